@@ -1,0 +1,210 @@
+-- Demo account 001: a small machinery maker with stores for every
+-- valuation method. Applied once, to an empty account, after the base
+-- schema and the option seed. Periods, month-end rows and yearly options
+-- are written by init-db.
+
+INSERT INTO Oq_Account (cAcc_Id, cAcc_Name, cUnitName) VALUES ('001', '演示账套', '华东精工机械有限公司');
+
+-- ---------------------------------------------------------------------------
+-- Chart of accounts
+-- ---------------------------------------------------------------------------
+
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1001', '库存现金', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1002', '银行存款', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, bCus) VALUES ({{YEAR}}, '1122', '应收账款', 1, 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1401', '材料采购', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1402', '在途物资', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1403', '原材料', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140301', '原料及主要材料', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140302', '辅助材料', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1404', '材料成本差异', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140401', '原材料成本差异', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140402', '周转材料成本差异', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1405', '库存商品', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140501', '产成品', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140502', '外购商品', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1406', '发出商品', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140601', '分期收款发出商品', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '140602', '委托代销发出商品', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '1407', '商品进销差价', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '1408', '委托加工物资', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1411', '周转材料', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '141101', '包装物', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther) VALUES ({{YEAR}}, '141102', '低值易耗品', 1, 'Qv');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1471', '存货跌价准备', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '1901', '待处理财产损溢', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '190101', '待处理流动资产损溢', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '2202', '应付账款', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, bSup, cOther) VALUES ({{YEAR}}, '220201', '应付货款', 1, 1, 'Jq');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '220202', '暂估应付款', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '2221', '应交税费', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '222101', '应交增值税', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '22210101', '进项税额', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '22210102', '销项税额', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '22210103', '进项税额转出', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '5001', '生产成本', 0);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, bItem, cAss_Item) VALUES ({{YEAR}}, '500101', '基本生产成本', 1, 1, '00');
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, bDept) VALUES ({{YEAR}}, '500102', '辅助生产成本', 1, 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, bDept) VALUES ({{YEAR}}, '5101', '制造费用', 1, 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '6001', '主营业务收入', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '6051', '其他业务收入', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '6401', '主营业务成本', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '6402', '其他业务成本', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, bDept) VALUES ({{YEAR}}, '6601', '销售费用', 1, 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, bDept, bPerson) VALUES ({{YEAR}}, '6602', '管理费用', 1, 1, 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '6711', '营业外支出', 1);
+
+-- ---------------------------------------------------------------------------
+-- Departments and persons
+-- ---------------------------------------------------------------------------
+
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('01', '管理部', 0);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('0101', '财务科', 1);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('0102', '行政科', 1);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('02', '采购部', 1);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('03', '生产部', 0);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('0301', '一车间', 1);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('0302', '二车间', 1);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('04', '销售部', 1);
+INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES ('05', '仓储部', 1);
+
+INSERT INTO Person (cPersonCode, cPersonName, cDepCode) VALUES ('001', '张伟', '0101');
+INSERT INTO Person (cPersonCode, cPersonName, cDepCode) VALUES ('002', '李娜', '02');
+INSERT INTO Person (cPersonCode, cPersonName, cDepCode) VALUES ('003', '王强', '0301');
+INSERT INTO Person (cPersonCode, cPersonName, cDepCode) VALUES ('004', '赵敏', '0302');
+INSERT INTO Person (cPersonCode, cPersonName, cDepCode) VALUES ('005', '刘洋', '04');
+INSERT INTO Person (cPersonCode, cPersonName, cDepCode) VALUES ('006', '陈静', '05');
+
+-- ---------------------------------------------------------------------------
+-- Warehouses, one per valuation method, and a custody store outside costing
+-- ---------------------------------------------------------------------------
+
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('01', '原料仓', '全月平均法', '05', 1, 0);
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('02', '有色金属仓', '移动平均法', '05', 1, 0);
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('03', '辅料仓', '先进先出法', '05', 1, 0);
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('04', '油料仓', '后进先出法', '05', 1, 0);
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('05', '成品仓', '个别计价法', '04', 1, 0);
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('06', '配件仓', '计划价法', '05', 1, 0);
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('07', '门市部商品仓', '售价法', '04', 1, 0);
+INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle, cDepCode, bInCost, bProxyWh) VALUES ('08', '客户代管仓', '全月平均法', '04', 0, 1);
+
+-- ---------------------------------------------------------------------------
+-- Inventory classes (grades 2,2), units and inventories
+-- ---------------------------------------------------------------------------
+
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('01', '原材料', 1);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0101', '原料及主要材料', 2);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0102', '辅助材料', 2);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('02', '库存商品', 1);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0201', '产成品', 2);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0202', '外购商品', 2);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('03', '周转材料', 1);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0301', '包装物', 2);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0302', '低值易耗品', 2);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('09', '劳务', 1);
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0901', '运输劳务', 2);
+
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('01', '千克');
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('02', '吨');
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('03', '个');
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('04', '台');
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('05', '套');
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('06', '升');
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('07', '双');
+INSERT INTO ComputationUnit (cComunitCode, cComUnitName) VALUES ('08', '次');
+
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase) VALUES ('0101001', '热轧钢板', 'GB-Q235-6', '0101', 'Q235 6mm', 'RZGB', '01', '全月平均法', 1);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase) VALUES ('0101002', '圆钢', 'YG-45-50', '0101', '45# φ50', 'YG', '01', '全月平均法', 1);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase) VALUES ('0101003', '铝锭', 'AL-A00', '0101', 'A00', 'LD', '02', '移动平均法', 1);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, bInvBatch) VALUES ('0102001', '焊丝', 'HS-ER50', '0102', 'ER50-6 1.2mm', 'HS', '01', '先进先出法', 1, 1);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iMassDate, cMassUnit) VALUES ('0102002', '液压油', 'YYY-46', '0102', 'L-HM 46', 'YYY', '06', '后进先出法', 1, 24, '2');
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvRCost) VALUES ('0102003', '深沟球轴承', 'ZC-6205', '0102', '6205-2RS', 'ZC', '03', '计划价法', 1, 12.5);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bSelf, bTrack) VALUES ('0201001', '数控车床', 'CK6140', '0201', 'CK6140/1000', 'SKCC', '04', '个别计价法', 1, 1);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bSelf) VALUES ('0201002', '台式钻床', 'Z4116', '0201', 'Z4116', 'TSZC', '04', '个别计价法', 1);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvRCost) VALUES ('0202001', '五金工具套装', 'WJ-TZ32', '0202', '32件套', 'WJTZ', '05', '售价法', 1, 88);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvRCost) VALUES ('0202002', '电动扳手', 'DB-18V', '0202', '18V', 'DDBS', '03', '售价法', 1, 268);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvRCost) VALUES ('0301001', '木包装箱', 'BZX-L', '0301', '1200×800×600', 'MBZX', '03', '计划价法', 1, 45);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, bFree1) VALUES ('0302001', '劳保手套', 'LBST', '0302', '棉纱', 'LBST', '07', '全月平均法', 1, 1);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bService) VALUES ('0901001', '运输服务', 'YSFW', '0901', NULL, 'YSFW', '08', NULL, 1);
+
+-- ---------------------------------------------------------------------------
+-- Receive/send types: 1 receipts, 2 issues
+-- ---------------------------------------------------------------------------
+
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('1', '入库类别', 0, 1);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('101', '采购入库', 1, 1);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('102', '产成品入库', 1, 1);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('103', '调拨入库', 1, 1);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('104', '盘盈入库', 1, 1);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('105', '其他入库', 1, 1);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('2', '出库类别', 0, 0);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('201', '销售出库', 1, 0);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('202', '生产领用', 1, 0);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('203', '调拨出库', 1, 0);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('204', '盘亏出库', 1, 0);
+INSERT INTO Rd_Style (cRdCode, cRdName, bRdEnd, bRdFlag) VALUES ('205', '其他出库', 1, 0);
+
+-- ---------------------------------------------------------------------------
+-- Vendors and customers
+-- ---------------------------------------------------------------------------
+
+INSERT INTO VendorClass (cVCCode, cVCName) VALUES ('01', '材料供应商');
+INSERT INTO VendorClass (cVCCode, cVCName) VALUES ('02', '商品供应商');
+INSERT INTO VendorClass (cVCCode, cVCName) VALUES ('03', '服务供应商');
+
+INSERT INTO Vendor (cVenCode, cVenName, cVenAbbName, cVCCode) VALUES ('0001', '江南钢材贸易有限公司', '江南钢贸', '01');
+INSERT INTO Vendor (cVenCode, cVenName, cVenAbbName, cVCCode) VALUES ('0002', '华源有色金属有限公司', '华源有色', '01');
+INSERT INTO Vendor (cVenCode, cVenName, cVenAbbName, cVCCode) VALUES ('0003', '同力五金机电有限公司', '同力五金', '02');
+INSERT INTO Vendor (cVenCode, cVenName, cVenAbbName, cVCCode) VALUES ('0004', '顺通物流有限公司', '顺通物流', '03');
+
+INSERT INTO CustomerClass (cCCCode, cCCName) VALUES ('01', '经销商');
+INSERT INTO CustomerClass (cCCCode, cCCName) VALUES ('02', '终端客户');
+
+INSERT INTO Customer (cCusCode, cCusName, cCusAbbName, cCCCode, cCusAddress) VALUES ('0001', '恒达机电设备有限公司', '恒达机电', '01', '上海市嘉定区工业路88号');
+INSERT INTO Customer (cCusCode, cCusName, cCusAbbName, cCCCode, cCusAddress) VALUES ('0002', '北方机床销售有限公司', '北方机床', '01', '天津市西青区津港路16号');
+INSERT INTO Customer (cCusCode, cCusName, cCusAbbName, cCCCode, cCusAddress) VALUES ('0003', '宏远汽车零部件有限公司', '宏远汽配', '02', '苏州市吴中区东吴北路201号');
+
+-- ---------------------------------------------------------------------------
+-- Settlement styles, currencies, user-defined items, items
+-- ---------------------------------------------------------------------------
+
+INSERT INTO SettleStyle (cSSCode, cSSName) VALUES ('1', '现金结算');
+INSERT INTO SettleStyle (cSSCode, cSSName) VALUES ('2', '转账支票');
+INSERT INTO SettleStyle (cSSCode, cSSName) VALUES ('3', '电汇');
+INSERT INTO SettleStyle (cSSCode, cSSName) VALUES ('4', '银行承兑汇票');
+
+INSERT INTO ForeignCurrency (cExch_Code, cExch_Name) VALUES ('RMB', '人民币');
+INSERT INTO ForeignCurrency (cExch_Code, cExch_Name) VALUES ('USD', '美元');
+
+-- cID 01 is document-head item 1, cID 20 free item 1.
+INSERT INTO UserDef (cID, cClass, cItem, cItemName, cType, iLength, bCheckVal, bArchive) VALUES ('01', '单据头', '自定义项1', '合同号', '文本', 60, 0, 0);
+INSERT INTO UserDef (cID, cClass, cItem, cItemName, cType, iLength, bCheckVal, bArchive) VALUES ('20', '存货', '自由项1', '规格颜色', '文本', 20, 0, 0);
+
+INSERT INTO fitem (cItem_Class, cItem_Name, cItem_Text, cTable, cClassTable) VALUES ('00', '项目管理', '项目', 'fitemss00', 'fitemss00class');
+
+INSERT INTO fitemss00class (cItemCCode, cItemCName) VALUES ('01', '研发项目');
+INSERT INTO fitemss00class (cItemCCode, cItemCName) VALUES ('02', '技改项目');
+
+INSERT INTO fitemss00 (cItemCode, cItemName, cItemCCode, bClose) VALUES ('001', '数控车床升级研发', '01', 0);
+INSERT INTO fitemss00 (cItemCode, cItemName, cItemCCode, bClose) VALUES ('002', '二车间产线改造', '02', 0);
+INSERT INTO fitemss00 (cItemCode, cItemName, cItemCCode, bClose) VALUES ('003', '旧钻床改型', '01', 1);
+
+-- ---------------------------------------------------------------------------
+-- Account set-ups of the year
+-- ---------------------------------------------------------------------------
+
+INSERT INTO Qv_HeadSet (cInvCCode, cInvHead, cDifHead, cOutHead, cEnDispHead, czyHead, iYear) VALUES ('0101', '140301', '140401', '140601', '140602', NULL, {{YEAR}});
+INSERT INTO Qv_HeadSet (cInvCCode, cInvHead, cDifHead, cOutHead, cEnDispHead, czyHead, iYear) VALUES ('0102', '140302', '140401', '140601', '140602', NULL, {{YEAR}});
+INSERT INTO Qv_HeadSet (cInvCCode, cInvHead, cDifHead, cOutHead, cEnDispHead, czyHead, iYear) VALUES ('0201', '140501', NULL, '140601', '140602', NULL, {{YEAR}});
+INSERT INTO Qv_HeadSet (cInvCCode, cInvHead, cDifHead, cOutHead, cEnDispHead, czyHead, iYear) VALUES ('0202', '140502', '1407', '140601', '140602', '1402', {{YEAR}});
+INSERT INTO Qv_HeadSet (cInvCCode, cInvHead, cDifHead, cOutHead, cEnDispHead, czyHead, iYear) VALUES ('0301', '141101', '140402', '140601', '140602', NULL, {{YEAR}});
+INSERT INTO Qv_HeadSet (cInvCCode, cInvHead, cDifHead, cOutHead, cEnDispHead, czyHead, iYear) VALUES ('0302', '141102', NULL, '140601', '140602', NULL, {{YEAR}});
+
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, NULL, '101', NULL, '1401');
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, NULL, '102', NULL, '500101');
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, NULL, '104', NULL, '190101');
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, NULL, '201', NULL, '6401');
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, '0301', '202', NULL, '500101');
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, '0302', '202', NULL, '500102');
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, '0102', '202', '03', '6602');
+INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, NULL, '204', NULL, '190101');

@@ -1,0 +1,15 @@
+-- PostgreSQL helper functions
+-- Each one has a twin of the same name and result registered on every
+-- SQLite connection by the C++ layer.
+
+-- str(x [, len [, decimals]]): x rounded half away from zero to decimals
+-- places, right-justified in len characters, or len asterisks when it does
+-- not fit. NULL gives NULL. ("dec" is a keyword here, hence "decimals".)
+CREATE OR REPLACE FUNCTION str(x numeric, len integer DEFAULT 10, decimals integer DEFAULT 0)
+RETURNS varchar LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN x IS NULL THEN NULL
+              WHEN length(CAST(round(x, decimals) AS varchar)) > len THEN repeat('*', len)
+              ELSE lpad(CAST(round(x, decimals) AS varchar), len) END $$;
+
+CREATE OR REPLACE FUNCTION str(x double precision, len integer DEFAULT 10, decimals integer DEFAULT 0)
+RETURNS varchar LANGUAGE sql IMMUTABLE AS $$ SELECT str(CAST(x AS numeric), len, decimals) $$;

@@ -1,0 +1,58 @@
+#include "db/Catalog.h"
+
+namespace db {
+
+bool tableExists(Connection &c, const QString &table) {
+    requirePlainIdentifier(table);
+    if (c.isPostgres())
+        return c.scalar(QStringLiteral("SELECT CASE WHEN to_regclass(lower(?)) IS NULL THEN 0 ELSE 1 END"), {table}).toInt() == 1;
+    return !c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?) "
+                                   "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)"),
+                    {table, table})
+                .isEmpty();
+}
+
+QStringList tableColumns(Connection &c, const QString &table) {
+    requirePlainIdentifier(table);
+    Recordset rs = c.isPostgres()
+        ? c.query(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass(lower(?)) "
+                                 "AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+                  {table})
+        : c.query(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    QStringList out;
+    for (const auto &row : rs.rows()) out << row.value(0).toString().toLower();
+    if (!c.isPostgres() && out.isEmpty()) {
+        // pragma_table_info finds the main schema only; a connection table lives in temp
+        Recordset t = c.query(QStringLiteral("SELECT name FROM pragma_table_info(?, 'temp') ORDER BY cid"), {table});
+        for (const auto &row : t.rows()) out << row.value(0).toString().toLower();
+    }
+    return out;
+}
+
+bool columnExists(Connection &c, const QString &table, const QString &column) {
+    return tableColumns(c, table).contains(column.toLower());
+}
+
+QStringList userTables(Connection &c) {
+    Recordset rs = c.isPostgres()
+        ? c.query(QStringLiteral("SELECT lower(tablename) FROM pg_tables WHERE schemaname = current_schema() ORDER BY 1"))
+        : c.query(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table' "
+                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 1"));
+    QStringList out;
+    for (const auto &row : rs.rows()) out << row.value(0).toString();
+    return out;
+}
+
+void dropTableIfExists(Connection &c, const QString &table) {
+    requirePlainIdentifier(table);
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+}
+
+void createIndexIfMissing(Connection &c, const QString &index, const QString &table, const QStringList &columns) {
+    requirePlainIdentifier(index);
+    requirePlainIdentifier(table);
+    for (const QString &col : columns) requirePlainIdentifier(col);
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index, table, columns.join(QStringLiteral(", "))));
+}
+
+} // namespace db

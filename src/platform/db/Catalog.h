@@ -1,0 +1,18 @@
+// Stands in for the catalogue questions (sysobjects, OBJECT_ID, COLUMNPROPERTY): one spelling
+// per engine, behind names checked to be plain identifiers.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QStringList>
+
+namespace db {
+
+bool tableExists(Connection &c, const QString &table);
+bool columnExists(Connection &c, const QString &table, const QString &column);
+QStringList tableColumns(Connection &c, const QString &table);  // lower case, in table order
+QStringList userTables(Connection &c);                           // lower case, sorted
+void dropTableIfExists(Connection &c, const QString &table);
+void createIndexIfMissing(Connection &c, const QString &index, const QString &table, const QStringList &columns);
+
+} // namespace db

@@ -1,0 +1,393 @@
+#include "db/Connection.h"
+
+#include "db/SqlHelpers.h"
+#include "db/SqlScript.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <libpq-fe.h>
+
+namespace db {
+
+namespace {
+
+QAtomicInt g_connectionSeq;
+
+QString envPassword() {
+    QByteArray p = qgetenv("COSTING_DB_PASSWORD");
+    if (p.isEmpty()) p = qgetenv("PGPASSWORD");
+    return QString::fromUtf8(p);
+}
+
+// Digits that a double keeps exactly: PostgreSQL numerics with more stay text.
+bool fitsDouble(const QString &numeric) {
+    int digits = 0;
+    QString s = numeric;
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    bool leading = true;
+    for (QChar c : s) {
+        if (!c.isDigit()) continue;
+        if (leading && c == QLatin1Char('0')) continue;
+        leading = false;
+        ++digits;
+    }
+    return digits <= 15;
+}
+
+} // namespace
+
+// ---- connection strings and values -------------------------------------------------------
+
+ConnectionInfo ConnectionInfo::parse(const QString &textIn) {
+    const QString text = textIn.trimmed();
+    ConnectionInfo ci;
+    if (text.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+        ci.engine = Engine::SQLite;
+        ci.path = text.mid(7);
+        if (ci.path.startsWith(QLatin1String("//"))) ci.path = ci.path.mid(2);
+        if (ci.path.isEmpty())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("sqlite connection needs a file path: sqlite:PATH"));
+        return ci;
+    }
+    if (text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("malformed PostgreSQL address; expected postgresql://user@host:port/dbname"));
+        if (!url.password().isEmpty())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("put the password in COSTING_DB_PASSWORD, not in the address"));
+        ci.engine = Engine::PostgreSQL;
+        ci.user = url.userName();
+        ci.host = url.host();
+        ci.port = url.port(5432);
+        ci.database = url.path().mid(1);
+        if (ci.database.isEmpty() || ci.database.contains(QLatin1Char('/')))
+            throw DbError(DbError::Kind::Usage, QStringLiteral("PostgreSQL address needs a database name: postgresql://user@host:port/dbname"));
+        return ci;
+    }
+    throw DbError(DbError::Kind::Usage,
+                  QStringLiteral("unknown database address \"%1\"; use sqlite:PATH or postgresql://user@host:port/dbname")
+                      .arg(text.section(QLatin1Char(':'), 0, 0)));
+}
+
+QString ConnectionInfo::toString() const {
+    if (engine == Engine::SQLite) return QStringLiteral("sqlite:") + path;
+    QString s = QStringLiteral("postgresql://");
+    if (!user.isEmpty()) s += user + QLatin1Char('@');
+    return s + host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database;
+}
+
+QString dateText(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString dateTimeText(const QDateTime &dt) {
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+QVariant dateParam(const QDate &d) { return d.isValid() ? QVariant(dateText(d)) : QVariant(); }
+QVariant dateTimeParam(const QDateTime &dt) { return dt.isValid() ? QVariant(dateTimeText(dt)) : QVariant(); }
+QVariant nullParam() { return QVariant(); }
+
+bool isPlainIdentifier(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+void requirePlainIdentifier(const QString &name) {
+    if (!isPlainIdentifier(name))
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("refused name \"%1\": only letters, digits and underscores are allowed").arg(name));
+}
+
+// ---- Connection --------------------------------------------------------------------------
+
+Connection::Connection(const QString &connectionString, const QString &password)
+    : info_(ConnectionInfo::parse(connectionString)),
+      name_(QStringLiteral("costing-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1))) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
+    if (!db.isValid()) {
+        QSqlDatabase::removeDatabase(name_);
+        throw DbError(DbError::Kind::Connection, QStringLiteral("the Qt SQL driver for this database is not installed"));
+    }
+    if (isPostgres()) {
+        db.setHostName(info_.host);
+        db.setPort(info_.port);
+        db.setUserName(info_.user);
+        db.setDatabaseName(info_.database);
+        const QString pw = password.isEmpty() ? envPassword() : password;
+        if (!pw.isEmpty()) db.setPassword(pw);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+        db.setDatabaseName(info_.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    }
+    if (!db.open()) {
+        // Only the driver's text: it names host and database, never the password.
+        DbError e = DbError::fromSql(db.lastError(), isPostgres(), QStringLiteral("cannot open ") + info_.toString());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw DbError(DbError::Kind::Connection, e.text(), e.nativeCode());
+    }
+    if (isPostgres()) {
+        execRaw(QStringLiteral("SET client_min_messages = warning"));
+    } else {
+        if (info_.path != QLatin1String(":memory:")) execRaw(QStringLiteral("PRAGMA journal_mode = WAL"));
+        registerSqliteHelpers(db);
+    }
+}
+
+Connection::~Connection() {
+    {
+        QSqlDatabase db = qdb();
+        if (db.isOpen()) {
+            if (depth_ > 0) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QVariant Connection::normaliseParam(const QVariant &v) const {
+    if (!v.isValid() || v.isNull()) return QVariant();
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: return dateParam(v.toDate());
+    case QMetaType::QDateTime: return dateTimeParam(v.toDateTime());
+    case QMetaType::Bool: return QVariant(v.toBool() ? 1 : 0);
+    default: return v;
+    }
+}
+
+QVariant Connection::normaliseResult(const QVariant &v, int metaType) const {
+    if (v.isNull()) return QVariant();
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: return dateText(v.toDate());
+    case QMetaType::QDateTime: return dateTimeText(v.toDateTime());
+    case QMetaType::QString:
+        if (isPostgres() && metaType == QMetaType::Double) {
+            // numeric read as exact text; keep it text only where a double would lose digits
+            const QString s = v.toString();
+            if (fitsDouble(s)) return s.toDouble();
+        }
+        return v;
+    default: return v;
+    }
+}
+
+void Connection::execRaw(const QString &sql) {
+    QSqlQuery q(qdb());
+    if (!q.exec(sql)) throw DbError::fromSql(q.lastError(), isPostgres());
+}
+
+// ---- Statement ---------------------------------------------------------------------------
+
+struct Statement::Impl {
+    Connection &conn;
+    QString sql;
+    QSqlQuery q;
+    bool prepared = false;
+    Impl(Connection &c, const QString &s) : conn(c), sql(s), q(c.qdb()) {
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+
+    void run(const Params &params) {
+        bool ok;
+        if (params.isEmpty() && !prepared) {
+            ok = q.exec(sql);
+        } else {
+            if (!prepared) {
+                if (!q.prepare(sql)) throw DbError::fromSql(q.lastError(), conn.isPostgres(), shortSql());
+                prepared = true;
+            }
+            for (int i = 0; i < params.size(); ++i) q.bindValue(i, conn.normaliseParam(params[i]));
+            ok = q.exec();
+        }
+        if (!ok) {
+            DbError e = DbError::fromSql(q.lastError(), conn.isPostgres());
+            q.finish();
+            throw e;
+        }
+    }
+
+    QString shortSql() const { return sql.simplified().left(120); }
+
+    Recordset fetch() {
+        QStringList names;
+        QVector<int> types;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            names << rec.fieldName(i);
+            types << rec.field(i).metaType().id();
+        }
+        QVector<QVector<QVariant>> rows;
+        while (q.next()) {
+            QVector<QVariant> row(names.size());
+            for (int i = 0; i < names.size(); ++i) row[i] = conn.normaliseResult(q.value(i), types[i]);
+            rows.append(std::move(row));
+        }
+        q.finish();
+        return Recordset(names, std::move(rows));
+    }
+};
+
+Statement::Statement(Connection &conn, const QString &sql) : d(std::make_unique<Impl>(conn, sql)) {}
+Statement::~Statement() = default;
+
+int Statement::execute(const Params &params) {
+    d->run(params);
+    const int n = d->q.isSelect() ? -1 : d->q.numRowsAffected();
+    d->q.finish();
+    return n;
+}
+
+Recordset Statement::query(const Params &params) {
+    d->run(params);
+    return d->fetch();
+}
+
+QVariant Statement::scalar(const Params &params) {
+    Recordset rs = query(params);
+    return rs.isEmpty() || rs.fieldCount() == 0 ? QVariant() : rs.at(0, 0);
+}
+
+int Connection::execute(const QString &sql, const Params &params) {
+    Statement st(*this, sql);
+    return st.execute(params);
+}
+
+Recordset Connection::query(const QString &sql, const Params &params) {
+    Statement st(*this, sql);
+    return st.query(params);
+}
+
+QVariant Connection::scalar(const QString &sql, const Params &params) {
+    Statement st(*this, sql);
+    return st.scalar(params);
+}
+
+qint64 Connection::insertReturningId(const QString &sql, const Params &params) {
+    const QVariant v = scalar(sql, params);
+    if (v.isNull()) throw DbError(DbError::Kind::Other, QStringLiteral("the insert returned no id"));
+    return v.toLongLong();
+}
+
+int Connection::executeUtility(const QString &sql, const Params &params) {
+    if (!isPostgres() || params.isEmpty()) return execute(sql, params);
+    QString out;
+    int next = 0;
+    bool inQuote = false;
+    QSqlDriver *drv = qdb().driver();
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (ch == QLatin1Char('\'') ) inQuote = !inQuote;
+        if (ch == QLatin1Char('?') && !inQuote) {
+            if (next >= params.size())
+                throw DbError(DbError::Kind::Usage, QStringLiteral("fewer values than placeholders"));
+            const QVariant v = normaliseParam(params[next++]);
+            QSqlField f(QString(), v.isValid() ? v.metaType() : QMetaType(QMetaType::QString));
+            f.setValue(v);
+            out += drv->formatValue(f);
+        } else {
+            out += ch;
+        }
+    }
+    if (next != params.size()) throw DbError(DbError::Kind::Usage, QStringLiteral("more values than placeholders"));
+    return execute(out);
+}
+
+void Connection::executeBatch(const QString &sqlText) {
+    for (const QString &stmt : splitSqlScript(sqlText)) execute(stmt);
+}
+
+// ---- transactions ------------------------------------------------------------------------
+
+void Connection::BeginTrans() {
+    if (depth_ == 0) {
+        // IMMEDIATE: take SQLite's write lock now, so two writers queue instead of deadlocking
+        execRaw(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        execRaw(QStringLiteral("SAVEPOINT tx_%1").arg(depth_));
+    }
+    ++depth_;
+}
+
+void Connection::CommitTrans() {
+    if (depth_ == 0) throw DbError(DbError::Kind::Usage, QStringLiteral("commit without a transaction"));
+    if (depth_ > 1) {
+        execRaw(QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(depth_ - 1));
+        --depth_;
+        return;
+    }
+    if (isPostgres()) {
+        // PostgreSQL answers COMMIT of a failed transaction with a silent rollback.
+        const QVariant h = qdb().driver()->handle();
+        PGconn *pg = h.isValid() ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+        if (pg && PQtransactionStatus(pg) == PQTRANS_INERROR) {
+            depth_ = 0;
+            execRaw(QStringLiteral("ROLLBACK"));
+            throw DbError(DbError::Kind::Other, QStringLiteral("the transaction was rolled back after an earlier error"));
+        }
+    }
+    depth_ = 0;
+    try {
+        execRaw(QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        QSqlQuery q(qdb());
+        q.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void Connection::RollbackTrans() {
+    if (depth_ == 0) throw DbError(DbError::Kind::Usage, QStringLiteral("rollback without a transaction"));
+    if (depth_ > 1) {
+        const QString sp = QStringLiteral("tx_%1").arg(depth_ - 1);
+        --depth_;
+        execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
+        execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        return;
+    }
+    depth_ = 0;
+    execRaw(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::tryInSavepoint(const std::function<void()> &f, DbError *err) {
+    if (depth_ == 0) {
+        // autocommit: a failing statement undoes only itself
+        try {
+            f();
+            return true;
+        } catch (const DbError &e) {
+            if (err) *err = e;
+            return false;
+        }
+    }
+    const QString sp = QStringLiteral("sp_try_%1").arg(++savepointSeq_);
+    execRaw(QStringLiteral("SAVEPOINT ") + sp);
+    try {
+        f();
+        execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        return true;
+    } catch (const DbError &e) {
+        if (err) *err = e;
+        execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
+        execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        return false;
+    }
+}
+
+bool Connection::tryExecute(const QString &sql, const Params &params, DbError *err) {
+    return tryInSavepoint([&] { execute(sql, params); }, err);
+}
+
+} // namespace db

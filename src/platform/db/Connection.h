@@ -1,0 +1,142 @@
+// Stands in for the ADO connection: one database session on SQLite or PostgreSQL, statements
+// with positional bound values, buffered results, nested transactions and savepoints.
+#pragma once
+
+#include "db/DbError.h"
+#include "db/Recordset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace db {
+
+enum class Engine { SQLite, PostgreSQL };
+
+using Params = QVariantList;
+
+// "sqlite:PATH" or "postgresql://user@host:port/dbname". A password never appears in the text:
+// it comes from COSTING_DB_PASSWORD / PGPASSWORD or from the caller (a prompt).
+struct ConnectionInfo {
+    Engine engine = Engine::SQLite;
+    QString path;      // SQLite file
+    QString user;
+    QString host;
+    int port = 5432;
+    QString database;
+
+    static ConnectionInfo parse(const QString &text);  // throws DbError(Usage)
+    QString toString() const;                          // canonical text, never a password
+};
+
+// Values in the one form both engines compare alike.
+QVariant dateParam(const QDate &d);          // 'yyyy-MM-dd', NULL for an invalid date
+QVariant dateTimeParam(const QDateTime &dt);  // 'yyyy-MM-dd HH:mm:ss'
+QString dateText(const QDate &d);
+QString dateTimeText(const QDateTime &dt);
+QVariant nullParam();
+
+class Connection;
+
+// A statement prepared once and run many times with new values.
+class Statement {
+public:
+    Statement(Connection &conn, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    int execute(const Params &params = {});          // rows affected
+    Recordset query(const Params &params = {});
+    QVariant scalar(const Params &params = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class Connection {
+public:
+    explicit Connection(const QString &connectionString, const QString &password = {});
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    Engine engine() const { return info_.engine; }
+    bool isPostgres() const { return info_.engine == Engine::PostgreSQL; }
+    const ConnectionInfo &info() const { return info_; }
+    QString ConnectionString() const { return info_.toString(); }
+
+    // One statement each; a text with several statements is refused by the engines, so callers
+    // that hold a batch use executeBatch.
+    int execute(const QString &sql, const Params &params = {});
+    Recordset query(const QString &sql, const Params &params = {});
+    QVariant scalar(const QString &sql, const Params &params = {});
+    // "INSERT ... RETURNING id": the new row's id.
+    qint64 insertReturningId(const QString &sql, const Params &params = {});
+    // Statements separated by ';' at line ends, run in order (no bound values).
+    void executeBatch(const QString &sqlText);
+    // A statement PostgreSQL cannot prepare (CREATE TABLE ... AS SELECT with values): the
+    // values are written in by the driver's own literal quoting, the same it uses for EXECUTE.
+    int executeUtility(const QString &sql, const Params &params);
+
+    // Nested transactions: the outermost level is a real transaction, inner levels are
+    // savepoints, so a callee can join its caller's unit of work and still undo its own part.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int transactionDepth() const { return depth_; }
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Runs f so that a database error inside it is undone alone and the surrounding
+    // transaction goes on (PostgreSQL would otherwise abort it). Returns false with the error
+    // in *err when f failed with a DbError.
+    bool tryInSavepoint(const std::function<void()> &f, DbError *err = nullptr);
+    bool tryExecute(const QString &sql, const Params &params = {}, DbError *err = nullptr);
+
+    QSqlDatabase qdb() const { return QSqlDatabase::database(name_, false); }
+    const QString &qtConnectionName() const { return name_; }
+
+private:
+    friend class Statement;
+    QVariant normaliseParam(const QVariant &v) const;
+    QVariant normaliseResult(const QVariant &v, int metaType) const;
+    void execRaw(const QString &sql);
+
+    ConnectionInfo info_;
+    QString name_;
+    int depth_ = 0;
+    int savepointSeq_ = 0;
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Transaction guard: begins on construction, rolls back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : c_(c) { c_.BeginTrans(); }
+    ~Transaction() {
+        if (!done_) {
+            try { c_.RollbackTrans(); } catch (...) {}
+        }
+    }
+    void commit() { c_.CommitTrans(); done_ = true; }
+    void rollback() { c_.RollbackTrans(); done_ = true; }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Connection &c_;
+    bool done_ = false;
+};
+
+// Identifiers that go into statement text: letters, digits and underscores only.
+bool isPlainIdentifier(const QString &name);
+void requirePlainIdentifier(const QString &name);  // throws DbError(Usage)
+
+} // namespace db

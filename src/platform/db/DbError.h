@@ -1,0 +1,42 @@
+// Stands in for the database and run-time errors the module branches on: one exception type
+// whose kind is decided from the engine's own error code, never from its message text.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+class QSqlError;
+
+namespace db {
+
+class DbError : public std::runtime_error {
+public:
+    enum class Kind {
+        Constraint,   // unique, foreign-key, not-null or check violation
+        Conflict,     // lock, busy, deadlock or serialization failure
+        Truncated,    // text longer than its column
+        Connection,   // cannot reach or open the database
+        Usage,        // the caller asked for something the layer refuses (bad name, bad URL)
+        Other
+    };
+
+    DbError(Kind kind, const QString &text, const QString &nativeCode = {});
+
+    Kind kind() const { return kind_; }
+    const QString &text() const { return text_; }
+    const QString &nativeCode() const { return native_; }
+
+    // The error numbers the module's windows compare with (integrity constraint and so on).
+    long number() const;
+
+    static DbError fromSql(const QSqlError &e, bool postgres, const QString &context = {});
+
+private:
+    Kind kind_;
+    QString text_;
+    QString native_;
+};
+
+QString kindName(DbError::Kind k);
+
+} // namespace db

@@ -1,0 +1,76 @@
+#include "db/SqlHelpers.h"
+
+#include "db/Numeric.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+// str(x [, len [, decimals]]): right-justified text, rounded half away from zero, '*' when too wide
+void sqlStr(sqlite3_context *c, int argc, sqlite3_value **v) {
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const int len = argc > 1 ? sqlite3_value_int(v[1]) : 10;
+    const int dec = argc > 2 ? sqlite3_value_int(v[2]) : 0;
+    const QString t = formatStr(sqlite3_value_double(v[0]), len, dec);
+    const QByteArray u = t.toUtf8();
+    sqlite3_result_text(c, u.constData(), u.size(), SQLITE_TRANSIENT);
+}
+
+struct AggState {
+    QStringList *parts;
+    QString *sep;
+};
+
+void aggStep(sqlite3_context *c, int, sqlite3_value **v) {
+    auto *st = static_cast<AggState *>(sqlite3_aggregate_context(c, sizeof(AggState)));
+    if (!st) return;
+    if (!st->parts) {
+        st->parts = new QStringList;
+        st->sep = new QString;
+    }
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL) return;
+    st->parts->append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v[0]))));
+    if (sqlite3_value_type(v[1]) != SQLITE_NULL)
+        *st->sep = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v[1])));
+}
+
+void aggFinal(sqlite3_context *c) {
+    auto *st = static_cast<AggState *>(sqlite3_aggregate_context(c, 0));
+    if (!st || !st->parts || st->parts->isEmpty()) {
+        sqlite3_result_null(c);
+    } else {
+        const QByteArray u = st->parts->join(*st->sep).toUtf8();
+        sqlite3_result_text(c, u.constData(), u.size(), SQLITE_TRANSIENT);
+    }
+    if (st) {
+        delete st->parts;
+        delete st->sep;
+        st->parts = nullptr;
+        st->sep = nullptr;
+    }
+}
+
+} // namespace
+
+void registerSqliteHelpers(const QSqlDatabase &db) {
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+    sqlite3 *s = *static_cast<sqlite3 *const *>(h.constData());
+    if (!s) return;
+    const int f = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(s, "str", -1, f, nullptr, sqlStr, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(s, "string_agg", 2, SQLITE_UTF8, nullptr, nullptr, aggStep, aggFinal, nullptr);
+}
+
+} // namespace db

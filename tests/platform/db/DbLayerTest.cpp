@@ -1,0 +1,271 @@
+#include "TestDb.h"
+
+#include "db/Catalog.h"
+#include "db/Numeric.h"
+#include "db/WorkTable.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <thread>
+
+using namespace db;
+
+namespace {
+
+class DbLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = testdb::fresh();
+        c().execute(QStringLiteral("CREATE TABLE t_text (id INTEGER PRIMARY KEY, s VARCHAR(100))"));
+        c().execute(QStringLiteral("CREATE TABLE t_amt (k VARCHAR(10) PRIMARY KEY, amount NUMERIC(18,2), qty NUMERIC(18,4), "
+                                   "price NUMERIC(18,4), big NUMERIC(38,10), d DATE, ts TIMESTAMP, flag SMALLINT)"));
+    }
+    Connection &c() { return *d.conn; }
+    testdb::Database d;
+};
+
+} // namespace
+
+TEST_F(DbLayer, TextRoundTripsThroughBoundValues) {
+    const QStringList samples = {
+        QStringLiteral("O'Brien"), QStringLiteral("''"), QStringLiteral("100%_off"), QStringLiteral("C:\\path\\n"),
+        QStringLiteral("trailing  "), QStringLiteral("存货核算 期初"), QStringLiteral("'; DROP TABLE t_text; --"),
+        QStringLiteral("?"), QStringLiteral("$1"), QString()};
+    Statement ins(c(), QStringLiteral("INSERT INTO t_text (id, s) VALUES (?, ?)"));
+    for (int i = 0; i < samples.size(); ++i) ins.execute({i, samples[i].isNull() ? QVariant() : QVariant(samples[i])});
+    for (int i = 0; i < samples.size(); ++i) {
+        Recordset rs = c().query(QStringLiteral("SELECT s FROM t_text WHERE id = ?"), {i});
+        ASSERT_EQ(rs.RecordCount(), 1);
+        if (samples[i].isNull()) {
+            EXPECT_TRUE(rs.isNull(QStringLiteral("S")));
+            continue;
+        }
+        EXPECT_EQ(rs.text(QStringLiteral("s")), samples[i]);
+        // and the value finds its own row when compared
+        EXPECT_EQ(c().scalar(QStringLiteral("SELECT id FROM t_text WHERE s = ?"), {samples[i]}).toInt(), i) << samples[i].toStdString();
+    }
+    EXPECT_TRUE(tableExists(c(), QStringLiteral("t_text")));
+}
+
+TEST_F(DbLayer, RecordsetCursorAndFields) {
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a'), (2, ''), (3, NULL)"));
+    Recordset rs = c().query(QStringLiteral("SELECT id AS iRow, s AS cText FROM t_text ORDER BY id"));
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_FALSE(rs.Bof());
+    EXPECT_EQ(rs.value(QStringLiteral("IROW")).toInt(), 1);
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+    rs.MoveNext();
+    EXPECT_FALSE(rs.isNull(QStringLiteral("ctext")));
+    EXPECT_EQ(rs.text(QStringLiteral("cText")), QString());
+    rs.MoveLast();
+    EXPECT_TRUE(rs.isNull(QStringLiteral("cText")));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_THROW(rs.value(QStringLiteral("iRow")), DbError);
+    rs.MoveFirst();
+    rs.MovePrevious();
+    EXPECT_TRUE(rs.Bof());
+    rs.MoveFirst();
+    EXPECT_THROW(rs.value(QStringLiteral("nosuch")), DbError);
+
+    Recordset empty = c().query(QStringLiteral("SELECT id FROM t_text WHERE id < 0"));
+    EXPECT_TRUE(empty.Bof());
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_EQ(empty.RecordCount(), 0);
+}
+
+TEST_F(DbLayer, FailureInsideTransactionLeavesNothing) {
+    try {
+        Transaction tx(c());
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (2, 'b')"));
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')"));
+        tx.commit();
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << e.text().toStdString();
+    }
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
+}
+
+TEST_F(DbLayer, IgnoredFailureInSavepointLetsTransactionContinue) {
+    Transaction tx(c());
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
+    DbError err(DbError::Kind::Other, {});
+    EXPECT_FALSE(c().tryExecute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')"), {}, &err));
+    EXPECT_EQ(err.kind(), DbError::Kind::Constraint);
+    EXPECT_FALSE(c().tryExecute(QStringLiteral("SELECT nosuchcolumn FROM t_text")));
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (2, 'b')"));
+    tx.commit();
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 2);
+}
+
+TEST_F(DbLayer, NestedTransactionUndoesOnlyItsOwnPart) {
+    Transaction outer(c());
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'outer')"));
+    {
+        Transaction inner(c());
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (2, 'inner')"));
+    }  // not committed: undone alone
+    EXPECT_EQ(c().transactionDepth(), 1);
+    outer.commit();
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
+}
+
+TEST_F(DbLayer, CommitAfterUnhandledErrorIsReportedNotSwallowed) {
+    // PostgreSQL aborts a transaction at the first error; committing it must not look like success.
+    c().BeginTrans();
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
+    EXPECT_THROW(c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')")), DbError);
+    if (testdb::onPostgres()) {
+        EXPECT_THROW(c().CommitTrans(), DbError);
+        EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
+    } else {
+        c().CommitTrans();
+        EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
+    }
+    EXPECT_FALSE(c().inTransaction());
+}
+
+TEST_F(DbLayer, TwoConnectionsInsertingAtOnceGetTheirOwnIds) {
+    c().execute(QStringLiteral("CREATE TABLE t_ids (AutoID %1, who VARCHAR(10))")
+                    .arg(testdb::onPostgres() ? QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                                              : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")));
+    const int perThread = 40;
+    QList<qint64> ids[2];
+    QString failures[2];
+    auto worker = [&](int n) {
+        try {
+            Connection own(d.url);
+            for (int i = 0; i < perThread; ++i) {
+                Transaction tx(own);
+                ids[n] << own.insertReturningId(QStringLiteral("INSERT INTO t_ids (who) VALUES (?) RETURNING AutoID"),
+                                                {QStringLiteral("w%1").arg(n)});
+                tx.commit();
+            }
+        } catch (const DbError &e) {
+            failures[n] = e.text();
+        }
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    ASSERT_TRUE(failures[0].isEmpty()) << failures[0].toStdString();
+    ASSERT_TRUE(failures[1].isEmpty()) << failures[1].toStdString();
+    QSet<qint64> all;
+    for (const auto &list : ids)
+        for (qint64 id : list) all.insert(id);
+    EXPECT_EQ(all.size(), 2 * perThread);
+    for (int n = 0; n < 2; ++n)
+        for (qint64 id : ids[n])
+            EXPECT_EQ(c().scalar(QStringLiteral("SELECT who FROM t_ids WHERE AutoID = ?"), {id}).toString(), QStringLiteral("w%1").arg(n));
+}
+
+TEST_F(DbLayer, AmountsDivideAndRoundAlikeOnBothEngines) {
+    c().execute(QStringLiteral("INSERT INTO t_amt (k, amount, qty, price) VALUES ('a', 100, 3, 1.335), ('b', -2.5, 1, 1.005)"));
+    // whole-valued amounts are stored as integers on SQLite: divide as amount * 1.0 / qty
+    EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT round(amount * 1.0 / qty, 4) FROM t_amt WHERE k = 'a'")).toDouble(), 33.3333);
+    EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT round(price * qty, 2) FROM t_amt WHERE k = 'a'")).toDouble(), 4.01);
+    EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT round(amount, 0) FROM t_amt WHERE k = 'b'")).toDouble(), -3.0);
+    EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT round(price, 2) FROM t_amt WHERE k = 'b'")).toDouble(), 1.01);
+    // decimals as a bound value
+    EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT round(price * qty, ?) FROM t_amt WHERE k = 'a'"), {2}).toDouble(), 4.01);
+
+    struct Case { double v; int dec; double want; };
+    const Case cases[] = {{2.345, 2, 2.35}, {1.005, 2, 1.01}, {2.675, 2, 2.68}, {3 * 1.335, 2, 4.01},
+                          {-1.005, 2, -1.01}, {-2.5, 0, -3}, {0.125, 2, 0.13}, {-0.004, 2, 0}};
+    for (const Case &k : cases) EXPECT_DOUBLE_EQ(roundHalfAway(k.v, k.dec), k.want) << k.v;
+    EXPECT_EQ(formatStr(99999.995, 10, 2), QStringLiteral(" 100000.00"));
+    EXPECT_EQ(formatStr(123456, 5), QStringLiteral("*****"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT str(price * qty, 8, 2) FROM t_amt WHERE k = 'a'")).toString(),
+              QStringLiteral("    4.01"));
+}
+
+TEST_F(DbLayer, ExactNumericsDatesAndFlagsReadTheSame) {
+    c().execute(QStringLiteral("INSERT INTO t_amt (k, amount, big, d, ts, flag) VALUES (?, ?, ?, ?, ?, ?)"),
+                {QStringLiteral("a"), 12.5, QStringLiteral("12345678901234.1234567891"), QDate(2026, 3, 5),
+                 QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), true});
+    Recordset rs = c().query(QStringLiteral("SELECT amount, big, d, ts, flag FROM t_amt"));
+    EXPECT_DOUBLE_EQ(rs.toDouble(QStringLiteral("amount")), 12.5);
+    EXPECT_EQ(rs.text(QStringLiteral("d")), QStringLiteral("2026-03-05"));
+    EXPECT_EQ(rs.text(QStringLiteral("ts")), QStringLiteral("2026-03-05 14:07:09"));
+    EXPECT_EQ(rs.toInt(QStringLiteral("flag")), 1);
+    if (testdb::onPostgres()) EXPECT_EQ(rs.text(QStringLiteral("big")), QStringLiteral("12345678901234.1234567891"));
+    // a date compares with a date value bound either way
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_amt"), QStringLiteral("d = ?"), {QDate(2026, 3, 5)}), 1);
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_amt"), QStringLiteral("d BETWEEN ? AND ?"),
+                            {QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31")}), 1);
+}
+
+TEST_F(DbLayer, PortableUpdateFromChangesOnlyJoinedRows) {
+    c().execute(QStringLiteral("CREATE TABLE t_inv (k VARCHAR(10) PRIMARY KEY, flag SMALLINT)"));
+    c().execute(QStringLiteral("INSERT INTO t_amt (k, amount) VALUES ('a', 1), ('b', 2), ('c', 3)"));
+    c().execute(QStringLiteral("INSERT INTO t_inv (k, flag) VALUES ('a', 1), ('b', 0)"));
+    const int n = c().execute(QStringLiteral("UPDATE t_amt SET amount = 99 FROM t_inv WHERE t_inv.k = t_amt.k AND t_inv.flag = ?"), {1});
+    EXPECT_EQ(n, 1);
+    Recordset rs = c().query(QStringLiteral("SELECT k, amount FROM t_amt ORDER BY k"));
+    QStringList got;
+    for (const auto &row : rs.rows()) got << row[0].toString() + QLatin1Char('=') + QString::number(row[1].toDouble());
+    EXPECT_EQ(got, (QStringList{QStringLiteral("a=99"), QStringLiteral("b=2"), QStringLiteral("c=3")}));
+}
+
+TEST_F(DbLayer, ErrorKindsFollowTheEngineCode) {
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
+    try {
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (?, ?)"), {1, QStringLiteral("b")});
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Constraint);
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    try {
+        c().execute(QStringLiteral("SELECT * FROM no_such_table"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Other);
+    }
+}
+
+TEST_F(DbLayer, WorkTablesCarryTheSuffixAndRefuseOtherNames) {
+    {
+        WorkTables wt(c(), QStringLiteral("_PC1_42"));
+        EXPECT_EQ(wt.name(QStringLiteral("tmpQvJZ")), QStringLiteral("tmpQvJZ_PC1_42"));
+        EXPECT_THROW(wt.name(QStringLiteral("x; DROP TABLE t_text")), DbError);
+        EXPECT_THROW(wt.name(QStringLiteral("a-b")), DbError);
+        const QString n = wt.create(QStringLiteral("wa"), QStringLiteral("cInvCode VARCHAR(60), iQuantity NUMERIC(20,6)"));
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'O''Brien'), (2, 'x')"));
+        const QString m = wt.createAs(QStringLiteral("wb"), QStringLiteral("SELECT id, s FROM t_text WHERE s = ?"), {QStringLiteral("O'Brien")});
+        EXPECT_EQ(testdb::count(c(), m), 1);
+        EXPECT_TRUE(tableExists(c(), n));
+        EXPECT_TRUE(columnExists(c(), n, QStringLiteral("ciNVcode")));
+    }
+    EXPECT_FALSE(tableExists(c(), QStringLiteral("wa_PC1_42")));
+    EXPECT_FALSE(tableExists(c(), QStringLiteral("wb_PC1_42")));
+    EXPECT_THROW(WorkTables(c(), QStringLiteral("_a b")), DbError);
+}
+
+TEST(ConnectionStrings, ParseAndRefuse) {
+    const ConnectionInfo pg = ConnectionInfo::parse(QStringLiteral("postgresql://costing@db.local:6543/acct001"));
+    EXPECT_EQ(pg.engine, Engine::PostgreSQL);
+    EXPECT_EQ(pg.user, QStringLiteral("costing"));
+    EXPECT_EQ(pg.port, 6543);
+    EXPECT_EQ(pg.database, QStringLiteral("acct001"));
+    EXPECT_EQ(ConnectionInfo::parse(QStringLiteral("sqlite:/tmp/a b.db")).path, QStringLiteral("/tmp/a b.db"));
+    for (const char *bad : {"mysql://x@h/db", "sqlite:", "postgresql://u@h:5432/", "nonsense"})
+        EXPECT_THROW(ConnectionInfo::parse(QString::fromLatin1(bad)), DbError) << bad;
+    try {
+        ConnectionInfo::parse(QStringLiteral("postgresql://u:secret@h:5432/db"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.text().contains(QStringLiteral("secret")));
+    }
+    try {
+        Connection bad(QStringLiteral("postgresql://nobody@127.0.0.1:1/none"), QStringLiteral("hunter2"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Connection);
+        EXPECT_FALSE(e.text().contains(QStringLiteral("hunter2")));
+    }
+}

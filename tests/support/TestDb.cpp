@@ -1,0 +1,119 @@
+#include "TestDb.h"
+
+#include "db/Migrations.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testdb {
+
+namespace {
+
+QString pgAdminUrl() { return QString::fromUtf8(qgetenv("COSTING_TEST_PG")); }
+
+struct State {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString sqliteTemplate;
+    QString pgTemplate;
+    QStringList pgDatabases;
+    int seq = 0;
+};
+
+State &state() {
+    static State s;
+    return s;
+}
+
+QString pgUrlFor(const QString &dbName) {
+    db::ConnectionInfo ci = db::ConnectionInfo::parse(pgAdminUrl());
+    ci.database = dbName;
+    return ci.toString();
+}
+
+QString uniqueName(const QString &kind) {
+    return QStringLiteral("costing_%1_%2_%3").arg(kind).arg(QCoreApplication::applicationPid()).arg(++state().seq);
+}
+
+void createPgDatabase(const QString &name, const QString &templ) {
+    db::Connection admin(pgAdminUrl());
+    admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE %2").arg(name, templ));
+    state().pgDatabases << name;
+}
+
+} // namespace
+
+bool onPostgres() { return !pgAdminUrl().isEmpty(); }
+QString engineName() { return onPostgres() ? QStringLiteral("postgresql") : QStringLiteral("sqlite"); }
+
+Database fresh(bool withSchema) {
+    State &s = state();
+    if (!s.dir) s.dir = std::make_unique<QTemporaryDir>();
+    Database d;
+    if (onPostgres()) {
+        if (withSchema && s.pgTemplate.isEmpty()) {
+            const QString t = uniqueName(QStringLiteral("tpl"));
+            createPgDatabase(t, QStringLiteral("template0"));
+            {
+                db::Connection c(pgUrlFor(t));
+                db::migrate(c);
+            }
+            s.pgTemplate = t;
+        }
+        const QString name = uniqueName(QStringLiteral("t"));
+        createPgDatabase(name, withSchema ? s.pgTemplate : QStringLiteral("template0"));
+        d.url = pgUrlFor(name);
+    } else {
+        if (withSchema && s.sqliteTemplate.isEmpty()) {
+            const QString t = s.dir->filePath(QStringLiteral("template.db"));
+            {
+                db::Connection c(QStringLiteral("sqlite:") + t);
+                db::migrate(c);
+                c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                c.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            }
+            s.sqliteTemplate = t;
+        }
+        const QString path = s.dir->filePath(uniqueName(QStringLiteral("t")) + QStringLiteral(".db"));
+        if (withSchema) QFile::copy(s.sqliteTemplate, path);
+        d.url = QStringLiteral("sqlite:") + path;
+    }
+    d.conn = std::make_unique<db::Connection>(d.url);
+    return d;
+}
+
+void insert(db::Connection &c, const QString &table, const Row &row) {
+    db::requirePlainIdentifier(table);
+    QStringList cols, marks;
+    db::Params params;
+    for (const auto &[col, value] : row) {
+        db::requirePlainIdentifier(col);
+        cols << col;
+        marks << QStringLiteral("?");
+        params << value;
+    }
+    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+              params);
+}
+
+int count(db::Connection &c, const QString &table, const QString &where, const db::Params &params) {
+    db::requirePlainIdentifier(table);
+    QString sql = QStringLiteral("SELECT count(*) FROM ") + table;
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    return c.scalar(sql, params).toInt();
+}
+
+void dropAll() {
+    State &s = state();
+    if (!onPostgres() || (s.pgDatabases.isEmpty())) return;
+    try {
+        db::Connection admin(pgAdminUrl());
+        for (const QString &name : s.pgDatabases)
+            admin.tryExecute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    } catch (...) {
+    }
+    s.pgDatabases.clear();
+}
+
+} // namespace testdb

@@ -1,0 +1,40 @@
+// Test databases: each call gives a fresh database with the schema, on SQLite by default or on
+// the PostgreSQL server that COSTING_TEST_PG names (an admin address such as
+// postgresql://costing@127.0.0.1:55432/postgres).
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QVariantMap>
+
+#include <ostream>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace testdb {
+
+bool onPostgres();
+QString engineName();
+
+struct Database {
+    QString url;
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::Connection> connect() const { return std::make_unique<db::Connection>(url); }
+};
+
+// withSchema false: an empty database, for the schema tests.
+Database fresh(bool withSchema = true);
+
+using Row = std::vector<std::pair<QString, QVariant>>;
+// INSERT of one row, columns as given; returns nothing. Names come from the test code.
+void insert(db::Connection &c, const QString &table, const Row &row);
+int count(db::Connection &c, const QString &table, const QString &where = {}, const db::Params &params = {});
+
+void dropAll();  // called once at the end of the program
+
+} // namespace testdb
+
+// Readable QString values in gtest messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
