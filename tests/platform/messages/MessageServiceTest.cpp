@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace messages;
 
 namespace {
@@ -226,7 +228,9 @@ TEST_F(Messages, FormResourcesCaptionNamedControlsOnly) {
     EXPECT_EQ(ms().ApplyFormResource(nullptr, prefix), 0);
 }
 
-TEST_F(Messages, ResLogUnloadsByName) {
-    ResLog log;
-    EXPECT_TRUE(QMetaObject::invokeMethod(&log, "Unload"));
+// Windows create the log by class name and call its Unload by name.
+TEST_F(Messages, ResLogIsCreatedAndUnloadedByName) {
+    std::unique_ptr<QObject> log(ResLog::staticMetaObject.newInstance());
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(QMetaObject::invokeMethod(log.get(), "Unload"));
 }
