@@ -1,6 +1,8 @@
 // Shared main of the test programs: a QApplication for the windows (offscreen), and the
-// PostgreSQL databases of the run dropped at the end.
+// PostgreSQL databases of the run dropped at the end. A program fails when its code asked the
+// message catalogue for a key it lacks.
 #include "TestDb.h"
+#include "messages/MessageService.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,7 +12,13 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     std::printf("database engine: %s\n", qPrintable(testdb::engineName()));
-    const int rc = RUN_ALL_TESTS();
+    int rc = RUN_ALL_TESTS();
     testdb::dropAll();
+    const QStringList missing = messages::MessageService::instance().missingKeys();
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "message keys missing from the catalogue:\n");
+        for (const QString &key : missing) std::fprintf(stderr, "  %s\n", qPrintable(key));
+        rc = 1;
+    }
     return rc;
 }

@@ -1,32 +1,75 @@
 #include "messages/MessageService.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 
 namespace messages {
 
 namespace {
+
+const QString kResourceDir = QStringLiteral(":/resources/messages");
+const QString kTermGroup = QStringLiteral("Qv.Term");
+const QString kTotalTerm = QStringLiteral("合计");
 
 // Group entries live in the catalogue under "@group/entry".
 QString groupKey(const QString &group, const QString &entry) {
     return QLatin1Char('@') + group + QLatin1Char('/') + entry;
 }
 
-int defaultAnswer(int style) {
-    const int buttons = style & 0x7;
-    const bool second = style & DefaultButton2;
-    switch (buttons) {
-    case OkCancel: return second ? AnswerCancel : AnswerOk;
-    case YesNoCancel: return second ? AnswerNo : AnswerYes;
-    case YesNo: return second ? AnswerNo : AnswerYes;
-    default: return AnswerOk;
+// "zh_cn", "ZH-CN" → "zh-CN"
+QString normalLanguage(const QString &lang) {
+    QString l = lang.trimmed();
+    l.replace(QLatin1Char('_'), QLatin1Char('-'));
+    const int dash = l.indexOf(QLatin1Char('-'));
+    if (dash < 0) return l.toLower();
+    return l.left(dash).toLower() + QLatin1Char('-') + l.mid(dash + 1).toUpper();
+}
+
+QString buttonKey(int answer) {
+    switch (answer) {
+    case AnswerCancel: return QStringLiteral("Y6.Qv.Button.Cancel");
+    case AnswerYes: return QStringLiteral("Y6.Qv.Button.Yes");
+    case AnswerNo: return QStringLiteral("Y6.Qv.Button.No");
+    default: return QStringLiteral("Y6.Qv.Button.OK");
+    }
+}
+
+QMessageBox::ButtonRole buttonRole(int answer) {
+    switch (answer) {
+    case AnswerCancel: return QMessageBox::RejectRole;
+    case AnswerYes: return QMessageBox::YesRole;
+    case AnswerNo: return QMessageBox::NoRole;
+    default: return QMessageBox::AcceptRole;
     }
 }
 
 } // namespace
+
+BoxButtons boxButtons(int style) {
+    BoxButtons b;
+    switch (style & 0x7) {
+    case OkCancel: b.answers = {AnswerOk, AnswerCancel}; b.escapeAnswer = AnswerCancel; break;
+    case YesNoCancel: b.answers = {AnswerYes, AnswerNo, AnswerCancel}; b.escapeAnswer = AnswerCancel; break;
+    // A Yes/No box has no cancelling button: Escape means No.
+    case YesNo: b.answers = {AnswerYes, AnswerNo}; b.escapeAnswer = AnswerNo; break;
+    default: b.answers = {AnswerOk}; b.escapeAnswer = AnswerOk; break;
+    }
+    int index = 0;
+    if (style & DefaultButton3) index = 2;
+    else if (style & DefaultButton2) index = 1;
+    b.defaultAnswer = b.answers.value(index, b.answers.first());
+    return b;
+}
 
 MessageService &MessageService::instance() {
     static MessageService s;
@@ -35,60 +78,112 @@ MessageService &MessageService::instance() {
 
 MessageService::MessageService() { load(); }
 
-void MessageService::setLanguage(const QString &lang) {
-    if (lang == language_) return;
-    language_ = lang;
-    load();
+void MessageService::setLanguage(const QString &lang) { language_ = normalLanguage(lang); }
+
+QStringList MessageService::languages() const {
+    QStringList l = catalogues_.keys();
+    l.sort();
+    return l;
 }
 
 void MessageService::load() {
-    texts_.clear();
-    QString prefix = language_;
-    prefix.replace(QLatin1Char('-'), QLatin1Char('_'));
-    QDir dir(QStringLiteral(":/resources/messages"));
-    QStringList files = dir.entryList({prefix + QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) files = dir.entryList({QStringLiteral("zh_CN*.tsv")}, QDir::Files, QDir::Name);
+    catalogues_.clear();
+    duplicates_.clear();
+    const QDir dir(kResourceDir);
+    const QStringList files = dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
+        // zh_CN.tsv, zh_CN.host.tsv → zh-CN
+        const QString lang = normalLanguage(name.section(QLatin1Char('.'), 0, 0));
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly)) continue;
+        Catalogue &cat = catalogues_[lang];
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
         for (QString line : lines) {
             if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
             if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
             const int tab = line.indexOf(QLatin1Char('\t'));
             if (tab <= 0) continue;
+            const QString key = line.left(tab).trimmed();
             QString text = line.mid(tab + 1);
             text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-            texts_.insert(line.left(tab), text);
+            const QString folded = key.toLower();
+            if (cat.contains(folded)) {
+                duplicates_ << lang + QStringLiteral(": ") + key + QStringLiteral(" (") + name + QLatin1Char(')');
+                qWarning("message catalogue: %s defined twice (%s)", qPrintable(key), qPrintable(name));
+            }
+            cat.insert(folded, Entry{key, text});
         }
     }
 }
 
-bool MessageService::hasKey(const QString &key) const { return texts_.contains(key); }
+const MessageService::Catalogue *MessageService::catalogue(const QString &lang) const {
+    const auto it = catalogues_.constFind(lang);
+    return it == catalogues_.constEnd() ? nullptr : &*it;
+}
 
-QString MessageService::GetText(const QString &key) const {
-    const auto it = texts_.constFind(key);
-    if (it != texts_.constEnd()) return *it;
+const MessageService::Entry *MessageService::find(const QString &lang, const QString &key) const {
+    const Catalogue *cat = catalogue(lang);
+    if (!cat) return nullptr;
+    const auto it = cat->constFind(key.toLower());
+    return it == cat->constEnd() ? nullptr : &*it;
+}
+
+const MessageService::Entry *MessageService::findWithFallback(const QString &lang, const QString &key) const {
+    if (const Entry *e = find(lang, key)) return e;
+    return find(QString::fromLatin1(DefaultLanguage), key);
+}
+
+bool MessageService::hasKey(const QString &key) const { return findWithFallback(language_, key) != nullptr; }
+
+QString MessageService::GetText(const QString &key) const { return GetTextByLang(key, language_); }
+
+QString MessageService::GetTextByLang(const QString &key, const QString &lang) const {
+    if (const Entry *e = findWithFallback(normalLanguage(lang), key)) return e->text;
     if (!missing_.contains(key)) missing_ << key;
     return key;
 }
 
 QString MessageService::GetTextWithArgs(const QString &key, const QStringList &args) const {
-    QString t = GetText(key);
-    for (int i = 0; i < args.size(); ++i) t.replace(QStringLiteral("{%1}").arg(i), args[i]);
-    return t;
+    // One pass over the text, so an argument holding "{1}" (a condition text, say) stays as it is.
+    static const QRegularExpression placeholder(QStringLiteral("\\{(\\d+)\\}"));
+    const QString t = GetText(key);
+    QString out;
+    qsizetype last = 0;
+    auto it = placeholder.globalMatch(t);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const int n = m.captured(1).toInt();
+        if (n >= args.size()) continue;
+        out += QStringView(t).mid(last, m.capturedStart() - last);
+        out += args[n];
+        last = m.capturedEnd();
+    }
+    out += QStringView(t).mid(last);
+    return out;
 }
 
 QString MessageService::GetGroupText(const QString &group, const QString &entry, const QString &fallback) const {
-    const auto it = texts_.constFind(groupKey(group, entry));
-    if (it != texts_.constEnd()) return *it;
-    return fallback.isNull() ? entry : fallback;
+    const QString e = (entry.isEmpty() && group == kTermGroup) ? kTotalTerm : entry;
+    if (const Entry *found = findWithFallback(language_, groupKey(group, e))) return found->text;
+    return fallback.isEmpty() ? e : fallback;
 }
 
 QString MessageService::GroupEntry(const QString &group, const QString &display) const {
-    const QString prefix = QLatin1Char('@') + group + QLatin1Char('/');
-    for (auto it = texts_.constBegin(); it != texts_.constEnd(); ++it)
-        if (it.key().startsWith(prefix) && it.value() == display) return it.key().mid(prefix.size());
+    if (display.isEmpty()) return display;
+    const QString prefix = groupKey(group, QString()).toLower();
+    auto search = [&](const QString &lang) -> QString {
+        const Catalogue *cat = catalogue(lang);
+        if (!cat) return {};
+        for (auto it = cat->constBegin(); it != cat->constEnd(); ++it)
+            if (it.key().startsWith(prefix) && it->text == display) return it->key.mid(prefix.size());
+        return {};
+    };
+    QStringList order{language_, QString::fromLatin1(DefaultLanguage)};
+    if (group == QLatin1String("Qv.BillforVch")) order << languages();
+    for (const QString &lang : order) {
+        const QString found = search(lang);
+        if (!found.isEmpty()) return found;
+    }
     return display;
 }
 
@@ -96,6 +191,7 @@ int MessageService::ShowBox(const QString &text, int style, const QString &title
     const QString caption = title.isEmpty() ? GetText(QStringLiteral("Y6.Qv.Caption")) : title;
     if (responder_) return responder_(text, style, caption);
 
+    const BoxButtons spec = boxButtons(style);
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
@@ -106,43 +202,85 @@ int MessageService::ShowBox(const QString &text, int style, const QString &title
     case IconInfo: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
-    QList<QPair<QAbstractButton *, int>> buttons;
-    auto add = [&](const QString &key, QMessageBox::ButtonRole role, int answer) {
-        buttons << qMakePair(static_cast<QAbstractButton *>(box.addButton(GetText(key), role)), answer);
-    };
-    switch (style & 0x7) {
-    case OkCancel:
-        add(QStringLiteral("Y6.Qv.Button.OK"), QMessageBox::AcceptRole, AnswerOk);
-        add(QStringLiteral("Y6.Qv.Button.Cancel"), QMessageBox::RejectRole, AnswerCancel);
-        break;
-    case YesNoCancel:
-        add(QStringLiteral("Y6.Qv.Button.Yes"), QMessageBox::YesRole, AnswerYes);
-        add(QStringLiteral("Y6.Qv.Button.No"), QMessageBox::NoRole, AnswerNo);
-        add(QStringLiteral("Y6.Qv.Button.Cancel"), QMessageBox::RejectRole, AnswerCancel);
-        break;
-    case YesNo:
-        add(QStringLiteral("Y6.Qv.Button.Yes"), QMessageBox::YesRole, AnswerYes);
-        add(QStringLiteral("Y6.Qv.Button.No"), QMessageBox::NoRole, AnswerNo);
-        break;
-    default: add(QStringLiteral("Y6.Qv.Button.OK"), QMessageBox::AcceptRole, AnswerOk); break;
+    QHash<QAbstractButton *, int> answerOf;
+    for (int a : spec.answers) {
+        QPushButton *b = box.addButton(GetText(buttonKey(a)), buttonRole(a));
+        b->setObjectName(QStringLiteral("answer%1").arg(a));
+        answerOf.insert(b, a);
+        if (a == spec.defaultAnswer) box.setDefaultButton(b);
+        if (a == spec.escapeAnswer) box.setEscapeButton(b);
     }
-    const int def = defaultAnswer(style);
-    for (const auto &b : buttons)
-        if (b.second == def) box.setDefaultButton(static_cast<QPushButton *>(b.first));
     box.exec();
-    for (const auto &b : buttons)
-        if (box.clickedButton() == b.first) return b.second;
-    // closed with Escape or the title bar: the cancelling answer
-    return (style & 0x7) == OkOnly ? AnswerOk : ((style & 0x7) == YesNo ? AnswerNo : AnswerCancel);
+    return answerOf.value(box.clickedButton(), spec.escapeAnswer);
+}
+
+void MessageService::ShowBox(const QString &text, int style, const QString &title, int, int, int &answer) {
+    answer = ShowBox(text, style, title, nullptr);
 }
 
 QString MessageService::titleFontName() const { return GetText(QStringLiteral("Y6.Qv.TitleFont")); }
-int MessageService::titleFontSize() const { return GetText(QStringLiteral("Y6.Qv.TitleFontSize")).toInt(); }
+
+int MessageService::titleFontSize() const {
+    bool ok = false;
+    const int size = GetText(QStringLiteral("Y6.Qv.TitleFontSize")).toInt(&ok);
+    return ok && size > 0 ? size : 14;
+}
+
+int MessageService::ApplyFormResource(QWidget *window, const QString &prefix) const {
+    if (!window) return 0;
+    QString base = prefix;
+    while (base.endsWith(QLatin1Char('.'))) base.chop(1);
+    int applied = 0;
+    auto textOf = [&](const QString &name, QString &out) {
+        if (name.isEmpty()) return false;
+        const Entry *e = findWithFallback(language_, base + QLatin1Char('.') + name);
+        if (!e) return false;
+        out = e->text;
+        ++applied;
+        return true;
+    };
+    QString t;
+    if (const Entry *e = findWithFallback(language_, base)) {
+        window->setWindowTitle(e->text);
+        ++applied;
+    }
+    const auto widgets = window->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!textOf(w->objectName(), t)) continue;
+        if (auto *l = qobject_cast<QLabel *>(w)) l->setText(t);
+        else if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(t);
+        else if (auto *g = qobject_cast<QGroupBox *>(w)) g->setTitle(t);
+        else if (auto *m = qobject_cast<QMenu *>(w)) m->setTitle(t);
+        else if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+                 tabs && tabs->indexOf(w) >= 0)
+            tabs->setTabText(tabs->indexOf(w), t);
+        else if (w->isWindow()) w->setWindowTitle(t);
+        else --applied;  // a control without a caption
+    }
+    const auto actions = window->findChildren<QAction *>();
+    for (QAction *a : actions)
+        if (textOf(a->objectName(), t)) a->setText(t);
+    return applied;
+}
+
+void MessageService::Beep() const { QApplication::beep(); }
+
+QString LangHelper::GetFormName(const QWidget *window) const {
+    if (!window) return {};
+    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                          : window->objectName();
+}
+
+QString LangHelper::GetLocalID() const { return MessageService::instance().language(); }
 
 ScriptedResponder::ScriptedResponder() {
     MessageService::instance().setResponder([this](const QString &text, int style, const QString &title) {
-        shown_ << Shown{text, style, title};
-        return answers_.isEmpty() ? defaultAnswer(style) : answers_.takeFirst();
+        const BoxButtons spec = boxButtons(style);
+        const int a = answers_.isEmpty() ? spec.defaultAnswer : answers_.takeFirst();
+        if (!spec.answers.contains(a))
+            misfits_ << QStringLiteral("answer %1 to style %2: %3").arg(a).arg(style).arg(text);
+        shown_ << Shown{text, style, title, a};
+        return a;
     });
 }
 
