@@ -22,6 +22,7 @@ QString tr_(const char *key) { return messages::MessageService::instance().GetTe
 LoginDialog::LoginDialog(const QString &database, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(tr_("Y6.Qv.Desk.Login.Title"));
+    setMinimumWidth(460);
     database_ = new QLineEdit(database, this);
     database_->setObjectName(QStringLiteral("txtDatabase"));
     account_ = new QComboBox(this);
