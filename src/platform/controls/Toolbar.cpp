@@ -117,17 +117,61 @@ bool PlainToolbar::clickMenu(const QString &buttonKey, const QString &menuKey) {
 // ---------------------------------------------------------------------------------------------
 
 QList<ToolbarItem> toolbarDefinition(const QString &toolbarId) {
-    const QStringList printMenus = {QStringLiteral("tlbmenuprintv11"), QStringLiteral("tlbmenupreviewv11")};
-    auto item = [](const char *key, QStringList menus = {}, bool toggle = false) {
-        return ToolbarItem{QString::fromLatin1(key), toggle, menus, false};
+    // Definition text: buttons by key; "key:m1|m2" gives a button its menu entries, a trailing
+    // "!" makes it a toggle, a leading "-" hides it.
+    static const QHash<QString, QString> defs = {
+        {QStringLiteral("Qv_InvAccount_Wj"),
+         QStringLiteral("tlbSize! Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut column Add Delete Save Find Help Exit")},
+        {QStringLiteral("Qv_ContraAccount_Wj"),
+         QStringLiteral("tlbSize! Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut column Find Add Delete Help Exit")},
+        {QStringLiteral("Qv_BeginBalance_Wj"),
+         QStringLiteral("Order ROrder Getcount Sum Select Add Delete:delete|deleteall Save Format Keep recover Compare "
+                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Help Exit")},
+        {QStringLiteral("Qv_VoucherChoose_Wj"),
+         QStringLiteral("Print OutPut Delete Select OneToOne AllToOne TlbDig TlbClearMutex ToBill Help Exit")},
+        {QStringLiteral("Qv_GeneratVoucher_Wj"),
+         QStringLiteral("Print OutPut Delete Select OneToOne AllToOne TlbDig TlbClearMutex ToBill Help Exit")},
+        {QStringLiteral("Qv_InstallReceive_Wj"),
+         QStringLiteral("Seek Getcount Clear GetHead:getallhead|getnullhead InputData Sum "
+                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help")},
+        {QStringLiteral("Qv_CollecteInstal_Wj"),
+         QStringLiteral("Seek Getcount Clear GetHead:getallhead|getnullhead InputData Sum "
+                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help")},
+        {QStringLiteral("Qv_InstallReceiveSum_Wj"), QStringLiteral("Print OutPut Query Close")},
+        {QStringLiteral("Qv_CollecteInstalSum_Wj"), QStringLiteral("Print OutPut Query Close")},
+        {QStringLiteral("Qv_SummaryBegin_Wj"),
+         QStringLiteral("Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Query Help -Save -Close")},
+        {QStringLiteral("Qv_ProjectAdjust"),
+         QStringLiteral("tlbFirst tlbPer tlbNext tlbEnd tlbPrint:tlbmenuprintv11|tlbmenupreviewv11 tlbSendTo Template "
+                        "Notes ShowStyle ShowStyle2 SortPosition SortPosition2 tlbRefresh tlbModify tlbDel tlbAccount "
+                        "tlbAdd:tlbAddCopyH|tlbAddCopyAll|tlbaddblank tlbLocal tlbFormatSet tlbCopy tlbSave tlbCancel "
+                        "tlbDelLine tlbInsertLine2 tlbDelLine2 tlbFile tlbAddLine tlbAddLine2 tlbSize!")},
+        {QStringLiteral("Qv_ProjectBeginning"),
+         QStringLiteral("Account UnAccount GetData InputData tlbQuery tlbRefresh tlbLocal "
+                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Column Help "
+                        "CostSpit:costspitall|costspitdif|costspitnoitem|costspitchoose|checkreport")},
     };
-    if (toolbarId == QLatin1String("Qv_InvAccount_Wj"))
-        return {item("tlbSize", {}, true), item("Print", printMenus), item("OutPut"), item("column"), item("Add"),
-                item("Delete"), item("Save"), item("Find"), item("Help"), item("Exit")};
-    if (toolbarId == QLatin1String("Qv_ContraAccount_Wj"))
-        return {item("tlbSize", {}, true), item("Print", printMenus), item("OutPut"), item("column"), item("Find"),
-                item("Add"), item("Delete"), item("Help"), item("Exit")};
-    return {};
+    QList<ToolbarItem> items;
+    const QString def = defs.value(toolbarId);
+    for (QString word : def.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        ToolbarItem it;
+        if (word.startsWith(QLatin1Char('-'))) {
+            it.hidden = true;
+            word.remove(0, 1);
+        }
+        const int colon = word.indexOf(QLatin1Char(':'));
+        if (colon > 0) {
+            it.menuKeys = word.mid(colon + 1).split(QLatin1Char('|'));
+            word.truncate(colon);
+        }
+        if (word.endsWith(QLatin1Char('!'))) {
+            it.toggle = true;
+            word.chop(1);
+        }
+        it.key = word;
+        items << it;
+    }
+    return items;
 }
 
 ZkToolbar::ZkToolbar(QWidget *parent) : QWidget(parent), bar_(new QToolBar(this)) {

@@ -4,7 +4,10 @@
 #include "messages/MessageService.h"
 #include "reports/GridPrintService.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QPrintPreviewWidget>
+#include <QTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -110,6 +113,19 @@ TEST_F(Output, PrintRendersPagesToPdf) {
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_GT(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
     EXPECT_EQ(svc.title(), QStringLiteral("存货科目"));
+}
+
+TEST_F(Output, PreviewShowsTheRenderedPages) {
+    int pages = 0;
+    QObject::connect(&svc, &GridPrintService::previewShown, [&](QWidget *dlg) {
+        QTimer::singleShot(0, dlg, [&, dlg] {
+            EXPECT_EQ(dlg->objectName(), QStringLiteral("PrintPreviewDialog"));
+            if (auto *view = dlg->findChild<QPrintPreviewWidget *>()) pages = view->pageCount();
+            static_cast<QDialog *>(dlg)->reject();
+        });
+    });
+    EXPECT_TRUE(g.Preview());
+    EXPECT_EQ(pages, 1);
 }
 
 TEST_F(Output, PrintFormatIsStoredPerFunctionAndUser) {

@@ -70,6 +70,31 @@ TEST(Toolbars, WrapperBuildsThePlainToolbarAndForwardsClicksByKey) {
     EXPECT_EQ(plainClicks, (QStringList{"Add", "tlbmenuprintv11"}));
 }
 
+TEST(Toolbars, EveryDefinitionBuildsWithCatalogueCaptions) {
+    const QStringList ids = {"Qv_InvAccount_Wj", "Qv_ContraAccount_Wj", "Qv_BeginBalance_Wj", "Qv_VoucherChoose_Wj",
+                             "Qv_GeneratVoucher_Wj", "Qv_InstallReceive_Wj", "Qv_CollecteInstal_Wj",
+                             "Qv_InstallReceiveSum_Wj", "Qv_CollecteInstalSum_Wj", "Qv_SummaryBegin_Wj",
+                             "Qv_ProjectAdjust", "Qv_ProjectBeginning"};
+    PlainToolbar plain;
+    ZkToolbar wrapper;
+    std::shared_ptr<db::Connection> conn;
+    std::shared_ptr<QObject> login;
+    QVariantMap dict;
+    for (const QString &id : ids) {
+        ASSERT_TRUE(wrapper.InitToolbar(&plain, conn, login, id, QStringLiteral("Qv"), dict)) << id.toStdString();
+        for (ToolButton *b : plain.Buttons()) {
+            EXPECT_FALSE(b->Caption().startsWith(QStringLiteral("Y6."))) << b->Key().toStdString();
+            for (ButtonMenu *m : b->ButtonMenus()) EXPECT_FALSE(m->Text().startsWith(QStringLiteral("Y6."))) << m->Key().toStdString();
+        }
+        if (id == QLatin1String("Qv_SummaryBegin_Wj")) {
+            ASSERT_NE(plain.Button(QStringLiteral("Save")), nullptr);
+            EXPECT_FALSE(plain.Button(QStringLiteral("Save"))->Visible());
+        }
+    }
+    ASSERT_NE(plain.Button(QStringLiteral("CostSpit")), nullptr);
+    EXPECT_NE(plain.Button(QStringLiteral("CostSpit"))->Menu(QStringLiteral("checkreport")), nullptr);
+}
+
 TEST(Toolbars, CaptionManagerTitlesItsWindow) {
     QWidget w;
     ZkFrmCaption cap(&w);
