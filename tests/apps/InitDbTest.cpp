@@ -3,6 +3,8 @@
 #include "InitDb.h"
 #include "db/Catalog.h"
 #include "db/Migrations.h"
+#include "host/HostLogin.h"
+#include "host/Users.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +30,18 @@ struct Cli {
     QString out, err;
 };
 
-Cli runCli(const QStringList &args) {
+const QString kDemoPw = QStringLiteral("Demo-Pw-2026");
+
+// The environment carries no demo password: each call gives its own, or none.
+Cli runCli(const QStringList &args, const QByteArray &input = {}) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("COSTING_DEMO_PASSWORD"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(COSTING_CLI), args);
+    p.waitForStarted();
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
@@ -39,7 +50,7 @@ Cli runCli(const QStringList &args) {
 
 TEST(InitDb, DemoAccountIsCoherent) {
     auto d = testdb::fresh(false);
-    admin::initDatabase(*d.conn, true, 2026);
+    admin::initDatabase(*d.conn, true, 2026, {}, kDemoPw);
     Connection &c = *d.conn;
     EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_Period"), QStringLiteral("cAcc_ID = ? AND iYear = ?"), {QStringLiteral("001"), 2026}), 12);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT dEnd FROM Oq_Period WHERE iYear = ? AND iID = 2"), {2026}).toString(), QStringLiteral("2026-02-28"));
@@ -57,19 +68,39 @@ TEST(InitDb, DemoAccountIsCoherent) {
     EXPECT_EQ(testdb::count(c, QStringLiteral("Inventory"),
                             QStringLiteral("NOT EXISTS (SELECT 1 FROM InventoryClass k WHERE k.cInvCCode = Inventory.cInvCCode)")), 0);
 
-    // a second run changes nothing
+    // the demo user logs in with the given password and holds every function right
+    {
+        host::HostLogin demo;
+        ASSERT_TRUE(demo.Login(QStringLiteral("001"), QStringLiteral("2026"), QStringLiteral("demo"), kDemoPw, QDate(2026, 1, 5), d.url))
+            << demo.LastError().toStdString();
+        bool granted = false;
+        EXPECT_TRUE(demo.TaskExec(QStringLiteral("Qv010301"), -1, 0, granted));
+        EXPECT_TRUE(demo.TaskExec(QStringLiteral("QvFX001006"), 1, 0, granted));
+    }
+    EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_UserDataRight")), 0);
+
+    // a second run changes nothing, the password included
     const auto before = shapeOf(c);
-    admin::initDatabase(c, true, 2026);
+    const QString hash = c.scalar(QStringLiteral("SELECT cHash FROM Oq_UserSecret WHERE cUser_Id = 'demo'")).toString();
+    admin::initDatabase(c, true, 2026, {}, QStringLiteral("another"));
     EXPECT_EQ(shapeOf(c), before);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT cHash FROM Oq_UserSecret WHERE cUser_Id = 'demo'")).toString(), hash);
+
+    // without a password the demo is refused and nothing is written
+    auto empty = testdb::fresh(false);
+    qunsetenv("COSTING_DEMO_PASSWORD");
+    EXPECT_THROW(admin::initDatabase(*empty.conn, true, 2026), DbError);
+    qputenv("COSTING_DEMO_PASSWORD", "demo-test-pw");
+    EXPECT_EQ(schemaVersion(*empty.conn), 0);
 }
 
 TEST(InitDb, BothEnginesGiveTheSameTablesColumnsAndCounts) {
     if (!testdb::onPostgres()) GTEST_SKIP() << "compares with PostgreSQL; runs in the PostgreSQL pass";
     auto pg = testdb::fresh(false);
-    admin::initDatabase(*pg.conn, true, 2026);
+    admin::initDatabase(*pg.conn, true, 2026, {}, kDemoPw);
     QTemporaryDir dir;
     Connection lite(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.db")));
-    admin::initDatabase(lite, true, 2026);
+    admin::initDatabase(lite, true, 2026, {}, kDemoPw);
     const auto a = shapeOf(*pg.conn), b = shapeOf(lite);
     EXPECT_EQ(a.keys(), b.keys());
     for (const QString &t : a.keys()) {
@@ -87,11 +118,18 @@ TEST(InitDb, CommandLineRefusesBadInputWithOneLine) {
         {{QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("y.db")),
           QStringLiteral("--year"), QStringLiteral("20x6")}, QStringLiteral("--year")},
         {{QStringLiteral("frobnicate")}, QStringLiteral("unknown command")},
+        {{QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("y.db")),
+          QStringLiteral("--demo")}, QStringLiteral("demo user needs a password")},
+        {{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("x"), QStringLiteral("--db"),
+          QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("y.db"))}, QStringLiteral("run costing init-db first")},
+        {{QStringLiteral("locks"), QStringLiteral("open")}, QStringLiteral("unknown command")},
     };
     for (const Case &k : cases) {
         const Cli r = runCli(k.args);
         EXPECT_NE(r.code, 0) << k.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(k.says)) << r.err.toStdString();
+        if (k.args.first() != QLatin1String("frobnicate"))  // an unknown command also shows the usage
+            EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("y.db"))));
 }
@@ -99,7 +137,8 @@ TEST(InitDb, CommandLineRefusesBadInputWithOneLine) {
 TEST(InitDb, CommandLineCreatesAndRefusesANewerSchema) {
     QTemporaryDir dir;
     const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("sub/c.db"));
-    Cli r = runCli({QStringLiteral("init-db"), QStringLiteral("--db"), url, QStringLiteral("--demo"), QStringLiteral("--year"), QStringLiteral("2025")});
+    Cli r = runCli({QStringLiteral("init-db"), QStringLiteral("--db"), url, QStringLiteral("--demo"), QStringLiteral("--year"),
+                    QStringLiteral("2025"), QStringLiteral("--demo-password"), kDemoPw});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     {
         Connection c(url);
@@ -111,4 +150,52 @@ TEST(InitDb, CommandLineCreatesAndRefusesANewerSchema) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("newer"))) << r.err.toStdString();
     EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1);
+}
+
+TEST(InitDb, CommandLineAdministersUsersRightsAndLocks) {
+    auto d = testdb::fresh();
+    const QString url = d.url;
+    auto cli = [&](QStringList args, const QByteArray &input = {}) {
+        args << QStringLiteral("--db") << url;
+        return runCli(args, input);
+    };
+    // the password comes from standard input; an empty one is refused and adds nobody
+    Cli r = cli({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("zhang")}, "\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("empty"))) << r.err.toStdString();
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_user")), 0);
+
+    r = cli({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("zhang"), QStringLiteral("--name"), QStringLiteral("张三")},
+            "Zhang-Pw-1\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Zhang-Pw-1")));
+    EXPECT_EQ(d.conn->scalar(QStringLiteral("SELECT cUser_Name FROM Oq_user WHERE cUser_Id = 'zhang'")).toString(), QStringLiteral("张三"));
+    EXPECT_TRUE(host::Users::checkPassword(*d.conn, QStringLiteral("zhang"), QStringLiteral("Zhang-Pw-1")));
+    r = cli({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("zhang")}, "x\n");
+    EXPECT_NE(r.code, 0);
+
+    r = cli({QStringLiteral("user"), QStringLiteral("grant"), QStringLiteral("zhang"), QStringLiteral("Qv0401"), QStringLiteral("QvSCPZ")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli({QStringLiteral("user"), QStringLiteral("grant-data"), QStringLiteral("zhang"), QStringLiteral("warehouse"),
+             QStringLiteral("--right"), QStringLiteral("W"), QStringLiteral("01"), QStringLiteral("02")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_UserRight"), QStringLiteral("cUser_Id = 'zhang'")), 2);
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_UserDataRight"), QStringLiteral("cKind = 'Warehouse' AND cRight = 'W'")), 2);
+    for (const QStringList &bad : {QStringList {QStringLiteral("user"), QStringLiteral("grant-data"), QStringLiteral("zhang"), QStringLiteral("Shelf"), QStringLiteral("01")},
+                                   QStringList {QStringLiteral("user"), QStringLiteral("grant-data"), QStringLiteral("zhang"), QStringLiteral("User"), QStringLiteral("--right"), QStringLiteral("X"), QStringLiteral("a")},
+                                   QStringList {QStringLiteral("user"), QStringLiteral("grant"), QStringLiteral("ghost"), QStringLiteral("Qv0401")},
+                                   QStringList {QStringLiteral("user"), QStringLiteral("grant"), QStringLiteral("zhang")}}) {
+        r = cli(bad);
+        EXPECT_NE(r.code, 0) << bad.join(' ').toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+    }
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_UserDataRight")), 2);
+
+    d.conn->execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear) VALUES ('Qv0401', 'zhang', 'PC1', '001', 2026)"));
+    d.conn->execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear) VALUES ('Qv0402', 'zhang', 'PC2', '001', 2026)"));
+    r = cli({QStringLiteral("locks"), QStringLiteral("clear"), QStringLiteral("--station"), QStringLiteral("PC1")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 1);
+    r = cli({QStringLiteral("locks"), QStringLiteral("clear")});
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
 }

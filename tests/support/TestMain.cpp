@@ -9,6 +9,8 @@
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // the demo user needs a password; tests that build the demo get this one unless they pass their own
+    if (qEnvironmentVariableIsEmpty("COSTING_DEMO_PASSWORD")) qputenv("COSTING_DEMO_PASSWORD", "demo-test-pw");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     std::printf("database engine: %s\n", qPrintable(testdb::engineName()));

@@ -1,6 +1,7 @@
 #include "InitDb.h"
 
 #include "db/Migrations.h"
+#include "host/Users.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,12 +70,24 @@ void writeDemo(db::Connection &c, int year) {
     writeStartDates(c, year);
 }
 
-void initDatabase(db::Connection &c, bool demo, int year, const Progress &progress) {
+QString demoPasswordFromEnvironment() { return QString::fromUtf8(qgetenv("COSTING_DEMO_PASSWORD")); }
+
+void writeDemoUser(db::Connection &c, const QString &password) {
+    const QString demo = QStringLiteral("demo");
+    if (!host::Users::exists(c, demo)) host::Users::addUser(c, demo, QStringLiteral("演示用户"), password);
+    host::Users::grantFunctions(c, demo, {QString::fromLatin1(host::Users::kAllFunctions)});
+}
+
+void initDatabase(db::Connection &c, bool demo, int year, const Progress &progress, const QString &demoPassword) {
     auto say = [&](const QString &s) {
         if (progress) progress(s);
     };
     if (year < 1900 || year > 9998)
         throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("year %1 is out of range").arg(year));
+    const QString password = demoPassword.isEmpty() ? demoPasswordFromEnvironment() : demoPassword;
+    if (demo && password.isEmpty())
+        throw db::DbError(db::DbError::Kind::Usage,
+                          QStringLiteral("the demo user needs a password: give --demo-password or set COSTING_DEMO_PASSWORD"));
     db::Transaction tx(c);
     const int before = db::schemaVersion(c);
     db::migrate(c);
@@ -90,6 +103,10 @@ void initDatabase(db::Connection &c, bool demo, int year, const Progress &progre
             writeDemo(c, year);
             say(QStringLiteral("demo account 001 written for %1").arg(year));
         }
+        const bool userPresent = host::Users::exists(c, QStringLiteral("demo"));
+        writeDemoUser(c, password);
+        say(userPresent ? QStringLiteral("demo user is already present; its password is left as it is")
+                        : QStringLiteral("demo user written"));
     }
     tx.commit();
 }

@@ -13,9 +13,16 @@ using Progress = std::function<void(const QString &)>;
 // COSTING_DB, else the SQLite file in the user's data folder.
 QString defaultDatabase();
 
-// Schema up to date, option rows present, and with demo the demo account for `year`; all in one
-// transaction, so a failure leaves the database as it was.
-void initDatabase(db::Connection &c, bool demo, int year, const Progress &progress = {});
+// The demo user's password from COSTING_DEMO_PASSWORD ("" when unset).
+QString demoPasswordFromEnvironment();
+
+// Schema up to date, option rows present, and with demo the demo account for `year` and the
+// user "demo" (every function right, no data-rights limits) with demoPassword, else the one of
+// COSTING_DEMO_PASSWORD; without either the demo is refused (DbError Usage) before anything is
+// written. All in one transaction, so a failure leaves the database as it was.
+void initDatabase(db::Connection &c, bool demo, int year, const Progress &progress = {},
+                  const QString &demoPassword = {});
+void writeDemoUser(db::Connection &c, const QString &password);
 
 void writeOptionRows(db::Connection &c);
 void writeYearRows(db::Connection &c, const QString &accId, int year);

@@ -2,6 +2,8 @@
 #include "InitDb.h"
 
 #include "db/Connection.h"
+#include "db/Migrations.h"
+#include "host/Users.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,7 +12,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,7 +61,9 @@ int initDb(const QStringList &args) {
     QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("add the demo account 001"));
     QCommandLineOption yearOpt(QStringLiteral("year"), QStringLiteral("year of the demo account (default: this year)"),
                                QStringLiteral("year"));
-    p.addOptions({dbOpt, demoOpt, yearOpt});
+    QCommandLineOption demoPwOpt(QStringLiteral("demo-password"),
+                                 QStringLiteral("password of the demo user (else COSTING_DEMO_PASSWORD)"), QStringLiteral("password"));
+    p.addOptions({dbOpt, demoOpt, yearOpt, demoPwOpt});
     if (!p.parse(args)) {
         err() << "costing init-db: " << p.errorText() << "\n";
         return 2;
@@ -74,6 +81,11 @@ int initDb(const QStringList &args) {
             return 2;
         }
     }
+    const QString demoPassword = p.isSet(demoPwOpt) ? p.value(demoPwOpt) : admin::demoPasswordFromEnvironment();
+    if (p.isSet(demoOpt) && demoPassword.isEmpty()) {
+        err() << "costing init-db: the demo user needs a password: give --demo-password or set COSTING_DEMO_PASSWORD\n";
+        return 2;
+    }
     const QString url = p.isSet(dbOpt) ? p.value(dbOpt) : admin::defaultDatabase();
     QString createdFile;
     try {
@@ -90,7 +102,8 @@ int initDb(const QStringList &args) {
         }
         {
             db::Connection c(url, askPassword(ci));
-            admin::initDatabase(c, p.isSet(demoOpt), year, [](const QString &s) { out() << s << "\n" << Qt::flush; });
+            admin::initDatabase(c, p.isSet(demoOpt), year, [](const QString &s) { out() << s << "\n" << Qt::flush; },
+                                demoPassword);
         }
         out() << "database ready: " << ci.toString() << "\n";
         return 0;
@@ -105,10 +118,133 @@ int initDb(const QStringList &args) {
     }
 }
 
+// A new user's password: asked twice on the terminal without echo, else one line of standard input.
+QString readNewPassword(bool &mismatch) {
+    mismatch = false;
+    auto readLine = [](bool quiet) {
+        termios old {};
+        if (quiet) {
+            tcgetattr(STDIN_FILENO, &old);
+            termios q = old;
+            q.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(STDIN_FILENO, TCSANOW, &q);
+        }
+        char buf[1024] = {};
+        const char *got = fgets(buf, sizeof buf, stdin);
+        if (quiet) {
+            tcsetattr(STDIN_FILENO, TCSANOW, &old);
+            err() << "\n" << Qt::flush;
+        }
+        QString pw = got ? QString::fromUtf8(buf) : QString();
+        while (pw.endsWith(QLatin1Char('\n')) || pw.endsWith(QLatin1Char('\r'))) pw.chop(1);
+        std::fill(std::begin(buf), std::end(buf), '\0');
+        return pw;
+    };
+    if (!isatty(STDIN_FILENO)) return readLine(false);
+    err() << "New password: " << Qt::flush;
+    const QString first = readLine(true);
+    if (first.isEmpty()) return first;
+    err() << "Repeat the password: " << Qt::flush;
+    if (readLine(true) != first) mismatch = true;
+    return first;
+}
+
+// Opens an existing database of the current schema for the admin commands.
+std::unique_ptr<db::Connection> openExisting(const QString &url) {
+    const db::ConnectionInfo ci = db::ConnectionInfo::parse(url);
+    if (ci.engine == db::Engine::SQLite && !QFileInfo::exists(ci.path))
+        throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("no database at %1; run costing init-db first").arg(ci.path));
+    auto c = std::make_unique<db::Connection>(url, askPassword(ci));
+    if (db::schemaVersion(*c) < db::latestVersion(db::builtinMigrations()))
+        throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the database schema is out of date; run costing init-db"));
+    return c;
+}
+
+int adminCommand(const QStringList &args) {
+    const QString cmd = args.value(1);
+    const QString sub = args.value(2);
+    const QString what = cmd + QLatin1Char(' ') + sub;
+    QCommandLineParser p;
+    p.addHelpOption();
+    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("database: sqlite:PATH or postgresql://user@host:port/dbname"),
+                             QStringLiteral("url"));
+    QCommandLineOption nameOpt(QStringLiteral("name"), QStringLiteral("display name of the user"), QStringLiteral("name"));
+    QCommandLineOption rightOpt(QStringLiteral("right"), QStringLiteral("R (read) or W (write, includes read)"), QStringLiteral("R|W"),
+                                QStringLiteral("R"));
+    QCommandLineOption allOpt(QStringLiteral("all"), QStringLiteral("every function"));
+    QCommandLineOption stationOpt(QStringLiteral("station"), QStringLiteral("only the locks of this station"), QStringLiteral("station"));
+    p.addOption(dbOpt);
+    if (what == QLatin1String("user add")) p.addOption(nameOpt);
+    else if (what == QLatin1String("user grant")) p.addOption(allOpt);
+    else if (what == QLatin1String("user grant-data")) p.addOption(rightOpt);
+    else if (what == QLatin1String("locks clear")) p.addOption(stationOpt);
+    else {
+        err() << "costing " << cmd << ": unknown command \"" << sub << "\"\n";
+        return 2;
+    }
+    if (!p.parse(args)) {
+        err() << "costing " << what << ": " << p.errorText() << "\n";
+        return 2;
+    }
+    const QStringList pos = p.positionalArguments().mid(2);
+    auto usageError = [&](const QString &text) {
+        err() << "costing " << what << ": " << text << "\n";
+        return 2;
+    };
+    try {
+        const QString url = p.isSet(dbOpt) ? p.value(dbOpt) : admin::defaultDatabase();
+        if (what == QLatin1String("locks clear")) {
+            if (!pos.isEmpty()) return usageError(QStringLiteral("takes no arguments"));
+            auto c = openExisting(url);
+            const int n = host::Users::clearLocks(*c, p.value(stationOpt).trimmed());
+            out() << n << " function locks cleared\n";
+            return 0;
+        }
+        if (pos.isEmpty()) return usageError(QStringLiteral("name the user"));
+        const QString user = pos.first();
+        if (what == QLatin1String("user add")) {
+            if (pos.size() != 1) return usageError(QStringLiteral("takes one user name"));
+            auto c = openExisting(url);
+            if (host::Users::exists(*c, user)) return usageError(QStringLiteral("user %1 exists already").arg(user));
+            bool mismatch = false;
+            const QString pw = readNewPassword(mismatch);
+            if (pw.isEmpty()) return usageError(QStringLiteral("refused: the password is empty"));
+            if (mismatch) return usageError(QStringLiteral("refused: the two passwords differ"));
+            host::Users::addUser(*c, user, p.value(nameOpt), pw);
+            out() << "user " << user << " added\n";
+        } else if (what == QLatin1String("user grant")) {
+            QStringList functions = pos.mid(1);
+            if (p.isSet(allOpt)) functions << QString::fromLatin1(host::Users::kAllFunctions);
+            if (functions.isEmpty()) return usageError(QStringLiteral("name at least one function id, or --all"));
+            auto c = openExisting(url);
+            host::Users::grantFunctions(*c, user, functions);
+            out() << functions.size() << " function rights granted to " << user << "\n";
+        } else {
+            if (pos.size() < 3) return usageError(QStringLiteral("give the user, the kind and at least one code"));
+            const QString kind = host::normaliseDataRightKind(pos.at(1));
+            if (kind.isEmpty())
+                return usageError(QStringLiteral("unknown kind \"%1\"; one of %2").arg(pos.at(1), host::dataRightKinds().join(QStringLiteral(", "))));
+            const QString right = p.value(rightOpt).trimmed().toUpper();
+            if (right != QLatin1String("R") && right != QLatin1String("W")) return usageError(QStringLiteral("--right must be R or W"));
+            auto c = openExisting(url);
+            host::Users::grantData(*c, user, kind, right, pos.mid(2));
+            out() << pos.size() - 2 << " " << kind << " rights (" << right << ") granted to " << user << "\n";
+        }
+        return 0;
+    } catch (const db::DbError &e) {
+        err() << "costing " << what << ": " << e.text().section(QLatin1Char('\n'), 0, 0) << "\n";
+        return 1;
+    }
+}
+
 void usage() {
     err() << "usage: costing <command> [options]\n"
              "commands:\n"
-             "  init-db [--db URL] [--demo] [--year Y]   create or upgrade a database\n"
+             "  init-db [--db URL] [--demo --demo-password P] [--year Y]   create or upgrade a database\n"
+             "  user add NAME [--name DISPLAY]              add a user (password from the terminal or stdin)\n"
+             "  user grant NAME FUNCTION... | --all         grant function rights\n"
+             "  user grant-data NAME KIND [--right R|W] CODE...   grant data rights (Warehouse, Department, Inventory, User)\n"
+             "  locks clear [--station S]                   clear function locks and sessions\n"
              "the database defaults to COSTING_DB, else a SQLite file in the user's data folder\n";
 }
 
@@ -124,6 +260,7 @@ int main(int argc, char **argv) {
     }
     const QString cmd = args.at(1);
     if (cmd == QLatin1String("init-db")) return initDb(args);
+    if (cmd == QLatin1String("user") || cmd == QLatin1String("locks")) return adminCommand(args);
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
         usage();
         return 0;

@@ -41,7 +41,8 @@ int main(int argc, char **argv) {
         }
         conn = std::make_unique<db::Connection>(url);
         if (fresh || db::schemaVersion(*conn) < db::latestVersion(db::builtinMigrations()))
-            admin::initDatabase(*conn, fresh, QDate::currentDate().year());
+            // the demo comes only with a password given for it; a fresh database is otherwise left empty
+            admin::initDatabase(*conn, fresh && !admin::demoPasswordFromEnvironment().isEmpty(), QDate::currentDate().year());
     } catch (const db::DbError &e) {
         std::cerr << "costing-desk: " << e.text().section(QLatin1Char('\n'), 0, 0).toStdString() << "\n";
         return 1;

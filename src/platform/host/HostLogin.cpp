@@ -1,0 +1,247 @@
+#include "host/HostLogin.h"
+
+#include "host/SessionNumberSource.h"
+#include "host/SysInfo.h"
+#include "host/Users.h"
+#include "messages/MessageService.h"
+
+#include <QDateTime>
+
+namespace host {
+
+namespace {
+
+QString msg(const char *key, const QStringList &args = {}) {
+    return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), args);
+}
+
+} // namespace
+
+db::Recordset LoginDatabase::OpenRecordset(const QString &sql, int, const db::Params &params) {
+    return Connection().query(sql, params);
+}
+
+db::Connection &LoginDatabase::Connection() {
+    if (!conn_) throw db::DbError(db::DbError::Kind::Usage, msg("Y6.Qv.Host.NotLoggedIn"));
+    return *conn_;
+}
+
+HostLogin::HostLogin(QObject *parent) : QObject(parent), language_(messages::MessageService::instance().language()) {}
+
+HostLogin::~HostLogin() {
+    try {
+        LogOff();
+    } catch (...) {
+    }
+}
+
+QString HostLogin::station() const { return SysInfo::stationName(); }
+
+QString HostLogin::ZkDbName() const {
+    const auto c = helper_.connectionPtr();
+    return c ? c->ConnectionString() : server_;
+}
+
+void HostLogin::fail(const QString &text) { lastError_ = text; }
+
+void HostLogin::reset() {
+    if (ownsConnection_) helper_.close();
+    helper_ = db::DatabaseHelper();
+    ownsConnection_ = false;
+    dbObject_.conn_.reset();
+    dbObject_.DbConnect.ConnectionString.clear();
+    session_ = 0;
+}
+
+bool HostLogin::Login(const QString &cAcc_Id, const QString &cIYear, const QString &cUserId, const QString &cUserPassWord,
+                      const QDate &CurDate, const QString &cServer, const QString &cSerial) {
+    LogOff();
+    lastError_.clear();
+    server_ = cServer;
+    serial_ = cSerial;
+    try {
+        helper_.open(cServer, false, false, dbPassword_);
+    } catch (const db::DbError &e) {
+        fail(msg("Y6.Qv.Host.DbOpen", {e.text().section(QLatin1Char('\n'), 0, 0)}));
+        reset();
+        return false;
+    }
+    ownsConnection_ = true;
+    return start(cAcc_Id, cIYear, cUserId, cUserPassWord, CurDate);
+}
+
+bool HostLogin::Login(std::shared_ptr<db::Connection> conn, const QString &cAcc_Id, const QString &cIYear,
+                      const QString &cUserId, const QString &cUserPassWord, const QDate &CurDate) {
+    LogOff();
+    lastError_.clear();
+    if (!conn) {
+        fail(msg("Y6.Qv.Host.DbOpen", {QString()}));
+        return false;
+    }
+    server_ = conn->ConnectionString();
+    helper_ = db::DatabaseHelper(std::move(conn));
+    ownsConnection_ = false;
+    return start(cAcc_Id, cIYear, cUserId, cUserPassWord, CurDate);
+}
+
+bool HostLogin::start(const QString &acc, const QString &yearText, const QString &user, const QString &password,
+                      const QDate &date) {
+    bool ok = false;
+    const int year = yearText.trimmed().toInt(&ok);
+    if (!ok || year < 1900 || year > 9998) {
+        fail(msg("Y6.Qv.Host.BadYear", {yearText}));
+        reset();
+        return false;
+    }
+    db::Connection &c = helper_.Connection();
+    try {
+        if (!Users::checkPassword(c, user, password)) {
+            fail(msg("Y6.Qv.Host.BadLogin"));
+            reset();
+            return false;
+        }
+        const db::Recordset account = c.query(QStringLiteral("SELECT cAcc_Name FROM Oq_Account WHERE cAcc_Id = ?"), {acc});
+        if (account.isEmpty()) {
+            fail(msg("Y6.Qv.Host.NoAccount", {acc}));
+            reset();
+            return false;
+        }
+        const QString st = station();
+        db::Transaction tx(c);
+        // a session of this station whose process is gone has died: its locks go now
+        Users::clearDeadSessionsOfStation(c, st);
+        const qint64 id = c.insertReturningId(
+            QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, cAcc_Id, iYear, dLogin) "
+                           "VALUES (?, ?, ?, ?, ?, ?) RETURNING iSession"),
+            {user, st, OsFacilities::CurrentPid(), acc, year, db::dateTimeParam(QDateTime::currentDateTime())});
+        const QVariant name = c.scalar(QStringLiteral("SELECT cUser_Name FROM Oq_user WHERE cUser_Id = ?"), {user});
+        tx.commit();
+        session_ = static_cast<int>(id);
+        acc_ = acc;
+        accName_ = account.text(QStringLiteral("cAcc_Name"));
+        year_ = year;
+        date_ = date.isValid() ? date : QDate::currentDate();
+        user_ = user;
+        userName_ = name.toString().isEmpty() ? user : name.toString();
+        dbObject_.conn_ = helper_.connectionPtr();
+        dbObject_.DbConnect.ConnectionString = c.ConnectionString();
+        SessionNumberSource::setCurrent(session_);
+        return true;
+    } catch (const db::DbError &e) {
+        fail(e.text().section(QLatin1Char('\n'), 0, 0));
+        reset();
+        return false;
+    }
+}
+
+bool HostLogin::LogOff() {
+    if (!isLoggedIn()) return true;
+    try {
+        db::Connection &c = helper_.Connection();
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("DELETE FROM Oq_task WHERE iSession = ?"), {session_});
+        c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession = ?"), {session_});
+        tx.commit();
+    } catch (const db::DbError &e) {
+        // the rows stay for the station's next login to clear
+        fail(e.text().section(QLatin1Char('\n'), 0, 0));
+    }
+    if (SessionNumberSource::current() == session_) SessionNumberSource::setCurrent(0);
+    reset();
+    return true;
+}
+
+bool HostLogin::hasRight(const QString &id) {
+    return helper_.Connection()
+               .scalar(QStringLiteral("SELECT count(*) FROM Oq_UserRight WHERE cUser_Id = ? AND (cAuth_Id = ? OR cAuth_Id = ?)"),
+                       {user_, id, QString::fromLatin1(Users::kAllFunctions)})
+               .toInt() > 0;
+}
+
+bool HostLogin::registerTask(const QString &id) {
+    db::Connection &c = helper_.Connection();
+    // The table's key decides between racing sessions: only one insert of (account, year, id) succeeds.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int n = c.execute(
+            QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, iSession, dLogin) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (cAcc_Id, iYear, cAuth_Id) DO NOTHING"),
+            {id, user_, station(), acc_, year_, session_, db::dateTimeParam(QDateTime::currentDateTime())});
+        if (n == 1) return true;
+        const db::Recordset h = c.query(
+            QStringLiteral("SELECT COALESCE(t.iSession, 0) AS iSession, t.cUser_Id, t.cStation, u.cUser_Name, "
+                           "s.iSession AS iLive FROM Oq_task t "
+                           "LEFT JOIN Oq_user u ON u.cUser_Id = t.cUser_Id "
+                           "LEFT JOIN Oq_Session s ON s.iSession = t.iSession "
+                           "WHERE t.cAcc_Id = ? AND t.iYear = ? AND t.cAuth_Id = ?"),
+            {acc_, year_, id});
+        if (h.isEmpty()) continue;  // released in between: try again
+        const int holder = h.toInt(QStringLiteral("iSession"));
+        if (holder == session_) return true;
+        if (h.isNull(QStringLiteral("iLive"))) {
+            // the holder's session no longer exists; remove exactly that row and race again
+            c.execute(QStringLiteral("DELETE FROM Oq_task WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? "
+                                     "AND COALESCE(iSession, 0) = ?"),
+                      {acc_, year_, id, holder});
+            continue;
+        }
+        const QString holderUser = h.text(QStringLiteral("cUser_Id"));
+        const QString holderName = h.text(QStringLiteral("cUser_Name"));
+        fail(msg("Y6.Qv.Host.TaskBusy", {id, holderName.isEmpty() ? holderUser : holderName, holderUser,
+                                         h.text(QStringLiteral("cStation"))}));
+        return false;
+    }
+    fail(msg("Y6.Qv.Host.TaskBusy", {id, QString(), QString(), QString()}));
+    return false;
+}
+
+bool HostLogin::TaskExec(const QString &id, int mode, int, bool &granted) {
+    granted = false;
+    if (!isLoggedIn()) {
+        fail(msg("Y6.Qv.Host.NotLoggedIn"));
+        return false;
+    }
+    try {
+        db::Connection &c = helper_.Connection();
+        if (mode == static_cast<int>(TaskMode::Release)) {
+            // the session's own row goes even when the right was withdrawn meanwhile
+            c.execute(QStringLiteral("DELETE FROM Oq_task WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? AND iSession = ?"),
+                      {acc_, year_, id, session_});
+            granted = hasRight(id);
+            if (!granted) fail(msg("Y6.Qv.Host.NoRight", {userName_, id}));
+            return granted;
+        }
+        if (mode != static_cast<int>(TaskMode::Ask) && mode != static_cast<int>(TaskMode::Register)) {
+            fail(msg("Y6.Qv.Host.BadMode", {QString::number(mode)}));
+            return false;
+        }
+        if (!hasRight(id)) {
+            fail(msg("Y6.Qv.Host.NoRight", {userName_, id}));
+            return false;
+        }
+        granted = mode == static_cast<int>(TaskMode::Ask) || registerTask(id);
+    } catch (const db::DbError &e) {
+        fail(e.text().section(QLatin1Char('\n'), 0, 0));
+        granted = false;
+    }
+    return granted;
+}
+
+int HostLogin::CurPeriod() const {
+    if (!isLoggedIn()) return 0;
+    return calendar().periodOf(year_, date_);
+}
+
+bool HostLogin::GetPeriodDates(int period, QDate &begin, QDate &end, int, bool &ok) const {
+    ok = isLoggedIn() && calendar().dates(year_, period, begin, end);
+    return ok;
+}
+
+bool HostLogin::CheckCodeForYear(int, int year) const {
+    return isLoggedIn() && calendar().hasYear(year);
+}
+
+LoginDatabase &HostLogin::DbObject() { return dbObject_; }
+
+PeriodCalendar HostLogin::calendar() const { return PeriodCalendar(helper_.Connection(), acc_); }
+
+} // namespace host

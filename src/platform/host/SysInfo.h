@@ -1,0 +1,36 @@
+// Stands in for the host's system-information object and the small operating-system calls
+// (station name, GUIDs, beep, folders, number test).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace host {
+
+class OsFacilities {
+public:
+    // 32 upper-case hexadecimal digits, no braces or hyphens.
+    static QString NewGuid();
+    static QString ComputerName();
+    static void Beep();
+    static bool FolderExists(const QString &path);
+    static bool CreateFolder(const QString &path);  // parents too; true when it exists afterwards
+    // The value test of a text: does it read as a number (blanks around it allowed).
+    static bool IsNumeric(const QString &text);
+    // Whether a process of this machine is still running.
+    static bool ProcessAlive(qint64 pid);
+    static qint64 CurrentPid();
+};
+
+// The station text: the computer name reduced to ASCII letters and digits, never empty, so it can
+// stand in the middle of work-table names.
+class SysInfo : public QObject {
+    Q_OBJECT
+public:
+    explicit SysInfo(QObject *parent = nullptr) : QObject(parent) {}
+    Q_INVOKABLE QString Station() const { return stationName(); }
+    static QString stationName();
+    static QString reduce(const QString &computerName);
+};
+
+} // namespace host
