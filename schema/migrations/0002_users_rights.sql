@@ -29,13 +29,15 @@ CREATE TABLE IF NOT EXISTS Oq_UserDataRight (
     CHECK (cRight IN ('R', 'W'))
 );
 
--- One row per open session; iSession is the session number. The station and
--- the process id tell whether a session whose rows remain has died.
+-- One row per open session; iSession is the session number. The station, the
+-- process id and the process's start mark tell whether a session whose rows
+-- remain has died (a reused process id has another start mark).
 CREATE TABLE IF NOT EXISTS Oq_Session (
     iSession    {{IDENTITY}},
     cUser_Id    VARCHAR(30)  NOT NULL,
     cStation    VARCHAR(120) NOT NULL,
     iPid        BIGINT       NOT NULL,
+    iPidStart   BIGINT       NOT NULL DEFAULT 0,
     cAcc_Id     VARCHAR(20)  NOT NULL,
     iYear       INTEGER      NOT NULL,
     dLogin      TIMESTAMP

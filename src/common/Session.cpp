@@ -44,10 +44,7 @@ QString strCurWhCode;
 bool blnQcSumInfoOpen = false;
 bool blnDecPzMode = false;
 qint16 intBillSelFlag = 0;
-bool blnWarehouseCheck = false;
-bool blnDepartmentCheck = false;
-bool blnInventoryCheck = false;
-bool blnOperatorCheck = false;
+// the four data-rights switches live with the data-rights procedures
 QString strMakePzTable;
 QString strSelectBillsTable;
 QString strBillListTable;

@@ -111,9 +111,10 @@ bool HostLogin::start(const QString &acc, const QString &yearText, const QString
         // a session of this station whose process is gone has died: its locks go now
         Users::clearDeadSessionsOfStation(c, st);
         const qint64 id = c.insertReturningId(
-            QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, cAcc_Id, iYear, dLogin) "
-                           "VALUES (?, ?, ?, ?, ?, ?) RETURNING iSession"),
-            {user, st, OsFacilities::CurrentPid(), acc, year, db::dateTimeParam(QDateTime::currentDateTime())});
+            QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, iPidStart, cAcc_Id, iYear, dLogin) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING iSession"),
+            {user, st, OsFacilities::CurrentPid(), OsFacilities::ProcessStartMark(OsFacilities::CurrentPid()), acc, year,
+             db::dateTimeParam(QDateTime::currentDateTime())});
         const QVariant name = c.scalar(QStringLiteral("SELECT cUser_Name FROM Oq_user WHERE cUser_Id = ?"), {user});
         tx.commit();
         session_ = static_cast<int>(id);

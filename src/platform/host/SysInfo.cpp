@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QSysInfo>
 #include <QUuid>
@@ -38,10 +39,24 @@ bool OsFacilities::IsNumeric(const QString &text) {
     return ok;
 }
 
-bool OsFacilities::ProcessAlive(qint64 pid) {
+bool OsFacilities::ProcessAlive(qint64 pid, qint64 startMark) {
     if (pid <= 0) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
-    return errno == EPERM;  // exists, owned by someone else
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;  // EPERM: exists, someone else's
+    if (startMark == 0) return true;
+    const qint64 now = ProcessStartMark(pid);
+    return now == 0 || now == startMark;
+}
+
+qint64 OsFacilities::ProcessStartMark(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    // the name in parentheses may hold blanks; the fields after it are plain numbers
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0) return 0;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // starttime is field 22 of the line, the 20th after the name
+    return fields.size() > 19 ? fields.at(19).toLongLong() : 0;
 }
 
 qint64 OsFacilities::CurrentPid() { return static_cast<qint64>(::getpid()); }

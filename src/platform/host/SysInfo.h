@@ -17,9 +17,12 @@ public:
     static bool CreateFolder(const QString &path);  // parents too; true when it exists afterwards
     // The value test of a text: does it read as a number (blanks around it allowed).
     static bool IsNumeric(const QString &text);
-    // Whether a process of this machine is still running.
-    static bool ProcessAlive(qint64 pid);
+    // Whether a process of this machine is still running; with a start mark, whether it is
+    // still the same process (not a later one that got the id again).
+    static bool ProcessAlive(qint64 pid, qint64 startMark = 0);
     static qint64 CurrentPid();
+    // The process's start time as the system counts it; 0 when unknown.
+    static qint64 ProcessStartMark(qint64 pid);
 };
 
 // The station text: the computer name reduced to ASCII letters and digits, never empty, so it can

@@ -140,11 +140,11 @@ int Users::clearLocks(db::Connection &c, const QString &station) {
 }
 
 int Users::clearDeadSessionsOfStation(db::Connection &c, const QString &station) {
-    const db::Recordset rs = c.query(QStringLiteral("SELECT iSession, iPid FROM Oq_Session WHERE cStation = ?"), {station});
+    const db::Recordset rs = c.query(QStringLiteral("SELECT iSession, iPid, iPidStart FROM Oq_Session WHERE cStation = ?"), {station});
     QStringList dead;
     db::Params ids;
     for (const auto &row : rs.rows()) {
-        if (OsFacilities::ProcessAlive(row.at(1).toLongLong())) continue;
+        if (OsFacilities::ProcessAlive(row.at(1).toLongLong(), row.at(2).toLongLong())) continue;
         dead << QStringLiteral("?");
         ids << row.at(0).toInt();
     }

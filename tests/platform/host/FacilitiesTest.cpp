@@ -81,6 +81,8 @@ TEST(ComponentFactory, CreatesByNameAndCallsMembersWithoutRegardToCase) {
     auto sn = f.createOwned(QStringLiteral("ZkPortalProxy.SessionNumberSource"));
     EXPECT_EQ(host::ComponentFactory::invoke(sn.get(), QStringLiteral("value")).toInt(), 17);
     host::SessionNumberSource::setCurrent(0);
+    auto business = f.createOwned(QStringLiteral("ZkPortalProxy.Business"));
+    EXPECT_TRUE(qobject_cast<host::HostBusiness *>(business.get()));
 }
 
 TEST(OsFacilities, SmallSystemCalls) {
@@ -100,7 +102,10 @@ TEST(OsFacilities, SmallSystemCalls) {
     EXPECT_FALSE(host::OsFacilities::FolderExists(sub));
     EXPECT_TRUE(host::OsFacilities::CreateFolder(sub));
     EXPECT_TRUE(host::OsFacilities::FolderExists(sub));
-    EXPECT_TRUE(host::OsFacilities::ProcessAlive(host::OsFacilities::CurrentPid()));
+    const qint64 me = host::OsFacilities::CurrentPid();
+    EXPECT_GT(host::OsFacilities::ProcessStartMark(me), 0);
+    EXPECT_TRUE(host::OsFacilities::ProcessAlive(me, host::OsFacilities::ProcessStartMark(me)));
+    EXPECT_FALSE(host::OsFacilities::ProcessAlive(me, host::OsFacilities::ProcessStartMark(me) + 1));
 }
 
 TEST(UserSettings, ToolbarStyleAndPerUserValues) {

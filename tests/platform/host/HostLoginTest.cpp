@@ -172,6 +172,12 @@ TEST_F(HostLoginTest, DeadSessionsAreClearedAtTheirStationsNextLogin) {
                   {id, station, kAcc, s});
     };
     const qint64 dead = session(st, deadPid);
+    // this very process id, but with another start mark: a process that got a dead session's id
+    const qint64 reused = c.insertReturningId(QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, iPidStart, cAcc_Id, iYear) "
+                                                             "VALUES ('bob', ?, ?, ?, ?, 2026) RETURNING iSession"),
+                                              {st, host::OsFacilities::CurrentPid(),
+                                               host::OsFacilities::ProcessStartMark(host::OsFacilities::CurrentPid()) + 1, kAcc});
+    task(QStringLiteral("Qv0399"), st, reused);
     const qint64 elsewhere = session(QStringLiteral("OTHERPC"), deadPid);
     task(QStringLiteral("QvSCPZ"), st, dead);
     task(QStringLiteral("Qv3020"), QStringLiteral("OTHERPC"), elsewhere);
@@ -181,6 +187,7 @@ TEST_F(HostLoginTest, DeadSessionsAreClearedAtTheirStationsNextLogin) {
 
     auto next = login(QStringLiteral("bob"), kBobPw);
     EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {dead}), 0);
+    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {reused}), 0);
     EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_Session"), QStringLiteral("iSession = ?"), {dead}), 0);
     EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {elsewhere}), 1) << "another station's session is not judged from here";
     EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {live->sessionNumber()}), 1) << "a live process of this station keeps its rows";

@@ -1,0 +1,245 @@
+#include "common/modLookup.h"
+
+#include "common/modRef.h"
+#include "common/modRights.h"
+#include "common/modServiceContext.h"
+#include "db/Catalog.h"
+#include "messages/MessageService.h"
+
+#include <QObject>
+
+namespace ledgerwick {
+
+namespace {
+
+db::DbError usage(const QString &key, const QStringList &args) {
+    return db::DbError(db::DbError::Kind::Usage, messages::MessageService::instance().GetTextWithArgs(key, args));
+}
+
+bool isWordChar(QChar ch) {
+    // letters, digits, quotes, underscores and any non-ASCII character join a word
+    return ch.unicode() > 0x7F || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+           (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('"') || ch == QLatin1Char('\'') ||
+           ch == QLatin1Char('_');
+}
+
+// First "iif" at or after from that is outside quoted text.
+int findIif(const QString &s, int from) {
+    QChar quote;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+            continue;
+        }
+        if (i >= from && s.mid(i, 3).compare(QStringLiteral("iif"), Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+bool isCallAt(const QString &s, int pos) {
+    if (pos > 0 && isWordChar(s[pos - 1])) return false;
+    int i = pos + 3;
+    if (i < s.size() && isWordChar(s[i])) return false;
+    while (i < s.size() && s[i].isSpace()) ++i;
+    return i < s.size() && s[i] == QLatin1Char('(');
+}
+
+} // namespace
+
+void requireTable(db::Connection &c, const QString &table) {
+    if (!db::isPlainIdentifier(table) || !db::tableExists(c, table)) throw usage(QStringLiteral("Y6.Qv.Svc.NoTable"), {table});
+}
+
+void requireColumn(db::Connection &c, const QString &table, const QString &column) {
+    if (!db::isPlainIdentifier(column) || !db::columnExists(c, table, column))
+        throw usage(QStringLiteral("Y6.Qv.Svc.NoColumn"), {table, column});
+}
+
+QString ReplaceIIFWithCase(const QString &text) {
+    int pos = findIif(text, 0);
+    while (pos >= 0 && !isCallAt(text, pos)) pos = findIif(text, pos + 3);
+    if (pos < 0) return text;
+    const QString left = text.left(pos);
+    const QString right = ReplaceIIFWithCase(text.mid(pos + 3));
+
+    QString out;
+    int depth = -1;
+    int commas = 0;
+    QChar quote;
+    for (int i = 0; i < right.size(); ++i) {
+        const QChar ch = right[i];
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            out += ch;
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+            out += ch;
+        } else if (ch == QLatin1Char('(')) {
+            if (depth == -1) depth = 1;
+            else {
+                ++depth;
+                out += ch;
+            }
+        } else if (ch == QLatin1Char(')')) {
+            if (--depth != 0) {
+                out += ch;
+                continue;
+            }
+            if (commas < 1 || commas > 2) throw usage(QStringLiteral("Y6.Qv.Svc.BadIif"), {text});
+            return left + QStringLiteral("(CASE WHEN ") + out + QStringLiteral(" END)") + right.mid(i + 1);
+        } else if (ch == QLatin1Char(',') && depth == 1) {
+            out += commas++ == 0 ? QStringLiteral(" THEN ") : QStringLiteral(" ELSE ");
+        } else {
+            out += ch;
+        }
+    }
+    throw usage(QStringLiteral("Y6.Qv.Svc.BadIif"), {text});
+}
+
+QVariant NullToBlank(const QVariant &vValue, bool bNum) {
+    if (vValue.isNull() || !vValue.isValid()) return bNum ? QVariant(static_cast<short>(0)) : QVariant(QString());
+    return vValue;
+}
+
+bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNField, const QString &sTable,
+                     const QString &sRefField, const QString &sRefTable, const QString &sRefValue, const QString &sWhere,
+                     const db::Params &whereParams) {
+    if (!txt) return false;
+    const QString text = txt->property("text").toString().trimmed();
+    if (text.isEmpty()) {
+        txt->setProperty("text", QString());
+        return true;
+    }
+    db::Connection *c = nullptr;
+    try {
+        c = &Services().db();
+        requireTable(*c, sTable);
+        requireColumn(*c, sTable, sCField);
+        requireColumn(*c, sTable, sNField);
+        if (!sRefField.isEmpty()) {
+            requireTable(*c, sRefTable);
+            requireColumn(*c, sTable, sRefField);
+            requireColumn(*c, sRefTable, sRefField);
+        }
+    } catch (const db::DbError &e) {
+        // a caller's wrong name: say so, and keep what the user typed
+        messages::MessageService::instance().ShowBox(e.text(), messages::IconError);
+        return false;
+    }
+    try {
+        QString sql = QStringLiteral("SELECT %1.%2, %1.%3 FROM %1").arg(sTable, sCField, sNField);
+        if (!sRefField.isEmpty()) sql += QStringLiteral(", ") + sRefTable;
+        sql += QStringLiteral(" WHERE (%1.%2 = ? OR %1.%3 = ?)").arg(sTable, sCField, sNField);
+        db::Params params{text, text};
+        if (!sRefField.isEmpty()) {
+            sql += QStringLiteral(" AND %1.%3 = %2.%3 AND %2.%3 LIKE ? ESCAPE '\\'").arg(sTable, sRefTable, sRefField);
+            params << likeStartsWith(sRefValue.trimmed());
+        }
+        sql += QLatin1Char(' ') + sWhere;
+        params += whereParams;
+        if (sTable == QStringLiteral("Department")) sql += QStringLiteral(" AND bDepEnd = 1");
+        sql = ReplaceIIFWithCase(sql);
+        const db::Recordset rs = c->query(sql, params);
+        if (rs.Eof()) return false;
+        if (rs.RecordCount() == 1) {
+            txt->setProperty("text", NullToBlank(rs.value(1)).toString());
+            txt->setProperty("text", NullToBlank(rs.value(0)).toString());
+            return true;
+        }
+    } catch (const db::DbError &) {
+    }
+    txt->setProperty("text", QString());
+    return false;
+}
+
+void GetInvDefNames(QVector<QString> &strInvDefName) {
+    db::Connection &c = Services().db();
+    for (int i = 1; i <= 16; ++i) {
+        const db::Recordset rs = c.query(
+            QStringLiteral("SELECT cItemName FROM UserDef WHERE cClass = ? AND cItem = ? AND COALESCE(cItemName, '') <> ''"),
+            {QStringLiteral("存货"), QStringLiteral("自定义项") + QString::number(i)});
+        for (const auto &row : rs.rows()) {
+            if (i >= strInvDefName.size()) throw usage(QStringLiteral("Y6.Qv.Svc.ArrayTooSmall"), {QString::number(i)});
+            strInvDefName[i] = row.value(0).toString();
+        }
+    }
+}
+
+QString GetUserDefCid(int n) {
+    QString cls;
+    int item = n;
+    if (n >= 1 && n <= 16) cls = QStringLiteral("单据头");
+    else if (n >= 17 && n <= 32) cls = QStringLiteral("单据体"), item = n - 16;
+    else if (n >= 33 && n <= 48) cls = QStringLiteral("存货"), item = n - 32;
+    else throw usage(QStringLiteral("Y6.Qv.Svc.BadUserDefNo"), {QString::number(n)});
+    const db::Recordset rs = Services().db().query(QStringLiteral("SELECT cID FROM UserDef WHERE cClass = ? AND cItem = ? ORDER BY cID"),
+                                                   {cls, QStringLiteral("自定义项") + QString::number(item)});
+    if (rs.Eof() || rs.isNull(QStringLiteral("cID"))) throw usage(QStringLiteral("Y6.Qv.Svc.NoUserDef"), {QString::number(n)});
+    return rs.text(QStringLiteral("cID"));
+}
+
+QString GetInvByCodeName(const QString &text, bool write, QString &code) {
+    const QString t = text.trimmed();
+    const QString cond = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), write);
+    QString sql = QStringLiteral("SELECT DISTINCT cInvCode, cInvName FROM Inventory WHERE (cInvCode = ? OR cInvName = ? OR cInvAddCode = ?)");
+    if (!cond.isEmpty()) sql += QStringLiteral(" AND ") + cond;
+    sql += QStringLiteral(" ORDER BY cInvCode");
+    const db::Recordset rs = Services().db().query(sql, {t, t, t});
+    if (rs.Eof()) {
+        code.clear();
+        return {};
+    }
+    code = rs.text(QStringLiteral("cInvCode"));
+    return rs.text(QStringLiteral("cInvName"));
+}
+
+QVariant GetOneValue(const QString &table, const QString &field, const QString &keyField, const QString &keyValue) {
+    db::Connection &c = Services().db();
+    requireTable(c, table);
+    requireColumn(c, table, field);
+    requireColumn(c, table, keyField);
+    const db::Recordset rs = c.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(field, table, keyField), {keyValue});
+    if (rs.Eof()) return {};
+    return NullToBlank(rs.value(0));
+}
+
+QVariant GetArchiveNameItem(const QString &keyField, const QString &keyValue, const QString &nameField, const QString &table) {
+    db::Connection &c = Services().db();
+    requireTable(c, table);
+    requireColumn(c, table, keyField);
+    requireColumn(c, table, nameField);
+    requireColumn(c, table, QStringLiteral("cItem"));
+    const db::Recordset rs =
+        c.query(QStringLiteral("SELECT %1 AS name, cItem FROM %2 WHERE %3 = ?").arg(nameField, table, keyField), {keyValue});
+    if (rs.Eof()) throw usage(QStringLiteral("Y6.Qv.Svc.NoRow"), {table, keyValue});
+    return rs.isNull(QStringLiteral("name")) ? rs.value(QStringLiteral("cItem")) : rs.value(QStringLiteral("name"));
+}
+
+int GetDefTextLength(const QString &keyField, const QString &keyValue, const QString &lengthField, const QString &table) {
+    db::Connection &c = Services().db();
+    requireTable(c, table);
+    requireColumn(c, table, keyField);
+    requireColumn(c, table, lengthField);
+    const db::Recordset rs = c.query(
+        QStringLiteral("SELECT %1 AS iLong FROM %2 WHERE cType = ? AND %3 = ?").arg(lengthField, table, keyField),
+        {QStringLiteral("文本"), keyValue});
+    if (rs.Eof() || rs.isNull(QStringLiteral("iLong"))) return 0;
+    return rs.toInt(QStringLiteral("iLong"));
+}
+
+QString GetItemClassName(const QString &text) {
+    const QString t = text.trimmed();
+    const db::Recordset rs = Services().db().query(
+        QStringLiteral("SELECT cItem_Name FROM fitem WHERE cItem_Class = ? OR cItem_Name = ? ORDER BY cItem_Class"), {t, t});
+    if (rs.Eof()) return {};
+    return rs.text(QStringLiteral("cItem_Name"));
+}
+
+} // namespace ledgerwick

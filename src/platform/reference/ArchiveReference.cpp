@@ -1,0 +1,79 @@
+#include "reference/ArchiveReference.h"
+
+#include "messages/MessageService.h"
+#include "reference/PickDialog.h"
+#include "reference/ReferenceDialog.h"
+
+namespace reference {
+
+namespace {
+
+const QList<ReferenceSource> &sources() {
+    static const QList<ReferenceSource> list = {
+        {QStringLiteral("inventoryclass_vx"), QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"),
+         QStringLiteral("cInvCName"), {}, {}, {}},
+        {QStringLiteral("Warehouse_Vx"), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QStringLiteral("cWhName"), {}, {}, {}},
+        {QStringLiteral("Department_vx"), QStringLiteral("Department"), QStringLiteral("cDepCode"),
+         QStringLiteral("cDepName"), {}, {}, {}},
+        {QStringLiteral("rd_style_vx"), QStringLiteral("Rd_Style"), QStringLiteral("cRdCode"), QStringLiteral("cRdName"),
+         QStringLiteral("bRdEnd = 1"), {}, {}},
+        {QStringLiteral("SettleStyle_Vx"), QStringLiteral("SettleStyle"), QStringLiteral("cSSCode"), QStringLiteral("cSSName"), {}, {}, {}},
+        {QStringLiteral("ForeignCurrency_Vx"), QStringLiteral("ForeignCurrency"), QStringLiteral("cExch_Code"),
+         QStringLiteral("cExch_Name"), {}, {}, {}},
+        {QStringLiteral("VendorClass_Vx"), QStringLiteral("VendorClass"), QStringLiteral("cVCCode"), QStringLiteral("cVCName"), {}, {}, {}},
+        {QStringLiteral("Vendor_Vx"), QStringLiteral("Vendor"), QStringLiteral("cVenCode"), QStringLiteral("cVenAbbName"), {},
+         QStringLiteral("cVCCode"), QStringLiteral("SELECT cVCCode, cVCName FROM VendorClass ORDER BY cVCCode")},
+        {QStringLiteral("customerclass_vx"), QStringLiteral("CustomerClass"), QStringLiteral("cCCCode"), QStringLiteral("cCCName"), {}, {}, {}},
+        {QStringLiteral("Customer_Vx"), QStringLiteral("Customer"), QStringLiteral("cCusCode"), QStringLiteral("cCusAbbName"), {},
+         QStringLiteral("cCCCode"), QStringLiteral("SELECT cCCCode, cCCName FROM CustomerClass ORDER BY cCCCode")},
+        {QStringLiteral("person_vx"), QStringLiteral("Person"), QStringLiteral("cPersonCode"), QStringLiteral("cPersonName"), {}, {}, {}},
+        {QStringLiteral("inventory_vx"), QStringLiteral("Inventory"), QStringLiteral("cInvCode"), QStringLiteral("cInvName"), {},
+         QStringLiteral("cInvCCode"), QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode")},
+    };
+    return list;
+}
+
+} // namespace
+
+const ReferenceSource *findReferenceSource(const QString &id) {
+    QString key = id.trimmed();
+    if (key.endsWith(QStringLiteral("_aa"), Qt::CaseInsensitive)) key = key.left(key.size() - 3) + QStringLiteral("_vx");
+    for (const auto &s : sources())
+        if (s.id.compare(key, Qt::CaseInsensitive) == 0) return &s;
+    return nullptr;
+}
+
+bool ArchiveReference::Show(db::Connection &login) {
+    selection_.reset();
+    error_.clear();
+    const ReferenceSource *src = findReferenceSource(id_);
+    if (!src) {
+        error_ = messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Ref.UnknownSource"), {id_});
+        return false;
+    }
+    const QString sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
+                            .arg(src->table, src->condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + src->condition,
+                                 src->codeColumn);
+    db::Recordset rows;
+    db::Recordset classes;
+    try {
+        rows = login.query(sql);
+        if (!src->classQuery.isEmpty()) classes = login.query(src->classQuery);
+    } catch (const db::DbError &e) {
+        error_ = e.text();
+        return false;
+    }
+    PickDialog dlg;
+    dlg.setObjectName(QStringLiteral("ArchiveReference"));
+    dlg.setWindowTitle(src->id);
+    dlg.setCodeColumn(src->codeColumn);
+    dlg.setNameColumn(src->nameColumn);
+    dlg.setRows(rows);
+    if (!src->classColumn.isEmpty()) dlg.setClassTree(classes, src->classColumn);
+    dlg.setSearchText(start_);
+    if (!dlg.run()) return false;
+    selection_ = pickedRow(rows, dlg.pickedRow(), {});
+    return true;
+}
+
+} // namespace reference

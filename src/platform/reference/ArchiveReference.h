@@ -1,0 +1,42 @@
+// Stands in for the suite's pick list over a named reference source ("inventoryclass_vx", ...):
+// the source names the table, its code and name columns; ids match without regard to case and
+// an "_aa" id is its "_vx" twin.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QString>
+#include <memory>
+
+namespace reference {
+
+struct ReferenceSource {
+    QString id;
+    QString table;
+    QString codeColumn;
+    QString nameColumn;
+    QString condition;    // fixed condition of the source, no caller text in it
+    QString classColumn;  // column a class tree narrows, empty for none
+    QString classQuery;
+};
+
+// The source of an id, or nullptr for an unknown id.
+const ReferenceSource *findReferenceSource(const QString &id);
+
+class ArchiveReference {
+public:
+    void setReferenceId(const QString &id) { id_ = id; }
+    void setStartText(const QString &text) { start_ = text; }
+    // Shows the list; true when a row was picked (selection() then holds it).
+    bool Show(db::Connection &login);
+    std::shared_ptr<db::Recordset> selection() const { return selection_; }
+    const QString &errorText() const { return error_; }
+
+private:
+    QString id_;
+    QString start_;
+    QString error_;
+    std::shared_ptr<db::Recordset> selection_;
+};
+
+} // namespace reference

@@ -1,0 +1,80 @@
+// Stands in for the general ledger's account reference: the parameter object that carries the
+// search text in and the pick out, and the runner that lists the accounts of the login year.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace reference {
+
+class LedgerRefParam : public QObject {
+    Q_OBJECT
+    // Viewpara1 is the first property and holds the search text.
+    Q_PROPERTY(QString Viewpara1 READ Viewpara1 WRITE setViewpara1)
+    Q_PROPERTY(bool Picked READ Picked WRITE setPicked)
+    Q_PROPERTY(QString PickedValue READ PickedValue)
+    Q_PROPERTY(QString PickedName READ PickedName)
+public:
+    explicit LedgerRefParam(QObject *parent = nullptr) : QObject(parent) {}
+
+    QString Viewpara1() const { return search_; }
+    void setViewpara1(const QString &t) { search_ = t; }
+    bool Picked() const { return picked_; }
+    void setPicked(bool p) { picked_ = p; }
+    QString PickedValue() const { return code_; }
+    QString PickedName() const { return name_; }
+    void setPick(const QString &code, const QString &name) {
+        picked_ = true;
+        code_ = code;
+        name_ = name;
+    }
+
+private:
+    QString search_;
+    bool picked_ = false;
+    QString code_;
+    QString name_;
+};
+
+using LedgerRefParamPtr = std::shared_ptr<LedgerRefParam>;
+
+// The holder of the current reference parameters (the ledger public object's property).
+class LedgerRefHolder {
+public:
+    virtual ~LedgerRefHolder() = default;
+    virtual LedgerRefParamPtr RefParam() const = 0;
+    virtual void setRefParam(LedgerRefParamPtr p) = 0;
+};
+
+class LedgerRefRunner {
+public:
+    void setLogin(db::Connection &conn, int year) {
+        conn_ = &conn;
+        year_ = year;
+    }
+    void setLedgerPub(LedgerRefHolder *pub) { pub_ = pub; }
+    void Prepare();
+
+    // The three runs, in the callers' order: take the parameters, show the accounts, record the
+    // pick. flag is 1 after a pick, else 0.
+    void SetRefParam(const LedgerRefParamPtr &param, int &flag);
+    void ShowRef(const QVariant &omitted, int &flag);
+    void GetRefResult(const LedgerRefParamPtr &param, int &flag);
+
+private:
+    db::Connection *conn_ = nullptr;
+    LedgerRefHolder *pub_ = nullptr;
+    int year_ = 0;
+    bool prepared_ = false;
+    LedgerRefParamPtr param_;
+    bool picked_ = false;
+    QString code_;
+    QString name_;
+};
+
+} // namespace reference
