@@ -271,11 +271,14 @@ void frmHead::closeEvent(QCloseEvent *e) {
 }
 
 void frmHead::reject() {
-    // Escape closes through the same question as the window's close box.
-    short cancel = 0, mode = 0;
-    ExitForm(cancel, mode);
-    if (cancel) return;
-    closing_ = true;
+    // Escape closes through the same question as the window's close box; a close already
+    // answered comes through here too and is not asked again.
+    if (!closing_) {
+        short cancel = 0, mode = 0;
+        ExitForm(cancel, mode);
+        if (cancel) return;
+        closing_ = true;
+    }
     ComponentForm::reject();
 }
 
@@ -444,22 +447,26 @@ void frmHead::Grid_CellCheck(int row, int col, QVariant &value, const QVariant &
 bool frmHead::pickCode(int row, int col, QString &code) {
     const QString key = Grid_->GetColKey(col);
     const QString text = Grid_->TextMatrix(row, col).trimmed();
-    if (key.compare(kClassKey, Qt::CaseInsensitive) == 0 || key.compare(QLatin1String("cInvCode"), Qt::CaseInsensitive) == 0) {
-        const bool cls = key.compare(kClassKey, Qt::CaseInsensitive) == 0;
+    // Class, warehouse and inventory keys are picked from their archives.
+    static const QList<std::pair<QString, QString>> archives = {
+        {QStringLiteral("cInvCCode"), QStringLiteral("inventoryclass_vx")},
+        {QStringLiteral("cWhCode"), QStringLiteral("warehouse_vx")},
+        {QStringLiteral("cInvCode"), QStringLiteral("inventory_vx")}};
+    for (const auto &[field, source] : archives) {
+        if (key.compare(field, Qt::CaseInsensitive) != 0) continue;
         reference::ArchiveReference ref;
-        ref.setReferenceId(cls ? QStringLiteral("inventoryclass_vx") : QStringLiteral("inventory_vx"));
-        ref.setStartText(text);
+        ref.setReferenceId(source);
         if (!ref.Show(sessionConn())) {
             if (!ref.errorText().isEmpty()) showBox(ref.errorText(), messages::OkOnly);
             return false;
         }
         if (!ref.selection() || ref.selection()->isEmpty()) return false;
-        code = ref.selection()->text(cls ? QStringLiteral("cInvCcode") : QStringLiteral("cInvCode"));
+        code = ref.selection()->text(field);
         return true;
     }
     int self = -1;
     GetKeyColumn(col, 0, self);
-    if (self != col || key.compare(QLatin1String("cWhCode"), Qt::CaseInsensitive) == 0) return false;
+    if (self != col) return false;
     ServiceContext &s = Services();
     if (!s.ledgerPub || !s.conn) {
         // No ledger object in this session: run the account reference on the window's own.
@@ -659,8 +666,8 @@ void frmHead::cmdDelete() {
 
 void frmHead::cmdSave() {
     Grid_->EndEdit();
-    if (!dirty_) return;
     if (refuseUnloaded()) return;
+    if (!dirty_) return;
     if (Grid_->Rows() < 2) {
         if (DeleteAllOfKind()) dirty_ = false;
         return;
