@@ -1,0 +1,106 @@
+// Stands in for the suite's stored grid column sets and their set-up dialog: each window
+// registers the default set of its key; a user's own arrangement (order, captions, widths,
+// visibility, sort) is kept per key and user in column_sets / column_set_cols.
+#pragma once
+
+#include "controls/VouchList.h"
+#include "db/Connection.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QVector>
+
+#include <memory>
+
+class QLineEdit;
+class QTableWidget;
+
+namespace controls {
+
+struct ColumnSpec {
+    QString key;
+    QString caption;
+    int width = 80;
+    bool visible = true;
+    bool readOnly = false;   // from the window's default only
+    bool reference = false;  // from the window's default only
+};
+
+class ColumnSetService : public QObject {
+    Q_OBJECT
+public:
+    explicit ColumnSetService(QObject *parent = nullptr);
+    ~ColumnSetService() override;
+
+    // Opened with the login's connection string (or a shared connection) and user id.
+    bool Init(const QString &connectionString, const QString &userId);
+    bool Init(std::shared_ptr<db::Connection> conn, const QString &userId);
+
+    // The window's default set of a key; keys must be plain identifiers.
+    static void RegisterDefault(const QString &key, const QVector<ColumnSpec> &columns, const QString &sortText = {});
+    static bool HasDefault(const QString &key);
+
+    // The reference of the set stored or registered under the key; empty when there is none.
+    QString SelectSet(const QString &key) const;
+    // The user's own set, or the default. A stored sort text that names anything but the set's
+    // column keys is refused: SortText() stays empty and lastError() says why.
+    bool Load(const QString &reference);
+
+    QString Key() const { return key_; }
+    QVector<ColumnSpec> Columns() const { return columns_; }
+    QString DefinitionText() const { return definitionText(key_, columns_, sort_); }
+    // "key [ASC|DESC], ..." with the set's own keys only; safe to follow " Order By ".
+    QString SortText() const { return sort_; }
+    // Visible keys, comma-separated, in display order.
+    QString SelectList() const;
+    QString lastError() const { return error_; }
+
+    // Stores the user's set; false (nothing stored) for an unknown key, a bad sort or width.
+    bool Save(const QVector<ColumnSpec> &columns, const QString &sortText);
+    // Forgets the user's own set.
+    bool ResetToDefault();
+
+    // The set-up dialog; true when the user confirmed and the new set is stored.
+    bool Setup(QWidget *parent = nullptr);
+
+    static QString definitionText(const QString &key, const QVector<ColumnSpec> &columns, const QString &sortText);
+    static bool parseDefinition(const QString &text, QVector<VouchColumn> *grid, QVector<ColumnSpec> *specs = nullptr,
+                                QString *sortText = nullptr, QString *key = nullptr);
+    // Checks a sort text against the set's keys; *out gets the canonical form.
+    static bool checkSortText(const QString &text, const QVector<ColumnSpec> &columns, QString *out, QString *error);
+
+private:
+    QVector<ColumnSpec> defaultsOf(const QString &key) const;
+
+    std::shared_ptr<db::Connection> conn_;
+    QString user_;
+    QString key_;
+    QVector<ColumnSpec> columns_;
+    QString sort_;
+    QString error_;
+};
+
+// The set-up dialog; its controls carry object names so keyboard users and tests reach them.
+class ColumnSetDialog : public QDialog {
+    Q_OBJECT
+public:
+    ColumnSetDialog(const QVector<ColumnSpec> &columns, const QVector<ColumnSpec> &defaults, const QString &sortText,
+                    QWidget *parent = nullptr);
+
+    QVector<ColumnSpec> columns() const { return result_; }
+    QString sortText() const { return sort_; }
+    void accept() override;
+
+private:
+    void fill(const QVector<ColumnSpec> &cols);
+    void moveRow(int delta);
+    bool collect(QVector<ColumnSpec> *out, QString *sort);
+
+    QTableWidget *table_;
+    QLineEdit *sortEdit_;
+    QVector<ColumnSpec> defaults_;
+    QVector<ColumnSpec> result_;
+    QString sort_;
+};
+
+} // namespace controls

@@ -1,0 +1,641 @@
+#include "controls/VouchList.h"
+
+#include "controls/ColumnSetService.h"
+#include "reports/GridPrintService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace controls {
+
+// ---------------------------------------------------------------------------------------------
+// model
+
+int VouchListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows.size(); }
+int VouchListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columns.size(); }
+
+QVariant VouchListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows.size() || index.column() >= columns.size()) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return rows[index.row()].value(index.column());
+    return {};
+}
+
+bool VouchListModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    setCell(index.row(), index.column(), value.toString());
+    return true;
+}
+
+QVariant VouchListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= columns.size()) return {};
+        const VouchColumn &c = columns[section];
+        return c.caption.isEmpty() ? c.key : c.caption;
+    }
+    return section + 1;  // grid row numbers: the header is row 0
+}
+
+Qt::ItemFlags VouchListModel::flags(const QModelIndex &index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!readOnly && index.column() < columns.size() && !columns[index.column()].readOnly) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void VouchListModel::reset(QVector<VouchColumn> cols, QVector<QStringList> data) {
+    beginResetModel();
+    columns = std::move(cols);
+    rows = std::move(data);
+    for (QStringList &r : rows)
+        while (r.size() < columns.size()) r << QString();
+    endResetModel();
+}
+
+void VouchListModel::setCell(int dataRow, int col, const QString &text) {
+    if (dataRow < 0 || dataRow >= rows.size() || col < 0 || col >= columns.size()) return;
+    QStringList &r = rows[dataRow];
+    while (r.size() <= col) r << QString();
+    if (r[col] == text) return;
+    r[col] = text;
+    const QModelIndex i = index(dataRow, col);
+    emit dataChanged(i, i);
+}
+
+void VouchListModel::setCaption(int col, const QString &text) {
+    if (col < 0 || col >= columns.size()) return;
+    columns[col].caption = text;
+    emit headerDataChanged(Qt::Horizontal, col, col);
+}
+
+void VouchListModel::insertDataRow(int at, const QStringList &cells) {
+    at = std::clamp(at, 0, int(rows.size()));
+    beginInsertRows({}, at, at);
+    QStringList r = cells.mid(0, columns.size());
+    while (r.size() < columns.size()) r << QString();
+    rows.insert(at, r);
+    endInsertRows();
+}
+
+void VouchListModel::removeDataRow(int at) {
+    if (at < 0 || at >= rows.size()) return;
+    beginRemoveRows({}, at, at);
+    rows.removeAt(at);
+    endRemoveRows();
+}
+
+void VouchListModel::resizeData(int count) {
+    count = std::max(0, count);
+    if (count < rows.size()) {
+        beginRemoveRows({}, count, rows.size() - 1);
+        rows.resize(count);
+        endRemoveRows();
+    } else if (count > rows.size()) {
+        beginInsertRows({}, rows.size(), count - 1);
+        QStringList empty;
+        for (int i = 0; i < columns.size(); ++i) empty << QString();
+        while (rows.size() < count) rows << empty;
+        endInsertRows();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// editor: a line edit; reference columns carry a button that raises Reference, as F2 does
+
+class VouchCellDelegate : public QStyledItemDelegate {
+public:
+    explicit VouchCellDelegate(VouchList *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
+        auto *ed = new QLineEdit(parent);
+        ed->setObjectName(QStringLiteral("GridEditor"));
+        ed->setFrame(false);
+        const auto &cols = grid_->gridModel()->columns;
+        if (index.column() < cols.size() && cols[index.column()].reference) {
+            QAction *ref = ed->addAction(grid_->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                         QLineEdit::TrailingPosition);
+            ref->setObjectName(QStringLiteral("GridRefButton"));
+            const QPersistentModelIndex pi(index);
+            QObject::connect(ref, &QAction::triggered, grid_, [g = grid_, pi, ed] {
+                if (pi.isValid()) g->raiseReference(pi, ed);
+            });
+        }
+        grid_->editor_ = ed;
+        grid_->editIndex_ = index;
+        return ed;
+    }
+
+    bool eventFilter(QObject *obj, QEvent *ev) override {
+        if (ev->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(ev);
+            if (ke->key() == Qt::Key_F2 && grid_->editIndex_.isValid()) {
+                const auto &cols = grid_->gridModel()->columns;
+                if (grid_->editIndex_.column() < cols.size() && cols[grid_->editIndex_.column()].reference) {
+                    grid_->raiseReference(grid_->editIndex_, qobject_cast<QWidget *>(obj));
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(obj, ev);
+    }
+
+    // The view's commitData runs the cell check and writes the cell itself.
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+
+private:
+    VouchList *grid_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// grid
+
+VouchList::VouchList(QWidget *parent) : QTableView(parent), model_(new VouchListModel(this)) {
+    setModel(model_);
+    setItemDelegate(new VouchCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (sizeSwitch_ || logical < 0 || logical >= model_->columns.size()) return;
+        if (!isColumnHidden(logical) && size > 0) model_->columns[logical].width = size;
+    });
+}
+
+VouchList::~VouchList() = default;
+
+int VouchList::Rows() const { return model_->rows.size() + 1; }
+
+void VouchList::setRows(int n) {
+    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    editor_ = nullptr;
+    model_->resizeData(std::max(1, n) - 1);
+    if (model_->rows.isEmpty()) setCurrentIndex({});
+}
+
+int VouchList::Cols() const { return model_->columns.size(); }
+
+int VouchList::Row() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void VouchList::setRow(int r) {
+    if (r <= 0 || r >= Rows()) {
+        setCurrentIndex({});
+        return;
+    }
+    const int c = std::clamp(Col(), 0, std::max(0, Cols() - 1));
+    inLeaveCheck_ = true;  // a move by the program is the caller's decision
+    setCurrentIndex(model_->index(r - 1, c));
+    inLeaveCheck_ = false;
+}
+
+int VouchList::Col() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+void VouchList::setCol(int c) {
+    if (c < 0 || c >= Cols()) return;
+    const int r = Row();
+    if (r < 1) return;
+    setCurrentIndex(model_->index(r - 1, c));
+}
+
+int VouchList::TopRow() const {
+    if (model_->rows.isEmpty()) return 0;
+    const int r = rowAt(0);
+    return r < 0 ? 1 : r + 1;
+}
+
+void VouchList::setTopRow(int r) {
+    if (r < 1 || r >= Rows()) return;
+    verticalScrollBar()->setValue(r - 1);
+    scrollTo(model_->index(r - 1, std::max(0, Col())), QAbstractItemView::PositionAtTop);
+}
+
+QString VouchList::TextMatrix(int r, int c) const {
+    if (c < 0 || c >= Cols()) return {};
+    if (r == 0) {
+        const VouchColumn &col = model_->columns[c];
+        return col.caption.isEmpty() ? col.key : col.caption;
+    }
+    if (r < 0 || r >= Rows()) return {};
+    return model_->rows[r - 1].value(c);
+}
+
+void VouchList::setTextMatrix(int r, int c, const QString &text) {
+    if (c < 0 || c >= Cols()) return;
+    if (r == 0) model_->setCaption(c, text);
+    else model_->setCell(r - 1, c, text);
+}
+
+int VouchList::GetColIndex(const QString &key) const {
+    const QString k = key.trimmed();
+    for (int i = 0; i < model_->columns.size(); ++i)
+        if (model_->columns[i].key.compare(k, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QString VouchList::GetColKey(int c) const { return c >= 0 && c < Cols() ? model_->columns[c].key : QString(); }
+
+int VouchList::ColWidth(int c) const {
+    if (c < 0 || c >= Cols()) return 0;
+    return isColumnHidden(c) ? 0 : model_->columns[c].width;
+}
+
+void VouchList::setColWidth(int c, int width) {
+    if (c < 0 || c >= Cols()) return;
+    if (width <= 0) {
+        setColumnHidden(c, true);
+        return;
+    }
+    model_->columns[c].width = width;
+    setColumnHidden(c, false);
+    if (!sizeSwitch_) setColumnWidth(c, width);
+}
+
+bool VouchList::ColReadOnly(int c) const { return c >= 0 && c < Cols() && model_->columns[c].readOnly; }
+
+void VouchList::setColReadOnly(int c, bool on) {
+    if (c >= 0 && c < Cols()) model_->columns[c].readOnly = on;
+}
+
+void VouchList::setColReference(int c, bool on) {
+    if (c >= 0 && c < Cols()) model_->columns[c].reference = on;
+}
+
+void VouchList::setReadOnly(bool on) {
+    if (on) {
+        if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    }
+    model_->readOnly = on;
+}
+
+void VouchList::setUserLayout(int v) {
+    userLayout_ = v;
+    applyWidths();
+}
+
+void VouchList::setColumns(const QVector<VouchColumn> &cols) {
+    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    const int curRow = Row();
+    const QString curKey = GetColKey(Col());
+    // Cells follow their keys into the new order.
+    QVector<int> from;
+    for (const VouchColumn &c : cols) from << GetColIndex(c.key);
+    QVector<QStringList> data;
+    data.reserve(model_->rows.size());
+    for (const QStringList &r : model_->rows) {
+        QStringList n;
+        for (int f : from) n << (f >= 0 ? r.value(f) : QString());
+        data << n;
+    }
+    QVector<VouchColumn> laid = cols;
+    for (int c = 0; c < Cols(); ++c) setColumnHidden(c, false);
+    model_->reset(laid, data);
+    applyWidths();
+    if (curRow >= 1 && curRow < Rows()) {
+        const int c = GetColIndex(curKey);
+        inLeaveCheck_ = true;
+        setCurrentIndex(model_->index(curRow - 1, c >= 0 ? c : 0));
+        inLeaveCheck_ = false;
+    }
+}
+
+void VouchList::applyWidths() {
+    QHeaderView *h = horizontalHeader();
+    h->setSectionsMovable(false);
+    for (int c = 0; c < Cols(); ++c) {
+        const VouchColumn &col = model_->columns[c];
+        setColumnHidden(c, col.width <= 0);
+        if (col.width > 0 && !sizeSwitch_) setColumnWidth(c, col.width);
+    }
+    if (sizeSwitch_) h->setSectionResizeMode(QHeaderView::Stretch);
+    else h->setSectionResizeMode(userLayout_ ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+static QString cellText(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+void VouchList::BindRecordset(const db::Recordset &rs) {
+    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    editor_ = nullptr;
+    QVector<VouchColumn> cols = model_->columns;
+    if (!fillByKey_ || cols.isEmpty()) {
+        cols.clear();
+        for (const QString &f : rs.fieldNames()) cols << VouchColumn{f, f, 80, false, false};
+    }
+    QVector<int> field;
+    for (const VouchColumn &c : cols) field << rs.indexOf(c.key);
+    QVector<QStringList> data;
+    data.reserve(rs.RecordCount());
+    for (int r = 0; r < rs.RecordCount(); ++r) {
+        QStringList row;
+        for (int f : field) row << (f >= 0 ? cellText(rs.at(r, f)) : QString());
+        data << row;
+    }
+    for (int c = 0; c < Cols(); ++c) setColumnHidden(c, false);
+    model_->reset(cols, data);
+    applyWidths();
+    inLeaveCheck_ = true;
+    setCurrentIndex(data.isEmpty() ? QModelIndex() : model_->index(0, 0));
+    inLeaveCheck_ = false;
+}
+
+bool VouchList::SetColumnSet(const QString &definition) {
+    QVector<VouchColumn> cols;
+    if (!ColumnSetService::parseDefinition(definition, &cols)) return false;
+    setColumns(cols);
+    return true;
+}
+
+void VouchList::Clear() { setRows(1); }
+
+void VouchList::InsertRow(const QString &text, int index) {
+    if (index < 1 || index > Rows()) index = Rows();
+    model_->insertDataRow(index - 1, text.isEmpty() ? QStringList() : text.split(QLatin1Char('\t')));
+}
+
+void VouchList::RemoveRow(int index) {
+    if (index < 1 || index >= Rows()) return;
+    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    editor_ = nullptr;
+    inLeaveCheck_ = true;  // the row is going away: nothing to check
+    model_->removeDataRow(index - 1);
+    inLeaveCheck_ = false;
+}
+
+QWidget *VouchList::openEditor() const {
+    return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr;
+}
+
+int VouchList::EndEdit() {
+    if (QWidget *ed = openEditor()) {
+        refuseClose_ = false;
+        commitData(ed);
+        if (refuseClose_) {
+            refuseClose_ = false;
+            return 1;
+        }
+        QTableView::closeEditor(ed, QAbstractItemDelegate::NoHint);
+        editor_ = nullptr;
+    }
+    const int r = Row();
+    if (r < 1) return 0;
+    int action = 2;
+    int col = Col();
+    emit LeaveRow(action, r, col);
+    if (action == 1) {
+        if (r < Rows()) setCurrentIndex(model_->index(r - 1, std::clamp(col, 0, std::max(0, Cols() - 1))));
+        return 1;
+    }
+    return 0;
+}
+
+void VouchList::SetSizeSwitch(bool on) {
+    sizeSwitch_ = on;
+    applyWidths();
+}
+
+void VouchList::setPrintService(reports::GridPrintService *svc) { print_ = svc; }
+
+reports::GridPrintService *VouchList::printService() {
+    if (!print_) {
+        auto *svc = new reports::GridPrintService(this);
+        svc->attach(nullptr, this);
+    }
+    return print_;
+}
+
+bool VouchList::Print() { return printService()->Print(); }
+bool VouchList::Preview() { return printService()->Preview(); }
+bool VouchList::Output(const QString &fileName) { return printService()->Output(fileName); }
+
+bool VouchList::askOutputRight() {
+    bool answer = true;
+    emit OutputRight(answer);
+    return answer;
+}
+
+QString VouchList::selectionText() const {
+    QModelIndexList sel = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (sel.isEmpty() && currentIndex().isValid()) sel << currentIndex();
+    QSet<int> rowSet, colSet;
+    QSet<QPair<int, int>> picked;
+    for (const QModelIndex &i : sel) {
+        if (isColumnHidden(i.column())) continue;
+        rowSet.insert(i.row());
+        colSet.insert(i.column());
+        picked.insert({i.row(), i.column()});
+    }
+    QList<int> rowsSorted(rowSet.begin(), rowSet.end()), colsSorted(colSet.begin(), colSet.end());
+    std::sort(rowsSorted.begin(), rowsSorted.end());
+    std::sort(colsSorted.begin(), colsSorted.end());
+    QStringList lines;
+    for (int r : rowsSorted) {
+        QStringList cells;
+        for (int c : colsSorted) {
+            QString t = picked.contains({r, c}) ? model_->rows[r].value(c) : QString();
+            // a tab or line break inside a cell would break the pasted table apart
+            t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cells << t;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void VouchList::copySelection() {
+    if (QClipboard *cb = QApplication::clipboard()) cb->setText(selectionText());
+}
+
+bool VouchList::mayLeaveRow(int fromViewRow, int targetViewRow, int *stayCol) {
+    if (inLeaveCheck_ || fromViewRow < 0 || fromViewRow == targetViewRow || fromViewRow >= model_->rows.size()) return true;
+    inLeaveCheck_ = true;
+    int action = 2;
+    int col = Col();
+    emit LeaveRow(action, fromViewRow + 1, col);
+    inLeaveCheck_ = false;
+    if (action == 1) {
+        if (stayCol) *stayCol = std::clamp(col, 0, std::max(0, Cols() - 1));
+        return false;
+    }
+    return true;
+}
+
+bool VouchList::runCellCheck(int viewRow, int col, const QString &newText, QString *) {
+    const QString old = model_->rows.value(viewRow).value(col);
+    model_->setCell(viewRow, col, newText);
+    QVariant value = newText;
+    bool keep = false;
+    emit CellCheck(viewRow + 1, col, value, QVariant(old), keep);
+    if (keep) {
+        model_->setCell(viewRow, col, old);
+        return false;
+    }
+    model_->setCell(viewRow, col, value.toString());
+    return true;
+}
+
+void VouchList::commitData(QWidget *editor) {
+    if (inCommit_) return;
+    auto *le = qobject_cast<QLineEdit *>(editor);
+    if (!le || !editIndex_.isValid()) return;
+    const int r = editIndex_.row(), c = editIndex_.column();
+    const QString typed = le->text();
+    if (typed == model_->rows.value(r).value(c)) return;
+    inCommit_ = true;
+    const bool ok = runCellCheck(r, c, typed, nullptr);
+    inCommit_ = false;
+    if (!ok) {
+        // putting the old value back refreshed the editor too: give the user's text back
+        le->setText(typed);
+        refuseClose_ = true;
+    }
+}
+
+void VouchList::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::RevertModelCache) refuseClose_ = false;  // Escape always cancels
+    if (refuseClose_) {
+        // the check refused: the editor stays open with what the user typed
+        refuseClose_ = false;
+        if (editor) {
+            editor->setFocus();
+            if (auto *le = qobject_cast<QLineEdit *>(editor)) le->selectAll();
+        }
+        return;
+    }
+    if (editor == editor_) editor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
+QModelIndex VouchList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex cur = currentIndex();
+    QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
+    if (!cur.isValid() || !target.isValid() || target.row() == cur.row()) return target;
+    if (QWidget *ed = openEditor()) {
+        refuseClose_ = false;
+        commitData(ed);
+        if (refuseClose_) {
+            refuseClose_ = false;
+            return cur;  // the editor stays open on the refused text
+        }
+    }
+    int stay = cur.column();
+    if (!mayLeaveRow(cur.row(), target.row(), &stay)) return model_->index(cur.row(), stay);
+    return target;
+}
+
+void VouchList::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && state() != QAbstractItemView::EditingState) {
+        const bool editable = model_->flags(cur).testFlag(Qt::ItemIsEditable);
+        switch (event->key()) {
+        case Qt::Key_F2:
+            if (editable && model_->columns[cur.column()].reference) raiseReference(cur, nullptr);
+            else if (editable) edit(cur);
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (editable) edit(cur);
+            event->accept();
+            return;
+        case Qt::Key_Delete:
+            if (editable && !model_->rows[cur.row()][cur.column()].isEmpty()) runCellCheck(cur.row(), cur.column(), QString(), nullptr);
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void VouchList::mousePressEvent(QMouseEvent *event) {
+    const QModelIndex target = indexAt(event->position().toPoint());
+    const QModelIndex cur = currentIndex();
+    if (target.isValid() && cur.isValid() && target.row() != cur.row()) {
+        if (QWidget *ed = openEditor()) {
+            refuseClose_ = false;
+            commitData(ed);
+            if (refuseClose_) {
+                refuseClose_ = false;
+                ed->setFocus();
+                event->accept();
+                return;
+            }
+        }
+        int stay = cur.column();
+        if (!mayLeaveRow(cur.row(), target.row(), &stay)) {
+            setCurrentIndex(model_->index(cur.row(), stay));
+            event->accept();
+            return;
+        }
+        inLeaveCheck_ = true;  // checked above
+        QTableView::mousePressEvent(event);
+        inLeaveCheck_ = false;
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void VouchList::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QTableView::currentChanged(current, previous);
+    const int r = current.isValid() ? current.row() + 1 : 0;
+    if (r != lastRow_) {
+        lastRow_ = r;
+        emit RowChanged(r);
+    }
+}
+
+void VouchList::resizeEvent(QResizeEvent *event) { QTableView::resizeEvent(event); }
+
+void VouchList::raiseReference(const QModelIndex &index, QWidget *editor) {
+    if (!index.isValid() || !model_->flags(index).testFlag(Qt::ItemIsEditable)) return;
+    auto *le = qobject_cast<QLineEdit *>(editor);
+    const QString before = le ? le->text() : model_->rows[index.row()].value(index.column());
+    const QString cellBefore = model_->rows[index.row()].value(index.column());
+    QVariant value = before;
+    int r = index.row() + 1, c = index.column();
+    emit Reference(value, r, c);
+    const QString picked = value.toString();
+    if (le) {
+        if (picked != before) le->setText(picked);
+        le->setFocus();
+    } else if (picked != before && model_->rows.value(index.row()).value(index.column()) == cellBefore) {
+        model_->setCell(index.row(), index.column(), picked);
+    }
+}
+
+} // namespace controls

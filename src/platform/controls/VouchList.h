@@ -1,0 +1,183 @@
+// Stands in for the suite's list grid of the set-up windows: a keyed-column grid whose row 0 is
+// the header (data rows from 1), bound to a recordset or filled cell by cell, laid out by a
+// column-set definition, edited in place with cell checks, row-leave checks and references.
+#pragma once
+
+#include "db/Recordset.h"
+
+#include <QAbstractTableModel>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+#include <QVector>
+
+namespace reports { class GridPrintService; }
+
+namespace controls {
+
+struct VouchColumn {
+    QString key;
+    QString caption;
+    int width = 80;          // pixels; 0 hides the column
+    bool readOnly = false;
+    bool reference = false;  // F2 or the cell's button raises Reference
+};
+
+class VouchListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    QVector<VouchColumn> columns;
+    QVector<QStringList> rows;  // data rows only
+    bool readOnly = false;
+
+    void reset(QVector<VouchColumn> cols, QVector<QStringList> data);
+    void setCell(int dataRow, int col, const QString &text);
+    void setCaption(int col, const QString &text);
+    void insertDataRow(int at, const QStringList &cells);
+    void removeDataRow(int at);
+    void resizeData(int count);
+};
+
+class VouchList : public QTableView {
+    Q_OBJECT
+    Q_PROPERTY(int Rows READ Rows WRITE setRows)
+    Q_PROPERTY(int Cols READ Cols)
+    Q_PROPERTY(int Row READ Row WRITE setRow)
+    Q_PROPERTY(int Col READ Col WRITE setCol)
+    Q_PROPERTY(int TopRow READ TopRow WRITE setTopRow)
+public:
+    explicit VouchList(QWidget *parent = nullptr);
+    ~VouchList() override;
+
+    // Rows count the header row 0; setting 1 leaves only the header, more adds empty rows.
+    int Rows() const;
+    void setRows(int n);
+    int Cols() const;
+    // Current row (0 when the grid has no data row) and column. Setting the row raises
+    // LeaveRow for the row left (it may keep the cursor) and RowChanged.
+    int Row() const;
+    void setRow(int r);
+    int Col() const;
+    void setCol(int c);
+    int TopRow() const;
+    void setTopRow(int r);
+
+    // Row 0 reads and writes the captions.
+    Q_INVOKABLE QString TextMatrix(int r, int c) const;
+    Q_INVOKABLE void setTextMatrix(int r, int c, const QString &text);
+
+    // Column keys compare without regard to case; -1 for a key the grid lacks.
+    Q_INVOKABLE int GetColIndex(const QString &key) const;
+    Q_INVOKABLE QString GetColKey(int c) const;
+    int ColWidth(int c) const;
+    void setColWidth(int c, int width);  // 0 hides
+    bool ColReadOnly(int c) const;
+    void setColReadOnly(int c, bool on);
+    void setColReference(int c, bool on);
+    bool ReadOnly() const { return model_->readOnly; }
+    void setReadOnly(bool on);
+
+    // Columns as laid out, in display order.
+    QVector<VouchColumn> columnLayout() const { return model_->columns; }
+    void setColumns(const QVector<VouchColumn> &cols);
+
+    // FillByKey 1: binding fills the grid's columns by key; 0 (or a grid without columns):
+    // the recordset's fields become the columns.
+    int FillByKey() const { return fillByKey_; }
+    void setFillByKey(int v) { fillByKey_ = v; }
+    // UserLayout 1: the user may move and resize columns on the header; 0: the column set rules.
+    int UserLayout() const { return userLayout_; }
+    void setUserLayout(int v);
+
+    // The grid keeps its own copy of the rows.
+    void BindRecordset(const db::Recordset &rs);
+    // Column-set definition text (see ColumnSetService): keys, order, captions, widths,
+    // visibility. Cells already in the grid follow their keys. False for an unreadable text.
+    bool SetColumnSet(const QString &definition);
+    void Clear();
+
+    // Inserts at that row (1 .. Rows); tab-separated text fills the cells from column 0.
+    void InsertRow(const QString &text, int index);
+    void RemoveRow(int index);
+
+    // Commits the open editor and raises LeaveRow for the current row. 1 when the edit could
+    // not be ended or the cursor had to stay in its row.
+    int EndEdit();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    QWidget *editorWidget() const { return openEditor(); }
+
+    // Size switch: true fits the visible columns to the grid's width.
+    bool SizeSwitch() const { return sizeSwitch_; }
+    void SetSizeSwitch(bool on);
+
+    // Print, preview and output go through the attached print service (one is made on demand).
+    void setPrintService(reports::GridPrintService *svc);
+    reports::GridPrintService *printService();
+    bool Print();
+    bool Preview();
+    bool Output(const QString &fileName = {});
+    // Asks OutputRight; true when output is allowed.
+    bool askOutputRight();
+
+    // Selected cells as tab-separated lines (visible columns only), as Ctrl+C copies them.
+    QString selectionText() const;
+    void copySelection();
+
+    VouchListModel *gridModel() const { return model_; }
+
+signals:
+    // Reference request for a cell (F2 or the cell's button): value comes in as the cell's
+    // text; what the handler leaves there goes into the cell (or the open editor).
+    void Reference(QVariant &value, int &row, int &col);
+    // After the user changed a cell: the cell already holds the new text; what the handler
+    // leaves in value becomes the cell text. keepEditing true reopens the editor with the typed
+    // text and puts the old value back.
+    void CellCheck(int row, int col, QVariant &value, const QVariant &oldValue, bool &keepEditing);
+    // Before the cursor leaves a data row: action comes in as 2 (leave); 1 keeps the cursor
+    // in the row, at col.
+    void LeaveRow(int &action, int row, int &col);
+    void OutputRight(bool &answer);
+    void RowChanged(int row);
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class VouchCellDelegate;
+    bool mayLeaveRow(int fromViewRow, int targetViewRow, int *stayCol = nullptr);
+    bool runCellCheck(int viewRow, int col, const QString &newText, QString *keptText);
+    void raiseReference(const QModelIndex &index, QWidget *editor);
+    void applyWidths();
+    QWidget *openEditor() const;
+
+    VouchListModel *model_;
+    int fillByKey_ = 0;
+    int userLayout_ = 1;
+    bool sizeSwitch_ = false;
+    bool refuseClose_ = false;
+    bool inLeaveCheck_ = false;
+    int lastRow_ = -1;
+    bool inCommit_ = false;
+    QPointer<QWidget> editor_;
+    QPersistentModelIndex editIndex_;
+    QPointer<reports::GridPrintService> print_;
+};
+
+} // namespace controls

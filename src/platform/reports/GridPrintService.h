@@ -1,0 +1,117 @@
+// Stands in for the suite's print, preview and export of a list grid: one service that takes
+// the union of what the windows hand their print objects (company, user, date, database, function
+// id, title label, grid, condition lines), prints through Qt's print support and writes the
+// grid's visible columns to CSV or .xlsx. The function id keys the stored print format.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPageLayout>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPrinter;
+
+namespace controls { class VouchList; }
+
+namespace reports {
+
+class GridPrintService : public QObject {
+    Q_OBJECT
+public:
+    explicit GridPrintService(QObject *parent = nullptr);
+    ~GridPrintService() override;
+
+    void Reset();  // forgets everything but the attached grid
+
+    void setCompanyName(const QString &name) { company_ = name; }
+    QString companyName() const { return company_; }
+    void setUserName(const QString &name) { userName_ = name; }
+    QString userName() const { return userName_; }
+    void setUserId(const QString &id) { userId_ = id; }
+    void setLoginDate(const QDate &d) { loginDate_ = d; }
+    QDate loginDate() const { return loginDate_; }
+    // The database that keeps the print formats (prn_format).
+    void setDatabase(std::shared_ptr<db::Connection> conn) { conn_ = std::move(conn); }
+    void setFunctionId(const QString &id) { functionId_ = id; }
+    QString functionId() const { return functionId_; }
+
+    // Title: the set text, else the attached title label's caption.
+    void setTitle(const QString &t) { title_ = t; }
+    QString title() const;
+    // Lines under the title ("label: value").
+    void addConditionLine(const QString &label, const QString &value);
+    void clearConditionLines() { conditions_.clear(); }
+    QStringList conditionLines() const { return conditions_; }
+
+    void setOrientation(QPageLayout::Orientation o) { orientation_ = o; }
+    QPageLayout::Orientation orientation() const { return orientation_; }
+
+    // Title label, grid and two slots the windows pass empty.
+    void attach(QLabel *titleLabel, controls::VouchList *grid, QObject *extra1 = nullptr, QObject *extra2 = nullptr);
+    controls::VouchList *grid() const { return grid_; }
+
+    // Stored print format per function id and user: "<id>_Print_<user>".
+    QString formatModuleId() const;
+    bool LoadFormat();
+    bool SaveFormat();
+
+    bool Print();    // print dialog, then print
+    bool Preview();  // print preview dialog
+    // Renders onto a printer set up by the caller (a PDF file in tests); the number of pages.
+    int render(QPrinter *printer);
+    bool PrintToPdf(const QString &path);
+
+    // Asks the grid's output permission, then the file (by its suffix .xlsx or .csv); keys of
+    // numericKeys go into the workbook as numbers. False when refused, cancelled or failed.
+    bool Output(const QString &fileName = {}, const QStringList &numericKeys = {});
+    bool ExportCsv(const QString &path);
+    bool ExportXlsx(const QString &path, const QStringList &numericKeys = {});
+    QString lastError() const { return error_; }
+
+    // Where the output goes when no file name is given; the default asks with a save dialog.
+    using FileChooser = std::function<QString(const QString &suggestedName)>;
+    static void setFileChooser(FileChooser chooser);
+
+signals:
+    void previewShown(QWidget *dialog);
+
+private:
+    QVector<int> visibleColumns() const;
+
+    QString company_, userName_, userId_, functionId_, title_, error_;
+    QDate loginDate_;
+    QStringList conditions_;
+    QPageLayout::Orientation orientation_ = QPageLayout::Landscape;
+    std::shared_ptr<db::Connection> conn_;
+    QPointer<QLabel> titleLabel_;
+    QPointer<controls::VouchList> grid_;
+};
+
+// The account set-up window's print object: the same service under its set-up calls.
+class PrintHelper : public GridPrintService {
+    Q_OBJECT
+public:
+    using GridPrintService::GridPrintService;
+    void SetLoginInfo(const QString &companyName, const QString &userName, const QDate &loginDate) {
+        setCompanyName(companyName);
+        setUserName(userName);
+        setLoginDate(loginDate);
+    }
+    void SetDatabase(std::shared_ptr<db::Connection> conn) { setDatabase(std::move(conn)); }
+    void SetFunctionId(const QString &id) {
+        setFunctionId(id);
+        LoadFormat();
+    }
+    void SetControls(QLabel *titleLabel, controls::VouchList *grid, QObject *a = nullptr, QObject *b = nullptr) {
+        attach(titleLabel, grid, a, b);
+    }
+};
+
+} // namespace reports
