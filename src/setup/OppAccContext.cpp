@@ -1,5 +1,8 @@
 #include "setup/OppAccContext.h"
 
+#include "common/FunctionLocks.h"
+#include "common/Session.h"
+#include "common/YearsAndPeriods.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
@@ -15,7 +18,24 @@ OppAccContextProvider &provider() {
 
 void setOppAccContextProvider(OppAccContextProvider p) { provider() = std::move(p); }
 
-OppAccContext currentOppAccContext() { return provider() ? provider()() : OppAccContext(); }
+OppAccContext currentOppAccContext() {
+    if (provider()) return provider()();
+    // The session's objects; the rights and locks go through the component's shared procedures.
+    OppAccContext c;
+    c.conn = gDbHelper && gDbHelper->isOpen() ? gDbHelper->connectionPtr() : gConn;
+    c.generalConn = gConn ? gConn : c.conn;
+    c.login = gLogin;
+    c.options = gOption;
+    c.business = gBusiness;
+    if (gLogin) {
+        c.year = gLogin->iYear();
+        c.userId = gLogin->cUserId();
+    }
+    c.checkSetupRight = [](const QString &kind, int action) { return CheckSetupRight(kind, action); };
+    c.releaseTask = [](const QString &id) { PubTaskExec(id, true, false); };
+    c.accInfoValue = [](const QString &module, const QString &name) { return GetAccInfoValue(module, name).toString(); };
+    return c;
+}
 
 db::Connection &OppAccContext::db() const {
     if (!conn) throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
@@ -24,21 +44,9 @@ db::Connection &OppAccContext::db() const {
 
 db::Connection &OppAccContext::general() const { return generalConn ? *generalConn : db(); }
 
-QString setupRightId(const QString &kind, int action) {
-    if (kind.compare(QLatin1String("Qv100"), Qt::CaseInsensitive) != 0) return {};
-    switch (action) {
-    case 0:
-    case 1: return QStringLiteral("Qv000303");
-    case 2: return QStringLiteral("Qv000304");
-    case 3: return QStringLiteral("Qv000301");
-    case 4: return QStringLiteral("Qv000302");
-    default: return {};
-    }
-}
-
 bool OppAccContext::CheckSetupRight(const QString &kind, int action) const {
     if (checkSetupRight) return checkSetupRight(kind, action);
-    const QString id = setupRightId(kind, action);
+    const QString id = SetupRightId(kind, action);
     if (id.isEmpty()) return true;
     auto &ms = messages::MessageService::instance();
     bool granted = false;

@@ -44,8 +44,4 @@ using OppAccContextProvider = std::function<OppAccContext()>;
 void setOppAccContextProvider(OppAccContextProvider provider);
 OppAccContext currentOppAccContext();
 
-// The function id that a set-up kind and action stand for ("Qv100": 0/1 print, 2 output,
-// 3 edit, 4 the window's own); empty when the action asks for nothing.
-QString setupRightId(const QString &kind, int action);
-
 } // namespace ledgerwick

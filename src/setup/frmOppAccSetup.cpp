@@ -12,6 +12,7 @@
 #include "opening/frmInitFind.h"
 #include "options/OptionService.h"
 #include "reference/ArchiveReference.h"
+#include "reference/LedgerRef.h"
 #include "reports/GridPrintService.h"
 #include "setup/OppAccStore.h"
 
@@ -48,9 +49,9 @@ bool isNameKey(const QString &key) {
 void registerDefaultColumns() {
     static bool done = false;
     if (done) return;
-    QVector<controls::ColumnSpec> cols;
+    QVector<controls::ColumnDef> cols;
     for (const QString &key : oppacc::fieldKeys()) {
-        controls::ColumnSpec c;
+        controls::ColumnDef c;
         c.key = key;
         c.caption = ms().GetText(QStringLiteral("Y6.Qv.OppAcc.Col.") + key);
         const bool name = isNameKey(key);
@@ -69,9 +70,9 @@ void registerDefaultColumns() {
 
 frmOppAccSetup::frmOppAccSetup(QWidget *parent) : frmOppAccSetup(currentOppAccContext(), parent) {}
 
-frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent) : QWidget(parent), ctx_(std::move(context)) {
-    setObjectName(QStringLiteral("frmOppAccSetup"));
-    setWindowTitle(QStringLiteral("对方科目"));
+frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent)
+    : ComponentForm(QStringLiteral("frmOppAccSetup"), parent), ctx_(std::move(context)) {
+    SetCaption(QStringLiteral("对方科目"));
     lblTitle_ = new controls::ZkLabel(this);
     lblTitle_->setObjectName(QStringLiteral("lblTitle"));
     lblTitle_->setAlignment(Qt::AlignCenter);
@@ -81,8 +82,6 @@ frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent) : QWidget
     wrapper_->setObjectName(QStringLiteral("CTBCtrl1"));
     grid_ = new controls::VouchList(this);
     grid_->setObjectName(QStringLiteral("Grid"));
-    captionMgr_ = new controls::ZkFrmCaption(this);
-    captionMgr_->setObjectName(QStringLiteral("ZkFrmCaptionMgr"));
 
     // The layout keeps the toolbar on top and gives the grid the rest of the client area.
     auto *lay = new QVBoxLayout(this);
@@ -101,14 +100,9 @@ frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent) : QWidget
     connect(toolbar_, &controls::PlainToolbar::ButtonMenuClick, this, &frmOppAccSetup::Toolbar1_ButtonMenuClick);
     connect(wrapper_, &controls::ZkToolbar::Click, this, &frmOppAccSetup::CTBCtrl1_Click);
     qApp->installEventFilter(this);
-
-    Form_Load();
 }
 
-frmOppAccSetup::~frmOppAccSetup() {
-    qApp->removeEventFilter(this);
-    if (!unloaded_) Form_Unload();
-}
+frmOppAccSetup::~frmOppAccSetup() { qApp->removeEventFilter(this); }
 
 // ---- load, title, columns, list ----
 
@@ -190,8 +184,8 @@ void frmOppAccSetup::LoadList(const QString &sql) {
 }
 
 void frmOppAccSetup::SetTitle() {
-    captionMgr_->setCaption(ms().GetText(QStringLiteral("Y6.Qv.DORVEL.01764")));
-    lblTitle_->setCaption(captionMgr_->Caption());
+    SetCaption(ms().GetText(QStringLiteral("Y6.Qv.DORVEL.01764")));
+    lblTitle_->setCaption(Caption());
 }
 
 // ---- closing ----
@@ -213,21 +207,33 @@ void frmOppAccSetup::ExitForm(int &Cancel, int &) {
 }
 
 void frmOppAccSetup::closeEvent(QCloseEvent *event) {
-    if (!unloaded_) {
+    if (!exitConfirmed_ && isLoaded()) {
         int cancel = 0, mode = 0;
+        inClose_ = true;
         ExitForm(cancel, mode);
+        inClose_ = false;
+        if (!exitConfirmed_) {
+            event->ignore();
+            return;
+        }
     }
-    if (unloaded_) event->accept();
-    else event->ignore();
+    exitConfirmed_ = true;
+    ComponentForm::closeEvent(event);
+}
+
+void frmOppAccSetup::reject() {
+    // Escape closes through the same question as the frame's close button.
+    if (exitConfirmed_) ComponentForm::reject();
+    else close();
 }
 
 void frmOppAccSetup::unloadForm() {
-    if (unloaded_) return;
-    Form_Unload();
-    close();
+    exitConfirmed_ = true;
+    if (!inClose_) close();
 }
 
 void frmOppAccSetup::Form_Unload() {
+    if (unloaded_) return;
     unloaded_ = true;
     wrapper_->setBusiness(nullptr);
     try {
@@ -406,16 +412,30 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
         } else if (column == col("cInvCCode")) {
             runArchive(QStringLiteral("inventoryclass_vx"), QStringLiteral("cInvCcode"), QStringLiteral("cinvcname"), "cInvCName");
         } else if (GetPartnerCol(column, 0) == column) {
+            const QString search = grid_->TextMatrix(row, column).trimmed();
+            reference::LedgerRefParamPtr picked;
             ServiceContext &s = Services();
-            if (!s.ledgerPub) return;
-            auto param = s.ledgerPub->RefParam();
-            if (!param) {
-                param = std::make_shared<reference::LedgerRefParam>();
-                s.ledgerPub->setRefParam(param);
+            if (s.ledgerPub && s.conn) {
+                auto param = s.ledgerPub->RefParam();
+                if (!param) {
+                    param = std::make_shared<reference::LedgerRefParam>();
+                    s.ledgerPub->setRefParam(param);
+                }
+                param->setViewpara1(search);
+                RunLedgerPubRef();
+                picked = s.ledgerPub->RefParam();
+            } else {
+                // No ledger public object in this session: the same account reference, run here.
+                picked = std::make_shared<reference::LedgerRefParam>();
+                picked->setViewpara1(search);
+                reference::LedgerRefRunner runner;
+                runner.setLogin(ctx_.db(), ctx_.year);
+                runner.Prepare();
+                int flag = 0;
+                runner.SetRefParam(picked, flag);
+                runner.ShowRef(QVariant(), flag);
+                runner.GetRefResult(picked, flag);
             }
-            param->setViewpara1(grid_->TextMatrix(row, column).trimmed());
-            RunLedgerPubRef();
-            const auto picked = s.ledgerPub->RefParam();
             if (picked && picked->Picked()) {
                 value = picked->PickedValue();
                 grid_->setTextMatrix(row, column, picked->PickedValue());

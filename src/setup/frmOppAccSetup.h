@@ -3,18 +3,17 @@
 // toolbar commands add, delete, find, print, preview, output, columns, help and exit.
 #pragma once
 
+#include "common/ComponentForm.h"
 #include "setup/OppAccContext.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QVariant>
-#include <QWidget>
 
 namespace controls {
 class VouchList;
 class PlainToolbar;
 class ZkToolbar;
-class ZkFrmCaption;
 class ZkLabel;
 class ColumnSetService;
 class ToolButton;
@@ -23,10 +22,10 @@ class ButtonMenu;
 
 namespace ledgerwick {
 
-class frmOppAccSetup : public QWidget {
+class frmOppAccSetup : public ComponentForm {
     Q_OBJECT
 public:
-    // Takes everything from the session (see OppAccContext) and loads.
+    // Takes everything from the session (see OppAccContext); loads when first shown.
     explicit frmOppAccSetup(QWidget *parent = nullptr);
     explicit frmOppAccSetup(OppAccContext context, QWidget *parent = nullptr);
     ~frmOppAccSetup() override;
@@ -66,12 +65,13 @@ signals:
     void unloaded();
 
 protected:
+    void Form_Load() override;
+    void Form_Unload() override;
     void closeEvent(QCloseEvent *event) override;
+    void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Form_Load();
-    void Form_Unload();
     void unloadForm();
     void InitToolbar();
     void LoadColumnSet(const QString &key);
@@ -113,11 +113,12 @@ private:
     controls::PlainToolbar *toolbar_ = nullptr;
     controls::ZkToolbar *wrapper_ = nullptr;
     controls::ZkLabel *lblTitle_ = nullptr;
-    controls::ZkFrmCaption *captionMgr_ = nullptr;
     controls::ColumnSetService *columnSetObj_ = nullptr;
 
     bool saved_ = true;
     bool unloaded_ = false;
+    bool exitConfirmed_ = false;
+    bool inClose_ = false;
     QString fieldKeys_;
     QString columnSet_;
     QList<QPersistentModelIndex> dirty_;

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -44,6 +45,20 @@ public:
     reference::LedgerRefParamPtr p = std::make_shared<reference::LedgerRefParam>();
     reference::LedgerRefParamPtr RefParam() const override { return p; }
     void setRefParam(reference::LedgerRefParamPtr n) override { p = std::move(n); }
+};
+
+// The window deletes itself once closed; the holder deletes it when it is still there.
+class Win {
+public:
+    explicit Win(ledgerwick::frmOppAccSetup *w) : p_(w) {}
+    Win(Win &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ~Win() { delete p_.data(); }
+    ledgerwick::frmOppAccSetup *operator->() const { return p_.data(); }
+    ledgerwick::frmOppAccSetup &operator*() const { return *p_; }
+    ledgerwick::frmOppAccSetup *get() const { return p_.data(); }
+
+private:
+    QPointer<ledgerwick::frmOppAccSetup> p_;
 };
 
 class OppAcc : public ::testing::Test {
@@ -109,8 +124,8 @@ protected:
     }
     int stored(const QString &where = {}, const db::Params &p = {}) { return testdb::count(*d.conn, "Qv_OppHead", where, p); }
 
-    std::unique_ptr<ledgerwick::frmOppAccSetup> open(ledgerwick::OppAccContext c = {}) {
-        auto w = std::make_unique<ledgerwick::frmOppAccSetup>(c.conn ? c : ctx);
+    Win open(ledgerwick::OppAccContext c = {}) {
+        Win w(new ledgerwick::frmOppAccSetup(c.conn ? c : ctx));
         w->resize(1000, 500);
         w->show();
         return w;

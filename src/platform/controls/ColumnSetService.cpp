@@ -25,7 +25,7 @@ namespace controls {
 namespace {
 
 struct DefaultSet {
-    QVector<ColumnSpec> columns;
+    QVector<ColumnDef> columns;
     QString sort;
 };
 
@@ -60,9 +60,9 @@ bool ColumnSetService::Init(std::shared_ptr<db::Connection> conn, const QString 
     return conn_ != nullptr;
 }
 
-void ColumnSetService::RegisterDefault(const QString &key, const QVector<ColumnSpec> &columns, const QString &sortText) {
+void ColumnSetService::RegisterDefault(const QString &key, const QVector<ColumnDef> &columns, const QString &sortText) {
     db::requirePlainIdentifier(key);
-    for (const ColumnSpec &c : columns) db::requirePlainIdentifier(c.key);
+    for (const ColumnDef &c : columns) db::requirePlainIdentifier(c.key);
     QString sort, err;
     if (!checkSortText(sortText, columns, &sort, &err)) throw db::DbError(db::DbError::Kind::Usage, err);
     QMutexLocker lock(&registryLock);
@@ -74,7 +74,7 @@ bool ColumnSetService::HasDefault(const QString &key) {
     return registry().contains(key.toUpper());
 }
 
-QVector<ColumnSpec> ColumnSetService::defaultsOf(const QString &key) const {
+QVector<ColumnDef> ColumnSetService::defaultsOf(const QString &key) const {
     QMutexLocker lock(&registryLock);
     return registry().value(key.toUpper()).columns;
 }
@@ -98,13 +98,13 @@ bool ColumnSetService::Load(const QString &reference) {
         error_ = QStringLiteral("unknown column set");
         return false;
     }
-    const QVector<ColumnSpec> defaults = defaultsOf(reference);
+    const QVector<ColumnDef> defaults = defaultsOf(reference);
     QString defaultSort;
     {
         QMutexLocker lock(&registryLock);
         defaultSort = registry().value(reference.toUpper()).sort;
     }
-    QVector<ColumnSpec> stored;
+    QVector<ColumnDef> stored;
     QString storedSort;
     bool haveStored = false;
     if (conn_) {
@@ -119,7 +119,7 @@ bool ColumnSetService::Load(const QString &reference) {
                                    "WHERE set_key = ? AND user_id = ? ORDER BY col_order"),
                     {reference, user_});
                 for (int r = 0; r < rs.RecordCount(); ++r) {
-                    ColumnSpec c;
+                    ColumnDef c;
                     c.key = rs.at(r, 0).toString();
                     c.caption = rs.at(r, 1).toString();
                     c.width = rs.at(r, 2).toInt();
@@ -136,23 +136,23 @@ bool ColumnSetService::Load(const QString &reference) {
         return false;
     }
 
-    QVector<ColumnSpec> cols;
+    QVector<ColumnDef> cols;
     if (haveStored && !defaults.isEmpty()) {
         // The window's default decides which keys exist; the user's rows decide their look.
-        QHash<QString, ColumnSpec> byKey;
-        for (const ColumnSpec &d : defaults) byKey.insert(d.key.toUpper(), d);
+        QHash<QString, ColumnDef> byKey;
+        for (const ColumnDef &d : defaults) byKey.insert(d.key.toUpper(), d);
         QSet<QString> taken;
-        for (const ColumnSpec &s : stored) {
+        for (const ColumnDef &s : stored) {
             const QString k = s.key.toUpper();
             if (!byKey.contains(k) || taken.contains(k)) continue;
-            ColumnSpec c = byKey.value(k);
+            ColumnDef c = byKey.value(k);
             c.caption = s.caption.isEmpty() ? c.caption : s.caption;
             c.width = s.width > 0 ? s.width : c.width;
             c.visible = s.visible;
             cols << c;
             taken.insert(k);
         }
-        for (const ColumnSpec &d : defaults)
+        for (const ColumnDef &d : defaults)
             if (!taken.contains(d.key.toUpper())) cols << d;
     } else {
         cols = haveStored ? stored : defaults;
@@ -170,22 +170,22 @@ bool ColumnSetService::Load(const QString &reference) {
 
 QString ColumnSetService::SelectList() const {
     QStringList keys;
-    for (const ColumnSpec &c : columns_)
+    for (const ColumnDef &c : columns_)
         if (c.visible) keys << c.key;
     return keys.join(QLatin1Char(','));
 }
 
-bool ColumnSetService::Save(const QVector<ColumnSpec> &columns, const QString &sortText) {
+bool ColumnSetService::Save(const QVector<ColumnDef> &columns, const QString &sortText) {
     error_.clear();
     if (key_.isEmpty() || !conn_) {
         error_ = QStringLiteral("no column set loaded");
         return false;
     }
     // Only keys of the set, each once, with sane widths.
-    const QVector<ColumnSpec> allowed = defaultsOf(key_).isEmpty() ? columns_ : defaultsOf(key_);
+    const QVector<ColumnDef> allowed = defaultsOf(key_).isEmpty() ? columns_ : defaultsOf(key_);
     QSet<QString> allowedKeys, seen;
-    for (const ColumnSpec &c : allowed) allowedKeys.insert(c.key.toUpper());
-    for (const ColumnSpec &c : columns) {
+    for (const ColumnDef &c : allowed) allowedKeys.insert(c.key.toUpper());
+    for (const ColumnDef &c : columns) {
         const QString k = c.key.toUpper();
         if (!allowedKeys.contains(k) || seen.contains(k) || c.width < 1 || c.width > kMaxWidth) {
             error_ = QStringLiteral("column %1 is not valid in set %2").arg(c.key, key_);
@@ -204,7 +204,7 @@ bool ColumnSetService::Save(const QVector<ColumnSpec> &columns, const QString &s
         db::Statement ins(*conn_, QStringLiteral("INSERT INTO column_set_cols (set_key, user_id, col_key, col_order, caption, "
                                                  "width, visible) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < columns.size(); ++i) {
-            const ColumnSpec &c = columns[i];
+            const ColumnDef &c = columns[i];
             ins.execute({key_, user_, c.key, i + 1, c.caption, c.width, c.visible ? 1 : 0});
         }
         tx.commit();
@@ -231,7 +231,7 @@ bool ColumnSetService::ResetToDefault() {
 
 bool ColumnSetService::Setup(QWidget *parent) {
     if (key_.isEmpty()) return false;
-    QVector<ColumnSpec> defaults = defaultsOf(key_);
+    QVector<ColumnDef> defaults = defaultsOf(key_);
     if (defaults.isEmpty()) defaults = columns_;
     ColumnSetDialog dlg(columns_, defaults, sort_, parent);
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -244,9 +244,9 @@ bool ColumnSetService::Setup(QWidget *parent) {
     return true;
 }
 
-QString ColumnSetService::definitionText(const QString &key, const QVector<ColumnSpec> &columns, const QString &sortText) {
+QString ColumnSetService::definitionText(const QString &key, const QVector<ColumnDef> &columns, const QString &sortText) {
     QJsonArray cols;
-    for (const ColumnSpec &c : columns) {
+    for (const ColumnDef &c : columns) {
         QJsonObject o;
         o.insert(QStringLiteral("key"), c.key);
         o.insert(QStringLiteral("caption"), c.caption);
@@ -263,7 +263,7 @@ QString ColumnSetService::definitionText(const QString &key, const QVector<Colum
     return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
-bool ColumnSetService::parseDefinition(const QString &text, QVector<VouchColumn> *grid, QVector<ColumnSpec> *specs,
+bool ColumnSetService::parseDefinition(const QString &text, QVector<VouchColumn> *grid, QVector<ColumnDef> *defs,
                                        QString *sortText, QString *key) {
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &pe);
@@ -272,10 +272,10 @@ bool ColumnSetService::parseDefinition(const QString &text, QVector<VouchColumn>
     const QJsonValue colsV = root.value(QStringLiteral("columns"));
     if (!colsV.isArray()) return false;
     QVector<VouchColumn> g;
-    QVector<ColumnSpec> s;
+    QVector<ColumnDef> s;
     for (const QJsonValue &v : colsV.toArray()) {
         const QJsonObject o = v.toObject();
-        ColumnSpec c;
+        ColumnDef c;
         c.key = o.value(QStringLiteral("key")).toString();
         if (c.key.isEmpty()) return false;
         c.caption = o.value(QStringLiteral("caption")).toString();
@@ -287,13 +287,13 @@ bool ColumnSetService::parseDefinition(const QString &text, QVector<VouchColumn>
         g << VouchColumn{c.key, c.caption, c.visible ? std::max(1, c.width) : 0, c.readOnly, c.reference};
     }
     if (grid) *grid = g;
-    if (specs) *specs = s;
+    if (defs) *defs = s;
     if (sortText) *sortText = root.value(QStringLiteral("sort")).toString();
     if (key) *key = root.value(QStringLiteral("set")).toString();
     return true;
 }
 
-bool ColumnSetService::checkSortText(const QString &text, const QVector<ColumnSpec> &columns, QString *out, QString *error) {
+bool ColumnSetService::checkSortText(const QString &text, const QVector<ColumnDef> &columns, QString *out, QString *error) {
     static const QRegularExpression item(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?$"),
                                          QRegularExpression::CaseInsensitiveOption);
     QStringList parts;
@@ -301,9 +301,9 @@ bool ColumnSetService::checkSortText(const QString &text, const QVector<ColumnSp
     if (!t.isEmpty()) {
         for (const QString &raw : t.split(QLatin1Char(','))) {
             const QRegularExpressionMatch m = item.match(raw.trimmed());
-            const ColumnSpec *hit = nullptr;
+            const ColumnDef *hit = nullptr;
             if (m.hasMatch())
-                for (const ColumnSpec &c : columns)
+                for (const ColumnDef &c : columns)
                     if (c.key.compare(m.captured(1), Qt::CaseInsensitive) == 0) hit = &c;
             if (!hit || !db::isPlainIdentifier(hit->key)) {
                 if (error)
@@ -322,7 +322,7 @@ bool ColumnSetService::checkSortText(const QString &text, const QVector<ColumnSp
 
 // ---------------------------------------------------------------------------------------------
 
-ColumnSetDialog::ColumnSetDialog(const QVector<ColumnSpec> &columns, const QVector<ColumnSpec> &defaults,
+ColumnSetDialog::ColumnSetDialog(const QVector<ColumnDef> &columns, const QVector<ColumnDef> &defaults,
                                  const QString &sortText, QWidget *parent)
     : QDialog(parent), defaults_(defaults) {
     setObjectName(QStringLiteral("ColumnSetDialog"));
@@ -378,9 +378,9 @@ ColumnSetDialog::ColumnSetDialog(const QVector<ColumnSpec> &columns, const QVect
     resize(520, 480);
 }
 
-void ColumnSetDialog::fill(const QVector<ColumnSpec> &cols) {
+void ColumnSetDialog::fill(const QVector<ColumnDef> &cols) {
     table_->setRowCount(0);
-    for (const ColumnSpec &c : cols) {
+    for (const ColumnDef &c : cols) {
         const int r = table_->rowCount();
         table_->insertRow(r);
         auto *vis = new QTableWidgetItem;
@@ -410,14 +410,14 @@ void ColumnSetDialog::moveRow(int delta) {
     table_->setCurrentCell(to, col < 0 ? 2 : col);
 }
 
-bool ColumnSetDialog::collect(QVector<ColumnSpec> *out, QString *sort) {
+bool ColumnSetDialog::collect(QVector<ColumnDef> *out, QString *sort) {
     auto &ms = messages::MessageService::instance();
-    QVector<ColumnSpec> cols;
+    QVector<ColumnDef> cols;
     int visible = 0;
     for (int r = 0; r < table_->rowCount(); ++r) {
-        ColumnSpec c;
+        ColumnDef c;
         c.key = table_->item(r, 1)->text();
-        for (const ColumnSpec &d : defaults_)
+        for (const ColumnDef &d : defaults_)
             if (d.key.compare(c.key, Qt::CaseInsensitive) == 0) {
                 c.readOnly = d.readOnly;
                 c.reference = d.reference;
@@ -450,7 +450,7 @@ bool ColumnSetDialog::collect(QVector<ColumnSpec> *out, QString *sort) {
 }
 
 void ColumnSetDialog::accept() {
-    QVector<ColumnSpec> cols;
+    QVector<ColumnDef> cols;
     QString sort;
     if (!collect(&cols, &sort)) return;  // the dialog stays open with what the user entered
     result_ = cols;

@@ -17,7 +17,7 @@ class QTableWidget;
 
 namespace controls {
 
-struct ColumnSpec {
+struct ColumnDef {
     QString key;
     QString caption;
     int width = 80;
@@ -37,7 +37,7 @@ public:
     bool Init(std::shared_ptr<db::Connection> conn, const QString &userId);
 
     // The window's default set of a key; keys must be plain identifiers.
-    static void RegisterDefault(const QString &key, const QVector<ColumnSpec> &columns, const QString &sortText = {});
+    static void RegisterDefault(const QString &key, const QVector<ColumnDef> &columns, const QString &sortText = {});
     static bool HasDefault(const QString &key);
 
     // The reference of the set stored or registered under the key; empty when there is none.
@@ -47,7 +47,7 @@ public:
     bool Load(const QString &reference);
 
     QString Key() const { return key_; }
-    QVector<ColumnSpec> Columns() const { return columns_; }
+    QVector<ColumnDef> Columns() const { return columns_; }
     QString DefinitionText() const { return definitionText(key_, columns_, sort_); }
     // "key [ASC|DESC], ..." with the set's own keys only; safe to follow " Order By ".
     QString SortText() const { return sort_; }
@@ -56,26 +56,26 @@ public:
     QString lastError() const { return error_; }
 
     // Stores the user's set; false (nothing stored) for an unknown key, a bad sort or width.
-    bool Save(const QVector<ColumnSpec> &columns, const QString &sortText);
+    bool Save(const QVector<ColumnDef> &columns, const QString &sortText);
     // Forgets the user's own set.
     bool ResetToDefault();
 
     // The set-up dialog; true when the user confirmed and the new set is stored.
     bool Setup(QWidget *parent = nullptr);
 
-    static QString definitionText(const QString &key, const QVector<ColumnSpec> &columns, const QString &sortText);
-    static bool parseDefinition(const QString &text, QVector<VouchColumn> *grid, QVector<ColumnSpec> *specs = nullptr,
+    static QString definitionText(const QString &key, const QVector<ColumnDef> &columns, const QString &sortText);
+    static bool parseDefinition(const QString &text, QVector<VouchColumn> *grid, QVector<ColumnDef> *defs = nullptr,
                                 QString *sortText = nullptr, QString *key = nullptr);
     // Checks a sort text against the set's keys; *out gets the canonical form.
-    static bool checkSortText(const QString &text, const QVector<ColumnSpec> &columns, QString *out, QString *error);
+    static bool checkSortText(const QString &text, const QVector<ColumnDef> &columns, QString *out, QString *error);
 
 private:
-    QVector<ColumnSpec> defaultsOf(const QString &key) const;
+    QVector<ColumnDef> defaultsOf(const QString &key) const;
 
     std::shared_ptr<db::Connection> conn_;
     QString user_;
     QString key_;
-    QVector<ColumnSpec> columns_;
+    QVector<ColumnDef> columns_;
     QString sort_;
     QString error_;
 };
@@ -84,22 +84,22 @@ private:
 class ColumnSetDialog : public QDialog {
     Q_OBJECT
 public:
-    ColumnSetDialog(const QVector<ColumnSpec> &columns, const QVector<ColumnSpec> &defaults, const QString &sortText,
+    ColumnSetDialog(const QVector<ColumnDef> &columns, const QVector<ColumnDef> &defaults, const QString &sortText,
                     QWidget *parent = nullptr);
 
-    QVector<ColumnSpec> columns() const { return result_; }
+    QVector<ColumnDef> columns() const { return result_; }
     QString sortText() const { return sort_; }
     void accept() override;
 
 private:
-    void fill(const QVector<ColumnSpec> &cols);
+    void fill(const QVector<ColumnDef> &cols);
     void moveRow(int delta);
-    bool collect(QVector<ColumnSpec> *out, QString *sort);
+    bool collect(QVector<ColumnDef> *out, QString *sort);
 
     QTableWidget *table_;
     QLineEdit *sortEdit_;
-    QVector<ColumnSpec> defaults_;
-    QVector<ColumnSpec> result_;
+    QVector<ColumnDef> defaults_;
+    QVector<ColumnDef> result_;
     QString sort_;
 };
 

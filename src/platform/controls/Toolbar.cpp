@@ -199,7 +199,7 @@ bool ZkToolbar::InitToolbar(PlainToolbar *bar, std::shared_ptr<db::Connection> &
     bar->ClearButtons();
     for (const ToolbarItem &it : items) {
         ToolButton *b = bar->AddButton(it.key, ms.GetText(QStringLiteral("Y6.Qv.Ctl.Tlb.") + it.key), it.toggle);
-        for (const QString &m : it.menuKeys) bar->AddButtonMenu(it.key, m, ms.GetText(QStringLiteral("Y6.Qv.Ctl.Tlb.") + m));
+        for (const QString &m : it.menuKeys) bar->AddButtonMenu(it.key, m, ms.GetText(QStringLiteral("Y6.Qv.Ctl.TlbMenu.") + m));
         b->setVisible(!it.hidden);
     }
     LoadButtons(bar);

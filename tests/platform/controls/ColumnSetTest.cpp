@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using controls::ColumnSetService;
-using controls::ColumnSpec;
+using controls::ColumnDef;
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
     testdb::Database d;
 };
 
-QStringList keys(const QVector<ColumnSpec> &cols) {
+QStringList keys(const QVector<ColumnDef> &cols) {
     QStringList k;
     for (const auto &c : cols) k << c.key;
     return k;
@@ -47,7 +47,7 @@ QStringList keys(const QVector<ColumnSpec> &cols) {
 TEST_F(ColumnSets, SavedForOneUserOnlyAndAppliedToTheGrid) {
     auto a = open(QStringLiteral("u1"));
     EXPECT_EQ(a->SortText(), QStringLiteral("cInvCCode"));
-    QVector<ColumnSpec> cols = a->Columns();
+    QVector<ColumnDef> cols = a->Columns();
     std::swap(cols[1], cols[2]);
     cols[3].caption = QStringLiteral("库存科目");
     cols[3].width = 150;
@@ -108,8 +108,8 @@ TEST_F(ColumnSets, SortTextNamesOnlyTheSetsKeys) {
     EXPECT_EQ(u3->Columns().size(), 4);
 
     // Columns from outside the set or repeated are refused too.
-    QVector<ColumnSpec> cols = s->Columns();
-    cols << ColumnSpec{QStringLiteral("cPassword"), QStringLiteral("x"), 50, true};
+    QVector<ColumnDef> cols = s->Columns();
+    cols << ColumnDef{QStringLiteral("cPassword"), QStringLiteral("x"), 50, true};
     EXPECT_FALSE(s->Save(cols, {}));
     cols = s->Columns();
     cols << cols[0];

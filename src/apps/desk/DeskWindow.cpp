@@ -1,0 +1,229 @@
+#include "DeskWindow.h"
+
+#include "DeskMenus.h"
+
+#include "host/ComponentFactory.h"
+#include "messages/MessageService.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibrary>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace desk {
+
+namespace {
+
+QString text(const QString &key) { return messages::MessageService::instance().GetText(key); }
+const QString kFacade = QStringLiteral("Ledgerwick.clsProductFacade");
+
+} // namespace
+
+std::unique_ptr<QObject> createModuleComponent(const QString &className) {
+    auto &factory = host::ComponentFactory::instance();
+    if (!factory.isRegistered(className)) {
+        // an in-process component: its library registers its classes when it is loaded
+        const QString lib = className.section(QLatin1Char('.'), 0, 0).toLower();
+        const QString dir = QCoreApplication::applicationDirPath();
+        for (const QString &path : {dir + QStringLiteral("/../lib/lib") + lib + QStringLiteral(".so"), QStringLiteral("lib") + lib}) {
+            QLibrary l(path);
+            l.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+            if (l.load()) break;
+        }
+    }
+    if (!factory.isRegistered(className)) return {};
+    return factory.createOwned(className);
+}
+
+DeskWindow::DeskWindow(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("DeskMain"));
+    setWindowTitle(text(QStringLiteral("Y6.Qv.Desk.Title")));
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("treeMenu"));
+    tree_->setHeaderHidden(true);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabFrame"));
+    tabs_->setTabsClosable(true);
+    tabs_->setDocumentMode(true);
+    auto *split = new QSplitter(this);
+    split->addWidget(tree_);
+    split->addWidget(tabs_);
+    split->setStretchFactor(1, 1);
+    split->setSizes({240, 760});
+    setCentralWidget(split);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("lblLoginInfo"));
+    statusBar()->addPermanentWidget(status_, 1);
+
+    auto *session = menuBar()->addMenu(text(QStringLiteral("Y6.Qv.Desk.MenuSession")));
+    auto *logOffAct = session->addAction(text(QStringLiteral("Y6.Qv.Desk.LogOff")));
+    logOffAct->setObjectName(QStringLiteral("actLogOff"));
+    logOffAct->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    connect(logOffAct, &QAction::triggered, this, [this] {
+        if (logOff()) emit loggedOff();
+    });
+    auto *closeTabAct = session->addAction(text(QStringLiteral("Y6.Qv.Desk.CloseWindow")));
+    closeTabAct->setObjectName(QStringLiteral("actCloseWindow"));
+    closeTabAct->setShortcut(QKeySequence::Close);
+    connect(closeTabAct, &QAction::triggered, this, [this] { closeTab(tabs_->currentIndex()); });
+    auto *quitAct = session->addAction(text(QStringLiteral("Y6.Qv.Desk.Quit")));
+    quitAct->setObjectName(QStringLiteral("actQuit"));
+    quitAct->setShortcut(QKeySequence::Quit);
+    connect(quitAct, &QAction::triggered, this, &QWidget::close);
+
+    connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int i) { closeTab(i); });
+    connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *it, int) { onItemActivated(it); });
+    buildMenu();
+    updateMenu();
+    resize(1100, 720);
+}
+
+DeskWindow::~DeskWindow() {
+    try {
+        logOff();
+    } catch (...) {
+    }
+}
+
+void DeskWindow::buildMenu() {
+    QHash<QString, QTreeWidgetItem *> groups;
+    for (const QString &g : menuGroups()) {
+        auto *gi = new QTreeWidgetItem(tree_, {text(g)});
+        gi->setFlags(Qt::ItemIsEnabled);
+        groups.insert(g, gi);
+    }
+    for (const MenuItem &m : moduleMenu()) {
+        auto *it = new QTreeWidgetItem(groups.value(m.group), {text(m.captionKey)});
+        it->setData(0, Qt::UserRole, m.id);
+        it->setToolTip(0, m.id);
+    }
+    tree_->expandAll();
+}
+
+void DeskWindow::updateMenu() {
+    for (int g = 0; g < tree_->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *gi = tree_->topLevelItem(g);
+        for (int i = 0; i < gi->childCount(); ++i) {
+            QTreeWidgetItem *it = gi->child(i);
+            const QString id = it->data(0, Qt::UserRole).toString();
+            bool opens = false;
+            for (const MenuItem &m : moduleMenu())
+                if (m.id == id) opens = m.opensWindow;
+            // until a command's window exists the item stays disabled
+            const bool on = module_ && opens;
+            it->setFlags(on ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::ItemFlags());
+        }
+    }
+    if (login_) {
+        status_->setText(messages::MessageService::instance().GetTextWithArgs(
+            QStringLiteral("Y6.Qv.Desk.Status"),
+            {login_->cAcc_Id(), login_->cIYear(), login_->cUserName().isEmpty() ? login_->cUserId() : login_->cUserName(),
+             login_->ZkDbName(), login_->CurDate().toString(QStringLiteral("yyyy-MM-dd"))}));
+    } else {
+        status_->setText(text(QStringLiteral("Y6.Qv.Desk.NotLoggedIn")));
+    }
+}
+
+bool DeskWindow::start(std::shared_ptr<host::HostLogin> login) {
+    auto &ms = messages::MessageService::instance();
+    login_ = std::move(login);
+    business_ = std::make_shared<host::HostBusiness>(login_, this);
+    QString why;
+    try {
+        component_ = createModuleComponent(kFacade);
+        module_ = component_ ? dynamic_cast<host::ILoginable *>(component_.get()) : nullptr;
+        if (module_) {
+            module_->setBusiness(business_);
+            if (!module_->ILoginable_Login()) {
+                why = login_->LastError();
+                if (why.isEmpty()) why = text(QStringLiteral("Y6.Qv.Desk.ModuleLoginFailed"));
+                module_ = nullptr;
+                component_.reset();
+            }
+        }
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
+        module_ = nullptr;
+        component_.reset();
+    }
+    updateMenu();
+    if (!why.isEmpty()) {
+        ms.ShowBox(why, messages::IconWarning, {}, this);
+        return false;
+    }
+    return true;
+}
+
+void DeskWindow::runMenu(const QString &menuId) {
+    if (!module_) return;
+    for (const MenuItem &m : moduleMenu()) {
+        if (m.id != menuId) continue;
+        const QString caption = text(m.captionKey);
+        try {
+            module_->ILoginable_CallFunction(m.id, caption, m.id, commandLine(m, caption));
+        } catch (const std::exception &e) {
+            messages::MessageService::instance().ShowBox(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0),
+                                                         messages::IconError, {}, this);
+        }
+        return;
+    }
+}
+
+void DeskWindow::onItemActivated(QTreeWidgetItem *item) {
+    if (!item || !(item->flags() & Qt::ItemIsEnabled)) return;
+    const QString id = item->data(0, Qt::UserRole).toString();
+    if (!id.isEmpty()) runMenu(id);
+}
+
+void DeskWindow::addWindow(QWidget *window, const QString &caption) {
+    if (!window) return;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // a window that closes itself leaves its tab
+    connect(window, &QObject::destroyed, tabs_, [this, window] {
+        const int i = tabs_->indexOf(window);
+        if (i >= 0) tabs_->removeTab(i);
+    });
+    const int i = tabs_->addTab(window, caption.isEmpty() ? window->windowTitle() : caption);
+    tabs_->setCurrentIndex(i);
+    window->show();
+    window->setFocus();
+}
+
+bool DeskWindow::closeTab(int index) {
+    QWidget *w = tabs_->widget(index);
+    if (!w) return true;
+    if (!w->close()) return false;  // the window kept itself open (unsaved changes answered Cancel)
+    const int i = tabs_->indexOf(w);
+    if (i >= 0) tabs_->removeTab(i);
+    return true;
+}
+
+bool DeskWindow::logOff() {
+    while (tabs_->count() > 0)
+        if (!closeTab(tabs_->count() - 1)) return false;
+    if (module_) module_->ILoginable_LogOff();
+    module_ = nullptr;
+    component_.reset();
+    business_.reset();
+    if (login_) login_->LogOff();
+    login_.reset();
+    updateMenu();
+    return true;
+}
+
+void DeskWindow::closeEvent(QCloseEvent *e) {
+    if (logOff())
+        e->accept();
+    else
+        e->ignore();
+}
+
+} // namespace desk

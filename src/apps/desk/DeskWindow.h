@@ -1,0 +1,62 @@
+// The desk's main window: the module's menu tree, a tabbed frame for the windows the module
+// shows, and a status bar with the login.
+#pragma once
+
+#include "host/HostBusiness.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QLabel;
+
+namespace desk {
+
+class DeskWindow : public QMainWindow, public host::FrameHost {
+    Q_OBJECT
+public:
+    explicit DeskWindow(QWidget *parent = nullptr);
+    ~DeskWindow() override;
+
+    // Takes the session, loads the module's entry class and logs it in. False (with the reason
+    // shown) when the module refuses the login.
+    bool start(std::shared_ptr<host::HostLogin> login);
+    // Closes every module window (each releases its locks), logs the module and the session off.
+    bool logOff();
+    bool isLoggedIn() const { return static_cast<bool>(login_); }
+
+    // FrameHost: a module window as a tab; closing the tab closes the window.
+    void addWindow(QWidget *window, const QString &caption) override;
+
+    // Sends a menu command to the module, as a click in the tree does.
+    void runMenu(const QString &menuId);
+    QTabWidget *frame() const { return tabs_; }
+
+signals:
+    void loggedOff();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildMenu();
+    void updateMenu();
+    bool closeTab(int index);
+    void onItemActivated(QTreeWidgetItem *item);
+
+    QTreeWidget *tree_;
+    QTabWidget *tabs_;
+    QLabel *status_;
+    std::shared_ptr<host::HostLogin> login_;
+    std::shared_ptr<host::HostBusiness> business_;
+    std::unique_ptr<QObject> component_;
+    host::ILoginable *module_ = nullptr;
+};
+
+// The module's entry class by its name; loads the module's library on first use.
+std::unique_ptr<QObject> createModuleComponent(const QString &className);
+
+} // namespace desk

@@ -1,0 +1,43 @@
+// The desk's login: database, account, year, user, password and login date.
+#pragma once
+
+#include "host/HostLogin.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace desk {
+
+class LoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LoginDialog(const QString &database, QWidget *parent = nullptr);
+
+    // The session after a successful login (accept); empty otherwise.
+    std::shared_ptr<host::HostLogin> login() const { return login_; }
+    QString database() const;
+
+    // Logs in with the values in the boxes; on refusal shows why and stays open.
+    bool tryLogin();
+
+private:
+    void loadAccounts();
+
+    QLineEdit *database_;
+    QComboBox *account_;
+    QSpinBox *year_;
+    QLineEdit *user_;
+    QLineEdit *password_;
+    QDateEdit *date_;
+    QLabel *status_;
+    std::shared_ptr<host::HostLogin> login_;
+};
+
+} // namespace desk
