@@ -237,11 +237,6 @@ void frmOppAccSetup::Form_Unload() {
     unloaded_ = true;
     wrapper_->setBusiness(nullptr);
     try {
-        messages::ResLog log;
-        log.Unload();
-    } catch (...) {
-    }
-    try {
         ctx_.ReleaseTask(QStringLiteral("Qv000302"));
     } catch (const db::DbError &) {
     }
@@ -413,29 +408,17 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
             runArchive(QStringLiteral("inventoryclass_vx"), QStringLiteral("cInvCcode"), QStringLiteral("cinvcname"), "cInvCName");
         } else if (GetPartnerCol(column, 0) == column) {
             const QString search = grid_->TextMatrix(row, column).trimmed();
-            reference::LedgerRefParamPtr picked;
             ServiceContext &s = Services();
-            if (s.ledgerPub && s.conn) {
-                auto param = s.ledgerPub->RefParam();
-                if (!param) {
-                    param = std::make_shared<reference::LedgerRefParam>();
-                    s.ledgerPub->setRefParam(param);
-                }
-                param->setViewpara1(search);
-                RunLedgerPubRef();
-                picked = s.ledgerPub->RefParam();
-            } else {
-                // No ledger public object in this session: the same account reference, run here.
-                picked = std::make_shared<reference::LedgerRefParam>();
-                picked->setViewpara1(search);
-                reference::LedgerRefRunner runner;
-                runner.setLogin(ctx_.db(), ctx_.year);
-                runner.Prepare();
-                int flag = 0;
-                runner.SetRefParam(picked, flag);
-                runner.ShowRef(QVariant(), flag);
-                runner.GetRefResult(picked, flag);
+            reference::LedgerRefHolder *pub = s.ledger();
+            if (!pub) return;
+            auto param = pub->RefParam();
+            if (!param) {
+                param = std::make_shared<reference::LedgerRefParam>();
+                pub->setRefParam(param);
             }
+            param->setViewpara1(search);
+            RunLedgerPubRef();
+            const reference::LedgerRefParamPtr picked = pub->RefParam();
             if (picked && picked->Picked()) {
                 value = picked->PickedValue();
                 grid_->setTextMatrix(row, column, picked->PickedValue());
