@@ -11,6 +11,8 @@
 #include "messages/MessageService.h"
 #include "opening/frmInitFind.h"
 #include "options/OptionService.h"
+#include "common/Session.h"
+#include "host/CommonLogin.h"
 #include "reference/ArchiveReference.h"
 #include "reference/LedgerRef.h"
 #include "reports/GridPrintService.h"
@@ -384,9 +386,14 @@ int frmOppAccSetup::GetPartnerCol(int column, int offset) const {
 void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
     try {
         if (!CheckYearNotClosed(QString())) return;
-        auto runArchive = [&](const QString &id, const QString &codeField, const QString &nameField, const char *nameKey) {
+        auto runArchive = [&](const QString &id, const QString &codeField, const QString &nameField, const char *nameKey,
+                              const QString &meta = {}) {
             reference::ArchiveReference ref;
             ref.setReferenceId(id);
+            // department rights are the reference's business, through its bAuth setting
+            ref.setMetaXml(meta);
+            if (gCommonLogin)
+                ref.setAuthList([](const QString &kind) { return gCommonLogin->GetAuthList(kind, QStringLiteral("R")); });
             if (!ref.Show(ctx_.db())) {
                 if (!ref.errorText().isEmpty()) ms().ShowBox(ref.errorText(), messages::OkOnly, {}, this);
                 return;
@@ -403,7 +410,11 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
         if (column == col("cRdCode")) {
             runArchive(QStringLiteral("rd_style_vx"), QStringLiteral("cRdCode"), QStringLiteral("cRdName"), "cRdName");
         } else if (column == col("cDepCode")) {
-            runArchive(QStringLiteral("Department_vx"), QStringLiteral("cDepCode"), QStringLiteral("cDepName"), "cDepName");
+            const QString check = ctx_.GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("bDepartmentCheck")).trimmed();
+            const QString meta = check.isEmpty() ? QString()
+                                 : QStringLiteral("<Ref><RefSet  bAuth='%1' bMultiSel='0'  /></Ref>")
+                                       .arg(check.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+            runArchive(QStringLiteral("Department_vx"), QStringLiteral("cDepCode"), QStringLiteral("cDepName"), "cDepName", meta);
         } else if (column == col("cInvCCode")) {
             runArchive(QStringLiteral("inventoryclass_vx"), QStringLiteral("cInvCcode"), QStringLiteral("cinvcname"), "cInvCName");
         } else if (GetPartnerCol(column, 0) == column) {
