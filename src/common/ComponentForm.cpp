@@ -1,0 +1,121 @@
+#include "common/ComponentForm.h"
+
+#include "host/ComponentFactory.h"
+
+#include "common/Session.h"
+#include "host/HostBusiness.h"
+#include "host/SysInfo.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+
+namespace ledgerwick {
+
+namespace {
+
+QList<QPointer<ComponentForm>> &registry() {
+    static QList<QPointer<ComponentForm>> forms;
+    return forms;
+}
+
+} // namespace
+
+ComponentForm::ComponentForm(const QString &className, QWidget *parent) : QDialog(parent) {
+    setObjectName(className);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *mgr = new QObject(this);
+    mgr->setObjectName(QStringLiteral("ZkFrmCaptionMgr"));
+    captionMgr_ = mgr;
+    registry().append(this);
+}
+
+ComponentForm::~ComponentForm() {
+    registry().removeAll(QPointer<ComponentForm>(this));
+    registry().removeAll(QPointer<ComponentForm>());
+}
+
+QString ComponentForm::Caption() const { return captionMgr_->property("Caption").toString(); }
+
+void ComponentForm::SetCaption(const QString &caption) {
+    captionMgr_->setProperty("Caption", caption);
+    setWindowTitle(caption);
+}
+
+QList<ComponentForm *> ComponentForm::LoadedForms() {
+    QList<ComponentForm *> out;
+    for (const QPointer<ComponentForm> &f : registry())
+        if (f && !f->unloaded_) out << f.data();
+    return out;
+}
+
+void ComponentForm::runLoad() {
+    if (loaded_) return;
+    loaded_ = true;
+    Form_Load();
+}
+
+void ComponentForm::runUnload() {
+    if (unloaded_ || !loaded_) {
+        unloaded_ = true;
+        return;
+    }
+    unloaded_ = true;
+    Form_Unload();
+    // the language package's resources go with every window; a failure there is not the window's
+    try {
+        auto log = host::ComponentFactory::instance().createOwned(QStringLiteral("MultiLangPkg.ResLog"));
+        host::ComponentFactory::invoke(log.get(), QStringLiteral("Unload"));
+    } catch (...) {
+    }
+}
+
+void ComponentForm::showEvent(QShowEvent *e) {
+    runLoad();
+    QDialog::showEvent(e);
+}
+
+void ComponentForm::closeEvent(QCloseEvent *e) {
+    runUnload();
+    QDialog::closeEvent(e);
+}
+
+void ComponentForm::done(int r) {
+    runUnload();
+    QDialog::done(r);
+}
+
+bool FindOpenFormByCaption(const QString &caption) {
+    for (ComponentForm *f : ComponentForm::LoadedForms()) {
+        if (f->Caption() == caption) {
+            f->raise();
+            f->activateWindow();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString NewGuidKey(const QString &strDrop) {
+    QString key = host::OsFacilities::NewGuid();
+    for (const QChar ch : strDrop) key.remove(ch);
+    return key;
+}
+
+void ShowInHostFrame(ComponentForm *&form, bool modelessWithoutHost) {
+    QString key = NewGuidKey();
+    if (gBusiness) {
+        QWidget *window = form;
+        std::shared_ptr<host::FormEnv> env = gBusiness->CreateFormEnv(key, window);
+        if (window != form) form = qobject_cast<ComponentForm *>(window);
+        window = form;
+        gBusiness->ShowForm(window, QStringLiteral("Qv"), key, false, true, env);
+        return;
+    }
+    if (modelessWithoutHost) {
+        form->show();
+        return;
+    }
+    form->exec();
+}
+
+} // namespace ledgerwick

@@ -1,0 +1,52 @@
+// Base of the component's windows: the caption manager every window carries, the load and
+// unload handlers, and the list of loaded windows that the dispatcher walks.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+namespace ledgerwick {
+
+class ComponentForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit ComponentForm(const QString &className, QWidget *parent = nullptr);
+    ~ComponentForm() override;
+
+    // The caption held by the window's caption manager ZkFrmCaptionMgr.
+    QString Caption() const;
+    void SetCaption(const QString &caption);
+
+    bool isLoaded() const { return loaded_ && !unloaded_; }
+    // Loaded windows of the component, oldest first.
+    static QList<ComponentForm *> LoadedForms();
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Unload() {}
+
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void done(int r) override;
+
+private:
+    void runLoad();
+    void runUnload();
+    QObject *captionMgr_ = nullptr;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+};
+
+// Walks the loaded windows; the first whose caption manager holds `caption` is brought to the
+// front and True comes back.
+bool FindOpenFormByCaption(const QString &caption);
+
+// A new key for a window shown in the host frame.
+QString NewGuidKey(const QString &strDrop = {});
+
+// Shows a window in the host's frame when there is a host business object, else by itself:
+// modal, or modeless when `modelessWithoutHost`.
+void ShowInHostFrame(ComponentForm *&form, bool modelessWithoutHost = false);
+
+} // namespace ledgerwick

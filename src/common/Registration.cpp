@@ -1,0 +1,31 @@
+// Class names by which hosts create the component's entry classes and the component creates the
+// platform objects it needs.
+#include "common/clsProductFacade.h"
+#include "common/clsQC.h"
+#include "host/ComponentFactory.h"
+#include "ledger/LedgerPub.h"
+#include "suite/BusinessComponents.h"
+#include "suite/ClsInterface.h"
+
+namespace {
+
+template <class T> void add(const char *name) {
+    host::ComponentFactory::instance().registerClass(QString::fromLatin1(name),
+                                                     []() -> QObject * { return new T(); });
+}
+
+const bool registered = [] {
+    add<ledgerwick::clsProductFacade>("Ledgerwick.clsProductFacade");
+    add<ledgerwick::clsQC>("Ledgerwick.clsQC");
+    add<ledger::LedgerPub>("GzPub.clsPub");
+    add<suite::VoucherCO>("ZwERPCO.VoucherCO");
+    add<suite::StockCO>("ZwERPCO.StockCO");
+    add<suite::InventoryCO>("ZwERPCO.InventoryCO");
+    add<suite::WarehouseCO>("ZwERPCO.WarehouseCO");
+    add<suite::accountCo>("ZwERPCO.accountCo");
+    add<suite::Account>("ZwERPVO.Account");
+    add<suite::ClsInterface>("ZwKjSCSQLForQv.ClsInterface");
+    return true;
+}();
+
+} // namespace

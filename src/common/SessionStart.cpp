@@ -1,0 +1,112 @@
+#include "common/SessionStart.h"
+
+#include "common/Session.h"
+#include "host/CommonLogin.h"
+#include "host/HostLogin.h"
+#include "host/PerfLogger.h"
+#include "host/SessionNumberSource.h"
+#include "messages/MessageService.h"
+#include "options/OptionService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace ledgerwick {
+
+namespace {
+
+bool optionOn(const char *name) {
+    return gOption->value(QStringLiteral("Qv"), QString::fromLatin1(name)) == QLatin1String("True");
+}
+
+} // namespace
+
+bool InitPubSession() {
+    auto &m = messages::MessageService::instance();
+    try {
+        // The system date format is left alone: the module formats its dates as yyyy-MM-dd.
+        if (!gLogin) throw std::runtime_error("no login");
+        if (!gLogin->connection() && gLogin->ZkDbName().isEmpty()) throw std::runtime_error("the login names no database");
+        // one physical connection per session: the login's own when it has one
+        if (auto shared = gLogin->connection()) {
+            gDbHelper = std::make_shared<db::DatabaseHelper>(shared);
+        } else {
+            if (!gDbHelper) gDbHelper = std::make_shared<db::DatabaseHelper>();
+            gDbHelper->open(gLogin->ZkDbName(), false, false, gLogin->SysPassword());
+        }
+        auto option = std::make_shared<options::OptionService>(*gDbHelper, gLogin->cAcc_Id(),
+                                                               gLogin->cIYear().trimmed().toInt(), gLogin->CurDate());
+        gOption = option;
+        if (!gCommonLogin) {
+            gCommonLogin = std::make_shared<host::CommonLogin>();
+            std::shared_ptr<host::HostLogin> login = gLogin;
+            gCommonLogin->InitLogin(login);
+        }
+        SetCommonLoginAuth(*gCommonLogin);
+        return true;
+    } catch (const std::exception &e) {
+        m.ShowBox(m.GetText(QStringLiteral("Y6.Qv.DORVEL.07047")) + QStringLiteral("\r\n") + QString::fromUtf8(e.what()),
+                  messages::OkOnly, QString());
+        return false;
+    }
+}
+
+QString GetSessionNo() {
+    host::SessionNumberSource source;
+    const qint32 n = qint32(source.Value());
+    return QString::number(n);
+}
+
+std::shared_ptr<host::PerfLogger> GetPerfLogger() {
+    if (!gPerfLog) gPerfLog = host::PerfLoggerFactory::create(QStringLiteral("SCM"));
+    return gPerfLog;
+}
+
+void PerfBegin(const QString &label) {
+    if (auto log = GetPerfLogger()) log->begin(label);
+}
+
+void PerfEnd(const QString &label) {
+    if (auto log = GetPerfLogger()) log->end(label);
+}
+
+QString LoginAuthString() {
+    auto word = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
+    return QStringLiteral("warehouse=") + word(optionOn("bWarehouseCheck")) + QStringLiteral(",department=") +
+           word(optionOn("bDepartmentCheck")) + QStringLiteral(",inventory=") + word(optionOn("bInventoryCheck")) +
+           QStringLiteral(",user=") + word(optionOn("bOperatorCheck")) +
+           QStringLiteral(",vendor = False,customer = False");
+}
+
+QString CommonLoginAuthString() {
+    auto digit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringLiteral("warehouse='") + digit(optionOn("bWarehouseCheck")) + QStringLiteral("' ,department='") +
+           digit(optionOn("bDepartmentCheck")) + QStringLiteral("',inventory='") + digit(optionOn("bInventoryCheck")) +
+           QStringLiteral("',user='") + digit(optionOn("bOperatorCheck")) +
+           QStringLiteral("',vendor = '0',customer = '0'");
+}
+
+void SetCommonLoginAuth(host::CommonLogin &common) {
+    const QString scope = CommonLoginAuthString();
+    if (auto login = common.Login()) login->setAuthString(scope);
+}
+
+QString HelpFileFor(const QString &componentDir, const QString &language, const QString &current) {
+    static const QStringList languages = {QStringLiteral("zh-CN"), QStringLiteral("zh-TW"), QStringLiteral("en-US")};
+    if (!languages.contains(language)) return current;
+    // the help folder lies beside the component's folder
+    const int cut = componentDir.lastIndexOf(QLatin1Char('/'));
+    const QString base = cut < 0 ? componentDir + QLatin1Char('/') : componentDir.left(cut + 1);
+    return base + QStringLiteral("help/QvWj_") + language + QStringLiteral(".chm");
+}
+
+QString ComponentDir() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&ComponentDir), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    return QDir::currentPath();
+}
+
+} // namespace ledgerwick

@@ -1,0 +1,44 @@
+#include "opening/frmInitInput.h"
+
+#include "common/Session.h"
+#include "common/YearsAndPeriods.h"
+#include "host/HostLogin.h"
+#include "ledger/LedgerPub.h"
+#include "options/OptionService.h"
+
+namespace ledgerwick {
+
+QPointer<frmInitInput> frmInitInput::instance_;
+
+frmInitInput::frmInitInput(QWidget *parent) : ComponentForm(QStringLiteral("frmInitInput"), parent) {
+    SetCaption(QStringLiteral("期初余额"));
+}
+
+frmInitInput *frmInitInput::Instance() {
+    if (!instance_) instance_ = new frmInitInput();
+    return instance_;
+}
+
+void frmInitInput::Form_Load() {
+    bool granted = false;
+    gLogin->TaskExec(QStringLiteral("ASM310102"), -1, 0, granted);
+    const qint16 year = qint16(gLogin->cIYear().trimmed().toInt());
+    strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), year).toString();
+    blnQcPosted = gOption->IsYearPosted(QStringLiteral("Qv"), 0, year);
+    intQuanDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt());
+    intPriceDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt());
+    intNumDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iNumDecDgt")).toInt());
+    intExchRateDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iExchRateDecDgt")).toInt());
+    dtBeginDate = DateOfValue(GetYearOption(QStringLiteral("Qv"), QStringLiteral("dQvStartDate"), year));
+}
+
+void frmInitInput::Form_Unload() {
+    // the next menu command builds the connection stage again, with a new session number
+    gConnInitObj.reset();
+    bool granted = false;
+    gLogin->TaskExec(QStringLiteral("ASM310101"), 0, 0, granted);
+    gLogin->TaskExec(QStringLiteral("ASM310102"), 0, 0, granted);
+    if (instance_ == this) instance_.clear();
+}
+
+} // namespace ledgerwick
