@@ -3,12 +3,14 @@
 #include "common/modLookup.h"
 #include "common/modRef.h"
 #include "common/modRights.h"
+#include "common/Session.h"
 #include "common/modServiceContext.h"
 #include "controls/SmallControls.h"
 #include "controls/VouchList.h"
 #include "db/DatabaseHelper.h"
 #include "db/DbError.h"
 #include "host/ComponentFactory.h"
+#include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
 #include "reference/ReferenceDialog.h"
@@ -95,6 +97,7 @@ frmOppHeadFind::frmOppHeadFind(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmOppHeadFind"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    captionMgr_ = new controls::ZkFrmCaption(this);
 }
 
 // ---- load and unload ------------------------------------------------------------------------
@@ -109,6 +112,7 @@ void frmOppHeadFind::buildControls() {
     cmdOk.fill(nullptr, 2);
 
     setWindowTitle(QStringLiteral("定位"));
+    captionMgr_->setCaption(QStringLiteral("定位"));
     outerW_ = 4620;
     outerH_ = 3780;
     setFixedSize(px(outerW_), px(outerH_));
@@ -264,7 +268,13 @@ bool frmOppHeadFind::LayoutFrame(int lngKind) {
     auto caption = [&](controls::ZkLabel *l, const char *key) { l->setCaption(ms.GetText(QString::fromLatin1(key))); };
     auto bind = [&](reference::RefEdit *f, const char *refId) {
         f->setStyle(1);
-        f->Bind(QString::fromLatin1(refId), Services().conn);
+        if (gLogin) {
+            std::shared_ptr<host::HostLogin> login = gLogin;
+            f->Bind(QString::fromLatin1(refId), login);
+            gLogin = login;
+        } else {
+            f->Bind(QString::fromLatin1(refId), sessionConnection());
+        }
     };
     int frameTop = 200, frameHeight = 1425, added = 800;
     QList<QWidget *> hidden;
@@ -507,7 +517,7 @@ void frmOppHeadFind::searchInventoryKind() {
 
 void frmOppHeadFind::searchPayablesKind() {
     db::Connection &c = Services().db();
-    const int year = Services().year;
+    const int year = Services().loginYear();
     struct Box {
         reference::RefEdit *box;
         QString archiveSql;  // one bound value: the box's text (or pattern)
@@ -656,17 +666,17 @@ bool frmOppHeadFind::runPick(reference::RefEdit *box, const QString &classTree, 
 }
 
 void frmOppHeadFind::runLedgerRef(reference::RefEdit *box) {
-    ServiceContext &s = Services();
-    if (s.ledgerPub) {
-        auto p = s.ledgerPub->RefParam();
+    if (reference::LedgerRefHolder *pub = Services().ledger()) {
+        auto p = pub->RefParam();
         if (!p) {
             p = std::make_shared<reference::LedgerRefParam>();
-            s.ledgerPub->setRefParam(p);
+            pub->setRefParam(p);
         }
         p->setProperty("Viewpara1", box->text().trimmed());
     }
     RunLedgerPubRef();
-    const auto after = s.ledgerPub ? s.ledgerPub->RefParam() : nullptr;
+    reference::LedgerRefHolder *pub = Services().ledger();
+    const auto after = pub ? pub->RefParam() : nullptr;
     if (after && after->Picked()) box->setText(after->PickedValue());
 }
 
@@ -837,10 +847,18 @@ void frmOppHeadFind::showError(const std::exception &e) {
 }
 
 options::OptionService &frmOppHeadFind::option() {
-    // built over the session's connection on each use, so a changed session is followed
+    if (gOption && !Services().conn) return *gOption;
+    // without the session's options object (tests set the connection): one over that connection
     ServiceContext &s = Services();
-    option_ = std::make_unique<options::OptionService>(db::DatabaseHelper(s.conn), s.accId, s.year, QDate::currentDate());
+    option_ = std::make_unique<options::OptionService>(db::DatabaseHelper(sessionConnection()), s.account(), s.loginYear(),
+                                                       QDate::currentDate());
     return *option_;
+}
+
+db::ConnectionPtr frmOppHeadFind::sessionConnection() const {
+    if (Services().conn) return Services().conn;
+    if (gDbHelper && gDbHelper->isOpen()) return gDbHelper->connectionPtr();
+    throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
 }
 
 double frmOppHeadFind::purBasis() const {

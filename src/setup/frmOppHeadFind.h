@@ -21,6 +21,7 @@ class QFrame;
 
 namespace controls {
 class ZkCommandButton;
+class ZkFrmCaption;
 class ZkLabel;
 }
 namespace reference {
@@ -86,9 +87,11 @@ private:
     void runLedgerRef(reference::RefEdit *box);
     void showError(const std::exception &e);
     options::OptionService &option();
+    db::ConnectionPtr sessionConnection() const;
     double purBasis() const;
 
     QPointer<controls::VouchList> grid_;
+    controls::ZkFrmCaption *captionMgr_ = nullptr;
     QWidget *body_ = nullptr;
     QFrame *fraInvHead = nullptr;
     QVector<controls::ZkLabel *> Label1;                  // 1..4 used
