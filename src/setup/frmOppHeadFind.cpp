@@ -215,6 +215,12 @@ void frmOppHeadFind::wireBox(reference::RefEdit *box, const QString &base, int i
         const QString keep = controlBaseName(own);
         if (controlBaseName(next) != keep) own->hide();
     });
+    // the box's own look-up button runs the same list as F2, so a currency box gets a name
+    if (base == QStringLiteral("Text2"))
+        connect(box, &reference::RefEdit::LookupRequested, this, [this, index](bool &handled) {
+            handled = true;
+            cmdRefInv_Click(index);
+        });
     connect(box, &reference::RefEdit::KeyDown, this, [this, base, index](int &keyCode, int) {
         if (keyCode != 113) return;  // F2 presses the box's reference button, visible or not
         keyCode = 0;

@@ -355,6 +355,18 @@ TEST_F(HeadFind, KeyFilterRefusesPerKindAndBox) {
     }
 }
 
+TEST_F(HeadFind, CurrencyBoxPicksTheNameThatItsSearchChecks) {
+    ScriptedChooser chooser;
+    chooser.pick("USD").searchAndPick("1", "1");
+    layout(4);
+    box("Text2(1)")->lookupAction()->trigger();  // the box's own button
+    EXPECT_EQ(box("Text2(1)")->text(), QString::fromUtf8("美元"));
+    box("Text2(0)")->setFocus();
+    QTest::keyClick(box("Text2(0)"), Qt::Key_F2);
+    EXPECT_EQ(box("Text2(0)")->text(), "1");
+    EXPECT_EQ(chooser.shown()[0].codes, QStringList({"RMB", "USD"}));
+}
+
 TEST_F(HeadFind, SettlementKindTriesRecordsInOrderWithinTheLoginYear) {
     QVector<controls::VouchColumn> cols;
     for (auto k : {"ccode", "cexch_name", "csettlestyle"}) cols.append(controls::VouchColumn{k, k});

@@ -63,7 +63,11 @@ void RefEdit::updateLookup() {
     if (show && !lookup_) {
         lookup_ = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
         lookup_->setObjectName(QStringLiteral("actLookup"));
-        connect(lookup_, &QAction::triggered, this, [this] { RunReference(); });
+        connect(lookup_, &QAction::triggered, this, [this] {
+            bool handled = false;
+            emit LookupRequested(handled);
+            if (!handled) RunReference();
+        });
     }
     if (lookup_) lookup_->setVisible(show);
 }

@@ -59,6 +59,8 @@ signals:
     void LostFocus(QWidget *next);
     // Before the box acts on a key; setting keyCode to 0 swallows it. shift: 1 Shift, 2 Ctrl, 4 Alt.
     void KeyDown(int &keyCode, int shift);
+    // The look-up button was pressed: an owner that sets handled runs a list of its own instead.
+    void LookupRequested(bool &handled);
     // Raised after the character was refused.
     void Refused(QChar c);
 
