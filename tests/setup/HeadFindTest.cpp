@@ -174,6 +174,8 @@ TEST_F(HeadFind, LayoutsPerKind) {
     dlg().reject();
     ASSERT_TRUE(dlg().LayoutFrame(1));
     EXPECT_TRUE(w("TxtWTDXhead")->isVisibleTo(&dlg()));
+    EXPECT_EQ(static_cast<QLabel *>(w("Label1(1)"))->text(), ms("Y6.Qv.dorvel.frmOppHeadFind.Label1(1)"));  // language caption
+    EXPECT_EQ(dlg().windowTitle(), QString::fromUtf8("定位"));
     EXPECT_FALSE(dlg().LayoutFrame(2));
 }
 
