@@ -325,6 +325,15 @@ TEST_F(HeadFind, ReferenceButtonsFollowTheFocus) {
     box("Txtinvcode")->setFocus();
     EXPECT_FALSE(w("CmdInvCode")->isVisible());
     EXPECT_FALSE(w("CmdFQSKhead")->isVisible());
+    {
+        // a click on the shown button keeps it and runs the account reference
+        ScriptedChooser chooser;
+        chooser.pick("1406");
+        box("Text2(2)")->setFocus();
+        QTest::mouseClick(static_cast<QPushButton *>(w("cmdRefInv(2)")), Qt::LeftButton);
+        EXPECT_TRUE(w("cmdRefInv(2)")->isVisible());
+        EXPECT_EQ(box("Text2(2)")->text(), "1406");
+    }
     box("Text2(2)")->setFocus();
     w("cmdOk(0)")->setFocus();
     EXPECT_FALSE(w("cmdRefInv(2)")->isVisible());
@@ -367,6 +376,18 @@ TEST_F(HeadFind, CurrencyBoxPicksTheNameThatItsSearchChecks) {
     QTest::keyClick(box("Text2(0)"), Qt::Key_F2);
     EXPECT_EQ(box("Text2(0)")->text(), "1");
     EXPECT_EQ(chooser.shown()[0].codes, QStringList({"RMB", "USD"}));
+    dlg().reject();
+    // payables: vendor classes or vendors by the basis option
+    for (auto [basis, code] : {std::pair{"1", "V1"}, {"2", "S01"}}) {
+        setOption("Jq", "iSetDealBasis", basis);
+        ScriptedChooser picks;
+        picks.pick(code);
+        layout(5);
+        EXPECT_EQ(dlg().lngBasis, QString(basis).toInt());
+        dlg().cmdRefInv_Click(0);
+        EXPECT_EQ(box("Text2(0)")->text(), code);
+        dlg().reject();
+    }
 }
 
 TEST_F(HeadFind, SettlementKindTriesRecordsInOrderWithinTheLoginYear) {
