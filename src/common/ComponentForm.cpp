@@ -1,5 +1,7 @@
 #include "common/ComponentForm.h"
 
+#include "host/ComponentFactory.h"
+
 #include "common/Session.h"
 #include "host/HostBusiness.h"
 #include "host/SysInfo.h"
@@ -59,6 +61,12 @@ void ComponentForm::runUnload() {
     }
     unloaded_ = true;
     Form_Unload();
+    // the language package's resources go with every window; a failure there is not the window's
+    try {
+        auto log = host::ComponentFactory::instance().createOwned(QStringLiteral("MultiLangPkg.ResLog"));
+        host::ComponentFactory::invoke(log.get(), QStringLiteral("Unload"));
+    } catch (...) {
+    }
 }
 
 void ComponentForm::showEvent(QShowEvent *e) {

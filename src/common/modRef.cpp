@@ -105,7 +105,7 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
             // the chart of accounts holds every year: the login year's accounts only
             if (QString::fromUtf8(k.table) == QStringLiteral("Code")) {
                 sql += QStringLiteral(" AND iYear = ?");
-                params << Services().year;
+                params << Services().loginYear();
             }
             if (*k.rightKind) {
                 strRightField = QString::fromUtf8(k.rightField);
@@ -167,13 +167,13 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
 
 void RunLedgerPubRef() {
     ServiceContext &s = Services();
-    if (!s.ledgerPub) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no ledger public object"));
+    if (!s.ledger()) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no ledger public object"));
     auto fresh = std::make_shared<reference::LedgerRefParam>();
     reference::LedgerRefRunner runner;
-    runner.setLogin(s.db(), s.year);
-    runner.setLedgerPub(s.ledgerPub.get());
+    runner.setLogin(s.db(), s.loginYear());
+    runner.setLedgerPub(s.ledger());
     runner.Prepare();
-    const auto current = s.ledgerPub->RefParam();
+    const auto current = s.ledger()->RefParam();
     fresh->setProperty("Viewpara1", current ? current->Viewpara1() : QString());
     int flag = 0;
     runner.SetRefParam(fresh, flag);
@@ -181,7 +181,7 @@ void RunLedgerPubRef() {
     runner.ShowRef(QVariant(), flag);
     flag = 0;
     runner.GetRefResult(fresh, flag);
-    s.ledgerPub->setRefParam(fresh);
+    s.ledger()->setRefParam(fresh);
 }
 
 } // namespace ledgerwick

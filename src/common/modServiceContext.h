@@ -35,10 +35,16 @@ struct ServiceContext {
     int year = 0;
     std::shared_ptr<reference::LedgerRefHolder> ledgerPub;
 
+    // Each answer comes from the field when it is set (tests set them), else from the session
+    // objects of the login (gDbHelper, gCommonLogin, gOption, gLogin, gLedgerPub).
     db::Connection &db() const;
     db::Connection &loginDb() const;
     RightsSource &rightsSource() const;
     QString option(const QString &module, const QString &name) const;
+    QString account() const;
+    QString userId() const;
+    int loginYear() const;
+    reference::LedgerRefHolder *ledger() const;
 };
 
 ServiceContext &Services();

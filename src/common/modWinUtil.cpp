@@ -154,7 +154,7 @@ void SaveGridColWidths(short tableNumber, QTableView *grid) {
 
 QString GetUnitName() {
     const db::Recordset rs =
-        Services().db().query(QStringLiteral("SELECT cUnitName FROM Oq_Account WHERE cAcc_Id = ?"), {Services().accId});
+        Services().db().query(QStringLiteral("SELECT cUnitName FROM Oq_Account WHERE cAcc_Id = ?"), {Services().account()});
     return rs.Eof() ? QString() : rs.text(QStringLiteral("cUnitName"));
 }
 
@@ -205,7 +205,7 @@ QString DelComma(QString &text) {
 }
 
 namespace {
-QString formatKey(const QString &key) { return key + QStringLiteral("_Print_") + Services().user; }
+QString formatKey(const QString &key) { return key + QStringLiteral("_Print_") + Services().userId(); }
 } // namespace
 
 void SavePrnFormat(const QString &format, const QString &key) {

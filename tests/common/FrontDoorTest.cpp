@@ -3,6 +3,8 @@
 #include "TestDb.h"
 
 #include "apps/cli/InitDb.h"
+#include "common/modRights.h"
+#include "common/modWinUtil.h"
 #include "common/ComponentForm.h"
 #include "common/FunctionLocks.h"
 #include "common/MenuDispatch.h"
@@ -646,4 +648,21 @@ TEST_F(FrontDoor, SecondEntryOpensWindowsWithItsOwnLogin) {
     EXPECT_TRUE(closedByTimer);
     EXPECT_FALSE(blnBusiness);
     EXPECT_EQ(shownForms(QStringLiteral("frmInitInput")), 0);
+}
+
+TEST_F(FrontDoor, SharedServicesAnswerFromTheSession) {
+    setOption("Qv", "bWarehouseCheck", "True");
+    host::Users::grantData(c(), QStringLiteral("tester"), QStringLiteral("Warehouse"), QStringLiteral("W"), {QStringLiteral("01")});
+    c().execute(QStringLiteral("UPDATE Oq_Account SET cUnitName = ? WHERE cAcc_Id = ?"), {QStringLiteral("演示公司"), kAcc});
+    startHost();
+    call(QStringLiteral("Qv0209"));
+    LoadRightFlags();
+    EXPECT_TRUE(blnWarehouseCheck);
+    QString granted = QStringLiteral(" 01 "), other = QStringLiteral("02");
+    EXPECT_TRUE(CheckCodeRight(granted, QStringLiteral("仓库"), true));
+    EXPECT_EQ(granted, QStringLiteral("01"));
+    EXPECT_FALSE(CheckCodeRight(other, QStringLiteral("仓库"), true));
+    EXPECT_EQ(GetUnitName(), QStringLiteral("演示公司"));
+    SavePrnFormat(QStringLiteral("<fmt/>"), QStringLiteral("Qv000202"));
+    EXPECT_EQ(GetPrnFormat(QStringLiteral("Qv000202")), QStringLiteral("<fmt/>"));
 }

@@ -179,3 +179,36 @@ TEST_F(SharedServices, ArchiveReferenceForInventoryClasses) {
     EXPECT_FALSE(ref.Show(c()));
     EXPECT_FALSE(ref.errorText().isEmpty());
 }
+
+TEST_F(SharedServices, ArchiveReferenceKeepsOnlyGrantedCodesWhenAuthIsOn) {
+    const QStringList all = [&] {
+        QStringList codes;
+        const db::Recordset rs = c().query("SELECT cDepCode FROM Department ORDER BY cDepCode");
+        for (const auto &row : rs.rows()) codes << row[0].toString();
+        return codes;
+    }();
+    ASSERT_GE(all.size(), 2);
+    const QString granted = all.first();
+    struct Case { QString meta; QString list; QStringList offered; };
+    const Case cases[] = {
+        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", "'" + granted + "'", {granted}},
+        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", "Null", {}},
+        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", "", all},
+        {"<Ref><RefSet  bAuth='0' bMultiSel='0'  /></Ref>", "'" + granted + "'", all},
+        {"", "'" + granted + "'", all},
+    };
+    for (const Case &k : cases) {
+        ScriptedChooser chooser;
+        chooser.cancel();
+        reference::ArchiveReference ref;
+        ref.setReferenceId("Department_vx");
+        ref.setMetaXml(k.meta);
+        ref.setAuthList([&](const QString &kind) {
+            EXPECT_EQ(kind, QString("Department"));
+            return k.list;
+        });
+        EXPECT_FALSE(ref.Show(c()));
+        ASSERT_EQ(chooser.shown().size(), 1);
+        EXPECT_EQ(chooser.shown()[0].codes, k.offered) << k.meta.toStdString() << " " << k.list.toStdString();
+    }
+}

@@ -45,7 +45,10 @@ public:
     double toDouble(const QString &name) const;
 
     // Whole-table access for binding to grids and for the client-side Filter.
-    const QVector<QVector<QVariant>> &rows() const { return rows_; }
+    const QVector<QVector<QVariant>> &rows() const & { return rows_; }
+    // on a temporary recordset (conn.query(...).rows()) the rows move out, so a range-for over
+    // them never reads freed memory
+    QVector<QVector<QVariant>> rows() && { return std::move(rows_); }
     QVariant at(int row, int col) const { return rows_.value(row).value(col); }
     void setAt(int row, int col, const QVariant &v);
     void appendRow(const QVector<QVariant> &row);

@@ -32,6 +32,7 @@ ComponentFactory::ComponentFactory() {
     registerClass(QStringLiteral("ZkSYSINF.SysInfo"), [] { return new SysInfo; });
     registerClass(QStringLiteral("ZkPortalProxy.SessionNumberSource"), [] { return new SessionNumberSource; });
     registerClass(QStringLiteral("ZkPortalProxy.Business"), [] { return new HostBusiness; });
+    registerClass(QStringLiteral("MultiLangPkg.ResLog"), [] { return new messages::ResLog; });
 }
 
 void ComponentFactory::registerClass(const QString &className, Creator creator) {

@@ -2,6 +2,8 @@
 // module's login values that the ledger references and the voucher maker read.
 #pragma once
 
+#include "reference/LedgerRef.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -19,7 +21,7 @@ class HostBusiness;
 
 namespace ledger {
 
-class LedgerPub : public QObject {
+class LedgerPub : public QObject, public reference::LedgerRefHolder {
     Q_OBJECT
 public:
     explicit LedgerPub(QObject *parent = nullptr) : QObject(parent) {}
@@ -41,9 +43,14 @@ public:
     QDate loginDate() const { return date_; }
     std::shared_ptr<db::DatabaseHelper> helper() const { return helper_; }
 
+    // The account reference's current parameters ("Viewpara1", picked flag and value).
+    reference::LedgerRefParamPtr RefParam() const override { return refParam_; }
+    void setRefParam(reference::LedgerRefParamPtr p) override { refParam_ = std::move(p); }
+
 private:
     std::shared_ptr<host::HostLogin> login_;
     std::shared_ptr<host::HostBusiness> business_;
+    reference::LedgerRefParamPtr refParam_;
     host::LoginDatabase *loginDb_ = nullptr;
     std::shared_ptr<db::DatabaseHelper> helper_;
     QString module_;

@@ -4,6 +4,8 @@
 #include "reference/PickDialog.h"
 #include "reference/ReferenceDialog.h"
 
+#include <pugixml.hpp>
+
 namespace reference {
 
 namespace {
@@ -12,9 +14,10 @@ const QList<ReferenceSource> &sources() {
     static const QList<ReferenceSource> list = {
         {QStringLiteral("inventoryclass_vx"), QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"),
          QStringLiteral("cInvCName"), {}, {}, {}},
-        {QStringLiteral("Warehouse_Vx"), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QStringLiteral("cWhName"), {}, {}, {}},
+        {QStringLiteral("Warehouse_Vx"), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QStringLiteral("cWhName"), {}, {}, {},
+         QStringLiteral("Warehouse")},
         {QStringLiteral("Department_vx"), QStringLiteral("Department"), QStringLiteral("cDepCode"),
-         QStringLiteral("cDepName"), {}, {}, {}},
+         QStringLiteral("cDepName"), {}, {}, {}, QStringLiteral("Department")},
         {QStringLiteral("rd_style_vx"), QStringLiteral("Rd_Style"), QStringLiteral("cRdCode"), QStringLiteral("cRdName"),
          QStringLiteral("bRdEnd = 1"), {}, {}},
         {QStringLiteral("SettleStyle_Vx"), QStringLiteral("SettleStyle"), QStringLiteral("cSSCode"), QStringLiteral("cSSName"), {}, {}, {}},
@@ -28,12 +31,46 @@ const QList<ReferenceSource> &sources() {
          QStringLiteral("cCCCode"), QStringLiteral("SELECT cCCCode, cCCName FROM CustomerClass ORDER BY cCCCode")},
         {QStringLiteral("person_vx"), QStringLiteral("Person"), QStringLiteral("cPersonCode"), QStringLiteral("cPersonName"), {}, {}, {}},
         {QStringLiteral("inventory_vx"), QStringLiteral("Inventory"), QStringLiteral("cInvCode"), QStringLiteral("cInvName"), {},
-         QStringLiteral("cInvCCode"), QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode")},
+         QStringLiteral("cInvCCode"), QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode"),
+         QStringLiteral("Inventory")},
     };
     return list;
 }
 
+// The codes of a rights list: 'a','b''c' or a,b.
+QStringList codesOf(const QString &list) {
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (c == QLatin1Char('\'')) {
+            if (quoted && i + 1 < list.size() && list[i + 1] == QLatin1Char('\'')) {
+                cur += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == QLatin1Char(',') && !quoted) {
+            out << cur.trimmed();
+            cur.clear();
+        } else if (!(c == QLatin1Char('N') && !quoted && i + 1 < list.size() && list[i + 1] == QLatin1Char('\''))) {
+            cur += c;
+        }
+    }
+    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+    return out;
+}
+
 } // namespace
+
+void ArchiveReference::setMetaXml(const QString &xml) {
+    auth_ = false;
+    pugi::xml_document doc;
+    if (xml.trimmed().isEmpty() || !doc.load_string(xml.toStdString().c_str())) return;
+    const pugi::xml_node set = doc.child("Ref").child("RefSet");
+    auth_ = QString::fromUtf8(set.attribute("bAuth").value()).trimmed() == QLatin1String("1");
+}
 
 const ReferenceSource *findReferenceSource(const QString &id) {
     QString key = id.trimmed();
@@ -62,6 +99,17 @@ bool ArchiveReference::Show(db::Connection &login) {
     } catch (const db::DbError &e) {
         error_ = e.text();
         return false;
+    }
+    if (auth_ && !src->rightsKind.isEmpty() && authList_) {
+        const QString list = authList_(src->rightsKind).trimmed();
+        if (!list.isEmpty()) {
+            const QStringList granted = list.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0 ? QStringList() : codesOf(list);
+            const int codeCol = rows.indexOf(src->codeColumn);
+            QVector<QVector<QVariant>> kept;
+            for (const auto &row : rows.rows())
+                if (granted.contains(row.value(codeCol).toString().trimmed())) kept.append(row);
+            rows = db::Recordset(rows.fieldNames(), kept);
+        }
     }
     PickDialog dlg;
     dlg.setObjectName(QStringLiteral("ArchiveReference"));

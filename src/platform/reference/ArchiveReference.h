@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace reference {
@@ -18,6 +19,7 @@ struct ReferenceSource {
     QString condition;    // fixed condition of the source, no caller text in it
     QString classColumn;  // column a class tree narrows, empty for none
     QString classQuery;
+    QString rightsKind;   // data-rights kind that bAuth applies to, empty for none
 };
 
 // The source of an id, or nullptr for an unknown id.
@@ -27,6 +29,12 @@ class ArchiveReference {
 public:
     void setReferenceId(const QString &id) { id_ = id; }
     void setStartText(const QString &text) { start_ = text; }
+    // The reference's set-up text, e.g. "<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>": with
+    // bAuth='1' the list keeps only the codes the login's data rights grant.
+    void setMetaXml(const QString &xml);
+    // The login's authorised-code list of a kind ("" unlimited, "Null" nothing, else 'a','b').
+    using AuthList = std::function<QString(const QString &kind)>;
+    void setAuthList(AuthList f) { authList_ = std::move(f); }
     // Shows the list; true when a row was picked (selection() then holds it).
     bool Show(db::Connection &login);
     std::shared_ptr<db::Recordset> selection() const { return selection_; }
@@ -36,6 +44,8 @@ private:
     QString id_;
     QString start_;
     QString error_;
+    bool auth_ = false;
+    AuthList authList_;
     std::shared_ptr<db::Recordset> selection_;
 };
 

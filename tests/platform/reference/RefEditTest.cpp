@@ -1,0 +1,82 @@
+// The reference edit box: refused characters typed or pasted, its own pick list once bound,
+// focus reports and key presses its owner may swallow.
+#include "TestDb.h"
+#include "db/DbError.h"
+#include "reference/PickDialog.h"
+#include "reference/RefEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+using reference::RefEdit;
+
+TEST(RefEdit, RefusesItsBadCharactersTypedOrPasted) {
+    RefEdit box;
+    box.show();
+    QList<QChar> refused;
+    QObject::connect(&box, &RefEdit::Refused, [&](QChar c) { refused << c; });
+    QTest::keyClicks(&box, "a<b>c'd\"e|f&g,h*");
+    EXPECT_EQ(box.text(), "abcdefgh*");
+    EXPECT_EQ(refused.size(), 7);
+    box.clear();
+    QApplication::clipboard()->setText("x,y");
+    box.paste();
+    EXPECT_EQ(box.text(), "");
+    QApplication::clipboard()->setText("xy");
+    box.paste();
+    EXPECT_EQ(box.text(), "xy");
+    box.setBadstr("*");
+    QTest::keyClicks(&box, "*,");
+    EXPECT_EQ(box.text(), "xy,");
+}
+
+TEST(RefEdit, BoundBoxPicksCodesFromItsSource) {
+    testdb::Database d = testdb::fresh();
+    testdb::insert(*d.conn, "Warehouse", {{"cWhCode", "01"}, {"cWhName", "raw"}});
+    testdb::insert(*d.conn, "Warehouse", {{"cWhCode", "02"}, {"cWhName", "goods"}});
+    db::ConnectionPtr conn(d.conn.get(), [](db::Connection *) {});
+    RefEdit box;
+    EXPECT_FALSE(box.RunReference());  // not bound
+    EXPECT_THROW(box.Bind("NoSuch_Vx", conn), db::DbError);
+    box.setStyle(1);
+    box.Bind("warehouse_vx", conn);  // ids without regard to case
+    ASSERT_TRUE(box.lookupAction());
+    EXPECT_TRUE(box.lookupAction()->isVisible());
+    reference::ScriptedChooser chooser;
+    chooser.pick("02").cancel();
+    box.setText(" goo ");
+    box.lookupAction()->trigger();
+    EXPECT_EQ(box.text(), "02");
+    EXPECT_EQ(chooser.shown()[0].codes, QStringList({"02"}));  // the trimmed text narrows the list
+    EXPECT_FALSE(box.RunReference());
+    EXPECT_EQ(box.text(), "02");
+    box.setStyle(0);
+    EXPECT_FALSE(box.lookupAction()->isVisible());
+}
+
+TEST(RefEdit, ReportsFocusAndLetsTheOwnerSwallowKeys) {
+    QWidget window;
+    auto *box = new RefEdit(&window);
+    auto *other = new RefEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QWidget *next = nullptr;
+    int gotFocus = 0;
+    QObject::connect(box, &RefEdit::GotFocus, [&] { ++gotFocus; });
+    QObject::connect(box, &RefEdit::LostFocus, [&](QWidget *w) { next = w; });
+    QObject::connect(box, &RefEdit::KeyDown, [](int &code, int) {
+        if (code == 113 || code == Qt::Key_X) code = 0;
+    });
+    other->setFocus();
+    box->setFocus();
+    EXPECT_EQ(gotFocus, 1);
+    QTest::keyClicks(box, "axb");
+    QTest::keyClick(box, Qt::Key_F2);
+    EXPECT_EQ(box->text(), "ab");
+    other->setFocus();
+    EXPECT_EQ(next, other);
+}
