@@ -18,6 +18,7 @@
 #include "reference/LedgerRef.h"
 #include "reports/GridPrintService.h"
 #include "setup/HeadSetLayout.h"
+#include "setup/frmOppHeadFind.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -467,34 +468,27 @@ bool frmHead::pickCode(int row, int col, QString &code) {
     int self = -1;
     GetKeyColumn(col, 0, self);
     if (self != col) return false;
-    ServiceContext &s = Services();
-    if (!s.ledgerPub || !s.conn) {
-        // No ledger object in this session: run the account reference on the window's own.
+    auto search = std::make_shared<reference::LedgerRefParam>();
+    search->setViewpara1(text);
+    reference::LedgerRefParamPtr picked;
+    if (reference::LedgerRefHolder *pub = Services().ledger()) {
+        pub->setRefParam(search);
+        RunLedgerPubRef();
+        picked = pub->RefParam();
+    } else {
+        // No ledger object in this session: the window keeps the reference parameters itself.
         if (!ownLedgerPub_) ownLedgerPub_ = std::make_shared<WindowLedgerPub>();
-        auto param = std::make_shared<reference::LedgerRefParam>();
-        param->setViewpara1(text);
         reference::LedgerRefRunner runner;
         runner.setLogin(sessionConn(), loginYear());
         runner.setLedgerPub(ownLedgerPub_.get());
         runner.Prepare();
         int flag = 0;
-        runner.SetRefParam(param, flag);
+        runner.SetRefParam(search, flag);
         runner.ShowRef(QVariant(), flag);
-        runner.GetRefResult(param, flag);
-        ownLedgerPub_->setRefParam(param);
-        if (!param->Picked()) return false;
-        code = param->PickedValue();
-        return true;
+        runner.GetRefResult(search, flag);
+        ownLedgerPub_->setRefParam(search);
+        picked = search;
     }
-    auto param = s.ledgerPub->RefParam();
-    if (!param) {
-        param = std::make_shared<reference::LedgerRefParam>();
-        s.ledgerPub->setRefParam(param);
-    }
-    param->setViewpara1(text);
-    param->setPicked(false);
-    RunLedgerPubRef();
-    const auto picked = s.ledgerPub->RefParam();
     if (!picked || !picked->Picked()) return false;
     code = picked->PickedValue();
     return true;
@@ -699,11 +693,14 @@ void frmHead::cmdFind() {
     if (Grid_->Rows() < 2) return;
     const int number = headset::findKindNumber(kind());
     if (number == 0) return;
-    if (!findOpener()) {
-        showBox(msg().GetText(QStringLiteral("Qv.Head.FindUnavailable")), messages::IconInfo);
+    if (findOpener()) {
+        findOpener()(*this, number);
         return;
     }
-    findOpener()(*this, number);
+    frmOppHeadFind &find = frmOppHeadFind::Instance();
+    find.setSearchGrid(Grid_);
+    int kindNumber = number;
+    find.LoadFrame(kindNumber);
 }
 
 // ---------------------------------------------------------------------------------------------

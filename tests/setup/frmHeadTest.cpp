@@ -488,6 +488,26 @@ TEST_F(HeadWindow, PreviewAndOutputToAWorkbook) {
     EXPECT_EQ(shown, 1);
 }
 
+TEST_F(HeadWindow, FindOpensTheFindDialogOnThisGrid) {
+    QPointer<frmHead> w = open();
+    ASSERT_TRUE(w);
+    QList<int> kinds;
+    frmHead::setFindOpener([&](frmHead &window, int kind) {
+        EXPECT_EQ(&window, w.data());
+        kinds << kind;
+    });
+    ScriptedResponder r;
+    click("Find");
+    EXPECT_EQ(kinds, QList<int>{1});
+    while (grid->Rows() > 1) {
+        r.answer(messages::AnswerOk);
+        click("Delete");
+    }
+    click("Find");  // nothing to find in
+    EXPECT_EQ(kinds.size(), 1);
+    frmHead::setFindOpener({});
+}
+
 TEST_F(HeadWindow, PayablesKindShowsOnlyTheHeader) {
     QPointer<frmHead> w = open();
     ASSERT_TRUE(w);
