@@ -159,13 +159,16 @@ ClassCheck HeadSetStore::checkClassCodes() const {
             QStringLiteral(" GROUP BY A.cInvCCode HAVING COUNT(*) > 1"),
         {year_});
     if (!repeated.isEmpty()) return ClassCheck::Repeated;
+    // In code-point order a class that is a prefix of another is a prefix of the class right
+    // after it, so one sorted pass finds any overlap instead of a join of every pair.
+    const QString order = conn_.isPostgres() ? QStringLiteral("A.cInvCCode COLLATE \"C\"") : QStringLiteral("A.cInvCCode");
     const auto overlapping = conn_.query(
-        QStringLiteral("SELECT A.cInvCCode FROM Qv_HeadSet A INNER JOIN Qv_HeadSet B ON "
-                       "A.cInvCCode = SUBSTR(B.cInvCCode, 1, LENGTH(A.cInvCCode)) "
-                       "AND A.cInvCCode <> B.cInvCCode WHERE ") +
-            classOnly.arg(QStringLiteral("A")) + QStringLiteral(" AND ") + classOnly.arg(QStringLiteral("B")) +
-            QStringLiteral(" LIMIT 1"),
-        {year_, year_});
+        QStringLiteral("SELECT cls FROM (SELECT A.cInvCCode AS cls, LEAD(A.cInvCCode) OVER (ORDER BY %1) AS nxt "
+                       "FROM Qv_HeadSet A WHERE ").arg(order) +
+            classOnly.arg(QStringLiteral("A")) +
+            QStringLiteral(" AND A.cInvCCode IS NOT NULL) Sorted "
+                           "WHERE nxt <> cls AND SUBSTR(nxt, 1, LENGTH(cls)) = cls LIMIT 1"),
+        {year_});
     return overlapping.isEmpty() ? ClassCheck::Passed : ClassCheck::Overlapping;
 }
 

@@ -286,7 +286,7 @@ void frmHead::reject() {
 void frmHead::Form_Unload() {
     CTBCtrl1_->setBusiness(nullptr);
     messages::ResLog().Unload();
-    if (kind() == Kind::Inventory) PubTaskExec(QStringLiteral("Qv000202"), true, false);
+    if (kind() == Kind::Inventory && gLogin) PubTaskExec(QStringLiteral("Qv000202"), true, false);
 }
 
 // ---------------------------------------------------------------------------------------------

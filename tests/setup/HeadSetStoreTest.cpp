@@ -104,6 +104,9 @@ TEST_F(HeadSetStoreTest, RepeatedOrOverlappingClassesLeaveTheStoredRows) {
         {{"01", "02", "0201x"}, ClassCheck::Overlapping},
         {{"01", "02"}, ClassCheck::Passed},
         {{"010", "011"}, ClassCheck::Passed},
+        {{"0101", "011", "01"}, ClassCheck::Overlapping},
+        {{"Ab", "A", "a", "B"}, ClassCheck::Overlapping},
+        {{"ab", "aC", "b"}, ClassCheck::Passed},
     };
     for (const auto &cs : cases) {
         c().execute("DELETE FROM Qv_HeadSet");

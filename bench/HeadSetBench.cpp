@@ -1,0 +1,184 @@
+// Inventory account set-up at 5,000 and 10,000 classes: the window's load against the bare list
+// statement, and the window's save against plain inserts of the same rows in one transaction.
+#include "BenchDb.h"
+#include "HeadSetData.h"
+
+#include "apps/cli/InitDb.h"
+#include "common/Session.h"
+#include "controls/Toolbar.h"
+#include "controls/VouchList.h"
+#include "host/HostLogin.h"
+#include "messages/MessageService.h"
+#include "options/OptionService.h"
+#include "setup/HeadSetLayout.h"
+#include "setup/HeadSetStore.h"
+#include "setup/frmHead.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <map>
+
+using namespace ledgerwick;
+
+namespace {
+
+constexpr int kYear = 2024;
+constexpr int kMaxClasses = 10000;
+
+// One logged-in session per engine, on a database with the chart and 10,000 classes.
+struct EngineSession {
+    std::unique_ptr<bench::BenchDatabase> database;
+    std::shared_ptr<host::HostLogin> login;
+    int storedRows = -1;
+};
+
+std::map<bench::Engine, EngineSession> &sessions() {
+    static std::map<bench::Engine, EngineSession> s;
+    return s;
+}
+
+EngineSession &use(bench::Engine e) {
+    EngineSession &s = sessions()[e];
+    if (!s.database) {
+        s.database = std::make_unique<bench::BenchDatabase>(e);
+        db::Connection &c = *s.database->connection();
+        admin::initDatabase(c, true, kYear, {}, QStringLiteral("bench-pw"));
+        c.execute(QStringLiteral("DELETE FROM Qv_HeadSet"));
+        bench::writeChart(c, kYear);
+        bench::writeClasses(c, kMaxClasses);
+    }
+    // the session objects point at this engine's database
+    ResetSession();
+    auto conn = s.database->connection();
+    if (!s.login) {
+        s.login = std::make_shared<host::HostLogin>();
+        if (!s.login->Login(conn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"),
+                            QStringLiteral("bench-pw"), QDate(kYear, 3, 15)))
+            qFatal("bench login refused: %s", qPrintable(s.login->LastError()));
+    }
+    gLogin = s.login;
+    gConn = conn;
+    gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
+    gOption = std::make_shared<options::OptionService>(db::DatabaseHelper(conn), QStringLiteral("001"), kYear,
+                                                      QDate(kYear, 3, 15));
+    return s;
+}
+
+void storeRows(EngineSession &s, int n) {
+    if (s.storedRows == n) return;
+    bench::writeSetup(*s.database->connection(), kYear, bench::setupRows(n));
+    s.storedRows = n;
+}
+
+frmHead *openWindow() {
+    auto *w = new frmHead();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->strHeadType = messages::MessageService::instance().GetGroupText(QStringLiteral("Qv.Heading"), QStringLiteral("存货科目"));
+    w->show();
+    return w;
+}
+
+void BareListQuery(benchmark::State &state, bench::Engine e) {
+    EngineSession &s = use(e);
+    const int n = static_cast<int>(state.range(0));
+    storeRows(s, n);
+    db::Connection &c = *s.database->connection();
+    const QString sql = headset::orderedListQuery(QStringLiteral("cInvCCode"));
+    for (auto _ : state) {
+        const db::Recordset rs = c.query(sql, headset::yearParams(kYear));
+        if (rs.RecordCount() != n) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(rs.RecordCount());
+    }
+    state.counters["rows"] = n;
+}
+
+void WindowLoad(benchmark::State &state, bench::Engine e) {
+    EngineSession &s = use(e);
+    const int n = static_cast<int>(state.range(0));
+    storeRows(s, n);
+    for (auto _ : state) {
+        std::unique_ptr<frmHead> w(openWindow());
+        if (w->Grid()->Rows() != n + 1) state.SkipWithError("window did not list every row");
+        state.PauseTiming();
+        w->close();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = n;
+}
+
+void PlainInserts(benchmark::State &state, bench::Engine e) {
+    EngineSession &s = use(e);
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *s.database->connection();
+    const auto rows = bench::setupRows(n);
+    const QStringList cols = headset::insertAccountColumns();
+    const QString sql = QStringLiteral("INSERT INTO Qv_HeadSet (cInvCCode,cWhCode,cInvCode,%1,iYear) VALUES (%2?)")
+                            .arg(cols.join(QLatin1Char(',')), QStringLiteral("?,").repeated(3 + cols.size()));
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("DELETE FROM Qv_HeadSet WHERE iYear = ?"), {kYear});
+        db::Statement ins(c, sql);
+        for (const auto &r : rows) {
+            db::Params p;
+            p << r.classCode << QVariant(QMetaType(QMetaType::QString)) << QVariant(QMetaType(QMetaType::QString));
+            for (const QString &a : r.accounts) p << (a.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a));
+            p << kYear;
+            ins.execute(p);
+        }
+        tx.commit();
+    }
+    s.storedRows = n;
+    state.counters["rows"] = n;
+}
+
+void WindowSave(benchmark::State &state, bench::Engine e) {
+    EngineSession &s = use(e);
+    const int n = static_cast<int>(state.range(0));
+    storeRows(s, n);
+    std::unique_ptr<frmHead> w(openWindow());
+    auto *bar = w->findChild<controls::PlainToolbar *>(QStringLiteral("Toolbar1"));
+    const int nameCol = w->Grid()->GetColIndex(QStringLiteral("cMatilName"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QVariant v = w->Grid()->TextMatrix(1, nameCol);
+        bool ok = true;
+        w->ValidateCell(1, nameCol, v, v, 0, ok);  // a change to save
+        state.ResumeTiming();
+        bar->clickButton(QStringLiteral("Save"));
+        if (w->hasUnsavedChanges()) state.SkipWithError("save refused");
+    }
+    w->close();
+    state.counters["rows"] = n;
+}
+
+void registerAll(bench::Engine e) {
+    const std::string tag = bench::engineName(e).toStdString();
+    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
+             {"BareListQuery", BareListQuery}, {"WindowLoad", WindowLoad},
+             {"PlainInserts", PlainInserts}, {"WindowSave", WindowSave}}) {
+        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
+            ->Arg(5000)
+            ->Arg(10000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerAll(bench::Engine::SQLite);
+    if (bench::postgresAvailable()) registerAll(bench::Engine::PostgreSQL);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ResetSession();
+    sessions().clear();
+    return 0;
+}
