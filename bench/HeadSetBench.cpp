@@ -68,7 +68,10 @@ EngineSession &use(bench::Engine e) {
 
 void storeRows(EngineSession &s, int n) {
     if (s.storedRows == n) return;
-    bench::writeSetup(*s.database->connection(), kYear, bench::setupRows(n));
+    db::Connection &c = *s.database->connection();
+    bench::writeSetup(c, kYear, bench::setupRows(n));
+    // planner statistics as a working database has them, not those of an empty table
+    c.execute(QStringLiteral("ANALYZE"));
     s.storedRows = n;
 }
 

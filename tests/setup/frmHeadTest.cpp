@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <tuple>
+
 using namespace ledgerwick;
 using messages::ScriptedResponder;
 
@@ -242,6 +244,18 @@ TEST_F(HeadWindow, UnknownCodesKeepTheOldValueWithTheirMessage) {
         EXPECT_EQ(cell(row, cs.key), before);
         EXPECT_FALSE(w->hasUnsavedChanges());
     }
+    // warehouse and inventory keys are checked against their own archives
+    for (const auto &[key, typed, ok] : std::vector<std::tuple<QString, QString, bool>>{
+             {"cWhCode", " 02 ", true}, {"cWhCode", "140301", false}, {"cInvCode", "ZZZ", false}}) {
+        ScriptedResponder r;
+        QVariant v = typed;
+        bool accepted = false;
+        w->ValidateCell(row, grid->GetColIndex(key), v, QString(), 0, accepted);
+        EXPECT_EQ(accepted, ok) << key.toStdString() << typed.toStdString();
+        EXPECT_EQ(r.shown().size(), ok ? 0 : 1);
+        if (ok) EXPECT_EQ(v.toString(), typed.trimmed());
+    }
+    grid->setTextMatrix(row, col("cWhCode"), QString());
     // emptying an account empties its name
     ScriptedResponder r;
     type(row, "cDifHead", "");
@@ -285,7 +299,13 @@ TEST_F(HeadWindow, ClosedDecemberRefusesEditsAddAndDelete) {
     type(row, "cInvHead", "140302");
     EXPECT_EQ(r.lastText(), yearText);
     EXPECT_EQ(cell(row, "cInvHead"), "140301");
+    // browsing the closed year asks nothing
     r.clear();
+    grid->setRow(1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_TRUE(r.shown().isEmpty());
     click("Add");
     EXPECT_EQ(r.lastText(), yearText);
     EXPECT_EQ(grid->Rows(), 7);
