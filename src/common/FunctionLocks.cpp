@@ -71,6 +71,12 @@ int showBox(const QString &text, int style) {
 } // namespace
 
 bool PubTaskExec(const QString &taskId, bool release, bool take) {
+    if (!gLogin) {
+        // a window closing after log-off has nothing left to release; anything else is refused
+        if (release) return true;
+        showBox(messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Front.NoLogin")), messages::IconWarning);
+        return false;
+    }
     host::HostLogin &login = *gLogin;
     bool granted = false;
     if (take) {

@@ -666,3 +666,13 @@ TEST_F(FrontDoor, SharedServicesAnswerFromTheSession) {
     SavePrnFormat(QStringLiteral("<fmt/>"), QStringLiteral("Qv000202"));
     EXPECT_EQ(GetPrnFormat(QStringLiteral("Qv000202")), QStringLiteral("<fmt/>"));
 }
+
+TEST(FunctionLocksWithoutLogin, ReleaseIsHarmlessAndRequestsAreRefused) {
+    ResetSession();
+    messages::ScriptedResponder boxes;
+    EXPECT_TRUE(PubTaskExec(QStringLiteral("Qv000202"), true, false));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_FALSE(PubTaskExec(QStringLiteral("Qv000202"), false, false));
+    EXPECT_FALSE(PubTaskExec(QStringLiteral("Qv000101"), false, true));
+    EXPECT_EQ(boxes.shown().size(), 2);
+}
