@@ -13,15 +13,8 @@ namespace ledgerwick {
 
 namespace {
 
-QString escapeLike(QString t) {
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return t;
-}
-
-// "upper(col) LIKE upper(?) ESCAPE '\'": case-blind as the archives' collation was.
-QString like(const QString &column) { return QStringLiteral("upper(%1) LIKE upper(?) ESCAPE '\\'").arg(column); }
+using db::escapeLike;
+QString like(const QString &column) { return db::likeCondition(column); }
 
 struct Kind {
     const char *kind;

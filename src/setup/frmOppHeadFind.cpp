@@ -42,14 +42,8 @@ QString msg(const char *key) { return messages::MessageService::instance().GetTe
 
 void box(const char *key) { messages::MessageService::instance().ShowBox(msg(key), messages::OkOnly); }
 
-QString escapeLike(QString t) {
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return t;
-}
-// Case-blind LIKE, the same on both engines.
-QString like(const QString &column) { return QStringLiteral("upper(%1) LIKE upper(?) ESCAPE '\\'").arg(column); }
+using db::escapeLike;
+QString like(const QString &column) { return db::likeCondition(column); }
 QString endsWith(const QString &t) { return QLatin1Char('%') + escapeLike(t); }
 
 // A number as the layouts read an option: anything that is not a number counts as 0.

@@ -95,6 +95,17 @@ QVariant dateParam(const QDate &d) { return d.isValid() ? QVariant(dateText(d)) 
 QVariant dateTimeParam(const QDateTime &dt) { return dt.isValid() ? QVariant(dateTimeText(dt)) : QVariant(); }
 QVariant nullParam() { return QVariant(); }
 
+QString escapeLike(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    text.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return text;
+}
+
+QString likeCondition(const QString &column) {
+    return QStringLiteral("upper(%1) LIKE upper(?) ESCAPE '\\'").arg(column);
+}
+
 bool isPlainIdentifier(const QString &name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
     return re.match(name).hasMatch();

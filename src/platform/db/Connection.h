@@ -135,6 +135,11 @@ private:
     bool done_ = false;
 };
 
+// User text matched literally by LIKE: \ % _ escaped, for use with ESCAPE '\'.
+QString escapeLike(QString text);
+// "upper(column) LIKE upper(?) ESCAPE '\'": case-blind on both engines, as the archives' collation was.
+QString likeCondition(const QString &column);
+
 // Identifiers that go into statement text: letters, digits and underscores only.
 bool isPlainIdentifier(const QString &name);
 void requirePlainIdentifier(const QString &name);  // throws DbError(Usage)
