@@ -37,8 +37,21 @@ TEST(DeskModule, OpensTheModulesWindowsAndReleasesTheirLocks) {
     EXPECT_EQ(tabs->widget(0)->objectName(), QStringLiteral("frmHead"));
     EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("frmOppAccSetup"));
 
+    // the other commands open their windows or say why not
+    struct Case { const char *id; bool opens; };
+    const Case cases[] = {{"Qv010201", true}, {"Qv010203", true}, {"Qv010204", true}, {"Qv010202", false}, {"Qv0401", false}};
+    for (const Case &k : cases) {
+        const int tabsBefore = tabs->count();
+        const int boxesBefore = boxes.shown().size();
+        w.runMenu(QString::fromLatin1(k.id));
+        EXPECT_EQ(tabs->count(), tabsBefore + (k.opens ? 1 : 0)) << k.id;
+        if (!k.opens) EXPECT_EQ(boxes.shown().size(), boxesBefore + 1) << k.id;
+    }
+    // the workbench needs posted opening balances, which a new demo account does not have
+    EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.02962")));
+
     // closing the windows (answering the unsaved-changes question, if one comes, with No) frees the desk
-    for (int i = 0; i < 4; ++i) boxes.answer(messages::AnswerNo);
+    for (int i = 0; i < 8; ++i) boxes.answer(messages::AnswerNo);
     EXPECT_TRUE(w.logOff());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tabs->count(), 0);
