@@ -66,6 +66,11 @@ void VouchListModel::reset(QVector<VouchColumn> cols, QVector<QStringList> data)
     endResetModel();
 }
 
+void VouchListModel::relabel(QVector<VouchColumn> cols) {
+    columns = std::move(cols);
+    if (!columns.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, columns.size() - 1);
+}
+
 void VouchListModel::setCell(int dataRow, int col, const QString &text) {
     if (dataRow < 0 || dataRow >= rows.size() || col < 0 || col >= columns.size()) return;
     QStringList &r = rows[dataRow];
@@ -300,7 +305,17 @@ void VouchList::setColumns(const QVector<VouchColumn> &cols) {
     const QString curKey = GetColKey(Col());
     // Cells follow their keys into the new order.
     QVector<int> from;
-    for (const VouchColumn &c : cols) from << GetColIndex(c.key);
+    bool sameOrder = cols.size() == Cols();
+    for (const VouchColumn &c : cols) {
+        from << GetColIndex(c.key);
+        sameOrder = sameOrder && from.last() == from.size() - 1;
+    }
+    if (sameOrder) {
+        // a large list re-laid in its own order need not be copied
+        model_->relabel(cols);
+        applyWidths();
+        return;
+    }
     QVector<QStringList> data;
     data.reserve(model_->rows.size());
     for (const QStringList &r : model_->rows) {

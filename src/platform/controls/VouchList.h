@@ -42,6 +42,8 @@ public:
     bool readOnly = false;
 
     void reset(QVector<VouchColumn> cols, QVector<QStringList> data);
+    // Same keys in the same order: new captions, widths and flags without touching the rows.
+    void relabel(QVector<VouchColumn> cols);
     void setCell(int dataRow, int col, const QString &text);
     void setCaption(int col, const QString &text);
     void insertDataRow(int at, const QStringList &cells);
