@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "TestUi.h"
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
 #include "opening/frmInitFind.h"
@@ -15,19 +16,6 @@ using ledgerwick::frmInitFind;
 
 namespace {
 
-// QTest types ASCII only; other characters go in as key events carrying their text.
-inline void typeText(QWidget *w, const QString &text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128) {
-            QTest::keyClicks(w, QString(ch));
-        } else {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &release);
-        }
-    }
-}
 
 class InitFind : public ::testing::Test {
 protected:

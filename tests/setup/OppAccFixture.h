@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TestDb.h"
+#include "TestUi.h"
 #include "common/modServiceContext.h"
 #include "controls/Toolbar.h"
 #include "controls/VouchList.h"
@@ -26,19 +27,6 @@
 
 #include <memory>
 
-// QTest types ASCII only; other characters go in as key events carrying their text.
-inline void typeText(QWidget *w, const QString &text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128) {
-            QTest::keyClicks(w, QString(ch));
-        } else {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &release);
-        }
-    }
-}
 
 class LedgerHolder : public reference::LedgerRefHolder {
 public:

@@ -31,24 +31,34 @@ QTextStream &out() {
     return s;
 }
 
+// One line of standard input; quiet: without echo on the terminal. The buffer is wiped after use.
+QString readLine(bool quiet) {
+    termios old {};
+    if (quiet) {
+        tcgetattr(STDIN_FILENO, &old);
+        termios q = old;
+        q.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &q);
+    }
+    char buf[1024] = {};
+    const char *got = fgets(buf, sizeof buf, stdin);
+    if (quiet) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        err() << "\n" << Qt::flush;
+    }
+    QString line = got ? QString::fromUtf8(buf) : QString();
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    std::fill(std::begin(buf), std::end(buf), '\0');
+    return line;
+}
+
 // The PostgreSQL password: from the environment, else asked on the terminal without echo.
 QString askPassword(const db::ConnectionInfo &ci) {
     if (ci.engine != db::Engine::PostgreSQL) return {};
     if (!qEnvironmentVariableIsEmpty("COSTING_DB_PASSWORD") || !qEnvironmentVariableIsEmpty("PGPASSWORD")) return {};
     if (!isatty(STDIN_FILENO)) return {};
     err() << "Password for " << ci.toString() << ": " << Qt::flush;
-    termios old {};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    char buf[512] = {};
-    const char *got = fgets(buf, sizeof buf, stdin);
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    err() << "\n" << Qt::flush;
-    QString pw = got ? QString::fromUtf8(buf) : QString();
-    while (pw.endsWith(QLatin1Char('\n')) || pw.endsWith(QLatin1Char('\r'))) pw.chop(1);
-    return pw;
+    return readLine(true);
 }
 
 int initDb(const QStringList &args) {
@@ -121,25 +131,6 @@ int initDb(const QStringList &args) {
 // A new user's password: asked twice on the terminal without echo, else one line of standard input.
 QString readNewPassword(bool &mismatch) {
     mismatch = false;
-    auto readLine = [](bool quiet) {
-        termios old {};
-        if (quiet) {
-            tcgetattr(STDIN_FILENO, &old);
-            termios q = old;
-            q.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(STDIN_FILENO, TCSANOW, &q);
-        }
-        char buf[1024] = {};
-        const char *got = fgets(buf, sizeof buf, stdin);
-        if (quiet) {
-            tcsetattr(STDIN_FILENO, TCSANOW, &old);
-            err() << "\n" << Qt::flush;
-        }
-        QString pw = got ? QString::fromUtf8(buf) : QString();
-        while (pw.endsWith(QLatin1Char('\n')) || pw.endsWith(QLatin1Char('\r'))) pw.chop(1);
-        std::fill(std::begin(buf), std::end(buf), '\0');
-        return pw;
-    };
     if (!isatty(STDIN_FILENO)) return readLine(false);
     err() << "New password: " << Qt::flush;
     const QString first = readLine(true);
