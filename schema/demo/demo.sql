@@ -208,3 +208,34 @@ INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({
 INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, '0302', '202', NULL, '500102');
 INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, '0102', '202', '03', '6602');
 INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({{YEAR}}, NULL, '204', NULL, '190101');
+
+-- ---------------------------------------------------------------------------
+-- Opening balances of the year, not yet posted: a few rows per valuation
+-- method. Planned- and retail-price rows carry their planned money as amount
+-- and the gap to the actual cost as difference, with a standard-cost split.
+-- ---------------------------------------------------------------------------
+
+INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0102003', 12.5);
+INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0301001', 45);
+INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0202001', 88);
+INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0202002', 268);
+
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0101', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '01', '05', '0101001', '140301', '0001', 5000, 4.2, 21000, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0102', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '01', '05', '0101002', '140301', '0001', 3000, 4.8, 14400, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cFree1, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0103', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '01', '05', '0302001', '141102', '白色', 200, 6.5, 1300, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0201', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '02', '05', '0101003', '140301', '0002', 20, 18500, 370000, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cBatchQv, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0301', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '03', '05', '0102001', '140302', 'B2401', 800, 12, 9600, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cBatchQv, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0302', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '03', '05', '0102001', '140302', 'B2402', 450, 12.4, 5580, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, dMadeDateqv, iMassDateqv, cMassUnit, dVDateqv, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0401', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '04', '05', '0102002', '140302', 1200, 9.8, 11760, '{{PREVYEAR}}-06-01', 24, '2', '{{YEAR}}-06-01', 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale, fLaborStdCostE, fManuFixStdCostE, fManuVarStdCostE, fOmCostE) VALUES (1, 'QC0501', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '05', '04', '0201001', '140501', 2, 86000, 172000, 0, 1, 0, 24000, 10000, 8000, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0502', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '05', '04', '0201002', '140501', 5, 2300, 11500, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, iDebitDifCost, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0601', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '06', '05', '0102003', '140302', 400, 12.5, 5000, 120, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, iCreditDifCost, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0602', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '06', '05', '0301001', '141101', 60, 45, 2700, 90, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, iCreditDifCost, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0701', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '07', '04', '0202001', '140502', 150, 88, 13200, 3300, 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, iCreditDifCost, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0702', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '07', '04', '0202002', '140502', 40, 268, 10720, 2720, 0, 1, 0);
+
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost, fInvStdPrice, fLaborStdPrice, fManuFixPrice, fManuVarPrice, fOmPrice) SELECT AutoID, 60000, 12000, 5000, 4000, 0, 120000, 24000, 10000, 8000, 0 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0501';
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 12.5, 5000 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0601';
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 45, 2700 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0602';
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 88, 13200 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0701';
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 268, 10720 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0702';
