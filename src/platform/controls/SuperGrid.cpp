@@ -1,0 +1,764 @@
+#include "controls/SuperGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <map>
+
+namespace controls {
+
+namespace {
+
+Qt::Alignment qtAlignment(int a) {
+    switch (a) {
+    case 4: return Qt::AlignCenter;
+    case 7: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// model
+
+int SuperGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows.size()); }
+
+int SuperGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(columns.size()); }
+
+QString SuperGridModel::cell(int dataRow, int col) const {
+    if (dataRow < 0 || dataRow >= rows.size()) return {};
+    return rows[dataRow].cells.value(col);
+}
+
+QRgb SuperGridModel::colorOf(int dataRow, int col) const {
+    if (dataRow >= 0 && dataRow < rows.size()) {
+        const auto it = rows[dataRow].colors.constFind(col);
+        if (it != rows[dataRow].colors.constEnd()) return *it;
+    }
+    if (col >= 0 && col < columns.size() && columns[col].hasBackColor) return columns[col].backColor;
+    return gridBack;
+}
+
+QVariant SuperGridModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid()) return {};
+    const int r = index.row(), c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return cell(r, c);
+    case Qt::BackgroundRole: {
+        const QRgb rgb = colorOf(r, c);
+        if (rgb == gridBack) return {};
+        return QColor(rgb);
+    }
+    case Qt::TextAlignmentRole: {
+        const auto &al = rows[r].alignments;
+        const auto it = al.constFind(c);
+        return QVariant::fromValue(qtAlignment(it != al.constEnd() ? *it : columns.value(c).alignment));
+    }
+    default: return {};
+    }
+}
+
+bool SuperGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    setCell(index.row(), index.column(), value.toString());
+    return true;
+}
+
+QVariant SuperGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= columns.size()) return {};
+    if (role == Qt::DisplayRole) return columns[section].caption;
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(qtAlignment(columns[section].headerAlignment));
+    return {};
+}
+
+Qt::ItemFlags SuperGridModel::flags(const QModelIndex &index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!locked) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void SuperGridModel::setCell(int dataRow, int col, const QString &text) {
+    if (dataRow < 0 || dataRow >= rows.size() || col < 0 || col >= columns.size()) return;
+    QStringList &cells = rows[dataRow].cells;
+    if (cells.size() <= col) cells.resize(columns.size());
+    if (cells[col] == text) return;
+    cells[col] = text;
+    const QModelIndex i = index(dataRow, col);
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void SuperGridModel::setColumnCount(int n) {
+    n = std::max(0, n);
+    beginResetModel();
+    columns.resize(n);
+    for (auto &r : rows)
+        if (r.cells.size() > n) r.cells.resize(n);
+    endResetModel();
+}
+
+void SuperGridModel::resizeRows(int n) {
+    n = std::max(0, n);
+    if (n < rows.size()) {
+        beginRemoveRows({}, n, int(rows.size()) - 1);
+        rows.resize(n);
+        endRemoveRows();
+    } else if (n > rows.size()) {
+        beginInsertRows({}, int(rows.size()), n - 1);
+        rows.resize(n);
+        endInsertRows();
+    }
+}
+
+void SuperGridModel::appendRows(QVector<SuperRow> add) {
+    if (add.isEmpty()) return;
+    beginInsertRows({}, int(rows.size()), int(rows.size() + add.size()) - 1);
+    rows.append(std::move(add));
+    endInsertRows();
+}
+
+void SuperGridModel::insertRowAt(int at, SuperRow row) {
+    at = std::clamp(at, 0, int(rows.size()));
+    beginInsertRows({}, at, at);
+    rows.insert(at, std::move(row));
+    endInsertRows();
+}
+
+void SuperGridModel::removeRowAt(int at) {
+    if (at < 0 || at >= rows.size()) return;
+    beginRemoveRows({}, at, at);
+    rows.removeAt(at);
+    endRemoveRows();
+}
+
+void SuperGridModel::cellsChanged(int r1, int c1, int r2, int c2) {
+    if (rows.isEmpty() || columns.isEmpty()) return;
+    emit dataChanged(index(std::clamp(r1, 0, int(rows.size()) - 1), std::clamp(c1, 0, int(columns.size()) - 1)),
+                     index(std::clamp(r2, 0, int(rows.size()) - 1), std::clamp(c2, 0, int(columns.size()) - 1)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// editor: a line edit that takes the column's length, number rule and lookup button
+
+class SuperCellDelegate : public QStyledItemDelegate {
+public:
+    explicit SuperCellDelegate(SuperGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
+        auto *ed = new QLineEdit(parent);
+        ed->setObjectName(QStringLiteral("GridEditor"));
+        ed->setFrame(false);
+        const SuperColumn col = grid_->gridModel()->columns.value(index.column());
+        if (col.maxLength > 0) ed->setMaxLength(col.maxLength);
+        ed->setAlignment(qtAlignment(col.alignment));
+        if (col.inputKind == 4) {
+            const int dec = col.numDecimals >= 0 ? col.numDecimals : 6;
+            const QString frac = dec > 0 ? QStringLiteral("(\\.\\d{0,%1})?").arg(dec) : QString();
+            ed->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("-?[\\d,]*") + frac), ed));
+        }
+        if (col.buttonKind == 1) {
+            QAction *ref = ed->addAction(grid_->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                         QLineEdit::TrailingPosition);
+            ref->setObjectName(QStringLiteral("GridRefButton"));
+            const QPersistentModelIndex pi(index);
+            QObject::connect(ref, &QAction::triggered, grid_, [g = QPointer<SuperGrid>(grid_), pi, ed] {
+                if (g && pi.isValid()) g->raiseRefButton(pi, ed);
+            });
+        }
+        grid_->editor_ = ed;
+        grid_->editIndex_ = index;
+        return ed;
+    }
+
+    bool eventFilter(QObject *obj, QEvent *ev) override {
+        if (ev->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(ev);
+            if (ke->key() == Qt::Key_F2 && grid_->editIndex_.isValid() &&
+                grid_->ColButtonKind(grid_->editIndex_.column()) == 1) {
+                grid_->raiseRefButton(grid_->editIndex_, qobject_cast<QWidget *>(obj));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(obj, ev);
+    }
+
+    // The grid's commitData validates and writes the cell itself.
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+
+private:
+    SuperGrid *grid_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// grid
+
+SuperGrid::SuperGrid(QWidget *parent) : QTableView(parent), model_(new SuperGridModel(this)) {
+    setModel(model_);
+    setItemDelegate(new SuperCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setHighlightSections(false);
+    // fixed row heights: the view never measures rows, which keeps 20,000 rows fast
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    frozenView_ = new QTableView(this);
+    frozenView_->setObjectName(QStringLiteral("FrozenColumns"));
+    frozenView_->setModel(model_);
+    frozenView_->setItemDelegate(itemDelegate());
+    frozenView_->setSelectionModel(selectionModel());
+    frozenView_->setFocusPolicy(Qt::NoFocus);
+    frozenView_->verticalHeader()->hide();
+    frozenView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozenView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozenView_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozenView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozenView_->hide();
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        for (int c = 0; c < model_->columns.size(); ++c) applyColumn(c);
+        updateFrozen();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical >= 0 && logical < model_->columns.size() && size > 0 && !isColumnHidden(logical))
+            model_->columns[logical].widthTwips = size * kTwipsPerPixel;
+        if (logical < frozen_) updateFrozen();
+    });
+}
+
+SuperGrid::~SuperGrid() = default;
+
+QWidget *SuperGrid::openEditor() const { return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr; }
+QWidget *SuperGrid::editorWidget() const { return openEditor(); }
+
+int SuperGrid::Rows() const { return int(model_->rows.size()) + 1; }
+
+void SuperGrid::setRows(int n) {
+    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    editor_ = nullptr;
+    inLeaveCheck_ = true;  // rows cut away are not left by the user
+    model_->resizeRows(std::max(1, n) - 1);
+    inLeaveCheck_ = false;
+    if (model_->rows.isEmpty()) setCurrentIndex({});
+}
+
+int SuperGrid::Cols() const { return int(model_->columns.size()); }
+
+void SuperGrid::setCols(int n) { model_->setColumnCount(n); }
+
+void SuperGrid::setFrozenCols(int n) {
+    frozen_ = std::clamp(n, 0, Cols());
+    updateFrozen();
+}
+
+int SuperGrid::Row() const {
+    if (onHeader_) return 0;
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void SuperGrid::setRow(int r) {
+    if (r == 0) {
+        onHeader_ = true;  // the header row: cell calls address the captions
+        return;
+    }
+    if (r < 1 || r > int(model_->rows.size())) return;
+    onHeader_ = false;
+    const int c = std::max(0, Col());
+    inLeaveCheck_ = true;  // moving the cursor from code is not the user leaving the row
+    setCurrentIndex(model_->index(r - 1, std::min(c, std::max(0, Cols() - 1))));
+    inLeaveCheck_ = false;
+}
+
+int SuperGrid::Col() const {
+    const QModelIndex i = currentIndex();
+    return !onHeader_ && i.isValid() ? i.column() : col0_;
+}
+
+void SuperGrid::setCol(int c) {
+    if (c < 0 || c >= Cols()) return;
+    col0_ = c;
+    const QModelIndex i = currentIndex();
+    if (i.isValid() && !onHeader_) {
+        inLeaveCheck_ = true;
+        setCurrentIndex(model_->index(i.row(), c));
+        inLeaveCheck_ = false;
+    }
+}
+
+int SuperGrid::RowSel() const {
+    const QModelIndexList sel = selectionModel()->selectedIndexes();
+    if (sel.isEmpty()) return Row();
+    int last = Row();
+    for (const QModelIndex &i : sel) last = std::max(last, i.row() + 1);
+    return last;
+}
+
+int SuperGrid::ColSel() const {
+    const QModelIndexList sel = selectionModel()->selectedIndexes();
+    if (sel.isEmpty()) return Col();
+    int last = Col();
+    for (const QModelIndex &i : sel) last = std::max(last, i.column());
+    return last;
+}
+
+int SuperGrid::TopRow() const { return rowAt(0) + 1; }
+
+QString SuperGrid::TextMatrix(int r, int c) const {
+    if (r == 0) return model_->columns.value(c).caption;
+    return model_->cell(r - 1, c);
+}
+
+void SuperGrid::setTextMatrix(int r, int c, const QString &text) {
+    if (c < 0 || c >= Cols()) return;
+    if (r == 0) {
+        model_->columns[c].caption = text;
+        emit model_->headerDataChanged(Qt::Horizontal, c, c);
+        return;
+    }
+    model_->setCell(r - 1, c, text);
+}
+
+int SuperGrid::ColWidth(int c) const { return model_->columns.value(c).widthTwips; }
+
+void SuperGrid::setColWidth(int c, int twips) {
+    if (c < 0 || c >= Cols()) return;
+    model_->columns[c].widthTwips = std::max(0, twips);
+    applyColumn(c);
+    if (c < frozen_) updateFrozen();
+}
+
+void SuperGrid::applyColumn(int c) {
+    const int w = model_->columns[c].widthTwips;
+    setColumnHidden(c, w == 0);
+    if (w > 0) setColumnWidth(c, std::max(1, w / kTwipsPerPixel));
+}
+
+int SuperGrid::ColAlignment(int c) const { return model_->columns.value(c).alignment; }
+
+void SuperGrid::setColAlignment(int c, int alignment) {
+    if (c < 0 || c >= Cols()) return;
+    model_->columns[c].alignment = alignment;
+    model_->cellsChanged(0, c, int(model_->rows.size()) - 1, c);
+}
+
+int SuperGrid::CellAlignment() const {
+    const int c = Col();
+    if (c < 0 || c >= Cols()) return 1;
+    const int r = Row();
+    if (r == 0) return model_->columns[c].headerAlignment;
+    return model_->rows[r - 1].alignments.value(c, model_->columns[c].alignment);
+}
+
+void SuperGrid::setCellAlignment(int alignment) {
+    const int c = Col();
+    if (c < 0 || c >= Cols()) return;
+    const int r = Row();
+    if (r == 0) {
+        model_->columns[c].headerAlignment = alignment;
+        emit model_->headerDataChanged(Qt::Horizontal, c, c);
+        return;
+    }
+    model_->rows[r - 1].alignments[c] = alignment;
+    model_->cellsChanged(r - 1, c, r - 1, c);
+}
+
+QRgb SuperGrid::cellBackColor(int r, int c) const { return r < 1 ? model_->gridBack : model_->colorOf(r - 1, c); }
+
+QRgb SuperGrid::CellBackColor() const { return cellBackColor(Row(), Col()); }
+
+void SuperGrid::setCellBackColor(QRgb color) {
+    const int r = Row(), c = Col();
+    if (r < 1 || c < 0 || c >= Cols()) return;
+    model_->rows[r - 1].colors[c] = color & 0xFFFFFF;
+    model_->cellsChanged(r - 1, c, r - 1, c);
+}
+
+void SuperGrid::setCellBackColorAt(int r, int c, QRgb color) {
+    if (r < 1 || r > int(model_->rows.size()) || c < 0 || c >= Cols()) return;
+    model_->rows[r - 1].colors[c] = color & 0xFFFFFF;
+    model_->cellsChanged(r - 1, c, r - 1, c);
+}
+
+void SuperGrid::setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color) {
+    color &= 0xFFFFFF;
+    const int n = int(model_->rows.size());
+    r1 = std::max(1, r1);
+    r2 = std::min(n, r2);
+    c1 = std::max(0, c1);
+    c2 = std::min(Cols() - 1, c2);
+    if (r1 > r2 || c1 > c2) return;
+    for (int c = c1; c <= c2; ++c) {
+        if (r1 == 1 && r2 == n) {
+            // a whole column: one colour for the column, the cells' own colours give way
+            model_->columns[c].backColor = color;
+            model_->columns[c].hasBackColor = true;
+            for (auto &row : model_->rows) row.colors.remove(c);
+        } else {
+            for (int r = r1; r <= r2; ++r) model_->rows[r - 1].colors[c] = color;
+        }
+    }
+    model_->cellsChanged(r1 - 1, c1, r2 - 1, c2);
+}
+
+void SuperGrid::setColMaxLength(int c, int n) {
+    if (c >= 0 && c < Cols()) model_->columns[c].maxLength = n;
+}
+int SuperGrid::ColMaxLength(int c) const { return model_->columns.value(c).maxLength; }
+void SuperGrid::setColButtonKind(int c, int kind) {
+    if (c >= 0 && c < Cols()) model_->columns[c].buttonKind = kind;
+}
+int SuperGrid::ColButtonKind(int c) const { return model_->columns.value(c).buttonKind; }
+void SuperGrid::setColInputKind(int c, int kind) {
+    if (c >= 0 && c < Cols()) model_->columns[c].inputKind = kind;
+}
+int SuperGrid::ColInputKind(int c) const { return model_->columns.value(c).inputKind; }
+void SuperGrid::setColFormat(int c, const QString &format) {
+    if (c >= 0 && c < Cols()) model_->columns[c].format = format;
+}
+QString SuperGrid::ColFormat(int c) const { return model_->columns.value(c).format; }
+
+void SuperGrid::setColNumeric(int c, int digits, int second, int kind, int decimals, const QString &separator) {
+    if (c < 0 || c >= Cols()) return;
+    SuperColumn &col = model_->columns[c];
+    col.numDigits = digits;
+    col.numSecond = second;
+    col.numKind = kind;
+    col.numDecimals = kind == 3 ? 0 : decimals;
+    col.numSeparator = separator;
+}
+int SuperGrid::ColDecimals(int c) const { return model_->columns.value(c).numDecimals; }
+
+void SuperGrid::MergeCells(int r, int c, int rowSpan, int colSpan) {
+    if (r < 1 || c < 0) return;
+    setSpan(r - 1, c, std::max(1, rowSpan), std::max(1, colSpan));
+}
+
+void SuperGrid::setLocked(bool on) {
+    if (on && openEditor()) QTableView::closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
+    model_->locked = on;
+}
+
+void SuperGrid::setRedraw(bool on) {
+    redraw_ = on;
+    viewport()->setUpdatesEnabled(on);
+    if (on) viewport()->update();
+}
+
+// ---- rows ------------------------------------------------------------------------------------
+
+void SuperGrid::AddItem(const QString &text, int index) {
+    SuperRow row;
+    row.cells = text.split(QLatin1Char('\t'));
+    row.cells.resize(Cols());
+    if (index < 1 || index > int(model_->rows.size())) model_->appendRows({std::move(row)});
+    else model_->insertRowAt(index - 1, std::move(row));
+}
+
+void SuperGrid::AppendRows(QVector<SuperRow> rows) {
+    for (auto &r : rows) r.cells.resize(Cols());
+    model_->appendRows(std::move(rows));
+}
+
+void SuperGrid::RemoveItem(int index) {
+    if (index < 1 || index > int(model_->rows.size())) return;
+    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    editor_ = nullptr;
+    inLeaveCheck_ = true;  // the row is going away: nothing to check
+    model_->removeRowAt(index - 1);
+    inLeaveCheck_ = false;
+}
+
+void SuperGrid::Clear() {
+    for (auto &r : model_->rows) {
+        r.cells = QStringList(Cols(), QString());
+        r.colors.clear();
+    }
+    model_->cellsChanged(0, 0, int(model_->rows.size()) - 1, Cols() - 1);
+}
+
+void SuperGrid::Sort(int col, bool ascending) {
+    if (col < 0 || col >= Cols() || model_->rows.size() < 2) return;
+    const bool asText = model_->columns[col].alignment == 1;
+    auto key = [col](const SuperRow &r) { return r.cells.value(col); };
+    emit model_->layoutAboutToBeChanged();
+    std::stable_sort(model_->rows.begin(), model_->rows.end(), [&](const SuperRow &a, const SuperRow &b) {
+        if (asText) {
+            const int cmp = QString::compare(key(a), key(b));
+            return ascending ? cmp < 0 : cmp > 0;
+        }
+        const double x = QString(key(a)).remove(QLatin1Char(',')).toDouble();
+        const double y = QString(key(b)).remove(QLatin1Char(',')).toDouble();
+        return ascending ? x < y : x > y;
+    });
+    emit model_->layoutChanged();
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+int SuperGrid::runValidate(int dataRow, int col, const QString &typed) {
+    const QString old = model_->cell(dataRow, col);
+    model_->setCell(dataRow, col, typed);
+    QString newText = typed;
+    int answer = 2;
+    const QPointer<SuperGrid> self(this);
+    emit ValidateCell(newText, answer, dataRow + 1, col);
+    if (!self) return 0;
+    if (dataRow >= model_->rows.size()) return 0;  // the handler removed the row
+    switch (answer) {
+    case 3: model_->setCell(dataRow, col, newText); return 3;
+    case 2: return 2;
+    case 1: model_->setCell(dataRow, col, old); return 1;
+    default: model_->setCell(dataRow, col, old); return 0;
+    }
+}
+
+void SuperGrid::commitData(QWidget *editor) {
+    if (inCommit_) return;
+    auto *le = qobject_cast<QLineEdit *>(editor);
+    if (!le || !editIndex_.isValid()) return;
+    const int r = editIndex_.row(), c = editIndex_.column();
+    const QString typed = le->text();
+    if (typed == model_->cell(r, c)) return;
+    inCommit_ = true;
+    const QPointer<QLineEdit> guard(le);
+    const int answer = runValidate(r, c, typed);
+    inCommit_ = false;
+    if (answer == 1 && guard) {
+        // refused to be corrected: the editor stays open on what the user typed
+        guard->setText(typed);
+        refuseClose_ = true;
+    }
+}
+
+void SuperGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::RevertModelCache) refuseClose_ = false;  // Escape always cancels
+    if (refuseClose_) {
+        refuseClose_ = false;
+        if (editor) {
+            editor->setFocus();
+            if (auto *le = qobject_cast<QLineEdit *>(editor)) le->selectAll();
+        }
+        return;
+    }
+    if (editor == editor_) editor_ = nullptr;
+    const bool moveOn = hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, moveOn ? QAbstractItemDelegate::NoHint : hint);
+    if (moveOn) {
+        // Enter commits and goes on to the next cell, as Tab does, without opening it
+        const QModelIndex next = moveCursor(MoveNext, Qt::NoModifier);
+        if (next.isValid()) setCurrentIndex(next);
+    }
+}
+
+int SuperGrid::EndEdit() {
+    if (QWidget *ed = openEditor()) {
+        refuseClose_ = false;
+        commitData(ed);
+        if (refuseClose_) {
+            refuseClose_ = false;
+            return 1;
+        }
+        if (QWidget *still = openEditor()) QTableView::closeEditor(still, QAbstractItemDelegate::NoHint);
+        editor_ = nullptr;
+    }
+    const int r = Row();
+    if (r < 1) return 0;
+    int cancel = 0;
+    emit LeaveRow(cancel, r, 0);
+    return cancel == 1 ? 1 : 0;
+}
+
+bool SuperGrid::mayLeaveRow(int fromDataRow) {
+    if (inLeaveCheck_ || fromDataRow < 0 || fromDataRow >= model_->rows.size()) return true;
+    int cancel = 0;
+    inLeaveCheck_ = true;
+    const QPointer<SuperGrid> self(this);
+    emit LeaveRow(cancel, fromDataRow + 1, 0);
+    if (!self) return false;
+    inLeaveCheck_ = false;
+    return cancel != 1;
+}
+
+void SuperGrid::raiseRefButton(const QModelIndex &index, QWidget *editor) {
+    if (!index.isValid() || model_->locked) return;
+    const QPointer<QWidget> ed(editor);
+    auto *le = qobject_cast<QLineEdit *>(editor);
+    QString text = le ? le->text() : model_->cell(index.row(), index.column());
+    const int r = index.row();
+    const int c = index.column();
+    const QPointer<SuperGrid> self(this);
+    emit RefButton(text, r + 1, c);
+    if (!self) return;
+    if (ed && le) le->setText(text);  // the pick goes into the open editor, validated on commit
+    else model_->setCell(r, c, text);
+}
+
+QModelIndex SuperGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex cur = currentIndex();
+    QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
+    if (!cur.isValid() || !target.isValid()) return target;
+    if (QWidget *ed = openEditor()) {
+        refuseClose_ = false;
+        commitData(ed);
+        if (refuseClose_) {
+            refuseClose_ = false;
+            return cur;
+        }
+    }
+    if (target.row() != cur.row() && !mayLeaveRow(cur.row())) return cur;
+    return target;
+}
+
+void SuperGrid::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && state() != QAbstractItemView::EditingState) {
+        const bool editable = model_->flags(cur).testFlag(Qt::ItemIsEditable);
+        switch (event->key()) {
+        case Qt::Key_F2:
+            if (editable && ColButtonKind(cur.column()) == 1) raiseRefButton(cur, nullptr);
+            else if (editable) edit(cur);
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (editable) edit(cur);
+            event->accept();
+            return;
+        case Qt::Key_Delete:
+            if (editable && !model_->cell(cur.row(), cur.column()).isEmpty()) runValidate(cur.row(), cur.column(), QString());
+            event->accept();
+            return;
+        default: break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void SuperGrid::mousePressEvent(QMouseEvent *event) {
+    const QPoint p = event->position().toPoint();
+    emit MouseButton(event->button() == Qt::RightButton ? 2 : event->button() == Qt::MiddleButton ? 4 : 1,
+                     (event->modifiers() & Qt::ShiftModifier ? 1 : 0) | (event->modifiers() & Qt::ControlModifier ? 2 : 0) |
+                         (event->modifiers() & Qt::AltModifier ? 4 : 0),
+                     p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+    const QModelIndex target = indexAt(p);
+    const QModelIndex cur = currentIndex();
+    if (target.isValid() && cur.isValid() && target != cur) {
+        if (QWidget *ed = openEditor()) {
+            refuseClose_ = false;
+            commitData(ed);
+            if (refuseClose_) {
+                refuseClose_ = false;
+                ed->setFocus();
+                event->accept();
+                return;
+            }
+        }
+        if (target.row() != cur.row() && !mayLeaveRow(cur.row())) {
+            event->accept();
+            return;
+        }
+        inLeaveCheck_ = true;  // checked above
+        QTableView::mousePressEvent(event);
+        inLeaveCheck_ = false;
+    } else {
+        QTableView::mousePressEvent(event);
+    }
+    if (target.isValid()) emit CellClick();
+}
+
+// ---- copy ------------------------------------------------------------------------------------
+
+QString SuperGrid::selectionText() const {
+    QModelIndexList sel = selectionModel()->selectedIndexes();
+    if (sel.isEmpty() && currentIndex().isValid()) sel << currentIndex();
+    std::map<int, std::map<int, QString>> cells;
+    for (const QModelIndex &i : sel)
+        if (!isColumnHidden(i.column())) cells[i.row()][i.column()] = model_->cell(i.row(), i.column());
+    QStringList lines;
+    for (const auto &[row, cols] : cells) {
+        QStringList parts;
+        for (const auto &[col, text] : cols) parts << text;
+        lines << parts.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void SuperGrid::copySelection() {
+    if (QClipboard *cb = QApplication::clipboard()) cb->setText(selectionText());
+}
+
+// ---- frozen columns --------------------------------------------------------------------------
+
+void SuperGrid::updateFrozen() {
+    if (!frozenView_) return;
+    if (frozen_ <= 0) {
+        frozenView_->hide();
+        return;
+    }
+    int width = 0;
+    for (int c = 0; c < Cols(); ++c) {
+        const bool show = c < frozen_ && !isColumnHidden(c);
+        frozenView_->setColumnHidden(c, !show);
+        if (show) {
+            frozenView_->setColumnWidth(c, columnWidth(c));
+            width += columnWidth(c);
+        }
+    }
+    frozenView_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    frozenView_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
+                             viewport()->height() + horizontalHeader()->height());
+    frozenView_->show();
+    frozenView_->raise();
+}
+
+void SuperGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    if (current.isValid()) {
+        onHeader_ = false;
+        col0_ = current.column();
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void SuperGrid::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    updateFrozen();
+}
+
+void SuperGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (frozen_ > 0) updateFrozen();
+}
+
+void SuperGrid::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    // frozen columns never scroll out of view: only scroll for the others
+    if (index.column() >= frozen_) QTableView::scrollTo(index, hint);
+}
+
+} // namespace controls
