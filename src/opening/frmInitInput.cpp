@@ -484,10 +484,16 @@ void frmInitInput::closeEvent(QCloseEvent *event) {
             return;
         }
     }
+    closing_ = true;
     ComponentForm::closeEvent(event);
+    closing_ = false;
 }
 
-void frmInitInput::reject() { close(); }
+// Escape closes through the same checks as the frame's close button.
+void frmInitInput::reject() {
+    if (closing_) ComponentForm::reject();
+    else close();
+}
 
 void frmInitInput::Form_Unload() {
     if (unloaded_) return;

@@ -98,6 +98,7 @@ private:
     bool lockedOut_ = false;
     bool filling_ = false;
     bool unloaded_ = false;
+    bool closing_ = false;
     static QPointer<frmInitInput> instance_;
 };
 

@@ -252,8 +252,9 @@ TEST_F(InitInput, ClosingReleasesBothLocksOrIsRefused) {
     EXPECT_TRUE(w->isLoaded());
     EXPECT_EQ(tasks("ASM310102"), 1);
     blnQcSumInfoOpen = false;
-    w->close();
+    QTest::keyClick(w, Qt::Key_Escape);  // Escape closes as the close button does
     QApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(tasks("ASM310101"), 0);
     EXPECT_EQ(tasks("ASM310102"), 0);
     EXPECT_FALSE(gConnInitObj);
