@@ -4,6 +4,7 @@
 #include "messages/MessageService.h"
 #include "reports/GridPrintService.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QPrintPreviewWidget>
@@ -288,4 +289,27 @@ TEST_F(Output, NarrowGridKeepsItsOrientationAndOversizedTextWraps) {
     // 120 characters run over the three lines a cell may take: only then the end is elided
     EXPECT_EQ(pages[0].count(QStringLiteral("...")), 1);
     EXPECT_GE(pages[0].count(QChar(0x6599)), 45);
+}
+
+TEST(GridSize, ZoomStretchesTheColumnsAndRestoresTheirWidths) {
+    QWidget window;
+    window.resize(900, 400);
+    VouchList g(&window);
+    g.setGeometry(0, 0, 900, 400);
+    g.setColumns({{QStringLiteral("a"), QStringLiteral("编码"), 80, false, false},
+                  {QStringLiteral("b"), QStringLiteral("隐藏"), 0, false, false},
+                  {QStringLiteral("c"), QStringLiteral("名称"), 120, false, false}});
+    window.show();
+    QApplication::processEvents();
+    g.SetSizeSwitch(true);
+    QApplication::processEvents();
+    EXPECT_GT(g.columnWidth(0) + g.columnWidth(2), 600);  // the columns fill the view
+    EXPECT_TRUE(g.isColumnHidden(1));
+    g.SetSizeSwitch(false);
+    QApplication::processEvents();
+    EXPECT_EQ(g.columnWidth(0), 80);
+    EXPECT_EQ(g.columnWidth(2), 120);
+    EXPECT_EQ(g.ColWidth(0), 80);
+    EXPECT_EQ(g.ColWidth(2), 120);
+    EXPECT_EQ(g.ColWidth(1), 0);
 }
