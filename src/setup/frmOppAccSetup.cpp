@@ -580,6 +580,13 @@ void frmOppAccSetup::runMenu(const QString &key) {
     else if (key == QLatin1String("tlbmenuprintv11")) printCommand();
 }
 
+namespace {
+// The printed heading names the account and year under the window's caption.
+void printHeading(controls::VouchList *grid, const OppAccContext &ctx) {
+    grid->printService()->setAccount(ctx.login ? ctx.login->cAcc_Id() : QString(), ctx.year);
+}
+} // namespace
+
 void frmOppAccSetup::printCommand() {
     if (!ctx_.CheckSetupRight(QStringLiteral("Qv100"), 0)) return;
     grid_->EndEdit();
@@ -587,6 +594,7 @@ void frmOppAccSetup::printCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Print();
 }
 
@@ -596,6 +604,7 @@ void frmOppAccSetup::previewCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Preview();
 }
 

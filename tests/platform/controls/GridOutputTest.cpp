@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "TestDb.h"
 
 #include "controls/VouchList.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QLabel>
@@ -56,31 +56,6 @@ protected:
     QLabel title;
     GridPrintService svc;
 };
-
-// The text of each page of a PDF, as a reader's copy-and-paste would get it.
-QStringList pdfPages(const QString &pdf) {
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    info.waitForFinished();
-    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
-    const QRegularExpression pagesRe(QStringLiteral("Pages:\\s+(\\d+)"));
-    const int pages = pagesRe.match(meta).captured(1).toInt();
-    QStringList out;
-    for (int n = 1; n <= pages; ++n) {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
-                                                 QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")});
-        text.waitForFinished();
-        // the embedded font maps some ideographs back to radicals of the same glyph; the folding
-        // also turns an ellipsis into "..."
-        QString page = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-        out << page.replace(QChar(0x2EDA), QChar(0x9875));
-    }
-    return out;
-}
-
-// Text without its spacing, which the extraction does not keep exactly.
-QString bare(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s+"))); }
 
 // A grid shaped like the account set-up window's: 48 columns with Chinese captions, some hidden.
 void fillSetupLikeGrid(VouchList &g) {
@@ -245,7 +220,7 @@ TEST_F(Output, WideGridPrintsReadablyAcrossPagesWithKeysTitleAndPageNumbers) {
     EXPECT_EQ(p.pageOrientationFor(&probe), QPageLayout::Landscape);
     ASSERT_TRUE(p.PrintToPdf(file("wide.pdf")));
 
-    const QStringList pages = pdfPages(file("wide.pdf"));
+    const QStringList pages = testpdf::pdfPages(file("wide.pdf"));
     ASSERT_GT(pages.size(), 2) << "pdftotext/pdfinfo from poppler-utils";
     const QString all = pages.join(QLatin1Char('\n'));
     EXPECT_FALSE(all.contains(QStringLiteral("..."))) << "a printed cell was cut short";
@@ -255,8 +230,8 @@ TEST_F(Output, WideGridPrintsReadablyAcrossPagesWithKeysTitleAndPageNumbers) {
         const QString &t = pages[i];
         SCOPED_TRACE(i + 1);
         EXPECT_TRUE(t.contains(QStringLiteral("存货科目设置")));
-        EXPECT_TRUE(bare(t).contains(QStringLiteral("账套0012024年度")));
-        EXPECT_TRUE(bare(t).contains(QStringLiteral("第%1页共%2页").arg(i + 1).arg(pages.size())));
+        EXPECT_TRUE(testpdf::bare(t).contains(QStringLiteral("账套0012024年度")));
+        EXPECT_TRUE(testpdf::bare(t).contains(QStringLiteral("第%1页共%2页").arg(i + 1).arg(pages.size())));
         EXPECT_TRUE(t.contains(QStringLiteral("存货分类编码")) && t.contains(QStringLiteral("存货分类名称")));
         // the key columns lead every row on the page
         const QRegularExpression row(QStringLiteral("01(\\d{3})\\s+原材料类第(\\d+)号明细分类"));
@@ -281,7 +256,7 @@ TEST_F(Output, NarrowGridKeepsItsOrientationAndOversizedTextWraps) {
     QPrinter probe(QPrinter::HighResolution);
     EXPECT_EQ(svc.pageOrientationFor(&probe), QPageLayout::Portrait);
     ASSERT_TRUE(svc.PrintToPdf(file("narrow.pdf")));
-    const QStringList pages = pdfPages(file("narrow.pdf"));
+    const QStringList pages = testpdf::pdfPages(file("narrow.pdf"));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("原材料")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("0101")));
