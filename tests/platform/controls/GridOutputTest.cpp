@@ -244,9 +244,13 @@ TEST_F(Output, WideGridPrintsReadablyAcrossPagesWithKeysTitleAndPageNumbers) {
         EXPECT_GT(rows, 5);
     }
     // every printed cell, whole, somewhere
-    for (int r = 0; r < wide.Rows(); r += 7)
-        for (int c = 1; c < wide.Cols(); ++c)
-            if (wide.ColWidth(c) > 0) EXPECT_TRUE(all.contains(wide.TextMatrix(r, c))) << r << "," << c;
+    for (int r = 0; r < wide.Rows(); r += 7) {
+        for (int c = 1; c < wide.Cols(); ++c) {
+            if (wide.ColWidth(c) > 0) {
+                EXPECT_TRUE(all.contains(wide.TextMatrix(r, c))) << r << "," << c;
+            }
+        }
+    }
 }
 
 TEST_F(Output, NarrowGridKeepsItsOrientationAndOversizedTextWraps) {
