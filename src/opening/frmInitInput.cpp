@@ -3,7 +3,6 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "common/modRights.h"
-#include "common/modServiceContext.h"
 #include "common/modWinUtil.h"
 #include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
@@ -37,7 +36,7 @@ struct UserItem {
 QHash<QString, UserItem> userItems() {
     QHash<QString, UserItem> items;
     const db::Recordset rs =
-        Services().db().query(QStringLiteral("SELECT cID, cItem, cItemName, cType, iLength FROM UserDef"));
+        session().db().query(QStringLiteral("SELECT cID, cItem, cItemName, cType, iLength FROM UserDef"));
     for (const auto &row : rs.rows()) {
         UserItem u;
         const QVariant name = row.value(2);
@@ -201,22 +200,22 @@ QString frmInitInput::term() const { return ms().GetGroupText(QStringLiteral("Qv
 // ---- load ------------------------------------------------------------------------------------
 
 void frmInitInput::Form_Load() {
-    intYear = qint16(gLogin->cIYear().trimmed().toInt());
-    strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), intYear).toString();
+    intYear = qint16(session().gLogin->cIYear().trimmed().toInt());
+    session().strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), intYear).toString();
     LoadRightFlags();
-    wrapper_->setBusiness(gBusiness);
+    wrapper_->setBusiness(session().gBusiness);
     lblTitle_->setCaption(text("Y6.Qv.Kovin.00532"));
     lblTitle_->setFontName(ms().titleFontName());
     lblTitle_->setFontSize(ms().titleFontSize());
     label1_->setCaption(ms().GetText(QStringLiteral("Y6.Qv.Opening.Warehouse")));
     label5_->setCaption(ms().GetText(QStringLiteral("Y6.Qv.Opening.InvClass")));
     txtType_->setCaption(ms().GetText(QStringLiteral("Y6.Qv.Opening.SortBy")));
-    dicYears_ = gOption->GetAccountYears(gOption->accId());
-    intQuanDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt());
-    intPriceDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt());
-    blnBusiness = gOption->value(QStringLiteral("Vx"), QStringLiteral("cSysVersion")) == QStringLiteral("商业");
+    dicYears_ = session().gOption->GetAccountYears(session().gOption->accId());
+    session().intQuanDec = qint16(session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt());
+    session().intPriceDec = qint16(session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt());
+    session().blnBusiness = session().gOption->value(QStringLiteral("Vx"), QStringLiteral("cSysVersion")) == QStringLiteral("商业");
     if (DateOfValue(GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("dQvStartDate"))).isValid())
-        blnQcPosted = gOption->IsYearPosted(QStringLiteral("Qv"), 0, intYear);
+        session().blnQcPosted = session().gOption->IsYearPosted(QStringLiteral("Qv"), 0, intYear);
     InitGridColumns();
     InitToolbar();
     if (auto *save = toolbar_->Button(QStringLiteral("Save"))) save->setVisible(false);
@@ -224,34 +223,34 @@ void frmInitInput::Form_Load() {
     cmbYear_->clear();
     if (!dicYears_.isEmpty()) {
         cmbYear_->addItems(dicYears_);
-        cmbYear_->setCurrentIndex(int(dicYears_.indexOf(gLogin->cIYear().trimmed())));
+        cmbYear_->setCurrentIndex(int(dicYears_.indexOf(session().gLogin->cIYear().trimmed())));
         if (cmbYear_->currentText().isEmpty()) cmbYear_->setCurrentIndex(cmbYear_->count() - 1);
     }
-    gOption->BindYearArchive(QString::number(intYear), archive_);
-    strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), intYear).toString();
+    session().gOption->BindYearArchive(QString::number(intYear), archive_);
+    session().strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), intYear).toString();
     FillWarehouseList(cboWh_, QString(), archive_.warehouseTable());
     BuildQcSql();
     label2_->setCaption(text("Y6.Qv.Kovin.00494"));
     lblYear_->setCaption(text("Y6.Qv.Y671.0072"));
     cboWh_->setCurrentIndex(-1);
     FillTypeList();
-    blnEdited = false;
-    strCurWhCode.clear();
+    session().blnEdited = false;
+    session().strCurWhCode.clear();
     QString begin, end;
-    if (GetQcPeriodDates(intYear, qint16(gOption->GetYearStartPeriod(intYear)), &begin, &end)) {
-        dtBeginDate = QDate::fromString(begin, Qt::ISODate);
-        dtEndDate = QDate::fromString(end, Qt::ISODate);
+    if (GetQcPeriodDates(intYear, qint16(session().gOption->GetYearStartPeriod(intYear)), &begin, &end)) {
+        session().dtBeginDate = QDate::fromString(begin, Qt::ISODate);
+        session().dtEndDate = QDate::fromString(end, Qt::ISODate);
     }
     setProperty("HelpContextID", HelpContextId);
 
     // The opening-balance lock: without it the window is read-only for as long as it is open,
     // and says who holds it.
     bool granted = false;
-    gLogin->TaskExec(QStringLiteral("ASM310102"), static_cast<int>(host::TaskMode::Register), 0, granted);
+    session().gLogin->TaskExec(QStringLiteral("ASM310102"), static_cast<int>(host::TaskMode::Register), 0, granted);
     if (!granted) {
         lockedOut_ = true;
-        const QString why = gLogin->LastError();
-        gLogin->ResetTaskState();
+        const QString why = session().gLogin->LastError();
+        session().gLogin->ResetTaskState();
         setLockLabel(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.Opening.ReadOnly"), {why}));
     }
     SetButtonState(false);
@@ -276,8 +275,8 @@ void frmInitInput::InitGridColumns() {
     g.setRows(1);
     g.setFrozenCols(0);
     const QHash<QString, UserItem> items = userItems();
-    const int quanDec = gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt();
-    const int priceDec = gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt();
+    const int quanDec = session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt();
+    const int priceDec = session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt();
     for (int col = 0; col < g.Cols(); ++col) {
         const QString id = itemIdOf(col);
         const UserItem item = items.value(id);
@@ -316,12 +315,12 @@ void frmInitInput::InitGridColumns() {
 
 void frmInitInput::InitToolbar() {
     QVariantMap dictionary;
-    std::shared_ptr<db::Connection> conn = gConn;
-    std::shared_ptr<QObject> login = gLogin;
+    std::shared_ptr<db::Connection> conn = session().gConn;
+    std::shared_ptr<QObject> login = session().gLogin;
     wrapper_->InitToolbar(toolbar_, conn, login, QStringLiteral("Qv_BeginBalance_Wj"), QStringLiteral("Qv"), dictionary);
-    gConn = conn;
-    if (auto l = std::dynamic_pointer_cast<host::HostLogin>(login)) gLogin = l;
-    wrapper_->setBusiness(gBusiness);
+    session().gConn = conn;
+    if (auto l = std::dynamic_pointer_cast<host::HostLogin>(login)) session().gLogin = l;
+    wrapper_->setBusiness(session().gBusiness);
     wrapper_->LoadButtons(toolbar_);
     wrapper_->show();
     toolbar_->hide();
@@ -342,24 +341,24 @@ void frmInitInput::FillTypeList() {
 // ---- query and fill --------------------------------------------------------------------------
 
 void frmInitInput::BuildQcSql() {
-    dtBeginDate = DateOfValue(GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("dQvStartDate")));
+    session().dtBeginDate = DateOfValue(GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("dQvStartDate")));
     qcSql_ = qc::BuildQcSql(intYear, archive_.inventoryTable());
 }
 
 void frmInitInput::FillQcGrid(const QString &whCode) {
-    const qc::Decimals dec{intQuanDec, intPriceDec};
+    const qc::Decimals dec{session().intQuanDec, session().intPriceDec};
     const qc::Query fill = qc::FillQuery(qcSql_, whCode, txtInvCls_->text());
     filling_ = true;
-    const qc::FillResult r = qc::FillQcGrid(*grid_, Services().db(), fill, dec, text("Y6.Qv.Kovin.00500"));
+    const qc::FillResult r = qc::FillQcGrid(*grid_, session().db(), fill, dec, text("Y6.Qv.Kovin.00500"));
     filling_ = false;
     if (!r.ok) {
         ms().ShowBox(r.error, messages::IconInfo, text("Y6.Qv.Kovin.00532"), this);
         return;
     }
-    const int quanDec = gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt();
+    const int quanDec = session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt();
     label4_[0]->setCaption(options::OptionService::FormatDecimals(r.totals.quantity, quanDec));
     label4_[1]->setCaption(options::OptionService::FormatDecimals(r.totals.amount, 2));
-    if (r.totals.rows > 0) strValueType.clear();
+    if (r.totals.rows > 0) session().strValueType.clear();
 }
 
 void frmInitInput::MoveTotalsRowLast() { qc::MoveTotalsRowLast(*grid_, term()); }
@@ -371,7 +370,7 @@ void frmInitInput::cboWh_Click() {
     grid_->setRows(1);
     const QString code = options::OptionService::GetListItemCode(cboWh_->currentText());
     const bool selected = cboWh_->currentIndex() >= 0;
-    blnProxyWh = selected && gOption->LookupArchiveField(QStringLiteral("cWhCode"), code, QStringLiteral("bProxyWh"),
+    blnProxyWh = selected && session().gOption->LookupArchiveField(QStringLiteral("cWhCode"), code, QStringLiteral("bProxyWh"),
                                                          QStringLiteral("Warehouse"))
                                      .toInt() == 1;
     if (!selected) {
@@ -380,7 +379,7 @@ void frmInitInput::cboWh_Click() {
         label4_[1]->clear();
     } else {
         label2_->setCaption(text("Y6.Qv.Kovin.00494") +
-                            ms().GetGroupText(QStringLiteral("Qv.ValueStyle"), gOption->GetWarehouseValueStyle(code)));
+                            ms().GetGroupText(QStringLiteral("Qv.ValueStyle"), session().gOption->GetWarehouseValueStyle(code)));
         FillQcGrid(code);
     }
     const int last = grid_->Rows() - 1;
@@ -388,23 +387,23 @@ void frmInitInput::cboWh_Click() {
         for (int col = 0; col < grid_->Cols(); ++col) grid_->setCellBackColorAt(last, col, qc::kGrey);
 
     bool granted = false;
-    gLogin->TaskExec(QStringLiteral("ASM310101"), static_cast<int>(host::TaskMode::Register), 0, granted);
-    if (!granted) gLogin->ResetTaskState();
+    session().gLogin->TaskExec(QStringLiteral("ASM310101"), static_cast<int>(host::TaskMode::Register), 0, granted);
+    if (!granted) session().gLogin->ResetTaskState();
     // first match wins; a refused opening-balance lock keeps the window read-only throughout
-    editable_ = granted && !lockedOut_ && selected && !blnQcPosted && IsYearEditable(intYear);
+    editable_ = granted && !lockedOut_ && selected && !session().blnQcPosted && IsYearEditable(intYear);
     SetButtonState(editable_);
     grid_->setLocked(true);
     if (!IsFirstYear(intYear))
         if (controls::ToolButton *b = toolbar_->Button(QStringLiteral("Getcount"))) b->setEnabled(false);
-    blnEdited = false;
+    session().blnEdited = false;
     if (GetToolbarStyle() == 1) {
         wrapper_->RefreshView();
         wrapper_->RefreshState();
     }
-    strCurWhCode = code;
+    session().strCurWhCode = code;
 }
 
-void frmInitInput::cboWh_SyncCode() { strCurWhCode = options::OptionService::GetListItemCode(cboWh_->currentText()); }
+void frmInitInput::cboWh_SyncCode() { session().strCurWhCode = options::OptionService::GetListItemCode(cboWh_->currentText()); }
 
 void frmInitInput::cmbYear_Click() {
     if (cmbYear_->currentIndex() < 0) {
@@ -415,8 +414,8 @@ void frmInitInput::cmbYear_Click() {
     grid_->EndEdit();
     grid_->setRows(1);
     intYear = qint16(cmbYear_->currentText().trimmed().toInt());
-    gOption->BindYearArchive(QString::number(intYear), archive_);
-    strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), intYear).toString();
+    session().gOption->BindYearArchive(QString::number(intYear), archive_);
+    session().strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), intYear).toString();
     BuildQcSql();
     FillWarehouseList(cboWh_, QString(), archive_.warehouseTable());
     cboWh_->setCurrentIndex(-1);
@@ -425,9 +424,9 @@ void frmInitInput::cmbYear_Click() {
     editable_ = false;
     SetButtonState(false);
     QString begin, end;
-    if (GetQcPeriodDates(intYear, qint16(gOption->GetYearStartPeriod(intYear)), &begin, &end)) {
-        dtBeginDate = QDate::fromString(begin, Qt::ISODate);
-        dtEndDate = QDate::fromString(end, Qt::ISODate);
+    if (GetQcPeriodDates(intYear, qint16(session().gOption->GetYearStartPeriod(intYear)), &begin, &end)) {
+        session().dtBeginDate = QDate::fromString(begin, Qt::ISODate);
+        session().dtEndDate = QDate::fromString(end, Qt::ISODate);
     }
     wrapper_->RefreshView();
     wrapper_->RefreshState();
@@ -444,15 +443,15 @@ void frmInitInput::SetButtonState(bool enable) {
         set("Compare", false);
     } else {
         const QDate start = DateOfValue(GetYearOption(QStringLiteral("Qv"), QStringLiteral("dQvStartDate"), intYear));
-        set("Getcount", enable && gLogin->CheckCodeForYear(201, start.year()));
+        set("Getcount", enable && session().gLogin->CheckCodeForYear(201, start.year()));
     }
     wrapper_->RefreshState();
 }
 
 bool frmInitInput::GetQcPeriodDates(qint16 year, qint16 periodId, QString *begin, QString *end) {
-    const db::Recordset rs = Services().db().query(
+    const db::Recordset rs = session().db().query(
         QStringLiteral("SELECT dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ? AND iID = ?"),
-        {gOption->accId(), int(year), int(periodId)});
+        {session().gOption->accId(), int(year), int(periodId)});
     if (rs.isEmpty()) return false;
     if (begin) *begin = IsoDate(DateOfValue(rs.value(0)));
     if (end) *end = IsoDate(DateOfValue(rs.value(1)));
@@ -462,7 +461,7 @@ bool frmInitInput::GetQcPeriodDates(qint16 year, qint16 periodId, QString *begin
 // ---- closing ---------------------------------------------------------------------------------
 
 void frmInitInput::ExitForm(int &Cancel, int &) {
-    if (blnQcSumInfoOpen) {
+    if (session().blnQcSumInfoOpen) {
         Cancel = 1;
         ms().ShowBox(text("Y6.Qv.Y671.00196"), messages::IconError, Caption(), this);
         return;
@@ -472,7 +471,7 @@ void frmInitInput::ExitForm(int &Cancel, int &) {
 
 void frmInitInput::closeEvent(QCloseEvent *event) {
     if (!unloaded_ && isLoaded()) {
-        if (blnQcSumInfoOpen) {
+        if (session().blnQcSumInfoOpen) {
             int cancel = 0, mode = 0;
             ExitForm(cancel, mode);
             event->ignore();
@@ -500,12 +499,12 @@ void frmInitInput::Form_Unload() {
     unloaded_ = true;
     wrapper_->setBusiness(nullptr);
     // the next menu command builds the connection stage again, with a new session number
-    gConnInitObj.reset();
-    if (gLogin) {
+    session().gConnInitObj.reset();
+    if (session().gLogin) {
         for (const char *id : {"ASM310101", "ASM310102"}) {
             bool granted = false;
             try {
-                gLogin->TaskExec(QString::fromLatin1(id), static_cast<int>(host::TaskMode::Release), 0, granted);
+                session().gLogin->TaskExec(QString::fromLatin1(id), static_cast<int>(host::TaskMode::Release), 0, granted);
             } catch (const db::DbError &) {
             }
         }

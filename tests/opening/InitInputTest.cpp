@@ -7,7 +7,7 @@
 #include "apps/cli/InitDb.h"
 #include "common/ComponentForm.h"
 #include "common/Session.h"
-#include "common/clsProductFacade.h"
+#include "dispatch/clsProductFacade.h"
 #include "controls/SuperGrid.h"
 #include "controls/SmallControls.h"
 #include "controls/Toolbar.h"
@@ -193,7 +193,7 @@ TEST_F(InitInput, EditableOnlyWithTheLocksAnUnpostedYearAndAWarehouse) {
     EXPECT_TRUE(w->editable());
     EXPECT_TRUE(enabled(w, "Add"));
     EXPECT_TRUE(w->Grid()->Locked());  // no row editing in this window yet
-    blnQcPosted = true;
+    session().blnQcPosted = true;
     chooseWarehouse(w, "03");
     EXPECT_FALSE(w->editable());
     EXPECT_FALSE(enabled(w, "Delete"));
@@ -237,8 +237,8 @@ TEST_F(InitInput, ASecondSessionIsRefusedAtTheMenuWithTheHolderNamed) {
 TEST_F(InitInput, ClosingReleasesBothLocksOrIsRefused) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
-    ASSERT_TRUE(gConnInitObj);
-    blnQcSumInfoOpen = true;
+    ASSERT_TRUE(session().gConnInitObj);
+    session().blnQcSumInfoOpen = true;
     {
         ScriptedResponder r;
         int cancel = 0, mode = 0;
@@ -251,13 +251,13 @@ TEST_F(InitInput, ClosingReleasesBothLocksOrIsRefused) {
     }
     EXPECT_TRUE(w->isLoaded());
     EXPECT_EQ(tasks("ASM310102"), 1);
-    blnQcSumInfoOpen = false;
+    session().blnQcSumInfoOpen = false;
     QTest::keyClick(w, Qt::Key_Escape);  // Escape closes as the close button does
     QApplication::processEvents();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(tasks("ASM310101"), 0);
     EXPECT_EQ(tasks("ASM310102"), 0);
-    EXPECT_FALSE(gConnInitObj);
+    EXPECT_FALSE(session().gConnInitObj);
 }
 
 TEST_F(InitInput, PeriodDatesOfTheAccountsYear) {
