@@ -38,6 +38,21 @@ QString selectList() {
 
 double num(const QVariant &v) { return v.toDouble(); }
 
+// a value already rounded to `decimals` places, as text
+QString roundedText(double r, int decimals) { return QString::number(r == 0 ? 0.0 : r, 'f', decimals); }
+
+// cells the row fill formats itself; the others are taken as they come
+bool formattedCell(int i) {
+    static const auto set = [] {
+        std::array<bool, kColumnCount> f{};
+        for (int k : {26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 40, 42, 43, 59, 60, 61, 62, 70, 71, 76, 77, 84, 85,
+                      86, 87, 89, 90, 91, 92})
+            f[size_t(k)] = true;
+        return f;
+    }();
+    return set[size_t(i)];
+}
+
 QString dateCell(const QVariant &v) { return v.isNull() ? QString() : v.toString().left(10); }
 
 QString massUnitText(const QVariant &v) {
@@ -53,6 +68,8 @@ QVariant splitAmount(const QVariant &unit, const QVariant &qty) {
     if (unit.isNull() || qty.isNull()) return {};
     return db::roundHalfAway(num(unit) * num(qty) + 0.00000001, 2);
 }
+
+QString amountText(const QVariant &rounded) { return rounded.isNull() ? QString() : roundedText(rounded.toDouble(), 2); }
 
 } // namespace
 
@@ -119,6 +136,10 @@ Row rowOf(const db::Recordset &rs, const Decimals &dec, Totals &totals) {
     QStringList &c = r.cells;
     c.reserve(kColumnCount);
     for (int i = 0; i < kColumnCount; ++i) {
+        if (formattedCell(i)) {
+            c << QString();
+            continue;
+        }
         const QVariant v = rs.value(i);
         c << (v.isNull() ? QString() : v.toString());
     }
@@ -132,7 +153,7 @@ Row rowOf(const db::Recordset &rs, const Decimals &dec, Totals &totals) {
     const QVariant qty = rs.value(ColQuantity);
     c[ColQuantity] = fixed(qty, dec.quantity);
     const double amount = db::roundHalfAway(num(rs.value(ColAmount)) + num(rs.value(XDebitDif)) - num(rs.value(XCreditDif)), 2);
-    c[ColAmount] = fixed(amount, 2);
+    c[ColAmount] = roundedText(amount, 2);
     if (planned) {
         // the actual unit cost of planned stock: the amount with its differences, per unit
         c[ColUnitCost] = qty.isNull() || num(qty) == 0 ? QString() : fixed(db::roundHalfAway(amount / num(qty), dec.price), 2);
@@ -143,13 +164,13 @@ Row rowOf(const db::Recordset &rs, const Decimals &dec, Totals &totals) {
     const QVariant planCost = rs.value(ColPlanCost);
     const QVariant planMoney = splitAmount(planCost, qty);
     c[ColPlanCost] = planned ? fixed(planCost, dec.price) : QString();
-    c[ColPlanMoney] = planned ? fixed(planMoney, 2) : QString();
+    c[ColPlanMoney] = planned ? amountText(planMoney) : QString();
     const QVariant e[4] = {splitAmount(rs.value(ColLaborE), qty), splitAmount(rs.value(ColManuFixE), qty),
                            splitAmount(rs.value(ColManuVarE), qty), splitAmount(rs.value(ColOmE), qty)};
-    for (int i = 0; i < 4; ++i) c[ColLaborE + i] = fixed(e[i], 2);
+    for (int i = 0; i < 4; ++i) c[ColLaborE + i] = amountText(e[i]);
 
-    if (!qty.isNull()) totals.quantity += c[ColQuantity].toDouble();
-    if (planned && !planMoney.isNull()) totals.planMoney += c[ColPlanMoney].toDouble();
+    if (!qty.isNull()) totals.quantity += db::roundHalfAway(num(qty), dec.quantity);
+    if (planned && !planMoney.isNull()) totals.planMoney += planMoney.toDouble();
     totals.amount += amount;
     if (!e[0].isNull()) totals.labor += e[0].toDouble();
     if (!e[1].isNull()) totals.manuFix += e[1].toDouble();
