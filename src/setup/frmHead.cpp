@@ -155,6 +155,7 @@ void frmHead::Form_Load() {
     Grid_->setRows(1);
     const Kind k = kind();
     if (k == Kind::Inventory) {
+        HoldLock(QStringLiteral("Qv000202"));
         LoadColumnSet(kColumnSetKey);
         LoadGrid(BuildListQuery(headset::kindCode(Kind::Inventory)));
         rightsKind_ = QStringLiteral("Qv91");

@@ -363,6 +363,15 @@ TEST_F(FrontDoor, GoodsShippedWindowsNewForInstalmentSharedForConsignment) {
     EXPECT_EQ(consignment, 1);
     EXPECT_EQ(tasks(QStringLiteral("Qv001001")), 1);
     EXPECT_EQ(tasks(QStringLiteral("Qv001101")), 1);
+    // the instalment lock stays while the second instalment window is still open
+    for (ComponentForm *f : ComponentForm::LoadedForms()) {
+        auto *w = qobject_cast<FrmQcFcsp *>(f);
+        if (w && w->typeAtLoad == 0) {
+            w->close();
+            break;
+        }
+    }
+    EXPECT_EQ(tasks(QStringLiteral("Qv001001")), 1);
     closeAllForms();
     EXPECT_EQ(tasks(QStringLiteral("Qv001001")), 0);
     EXPECT_EQ(tasks(QStringLiteral("Qv001101")), 0);
