@@ -133,7 +133,9 @@ protected:
     void logIn() {
         desk::LoginDialog dlg(d.url);
         dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.activateWindow();  // no window manager under Xvfb: the window asks for the focus itself
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
         auto *pw = dlg.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
         QTest::mouseClick(pw, Qt::LeftButton);
         QTest::keyClicks(pw, kPassword);
@@ -142,6 +144,8 @@ protected:
         w = std::make_unique<desk::DeskWindow>();
         ASSERT_TRUE(w->start(dlg.login()));
         w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         tabs = w->findChild<QTabWidget *>(QStringLiteral("tabFrame"));
     }
@@ -159,6 +163,14 @@ protected:
         FAIL() << "no menu entry " << id;
     }
     QWidget *current() const { return tabs->currentWidget(); }
+    // A key of the desk's menu, pressed where the focus is once the desk is the active window
+    // again (a closed box gives the activation back only with a window manager).
+    void pressShortcut(Qt::Key key, Qt::KeyboardModifiers mods) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(to, key, mods);
+    }
     void clickTool(QWidget *window, const char *key) {
         auto *b = window->findChild<QToolButton *>(QString::fromLatin1(key));
         ASSERT_TRUE(b) << key;
@@ -190,7 +202,7 @@ protected:
 } // namespace
 
 TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
-    logIn();
+    ASSERT_NO_FATAL_FAILURE(logIn());
 
     // the windows that are not built say so, and open no tab
     for (const char *id : {"Qv010201", "Qv010203", "Qv010204", "Qv0401"}) {
@@ -265,7 +277,7 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
     EXPECT_TRUE(modals.lastBox().contains(QStringLiteral("21000220")));
     for (int i = 0; i < 2; ++i) {
         modals.then(Modals::clickAnswer(messages::AnswerNo));  // unsaved changes, if asked
-        QTest::keyClick(w.get(), Qt::Key_W, Qt::ControlModifier);
+        pressShortcut(Qt::Key_W, Qt::ControlModifier);
         QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -273,7 +285,7 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
 
     // log off with its key
-    QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    pressShortcut(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(w->isLoggedIn());
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_Session")), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
@@ -283,7 +295,7 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
 // pick lists opened from a cell.
 TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
     if (!kGridCrashPathsMended) GTEST_SKIP() << "runs once the grid's editing lifecycle is mended (kGridCrashPathsMended)";
-    logIn();
+    ASSERT_NO_FATAL_FAILURE(logIn());
     choose("Qv010301");
     ASSERT_EQ(tabs->count(), 1);
     QPointer<QWidget> head = current();
