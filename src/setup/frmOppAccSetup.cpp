@@ -1,7 +1,6 @@
 #include "setup/frmOppAccSetup.h"
 
 #include "common/modRef.h"
-#include "common/modServiceContext.h"
 #include "common/modWinUtil.h"
 #include "controls/ColumnSetService.h"
 #include "controls/SmallControls.h"
@@ -12,7 +11,7 @@
 #include "opening/frmInitFind.h"
 #include "options/OptionService.h"
 #include "common/Session.h"
-#include "host/CommonLogin.h"
+#include "ledger/LedgerPub.h"
 #include "reference/ArchiveReference.h"
 #include "reference/LedgerRef.h"
 #include "reports/GridPrintService.h"
@@ -70,7 +69,7 @@ void registerDefaultColumns() {
 
 } // namespace
 
-frmOppAccSetup::frmOppAccSetup(QWidget *parent) : frmOppAccSetup(currentOppAccContext(), parent) {}
+frmOppAccSetup::frmOppAccSetup(QWidget *parent) : frmOppAccSetup(OppAccContext::fromSession(), parent) {}
 
 frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent)
     : ComponentForm(QStringLiteral("frmOppAccSetup"), parent), ctx_(std::move(context)) {
@@ -393,8 +392,8 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
             ref.setReferenceId(id);
             // department rights are the reference's business, through its bAuth setting
             ref.setMetaXml(meta);
-            if (gCommonLogin)
-                ref.setAuthList([](const QString &kind) { return gCommonLogin->GetAuthList(kind, QStringLiteral("R")); });
+            if (session().rights)
+                ref.setAuthList([](const QString &kind) { return session().rightsSource().AuthorizedIds(kind, QStringLiteral("R")); });
             if (!ref.Show(ctx_.db())) {
                 if (!ref.errorText().isEmpty()) ms().ShowBox(ref.errorText(), messages::OkOnly, {}, this);
                 return;
@@ -420,8 +419,7 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
             runArchive(QStringLiteral("inventoryclass_vx"), QStringLiteral("cInvCcode"), QStringLiteral("cinvcname"), "cInvCName");
         } else if (GetPartnerCol(column, 0) == column) {
             const QString search = grid_->TextMatrix(row, column).trimmed();
-            ServiceContext &s = Services();
-            reference::LedgerRefHolder *pub = s.ledger();
+            reference::LedgerRefHolder *pub = session().gLedgerPub.get();
             if (!pub) return;
             auto param = pub->RefParam();
             if (!param) {

@@ -1,11 +1,12 @@
 // The inventory account set-up window driven as a user drives it: opened from the menu, edited
 // through its grid and toolbar, message boxes answered by script.
 #include "TestDb.h"
+#include "TestSession.h"
 
 #include "apps/cli/InitDb.h"
 #include "common/ComponentForm.h"
 #include "common/Session.h"
-#include "common/clsProductFacade.h"
+#include "dispatch/clsProductFacade.h"
 #include "controls/Toolbar.h"
 #include "controls/VouchList.h"
 #include "host/HostBusiness.h"
@@ -39,10 +40,7 @@ constexpr int kYear = 2024;
 
 QString text(const QString &key) { return messages::MessageService::instance().GetText(key); }
 
-class TestFrame : public host::FrameHost {
-public:
-    void addWindow(QWidget *window, const QString &) override { window->show(); }
-};
+using testsession::TestFrame;
 
 void closeAllForms() {
     for (ComponentForm *f : ComponentForm::LoadedForms()) {
