@@ -232,6 +232,8 @@ void frmHead::SetupPrintHelper() {
     const QString fid = headset::printFunctionId(kind());
     if (!fid.isEmpty()) PrintHelper_->SetFunctionId(fid);
     PrintHelper_->SetControls(lblTitle_, Grid_, nullptr, nullptr);
+    PrintHelper_->setAccount(session().gLogin ? session().gLogin->cAcc_Id() : QString(), loginYear());
+    PrintHelper_->setKeyColumns({kClassKey, QStringLiteral("cinvcname")});  // repeated on pages across
     Grid_->setPrintService(PrintHelper_);
 }
 

@@ -579,6 +579,13 @@ void frmOppAccSetup::runMenu(const QString &key) {
     else if (key == QLatin1String("tlbmenuprintv11")) printCommand();
 }
 
+namespace {
+// The printed heading names the account and year under the window's caption.
+void printHeading(controls::VouchList *grid, const OppAccContext &ctx) {
+    grid->printService()->setAccount(ctx.login ? ctx.login->cAcc_Id() : QString(), ctx.year);
+}
+} // namespace
+
 void frmOppAccSetup::printCommand() {
     if (!ctx_.CheckSetupRight(QStringLiteral("Qv100"), 0)) return;
     grid_->EndEdit();
@@ -586,6 +593,7 @@ void frmOppAccSetup::printCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Print();
 }
 
@@ -595,6 +603,7 @@ void frmOppAccSetup::previewCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Preview();
 }
 
