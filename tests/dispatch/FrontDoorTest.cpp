@@ -554,9 +554,14 @@ TEST_F(FrontDoor, OptionsYearsAndPeriods) {
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_EQ(rs.text("cValue"), QStringLiteral("2"));
     EXPECT_EQ(rs.text("cDefault"), QStringLiteral("0"));
+    // a stored row changes its value only
+    c().execute(QStringLiteral("UPDATE AccInformation_Year SET cCaption = 'own', bVisible = 0 WHERE cName = 'OpenAccFlag'"));
     SetOpenAccFlag(1);
-    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cValue FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = 2024")).toString(),
-              QStringLiteral("1"));
+    rs = c().query(QStringLiteral("SELECT cValue, cCaption, bVisible FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = 2024"));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text("cValue"), QStringLiteral("1"));
+    EXPECT_EQ(rs.text("cCaption"), QStringLiteral("own"));
+    EXPECT_EQ(rs.toInt("bVisible"), 0);
 
     for (const auto &[value, on] : std::vector<std::pair<const char *, bool>>{{"1", true}, {"True", false}, {"0", false}, {" 1", false}}) {
         setOption("Qv", "bCalEnSubsidiaryForST", value);
