@@ -2,6 +2,8 @@
 // bell. Compiled into the UI library, so the engine and the command line link no Qt Widgets.
 #include "messages/MessageService.h"
 
+#include "host/SysInfo.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,12 @@ QMessageBox::ButtonRole buttonRole(int answer) {
     default: return QMessageBox::AcceptRole;
     }
 }
+
+void beepIfWidgets() {
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) QApplication::beep();
+}
+
+const bool beeperInstalled = (host::OsFacilities::setBeeper(&beepIfWidgets), true);
 
 } // namespace
 
@@ -104,9 +112,7 @@ int MessageService::ApplyFormResource(QWidget *window, const QString &prefix) co
     return applied;
 }
 
-void MessageService::Beep() const {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) QApplication::beep();
-}
+void MessageService::Beep() const { beepIfWidgets(); }
 
 QString LangHelper::GetFormName(const QWidget *window) const {
     if (!window) return {};
