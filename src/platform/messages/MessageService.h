@@ -3,6 +3,8 @@
 // "@group/entry TAB display"); every language is loaded at start and a key missing in the
 // current language falls back to zh-CN. Keys are matched without regard to case.
 // Boxes go through here so that tests answer them with a ScriptedResponder instead of a modal loop.
+// The members that need widgets (boxes, captions, the bell, the responder) are defined in
+// MessageBoxes.cpp, part of the UI library; this header names no widget class but QWidget.
 #pragma once
 
 #include <QHash>
