@@ -72,7 +72,8 @@ bool ArchiveReference::Show(db::Connection &login) {
         rows = login.query(sql);
         if (!src->classQuery.isEmpty()) classes = login.query(src->classQuery);
     } catch (const db::DbError &e) {
-        error_ = e.text();
+        error_ = messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"),
+                                                                      {e.text().section(QLatin1Char('\n'), 0, 0)});
         return false;
     }
     if (auth_ && !src->rightsKind.isEmpty() && authList_) {

@@ -6,7 +6,9 @@
 namespace reference {
 
 void LedgerRefRunner::Prepare() {
-    if (!conn_) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("account reference without a login"));
+    if (!conn_)
+        throw db::DbError(db::DbError::Kind::Usage,
+                          messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Ref.LedgerNoLogin")));
     prepared_ = true;
 }
 

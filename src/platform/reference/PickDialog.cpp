@@ -84,6 +84,20 @@ PickDialog::PickDialog(QWidget *parent) : QDialog(parent) {
     updateButtons();
 }
 
+void PickDialog::setColumnTitles(const QStringList &titles) {
+    for (int c = 0; c < titles.size() && c < gridList_->columnCount(); ++c)
+        gridList_->setHorizontalHeaderItem(c, new QTableWidgetItem(titles.at(c)));
+}
+
+QStringList PickDialog::columnTitles() const {
+    QStringList out;
+    for (int c = 0; c < gridList_->columnCount(); ++c) {
+        const QTableWidgetItem *h = gridList_->horizontalHeaderItem(c);
+        out << (h ? h->text() : QString());
+    }
+    return out;
+}
+
 void PickDialog::setRows(const db::Recordset &rows) {
     rows_ = rows;
     gridList_->clear();
@@ -233,7 +247,7 @@ bool PickDialog::hasChooser() { return static_cast<bool>(chooserSlot()); }
 ScriptedChooser::ScriptedChooser() {
     PickDialog::setChooser([this](PickDialog &dlg) {
         if (actions_.isEmpty()) {
-            shown_.append({dlg.windowTitle(), dlg.visibleCodes(), static_cast<int>(dlg.visibleCodes().size())});
+            shown_.append({dlg.windowTitle(), dlg.visibleCodes(), static_cast<int>(dlg.visibleCodes().size()), dlg.columnTitles()});
             dlg.reject();
             return;
         }
@@ -252,7 +266,7 @@ ScriptedChooser &ScriptedChooser::act(std::function<void(PickDialog &)> action) 
 ScriptedChooser &ScriptedChooser::pick(const QString &code) {
     return act([this, code](PickDialog &dlg) {
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         else dlg.reject();
     });
@@ -262,7 +276,7 @@ ScriptedChooser &ScriptedChooser::searchAndPick(const QString &search, const QSt
     return act([this, search, code](PickDialog &dlg) {
         dlg.findChild<QLineEdit *>(QStringLiteral("txtSearch"))->setText(search);
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         else dlg.reject();
     });
@@ -271,7 +285,7 @@ ScriptedChooser &ScriptedChooser::searchAndPick(const QString &search, const QSt
 ScriptedChooser &ScriptedChooser::cancel() {
     return act([this](PickDialog &dlg) {
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     });
 }

@@ -32,6 +32,9 @@ public:
     void setCodeColumn(const QString &name) { codeColumn_ = name; }
     void setNameColumn(const QString &name) { nameColumn_ = name; }
     void setSearchText(const QString &text);
+    // Titles of the first columns in place of the field names (set after setRows).
+    void setColumnTitles(const QStringList &titles);
+    QStringList columnTitles() const;
 
     const db::Recordset &rows() const { return rows_; }
     QStringList visibleCodes() const;
@@ -79,6 +82,7 @@ public:
         QString caption;
         QStringList codes;  // codes offered after any typed search
         int rowCount;
+        QStringList titles;  // the list's column titles
     };
     ScriptedChooser();
     ~ScriptedChooser();
