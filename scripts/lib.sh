@@ -7,7 +7,7 @@ BUILD_DIR=${COSTING_BUILD_DIR:-$ROOT/build}
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libsqlite3-dev libpq-dev libpugixml-dev libzip-dev libxlsxwriter-dev
-  googletest libgtest-dev libgmock-dev fonts-noto-cjk)
+  googletest libgtest-dev libgmock-dev fonts-noto-cjk poppler-utils)
 
 # Installs the Debian packages of the list that are not installed yet, and only those.
 ensure_packages() {

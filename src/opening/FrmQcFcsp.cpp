@@ -16,6 +16,7 @@ FrmQcFcsp *FrmQcFcsp::Instance() {
 
 void FrmQcFcsp::Form_Load() {
     typeAtLoad = intType;
+    HoldLock(intType == 1 ? QStringLiteral("Qv001101") : QStringLiteral("Qv001001"));
     auto &ms = messages::MessageService::instance();
     SetCaption(ms.GetText(intType == 1 ? QStringLiteral("Y6.Qv.Caption.FrmQcFcsp.Consignment")
                                        : QStringLiteral("Y6.Qv.Caption.FrmQcFcsp.Instalment")));

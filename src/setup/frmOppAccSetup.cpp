@@ -109,6 +109,7 @@ frmOppAccSetup::~frmOppAccSetup() { qApp->removeEventFilter(this); }
 // ---- load, title, columns, list ----
 
 void frmOppAccSetup::Form_Load() {
+    HoldLock(QStringLiteral("Qv000302"));
     wrapper_->setBusiness(ctx_.business);
     saved_ = true;
     lblTitle_->setFontName(ms().titleFontName());
@@ -597,6 +598,13 @@ void frmOppAccSetup::runMenu(const QString &key) {
     else if (key == QLatin1String("tlbmenuprintv11")) printCommand();
 }
 
+namespace {
+// The printed heading names the account and year under the window's caption.
+void printHeading(controls::VouchList *grid, const OppAccContext &ctx) {
+    grid->printService()->setAccount(ctx.login ? ctx.login->cAcc_Id() : QString(), ctx.year);
+}
+} // namespace
+
 void frmOppAccSetup::printCommand() {
     if (!ctx_.CheckSetupRight(QStringLiteral("Qv100"), 0)) return;
     grid_->EndEdit();
@@ -604,6 +612,7 @@ void frmOppAccSetup::printCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Print();
 }
 
@@ -613,6 +622,7 @@ void frmOppAccSetup::previewCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Preview();
 }
 
