@@ -156,7 +156,7 @@ void OpenCounterAccounts() {
 
 void OpenVoucherGeneration() {
     const QString lockId = session().blnDecPzMode ? QStringLiteral("Qv0404") : QStringLiteral("QvSCPZ");
-    if (FindOpenFormByCaption(QStringLiteral("生成凭证"))) {
+    if (FindOpenFormByCaption(msg().GetText(QStringLiteral("Y6.Qv.Caption.frmMakePz")))) {
         bool granted = false;
         session().gLogin->TaskExec(QStringLiteral("Qv0404"), 0, 0, granted);
         session().gLogin->TaskExec(QStringLiteral("QvSCPZ"), 0, 0, granted);
