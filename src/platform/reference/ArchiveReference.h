@@ -20,7 +20,7 @@ struct ReferenceSource {
     QString condition;    // fixed condition of the source, no caller text in it
     QString classColumn;  // column a class tree narrows, empty for none
     QString classQuery;
-    QString rightsKind;   // data-rights kind that bAuth applies to, empty for none
+    QString rightsKind = {};  // data-rights kind that bAuth applies to, empty for none
 };
 
 // The source of an id, or nullptr for an unknown id.
