@@ -2,14 +2,17 @@
 
 #include "messages/MessageService.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -218,11 +221,21 @@ bool PickDialog::eventFilter(QObject *watched, QEvent *event) {
 bool PickDialog::run() {
     picked_ = -1;
     setResult(QDialog::Rejected);
-    if (auto &c = chooserSlot()) {
-        c(*this);
-        return result() == QDialog::Accepted && picked_ >= 0;
-    }
-    return exec() == QDialog::Accepted && picked_ >= 0;
+    auto c = chooserSlot();
+    if (!c) return exec() == QDialog::Accepted && picked_ >= 0;
+    // The scripted answer acts on the dialog while it runs modally, as a person does; an
+    // answer that leaves it open cancels it.
+    QPointer<PickDialog> self(this);
+    QTimer::singleShot(0, this, [self, c] {
+        if (!self) return;
+        c(*self);
+        if (self && self->isVisible()) self->reject();
+    });
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    const bool picked = exec() == QDialog::Accepted && picked_ >= 0;
+    // what a window manager does when the list closes (the offscreen platform does not)
+    if (before) before->activateWindow();
+    return picked;
 }
 
 void PickDialog::setChooser(Chooser chooser) { chooserSlot() = std::move(chooser); }
@@ -265,6 +278,31 @@ ScriptedChooser &ScriptedChooser::searchAndPick(const QString &search, const QSt
         shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
         if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         else dlg.reject();
+    });
+}
+
+ScriptedChooser &ScriptedChooser::typeAndEnter(const QString &filter) {
+    return act([this, filter](PickDialog &dlg) {
+        auto *search = dlg.findChild<QLineEdit *>(QStringLiteral("txtSearch"));
+        search->setFocus();
+        search->selectAll();
+        for (const QChar ch : filter) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(search, &press);
+        }
+        const QStringList codes = dlg.visibleCodes();
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(search, &enter);
+    });
+}
+
+ScriptedChooser &ScriptedChooser::escape() {
+    return act([this](PickDialog &dlg) {
+        const QStringList codes = dlg.visibleCodes();
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dlg.focusWidget() ? dlg.focusWidget() : static_cast<QWidget *>(&dlg), &esc);
     });
 }
 

@@ -41,7 +41,8 @@ public:
     void selectClass(const QString &classCode);
     int pickedRow() const { return picked_; }
 
-    // Shows the dialog modally, or hands it to the installed chooser. True when a row was picked.
+    // Shows the dialog modally; an installed chooser acts on it from inside its modal loop.
+    // True when a row was picked.
     bool run();
 
     using Chooser = std::function<void(PickDialog &)>;
@@ -88,6 +89,10 @@ public:
     ScriptedChooser &pick(const QString &code);
     ScriptedChooser &searchAndPick(const QString &search, const QString &code);
     ScriptedChooser &cancel();
+    // With keys: types the filter into the search box and presses Enter on the first row left.
+    ScriptedChooser &typeAndEnter(const QString &filter);
+    // With keys: presses Escape.
+    ScriptedChooser &escape();
     // Any action on the live dialog (type into "txtSearch", press keys, click "btnOK").
     ScriptedChooser &act(std::function<void(PickDialog &)> action);
 
