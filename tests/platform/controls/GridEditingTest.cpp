@@ -33,6 +33,7 @@ protected:
         g.setTextMatrix(2, 1, QStringLiteral("1405"));
         QObject::connect(&g, &VouchList::CellCheck, [this](int, int col, QVariant &v, const QVariant &old, bool &keep) {
             if (col != 1 || kCodes.contains(v.toString())) return;
+            openUnderABox += g.isEditing();  // the box's loop would close and free it
             messages::MessageService::instance().ShowBox(kRefused, messages::OkOnly, {}, &g);
             if (keepTyped) keep = true;
             else v = old;
@@ -44,6 +45,7 @@ protected:
                                        {QStringLiteral("1405"), QStringLiteral("库存商品")},
                                        {QStringLiteral("5001"), QStringLiteral("生产成本")}}));
             startTexts << v.toString();
+            openUnderABox += g.isEditing();
             if (dlg.run()) v = dlg.rows().at(dlg.pickedRow(), 0);
         });
         g.resize(500, 300);
@@ -69,6 +71,7 @@ protected:
 
     const QStringList kCodes{QStringLiteral("1403"), QStringLiteral("1405"), QStringLiteral("5001")};
     bool keepTyped = false;
+    int openUnderABox = 0;
     QStringList startTexts;
     VouchList g;
 };
@@ -110,6 +113,7 @@ TEST_F(Editing, RefusalBoxWhileTheEditEndsLeavesTheCellAndTheFocus) {
         EXPECT_FALSE(g.isEditing());
         EXPECT_TRUE(getsFocus(&g));
     }
+    EXPECT_EQ(openUnderABox, 0);
 }
 
 TEST_F(Editing, RefusalThatKeepsEditingGivesTheTypedTextBackAndAGoodCodeMovesOn) {
@@ -134,6 +138,7 @@ TEST_F(Editing, RefusalThatKeepsEditingGivesTheTypedTextBackAndAGoodCodeMovesOn)
     EXPECT_TRUE(g.isEditing());
     QTest::keyClick(editor(), Qt::Key_Escape);
     EXPECT_FALSE(g.isEditing());
+    EXPECT_EQ(openUnderABox, 0);
 }
 
 // A pick list opened from a cell writes into the cell, never into an editor its modal loop may
@@ -182,6 +187,7 @@ TEST_F(Editing, PickListsFromACellWriteTheCellAndGiveTheFocusBack) {
     EXPECT_TRUE(getsFocus(&g));
     EXPECT_EQ(chooser.pending(), 0);
     EXPECT_EQ(chooser.shown().size(), 4);
+    EXPECT_EQ(openUnderABox, 0);
 }
 
 // A box from elsewhere while an editor is open (the window loses the focus to it) keeps the
