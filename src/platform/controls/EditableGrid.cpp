@@ -175,9 +175,34 @@ void EditableGrid::editorLostFocus(QLineEdit *editor) {
         Qt::QueuedConnection);
 }
 
+// Tab and Shift+Tab pass over cells nobody can edit (names beside their codes), while any
+// cell is editable at all.
+QModelIndex EditableGrid::nextEditable(const QModelIndex &from, bool forward) const {
+    const int rows = model()->rowCount(), cols = model()->columnCount();
+    int r = from.row(), c = from.column();
+    for (int steps = 0; steps < 2 * cols; ++steps) {
+        c += forward ? 1 : -1;
+        if (c >= cols) {
+            c = 0;
+            ++r;
+        } else if (c < 0) {
+            c = cols - 1;
+            --r;
+        }
+        if (r < 0 || r >= rows) break;
+        if (isColumnHidden(c)) continue;
+        const QModelIndex i = model()->index(r, c);
+        if (model()->flags(i) & Qt::ItemIsEditable) return i;
+    }
+    return from;
+}
+
 QModelIndex EditableGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex cur = currentIndex();
-    const QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
+    QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && target.isValid() &&
+        !(model()->flags(target) & Qt::ItemIsEditable))
+        target = nextEditable(target, cursorAction == MoveNext);
     if (programMove_ || !cur.isValid() || !target.isValid() || target.row() == cur.row()) return target;
     int stay = cur.column();
     if (!mayLeaveRow(cur.row(), target.row(), &stay)) return model()->index(cur.row(), stay);

@@ -69,6 +69,7 @@ private:
     void editorCreated(QLineEdit *editor, const QModelIndex &index);
     void editorLostFocus(QLineEdit *editor);
     void closeQuietly();
+    QModelIndex nextEditable(const QModelIndex &from, bool forward) const;
 
     QPointer<QLineEdit> editor_;
     QPersistentModelIndex editIndex_;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -91,11 +92,43 @@ void PickDialog::setRows(const db::Recordset &rows) {
     rows_ = rows;
     gridList_->clear();
     gridList_->setColumnCount(rows_.fieldCount());
-    gridList_->setHorizontalHeaderLabels(rows_.fieldNames());
+    QStringList captions;
+    for (int c = 0; c < rows_.fieldCount(); ++c) captions << columnCaption(rows_.fieldName(c));
+    gridList_->setHorizontalHeaderLabels(captions);
     gridList_->setRowCount(rows_.RecordCount());
     for (int r = 0; r < rows_.RecordCount(); ++r)
         for (int c = 0; c < rows_.fieldCount(); ++c) gridList_->setItem(r, c, new QTableWidgetItem(cellText(rows_.at(r, c))));
+    updateColumns();
     applyFilter();
+}
+
+QString PickDialog::columnCaption(const QString &field) {
+    auto &ms = messages::MessageService::instance();
+    const QString key = QStringLiteral("Y6.Qv.Ref.Col.") + field.toLower();
+    return ms.hasKey(key) ? ms.GetText(key) : field;
+}
+
+// A database column the catalogue has no caption for is no use to a person: it stays out of
+// sight (the code and name columns always show). Aliased columns carry their own captions.
+void PickDialog::updateColumns() {
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    auto &ms = messages::MessageService::instance();
+    for (int c = 0; c < rows_.fieldCount(); ++c) {
+        const QString field = rows_.fieldName(c);
+        const bool uncaptioned =
+            plainName.match(field).hasMatch() && !ms.hasKey(QStringLiteral("Y6.Qv.Ref.Col.") + field.toLower());
+        gridList_->setColumnHidden(c, uncaptioned && c != codeIndex() && c != nameIndex());
+    }
+}
+
+void PickDialog::setCodeColumn(const QString &name) {
+    codeColumn_ = name;
+    updateColumns();
+}
+
+void PickDialog::setNameColumn(const QString &name) {
+    nameColumn_ = name;
+    updateColumns();
 }
 
 void PickDialog::setClassTree(const db::Recordset &classes, const QString &classColumn) {
