@@ -45,7 +45,9 @@ TEST(DeskModule, OpensTheModulesWindowsAndReleasesTheirLocks) {
         const int boxesBefore = boxes.shown().size();
         w.runMenu(QString::fromLatin1(k.id));
         EXPECT_EQ(tabs->count(), tabsBefore + (k.opens ? 1 : 0)) << k.id;
-        if (!k.opens) EXPECT_EQ(boxes.shown().size(), boxesBefore + 1) << k.id;
+        if (!k.opens) {
+            EXPECT_EQ(boxes.shown().size(), boxesBefore + 1) << k.id;
+        }
     }
     // the workbench needs posted opening balances, which a new demo account does not have
     EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.02962")));

@@ -253,7 +253,9 @@ TEST_F(HeadWindow, UnknownCodesKeepTheOldValueWithTheirMessage) {
         w->ValidateCell(row, grid->GetColIndex(key), v, QString(), 0, accepted);
         EXPECT_EQ(accepted, ok) << key.toStdString() << typed.toStdString();
         EXPECT_EQ(r.shown().size(), ok ? 0 : 1);
-        if (ok) EXPECT_EQ(v.toString(), typed.trimmed());
+        if (ok) {
+            EXPECT_EQ(v.toString(), typed.trimmed());
+        }
     }
     grid->setTextMatrix(row, col("cWhCode"), QString());
     // emptying an account empties its name

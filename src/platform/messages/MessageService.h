@@ -3,6 +3,8 @@
 // "@group/entry TAB display"); every language is loaded at start and a key missing in the
 // current language falls back to zh-CN. Keys are matched without regard to case.
 // Boxes go through here so that tests answer them by script (see ScriptedResponder).
+// The members that need widgets (boxes, captions, the bell, the responder) are defined in
+// MessageBoxes.cpp, part of the UI library; this header names no widget class but QWidget.
 #pragma once
 
 #include <QHash>
@@ -13,8 +15,6 @@
 
 #include <functional>
 
-class QAbstractButton;
-class QMessageBox;
 class QWidget;
 
 namespace messages {
@@ -101,10 +101,6 @@ public:
     void setResponder(Responder r) { responder_ = std::move(r); }
     Responder responder() const { return responder_; }
     bool hasResponder() const { return static_cast<bool>(responder_); }
-
-    // Fills a box with the text, title, icon and the style's buttons (named "answer<n>");
-    // gives the answer of each button.
-    QHash<QAbstractButton *, int> buildBox(QMessageBox &box, const QString &text, int style, const QString &caption) const;
 
 private:
     MessageService();

@@ -19,7 +19,7 @@ struct ReferenceSource {
     QString condition;    // fixed condition of the source, no caller text in it
     QString classColumn;  // column a class tree narrows, empty for none
     QString classQuery;
-    QString rightsKind;   // data-rights kind that bAuth applies to, empty for none
+    QString rightsKind = {};  // data-rights kind that bAuth applies to, empty for none
 };
 
 // A pick list's window title for a source id or an archive name, from the catalogue
