@@ -29,7 +29,7 @@ QString text(const char *key) { return messages::MessageService::instance().GetT
 QLineEdit *editorOf(controls::VouchList *g) { return qobject_cast<QLineEdit *>(g->editorWidget()); }
 
 // Keys reach a window only once it is active again after a box or a list.
-void awaitActive(QWidget *w) { QTest::qWaitForWindowActive(w->window()); }
+void awaitActive(QWidget *w) { EXPECT_TRUE(QTest::qWaitForWindowActive(w->window())); }
 
 // Typing on a cell: the first key opens the editor, the rest go into it.
 QLineEdit *typeOnCell(controls::VouchList *g, const QString &t) {
@@ -55,7 +55,7 @@ QStringList shownCaptions(reference::PickDialog &dlg) {
 
 void activate(QWidget *w) {
     w->activateWindow();
-    QTest::qWaitForWindowActive(w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
 }
 
 class TestFrame : public host::FrameHost {

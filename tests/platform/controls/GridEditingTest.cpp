@@ -58,7 +58,7 @@ protected:
     }
     // Typing on the cell opens the editor with the first key, as it does for a person.
     QLineEdit *typeOnCell(const QString &text) {
-        QTest::qWaitForWindowActive(&g);  // keys reach a window once it is active again
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&g));  // keys reach a window once it is active again
         QTest::keyClicks(&g, text.left(1));
         auto *ed = qobject_cast<QLineEdit *>(g.editorWidget());
         if (ed) QTest::keyClicks(ed, text.mid(1));
@@ -182,7 +182,7 @@ TEST_F(Editing, PickListsFromACellWriteTheCellAndGiveTheFocusBack) {
 
     // F2 on the cell without an editor, then Escape: nothing changes
     chooser.escape();
-    QTest::qWaitForWindowActive(&g);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&g));
     QTest::keyClick(&g, Qt::Key_F2);
     EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("1405"));
     EXPECT_FALSE(g.isEditing());
