@@ -103,12 +103,12 @@ QString NewGuidKey(const QString &strDrop) {
 
 void ShowInHostFrame(ComponentForm *&form, bool modelessWithoutHost) {
     QString key = NewGuidKey();
-    if (gBusiness) {
+    if (session().gBusiness) {
         QWidget *window = form;
-        std::shared_ptr<host::FormEnv> env = gBusiness->CreateFormEnv(key, window);
+        std::shared_ptr<host::FormEnv> env = session().gBusiness->CreateFormEnv(key, window);
         if (window != form) form = qobject_cast<ComponentForm *>(window);
         window = form;
-        gBusiness->ShowForm(window, QStringLiteral("Qv"), key, false, true, env);
+        session().gBusiness->ShowForm(window, QStringLiteral("Qv"), key, false, true, env);
         return;
     }
     if (modelessWithoutHost) {

@@ -71,13 +71,13 @@ int showBox(const QString &text, int style) {
 } // namespace
 
 bool PubTaskExec(const QString &taskId, bool release, bool take) {
-    if (!gLogin) {
+    if (!session().gLogin) {
         // a window closing after log-off has nothing left to release; anything else is refused
         if (release) return true;
         showBox(messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Front.NoLogin")), messages::IconWarning);
         return false;
     }
-    host::HostLogin &login = *gLogin;
+    host::HostLogin &login = *session().gLogin;
     bool granted = false;
     if (take) {
         login.TaskExec(taskId, kModeAsk, 0, granted);

@@ -11,81 +11,53 @@
 
 namespace ledgerwick {
 
-std::shared_ptr<host::HostBusiness> gBusiness;
-std::shared_ptr<host::HostLogin> gLogin;
-std::shared_ptr<host::CommonLogin> gCommonLogin;
-std::shared_ptr<db::DatabaseHelper> gDbHelper;
-std::shared_ptr<options::OptionService> gOption;
-db::ConnectionPtr gConn;
-db::ConnectionPtr gDbConnect;
-std::shared_ptr<ledger::LedgerPub> gLedgerPub;
-std::shared_ptr<QObject> gConnInitObj;
-std::shared_ptr<suite::Account> gAccountVO;
-std::shared_ptr<host::SysInfo> gSysInfo;
-std::shared_ptr<host::PerfLogger> gPerfLog;
-
-QString strSessionNo;
-bool blnLoggedIn = false;
-QString gHelpFile;
-
-QString strValueStyle;
-QString strGoodClass;
-bool blnBusiness = false;
-bool blnQcPosted = false;
-bool blnEdited = false;
-qint16 intQuanDec = 0;
-qint16 intPriceDec = 0;
-qint16 intNumDec = 0;
-qint16 intExchRateDec = 0;
-QDate dtBeginDate;
-QDate dtEndDate;
-QString strValueType;
-QString strCurWhCode;
-bool blnQcSumInfoOpen = false;
-bool blnDecPzMode = false;
-qint16 intBillSelFlag = 0;
-// the four data-rights switches live with the data-rights procedures
-QString strMakePzTable;
-QString strSelectBillsTable;
-QString strBillListTable;
-QString strRvRemarkTable;
-
-host::SysInfo &SysInfoObj() {
-    if (!gSysInfo) gSysInfo = std::make_shared<host::SysInfo>();
-    return *gSysInfo;
+Session &session() {
+    static Session s;
+    return s;
 }
 
-QString SessionTableName(const QString &base) { return base + SysInfoObj().Station() + strSessionNo; }
+db::Connection &Session::db() const {
+    if (gDbHelper && gDbHelper->isOpen()) return gDbHelper->Connection();
+    throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
+}
+
+db::ConnectionPtr Session::dbPtr() const {
+    db();
+    return gDbHelper->connectionPtr();
+}
+
+namespace {
+const host::HostLogin &loginOf(const Session &s) {
+    if (!s.gLogin) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no login"));
+    return *s.gLogin;
+}
+} // namespace
+
+QString Session::account() const { return loginOf(*this).cAcc_Id(); }
+QString Session::userId() const { return loginOf(*this).cUserId(); }
+int Session::loginYear() const { return loginOf(*this).iYear(); }
+
+QString Session::option(const QString &module, const QString &name) const {
+    if (!gOption) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no options object"));
+    return gOption->value(module, name);
+}
+
+RightsSource &Session::rightsSource() const {
+    if (!rights) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no business-layer login"));
+    return *rights;
+}
+
+host::SysInfo &SysInfoObj() {
+    Session &s = session();
+    if (!s.gSysInfo) s.gSysInfo = std::make_shared<host::SysInfo>();
+    return *s.gSysInfo;
+}
+
+QString SessionTableName(const QString &base) { return base + SysInfoObj().Station() + session().strSessionNo; }
 
 void ResetSession() {
-    ReleaseModuleComponents();
-    gBusiness.reset();
-    gLogin.reset();
-    gCommonLogin.reset();
-    gDbHelper.reset();
-    gOption.reset();
-    gConn.reset();
-    gDbConnect.reset();
-    gLedgerPub.reset();
-    gConnInitObj.reset();
-    gAccountVO.reset();
-    gSysInfo.reset();
-    gPerfLog.reset();
-    strSessionNo.clear();
-    blnLoggedIn = false;
-    gHelpFile.clear();
-    strValueStyle.clear();
-    strGoodClass.clear();
-    blnBusiness = blnQcPosted = blnEdited = blnQcSumInfoOpen = blnDecPzMode = false;
-    intQuanDec = intPriceDec = intNumDec = intExchRateDec = intBillSelFlag = 0;
-    dtBeginDate = dtEndDate = QDate();
-    strValueType.clear();
-    strCurWhCode.clear();
-    blnWarehouseCheck = blnDepartmentCheck = blnInventoryCheck = blnOperatorCheck = false;
-    strMakePzTable.clear();
-    strSelectBillsTable.clear();
-    strBillListTable.clear();
-    strRvRemarkTable.clear();
+    // members go in their order: the components that hold the login before the login
+    session() = Session();
 }
 
 } // namespace ledgerwick

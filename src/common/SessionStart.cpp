@@ -17,8 +17,28 @@ namespace ledgerwick {
 
 namespace {
 
+// The business-layer login's rights answers, as the shared procedures ask them: always the
+// session's current CommonLogin.
+class CommonLoginRights : public RightsSource {
+public:
+    host::AuthIds AuthorizedIds(const QString &kind, const QString &right) override {
+        return login().GetAuthIds(kind, right);
+    }
+    bool CheckCode(const QString &kind, const QString &code, const QString &right) override {
+        return login().CheckCode(kind, code, right);
+    }
+    QString ModuleCode() override { return login().ModuleCode(); }
+
+private:
+    static host::CommonLogin &login() {
+        if (!session().gCommonLogin)
+            throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no business-layer login"));
+        return *session().gCommonLogin;
+    }
+};
+
 bool optionOn(const char *name) {
-    return gOption->value(QStringLiteral("Qv"), QString::fromLatin1(name)) == QLatin1String("True");
+    return session().gOption->value(QStringLiteral("Qv"), QString::fromLatin1(name)) == QLatin1String("True");
 }
 
 } // namespace
@@ -27,24 +47,25 @@ bool InitPubSession() {
     auto &m = messages::MessageService::instance();
     try {
         // The system date format is left alone: the module formats its dates as yyyy-MM-dd.
-        if (!gLogin) throw std::runtime_error("no login");
-        if (!gLogin->connection() && gLogin->ZkDbName().isEmpty()) throw std::runtime_error("the login names no database");
+        if (!session().gLogin) throw std::runtime_error("no login");
+        if (!session().gLogin->connection() && session().gLogin->ZkDbName().isEmpty()) throw std::runtime_error("the login names no database");
         // one physical connection per session: the login's own when it has one
-        if (auto shared = gLogin->connection()) {
-            gDbHelper = std::make_shared<db::DatabaseHelper>(shared);
+        if (auto shared = session().gLogin->connection()) {
+            session().gDbHelper = std::make_shared<db::DatabaseHelper>(shared);
         } else {
-            if (!gDbHelper) gDbHelper = std::make_shared<db::DatabaseHelper>();
-            gDbHelper->open(gLogin->ZkDbName(), false, false, gLogin->SysPassword());
+            if (!session().gDbHelper) session().gDbHelper = std::make_shared<db::DatabaseHelper>();
+            session().gDbHelper->open(session().gLogin->ZkDbName(), false, false, session().gLogin->SysPassword());
         }
-        auto option = std::make_shared<options::OptionService>(*gDbHelper, gLogin->cAcc_Id(),
-                                                               gLogin->cIYear().trimmed().toInt(), gLogin->CurDate());
-        gOption = option;
-        if (!gCommonLogin) {
-            gCommonLogin = std::make_shared<host::CommonLogin>();
-            std::shared_ptr<host::HostLogin> login = gLogin;
-            gCommonLogin->InitLogin(login);
+        auto option = std::make_shared<options::OptionService>(*session().gDbHelper, session().gLogin->cAcc_Id(),
+                                                               session().gLogin->cIYear().trimmed().toInt(), session().gLogin->CurDate());
+        session().gOption = option;
+        if (!session().gCommonLogin) {
+            session().gCommonLogin = std::make_shared<host::CommonLogin>();
+            std::shared_ptr<host::HostLogin> login = session().gLogin;
+            session().gCommonLogin->InitLogin(login);
         }
-        SetCommonLoginAuth(*gCommonLogin);
+        session().rights = LoginRights();
+        SetCommonLoginAuth(*session().gCommonLogin);
         return true;
     } catch (const std::exception &e) {
         m.ShowBox(m.GetText(QStringLiteral("Y6.Qv.DORVEL.07047")) + QStringLiteral("\r\n") + QString::fromUtf8(e.what()),
@@ -53,6 +74,8 @@ bool InitPubSession() {
     }
 }
 
+std::shared_ptr<RightsSource> LoginRights() { return std::make_shared<CommonLoginRights>(); }
+
 QString GetSessionNo() {
     host::SessionNumberSource source;
     const qint32 n = qint32(source.Value());
@@ -60,8 +83,8 @@ QString GetSessionNo() {
 }
 
 std::shared_ptr<host::PerfLogger> GetPerfLogger() {
-    if (!gPerfLog) gPerfLog = host::PerfLoggerFactory::create(QStringLiteral("SCM"));
-    return gPerfLog;
+    if (!session().gPerfLog) session().gPerfLog = host::PerfLoggerFactory::create(QStringLiteral("SCM"));
+    return session().gPerfLog;
 }
 
 void PerfBegin(const QString &label) {

@@ -13,9 +13,14 @@ class PerfLogger;
 
 namespace ledgerwick {
 
+class RightsSource;
+
 // Database access, options object and login context of the session. False, after message
 // "Y6.Qv.DORVEL.07047" with the reason, when any step failed.
 bool InitPubSession();
+
+// The rights source that answers from the session's business-layer login (CommonLogin).
+std::shared_ptr<RightsSource> LoginRights();
 
 QString GetSessionNo();
 

@@ -9,23 +9,6 @@
 
 namespace ledgerwick {
 
-namespace {
-
-// gDbConnect is the session's one connection; before the first menu command it is reached
-// through the database-access object, and without either the caller gets an error, not a crash.
-db::Connection &periodConnection() {
-    if (gDbConnect) return *gDbConnect;
-    if (gDbHelper && gDbHelper->isOpen()) return gDbHelper->Connection();
-    throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no open database"));
-}
-
-db::Connection &helperConnection() {
-    if (!gDbHelper) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no open database"));
-    return gDbHelper->Connection();
-}
-
-} // namespace
-
 QString IsoDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QDate DateOfValue(const QVariant &value) {
@@ -41,7 +24,7 @@ QDate DateOfValue(const QVariant &value) {
 }
 
 QVariant GetAccInfoValue(const QString &module, const QString &name) {
-    db::Recordset rs = helperConnection().query(
+    db::Recordset rs = session().db().query(
         QStringLiteral("SELECT cValue FROM AccInformation WHERE LOWER(cSysID) = LOWER(?) AND LOWER(cName) = LOWER(?)"),
         {module, name});
     QVariant result = QString();
@@ -53,7 +36,7 @@ QVariant GetAccInfoValue(const QString &module, const QString &name) {
 QVariant GetYearOption(const QString &module, const QString &name, qint16 year) {
     const QString lower = name.toLower();
     if (lower == QLatin1String("cvaluestyle")) {
-        db::Recordset rs = helperConnection().query(
+        db::Recordset rs = session().db().query(
             QStringLiteral("SELECT cValue FROM Qv_HisOption WHERE LOWER(cName) = 'cvaluestyle' AND iYear >= ? "
                            "ORDER BY iYear LIMIT 1"),
             {int(year)});
@@ -78,25 +61,25 @@ QVariant GetYearOption(const QString &module, const QString &name, qint16 year) 
 bool IsFirstYear(qint16 year) {
     const QDate first = DateOfValue(GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("dQvFirstDate")));
     if (!first.isValid()) return true;
-    db::Recordset rs = periodConnection().query(
+    db::Recordset rs = session().db().query(
         QStringLiteral("SELECT iYear FROM Oq_Period WHERE dBegin <= ? AND dEnd >= ? AND cAcc_ID = ? AND bIsDelete = 0"),
-        {db::dateParam(first), db::dateParam(first), gLogin->cAcc_Id()});
+        {db::dateParam(first), db::dateParam(first), session().gLogin->cAcc_Id()});
     const bool answer = rs.Eof() || rs.toInt(QStringLiteral("iYear")) == year;
     rs.Close();
     return answer;
 }
 
 bool IsYearEditable(qint16 year) {
-    const QString loginYear = gLogin->cIYear();
-    if (gOption->yearValue() != loginYear) return false;
+    const QString loginYear = session().gLogin->cIYear();
+    if (session().gOption->yearValue() != loginYear) return false;
     bool ok = false;
     if (loginYear.trimmed().toInt(&ok) != year || !ok) return false;
-    return gOption->yearRestriction(year).isEmpty();
+    return session().gOption->yearRestriction(year).isEmpty();
 }
 
 void SetOpenAccFlag(qint16 flag) {
-    const int year = gLogin->cIYear().trimmed().toInt();
-    db::Connection &c = helperConnection();
+    const int year = session().gLogin->cIYear().trimmed().toInt();
+    db::Connection &c = session().db();
     db::Recordset rs = c.query(QStringLiteral("SELECT cValue FROM AccInformation_Year WHERE cSysID = 'Qv' "
                                               "AND cName = 'OpenAccFlag' AND iYear = ?"),
                                {year});
@@ -123,9 +106,9 @@ bool IsCalEnSubsidiaryForST(db::Connection &connection) {
 }
 
 bool GetPeriodDate(qint16 period, QString *begin, QString *end) {
-    db::Recordset rs = periodConnection().query(
+    db::Recordset rs = session().db().query(
         QStringLiteral("SELECT dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ? AND iID = ? AND bIsDelete = 0"),
-        {gLogin->cAcc_Id(), gLogin->cIYear().trimmed().toInt(), int(period)});
+        {session().gLogin->cAcc_Id(), session().gLogin->cIYear().trimmed().toInt(), int(period)});
     if (rs.Eof()) {
         rs.Close();
         return false;

@@ -2,7 +2,7 @@
 
 #include "common/modRef.h"
 #include "common/modRights.h"
-#include "common/modServiceContext.h"
+#include "common/Session.h"
 #include "db/Catalog.h"
 #include "messages/MessageService.h"
 
@@ -119,7 +119,7 @@ bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNFiel
     }
     db::Connection *c = nullptr;
     try {
-        c = &Services().db();
+        c = &session().db();
         requireTable(*c, sTable);
         requireColumn(*c, sTable, sCField);
         requireColumn(*c, sTable, sNField);
@@ -160,7 +160,7 @@ bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNFiel
 }
 
 void GetInvDefNames(QVector<QString> &strInvDefName) {
-    db::Connection &c = Services().db();
+    db::Connection &c = session().db();
     for (int i = 1; i <= 16; ++i) {
         const db::Recordset rs = c.query(
             QStringLiteral("SELECT cItemName FROM UserDef WHERE cClass = ? AND cItem = ? AND COALESCE(cItemName, '') <> ''"),
@@ -179,7 +179,7 @@ QString GetUserDefCid(int n) {
     else if (n >= 17 && n <= 32) cls = QStringLiteral("单据体"), item = n - 16;
     else if (n >= 33 && n <= 48) cls = QStringLiteral("存货"), item = n - 32;
     else throw usage(QStringLiteral("Y6.Qv.Svc.BadUserDefNo"), {QString::number(n)});
-    const db::Recordset rs = Services().db().query(QStringLiteral("SELECT cID FROM UserDef WHERE cClass = ? AND cItem = ? ORDER BY cID"),
+    const db::Recordset rs = session().db().query(QStringLiteral("SELECT cID FROM UserDef WHERE cClass = ? AND cItem = ? ORDER BY cID"),
                                                    {cls, QStringLiteral("自定义项") + QString::number(item)});
     if (rs.Eof() || rs.isNull(QStringLiteral("cID"))) throw usage(QStringLiteral("Y6.Qv.Svc.NoUserDef"), {QString::number(n)});
     return rs.text(QStringLiteral("cID"));
@@ -187,11 +187,15 @@ QString GetUserDefCid(int n) {
 
 QString GetInvByCodeName(const QString &text, bool write, QString &code) {
     const QString t = text.trimmed();
-    const QString cond = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), write);
+    const SqlCondition cond = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), write);
     QString sql = QStringLiteral("SELECT DISTINCT cInvCode, cInvName FROM Inventory WHERE (cInvCode = ? OR cInvName = ? OR cInvAddCode = ?)");
-    if (!cond.isEmpty()) sql += QStringLiteral(" AND ") + cond;
+    db::Params params{t, t, t};
+    if (!cond.isEmpty()) {
+        sql += QStringLiteral(" AND ") + cond.sql;
+        params += cond.values;
+    }
     sql += QStringLiteral(" ORDER BY cInvCode");
-    const db::Recordset rs = Services().db().query(sql, {t, t, t});
+    const db::Recordset rs = session().db().query(sql, params);
     if (rs.Eof()) {
         code.clear();
         return {};
@@ -201,7 +205,7 @@ QString GetInvByCodeName(const QString &text, bool write, QString &code) {
 }
 
 QVariant GetOneValue(const QString &table, const QString &field, const QString &keyField, const QString &keyValue) {
-    db::Connection &c = Services().db();
+    db::Connection &c = session().db();
     requireTable(c, table);
     requireColumn(c, table, field);
     requireColumn(c, table, keyField);
@@ -211,7 +215,7 @@ QVariant GetOneValue(const QString &table, const QString &field, const QString &
 }
 
 QVariant GetArchiveNameItem(const QString &keyField, const QString &keyValue, const QString &nameField, const QString &table) {
-    db::Connection &c = Services().db();
+    db::Connection &c = session().db();
     requireTable(c, table);
     requireColumn(c, table, keyField);
     requireColumn(c, table, nameField);
@@ -223,7 +227,7 @@ QVariant GetArchiveNameItem(const QString &keyField, const QString &keyValue, co
 }
 
 int GetDefTextLength(const QString &keyField, const QString &keyValue, const QString &lengthField, const QString &table) {
-    db::Connection &c = Services().db();
+    db::Connection &c = session().db();
     requireTable(c, table);
     requireColumn(c, table, keyField);
     requireColumn(c, table, lengthField);
@@ -236,7 +240,7 @@ int GetDefTextLength(const QString &keyField, const QString &keyValue, const QSt
 
 QString GetItemClassName(const QString &text) {
     const QString t = text.trimmed();
-    const db::Recordset rs = Services().db().query(
+    const db::Recordset rs = session().db().query(
         QStringLiteral("SELECT cItem_Name FROM fitem WHERE cItem_Class = ? OR cItem_Name = ? ORDER BY cItem_Class"), {t, t});
     if (rs.Eof()) return {};
     return rs.text(QStringLiteral("cItem_Name"));

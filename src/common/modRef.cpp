@@ -1,8 +1,9 @@
 #include "common/modRef.h"
 
 #include "common/modRights.h"
-#include "common/modServiceContext.h"
+#include "common/Session.h"
 #include "db/Catalog.h"
+#include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
 #include "reference/ReferenceDialog.h"
 
@@ -80,7 +81,7 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
     auto &ms = messages::MessageService::instance();
     auto text = [control] { return control->property("text").toString(); };
     try {
-        db::Connection &c = Services().db();
+        db::Connection &c = session().db();
         reference::ReferenceDialog dlg;
         QString sql, classTree, caption, archive, first, last;
         db::Params params;
@@ -98,12 +99,15 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
             // the chart of accounts holds every year: the login year's accounts only
             if (QString::fromUtf8(k.table) == QStringLiteral("Code")) {
                 sql += QStringLiteral(" AND iYear = ?");
-                params << Services().loginYear();
+                params << session().loginYear();
             }
             if (*k.rightKind) {
-                strRightField = QString::fromUtf8(k.rightField);
-                const QString cond = GetRightWhere(strRightField, QString::fromUtf8(k.rightKind), false);
-                if (!cond.isEmpty()) sql += QStringLiteral(" and ") + cond;
+                session().strRightField = QString::fromUtf8(k.rightField);
+                const SqlCondition cond = GetRightWhere(session().strRightField, QString::fromUtf8(k.rightKind), false);
+                if (!cond.isEmpty()) {
+                    sql += QStringLiteral(" and ") + cond.sql;
+                    params += cond.values;
+                }
             }
             sql += QStringLiteral(" ORDER BY ") + code;
             classTree = QString::fromUtf8(k.classTree);
@@ -159,14 +163,15 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
 }
 
 void RunLedgerPubRef() {
-    ServiceContext &s = Services();
-    if (!s.ledger()) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no ledger public object"));
+    Session &s = session();
+    reference::LedgerRefHolder *ledger = s.gLedgerPub.get();
+    if (!ledger) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no ledger public object"));
     auto fresh = std::make_shared<reference::LedgerRefParam>();
     reference::LedgerRefRunner runner;
     runner.setLogin(s.db(), s.loginYear());
-    runner.setLedgerPub(s.ledger());
+    runner.setLedgerPub(ledger);
     runner.Prepare();
-    const auto current = s.ledger()->RefParam();
+    const auto current = ledger->RefParam();
     fresh->setProperty("Viewpara1", current ? current->Viewpara1() : QString());
     fresh->setLeafOnly(current && current->LeafOnly());
     int flag = 0;
@@ -175,7 +180,7 @@ void RunLedgerPubRef() {
     runner.ShowRef(QVariant(), flag);
     flag = 0;
     runner.GetRefResult(fresh, flag);
-    s.ledger()->setRefParam(fresh);
+    ledger->setRefParam(fresh);
 }
 
 } // namespace ledgerwick

@@ -9,54 +9,7 @@
 
 namespace ledgerwick {
 
-bool blnWarehouseCheck = false;
-bool blnDepartmentCheck = false;
-bool blnInventoryCheck = false;
-bool blnOperatorCheck = false;
-QString strRightField;
-
 namespace rights {
-
-QStringList parseIdList(const QString &list) {
-    QStringList out;
-    const QString text = list.trimmed();
-    if (text.isEmpty() || text.compare(QStringLiteral("Null"), Qt::CaseInsensitive) == 0) return out;
-    int i = 0;
-    const int n = text.size();
-    while (i < n) {
-        while (i < n && (text[i].isSpace() || text[i] == QLatin1Char(','))) ++i;
-        if (i >= n) break;
-        if ((text[i] == QLatin1Char('N') || text[i] == QLatin1Char('n')) && i + 1 < n && text[i + 1] == QLatin1Char('\'')) ++i;
-        QString item;
-        if (text[i] == QLatin1Char('\'')) {
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
-                        item += QLatin1Char('\'');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-            while (i < n && text[i] != QLatin1Char(',')) ++i;
-        } else {
-            while (i < n && text[i] != QLatin1Char(',')) item += text[i++];
-            item = item.trimmed();
-        }
-        out << item;
-    }
-    return out;
-}
-
-QString quoteList(const QStringList &codes) {
-    QStringList q;
-    for (QString c : codes) q << QLatin1Char('\'') + c.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    return q.join(QLatin1Char(','));
-}
 
 void requireColumnName(const QString &name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
@@ -69,135 +22,141 @@ void requireColumnName(const QString &name) {
 
 namespace {
 
-QString idList(const QString &kind, bool write, const QString &readRight = {}) {
-    return Services().rightsSource().AuthorizedIdList(kind, write ? QStringLiteral("W") : readRight);
+host::AuthIds authIds(const QString &kind, bool write, const QString &readRight = {}) {
+    return session().rightsSource().AuthorizedIds(kind, write ? QStringLiteral("W") : readRight);
 }
 
-QString placeholders(int n) {
+QString placeholders(qsizetype n) {
     QStringList q;
-    for (int i = 0; i < n; ++i) q << QStringLiteral("?");
+    for (qsizetype i = 0; i < n; ++i) q << QStringLiteral("?");
     return q.join(QLatin1Char(','));
 }
 
-db::Params toParams(const QStringList &items) {
-    db::Params p;
-    for (const auto &s : items) p << s;
-    return p;
-}
-
-// Codes of the first column, granted ids bound; "Null" grants nothing.
-QString codeList(const QString &ids, const QString &all, const QString &granted, const QString &tail) {
-    db::Connection &c = Services().db();
+// Codes of the first column: every row when not limited, else those whose granted column holds
+// one of the ids, bound.
+QStringList codeList(const host::AuthIds &ids, const QString &all, const QString &granted, const QString &tail) {
+    db::Connection &c = session().db();
     db::Recordset rs;
-    if (ids.trimmed().isEmpty()) {
+    if (!ids.limited) {
         rs = c.query(all + tail);
     } else {
-        const QStringList items = rights::parseIdList(ids);
-        if (items.isEmpty()) return {};
-        rs = c.query(granted + QStringLiteral(" IN (") + placeholders(items.size()) + QStringLiteral(")") + tail, toParams(items));
+        if (ids.ids.isEmpty()) return {};
+        db::Params p;
+        for (const QString &id : ids.ids) p << id;
+        rs = c.query(granted + QStringLiteral(" IN (") + placeholders(ids.ids.size()) + QStringLiteral(")") + tail, p);
     }
     QStringList codes;
     for (const auto &row : rs.rows()) codes << (row.value(0).isNull() ? QString() : row.value(0).toString());
-    return rights::quoteList(codes);
+    return codes;
 }
 
+// Inventory ids are numbers; anything else in a grant is refused, never passed on.
+db::Params inventoryIds(const host::AuthIds &ids) {
+    db::Params out;
+    for (const QString &id : ids.ids) {
+        bool ok = false;
+        const qlonglong v = id.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw db::DbError(db::DbError::Kind::Usage, messages::MessageService::instance().GetTextWithArgs(
+                                                            QStringLiteral("Y6.Qv.Svc.BadIdList"), {ids.ids.join(QLatin1Char(','))}));
+        out << v;
+    }
+    return out;
+}
+
+SqlCondition inList(const QString &field, const db::Params &values) {
+    if (values.isEmpty()) return {field + QStringLiteral(" IN (NULL)"), {}};
+    return {field + QStringLiteral(" IN (") + placeholders(values.size()) + QStringLiteral(")"), values};
+}
+
+// The module id of an option compares without regard to case.
 bool optionOn(const QString &name) {
-    const QVariant v = Services().db().scalar(
-        QStringLiteral("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = ?"), {name});
+    const QVariant v = session().db().scalar(
+        QStringLiteral("SELECT cValue FROM AccInformation WHERE upper(cSysID) = 'QV' AND cName = ?"), {name});
     return !v.isNull() && v.toString().toUpper() == QStringLiteral("TRUE");
 }
 
 } // namespace
 
-QString GetAuthWhList(bool write) {
-    return codeList(idList(QStringLiteral("Warehouse"), write), QStringLiteral("SELECT cWhCode FROM Warehouse"),
+QStringList GetAuthWhList(bool write) {
+    return codeList(authIds(QStringLiteral("Warehouse"), write), QStringLiteral("SELECT cWhCode FROM Warehouse"),
                     QStringLiteral("SELECT cWhCode FROM Warehouse WHERE cWhCode"), QStringLiteral(" ORDER BY cWhCode"));
 }
 
-QString GetAuthDepList(bool write) {
-    return codeList(idList(QStringLiteral("Department"), write), QStringLiteral("SELECT cDepCode FROM Department WHERE bDepEnd = 1"),
+QStringList GetAuthDepList(bool write) {
+    return codeList(authIds(QStringLiteral("Department"), write), QStringLiteral("SELECT cDepCode FROM Department WHERE bDepEnd = 1"),
                     QStringLiteral("SELECT cDepCode FROM Department WHERE bDepEnd = 1 AND cDepCode"),
                     QStringLiteral(" ORDER BY cDepCode"));
 }
 
-QString GetAuthInvList(bool write) {
-    const QString ids = idList(QStringLiteral("Inventory"), write);
-    for (const QString &id : rights::parseIdList(ids)) {
-        bool ok = false;
-        id.toLongLong(&ok);
-        if (!ok)
-            throw db::DbError(db::DbError::Kind::Usage,
-                              messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Svc.BadIdList"), {ids}));
-    }
+QStringList GetAuthInvList(bool write) {
+    host::AuthIds ids = GetAuthInvIds(write);
     // the inventories in the order of their ids, the order the table gives them
     return codeList(ids, QStringLiteral("SELECT cInvCode FROM Inventory"), QStringLiteral("SELECT cInvCode FROM Inventory WHERE iid"),
                     QStringLiteral(" ORDER BY iid"));
 }
 
-QString GetAuthInvIds(bool write) { return idList(QStringLiteral("Inventory"), write); }
+host::AuthIds GetAuthInvIds(bool write) {
+    host::AuthIds ids = authIds(QStringLiteral("Inventory"), write);
+    inventoryIds(ids);
+    return ids;
+}
 
-QString GetAuthUserIds(bool write) { return idList(QStringLiteral("User"), write, QStringLiteral("R")); }
+host::AuthIds GetAuthUserIds(bool write) { return authIds(QStringLiteral("User"), write, QStringLiteral("R")); }
 
-QString GetRightWhere(const QString &field, const QString &kind, bool write) {
+SqlCondition GetRightWhere(const QString &field, const QString &kind, bool write) {
+    const Session &s = session();
     if (kind == QStringLiteral("存货")) {
-        if (!blnInventoryCheck) return {};
+        if (!s.blnInventoryCheck) return {};
         rights::requireColumnName(field);
-        const QString ids = GetAuthInvIds(write);
-        if (ids.trimmed().isEmpty()) return {};
-        QStringList items;
-        for (const QString &id : rights::parseIdList(ids)) {
-            bool ok = false;
-            const qlonglong v = id.toLongLong(&ok);
-            if (!ok)
-                throw db::DbError(db::DbError::Kind::Usage,
-                                  messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Svc.BadIdList"), {ids}));
-            items << QString::number(v);
-        }
+        const host::AuthIds ids = GetAuthInvIds(write);
+        if (!ids.limited) return {};
         // nothing granted matches nothing
-        if (items.isEmpty()) return field + QStringLiteral(" IN (NULL)");
-        return field + QStringLiteral(" IN (") + items.join(QLatin1Char(',')) + QStringLiteral(")");
+        return inList(field, inventoryIds(ids));
     }
     if (kind == QStringLiteral("操作员")) {
-        if (!blnOperatorCheck) return {};
+        if (!s.blnOperatorCheck) return {};
         rights::requireColumnName(field);
-        const QString ids = GetAuthUserIds(write);
-        if (ids.trimmed().compare(QStringLiteral("Null"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("(") + field + QStringLiteral(" is null)");
-        const QStringList items = rights::parseIdList(ids);
-        if (items.isEmpty()) return {};
-        return field + QStringLiteral(" IN (") + rights::quoteList(items) + QStringLiteral(")");
+        const host::AuthIds ids = GetAuthUserIds(write);
+        if (!ids.limited) return {};
+        if (ids.ids.isEmpty()) return {QStringLiteral("(") + field + QStringLiteral(" is null)"), {}};
+        db::Params values;
+        for (const QString &id : ids.ids) values << id;
+        return inList(field, values);
     }
     return {};
 }
 
 void LoadRightFlags() {
-    const QString module =
-        Services().rightsSource().ModuleCode() == QStringLiteral("Wj") ? QStringLiteral("Wj") : QStringLiteral("Qv");
-    auto on = [&](const char *name) { return Services().option(module, QString::fromLatin1(name)).toUpper() == QStringLiteral("TRUE"); };
-    blnWarehouseCheck = on("bWarehouseCheck");
-    blnDepartmentCheck = on("bDepartmentCheck");
-    blnInventoryCheck = on("bInventoryCheck");
-    blnOperatorCheck = on("bOperatorCheck");
+    Session &s = session();
+    const QString module = s.rightsSource().ModuleCode() == QStringLiteral("Wj") ? QStringLiteral("Wj") : QStringLiteral("Qv");
+    auto on = [&](const char *name) { return s.option(module, QString::fromLatin1(name)).toUpper() == QStringLiteral("TRUE"); };
+    s.blnWarehouseCheck = on("bWarehouseCheck");
+    s.blnDepartmentCheck = on("bDepartmentCheck");
+    s.blnInventoryCheck = on("bInventoryCheck");
+    s.blnOperatorCheck = on("bOperatorCheck");
 }
 
-QString GetAuthInCond(const QString &kind) {
+SqlCondition GetAuthInCond(const QString &kind) {
     bool limited = false;
-    QString list;
+    QStringList list;
     if (kind == QStringLiteral("仓库") && optionOn(QStringLiteral("bWarehouseCheck"))) {
-        limited = !idList(QStringLiteral("Warehouse"), false).trimmed().isEmpty();
+        limited = authIds(QStringLiteral("Warehouse"), false).limited;
         list = GetAuthWhList(false);
     } else if (kind == QStringLiteral("部门") && optionOn(QStringLiteral("bDepartmentCheck"))) {
-        limited = !idList(QStringLiteral("Department"), false).trimmed().isEmpty();
+        limited = authIds(QStringLiteral("Department"), false).limited;
         list = GetAuthDepList(false);
     } else if (kind == QStringLiteral("存货") && optionOn(QStringLiteral("bInventoryCheck"))) {
-        limited = !idList(QStringLiteral("Inventory"), false).trimmed().isEmpty();
+        limited = authIds(QStringLiteral("Inventory"), false).limited;
         list = GetAuthInvList(false);
     } else {
         return {};
     }
     // A limited user whose grants name nothing that exists sees nothing, not everything.
-    if (list.isEmpty()) return limited ? QStringLiteral(" in (NULL)") : QString();
-    return QStringLiteral(" in (") + list + QStringLiteral(")");
+    if (list.isEmpty()) return limited ? SqlCondition{QStringLiteral(" in (NULL)"), {}} : SqlCondition{};
+    db::Params values;
+    for (const QString &code : list) values << code;
+    return {QStringLiteral(" in (") + placeholders(values.size()) + QStringLiteral(")"), values};
 }
 
 bool CheckCodeRight(QString &code, const QString &kind, bool write) {
@@ -208,7 +167,7 @@ bool CheckCodeRight(QString &code, const QString &kind, bool write) {
     else if (kind == QStringLiteral("部门")) object = QStringLiteral("department");
     else if (kind == QStringLiteral("存货")) object = QStringLiteral("inventory");
     else return false;
-    return Services().rightsSource().CheckCode(object, code, write ? QStringLiteral("W") : QStringLiteral("R"));
+    return session().rightsSource().CheckCode(object, code, write ? QStringLiteral("W") : QStringLiteral("R"));
 }
 
 void FillWarehouseList(QWidget *list, const QString &depCode, const QString &source) {
@@ -216,7 +175,7 @@ void FillWarehouseList(QWidget *list, const QString &depCode, const QString &sou
     auto *cb = qobject_cast<QComboBox *>(list);
     if (lw) lw->clear();
     if (cb) cb->clear();
-    db::Connection &c = Services().db();
+    db::Connection &c = session().db();
     const QString table = source.trimmed().isEmpty() ? QStringLiteral("WareHouse") : source.trimmed();
     auto &ms = messages::MessageService::instance();
     if (!db::isPlainIdentifier(table) || !db::tableExists(c, table))
@@ -235,7 +194,7 @@ void FillWarehouseList(QWidget *list, const QString &depCode, const QString &sou
         sql += QStringLiteral(" WHERE bInCost = 1");
     }
     sql += QStringLiteral(" ORDER BY cWhCode");
-    strRightField = QStringLiteral("cWhCode");
+    session().strRightField = QStringLiteral("cWhCode");
     const db::Recordset rs = c.query(sql, params);
     for (const auto &row : rs.rows()) {
         const QString code = row.value(0).toString();

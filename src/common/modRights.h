@@ -1,12 +1,12 @@
-// Data rights: the codes a user may see or change, as SQL lists and conditions, the session's
-// rights switches, a check of one code and the warehouse list of the opening windows.
+// Data rights: the codes a user may see or change, as code lists and SQL conditions, a check of
+// one code and the warehouse list of the opening windows. The rights switches live in the Session.
 //
-// Lists and conditions are text for callers to place into their statements. Every code in them
-// comes from the database or from the rights lists, parsed and quoted again here ('a''b'), and
-// every column name is checked to be a plain (optionally qualified) identifier.
+// Conditions are text with ? placeholders and the values they bind, in order: callers append the
+// text to their statements and the values to their parameters. Every column name is checked to
+// be a plain (optionally qualified) identifier.
 #pragma once
 
-#include "common/modServiceContext.h"
+#include "common/Session.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,30 +15,34 @@ class QWidget;
 
 namespace ledgerwick {
 
-extern bool blnWarehouseCheck;
-extern bool blnDepartmentCheck;
-extern bool blnInventoryCheck;
-extern bool blnOperatorCheck;
-extern QString strRightField;
+// A condition and its bound values; empty text: no condition.
+struct SqlCondition {
+    QString sql;
+    db::Params values;
+    bool isEmpty() const { return sql.isEmpty(); }
+};
 
-QString GetAuthWhList(bool write);
-QString GetAuthDepList(bool write);
-QString GetAuthInvList(bool write);
-QString GetAuthInvIds(bool write);
-QString GetAuthUserIds(bool write);
-QString GetRightWhere(const QString &field, const QString &kind, bool write);
+// The granted codes that exist, in code order (inventories in id order); every code when the
+// user is not limited, none when nothing is granted.
+QStringList GetAuthWhList(bool write);
+QStringList GetAuthDepList(bool write);
+QStringList GetAuthInvList(bool write);
+// The login's granted ids; inventory ids are checked to be numbers.
+host::AuthIds GetAuthInvIds(bool write);
+host::AuthIds GetAuthUserIds(bool write);
+// Inventory ("存货"): field IN (?, ...) of the granted ids; operator ("操作员"): the same over user
+// ids, or (field is null) when nothing is granted; any other kind, or the switch off: no condition.
+SqlCondition GetRightWhere(const QString &field, const QString &kind, bool write);
 void LoadRightFlags();
-QString GetAuthInCond(const QString &kind);
+// " in (?, ...)" of the granted codes for the caller's column, " in (NULL)" when the user is
+// limited to nothing that exists; empty when the kind's check option is off.
+SqlCondition GetAuthInCond(const QString &kind);
 bool CheckCodeRight(QString &code, const QString &kind, bool write);
 // list: a QListWidget or a QComboBox. source: a table or view with cWhCode, cWhName, bInCost
 // and cDepCode; empty for Warehouse.
 void FillWarehouseList(QWidget *list, const QString &depCode, const QString &source = {});
 
 namespace rights {
-// The items of a rights list ("01,'02',N'0''3'" -> 01, 02, 0'3); "Null" and "" give none.
-QStringList parseIdList(const QString &list);
-// 'a','b''c' : each item quoted, quotes doubled.
-QString quoteList(const QStringList &codes);
 // Throws DbError(Usage) unless name is a column, optionally qualified ("inventory.iid").
 void requireColumnName(const QString &name);
 } // namespace rights

@@ -1,6 +1,6 @@
 #include "common/modWinUtil.h"
 
-#include "common/modServiceContext.h"
+#include "common/Session.h"
 #include "messages/MessageService.h"
 
 #include <QDialog>
@@ -142,7 +142,7 @@ void SetGridColWidth(QTableView *grid, QHeaderView *header, int column, int widt
 
 void SaveGridColWidths(short tableNumber, QTableView *grid) {
     if (!grid || !grid->model()) return;
-    db::Connection &c = Services().db();
+    db::Connection &c = session().db();
     // one layout is written whole or not at all
     db::Transaction tx(c);
     c.execute(QStringLiteral("DELETE FROM Qv_tblRCsetM WHERE ctblNum = ?"), {static_cast<int>(tableNumber)});
@@ -154,7 +154,7 @@ void SaveGridColWidths(short tableNumber, QTableView *grid) {
 
 QString GetUnitName() {
     const db::Recordset rs =
-        Services().db().query(QStringLiteral("SELECT cUnitName FROM Oq_Account WHERE cAcc_Id = ?"), {Services().account()});
+        session().db().query(QStringLiteral("SELECT cUnitName FROM Oq_Account WHERE cAcc_Id = ?"), {session().account()});
     return rs.Eof() ? QString() : rs.text(QStringLiteral("cUnitName"));
 }
 
@@ -205,11 +205,11 @@ QString DelComma(QString &text) {
 }
 
 namespace {
-QString formatKey(const QString &key) { return key + QStringLiteral("_Print_") + Services().userId(); }
+QString formatKey(const QString &key) { return key + QStringLiteral("_Print_") + session().userId(); }
 } // namespace
 
 void SavePrnFormat(const QString &format, const QString &key) {
-    db::Connection &c = Services().loginDb();
+    db::Connection &c = session().db();
     const QString id = formatKey(key);
     const db::Recordset rs = c.query(QStringLiteral("SELECT ModuleID FROM prn_format WHERE ModuleID = ?"), {id});
     if (rs.Eof()) c.execute(QStringLiteral("INSERT INTO prn_format (ModuleID, FormatXml) VALUES (?, ?)"), {id, format});
@@ -218,7 +218,7 @@ void SavePrnFormat(const QString &format, const QString &key) {
 
 QString GetPrnFormat(const QString &key) {
     const db::Recordset rs =
-        Services().loginDb().query(QStringLiteral("SELECT FormatXml FROM prn_format WHERE ModuleID = ?"), {formatKey(key)});
+        session().db().query(QStringLiteral("SELECT FormatXml FROM prn_format WHERE ModuleID = ?"), {formatKey(key)});
     return rs.Eof() ? QString() : rs.text(QStringLiteral("FormatXml"));
 }
 

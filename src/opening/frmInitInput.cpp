@@ -21,23 +21,23 @@ frmInitInput *frmInitInput::Instance() {
 
 void frmInitInput::Form_Load() {
     bool granted = false;
-    gLogin->TaskExec(QStringLiteral("ASM310102"), -1, 0, granted);
-    const qint16 year = qint16(gLogin->cIYear().trimmed().toInt());
-    strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), year).toString();
-    blnQcPosted = gOption->IsYearPosted(QStringLiteral("Qv"), 0, year);
-    intQuanDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt());
-    intPriceDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt());
-    intNumDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iNumDecDgt")).toInt());
-    intExchRateDec = qint16(gOption->value(QStringLiteral("Vx"), QStringLiteral("iExchRateDecDgt")).toInt());
-    dtBeginDate = DateOfValue(GetYearOption(QStringLiteral("Qv"), QStringLiteral("dQvStartDate"), year));
+    session().gLogin->TaskExec(QStringLiteral("ASM310102"), -1, 0, granted);
+    const qint16 year = qint16(session().gLogin->cIYear().trimmed().toInt());
+    session().strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), year).toString();
+    session().blnQcPosted = session().gOption->IsYearPosted(QStringLiteral("Qv"), 0, year);
+    session().intQuanDec = qint16(session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt());
+    session().intPriceDec = qint16(session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt());
+    session().intNumDec = qint16(session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iNumDecDgt")).toInt());
+    session().intExchRateDec = qint16(session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iExchRateDecDgt")).toInt());
+    session().dtBeginDate = DateOfValue(GetYearOption(QStringLiteral("Qv"), QStringLiteral("dQvStartDate"), year));
 }
 
 void frmInitInput::Form_Unload() {
     // the next menu command builds the connection stage again, with a new session number
-    gConnInitObj.reset();
+    session().gConnInitObj.reset();
     bool granted = false;
-    gLogin->TaskExec(QStringLiteral("ASM310101"), 0, 0, granted);
-    gLogin->TaskExec(QStringLiteral("ASM310102"), 0, 0, granted);
+    session().gLogin->TaskExec(QStringLiteral("ASM310101"), 0, 0, granted);
+    session().gLogin->TaskExec(QStringLiteral("ASM310102"), 0, 0, granted);
     if (instance_ == this) instance_.clear();
 }
 

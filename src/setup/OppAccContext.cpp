@@ -2,38 +2,26 @@
 
 #include "common/FunctionLocks.h"
 #include "common/Session.h"
-#include "common/YearsAndPeriods.h"
 #include "host/HostLogin.h"
-#include "messages/MessageService.h"
 #include "options/OptionService.h"
 
 namespace ledgerwick {
 
-namespace {
-OppAccContextProvider &provider() {
-    static OppAccContextProvider p;
-    return p;
-}
-} // namespace
-
-void setOppAccContextProvider(OppAccContextProvider p) { provider() = std::move(p); }
-
-OppAccContext currentOppAccContext() {
-    if (provider()) return provider()();
-    // The session's objects; the rights and locks go through the component's shared procedures.
+OppAccContext OppAccContext::fromSession() {
+    const Session &s = session();
     OppAccContext c;
-    c.conn = gDbHelper && gDbHelper->isOpen() ? gDbHelper->connectionPtr() : gConn;
-    c.generalConn = gConn ? gConn : c.conn;
-    c.login = gLogin;
-    c.options = gOption;
-    c.business = gBusiness;
-    if (gLogin) {
-        c.year = gLogin->iYear();
-        c.userId = gLogin->cUserId();
+    // gConn, gDbConnect and the helper's connection are one physical connection
+    c.conn = s.gDbHelper ? s.gDbHelper->connectionPtr() : nullptr;
+    c.generalConn = c.conn;
+    c.login = s.gLogin;
+    c.options = s.gOption;
+    c.business = s.gBusiness;
+    if (s.gLogin) {
+        c.year = s.gLogin->iYear();
+        c.userId = s.gLogin->cUserId();
     }
-    c.checkSetupRight = [](const QString &kind, int action) { return CheckSetupRight(kind, action); };
+    c.checkSetupRight = [](const QString &kind, int action) { return ledgerwick::CheckSetupRight(kind, action); };
     c.releaseTask = [](const QString &id) { PubTaskExec(id, true, false); };
-    c.accInfoValue = [](const QString &module, const QString &name) { return GetAccInfoValue(module, name).toString(); };
     return c;
 }
 
@@ -42,42 +30,30 @@ db::Connection &OppAccContext::db() const {
     return *conn;
 }
 
-db::Connection &OppAccContext::general() const { return generalConn ? *generalConn : db(); }
+db::Connection &OppAccContext::general() const {
+    if (!generalConn) throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
+    return *generalConn;
+}
 
 bool OppAccContext::CheckSetupRight(const QString &kind, int action) const {
-    if (checkSetupRight) return checkSetupRight(kind, action);
-    const QString id = SetupRightId(kind, action);
-    if (id.isEmpty()) return true;
-    auto &ms = messages::MessageService::instance();
-    bool granted = false;
-    if (login) login->TaskExec(id, 1, 0, granted);
-    if (!granted) {
-        if (login) login->ResetTaskState();
-        ms.ShowBox(ms.GetText(QStringLiteral("Y6.Qv.DORVEL.00856")), messages::IconWarning);
-    }
-    return granted;
+    return checkSetupRight && checkSetupRight(kind, action);
 }
 
 void OppAccContext::ReleaseTask(const QString &id) const {
-    if (releaseTask) {
-        releaseTask(id);
-        return;
-    }
-    bool granted = false;
-    if (login) login->TaskExec(id, 0, 0, granted);
+    if (releaseTask) releaseTask(id);
 }
 
+// The option's own value, "" when it has no row or no value; module and name in any case.
 QString OppAccContext::GetAccInfoValue(const QString &module, const QString &name) const {
-    if (accInfoValue) return accInfoValue(module, name);
-    const db::Recordset rs =
-        db().query(QStringLiteral("SELECT cValue FROM AccInformation WHERE cSysID = ? AND cName = ?"), {module, name});
+    const db::Recordset rs = db().query(
+        QStringLiteral("SELECT cValue FROM AccInformation WHERE LOWER(cSysID) = LOWER(?) AND LOWER(cName) = LOWER(?)"), {module, name});
     if (rs.isEmpty() || rs.isNull(QStringLiteral("cValue"))) return {};
     return rs.text(QStringLiteral("cValue"));
 }
 
 QString OppAccContext::optionValue(const QString &module, const QString &name) const {
-    if (options) return options->value(module, name);
-    return GetAccInfoValue(module, name);
+    if (!options) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no options object"));
+    return options->value(module, name);
 }
 
 } // namespace ledgerwick

@@ -1,6 +1,6 @@
 // What the counter-account window takes from the session: the login, the two connections, the
-// options, the host business object and the set-up right and lock calls. The session start
-// installs a provider; tests install their own.
+// options, the host business object and the set-up right and lock calls. fromSession() gives
+// the session's; a test builds its own (two windows on two connections, say).
 #pragma once
 
 #include "db/Connection.h"
@@ -27,21 +27,18 @@ struct OppAccContext {
     std::function<bool(const QString &kind, int action)> checkSetupRight;
     // PubTaskExec(id, release).
     std::function<void(const QString &id)> releaseTask;
-    // GetAccInfoValue(module, name).
-    std::function<QString(const QString &module, const QString &name)> accInfoValue;
+
+    // The session's objects, with the component's right and lock procedures.
+    static OppAccContext fromSession();
 
     db::Connection &db() const;
     db::Connection &general() const;
     QString yearText() const { return QString::number(year); }
-    // The set-up right of a kind and action, through the hook or else the login's TaskExec.
+    // The set-up right of a kind and action; refused when no right call is set.
     bool CheckSetupRight(const QString &kind, int action) const;
     void ReleaseTask(const QString &id) const;
     QString GetAccInfoValue(const QString &module, const QString &name) const;
     QString optionValue(const QString &module, const QString &name) const;
 };
-
-using OppAccContextProvider = std::function<OppAccContext()>;
-void setOppAccContextProvider(OppAccContextProvider provider);
-OppAccContext currentOppAccContext();
 
 } // namespace ledgerwick

@@ -3,7 +3,6 @@
 #include "common/FunctionLocks.h"
 #include "common/Session.h"
 #include "common/modRef.h"
-#include "common/modServiceContext.h"
 #include "common/modWinUtil.h"
 #include "controls/ColumnSetService.h"
 #include "controls/SmallControls.h"
@@ -12,6 +11,7 @@
 #include "host/CommonLogin.h"
 #include "host/HostBusiness.h"
 #include "host/HostLogin.h"
+#include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
 #include "reference/ArchiveReference.h"
@@ -42,21 +42,7 @@ frmHead::FindOpener &findOpener() {
     return opener;
 }
 
-int loginYear() {
-    if (gLogin && gLogin->iYear() > 0) return gLogin->iYear();
-    return gOption ? gOption->loginYear() : 0;
-}
-
-db::Connection &sessionConn() {
-    if (gConn) return *gConn;
-    if (gDbHelper && gDbHelper->isOpen()) return gDbHelper->Connection();
-    throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("no session connection"));
-}
-
-std::shared_ptr<db::Connection> sessionConnPtr() {
-    if (gConn) return gConn;
-    return gDbHelper ? gDbHelper->connectionPtr() : nullptr;
-}
+int loginYear() { return session().loginYear(); }
 
 // The window's default column set: codes offer a pick list, names are read-only.
 void registerDefaultColumns() {
@@ -139,7 +125,7 @@ Kind frmHead::kind() const {
     return headset::kindOfCode(msg().GroupEntry(QStringLiteral("Qv.Heading"), strHeadType));
 }
 
-headset::HeadSetStore frmHead::store() const { return headset::HeadSetStore(sessionConn(), loginYear()); }
+headset::HeadSetStore frmHead::store() const { return headset::HeadSetStore(session().db(), loginYear()); }
 
 int frmHead::showBox(const QString &text, int style) { return msg().ShowBox(text, style, {}, this); }
 
@@ -170,12 +156,12 @@ void frmHead::Form_Load() {
 
 void frmHead::SetupToolbar() {
     QVariantMap dictionary;
-    std::shared_ptr<db::Connection> conn = sessionConnPtr();
-    std::shared_ptr<QObject> login = gLogin;
+    std::shared_ptr<db::Connection> conn = session().dbPtr();
+    std::shared_ptr<QObject> login = session().gLogin;
     CTBCtrl1_->InitToolbar(Toolbar1_, conn, login, QStringLiteral("Qv_InvAccount_Wj"), QStringLiteral("Qv"), dictionary);
-    if (conn) gConn = conn;
-    if (auto l = std::dynamic_pointer_cast<host::HostLogin>(login)) gLogin = l;
-    CTBCtrl1_->setBusiness(gBusiness);
+    if (conn) session().gConn = conn;
+    if (auto l = std::dynamic_pointer_cast<host::HostLogin>(login)) session().gLogin = l;
+    CTBCtrl1_->setBusiness(session().gBusiness);
     CTBCtrl1_->LoadButtons(Toolbar1_);
     CTBCtrl1_->show();
     Toolbar1_->hide();
@@ -193,8 +179,7 @@ QString frmHead::BuildListQuery(const QString &kindText) {
 void frmHead::LoadColumnSet(const QString &key) {
     registerDefaultColumns();
     columnSet_ = std::make_unique<controls::ColumnSetService>();
-    const QString user = gLogin ? gLogin->cUserId() : Services().user;
-    if (auto conn = sessionConnPtr()) columnSet_->Init(conn, user);
+    columnSet_->Init(session().dbPtr(), session().userId());
     columnSet_->Load(columnSet_->SelectSet(key));
     columnSetText_ = columnSet_->DefinitionText();
     Grid_->SetColumnSet(columnSetText_);
@@ -208,7 +193,7 @@ bool frmHead::LoadGrid(const QString &query) {
         WaitCursor wait;
         bool sortRefused = false;
         const QString sql = headset::orderedListQuery(sort, &sortRefused);
-        const db::Recordset rs = sessionConn().query(sql, headset::yearParams(loginYear()));
+        const db::Recordset rs = session().db().query(sql, headset::yearParams(loginYear()));
         Grid_->setFillByKey(1);
         Grid_->BindRecordset(rs);
         Grid_->SetColumnSet(columnSetText_);
@@ -220,7 +205,7 @@ bool frmHead::LoadGrid(const QString &query) {
         showBox(msg().GetTextWithArgs(QStringLiteral("Qv.Head.LoadFailed"), {e.text()}), messages::IconError);
         return false;
     }
-    const QString split = gOption ? gOption->value(QStringLiteral("Kj"), QStringLiteral("ICYFTMethod")) : QString();
+    const QString split = session().gOption ? session().gOption->value(QStringLiteral("Kj"), QStringLiteral("ICYFTMethod")) : QString();
     if (split == QLatin1String("0")) {
         for (const QString &key : headset::splitOnlyKeys()) {
             const int c = Grid_->GetColIndex(key);
@@ -238,14 +223,16 @@ void frmHead::SetupPrintHelper() {
     } catch (const db::DbError &) {
         // the print heading goes without the company name
     }
-    PrintHelper_->SetLoginInfo(company, gLogin ? gLogin->cUserName() : QString(),
-                               gLogin ? gLogin->CurDate() : QDate::currentDate());
+    PrintHelper_->SetLoginInfo(company, session().gLogin ? session().gLogin->cUserName() : QString(),
+                               session().gLogin ? session().gLogin->CurDate() : QDate::currentDate());
     lblTitle_->setCaption(Caption());
-    PrintHelper_->SetDatabase(sessionConnPtr());
-    if (gLogin) PrintHelper_->setUserId(gLogin->cUserId());
+    PrintHelper_->SetDatabase(session().dbPtr());
+    if (session().gLogin) PrintHelper_->setUserId(session().gLogin->cUserId());
     const QString fid = headset::printFunctionId(kind());
     if (!fid.isEmpty()) PrintHelper_->SetFunctionId(fid);
     PrintHelper_->SetControls(lblTitle_, Grid_, nullptr, nullptr);
+    PrintHelper_->setAccount(session().gLogin ? session().gLogin->cAcc_Id() : QString(), loginYear());
+    PrintHelper_->setKeyColumns({kClassKey, QStringLiteral("cinvcname")});  // repeated on pages across
     Grid_->setPrintService(PrintHelper_);
 }
 
@@ -286,7 +273,7 @@ void frmHead::reject() {
 void frmHead::Form_Unload() {
     CTBCtrl1_->setBusiness(nullptr);
     messages::ResLog().Unload();
-    if (kind() == Kind::Inventory && gLogin) PubTaskExec(QStringLiteral("Qv000202"), true, false);
+    if (kind() == Kind::Inventory && session().gLogin) PubTaskExec(QStringLiteral("Qv000202"), true, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,18 +357,18 @@ bool frmHead::resolveCode(int row, int col, int nameCol, const QString &text, QV
     }
     QString code, name, missingKey;
     if (key.compare(kClassKey, Qt::CaseInsensitive) == 0) {
-        code = gOption->CheckArchiveCode(typed, false, options::KindInventoryClass, 0);
-        if (!code.isEmpty()) name = gOption->ArchiveCodeName(code, options::KindInventoryClass);
+        code = session().gOption->CheckArchiveCode(typed, false, options::KindInventoryClass, 0);
+        if (!code.isEmpty()) name = session().gOption->ArchiveCodeName(code, options::KindInventoryClass);
         missingKey = QStringLiteral("Y6.Qv.DORVEL.01721");
     } else if (key.compare(QLatin1String("cWhCode"), Qt::CaseInsensitive) == 0) {
-        code = gOption->CheckArchiveCodeEx(typed, options::KindWarehouse);
+        code = session().gOption->CheckArchiveCodeEx(typed, options::KindWarehouse);
         missingKey = QStringLiteral("Qv.Head.WhMissing");
     } else if (key.compare(QLatin1String("cInvCode"), Qt::CaseInsensitive) == 0) {
-        code = gOption->CheckArchiveCodeEx(typed, options::KindInventory);
+        code = session().gOption->CheckArchiveCodeEx(typed, options::KindInventory);
         missingKey = QStringLiteral("Qv.Head.InvMissing");
     } else {
-        code = gOption->CheckArchiveCode(typed, true, options::KindAccount, 0);
-        if (!code.isEmpty()) name = gOption->ArchiveCodeName(code, options::KindAccount);
+        code = session().gOption->CheckArchiveCode(typed, true, options::KindAccount, 0);
+        if (!code.isEmpty()) name = session().gOption->ArchiveCodeName(code, options::KindAccount);
         missingKey = QStringLiteral("Y6.Qv.DORVEL.01722");
     }
     if (code.isEmpty()) {
@@ -457,7 +444,7 @@ bool frmHead::pickCode(int row, int col, QString &code) {
         if (key.compare(field, Qt::CaseInsensitive) != 0) continue;
         reference::ArchiveReference ref;
         ref.setReferenceId(source);
-        if (!ref.Show(sessionConn())) {
+        if (!ref.Show(session().db())) {
             if (!ref.errorText().isEmpty()) showBox(ref.errorText(), messages::OkOnly);
             return false;
         }
@@ -472,7 +459,7 @@ bool frmHead::pickCode(int row, int col, QString &code) {
     search->setViewpara1(text);
     search->setLeafOnly(true);  // the cell takes leaf accounts only
     reference::LedgerRefParamPtr picked;
-    if (reference::LedgerRefHolder *pub = Services().ledger()) {
+    if (reference::LedgerRefHolder *pub = session().gLedgerPub.get()) {
         pub->setRefParam(search);
         RunLedgerPubRef();
         picked = pub->RefParam();
@@ -480,7 +467,7 @@ bool frmHead::pickCode(int row, int col, QString &code) {
         // No ledger object in this session: the window keeps the reference parameters itself.
         if (!ownLedgerPub_) ownLedgerPub_ = std::make_shared<WindowLedgerPub>();
         reference::LedgerRefRunner runner;
-        runner.setLogin(sessionConn(), loginYear());
+        runner.setLogin(session().db(), loginYear());
         runner.setLedgerPub(ownLedgerPub_.get());
         runner.Prepare();
         int flag = 0;
@@ -759,8 +746,8 @@ void frmHead::SaveAccountRows() {
                 rows << headset::PayablesRow{Grid_->TextMatrix(r, 0), Grid_->TextMatrix(r, 2), Grid_->TextMatrix(r, 3),
                                              Grid_->TextMatrix(r, 4)};
             }
-            const QString deal = gOption ? gOption->value(QStringLiteral("Jq"), QStringLiteral("iSetDealBasis")) : QString();
-            const QString pur = gOption ? gOption->value(QStringLiteral("Jq"), QStringLiteral("iSetPurBasis")) : QString();
+            const QString deal = session().gOption ? session().gOption->value(QStringLiteral("Jq"), QStringLiteral("iSetDealBasis")) : QString();
+            const QString pur = session().gOption ? session().gOption->value(QStringLiteral("Jq"), QStringLiteral("iSetPurBasis")) : QString();
             s.savePayables(k, rows, headset::HeadSetStore::payablesTag(k, deal, pur), progress);
         }
         PBar_->hide();

@@ -1,7 +1,6 @@
 #include "setup/frmOppAccSetup.h"
 
 #include "common/modRef.h"
-#include "common/modServiceContext.h"
 #include "common/modWinUtil.h"
 #include "controls/ColumnSetService.h"
 #include "controls/SmallControls.h"
@@ -12,7 +11,7 @@
 #include "opening/frmInitFind.h"
 #include "options/OptionService.h"
 #include "common/Session.h"
-#include "host/CommonLogin.h"
+#include "ledger/LedgerPub.h"
 #include "reference/ArchiveReference.h"
 #include "reference/LedgerRef.h"
 #include "reports/GridPrintService.h"
@@ -70,7 +69,7 @@ void registerDefaultColumns() {
 
 } // namespace
 
-frmOppAccSetup::frmOppAccSetup(QWidget *parent) : frmOppAccSetup(currentOppAccContext(), parent) {}
+frmOppAccSetup::frmOppAccSetup(QWidget *parent) : frmOppAccSetup(OppAccContext::fromSession(), parent) {}
 
 frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent)
     : ComponentForm(QStringLiteral("frmOppAccSetup"), parent), ctx_(std::move(context)) {
@@ -392,8 +391,8 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
             ref.setReferenceId(id);
             // department rights are the reference's business, through its bAuth setting
             ref.setMetaXml(meta);
-            if (gCommonLogin)
-                ref.setAuthList([](const QString &kind) { return gCommonLogin->GetAuthList(kind, QStringLiteral("R")); });
+            if (session().rights)
+                ref.setAuthList([](const QString &kind) { return session().rightsSource().AuthorizedIds(kind, QStringLiteral("R")); });
             if (!ref.Show(ctx_.db())) {
                 if (!ref.errorText().isEmpty()) ms().ShowBox(ref.errorText(), messages::OkOnly, {}, this);
                 return;
@@ -419,8 +418,7 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
             runArchive(QStringLiteral("inventoryclass_vx"), QStringLiteral("cInvCcode"), QStringLiteral("cinvcname"), "cInvCName");
         } else if (GetPartnerCol(column, 0) == column) {
             const QString search = grid_->TextMatrix(row, column).trimmed();
-            ServiceContext &s = Services();
-            reference::LedgerRefHolder *pub = s.ledger();
+            reference::LedgerRefHolder *pub = session().gLedgerPub.get();
             if (!pub) return;
             auto param = pub->RefParam();
             if (!param) {
@@ -581,6 +579,13 @@ void frmOppAccSetup::runMenu(const QString &key) {
     else if (key == QLatin1String("tlbmenuprintv11")) printCommand();
 }
 
+namespace {
+// The printed heading names the account and year under the window's caption.
+void printHeading(controls::VouchList *grid, const OppAccContext &ctx) {
+    grid->printService()->setAccount(ctx.login ? ctx.login->cAcc_Id() : QString(), ctx.year);
+}
+} // namespace
+
 void frmOppAccSetup::printCommand() {
     if (!ctx_.CheckSetupRight(QStringLiteral("Qv100"), 0)) return;
     grid_->EndEdit();
@@ -588,6 +593,7 @@ void frmOppAccSetup::printCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Print();
 }
 
@@ -597,6 +603,7 @@ void frmOppAccSetup::previewCommand() {
         showKey(QStringLiteral("Y6.Qv.DORVEL.00156"), messages::IconWarning);
         return;
     }
+    printHeading(grid_, ctx_);
     grid_->Preview();
 }
 

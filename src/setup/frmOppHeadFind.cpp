@@ -4,13 +4,13 @@
 #include "common/modRef.h"
 #include "common/modRights.h"
 #include "common/Session.h"
-#include "common/modServiceContext.h"
 #include "controls/SmallControls.h"
 #include "controls/VouchList.h"
 #include "db/DatabaseHelper.h"
 #include "db/DbError.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
+#include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
 #include "reference/ReferenceDialog.h"
@@ -268,12 +268,12 @@ bool frmOppHeadFind::LayoutFrame(int lngKind) {
     auto caption = [&](controls::ZkLabel *l, const char *key) { l->setCaption(ms.GetText(QString::fromLatin1(key))); };
     auto bind = [&](reference::RefEdit *f, const char *refId) {
         f->setStyle(1);
-        if (gLogin) {
-            std::shared_ptr<host::HostLogin> login = gLogin;
+        if (session().gLogin) {
+            std::shared_ptr<host::HostLogin> login = session().gLogin;
             f->Bind(QString::fromLatin1(refId), login);
-            gLogin = login;
+            session().gLogin = login;
         } else {
-            f->Bind(QString::fromLatin1(refId), sessionConnection());
+            f->Bind(QString::fromLatin1(refId), session().dbPtr());
         }
     };
     int frameTop = 200, frameHeight = 1425, added = 800;
@@ -303,7 +303,7 @@ bool frmOppHeadFind::LayoutFrame(int lngKind) {
         break;
     case 5:
         strFindKind = kPayable;
-        lngBasis = static_cast<int>(std::lround(optionNumber(Services().option(QStringLiteral("Jq"), QStringLiteral("iSetDealBasis")))));
+        lngBasis = static_cast<int>(std::lround(optionNumber(session().option(QStringLiteral("Jq"), QStringLiteral("iSetDealBasis")))));
         for (int i = 0; i <= 2; ++i) cmdRefInv[i]->setIcon(refIcon());
         hidden << row3 << rows5to7;
         added = 1000;
@@ -320,7 +320,7 @@ bool frmOppHeadFind::LayoutFrame(int lngKind) {
         break;
     case 6:
         strFindKind = kTax;
-        lngBasis = static_cast<int>(std::lround(optionNumber(Services().option(QStringLiteral("Jq"), QStringLiteral("iSetPurBasis")))));
+        lngBasis = static_cast<int>(std::lround(optionNumber(session().option(QStringLiteral("Jq"), QStringLiteral("iSetPurBasis")))));
         for (int i = 0; i <= 1; ++i) cmdRefInv[i]->setIcon(refIcon());
         hidden << row3 << rows5to7 << Label1[3] << Text2[2] << cmdRefInv[2];
         frameHeight = 1110;
@@ -516,8 +516,8 @@ void frmOppHeadFind::searchInventoryKind() {
 }
 
 void frmOppHeadFind::searchPayablesKind() {
-    db::Connection &c = Services().db();
-    const int year = Services().loginYear();
+    db::Connection &c = session().db();
+    const int year = session().loginYear();
     struct Box {
         reference::RefEdit *box;
         QString archiveSql;  // one bound value: the box's text (or pattern)
@@ -592,8 +592,11 @@ void frmOppHeadFind::searchPayablesKind() {
         else if (b.pattern == QStringLiteral("starts")) p << escapeLike(t) + QLatin1Char('%');
         else p << t;
         if (b.rights) {
-            const QString r = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), false);
-            if (!r.isEmpty()) sql += QStringLiteral(" AND ") + r;
+            const SqlCondition r = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), false);
+            if (!r.isEmpty()) {
+                sql += QStringLiteral(" AND ") + r.sql;
+                p += r.values;
+            }
         }
         if (c.query(sql, p).isEmpty()) {
             box(b.message);
@@ -653,7 +656,7 @@ bool frmOppHeadFind::runPick(reference::RefEdit *box, const QString &classTree, 
                              const QString &caption, const QString &archive, const QString &resultField, bool showAlways) {
     reference::ReferenceDialog ref;
     int opt = 1;
-    const bool ready = ref.setup(Services().db(), 0, classTree, listSql, caption, archive, 0, 1, opt, 1, params);
+    const bool ready = ref.setup(session().db(), 0, classTree, listSql, caption, archive, 0, 1, opt, 1, params);
     if (!ready && !ref.lastError().isEmpty()) {
         messages::MessageService::instance().ShowBox(ref.lastError(), messages::IconError);
         return false;
@@ -666,7 +669,7 @@ bool frmOppHeadFind::runPick(reference::RefEdit *box, const QString &classTree, 
 }
 
 void frmOppHeadFind::runLedgerRef(reference::RefEdit *box) {
-    if (reference::LedgerRefHolder *pub = Services().ledger()) {
+    if (reference::LedgerRefHolder *pub = session().gLedgerPub.get()) {
         auto p = pub->RefParam();
         if (!p) {
             p = std::make_shared<reference::LedgerRefParam>();
@@ -675,7 +678,7 @@ void frmOppHeadFind::runLedgerRef(reference::RefEdit *box) {
         p->setProperty("Viewpara1", box->text().trimmed());
     }
     RunLedgerPubRef();
-    reference::LedgerRefHolder *pub = Services().ledger();
+    reference::LedgerRefHolder *pub = session().gLedgerPub.get();
     const auto after = pub ? pub->RefParam() : nullptr;
     if (after && after->Picked()) box->setText(after->PickedValue());
 }
@@ -698,8 +701,11 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
                     where << like(QStringLiteral("cWhCode"));
                     p << pattern;
                 }
-                const QString r = rightsOf("warehouse.cwhcode", "仓库");
-                if (!r.isEmpty()) where << r;
+                const SqlCondition r = rightsOf("warehouse.cwhcode", "仓库");
+                if (!r.isEmpty()) {
+                    where << r.sql;
+                    p += r.values;
+                }
                 if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                 // the warehouse code, which the search checks as a code
                 runPick(b, {}, sql + QStringLiteral(" ORDER BY cWhCode"), p, {}, QStringLiteral("warehouse"), QStringLiteral("cWhCode"));
@@ -775,8 +781,11 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
                     p << pattern;
                 }
                 // the inventory data rights hold for every form of the list
-                const QString r = rightsOf("inventory.iid", "存货");
-                if (!r.isEmpty()) where << r;
+                const SqlCondition r = rightsOf("inventory.iid", "存货");
+                if (!r.isEmpty()) {
+                    where << r.sql;
+                    p += r.values;
+                }
                 if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                 runPick(b, QStringLiteral("SELECT * FROM InventoryClass ORDER BY cInvCCode"), sql + QStringLiteral(" ORDER BY cInvCode"), p, {},
                         QStringLiteral("inventory"), QStringLiteral("cInvCode"));
@@ -815,8 +824,11 @@ void frmOppHeadFind::CmdInvCode_Click() {
         const QString t = Txtinvcode->text().trimmed();
         QStringList where;
         db::Params p;
-        const QString r = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), false);
-        if (!r.isEmpty()) where << r;
+        const SqlCondition r = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), false);
+        if (!r.isEmpty()) {
+            where << r.sql;
+            p += r.values;
+        }
         if (!t.isEmpty()) {
             where << like(QStringLiteral("cInvCode"));
             p << escapeLike(t) + QLatin1Char('%');
@@ -847,22 +859,12 @@ void frmOppHeadFind::showError(const std::exception &e) {
 }
 
 options::OptionService &frmOppHeadFind::option() {
-    if (gOption && !Services().conn) return *gOption;
-    // without the session's options object (tests set the connection): one over that connection
-    ServiceContext &s = Services();
-    option_ = std::make_unique<options::OptionService>(db::DatabaseHelper(sessionConnection()), s.account(), s.loginYear(),
-                                                       QDate::currentDate());
-    return *option_;
-}
-
-db::ConnectionPtr frmOppHeadFind::sessionConnection() const {
-    if (Services().conn) return Services().conn;
-    if (gDbHelper && gDbHelper->isOpen()) return gDbHelper->connectionPtr();
-    throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
+    if (!session().gOption) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no options object"));
+    return *session().gOption;
 }
 
 double frmOppHeadFind::purBasis() const {
-    return optionNumber(Services().option(QStringLiteral("Jq"), QStringLiteral("iSetPurBasis")));
+    return optionNumber(session().option(QStringLiteral("Jq"), QStringLiteral("iSetPurBasis")));
 }
 
 } // namespace ledgerwick

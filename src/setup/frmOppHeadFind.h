@@ -87,7 +87,6 @@ private:
     void runLedgerRef(reference::RefEdit *box);
     void showError(const std::exception &e);
     options::OptionService &option();
-    db::ConnectionPtr sessionConnection() const;
     double purBasis() const;
 
     QPointer<controls::VouchList> grid_;
@@ -106,7 +105,6 @@ private:
     int outerH_ = 0;
     bool loaded_ = false;
     bool filterOn_ = false;
-    std::unique_ptr<options::OptionService> option_;
 };
 
 // Name and index of a control of an array ("Text2(1)" -> "Text2", 1; "Txtinvcode" -> itself, -1).

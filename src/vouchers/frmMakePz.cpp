@@ -18,13 +18,13 @@ frmMakePz *frmMakePz::Instance() {
 
 bool frmMakePz::HasInstance() { return static_cast<bool>(instance_); }
 
-void frmMakePz::Form_Load() { decPzModeAtLoad = blnDecPzMode; }
+void frmMakePz::Form_Load() { decPzModeAtLoad = session().blnDecPzMode; }
 
 void frmMakePz::Form_Unload() {
     // "Qv3020" too: the workbench's own lock, harmless when not held
     for (const char *id : {"QvSCPZ", "Qv0404", "Qv3020"}) {
         bool granted = false;
-        gLogin->TaskExec(QString::fromLatin1(id), 0, 0, granted);
+        session().gLogin->TaskExec(QString::fromLatin1(id), 0, 0, granted);
     }
     if (instance_ == this) instance_.clear();
 }

@@ -89,8 +89,8 @@ TEST_F(SharedServices, InventoryAndItemLookups) {
     }
     EXPECT_EQ(GetInvByCodeName("50%", false, code), "");
     EXPECT_EQ(code, "");
-    blnInventoryCheck = true;
-    rights->lists["Inventory/W"] = "2";
+    session().blnInventoryCheck = true;
+    rights->lists["Inventory/W"] = testsession::only({"2"});
     EXPECT_EQ(GetInvByCodeName("001", true, code), "");
     EXPECT_EQ(GetInvByCodeName("002", true, code), "O'Neil");
 

@@ -11,14 +11,6 @@
 using namespace ledgerwick;
 using reference::ScriptedChooser;
 
-namespace {
-class Holder : public reference::LedgerRefHolder {
-public:
-    reference::LedgerRefParamPtr p = std::make_shared<reference::LedgerRefParam>();
-    reference::LedgerRefParamPtr RefParam() const override { return p; }
-    void setRefParam(reference::LedgerRefParamPtr n) override { p = std::move(n); }
-};
-} // namespace
 
 TEST_F(SharedServices, EveryKindPutsThePickedCodeIntoTheControl) {
     struct Case { const char *kind, *filter, *typed, *pick, *expected; };
@@ -74,10 +66,10 @@ TEST_F(SharedServices, ListsFollowTextFilterAndRights) {
     EXPECT_EQ(offered("收发类别", ""), QStringList({"11"}));
     EXPECT_EQ(offered("所属部门", "O'Neil"), QStringList({"04"}));
     // inventory rights narrow the inventory list
-    blnInventoryCheck = true;
-    rights->lists["Inventory/"] = "1,2";
+    session().blnInventoryCheck = true;
+    rights->lists["Inventory/"] = testsession::only({"1", "2"});
     EXPECT_EQ(offered("存货", ""), QStringList({"001", "002"}));
-    rights->lists["Inventory/"] = "Null";
+    rights->lists["Inventory/"] = testsession::nothing();
     EXPECT_EQ(offered("存货", ""), QStringList());
     EXPECT_EQ(testdb::count(c(), "Inventory"), 6);
 }
@@ -147,22 +139,21 @@ TEST_F(SharedServices, DialogKeyboardTreeAndAliasedColumns) {
 }
 
 TEST_F(SharedServices, LedgerReferenceRunsOverTheLoginYear) {
-    auto holder = std::make_shared<Holder>();
-    Services().ledgerPub = holder;
-    holder->p->setViewpara1(QStringLiteral("商品"));
+    const auto holder = session().gLedgerPub;
+    holder->RefParam()->setViewpara1(QStringLiteral("商品"));
     ScriptedChooser chooser;
     chooser.pick("1406").cancel();
-    const auto before = holder->p;
+    const auto before = holder->RefParam();
     RunLedgerPubRef();
-    ASSERT_NE(holder->p, before);
-    EXPECT_TRUE(holder->p->Picked());
-    EXPECT_EQ(holder->p->PickedValue(), "1406");
-    EXPECT_EQ(holder->p->PickedName(), QString::fromUtf8("发出商品"));
-    EXPECT_EQ(holder->p->Viewpara1(), QString::fromUtf8("商品"));
+    ASSERT_NE(holder->RefParam(), before);
+    EXPECT_TRUE(holder->RefParam()->Picked());
+    EXPECT_EQ(holder->RefParam()->PickedValue(), "1406");
+    EXPECT_EQ(holder->RefParam()->PickedName(), QString::fromUtf8("发出商品"));
+    EXPECT_EQ(holder->RefParam()->Viewpara1(), QString::fromUtf8("商品"));
     EXPECT_EQ(chooser.shown()[0].codes, QStringList({"1405", "1406"}));  // 2023's 9999 is not offered
-    holder->p->setViewpara1("");
+    holder->RefParam()->setViewpara1("");
     RunLedgerPubRef();
-    EXPECT_FALSE(holder->p->Picked());
+    EXPECT_FALSE(holder->RefParam()->Picked());
     EXPECT_EQ(chooser.shown()[1].codes, QStringList({"1403", "1405", "1406"}));
 }
 
@@ -189,13 +180,13 @@ TEST_F(SharedServices, ArchiveReferenceKeepsOnlyGrantedCodesWhenAuthIsOn) {
     }();
     ASSERT_GE(all.size(), 2);
     const QString granted = all.first();
-    struct Case { QString meta; QString list; QStringList offered; };
+    struct Case { QString meta; host::AuthIds list; QStringList offered; };
     const Case cases[] = {
-        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", "'" + granted + "'", {granted}},
-        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", "Null", {}},
-        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", "", all},
-        {"<Ref><RefSet  bAuth='0' bMultiSel='0'  /></Ref>", "'" + granted + "'", all},
-        {"", "'" + granted + "'", all},
+        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", testsession::only({granted}), {granted}},
+        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", testsession::nothing(), {}},
+        {"<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>", host::AuthIds::unlimited(), all},
+        {"<Ref><RefSet  bAuth='0' bMultiSel='0'  /></Ref>", testsession::only({granted}), all},
+        {"", testsession::only({granted}), all},
     };
     for (const Case &k : cases) {
         ScriptedChooser chooser;
@@ -209,6 +200,6 @@ TEST_F(SharedServices, ArchiveReferenceKeepsOnlyGrantedCodesWhenAuthIsOn) {
         });
         EXPECT_FALSE(ref.Show(c()));
         ASSERT_EQ(chooser.shown().size(), 1);
-        EXPECT_EQ(chooser.shown()[0].codes, k.offered) << k.meta.toStdString() << " " << k.list.toStdString();
+        EXPECT_EQ(chooser.shown()[0].codes, k.offered) << k.meta.toStdString() << " " << k.list.ids.join(',').toStdString();
     }
 }

@@ -65,10 +65,10 @@ TEST_F(SharedServices, PrintFormatsArePerUser) {
     SavePrnFormat("O'Neil 50%_off", "Qv1216");
     EXPECT_EQ(GetPrnFormat("Qv1216"), "O'Neil 50%_off");
     EXPECT_EQ(GetPrnFormat("Qv1217"), "");
-    Services().user = "001";
+    testsession::install(c(), 2024, "001");
     EXPECT_EQ(GetPrnFormat("Qv1216"), "");
     SavePrnFormat("other", "Qv1216");
-    Services().user = "demo";
+    testsession::install(c(), 2024, "demo");
     EXPECT_EQ(GetPrnFormat("Qv1216"), "O'Neil 50%_off");
     EXPECT_EQ(testdb::count(c(), "prn_format"), 2);
 }
@@ -86,6 +86,6 @@ TEST_F(SharedServices, GridWidthsAndCompanyName) {
     EXPECT_EQ(testdb::count(c(), "Qv_tblRCsetM", "ctblNum = 4"), 1);
 
     EXPECT_EQ(GetUnitName(), "");
-    testdb::insert(c(), "Oq_Account", {{"cAcc_Id", "001"}, {"cUnitName", QString::fromUtf8("演示公司")}});
+    c().execute("UPDATE Oq_Account SET cUnitName = ? WHERE cAcc_Id = '001'", {QString::fromUtf8("演示公司")});  // the login's account
     EXPECT_EQ(GetUnitName(), QString::fromUtf8("演示公司"));
 }

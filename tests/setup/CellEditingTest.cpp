@@ -3,6 +3,7 @@
 // with keys (a filter and Enter, or Escape) while they run modally. Any of these used to free
 // the cell editor under the box or the list and bring the desk down.
 #include "OppAccFixture.h"
+#include "TestSession.h"
 
 #include "apps/cli/InitDb.h"
 #include "common/ComponentForm.h"
@@ -58,11 +59,6 @@ void activate(QWidget *w) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(w));
 }
 
-class TestFrame : public host::FrameHost {
-public:
-    void addWindow(QWidget *window, const QString &) override { window->show(); }
-};
-
 // The inventory account window opened from its menu command after a login to the demo book.
 class HeadCells : public ::testing::Test {
 protected:
@@ -111,7 +107,7 @@ protected:
     }
 
     testdb::Database d;
-    TestFrame frame;
+    testsession::TestFrame frame;
     std::shared_ptr<host::HostLogin> login;
     std::shared_ptr<host::HostBusiness> business;
     std::unique_ptr<ledgerwick::clsProductFacade> facade;

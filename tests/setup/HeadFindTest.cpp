@@ -2,7 +2,7 @@
 // in an order of their own: layouts, searches, pick lists, focus buttons and the key filter.
 #include "TestDb.h"
 #include "common/modRights.h"
-#include "common/modServiceContext.h"
+#include "TestSession.h"
 #include "controls/SmallControls.h"
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
@@ -25,36 +25,14 @@ using reference::ScriptedChooser;
 
 namespace {
 
-class Rights : public ledgerwick::RightsSource {
-public:
-    QHash<QString, QString> lists;
-    QString AuthorizedIdList(const QString &kind, const QString &right) override { return lists.value(kind + '/' + right); }
-    bool CheckCode(const QString &, const QString &, const QString &) override { return true; }
-    QString ModuleCode() override { return "Qv"; }
-};
-
-class Holder : public reference::LedgerRefHolder {
-public:
-    reference::LedgerRefParamPtr p = std::make_shared<reference::LedgerRefParam>();
-    reference::LedgerRefParamPtr RefParam() const override { return p; }
-    void setRefParam(reference::LedgerRefParamPtr n) override { p = std::move(n); }
-};
-
 QString ms(const char *key) { return messages::MessageService::instance().GetText(key); }
 
 class HeadFind : public ::testing::Test {
 protected:
     void SetUp() override {
+        ledgerwick::ResetSession();
         d = testdb::fresh();
-        auto &s = ledgerwick::Services();
-        s = ledgerwick::ServiceContext();
-        s.conn = std::shared_ptr<db::Connection>(d.conn.get(), [](db::Connection *) {});
-        rights = std::make_shared<Rights>();
-        s.rights = rights;
-        s.accId = "001";
-        s.year = 2024;
-        s.ledgerPub = std::make_shared<Holder>();
-        ledgerwick::blnInventoryCheck = false;
+        rights = testsession::installWithRights(c(), 2024);
         seed();
         grid = std::make_unique<controls::VouchList>();
         grid->resize(400, 60);  // short, so that any row can scroll to the top
@@ -64,8 +42,7 @@ protected:
     void TearDown() override {
         if (dlg().isVisible()) dlg().reject();
         dlg().setSearchGrid(nullptr);
-        ledgerwick::blnInventoryCheck = false;
-        ledgerwick::Services() = ledgerwick::ServiceContext();
+        ledgerwick::ResetSession();
     }
 
     static frmOppHeadFind &dlg() { return frmOppHeadFind::Instance(); }
@@ -124,7 +101,7 @@ protected:
     void ok() { QTest::mouseClick(static_cast<QPushButton *>(w("cmdOk(0)")), Qt::LeftButton); }
 
     testdb::Database d;
-    std::shared_ptr<Rights> rights;
+    std::shared_ptr<testsession::FakeRights> rights;
     std::unique_ptr<controls::VouchList> grid;
 };
 
@@ -181,7 +158,7 @@ TEST_F(HeadFind, LayoutsPerKind) {
 
 TEST_F(HeadFind, InventoryKindFindsRowsByColumnKey) {
     fillInventoryGrid();
-    rights->lists.insert("Inventory/", "1,3");
+    rights->lists.insert("Inventory/", testsession::only({"1", "3"}));
     struct Case {
         const char *field, *text;
         int row;               // 0: no hit
@@ -202,7 +179,7 @@ TEST_F(HeadFind, InventoryKindFindsRowsByColumnKey) {
         {"Text2(2)", "1406", 0, "Y6.Qv.DORVEL.01729"},
         {"Text2(0)", "  ", 0, "Y6.Qv.DORVEL.01717"},
     };
-    ledgerwick::blnInventoryCheck = true;
+    ledgerwick::session().blnInventoryCheck = true;
     for (const auto &k : cases) {
         SCOPED_TRACE(k.text);
         ScriptedResponder answers;
@@ -451,8 +428,8 @@ TEST_F(HeadFind, TaxAndFreightKindsCheckInventoriesUnderRights) {
     testdb::insert(c(), "Jq_InvCode", {{"ckeycode", "001"}, {"cinpcode2", "2221"}, {"cflag", "Jq"}, {"iTag", 2}, {"iyear", 2024}});
     testdb::insert(c(), "Jq_InvCode", {{"ckeycode", "S01"}, {"cinpcode1", "1403"}, {"cflag", "Jq"}, {"iTag", 2}, {"iyear", 2024}});
     setOption("Jq", "iSetPurBasis", "2");
-    ledgerwick::blnInventoryCheck = true;
-    rights->lists.insert("Inventory/", "1,3");
+    ledgerwick::session().blnInventoryCheck = true;
+    rights->lists.insert("Inventory/", testsession::only({"1", "3"}));
     struct Case {
         int kind;
         const char *key, *account;

@@ -2,11 +2,12 @@
 // through its grid and toolbar, message boxes answered by script.
 #include "TestDb.h"
 #include "TestUi.h"
+#include "TestSession.h"
 
 #include "apps/cli/InitDb.h"
 #include "common/ComponentForm.h"
 #include "common/Session.h"
-#include "common/clsProductFacade.h"
+#include "dispatch/clsProductFacade.h"
 #include "controls/Toolbar.h"
 #include "controls/VouchList.h"
 #include "host/HostBusiness.h"
@@ -15,6 +16,7 @@
 #include "messages/MessageService.h"
 #include "reference/PickDialog.h"
 #include "reports/GridPrintService.h"
+#include "PdfText.h"
 #include "setup/HeadSetLayout.h"
 #include "setup/frmHead.h"
 
@@ -40,10 +42,7 @@ constexpr int kYear = 2024;
 
 QString text(const QString &key) { return messages::MessageService::instance().GetText(key); }
 
-class TestFrame : public host::FrameHost {
-public:
-    void addWindow(QWidget *window, const QString &) override { window->show(); }
-};
+using testsession::TestFrame;
 
 void closeAllForms() {
     for (ComponentForm *f : ComponentForm::LoadedForms()) {
@@ -511,6 +510,19 @@ TEST_F(HeadWindow, PreviewAndOutputToAWorkbook) {
     });
     ASSERT_TRUE(bar->clickMenu("Print", "tlbmenupreviewv11"));
     EXPECT_EQ(shown, 1);
+
+    // what the preview paints: caption, account and year, and whole cells led by the class
+    ASSERT_GE(grid->Rows(), 2);
+    ASSERT_FALSE(svc->title().isEmpty());
+    ASSERT_TRUE(svc->PrintToPdf(dir.filePath("accounts.pdf")));
+    const QStringList pages = testpdf::pdfPages(dir.filePath("accounts.pdf"));
+    ASSERT_FALSE(pages.isEmpty());
+    for (const QString &t : pages) {
+        EXPECT_TRUE(t.contains(svc->title())) << svc->title().toStdString();
+        EXPECT_TRUE(testpdf::bare(t).contains(QStringLiteral("账套0012024年度")));
+        EXPECT_TRUE(t.contains(cell(0, "cInvCCode")) && t.contains(cell(1, "cInvCCode")));
+        EXPECT_FALSE(t.contains(QStringLiteral("...")));
+    }
 }
 
 TEST_F(HeadWindow, FindOpensTheFindDialogOnThisGrid) {

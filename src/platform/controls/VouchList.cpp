@@ -289,13 +289,14 @@ void VouchList::setColumns(const QVector<VouchColumn> &cols) {
 void VouchList::applyWidths() {
     QHeaderView *h = horizontalHeader();
     h->setSectionsMovable(false);
+    // the mode first: widths set while the header still stretches would not hold
+    if (sizeSwitch_) h->setSectionResizeMode(QHeaderView::Stretch);
+    else h->setSectionResizeMode(userLayout_ ? QHeaderView::Interactive : QHeaderView::Fixed);
     for (int c = 0; c < Cols(); ++c) {
         const VouchColumn &col = model_->columns[c];
         setColumnHidden(c, col.width <= 0);
         if (col.width > 0 && !sizeSwitch_) setColumnWidth(c, col.width);
     }
-    if (sizeSwitch_) h->setSectionResizeMode(QHeaderView::Stretch);
-    else h->setSectionResizeMode(userLayout_ ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
 static QString cellText(const QVariant &v) {

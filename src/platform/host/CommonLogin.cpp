@@ -7,12 +7,6 @@ namespace host {
 
 namespace {
 
-QString quoted(const QString &s) {
-    QString t = s;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 // Rights rows that satisfy a request: a write right includes reading.
 QString rightCondition(const QString &right) {
     return right.trimmed().compare(QLatin1String("W"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" AND r.cRight = 'W'")
@@ -54,14 +48,13 @@ bool CommonLogin::switchedOn(const QString &kind) const {
     return false;
 }
 
-QString CommonLogin::GetAuthList(const QString &kind, const QString &, const QString &right, QString &list) const {
-    list.clear();
+AuthIds CommonLogin::GetAuthIds(const QString &kind, const QString &right) const {
     const QString k = normaliseDataRightKind(kind);
-    if (k.isEmpty() || !switchedOn(k)) return list;
+    if (k.isEmpty() || !switchedOn(k)) return AuthIds::unlimited();
     db::Connection &c = Connection();
     const QString user = login_->cUserId();
     if (c.scalar(QStringLiteral("SELECT count(*) FROM Oq_UserDataRight WHERE cUser_Id = ? AND cKind = ?"), {user, k}).toInt() == 0)
-        return list;  // no rows of the kind: not limited
+        return AuthIds::unlimited();  // no rows of the kind: not limited
     QStringList items;
     if (k == QLatin1String("Inventory")) {
         const db::Recordset rs = c.query(QStringLiteral("SELECT i.iid FROM Inventory i JOIN Oq_UserDataRight r "
@@ -73,10 +66,9 @@ QString CommonLogin::GetAuthList(const QString &kind, const QString &, const QSt
         const db::Recordset rs = c.query(QStringLiteral("SELECT r.cCode FROM Oq_UserDataRight r WHERE r.cUser_Id = ? AND r.cKind = ?") +
                                              rightCondition(right) + QStringLiteral(" ORDER BY r.cCode"),
                                          {user, k});
-        for (const auto &row : rs.rows()) items << quoted(row.at(0).toString());
+        for (const auto &row : rs.rows()) items << row.at(0).toString();
     }
-    list = items.isEmpty() ? QStringLiteral("Null") : items.join(QLatin1Char(','));
-    return list;
+    return AuthIds::only(items);
 }
 
 bool CommonLogin::CheckCode(const QString &kind, QString &code, const QString &right, const QString &, QVariant &ok) const {

@@ -2,6 +2,7 @@
 // its user, the module code, the session's connection and the account object.
 #pragma once
 
+#include "host/AuthIds.h"
 #include "host/HostLogin.h"
 
 #include <QObject>
@@ -20,14 +21,9 @@ public:
     std::shared_ptr<HostLogin> Login() const { return login_; }
 
     // Authorised ids of a kind ("Warehouse", "Department", "Inventory", "User") for a right
-    // ("W", "R" or ""): "" when the user is not limited, "Null" when nothing is allowed, else a
-    // list that stands inside SQL IN (...): quoted codes, inventory ids (iid), quoted user ids.
-    // The list is also written into `list`.
-    QString GetAuthList(const QString &kind, const QString &subKind, const QString &right, QString &list) const;
-    QString GetAuthList(const QString &kind, const QString &right) const {
-        QString l;
-        return GetAuthList(kind, {}, right, l);
-    }
+    // ("W", "R" or ""): not limited when the scope is off or the user has no rows of the kind,
+    // else exactly the granted codes (inventory ids (iid) for inventories), in order.
+    AuthIds GetAuthIds(const QString &kind, const QString &right) const;
     // May the user read ("R") or write ("W") this code of the kind ("warehouse", "department",
     // "inventory", "user", any letter case)? Written into `ok` too.
     bool CheckCode(const QString &kind, QString &code, const QString &right, const QString &reserved, QVariant &ok) const;

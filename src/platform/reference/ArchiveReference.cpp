@@ -37,31 +37,6 @@ const QList<ReferenceSource> &sources() {
     return list;
 }
 
-// The codes of a rights list: 'a','b''c' or a,b.
-QStringList codesOf(const QString &list) {
-    QStringList out;
-    QString cur;
-    bool quoted = false;
-    for (int i = 0; i < list.size(); ++i) {
-        const QChar c = list[i];
-        if (c == QLatin1Char('\'')) {
-            if (quoted && i + 1 < list.size() && list[i + 1] == QLatin1Char('\'')) {
-                cur += c;
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if (c == QLatin1Char(',') && !quoted) {
-            out << cur.trimmed();
-            cur.clear();
-        } else if (!(c == QLatin1Char('N') && !quoted && i + 1 < list.size() && list[i + 1] == QLatin1Char('\''))) {
-            cur += c;
-        }
-    }
-    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
-    return out;
-}
-
 } // namespace
 
 void ArchiveReference::setMetaXml(const QString &xml) {
@@ -107,13 +82,12 @@ bool ArchiveReference::Show(db::Connection &login) {
         return false;
     }
     if (auth_ && !src->rightsKind.isEmpty() && authList_) {
-        const QString list = authList_(src->rightsKind).trimmed();
-        if (!list.isEmpty()) {
-            const QStringList granted = list.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0 ? QStringList() : codesOf(list);
+        const host::AuthIds granted = authList_(src->rightsKind);
+        if (granted.limited) {
             const int codeCol = rows.indexOf(src->codeColumn);
             QVector<QVector<QVariant>> kept;
             for (const auto &row : rows.rows())
-                if (granted.contains(row.value(codeCol).toString().trimmed())) kept.append(row);
+                if (granted.ids.contains(row.value(codeCol).toString().trimmed())) kept.append(row);
             rows = db::Recordset(rows.fieldNames(), kept);
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "host/AuthIds.h"
 
 #include <QString>
 #include <functional>
@@ -36,8 +37,8 @@ public:
     // The reference's set-up text, e.g. "<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>": with
     // bAuth='1' the list keeps only the codes the login's data rights grant.
     void setMetaXml(const QString &xml);
-    // The login's authorised-code list of a kind ("" unlimited, "Null" nothing, else 'a','b').
-    using AuthList = std::function<QString(const QString &kind)>;
+    // The login's authorised codes of a kind.
+    using AuthList = std::function<host::AuthIds(const QString &kind)>;
     void setAuthList(AuthList f) { authList_ = std::move(f); }
     // Shows the list; true when a row was picked (selection() then holds it).
     bool Show(db::Connection &login);

@@ -3,6 +3,7 @@
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -11,7 +12,10 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextLayout>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace reports {
 
@@ -58,6 +63,9 @@ void GridPrintService::Reset() {
     error_.clear();
     loginDate_ = {};
     conditions_.clear();
+    account_.clear();
+    year_ = 0;
+    keyColumns_.clear();
     orientation_ = QPageLayout::Landscape;
     conn_.reset();
     titleLabel_ = nullptr;
@@ -65,7 +73,11 @@ void GridPrintService::Reset() {
 
 QString GridPrintService::title() const {
     if (!title_.isEmpty()) return title_;
-    return titleLabel_ ? titleLabel_->text() : QString();
+    if (titleLabel_ && !titleLabel_->text().isEmpty()) return titleLabel_->text();
+    // a window without a title label: the nearest caption around the grid (its tab's window)
+    for (QWidget *w = grid_ ? grid_->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (!w->windowTitle().isEmpty()) return w->windowTitle();
+    return {};
 }
 
 void GridPrintService::addConditionLine(const QString &label, const QString &value) {
@@ -137,86 +149,233 @@ QVector<int> GridPrintService::visibleColumns() const {
     return cols;
 }
 
-int GridPrintService::render(QPrinter *printer) {
-    if (!grid_ || !printer) return 0;
-    printer->setPageOrientation(orientation_);
+namespace {
+
+constexpr double kBodyPt = 9;  // readable on paper; the layout never shrinks it
+constexpr int kMaxLines = 3;   // a cell wider than the widest column wraps to this many lines
+
+struct PageFonts {
+    QFont body, head, title;
+};
+
+PageFonts pageFonts() {
+    PageFonts f;
+    f.body = QFont(QStringLiteral("Noto Sans CJK SC"));
+    f.body.setPointSizeF(kBodyPt);
+    f.head = f.body;
+    f.head.setBold(true);
+    f.title = f.body;
+    f.title.setPointSizeF(15);
+    f.title.setBold(true);
+    return f;
+}
+
+double mm(QPaintDevice *dev, double v) { return v / 25.4 * dev->logicalDpiX(); }
+double pt(QPaintDevice *dev, double v) { return v / 72.0 * dev->logicalDpiX(); }
+
+double widestLine(const QFontMetricsF &fm, const QString &text) {
+    double w = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+// The lines a cell prints in the given width: whole when it fits, else wrapped, and only past
+// maxLines is the last line elided.
+QStringList fitLines(const QString &text, const QFont &font, QPaintDevice *dev, double width, int maxLines) {
+    const QFontMetricsF fm(font, dev);
+    QStringList out;
+    for (const QString &para : text.split(QLatin1Char('\n'))) {
+        if (fm.horizontalAdvance(para) <= width) {
+            out << para;
+            continue;
+        }
+        QTextLayout tl(para, font, dev);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(opt);
+        tl.beginLayout();
+        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+            line.setLineWidth(width);
+            out << para.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        tl.endLayout();
+    }
+    if (out.size() > maxLines) {
+        const QString rest = out.mid(maxLines - 1).join(QLatin1Char(' '));
+        out = out.mid(0, maxLines - 1);
+        out << fm.elidedText(rest, Qt::ElideRight, width);
+    }
+    return out;
+}
+
+// Each column as wide as its widest text, within a sane range; wider text wraps.
+QVector<double> printWidths(controls::VouchList *grid, const QVector<int> &cols, QPaintDevice *dev, double pageW) {
+    const PageFonts f = pageFonts();
+    const QFontMetricsF body(f.body, dev), head(f.head, dev);
+    const double pad = pt(dev, 3), cap = std::min(mm(dev, 60), pageW / 3);
+    QVector<double> widths;
+    for (int c : cols) {
+        double w = widestLine(head, grid->TextMatrix(0, c));
+        for (int r = 1; r < grid->Rows(); ++r) w = std::max(w, widestLine(body, grid->TextMatrix(r, c)));
+        widths << std::min(cap, std::max(mm(dev, 6), std::ceil(w + 2 * pad + 1)));
+    }
+    return widths;
+}
+
+// How the grid's printed columns go onto pages of one width.
+struct Sheet {
+    QVector<int> cols;             // grid columns, in grid order
+    QVector<double> widths;        // device pixels, per entry of cols
+    QVector<QVector<int>> bands;   // entries of cols on each page across; keys lead every band
+};
+
+} // namespace
+
+QPageLayout::Orientation GridPrintService::pageOrientationFor(QPagedPaintDevice *device) const {
+    if (!grid_ || !device) return orientation_;
+    QPageLayout layout = device->pageLayout();
+    layout.setOrientation(orientation_);
+    const double pageW = layout.paintRectPixels(device->logicalDpiX()).width();
+    const QVector<double> widths = printWidths(grid_, visibleColumns(), device, pageW);
+    return std::accumulate(widths.begin(), widths.end(), 0.0) <= pageW ? orientation_ : QPageLayout::Landscape;
+}
+
+int GridPrintService::render(QPagedPaintDevice *device) {
+    if (!grid_ || !device) return 0;
+    const PageFonts f = pageFonts();
+    const QRectF page = device->pageLayout().paintRectPixels(device->logicalDpiX());
+    const double pageW = page.width(), pageH = page.height();
+    const QFontMetricsF bodyFm(f.body, device), titleFm(f.title, device);
+    const double pad = pt(device, 3), lineH = bodyFm.height(), vpad = lineH * 0.3;
+
+    Sheet sheet;
+    sheet.cols = visibleColumns();
+    sheet.widths = printWidths(grid_, sheet.cols, device, pageW);
+    const double cap = std::min(mm(device, 60), pageW / 3);
+    const double total = std::accumulate(sheet.widths.begin(), sheet.widths.end(), 0.0);
+    const int n = int(sheet.cols.size());
+    if (total <= pageW) {
+        QVector<int> all(n);
+        std::iota(all.begin(), all.end(), 0);
+        sheet.bands << all;
+    } else {
+        // Too wide: the columns run across pages, each page led by the key columns.
+        QVector<int> keys;
+        double keyW = 0;
+        for (int i = 0; i < n; ++i) {
+            const QString key = grid_->GetColKey(sheet.cols[i]);
+            const bool named = keyColumns_.isEmpty()
+                                   ? i == 0
+                                   : std::any_of(keyColumns_.begin(), keyColumns_.end(), [&](const QString &k) {
+                                         return k.compare(key, Qt::CaseInsensitive) == 0;
+                                     });
+            if (named && keyW + sheet.widths[i] <= pageW - cap) {
+                keys << i;
+                keyW += sheet.widths[i];
+            }
+        }
+        QVector<int> band = keys;
+        double used = keyW;
+        for (int i = 0; i < n; ++i) {
+            if (keys.contains(i)) continue;
+            if (used + sheet.widths[i] > pageW && band.size() > keys.size()) {
+                sheet.bands << band;
+                band = keys;
+                used = keyW;
+            }
+            band << i;
+            used += sheet.widths[i];
+        }
+        if (band.size() > keys.size()) sheet.bands << band;
+    }
+
+    // Row heights follow the wrapped lines; they are the same on every page across.
+    auto cellLines = [&](int r, int i) {
+        return fitLines(grid_->TextMatrix(r, sheet.cols[i]), r == 0 ? f.head : f.body, device,
+                        sheet.widths[i] - 2 * pad, kMaxLines);
+    };
+    QVector<double> rowH(grid_->Rows());
+    for (int r = 0; r < grid_->Rows(); ++r) {
+        int lines = 1;
+        for (int i = 0; i < n; ++i) lines = std::max(lines, int(cellLines(r, i).size()));
+        rowH[r] = lines * lineH + 2 * vpad;
+    }
+
+    const QString heading = title();
+    QString subTitle;
+    if (!account_.isEmpty() || year_ > 0)
+        subTitle = msgArgs("Y6.Qv.Ctl.Print.SubTitle", {account_, year_ > 0 ? QString::number(year_) : QString()});
+    const double titleH = titleFm.height() * 1.6;
+    const double textH = lineH * 1.4;
+    const double topBlock = titleH + textH * ((subTitle.isEmpty() ? 0 : 1) + conditions_.size() + 1) + vpad;
+    const double footH = textH * 1.5;
+    const double bodyH = std::max(lineH, pageH - topBlock - footH - rowH[0]);
+
+    QVector<QPair<int, int>> blocks;  // data rows [first, last) per page down
+    for (int r = 1; r < grid_->Rows();) {
+        const int first = r;
+        double h = 0;
+        while (r < grid_->Rows() && (r == first || h + rowH[r] <= bodyH)) h += rowH[r++];
+        blocks << qMakePair(first, r);
+    }
+    if (blocks.isEmpty()) blocks << qMakePair(1, 1);
+    const int pages = int(blocks.size() * sheet.bands.size());
+
     QPainter p;
-    if (!p.begin(printer)) {
+    if (!p.begin(device)) {
         error_ = QStringLiteral("the printer cannot be opened");
         return 0;
     }
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const QRectF area(0, 0, page.width(), page.height());
-    const double scale = printer->resolution() / 96.0;
-
-    QFont body(QStringLiteral("Noto Sans CJK SC"));
-    body.setPointSizeF(9);
-    QFont head = body;
-    head.setBold(true);
-    QFont titleFont = body;
-    titleFont.setPointSizeF(15);
-    titleFont.setBold(true);
-
-    const QVector<int> cols = visibleColumns();
-    QVector<double> widths;
-    double total = 0;
-    for (int c : cols) {
-        widths << grid_->ColWidth(c) * scale;
-        total += widths.last();
-    }
-    if (total > area.width() && total > 0)
-        for (double &w : widths) w *= area.width() / total;  // squeeze to the page width
-
-    p.setFont(body);
-    const double rowH = QFontMetricsF(body, printer).height() * 1.6;
-    const double titleH = QFontMetricsF(titleFont, printer).height() * 1.8;
-    const double lineH = QFontMetricsF(body, printer).height() * 1.4;
-    const double topBlock = titleH + lineH * (conditions_.size() + 1);
-    const double footH = lineH * 1.5;
-    const int dataRows = grid_->Rows() - 1;
-    const int perPage = std::max(1, int((area.height() - topBlock - rowH - footH) / rowH));
-    const int pages = std::max(1, int(std::ceil(double(dataRows) / perPage)));
-
-    for (int pg = 0; pg < pages; ++pg) {
-        if (pg > 0) printer->newPage();
-        double y = 0;
-        p.setFont(titleFont);
-        p.drawText(QRectF(0, y, area.width(), titleH), Qt::AlignCenter, title());
-        y += titleH;
-        p.setFont(body);
-        for (const QString &line : conditions_) {
-            p.drawText(QRectF(0, y, area.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += lineH;
-        }
-        p.drawText(QRectF(0, y, area.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, company_);
-        p.drawText(QRectF(0, y, area.width(), lineH), Qt::AlignRight | Qt::AlignVCenter,
-                   loginDate_.isValid() ? loginDate_.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-        y += lineH;
-
-        auto drawRow = [&](int gridRow, bool isHead) {
-            double x = 0;
-            p.setFont(isHead ? head : body);
-            for (int i = 0; i < cols.size(); ++i) {
-                const QRectF cell(x, y, widths[i], rowH);
-                if (isHead) p.fillRect(cell, QColor(235, 235, 235));
-                p.drawRect(cell);
-                const QString t = QFontMetricsF(p.font(), printer)
-                                      .elidedText(grid_->TextMatrix(gridRow, cols[i]), Qt::ElideRight, widths[i] - 6 * scale);
-                p.drawText(cell.adjusted(3 * scale, 0, -3 * scale, 0),
-                           (isHead ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, t);
-                x += widths[i];
+    int pageNo = 0;
+    for (const auto &block : blocks) {
+        for (const QVector<int> &band : sheet.bands) {
+            if (pageNo++ > 0) device->newPage();
+            double y = 0;
+            p.setFont(f.title);
+            p.drawText(QRectF(0, y, pageW, titleH), Qt::AlignCenter, heading);
+            y += titleH;
+            p.setFont(f.body);
+            if (!subTitle.isEmpty()) {
+                p.drawText(QRectF(0, y, pageW, textH), Qt::AlignCenter, subTitle);
+                y += textH;
             }
-            y += rowH;
-        };
-        drawRow(0, true);
-        const int first = pg * perPage + 1;
-        for (int r = first; r < std::min(first + perPage, dataRows + 1); ++r) drawRow(r, false);
+            for (const QString &line : conditions_) {
+                p.drawText(QRectF(0, y, pageW, textH), Qt::AlignLeft | Qt::AlignVCenter, line);
+                y += textH;
+            }
+            p.drawText(QRectF(0, y, pageW, textH), Qt::AlignLeft | Qt::AlignVCenter, company_);
+            p.drawText(QRectF(0, y, pageW, textH), Qt::AlignRight | Qt::AlignVCenter,
+                       loginDate_.isValid() ? loginDate_.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+            y += textH + vpad;
 
-        p.setFont(body);
-        const QRectF foot(0, area.height() - footH, area.width(), footH);
-        p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, userName_);
-        p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
-                   msgArgs("Y6.Qv.Ctl.Print.Page", {QString::number(pg + 1), QString::number(pages)}));
+            auto drawRow = [&](int r) {
+                const bool isHead = r == 0;
+                p.setFont(isHead ? f.head : f.body);
+                double x = 0;
+                for (int i : band) {
+                    const QRectF cell(x, y, sheet.widths[i], rowH[r]);
+                    if (isHead) p.fillRect(cell, QColor(235, 235, 235));
+                    p.drawRect(cell);
+                    double ly = y + vpad;
+                    for (const QString &line : cellLines(r, i)) {
+                        p.drawText(QRectF(x + pad, ly, sheet.widths[i] - 2 * pad, lineH),
+                                   (isHead ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                                   line);
+                        ly += lineH;
+                    }
+                    x += sheet.widths[i];
+                }
+                y += rowH[r];
+            };
+            drawRow(0);
+            for (int r = block.first; r < block.second; ++r) drawRow(r);
+
+            p.setFont(f.body);
+            const QRectF foot(0, pageH - footH, pageW, footH);
+            p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, userName_);
+            p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
+                       msgArgs("Y6.Qv.Ctl.Print.Page", {QString::number(pageNo), QString::number(pages)}));
+        }
     }
     p.end();
     return pages;
@@ -227,13 +386,14 @@ bool GridPrintService::PrintToPdf(const QString &path) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setDocName(title());
+    printer.setPageOrientation(pageOrientationFor(&printer));
     return render(&printer) > 0;
 }
 
 bool GridPrintService::Print() {
     if (!grid_) return false;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(orientation_);
+    printer.setPageOrientation(pageOrientationFor(&printer));
     printer.setDocName(title());
     QPrintDialog dlg(&printer, grid_->window());
     dlg.setObjectName(QStringLiteral("PrintDialog"));
@@ -246,7 +406,7 @@ bool GridPrintService::Print() {
 bool GridPrintService::Preview() {
     if (!grid_) return false;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(orientation_);
+    printer.setPageOrientation(pageOrientationFor(&printer));
     printer.setDocName(title());
     QPrintPreviewDialog dlg(&printer, grid_->window());
     dlg.setObjectName(QStringLiteral("PrintPreviewDialog"));
@@ -261,12 +421,25 @@ bool GridPrintService::Preview() {
     return true;
 }
 
+QString GridPrintService::suggestedOutputPath() const {
+    QString name = title();
+    name.remove(QStringLiteral("[*]"));
+    static const QRegularExpression notInNames(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(notInNames, QStringLiteral("_"));
+    name = name.trimmed();
+    while (name.endsWith(QLatin1Char('.'))) name.chop(1);
+    if (name.isEmpty()) name = QStringLiteral("output");
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::homePath();
+    return QDir(dir).filePath(name + QStringLiteral(".xlsx"));
+}
+
 bool GridPrintService::Output(const QString &fileName, const QStringList &numericKeys) {
     error_.clear();
     if (!grid_ || !grid_->askOutputRight()) return false;
     QString path = fileName;
     if (path.isEmpty()) {
-        const QString suggested = (title().isEmpty() ? QStringLiteral("output") : title()) + QStringLiteral(".xlsx");
+        const QString suggested = suggestedOutputPath();
         if (chooser()) path = chooser()(suggested);
         else
             path = QFileDialog::getSaveFileName(grid_->window(), msg("Y6.Qv.Ctl.Print.OutputTitle"), suggested,

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QLabel;
+class QPagedPaintDevice;
 class QPrinter;
 
 namespace controls { class VouchList; }
@@ -42,8 +43,15 @@ public:
     void setFunctionId(const QString &id) { functionId_ = id; }
     QString functionId() const { return functionId_; }
 
-    // Title: the set text, else the attached title label's caption.
+    // Title: the set text, else the attached title label's caption, else the grid window's title.
     void setTitle(const QString &t) { title_ = t; }
+    // Account and year printed under the title on every page.
+    void setAccount(const QString &account, int year) {
+        account_ = account;
+        year_ = year;
+    }
+    // Columns repeated on every page when the grid runs across pages; by default the first printed one.
+    void setKeyColumns(const QStringList &keys) { keyColumns_ = keys; }
     QString title() const;
     // Lines under the title ("label: value").
     void addConditionLine(const QString &label, const QString &value);
@@ -64,8 +72,10 @@ public:
 
     bool Print();    // print dialog, then print
     bool Preview();  // print preview dialog
-    // Renders onto a printer set up by the caller (a PDF file in tests); the number of pages.
-    int render(QPrinter *printer);
+    // Renders onto the device in its own page layout; the number of pages.
+    int render(QPagedPaintDevice *device);
+    // The stored orientation when every printed column fits across it, else landscape.
+    QPageLayout::Orientation pageOrientationFor(QPagedPaintDevice *device) const;
     bool PrintToPdf(const QString &path);
 
     // Asks the grid's output permission, then the file (by its suffix .xlsx or .csv); keys of
@@ -75,8 +85,10 @@ public:
     bool ExportXlsx(const QString &path, const QStringList &numericKeys = {});
     QString lastError() const { return error_; }
 
+    // The save dialog's start: the documents folder and a file named after the title.
+    QString suggestedOutputPath() const;
     // Where the output goes when no file name is given; the default asks with a save dialog.
-    using FileChooser = std::function<QString(const QString &suggestedName)>;
+    using FileChooser = std::function<QString(const QString &suggestedPath)>;
     static void setFileChooser(FileChooser chooser);
 
 signals:
@@ -85,7 +97,9 @@ signals:
 private:
     QVector<int> visibleColumns() const;
 
-    QString company_, userName_, userId_, functionId_, title_, error_;
+    QString company_, userName_, userId_, functionId_, title_, error_, account_;
+    int year_ = 0;
+    QStringList keyColumns_;
     QDate loginDate_;
     QStringList conditions_;
     QPageLayout::Orientation orientation_ = QPageLayout::Landscape;

@@ -1,12 +1,16 @@
+#include "PdfText.h"
 #include "TestDb.h"
 
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
 #include "reports/GridPrintService.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -53,6 +57,26 @@ protected:
     GridPrintService svc;
 };
 
+// A grid shaped like the account set-up window's: 48 columns with Chinese captions, some hidden.
+void fillSetupLikeGrid(VouchList &g) {
+    QVector<controls::VouchColumn> cols = {{QStringLiteral("AutoID"), QStringLiteral("编号"), 0, false, false},
+                                           {QStringLiteral("cInvCCode"), QStringLiteral("存货分类编码"), 90, false, false},
+                                           {QStringLiteral("cinvcname"), QStringLiteral("存货分类名称"), 130, false, false}};
+    for (int i = 0; i < 45; ++i) {
+        const bool hidden = i % 9 == 4;
+        cols.push_back({QStringLiteral("c%1").arg(i), QStringLiteral("%1科目%2").arg(hidden ? QStringLiteral("隐") : QStringLiteral("存货")).arg(i),
+                        hidden ? 0 : 90, false, false});
+    }
+    g.setColumns(cols);
+    for (int r = 1; r <= 60; ++r) {
+        QStringList cells = {QString::number(r), QStringLiteral("01%1").arg(r, 3, 10, QLatin1Char('0')),
+                             QStringLiteral("原材料类第%1号明细分类").arg(r)};
+        for (int i = 0; i < 45; ++i)
+            cells << (i % 9 == 4 ? QStringLiteral("secret%1").arg(r) : QStringLiteral("1403%1%2").arg(i, 2, 10, QLatin1Char('0')).arg(r));
+        g.InsertRow(cells.join(QLatin1Char('\t')), g.Rows());
+    }
+}
+
 } // namespace
 
 TEST_F(Output, CsvHasBomCaptionsAndVisibleColumnsOnly) {
@@ -67,7 +91,7 @@ TEST_F(Output, CsvHasBomCaptionsAndVisibleColumnsOnly) {
 
 TEST_F(Output, XlsxHoldsTheSheetWithCaptions) {
     GridPrintService::setFileChooser([&](const QString &suggested) {
-        EXPECT_EQ(suggested, QStringLiteral("存货科目.xlsx"));
+        EXPECT_TRUE(suggested.endsWith(QStringLiteral("/存货科目.xlsx"))) << suggested.toStdString();
         return file("b.xlsx");
     });
     ASSERT_TRUE(svc.Output({}, {QStringLiteral("fQty")}));
@@ -149,4 +173,122 @@ TEST_F(Output, PrintFormatIsStoredPerFunctionAndUser) {
     EXPECT_FALSE(other.LoadFormat());
     EXPECT_EQ(other.orientation(), QPageLayout::Landscape);
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("prn_format")), 1);
+}
+
+TEST_F(Output, SaveDialogStartsInDocumentsNamedAfterTheCaption) {
+    // the documents folder as the desktop's user-dirs file names it
+    const QString docs = file("我的文档");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    QFile dirs(file("user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + docs.toUtf8() + "\"\n");
+    dirs.close();
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), docs);
+
+    const struct {
+        const char *caption, *name;
+    } cases[] = {{"存货科目", "存货科目.xlsx"},
+                 {"账套 001/2024: 科目*设置?", "账套 001_2024_ 科目_设置_.xlsx"},
+                 {"<a|b>\"c\\d.", "_a_b__c_d.xlsx"},
+                 {"  ", "output.xlsx"}};
+    for (const auto &c : cases) {
+        svc.setTitle(QString::fromUtf8(c.caption));
+        EXPECT_EQ(svc.suggestedOutputPath(), docs + QLatin1Char('/') + QString::fromUtf8(c.name)) << c.caption;
+    }
+    // a window without a title label: its caption
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("对方科目设置"));
+    VouchList inner(&window);
+    GridPrintService bare;
+    bare.attach(nullptr, &inner);
+    EXPECT_EQ(bare.suggestedOutputPath(), docs + QStringLiteral("/对方科目设置.xlsx"));
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(Output, WideGridPrintsReadablyAcrossPagesWithKeysTitleAndPageNumbers) {
+    VouchList wide;
+    fillSetupLikeGrid(wide);
+    QLabel caption(QStringLiteral("存货科目设置"));
+    GridPrintService p;
+    p.attach(&caption, &wide);
+    p.setAccount(QStringLiteral("001"), 2024);
+    p.setKeyColumns({QStringLiteral("cInvCCode"), QStringLiteral("cinvcname")});
+    p.setOrientation(QPageLayout::Portrait);  // a stored portrait format
+    QPrinter probe(QPrinter::HighResolution);
+    EXPECT_EQ(p.pageOrientationFor(&probe), QPageLayout::Landscape);
+    ASSERT_TRUE(p.PrintToPdf(file("wide.pdf")));
+
+    const QStringList pages = testpdf::pdfPages(file("wide.pdf"));
+    ASSERT_GT(pages.size(), 2) << "pdftotext/pdfinfo from poppler-utils";
+    const QString all = pages.join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("..."))) << "a printed cell was cut short";
+    EXPECT_FALSE(all.contains(QStringLiteral("secret"))) << "hidden column printed";
+    EXPECT_FALSE(all.contains(QStringLiteral("隐科目")));
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString &t = pages[i];
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(t.contains(QStringLiteral("存货科目设置")));
+        EXPECT_TRUE(testpdf::bare(t).contains(QStringLiteral("账套0012024年度")));
+        EXPECT_TRUE(testpdf::bare(t).contains(QStringLiteral("第%1页共%2页").arg(i + 1).arg(pages.size())));
+        EXPECT_TRUE(t.contains(QStringLiteral("存货分类编码")) && t.contains(QStringLiteral("存货分类名称")));
+        // the key columns lead every row on the page
+        const QRegularExpression row(QStringLiteral("01(\\d{3})\\s+原材料类第(\\d+)号明细分类"));
+        auto it = row.globalMatch(t);
+        int rows = 0;
+        for (; it.hasNext(); ++rows) {
+            const auto m = it.next();
+            EXPECT_EQ(m.captured(1).toInt(), m.captured(2).toInt());
+        }
+        EXPECT_GT(rows, 5);
+    }
+    // every printed cell, whole, somewhere
+    for (int r = 0; r < wide.Rows(); r += 7) {
+        for (int c = 1; c < wide.Cols(); ++c) {
+            if (wide.ColWidth(c) > 0) {
+                EXPECT_TRUE(all.contains(wide.TextMatrix(r, c))) << r << "," << c;
+            }
+        }
+    }
+}
+
+TEST_F(Output, NarrowGridKeepsItsOrientationAndOversizedTextWraps) {
+    g.setColWidth(0, 1);  // a column squeezed in the window still prints its text
+    g.InsertRow(QStringLiteral("03\t\t") + QString(120, QChar(0x6599)) + QStringLiteral("\t1"), g.Rows());
+    svc.setOrientation(QPageLayout::Portrait);
+    QPrinter probe(QPrinter::HighResolution);
+    EXPECT_EQ(svc.pageOrientationFor(&probe), QPageLayout::Portrait);
+    ASSERT_TRUE(svc.PrintToPdf(file("narrow.pdf")));
+    const QStringList pages = testpdf::pdfPages(file("narrow.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("原材料")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("0101")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("隐藏列")));
+    // 120 characters run over the three lines a cell may take: only then the end is elided
+    EXPECT_EQ(pages[0].count(QStringLiteral("...")), 1);
+    EXPECT_GE(pages[0].count(QChar(0x6599)), 45);
+}
+
+TEST(GridSize, ZoomStretchesTheColumnsAndRestoresTheirWidths) {
+    QWidget window;
+    window.resize(900, 400);
+    VouchList g(&window);
+    g.setGeometry(0, 0, 900, 400);
+    g.setColumns({{QStringLiteral("a"), QStringLiteral("编码"), 80, false, false},
+                  {QStringLiteral("b"), QStringLiteral("隐藏"), 0, false, false},
+                  {QStringLiteral("c"), QStringLiteral("名称"), 120, false, false}});
+    window.show();
+    QApplication::processEvents();
+    g.SetSizeSwitch(true);
+    QApplication::processEvents();
+    EXPECT_GT(g.columnWidth(0) + g.columnWidth(2), 600);  // the columns fill the view
+    EXPECT_TRUE(g.isColumnHidden(1));
+    g.SetSizeSwitch(false);
+    QApplication::processEvents();
+    EXPECT_EQ(g.columnWidth(0), 80);
+    EXPECT_EQ(g.columnWidth(2), 120);
+    EXPECT_EQ(g.ColWidth(0), 80);
+    EXPECT_EQ(g.ColWidth(2), 120);
+    EXPECT_EQ(g.ColWidth(1), 0);
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+using host::AuthIds;
 using host::HostLogin;
 using host::Users;
 
@@ -287,25 +288,25 @@ TEST_F(HostLoginTest, DataRightsFollowTheScopeAndTheGrants) {
 
     // scope off: no limit whatever the grants
     shared->setAuthString(QStringLiteral("warehouse=False,department=False,inventory=False,user=False,vendor = False,customer = False"));
-    EXPECT_EQ(common.GetAuthList(QStringLiteral("Warehouse"), QStringLiteral("W")), QString());
+    EXPECT_EQ(common.GetAuthIds(QStringLiteral("Warehouse"), QStringLiteral("W")), AuthIds::unlimited());
     EXPECT_TRUE(common.CheckCode(QStringLiteral("warehouse"), QStringLiteral("99"), QStringLiteral("W")));
 
     shared->setAuthString(QStringLiteral("warehouse='1' ,department='1',inventory='1',user='1',vendor = '0',customer = '0'"));
-    struct Case { QString kind, right, list; };
+    struct Case { QString kind, right; AuthIds ids; };
     const Case lists[] = {
-        {QStringLiteral("Warehouse"), QStringLiteral("W"), QStringLiteral("'01','03'")},
-        {QStringLiteral("Warehouse"), QString(), QStringLiteral("'0''2','01','03'")},
-        {QStringLiteral("Department"), QStringLiteral("W"), QString()},  // no rows of the kind: not limited
-        {QStringLiteral("Inventory"), QStringLiteral("W"), QStringLiteral("Null")},
-        {QStringLiteral("Inventory"), QString(), iidB2},
-        {QStringLiteral("User"), QStringLiteral("R"), QStringLiteral("'bob'")},
-        {QStringLiteral("User"), QStringLiteral("W"), QStringLiteral("Null")},
-        {QStringLiteral("Vendor"), QStringLiteral("W"), QString()},
+        {QStringLiteral("Warehouse"), QStringLiteral("W"), AuthIds::only({QStringLiteral("01"), QStringLiteral("03")})},
+        {QStringLiteral("Warehouse"), QString(), AuthIds::only({QStringLiteral("0'2"), QStringLiteral("01"), QStringLiteral("03")})},
+        {QStringLiteral("Department"), QStringLiteral("W"), AuthIds::unlimited()},  // no rows of the kind: not limited
+        {QStringLiteral("Inventory"), QStringLiteral("W"), AuthIds::only({})},
+        {QStringLiteral("Inventory"), QString(), AuthIds::only({iidB2})},
+        {QStringLiteral("User"), QStringLiteral("R"), AuthIds::only({QStringLiteral("bob")})},
+        {QStringLiteral("User"), QStringLiteral("W"), AuthIds::only({})},
+        {QStringLiteral("Vendor"), QStringLiteral("W"), AuthIds::unlimited()},
     };
     for (const Case &k : lists) {
-        QString out = QStringLiteral("x");
-        EXPECT_EQ(common.GetAuthList(k.kind, {}, k.right, out), k.list) << k.kind.toStdString() << " " << k.right.toStdString();
-        EXPECT_EQ(out, k.list);
+        const AuthIds got = common.GetAuthIds(k.kind, k.right);
+        EXPECT_EQ(got.limited, k.ids.limited) << k.kind.toStdString() << " " << k.right.toStdString();
+        EXPECT_EQ(got.ids, k.ids.ids) << k.kind.toStdString() << " " << k.right.toStdString();
     }
     struct Check { QString kind, code, right; bool ok; };
     const Check checks[] = {

@@ -1,7 +1,7 @@
 // Class names by which hosts create the component's entry classes and the component creates the
 // platform objects it needs.
-#include "common/clsProductFacade.h"
-#include "common/clsQC.h"
+#include "dispatch/clsProductFacade.h"
+#include "dispatch/clsQC.h"
 #include "host/ComponentFactory.h"
 #include "ledger/LedgerPub.h"
 #include "suite/BusinessComponents.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "TestDb.h"
+#include "TestSession.h"
 #include "TestUi.h"
-#include "common/modServiceContext.h"
 #include "controls/Toolbar.h"
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
@@ -26,14 +26,6 @@
 #include <QKeyEvent>
 
 #include <memory>
-
-
-class LedgerHolder : public reference::LedgerRefHolder {
-public:
-    reference::LedgerRefParamPtr p = std::make_shared<reference::LedgerRefParam>();
-    reference::LedgerRefParamPtr RefParam() const override { return p; }
-    void setRefParam(reference::LedgerRefParamPtr n) override { p = std::move(n); }
-};
 
 // The window deletes itself once closed; the holder deletes it when it is still there.
 class Win {
@@ -57,15 +49,11 @@ protected:
         d = testdb::fresh();
         conn = std::shared_ptr<db::Connection>(d.conn.get(), [](db::Connection *) {});
         seed();
-        auto &s = ledgerwick::Services();
-        s = ledgerwick::ServiceContext();
-        s.conn = conn;
-        s.year = kYear;
-        s.accId = QStringLiteral("001");
-        s.ledgerPub = std::make_shared<LedgerHolder>();
+        ledgerwick::ResetSession();
+        testsession::install(*d.conn, kYear);
         ctx = contextFor(conn);
     }
-    void TearDown() override { ledgerwick::Services() = ledgerwick::ServiceContext(); }
+    void TearDown() override { ledgerwick::ResetSession(); }
 
     ledgerwick::OppAccContext contextFor(std::shared_ptr<db::Connection> c) {
         ledgerwick::OppAccContext x;
@@ -97,10 +85,7 @@ protected:
         insert(c, "Code", {{"iYear", kYear - 1}, {"cCode", "9999"}, {"cCode_Name", "old"}, {"bEnd", 1}});
     }
 
-    void setOption(const QString &module, const QString &name, const QString &value) {
-        d.conn->execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"), {module, name});
-        testdb::insert(*d.conn, "AccInformation", {{"cSysID", module}, {"cName", name}, {"cValue", value}});
-    }
+    void setOption(const QString &module, const QString &name, const QString &value) { testsession::setOption(*d.conn, module, name, value); }
     void closeDecember(int year) {
         testdb::insert(*d.conn, "Dz_mend", {{"iYear", year}, {"iPeriod", 12}, {"bFlag_Qv", 1}});
     }

@@ -1,18 +1,19 @@
 // The front door driven as the host drives it: business setter, login, one call per menu
 // command, log-off; with the checks, locks, openers and the shared year and period answers.
 #include "TestDb.h"
+#include "TestSession.h"
 
 #include "apps/cli/InitDb.h"
 #include "common/modRights.h"
 #include "common/modWinUtil.h"
 #include "common/ComponentForm.h"
 #include "common/FunctionLocks.h"
-#include "common/MenuDispatch.h"
+#include "dispatch/MenuDispatch.h"
 #include "common/Session.h"
 #include "common/SessionStart.h"
 #include "common/YearsAndPeriods.h"
-#include "common/clsProductFacade.h"
-#include "common/clsQC.h"
+#include "dispatch/clsProductFacade.h"
+#include "dispatch/clsQC.h"
 #include "host/CommonLogin.h"
 #include "host/ComponentFactory.h"
 #include "host/HostBusiness.h"
@@ -45,15 +46,7 @@ const QString kAcc = QStringLiteral("001");
 
 QString text(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
 
-// The desk's frame: takes each window and shows it.
-class TestFrame : public host::FrameHost {
-public:
-    void addWindow(QWidget *window, const QString &) override {
-        windows << window;
-        window->show();
-    }
-    QList<QPointer<QWidget>> windows;
-};
+using testsession::TestFrame;
 
 void closeAllForms() {
     for (ComponentForm *f : ComponentForm::LoadedForms()) f->close();
@@ -144,25 +137,25 @@ TEST_F(FrontDoor, LoginWritesBothDataRightScopesFromTheRightOptions) {
                                                   "vendor = False,customer = False"));
     EXPECT_EQ(CommonLoginAuthString(),
               QStringLiteral("warehouse='1' ,department='0',inventory='0',user='1',vendor = '0',customer = '0'"));
-    EXPECT_TRUE(blnLoggedIn);
-    EXPECT_EQ(gDbHelper->connectionPtr(), login->connection());
+    EXPECT_TRUE(session().blnLoggedIn);
+    EXPECT_EQ(session().gDbHelper->connectionPtr(), login->connection());
 }
 
 TEST_F(FrontDoor, LoginFlagRules) {
     clsProductFacade bare;
     EXPECT_TRUE(bare.ILoginable_Login());  // no business object: nothing happens
-    EXPECT_FALSE(gLogin);
+    EXPECT_FALSE(session().gLogin);
     EXPECT_TRUE(bare.ILoginable_LogOff());
 
     startHost();
-    auto firstOption = gOption;
+    auto firstOption = session().gOption;
     EXPECT_TRUE(facade->ILoginable_Login());
-    EXPECT_EQ(gOption, firstOption);  // the session start did not run again
+    EXPECT_EQ(session().gOption, firstOption);  // the session start did not run again
     EXPECT_TRUE(facade->ILoginable_LogOff());
-    EXPECT_FALSE(blnLoggedIn);
+    EXPECT_FALSE(session().blnLoggedIn);
     EXPECT_TRUE(facade->ILoginable_Login());
-    EXPECT_NE(gOption, firstOption);
-    EXPECT_TRUE(blnLoggedIn);
+    EXPECT_NE(session().gOption, firstOption);
+    EXPECT_TRUE(session().blnLoggedIn);
 }
 
 TEST_F(FrontDoor, FailedSessionStartAnswersFalseAndSaysWhy) {
@@ -172,7 +165,7 @@ TEST_F(FrontDoor, FailedSessionStartAnswersFalseAndSaysWhy) {
     clsProductFacade f;
     f.setBusiness(business);
     EXPECT_FALSE(f.ILoginable_Login());
-    EXPECT_FALSE(blnLoggedIn);
+    EXPECT_FALSE(session().blnLoggedIn);
     ASSERT_EQ(r.shown().size(), 1);
     EXPECT_TRUE(r.shown()[0].text.startsWith(text("Y6.Qv.DORVEL.07047")));
     EXPECT_EQ(r.shown()[0].style, 0);
@@ -184,39 +177,39 @@ TEST_F(FrontDoor, StagesRunOnceAndTheConnectionStageAgainAfterTheOpeningWindow) 
     startHost();
     ScriptedResponder r;
     call(QStringLiteral("Qv0209"));
-    ASSERT_TRUE(gLedgerPub);
-    ASSERT_TRUE(gConnInitObj);
-    EXPECT_TRUE(gLedgerPub->isInitialised());
-    EXPECT_EQ(gLedgerPub->module(), QStringLiteral("Qv"));
-    EXPECT_EQ(gConn, gDbHelper->connectionPtr());
-    EXPECT_EQ(gDbConnect, gDbHelper->connectionPtr());
-    EXPECT_TRUE(gAccountVO);
-    const auto pub = gLedgerPub;
-    const auto marker = gConnInitObj;
-    const QString firstNo = strSessionNo;
+    ASSERT_TRUE(session().gLedgerPub);
+    ASSERT_TRUE(session().gConnInitObj);
+    EXPECT_TRUE(session().gLedgerPub->isInitialised());
+    EXPECT_EQ(session().gLedgerPub->module(), QStringLiteral("Qv"));
+    EXPECT_EQ(session().gConn, session().gDbHelper->connectionPtr());
+    EXPECT_EQ(session().gDbConnect, session().gDbHelper->connectionPtr());
+    EXPECT_TRUE(session().gAccountVO);
+    const auto pub = session().gLedgerPub;
+    const auto marker = session().gConnInitObj;
+    const QString firstNo = session().strSessionNo;
     EXPECT_FALSE(firstNo.isEmpty());
     const QString tableBefore = SessionTableName(QStringLiteral("Qv_MakePz"));
 
     call(QStringLiteral("Qv0209"));
-    EXPECT_EQ(gLedgerPub, pub);
-    EXPECT_EQ(gConnInitObj, marker);
-    EXPECT_EQ(strSessionNo, firstNo);
+    EXPECT_EQ(session().gLedgerPub, pub);
+    EXPECT_EQ(session().gConnInitObj, marker);
+    EXPECT_EQ(session().strSessionNo, firstNo);
 
     call(QStringLiteral("Qv010201"));
     ASSERT_EQ(shownForms(QStringLiteral("frmInitInput")), 1);
     EXPECT_EQ(tasks(QStringLiteral("ASM310101")), 1);
     EXPECT_EQ(tasks(QStringLiteral("ASM310102")), 1);
     closeAllForms();
-    EXPECT_FALSE(gConnInitObj);
+    EXPECT_FALSE(session().gConnInitObj);
     host::SessionNumberSource::setCurrent(firstNo.toInt() + 1000);  // the number the host hands out now
     EXPECT_EQ(tasks(QStringLiteral("ASM310101")), 0);
     EXPECT_EQ(tasks(QStringLiteral("ASM310102")), 0);
 
     call(QStringLiteral("Qv0209"));
-    EXPECT_TRUE(gConnInitObj);
-    EXPECT_NE(gConnInitObj, marker);
-    EXPECT_EQ(gLedgerPub, pub);
-    EXPECT_NE(strSessionNo, firstNo);
+    EXPECT_TRUE(session().gConnInitObj);
+    EXPECT_NE(session().gConnInitObj, marker);
+    EXPECT_EQ(session().gLedgerPub, pub);
+    EXPECT_NE(session().strSessionNo, firstNo);
     EXPECT_NE(SessionTableName(QStringLiteral("Qv_MakePz")), tableBefore);
     EXPECT_TRUE(r.shown().isEmpty());
 }
@@ -225,12 +218,12 @@ TEST_F(FrontDoor, AFailedStageRunsAgainOnTheNextCommand) {
     startHost();
     c().execute(QStringLiteral("ALTER TABLE Oq_Period RENAME TO Oq_Period_away"));
     EXPECT_ANY_THROW(call(QStringLiteral("Qv0209")));
-    EXPECT_TRUE(gLedgerPub);     // the first stage completed
-    EXPECT_FALSE(gConnInitObj);  // the second did not
+    EXPECT_TRUE(session().gLedgerPub);     // the first stage completed
+    EXPECT_FALSE(session().gConnInitObj);  // the second did not
     c().execute(QStringLiteral("ALTER TABLE Oq_Period_away RENAME TO Oq_Period"));
     call(QStringLiteral("Qv0209"));
-    EXPECT_TRUE(gConnInitObj);
-    EXPECT_FALSE(strSessionNo.isEmpty());
+    EXPECT_TRUE(session().gConnInitObj);
+    EXPECT_FALSE(session().strSessionNo.isEmpty());
 }
 
 TEST_F(FrontDoor, AYearWithoutPeriodsSaysImpossibleAndGoesOn) {
@@ -240,7 +233,7 @@ TEST_F(FrontDoor, AYearWithoutPeriodsSaysImpossibleAndGoesOn) {
     call(QStringLiteral("Qv0209"));
     ASSERT_EQ(r.shown().size(), 1);
     EXPECT_EQ(r.shown()[0].text, QStringLiteral("Impossible!"));
-    EXPECT_TRUE(gConnInitObj);
+    EXPECT_TRUE(session().gConnInitObj);
 }
 
 // ---------------------------------------------------------------- the checks
@@ -411,9 +404,9 @@ TEST_F(FrontDoor, WorkbenchOpensOnlyInsideTheCurrentPeriodAndOnce) {
     }
     for (const QDate date : {QDate(kYear, 3, 1), QDate(kYear, 3, 31)}) {
         startHost(true, date);
-        blnDecPzMode = true;
+        session().blnDecPzMode = true;
         call(QStringLiteral("Qv0401"));
-        EXPECT_FALSE(blnDecPzMode);
+        EXPECT_FALSE(session().blnDecPzMode);
         EXPECT_EQ(shownForms(QStringLiteral("frmMakePz")), 1);
         EXPECT_EQ(tasks(QStringLiteral("QvSCPZ")), 1);
         closeAllForms();
@@ -594,7 +587,7 @@ TEST(SharedServices, KeysSessionNumbersHelpFilesAndTableNames) {
     EXPECT_EQ(HelpFileFor(QStringLiteral("/opt/suite/Qv"), QStringLiteral("fr-FR"), QStringLiteral("old")), QStringLiteral("old"));
 
     ResetSession();
-    strSessionNo = QStringLiteral("42");
+    session().strSessionNo = QStringLiteral("42");
     const QString name = SessionTableName(QStringLiteral("Qv_MakePz"));
     EXPECT_TRUE(name.startsWith(QStringLiteral("Qv_MakePz")));
     EXPECT_TRUE(name.endsWith(QStringLiteral("42")));
@@ -622,7 +615,7 @@ TEST_F(FrontDoor, SecondEntryOpensWindowsWithItsOwnLogin) {
 
     qc.setBusiness(business);
     auto own = newLogin();
-    const QString before = strSessionNo;
+    const QString before = session().strSessionNo;
     qc.InitFcsp(own, 1);
     qc.InitFcsp(own, 0);
     int modes[2] = {0, 0};
@@ -630,14 +623,14 @@ TEST_F(FrontDoor, SecondEntryOpensWindowsWithItsOwnLogin) {
         if (auto *w = qobject_cast<FrmQcFcsp *>(f)) modes[w->typeAtLoad]++;
     EXPECT_EQ(modes[0], 1);
     EXPECT_EQ(modes[1], 1);
-    EXPECT_EQ(gLogin, own);
-    EXPECT_TRUE(gAccountVO);
-    EXPECT_FALSE(strSessionNo.isEmpty());
+    EXPECT_EQ(session().gLogin, own);
+    EXPECT_TRUE(session().gAccountVO);
+    EXPECT_FALSE(session().strSessionNo.isEmpty());
     closeAllForms();
 
     // without a frame the call returns only when the opening window has closed
     qc.setBusiness(nullptr);
-    blnBusiness = true;
+    session().blnBusiness = true;
     bool closedByTimer = false;
     QTimer::singleShot(50, [&] {
         for (ComponentForm *f : ComponentForm::LoadedForms())
@@ -648,7 +641,7 @@ TEST_F(FrontDoor, SecondEntryOpensWindowsWithItsOwnLogin) {
     });
     qc.InitNew(own);
     EXPECT_TRUE(closedByTimer);
-    EXPECT_FALSE(blnBusiness);
+    EXPECT_FALSE(session().blnBusiness);
     EXPECT_EQ(shownForms(QStringLiteral("frmInitInput")), 0);
 }
 
@@ -659,7 +652,7 @@ TEST_F(FrontDoor, SharedServicesAnswerFromTheSession) {
     startHost();
     call(QStringLiteral("Qv0209"));
     LoadRightFlags();
-    EXPECT_TRUE(blnWarehouseCheck);
+    EXPECT_TRUE(session().blnWarehouseCheck);
     QString granted = QStringLiteral(" 01 "), other = QStringLiteral("02");
     EXPECT_TRUE(CheckCodeRight(granted, QStringLiteral("仓库"), true));
     EXPECT_EQ(granted, QStringLiteral("01"));

@@ -1,4 +1,4 @@
-#include "common/MenuDispatch.h"
+#include "dispatch/MenuDispatch.h"
 
 #include "common/ComponentForm.h"
 #include "common/FunctionLocks.h"
@@ -31,16 +31,12 @@ void info(const char *key) {
 }
 
 QString option(const char *module, const char *name) {
-    return gOption->value(QString::fromLatin1(module), QString::fromLatin1(name));
+    return session().gOption->value(QString::fromLatin1(module), QString::fromLatin1(name));
 }
 
 bool isDate(const QString &value) { return DateOfValue(value).isValid(); }
 
-std::shared_ptr<QObject> gCostAccounting;  // the cost-accounting component, kept after the command
-
 } // namespace
-
-void ReleaseCostAccounting() { gCostAccounting.reset(); }
 
 bool NeedsPostedOpening(const QString &cMenuId) {
     static const QSet<QString> ids = {
@@ -56,8 +52,8 @@ bool CheckCostingStartDate() { return isDate(option("Qv", "dQvStartDate")); }
 bool CheckOpeningPostedFor(const QString &cMenuId) { return NeedsPostedOpening(cMenuId) ? CheckOpeningPosted() : true; }
 
 bool CheckOpeningPosted() {
-    const qint16 year = qint16(gLogin->cIYear().trimmed().toInt());
-    if (gOption->IsYearPosted(QStringLiteral("Qv"), 0, year)) return true;
+    const qint16 year = qint16(session().gLogin->cIYear().trimmed().toInt());
+    if (session().gOption->IsYearPosted(QStringLiteral("Qv"), 0, year)) return true;
     info("Y6.Qv.DORVEL.02962");
     return false;
 }
@@ -105,14 +101,14 @@ void OpenOpeningBalances() {
 
 void RunCostAccountingDifference() {
     if (!PubTaskExec(QStringLiteral("Qv000101"), false, true)) return;
-    gCostAccounting.reset(host::ComponentFactory::instance().create(QStringLiteral("ZwKjSCSQLForQv.ClsInterface")));
-    auto *component = qobject_cast<suite::ClsInterface *>(gCostAccounting.get());
+    session().costAccounting.reset(host::ComponentFactory::instance().create(QStringLiteral("ZwKjSCSQLForQv.ClsInterface")));
+    auto *component = qobject_cast<suite::ClsInterface *>(session().costAccounting.get());
     if (!component) throw std::runtime_error("the cost-accounting component is not available");
     auto dict = std::make_shared<host::Dictionary>();
     dict->RemoveAll();
-    dict->Add(QStringLiteral("gbusiness"), QVariant::fromValue<QObject *>(gBusiness.get()));
-    dict->Add(QStringLiteral("login"), QVariant::fromValue<QObject *>(gLogin.get()));
-    dict->Add(QStringLiteral("helpfile"), gHelpFile);
+    dict->Add(QStringLiteral("gbusiness"), QVariant::fromValue<QObject *>(session().gBusiness.get()));
+    dict->Add(QStringLiteral("login"), QVariant::fromValue<QObject *>(session().gLogin.get()));
+    dict->Add(QStringLiteral("helpfile"), session().gHelpFile);
     component->SetInitParams(dict);
     component->MenuOnCommand(QStringLiteral("Kj0155"), QStringLiteral("存货差异"), QStringLiteral("Kj01551"),
                              QStringLiteral("ID:Kj0155&&&Name:存货差异&&&SubSysID:Kj&&&AuthID:Kj01551&&&CmdLine:1"));
@@ -143,7 +139,7 @@ void OpenInventoryAccounts() {
 }
 
 void OpenCounterAccounts() {
-    db::Recordset rs = gDbHelper->OpenQuery(QStringLiteral("SELECT * FROM Rd_Style"));
+    db::Recordset rs = session().gDbHelper->OpenQuery(QStringLiteral("SELECT * FROM Rd_Style"));
     if (rs.Bof() && rs.Eof()) {
         msg().ShowBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.03148")), messages::IconWarning,
                       msg().GetText(QStringLiteral("Y6.Qv.DORVEL.00070")));
@@ -157,19 +153,19 @@ void OpenCounterAccounts() {
 }
 
 void OpenVoucherGeneration() {
-    const QString lockId = blnDecPzMode ? QStringLiteral("Qv0404") : QStringLiteral("QvSCPZ");
+    const QString lockId = session().blnDecPzMode ? QStringLiteral("Qv0404") : QStringLiteral("QvSCPZ");
     if (FindOpenFormByCaption(QStringLiteral("生成凭证"))) {
         bool granted = false;
-        gLogin->TaskExec(QStringLiteral("Qv0404"), 0, 0, granted);
-        gLogin->TaskExec(QStringLiteral("QvSCPZ"), 0, 0, granted);
+        session().gLogin->TaskExec(QStringLiteral("Qv0404"), 0, 0, granted);
+        session().gLogin->TaskExec(QStringLiteral("QvSCPZ"), 0, 0, granted);
         PubTaskExec(lockId, false, false);
         return;
     }
-    const qint16 period = qint16(gOption->CurrentPeriod());
+    const qint16 period = qint16(session().gOption->CurrentPeriod());
     QString begin;
     QString end;
     GetPeriodDate(period, &begin, &end);
-    const QString today = IsoDate(gLogin->CurDate());
+    const QString today = IsoDate(session().gLogin->CurDate());
     if (today < begin || today > end) {
         msg().ShowBox(msg().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02021039"), {QString::number(period)}),
                       messages::IconWarning, QString());
@@ -194,7 +190,7 @@ void DoMenuCommand(const QString &cMenuId, const QString &, const QString &, con
     else if (cMenuId == QLatin1String("Qv010301")) OpenInventoryAccounts();
     else if (cMenuId == QLatin1String("Qv010302")) OpenCounterAccounts();
     else if (cMenuId == QLatin1String("Qv0401")) {
-        blnDecPzMode = false;
+        session().blnDecPzMode = false;
         OpenVoucherGeneration();
     }
 }

@@ -3,59 +3,30 @@
 #pragma once
 
 #include "TestDb.h"
+#include "TestSession.h"
 #include "common/modRights.h"
-#include "common/modServiceContext.h"
 #include "messages/MessageService.h"
 
 #include <gtest/gtest.h>
 
-#include <QHash>
-#include <QSet>
-
 #include <tuple>
 #include <vector>
 
-class FakeRights : public ledgerwick::RightsSource {
-public:
-    QHash<QString, QString> lists;            // "Warehouse/W" -> list
-    QSet<QString> granted;                     // "warehouse/01/R"
-    QString module = QStringLiteral("Qv");
-    QStringList asked;
-    QString AuthorizedIdList(const QString &kind, const QString &right) override {
-        asked << kind + QLatin1Char('/') + right;
-        return lists.value(kind + QLatin1Char('/') + right);
-    }
-    bool CheckCode(const QString &kind, const QString &code, const QString &right) override {
-        asked << kind + QLatin1Char('/') + code + QLatin1Char('/') + right;
-        return granted.contains(kind + QLatin1Char('/') + code + QLatin1Char('/') + right);
-    }
-    QString ModuleCode() override { return module; }
-};
+using testsession::FakeRights;
 
 class SharedServices : public ::testing::Test {
 protected:
     void SetUp() override {
+        ledgerwick::ResetSession();
         d = testdb::fresh();
-        auto &s = ledgerwick::Services();
-        s = ledgerwick::ServiceContext();
-        s.conn = std::shared_ptr<db::Connection>(d.conn.get(), [](db::Connection *) {});
-        rights = std::make_shared<FakeRights>();
-        s.rights = rights;
-        s.accId = QStringLiteral("001");
-        s.user = QStringLiteral("demo");
-        s.year = 2024;
-        ledgerwick::blnWarehouseCheck = ledgerwick::blnDepartmentCheck = ledgerwick::blnInventoryCheck =
-            ledgerwick::blnOperatorCheck = false;
+        rights = testsession::installWithRights(c(), 2024);
         seed();
     }
-    void TearDown() override { ledgerwick::Services() = ledgerwick::ServiceContext(); }
+    void TearDown() override { ledgerwick::ResetSession(); }
 
     db::Connection &c() { return *d.conn; }
 
-    void setOption(const QString &module, const QString &name, const QString &value) {
-        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"), {module, name});
-        testdb::insert(c(), QStringLiteral("AccInformation"), {{"cSysID", module}, {"cName", name}, {"cValue", value}});
-    }
+    void setOption(const QString &module, const QString &name, const QString &value) { testsession::setOption(c(), module, name, value); }
 
     void seed() {
         using testdb::insert;
