@@ -5,6 +5,7 @@
 #include "db/Catalog.h"
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
+#include "reference/LedgerRef.h"
 #include "reference/ReferenceDialog.h"
 
 #include <QObject>

@@ -8,7 +8,7 @@
 #include "apps/cli/InitDb.h"
 #include "common/ComponentForm.h"
 #include "common/Session.h"
-#include "common/clsProductFacade.h"
+#include "dispatch/clsProductFacade.h"
 #include "host/HostBusiness.h"
 #include "host/HostLogin.h"
 #include "host/Users.h"
