@@ -148,7 +148,13 @@ ScriptedResponder::ScriptedResponder() : previous_(MessageService::instance().re
         const QPointer<QWidget> before = QApplication::activeWindow();
         box.exec();
         // what a window manager does when the box closes (the offscreen platform does not)
-        if (before) before->activateWindow();
+        if (before) {
+        #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+            QApplication::setActiveWindow(before);  // at once, as the next key finds it
+        #else
+            before->activateWindow();
+        #endif
+        }
         const int given = answerOf.value(box.clickedButton(), spec.escapeAnswer);
         shown_ << Shown{text, style, title, given};
         return given;
