@@ -48,6 +48,12 @@ QList<ComponentForm *> ComponentForm::LoadedForms() {
     return out;
 }
 
+bool ComponentForm::LockHeldByOpenForm(const QString &taskId) {
+    for (ComponentForm *f : LoadedForms())
+        if (f->loaded_ && f->heldLocks_.contains(taskId)) return true;
+    return false;
+}
+
 void ComponentForm::runLoad() {
     if (loaded_) return;
     loaded_ = true;
@@ -109,6 +115,8 @@ void ShowInHostFrame(ComponentForm *&form, bool modelessWithoutHost) {
         if (window != form) form = qobject_cast<ComponentForm *>(window);
         window = form;
         session().gBusiness->ShowForm(window, QStringLiteral("Qv"), key, false, true, env);
+        // the frame may have brought an open copy to the front instead
+        if (window != form) form = qobject_cast<ComponentForm *>(window);
         return;
     }
     if (modelessWithoutHost) {

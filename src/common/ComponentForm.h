@@ -5,11 +5,14 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ledgerwick {
 
 class ComponentForm : public QDialog {
     Q_OBJECT
+    // read by the host frame: a window with a key is shown once per desk
+    Q_PROPERTY(QString instanceKey READ InstanceKey)
 public:
     explicit ComponentForm(const QString &className, QWidget *parent = nullptr);
     ~ComponentForm() override;
@@ -21,6 +24,15 @@ public:
     bool isLoaded() const { return loaded_ && !unloaded_; }
     // Loaded windows of the component, oldest first.
     static QList<ComponentForm *> LoadedForms();
+
+    // Empty: the window may be open several times; else the host frame keeps one window per key.
+    virtual QString InstanceKey() const { return {}; }
+
+    // The function lock this window holds while it is open and releases when it unloads.
+    void HoldLock(const QString &taskId) { heldLocks_ << taskId; }
+    // True when an open window other than those unloading holds the lock: releasing it then
+    // waits for that window.
+    static bool LockHeldByOpenForm(const QString &taskId);
 
 protected:
     virtual void Form_Load() {}
@@ -34,6 +46,7 @@ private:
     void runLoad();
     void runUnload();
     QObject *captionMgr_ = nullptr;
+    QStringList heldLocks_;
     bool loaded_ = false;
     bool unloaded_ = false;
 };

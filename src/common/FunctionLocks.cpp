@@ -1,5 +1,6 @@
 #include "common/FunctionLocks.h"
 
+#include "common/ComponentForm.h"
 #include "common/Session.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
@@ -87,6 +88,8 @@ bool PubTaskExec(const QString &taskId, bool release, bool take) {
         return false;
     }
     if (release) {
+        // another open window holds the same function: the lock goes with the last of them
+        if (ComponentForm::LockHeldByOpenForm(taskId)) return true;
         login.TaskExec(taskId, kModeRelease, 0, granted);
         login.ResetTaskState();
         return true;

@@ -1,6 +1,7 @@
 #include "common/YearsAndPeriods.h"
 
 #include "common/Session.h"
+#include "db/Upsert.h"
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
 
@@ -80,20 +81,14 @@ bool IsYearEditable(qint16 year) {
 void SetOpenAccFlag(qint16 flag) {
     const int year = session().gLogin->cIYear().trimmed().toInt();
     db::Connection &c = session().db();
-    db::Recordset rs = c.query(QStringLiteral("SELECT cValue FROM AccInformation_Year WHERE cSysID = 'Qv' "
-                                              "AND cName = 'OpenAccFlag' AND iYear = ?"),
-                               {year});
-    const QString value = QString::number(flag);
-    if (rs.RecordCount() == 0) {
-        c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, cCaption, cValue, cDefault, iYear, "
-                                 "bVisible, bEnable) VALUES ('Qv', 'OpenAccFlag', ?, ?, '0', ?, 1, 1)"),
-                  {QStringLiteral("存货核算开账标志_0未开帐_1开账_2调整开账"), value, year});
-    } else {
-        c.execute(QStringLiteral("UPDATE AccInformation_Year SET cValue = ? WHERE cSysID = 'Qv' AND cName = 'OpenAccFlag' "
-                                 "AND iYear = ?"),
-                  {value, year});
-    }
-    rs.Close();
+    // a stored row keeps its caption and flags; only the value changes
+    db::upsertRow(c, QStringLiteral("AccInformation_Year"),
+                  {{QStringLiteral("cSysID"), QStringLiteral("Qv")}, {QStringLiteral("cName"), QStringLiteral("OpenAccFlag")},
+                   {QStringLiteral("iYear"), year}},
+                  {{QStringLiteral("cCaption"), QStringLiteral("存货核算开账标志_0未开帐_1开账_2调整开账")},
+                   {QStringLiteral("cValue"), QString::number(flag)}, {QStringLiteral("cDefault"), QStringLiteral("0")},
+                   {QStringLiteral("bVisible"), 1}, {QStringLiteral("bEnable"), 1}},
+                  {QStringLiteral("cValue")});
 }
 
 bool IsCalEnSubsidiaryForST(db::Connection &connection) {

@@ -2,6 +2,7 @@
 
 #include "common/Session.h"
 #include "messages/MessageService.h"
+#include "reports/PrintFormats.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -210,10 +211,7 @@ QString formatKey(const QString &key) { return key + QStringLiteral("_Print_") +
 
 void SavePrnFormat(const QString &format, const QString &key) {
     db::Connection &c = session().db();
-    const QString id = formatKey(key);
-    const db::Recordset rs = c.query(QStringLiteral("SELECT ModuleID FROM prn_format WHERE ModuleID = ?"), {id});
-    if (rs.Eof()) c.execute(QStringLiteral("INSERT INTO prn_format (ModuleID, FormatXml) VALUES (?, ?)"), {id, format});
-    else c.execute(QStringLiteral("UPDATE prn_format SET FormatXml = ? WHERE ModuleID = ?"), {format, id});
+    reports::savePrintFormat(c, formatKey(key), format);
 }
 
 QString GetPrnFormat(const QString &key) {

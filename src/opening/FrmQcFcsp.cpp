@@ -15,6 +15,7 @@ FrmQcFcsp *FrmQcFcsp::Instance() {
 
 void FrmQcFcsp::Form_Load() {
     typeAtLoad = intType;
+    HoldLock(intType == 1 ? QStringLiteral("Qv001101") : QStringLiteral("Qv001001"));
     SetCaption(intType == 1 ? QStringLiteral("委托代销发出商品期初") : QStringLiteral("分期收款发出商品期初"));
 }
 

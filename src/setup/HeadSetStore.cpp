@@ -137,8 +137,16 @@ void HeadSetStore::insertInventoryRows(const QVector<InventoryRow> &rows, const 
     }
 }
 
+bool HeadSetStore::yearStillOpen() {
+    // December's row is written before it is read: a close committed meanwhile is seen, and
+    // one that comes later waits until this save has ended.
+    conn_.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = bFlag_Qv WHERE iYear = ? AND iPeriod = 12"), {year_});
+    return !isYearClosed();
+}
+
 ClassCheck HeadSetStore::saveInventory(const QVector<InventoryRow> &rows, const Progress &progress) {
     db::Transaction tx(conn_);
+    if (!yearStillOpen()) return ClassCheck::YearClosed;  // the guard rolls back
     conn_.execute(QStringLiteral("DELETE FROM Qv_HeadSet WHERE iYear = ?"), {year_});
     insertInventoryRows(rows, progress);
     const ClassCheck check = checkClassCodes();
@@ -186,8 +194,9 @@ void HeadSetStore::clearOwnInvCodeColumn(Kind kind) {
                   {year_});
 }
 
-void HeadSetStore::savePayables(Kind kind, const QVector<PayablesRow> &rows, int tag, const Progress &progress) {
+bool HeadSetStore::savePayables(Kind kind, const QVector<PayablesRow> &rows, int tag, const Progress &progress) {
     db::Transaction tx(conn_);
+    if (!yearStillOpen()) return false;
     const int total = static_cast<int>(rows.size());
     int done = 0;
     auto step = [&] {
@@ -234,10 +243,12 @@ void HeadSetStore::savePayables(Kind kind, const QVector<PayablesRow> &rows, int
         break;
     }
     tx.commit();
+    return true;
 }
 
-void HeadSetStore::deleteAllOfKind(Kind kind) {
+bool HeadSetStore::deleteAllOfKind(Kind kind) {
     db::Transaction tx(conn_);
+    if (!yearStillOpen()) return false;
     switch (kind) {
     case Kind::Inventory:
         conn_.execute(QStringLiteral("DELETE FROM Qv_HeadSet WHERE iYear = ?"), {year_});
@@ -256,6 +267,7 @@ void HeadSetStore::deleteAllOfKind(Kind kind) {
         break;
     }
     tx.commit();
+    return true;
 }
 
 } // namespace ledgerwick::headset

@@ -35,7 +35,8 @@ struct PayablesRow {
     QString c0, c2, c3, c4;
 };
 
-enum class ClassCheck { Passed, Repeated, Overlapping };
+// YearClosed: December was closed meanwhile (checked again inside the save's transaction).
+enum class ClassCheck { Passed, Repeated, Overlapping, YearClosed };
 
 using Progress = std::function<void(int done, int total)>;
 
@@ -51,6 +52,9 @@ public:
     // The earliest year with an open costing period, 0 when there is none.
     int firstOpenYear() const;
 
+    // The writers check the closed year again inside their transaction, since another
+    // session may close December while the edits are open; a closed year writes nothing.
+
     // Replaces the year's inventory rows. Passed: committed. Otherwise rolled back and the
     // stored rows are as before. Database errors roll back and propagate.
     ClassCheck saveInventory(const QVector<InventoryRow> &rows, const Progress &progress = {});
@@ -58,12 +62,13 @@ public:
     ClassCheck checkClassCodes() const;
 
     // Replaces the year's rows of a payables kind (tag goes into iTag). Freight and tax change
-    // only their own account column of Jq_InvCode. Errors roll back and propagate.
-    void savePayables(Kind kind, const QVector<PayablesRow> &rows, int tag, const Progress &progress = {});
+    // only their own account column of Jq_InvCode. Errors roll back and propagate. False
+    // when the year is closed.
+    bool savePayables(Kind kind, const QVector<PayablesRow> &rows, int tag, const Progress &progress = {});
 
     // Deletes the whole set-up of the kind for the year in one transaction; errors roll back
-    // and propagate.
-    void deleteAllOfKind(Kind kind);
+    // and propagate. False when the year is closed.
+    bool deleteAllOfKind(Kind kind);
 
     // Key-basis tag of the payables kinds from the payables options.
     static int payablesTag(Kind kind, const QString &dealBasis, const QString &purBasis);
@@ -71,6 +76,7 @@ public:
 private:
     void insertInventoryRows(const QVector<InventoryRow> &rows, const Progress &progress);
     void clearOwnInvCodeColumn(Kind kind);
+    bool yearStillOpen();
 
     db::Connection &conn_;
     int year_;

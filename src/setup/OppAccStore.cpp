@@ -1,5 +1,7 @@
 #include "setup/OppAccStore.h"
 
+#include "db/Upsert.h"
+
 #include <QRegularExpression>
 
 namespace ledgerwick::oppacc {
@@ -196,6 +198,9 @@ SaveResult saveRow(db::Connection &c, int year, const QHash<QString, QString> &c
     }
     try {
         db::Transaction t(c);
+        // The year's saves queue here, so the duplicate scan below sees every save committed
+        // before it (under PostgreSQL's read committed two saves would not see each other).
+        db::takeLockRow(c, QStringLiteral("Qv_OppHead.") + QString::number(year));
         if (updating) {
             if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_OppHead WHERE iYear = ? AND AutoID = ?"), {year, id}).toInt() == 0) {
                 r.outcome = SaveOutcome::Missing;

@@ -141,6 +141,7 @@ void frmHead::Form_Load() {
     Grid_->setRows(1);
     const Kind k = kind();
     if (k == Kind::Inventory) {
+        HoldLock(QStringLiteral("Qv000202"));
         LoadColumnSet(kColumnSetKey);
         LoadGrid(BuildListQuery(headset::kindCode(Kind::Inventory)));
         rightsKind_ = QStringLiteral("Qv91");
@@ -697,8 +698,10 @@ void frmHead::cmdFind() {
 bool frmHead::DeleteAllOfKind() {
     try {
         WaitCursor wait;
-        store().deleteAllOfKind(kind());
-        return true;
+        if (store().deleteAllOfKind(kind())) return true;
+        bool open = true;
+        CheckYearOpen(QString(), open);  // December was closed meanwhile: say so
+        return false;
     } catch (const db::DbError &e) {
         showBox(msg().GetTextWithArgs(QStringLiteral("Qv.Head.DeleteFailed"), {e.text()}), messages::IconError);
         return false;
@@ -711,9 +714,10 @@ void frmHead::SaveAccountRows() {
     PBar_->setRange(0, std::max(1, dataRows));
     PBar_->setValue(0);
     PBar_->show();
+    // Painted directly: no events run while the save's transaction is open.
     auto progress = [this](int done, int) {
         PBar_->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        PBar_->repaint();
     };
     try {
         WaitCursor wait;
@@ -734,10 +738,13 @@ void frmHead::SaveAccountRows() {
                 for (int c : accountCols) row.accounts << (c >= 0 ? Grid_->TextMatrix(r, c) : QString());
                 rows << row;
             }
-            if (s.saveInventory(rows, progress) != headset::ClassCheck::Passed) {
+            const headset::ClassCheck check = s.saveInventory(rows, progress);
+            if (check != headset::ClassCheck::Passed) {
                 PBar_->hide();
                 dirty_ = true;
-                showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.02299")), messages::OkOnly);
+                bool open = true;
+                if (check == headset::ClassCheck::YearClosed) CheckYearOpen(QString(), open);
+                else showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.02299")), messages::OkOnly);
                 return;
             }
         } else if (k != Kind::Other) {
@@ -748,7 +755,12 @@ void frmHead::SaveAccountRows() {
             }
             const QString deal = session().gOption ? session().gOption->value(QStringLiteral("Jq"), QStringLiteral("iSetDealBasis")) : QString();
             const QString pur = session().gOption ? session().gOption->value(QStringLiteral("Jq"), QStringLiteral("iSetPurBasis")) : QString();
-            s.savePayables(k, rows, headset::HeadSetStore::payablesTag(k, deal, pur), progress);
+            if (!s.savePayables(k, rows, headset::HeadSetStore::payablesTag(k, deal, pur), progress)) {
+                PBar_->hide();
+                bool open = true;
+                CheckYearOpen(QString(), open);
+                return;
+            }
         }
         PBar_->hide();
         dirty_ = false;

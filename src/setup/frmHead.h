@@ -40,6 +40,9 @@ public:
 
     QString strHeadType;  // display name of the set-up kind, set by the opener
 
+    // One window per kind in a desk.
+    QString InstanceKey() const override { return QStringLiteral("frmHead/") + strHeadType; }
+
     // The public close: Cancel set to 1 keeps the window open.
     void ExitForm(short &Cancel, short &UnloadMode);
 

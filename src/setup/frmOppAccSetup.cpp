@@ -108,6 +108,7 @@ frmOppAccSetup::~frmOppAccSetup() { qApp->removeEventFilter(this); }
 // ---- load, title, columns, list ----
 
 void frmOppAccSetup::Form_Load() {
+    HoldLock(QStringLiteral("Qv000302"));
     wrapper_->setBusiness(ctx_.business);
     saved_ = true;
     lblTitle_->setFontName(ms().titleFontName());

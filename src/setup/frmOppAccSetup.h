@@ -31,6 +31,8 @@ public:
     ~frmOppAccSetup() override;
 
     static constexpr int HelpContextId = 21000220;
+    // One counter-account window in a desk.
+    QString InstanceKey() const override { return objectName(); }
     static const char *const ColumnSetKey;
 
     // The host frame's close request: Cancel 1 keeps the window open.

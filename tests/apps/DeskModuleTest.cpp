@@ -8,55 +8,145 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QSet>
+#include <QTreeWidget>
+
+namespace {
+
+QString text(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
 
 // The desk with the real module, loaded by its library name as the suite's host loads it.
-TEST(DeskModule, OpensTheModulesWindowsAndReleasesTheirLocks) {
-    auto d = testdb::fresh();
+class DeskModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = testdb::fresh();
+        admin::initDatabase(*d.conn, true, year, {}, QStringLiteral("s3cret-pw"));
+        desk::LoginDialog dlg(d.url);
+        dlg.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("s3cret-pw"));
+        dlg.findChild<QSpinBox *>(QStringLiteral("spnYear"))->setValue(year);
+        dlg.findChild<QDateEdit *>(QStringLiteral("dtLoginDate"))->setDate(QDate(year, 1, 15));
+        ASSERT_TRUE(dlg.tryLogin()) << boxes.lastText().toStdString();
+        w = std::make_unique<desk::DeskWindow>();
+        ASSERT_TRUE(w->start(dlg.login())) << boxes.lastText().toStdString();
+        w->show();  // a window loads when it is first shown
+        tabs = w->findChild<QTabWidget *>(QStringLiteral("tabFrame"));
+    }
+    void TearDown() override {
+        if (w) {
+            for (int i = 0; i < 8; ++i) boxes.answer(messages::AnswerNo);
+            EXPECT_TRUE(w->logOff()) << boxes.lastText().toStdString();
+            w.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void closeTab(int i) {
+        boxes.answer(messages::AnswerNo);  // unsaved changes, if asked
+        emit tabs->tabCloseRequested(i);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     const int year = QDate::currentDate().year();
-    admin::initDatabase(*d.conn, true, year, {}, QStringLiteral("s3cret-pw"));
+    testdb::Database d;
     messages::ScriptedResponder boxes;
+    std::unique_ptr<desk::DeskWindow> w;
+    QTabWidget *tabs = nullptr;
+};
 
-    desk::LoginDialog dlg(d.url);
-    dlg.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("s3cret-pw"));
-    dlg.findChild<QSpinBox *>(QStringLiteral("spnYear"))->setValue(year);
-    dlg.findChild<QDateEdit *>(QStringLiteral("dtLoginDate"))->setDate(QDate(year, 1, 15));
-    ASSERT_TRUE(dlg.tryLogin()) << boxes.lastText().toStdString();
-    desk::DeskWindow w;
-    ASSERT_TRUE(w.start(dlg.login())) << boxes.lastText().toStdString();
+} // namespace
 
-    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));
-    w.runMenu(QStringLiteral("Qv010301"));
-    w.runMenu(QStringLiteral("Qv010302"));
+TEST_F(DeskModule, OpensTheModulesWindowsAndReleasesTheirLocks) {
+    w->runMenu(QStringLiteral("Qv010301"));
+    w->runMenu(QStringLiteral("Qv010302"));
     ASSERT_EQ(tabs->count(), 2) << boxes.lastText().toStdString();
     EXPECT_EQ(tabs->widget(0)->objectName(), QStringLiteral("frmHead"));
     EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("frmOppAccSetup"));
+    EXPECT_EQ(tabs->tabText(1), text("Y6.Qv.Desk.Menu.Qv010302"));
 
-    // the other commands open their windows or say why not
-    struct Case { const char *id; bool opens; };
-    const Case cases[] = {{"Qv010201", true}, {"Qv010203", true}, {"Qv010204", true}, {"Qv010202", false}, {"Qv0401", false}};
-    for (const Case &k : cases) {
-        const int tabsBefore = tabs->count();
+    // the shells say that their window is not built; the difference goes to its component
+    for (const char *id : {"Qv010201", "Qv010203", "Qv010204", "Qv0401", "Qv010202"}) {
         const int boxesBefore = boxes.shown().size();
-        w.runMenu(QString::fromLatin1(k.id));
-        EXPECT_EQ(tabs->count(), tabsBefore + (k.opens ? 1 : 0)) << k.id;
-        if (!k.opens) {
-            EXPECT_EQ(boxes.shown().size(), boxesBefore + 1) << k.id;
+        w->runMenu(QString::fromLatin1(id));
+        EXPECT_EQ(tabs->count(), 2) << id;
+        ASSERT_EQ(boxes.shown().size(), boxesBefore + 1) << id;
+        if (QLatin1String(id) != QLatin1String("Qv010202")) {
+            EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetTextWithArgs(
+                                            QStringLiteral("Y6.Qv.Desk.NotBuilt"),
+                                            {text((QByteArray("Y6.Qv.Desk.Menu.") + id).constData())}))
+                << id;
         }
     }
-    // the workbench needs posted opening balances, which a new demo account does not have
-    EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.02962")));
 
-    // closing the windows (answering the unsaved-changes question, if one comes, with No) frees the desk
     for (int i = 0; i < 8; ++i) boxes.answer(messages::AnswerNo);
-    EXPECT_TRUE(w.logOff());
+    EXPECT_TRUE(w->logOff());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_Session")), 0);
+}
+
+// Session A opens the inventory accounts twice: one tab, brought to the front, holding the lock;
+// session B gets the set-up only once A's tab has closed.
+TEST_F(DeskModule, AnOpenWindowComesToTheFrontAndKeepsItsLockUntilItCloses) {
+    host::HostLogin b;
+    ASSERT_TRUE(b.Login(QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), QStringLiteral("s3cret-pw"),
+                        QDate(year, 1, 15), d.url));
+    for (const char *menu : {"Qv010301", "Qv010302"}) {
+        const QString lock = QLatin1String(menu) == QLatin1String("Qv010301") ? QStringLiteral("Qv000202")
+                                                                               : QStringLiteral("Qv000302");
+        w->runMenu(QString::fromLatin1(menu));
+        QWidget *first = tabs->currentWidget();
+        w->runMenu(QStringLiteral("Qv010301") == QLatin1String(menu) ? QStringLiteral("Qv010302") : QStringLiteral("Qv010301"));
+        ASSERT_EQ(tabs->count(), 2) << menu;
+        w->runMenu(QString::fromLatin1(menu));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the unshown copy
+        EXPECT_EQ(tabs->count(), 2) << menu;
+        EXPECT_EQ(tabs->currentWidget(), first) << menu;
+
+        EXPECT_FALSE(b.TaskExec(lock, host::TaskMode::Register)) << menu;
+        closeTab(tabs->indexOf(first));
+        EXPECT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
+        EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task"), QStringLiteral("cAuth_Id = ?"), {lock}), 0) << menu;
+        EXPECT_TRUE(b.TaskExec(lock, host::TaskMode::Register)) << menu;
+        EXPECT_TRUE(b.TaskExec(lock, host::TaskMode::Release)) << menu;
+        closeTab(0);
+        ASSERT_EQ(tabs->count(), 0);
+    }
+}
+
+TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {
+    // every entry shows a function name of its own, not its id
+    auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("treeMenu"));
+    QSet<QString> names;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QString id = (*it)->data(0, Qt::UserRole).toString();
+        if (id.isEmpty()) continue;
+        EXPECT_FALSE((*it)->text(0).contains(id)) << id.toStdString();
+        names << (*it)->text(0);
+    }
+    EXPECT_EQ(names.size(), 42);
+
+    // F1 in a window without its own help names the window's topic; the counter accounts name theirs
+    w->runMenu(QStringLiteral("Qv010301"));
+    w->runMenu(QStringLiteral("Qv010302"));
+    ASSERT_EQ(tabs->count(), 2);
+    const int before = boxes.shown().size();
+    QTest::keyClick(tabs->widget(0), Qt::Key_F1);
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetTextWithArgs(
+                                    QStringLiteral("Y6.Qv.Desk.Help.TopicNoId"), {tabs->widget(0)->windowTitle()}));
+    QTest::keyClick(tabs->widget(1), Qt::Key_F1);
+    ASSERT_EQ(boxes.shown().size(), before + 2);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("21000220")));
+
+    // Qt's own dialogs in the user's language when the system has Qt's translations
+    if (!desk::installQtTranslations(QStringLiteral("zh-CN"))) GTEST_SKIP() << "Qt's Chinese translations are not installed";
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,7 +17,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -119,4 +122,21 @@ TEST(Desk, LoginMenuTabAndLocks) {
     EXPECT_TRUE(w.logOff());
     EXPECT_EQ(FakeModule::logoffs, 1);
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_Session")), 1);  // the other session only
+}
+
+// A mistyped SQLite path is refused instead of becoming a new empty database.
+TEST(Desk, AMissingDatabaseFileIsRefusedNotCreated) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("typo.db"));
+    const QString url = QStringLiteral("sqlite:") + path;
+    EXPECT_EQ(desk::missingDatabaseFile(url), path);
+    EXPECT_TRUE(desk::missingDatabaseFile(QStringLiteral("postgresql://costing@127.0.0.1:5432/costing")).isEmpty());
+
+    messages::ScriptedResponder boxes;
+    desk::LoginDialog dlg(url);
+    EXPECT_TRUE(dlg.findChild<QLabel *>(QStringLiteral("lblStatus"))->text().contains(path));
+    fill(dlg, QStringLiteral("demo"), QStringLiteral("any"));
+    EXPECT_FALSE(dlg.tryLogin());
+    EXPECT_TRUE(boxes.lastText().contains(path)) << boxes.lastText().toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }

@@ -141,6 +141,8 @@ TEST(InitDb, CommandLineCreatesAndRefusesANewerSchema) {
     Cli r = runCli({QStringLiteral("init-db"), QStringLiteral("--db"), url, QStringLiteral("--demo"), QStringLiteral("--year"),
                     QStringLiteral("2025"), QStringLiteral("--demo-password"), kDemoPw});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // a password on the command line still works, with a warning
+    EXPECT_TRUE(r.err.contains(QStringLiteral("warning: --demo-password"))) << r.err.toStdString();
     {
         Connection c(url);
         EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_Period"), QStringLiteral("iYear = ?"), {2025}), 12);
@@ -191,6 +193,18 @@ TEST(InitDb, CommandLineAdministersUsersRightsAndLocks) {
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
     }
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_UserDataRight")), 2);
+
+    // only the module's function ids are granted, and the report names the rights that were new
+    r = cli({QStringLiteral("user"), QStringLiteral("grant"), QStringLiteral("zhang"), QStringLiteral("Qv000202"), QStringLiteral("qv0401"),
+             QStringLiteral("Qv0401;DROP")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("qv0401, Qv0401;DROP"))) << r.err.toStdString();
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_UserRight"), QStringLiteral("cUser_Id = 'zhang'")), 2);
+    r = cli({QStringLiteral("user"), QStringLiteral("grant"), QStringLiteral("zhang"), QStringLiteral("Qv0401"), QStringLiteral("Qv000202"),
+             QStringLiteral("Zj0301-02")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("2 function rights granted to zhang: Qv000202 Zj0301-02 (1 held already)\n"));
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_UserRight"), QStringLiteral("cUser_Id = 'zhang'")), 4);
 
     d.conn->execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear) VALUES ('Qv0401', 'zhang', 'PC1', '001', 2026)"));
     d.conn->execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear) VALUES ('Qv0402', 'zhang', 'PC2', '001', 2026)"));

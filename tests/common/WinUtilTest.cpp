@@ -1,6 +1,8 @@
 #include "ServicesFixture.h"
 
 #include "common/modWinUtil.h"
+#include "controls/VouchList.h"
+#include "reports/GridPrintService.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -70,6 +72,18 @@ TEST_F(SharedServices, PrintFormatsArePerUser) {
     SavePrnFormat("other", "Qv1216");
     testsession::install(c(), 2024, "demo");
     EXPECT_EQ(GetPrnFormat("Qv1216"), "O'Neil 50%_off");
+    EXPECT_EQ(testdb::count(c(), "prn_format"), 2);
+
+    // the print service keeps its format in the same row under the same key
+    SavePrnFormat("<PrintFormat orientation='portrait'/>", "Qv1216");
+    reports::PrintHelper print;
+    print.SetDatabase(std::shared_ptr<db::Connection>(&c(), [](db::Connection *) {}));
+    print.setUserId("demo");
+    print.SetFunctionId("Qv1216");
+    EXPECT_EQ(print.orientation(), QPageLayout::Portrait);
+    print.setOrientation(QPageLayout::Landscape);
+    ASSERT_TRUE(print.SaveFormat());
+    EXPECT_TRUE(GetPrnFormat("Qv1216").contains("landscape")) << GetPrnFormat("Qv1216").toStdString();
     EXPECT_EQ(testdb::count(c(), "prn_format"), 2);
 }
 

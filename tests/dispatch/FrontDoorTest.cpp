@@ -358,6 +358,15 @@ TEST_F(FrontDoor, GoodsShippedWindowsNewForInstalmentSharedForConsignment) {
     EXPECT_EQ(consignment, 1);
     EXPECT_EQ(tasks(QStringLiteral("Qv001001")), 1);
     EXPECT_EQ(tasks(QStringLiteral("Qv001101")), 1);
+    // the instalment lock stays while the second instalment window is still open
+    for (ComponentForm *f : ComponentForm::LoadedForms()) {
+        auto *w = qobject_cast<FrmQcFcsp *>(f);
+        if (w && w->typeAtLoad == 0) {
+            w->close();
+            break;
+        }
+    }
+    EXPECT_EQ(tasks(QStringLiteral("Qv001001")), 1);
     closeAllForms();
     EXPECT_EQ(tasks(QStringLiteral("Qv001001")), 0);
     EXPECT_EQ(tasks(QStringLiteral("Qv001101")), 0);
@@ -547,9 +556,14 @@ TEST_F(FrontDoor, OptionsYearsAndPeriods) {
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_EQ(rs.text("cValue"), QStringLiteral("2"));
     EXPECT_EQ(rs.text("cDefault"), QStringLiteral("0"));
+    // a stored row changes its value only
+    c().execute(QStringLiteral("UPDATE AccInformation_Year SET cCaption = 'own', bVisible = 0 WHERE cName = 'OpenAccFlag'"));
     SetOpenAccFlag(1);
-    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cValue FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = 2024")).toString(),
-              QStringLiteral("1"));
+    rs = c().query(QStringLiteral("SELECT cValue, cCaption, bVisible FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = 2024"));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text("cValue"), QStringLiteral("1"));
+    EXPECT_EQ(rs.text("cCaption"), QStringLiteral("own"));
+    EXPECT_EQ(rs.toInt("bVisible"), 0);
 
     for (const auto &[value, on] : std::vector<std::pair<const char *, bool>>{{"1", true}, {"True", false}, {"0", false}, {" 1", false}}) {
         setOption("Qv", "bCalEnSubsidiaryForST", value);

@@ -196,6 +196,25 @@ TEST_F(HeadSetStoreTest, PayablesSavesBindQuotesAndTagTheRows) {
     EXPECT_EQ(c().scalar("SELECT cctrlcode FROM Jq_CtrlCode WHERE ckeycode = 'V2'").toString(), "");
 }
 
+TEST_F(HeadSetStoreTest, EveryWriterRefusesAYearClosedSinceTheEditsBegan) {
+    stored("01", 2024, "1403");
+    testdb::insert(c(), "Jq_SStyleCode", {{"csettlestyle", "1"}, {"ccode", "1002"}, {"cflag", "Jq"}, {"iyear", 2024}});
+    testdb::insert(c(), "Jq_InvCode", {{"ckeycode", "01"}, {"cinpcode1", "F1"}, {"cflag", "Jq"}, {"iTag", 1}, {"iyear", 2024}});
+    testdb::insert(c(), "Dz_mend", {{"iYear", 2024}, {"iPeriod", 12}, {"bFlag_Qv", 1}});
+    HeadSetStore s(c(), 2024);
+    EXPECT_EQ(s.saveInventory({row("02", "1403")}), ClassCheck::YearClosed);
+    EXPECT_FALSE(s.savePayables(Kind::Settlement, {{"2", "", "1001", ""}}, 0));
+    EXPECT_FALSE(s.savePayables(Kind::Freight, {{"01", "F9", "", ""}}, 1));
+    for (Kind k : {Kind::Inventory, Kind::Settlement, Kind::Freight}) EXPECT_FALSE(s.deleteAllOfKind(k));
+    EXPECT_EQ(c().scalar("SELECT cInvCCode FROM Qv_HeadSet WHERE iYear = 2024").toString(), "01");
+    EXPECT_EQ(c().scalar("SELECT ccode FROM Jq_SStyleCode WHERE iyear = 2024").toString(), "1002");
+    EXPECT_EQ(c().scalar("SELECT cinpcode1 FROM Jq_InvCode WHERE iyear = 2024").toString(), "F1");
+    EXPECT_EQ(rowsOf(2024), 1);
+    EXPECT_EQ(c().transactionDepth(), 0);
+    // another year is not held by it
+    EXPECT_EQ(HeadSetStore(c(), 2025).saveInventory({row("02", "1403")}), ClassCheck::Passed);
+}
+
 TEST_F(HeadSetStoreTest, ClosedDecemberAndFirstOpenYear) {
     HeadSetStore s(c(), 2024);
     EXPECT_FALSE(s.isYearClosed());

@@ -3,12 +3,18 @@
 #include "opening/frmInitFind.h"
 #include "reference/PickDialog.h"
 #include "reports/GridPrintService.h"
+#include "setup/OppAccStore.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QPrintPreviewDialog>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using ledgerwick::frmOppAccSetup;
 using messages::ScriptedResponder;
@@ -509,4 +515,59 @@ TEST_F(OppAcc, TwoSessionsSavingRowsEachGetTheirOwnIds) {
             EXPECT_EQ(stored("AutoID = ? AND cDepCode = ? AND cRdCode = ?",
                              {cell(*w, r, "AutoID").toLongLong(), cell(*w, r, "cDepCode"), cell(*w, r, "cRdCode")}),
                       1);
+}
+
+TEST_F(OppAcc, TwoSessionsSavingTheSameKeysAtOnceKeepOnlyTheFirst) {
+    // The department stays empty in both: keys with an empty part count as equal.
+    ScriptedResponder answers;
+    auto w = open();
+    click(*w, "Add");
+    const int r = grid(*w)->Row();
+    type(*w, r, "cRdCode", "11");
+    type(*w, r, "cInvCCode", "01");
+    type(*w, r, "cOppHead", "1405");
+    ASSERT_TRUE(answers.shown().isEmpty());
+
+    // Another session has written and checked the same keys and not yet committed; it commits
+    // once this window's save waits for it (or, without a wait, once the save has run).
+    const int windowPid = testdb::onPostgres() ? d.conn->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+    std::promise<void> checked;
+    std::atomic<bool> saveDone{false};
+    ledgerwick::oppacc::SaveResult first;
+    QString failure;
+    std::thread session([&] {
+        bool signalled = false;
+        try {
+            db::Connection other(d.url);  // a connection belongs to the thread that opens it
+            other.BeginTrans();
+            first = ledgerwick::oppacc::saveRow(other, kYear, {{"cRdCode", "11"}, {"cInvCCode", "01"}, {"cOppHead", "1403"}});
+            checked.set_value();
+            signalled = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!saveDone && std::chrono::steady_clock::now() < until) {
+                if (windowPid && other.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted"),
+                                               {windowPid}).toInt() > 0)
+                    break;
+                if (!windowPid) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // SQLite: the save waits on the write lock
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            other.CommitTrans();
+        } catch (const db::DbError &e) {
+            failure = e.text();
+        }
+        if (!signalled) checked.set_value();
+    });
+    checked.get_future().wait();
+    grid(*w)->EndEdit();
+    saveDone = true;
+    session.join();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(first.outcome, ledgerwick::oppacc::SaveOutcome::Saved);
+    EXPECT_EQ(answers.lastText(), text("Y6.Qv.DORVEL.02299"));
+    EXPECT_EQ(cell(*w, r, "AutoID"), QString());
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(stored("cOppHead = '1405'"), 0);
 }

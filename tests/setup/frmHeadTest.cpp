@@ -326,6 +326,29 @@ TEST_F(HeadWindow, ClosedDecemberRefusesEditsAddAndDelete) {
                                 "Y6.Qv.Y671.00315", {QString::number(kYear), QStringLiteral("0")}));
 }
 
+TEST_F(HeadWindow, DecemberClosedByAnotherSessionWhileEditingRefusesTheSave) {
+    QPointer<frmHead> w = open();
+    ASSERT_TRUE(w);
+    ScriptedResponder r;
+    const int row = rowOfClass("0101");
+    type(row, "cInvHead", "140302");  // the year is open while the clerk edits
+    EXPECT_TRUE(r.shown().isEmpty()) << r.lastText().toStdString();
+    EXPECT_TRUE(w->hasUnsavedChanges());
+    {
+        auto other = d.connect();
+        other->execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 12", {kYear});
+        other->execute("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 12, 1)", {kYear});
+    }
+    const QVariant firstOpen = c().scalar("SELECT MIN(iYear) FROM Dz_mend WHERE bFlag_Qv = 0");
+    click("Save");
+    EXPECT_EQ(r.lastText(), messages::MessageService::instance().GetTextWithArgs(
+                                "Y6.Qv.Y671.00315", {QString::number(kYear), QString::number(firstOpen.isNull() ? 0 : firstOpen.toInt())}));
+    EXPECT_TRUE(w->hasUnsavedChanges());
+    EXPECT_EQ(c().scalar("SELECT cInvHead FROM Qv_HeadSet WHERE cInvCCode = '0101' AND iYear = ?", {kYear}).toString(), "140301");
+    EXPECT_EQ(rowsOfYear(), 6);
+    EXPECT_FALSE(c().inTransaction());
+}
+
 TEST_F(HeadWindow, DeletingTheLastRowAndSavingEmptiesOnlyThisYear) {
     QPointer<frmHead> w = open();
     ASSERT_TRUE(w);

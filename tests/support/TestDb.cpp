@@ -109,8 +109,13 @@ void dropAll() {
     if (!onPostgres() || (s.pgDatabases.isEmpty())) return;
     try {
         db::Connection admin(pgAdminUrl());
-        for (const QString &name : s.pgDatabases)
-            admin.tryExecute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        // DROP DATABASE runs outside any transaction, one at a time
+        for (const QString &name : s.pgDatabases) {
+            try {
+                admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+            } catch (const db::DbError &) {
+            }
+        }
     } catch (...) {
     }
     s.pgDatabases.clear();

@@ -1,5 +1,6 @@
 // costing: the command line of the costing libraries.
 #include "InitDb.h"
+#include "ModuleFunctions.h"
 
 #include "db/Connection.h"
 #include "db/Migrations.h"
@@ -72,7 +73,8 @@ int initDb(const QStringList &args) {
     QCommandLineOption yearOpt(QStringLiteral("year"), QStringLiteral("year of the demo account (default: this year)"),
                                QStringLiteral("year"));
     QCommandLineOption demoPwOpt(QStringLiteral("demo-password"),
-                                 QStringLiteral("password of the demo user (else COSTING_DEMO_PASSWORD)"), QStringLiteral("password"));
+                                 QStringLiteral("password of the demo user; visible to other users, prefer COSTING_DEMO_PASSWORD or the prompt"),
+                                 QStringLiteral("password"));
     p.addOptions({dbOpt, demoOpt, yearOpt, demoPwOpt});
     if (!p.parse(args)) {
         err() << "costing init-db: " << p.errorText() << "\n";
@@ -91,9 +93,27 @@ int initDb(const QStringList &args) {
             return 2;
         }
     }
-    const QString demoPassword = p.isSet(demoPwOpt) ? p.value(demoPwOpt) : admin::demoPasswordFromEnvironment();
+    QString demoPassword = admin::demoPasswordFromEnvironment();
+    if (p.isSet(demoPwOpt)) {
+        // other users of the machine can read a command line
+        err() << "costing init-db: warning: --demo-password shows the password to other users of this machine; "
+                 "set COSTING_DEMO_PASSWORD or answer the prompt instead\n";
+        demoPassword = p.value(demoPwOpt);
+    }
+    if (p.isSet(demoOpt) && demoPassword.isEmpty() && isatty(STDIN_FILENO)) {
+        err() << "Password for the demo user \"demo\": " << Qt::flush;
+        const QString first = readLine(true);
+        if (!first.isEmpty()) {
+            err() << "Repeat the password: " << Qt::flush;
+            if (readLine(true) != first) {
+                err() << "costing init-db: refused: the two passwords differ\n";
+                return 2;
+            }
+        }
+        demoPassword = first;
+    }
     if (p.isSet(demoOpt) && demoPassword.isEmpty()) {
-        err() << "costing init-db: the demo user needs a password: give --demo-password or set COSTING_DEMO_PASSWORD\n";
+        err() << "costing init-db: the demo user needs a password: set COSTING_DEMO_PASSWORD or answer the prompt on a terminal\n";
         return 2;
     }
     const QString url = p.isSet(dbOpt) ? p.value(dbOpt) : admin::defaultDatabase();
@@ -205,11 +225,22 @@ int adminCommand(const QStringList &args) {
             out() << "user " << user << " added\n";
         } else if (what == QLatin1String("user grant")) {
             QStringList functions = pos.mid(1);
+            QStringList unknown;
+            for (QString &f : functions) {
+                f = f.trimmed();
+                if (f != QLatin1String(host::Users::kAllFunctions) && !admin::isModuleFunction(f)) unknown << f;
+            }
+            if (!unknown.isEmpty())
+                return usageError(QStringLiteral("not a function of the costing module: %1 (nothing granted)").arg(unknown.join(QStringLiteral(", "))));
+            functions.removeDuplicates();
             if (p.isSet(allOpt)) functions << QString::fromLatin1(host::Users::kAllFunctions);
             if (functions.isEmpty()) return usageError(QStringLiteral("name at least one function id, or --all"));
             auto c = openExisting(url);
-            host::Users::grantFunctions(*c, user, functions);
-            out() << functions.size() << " function rights granted to " << user << "\n";
+            const QStringList inserted = host::Users::grantFunctions(*c, user, functions);
+            out() << inserted.size() << " function rights granted to " << user
+                  << (inserted.isEmpty() ? QString() : QStringLiteral(": ") + inserted.join(QStringLiteral(" ")));
+            if (inserted.size() < functions.size()) out() << " (" << functions.size() - inserted.size() << " held already)";
+            out() << "\n";
         } else {
             if (pos.size() < 3) return usageError(QStringLiteral("give the user, the kind and at least one code"));
             const QString kind = host::normaliseDataRightKind(pos.at(1));
@@ -231,7 +262,8 @@ int adminCommand(const QStringList &args) {
 void usage() {
     err() << "usage: costing <command> [options]\n"
              "commands:\n"
-             "  init-db [--db URL] [--demo --demo-password P] [--year Y]   create or upgrade a database\n"
+             "  init-db [--db URL] [--demo] [--year Y]      create or upgrade a database; the demo user's password\n"
+             "                                              from COSTING_DEMO_PASSWORD, else asked on the terminal\n"
              "  user add NAME [--name DISPLAY]              add a user (password from the terminal or stdin)\n"
              "  user grant NAME FUNCTION... | --all         grant function rights\n"
              "  user grant-data NAME KIND [--right R|W] CODE...   grant data rights (Warehouse, Department, Inventory, User)\n"

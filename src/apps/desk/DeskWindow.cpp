@@ -2,13 +2,19 @@
 
 #include "DeskMenus.h"
 
+#include "db/Connection.h"
 #include "host/ComponentFactory.h"
 #include "messages/MessageService.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLibrary>
@@ -41,6 +47,33 @@ std::unique_ptr<QObject> createModuleComponent(const QString &className) {
     }
     if (!factory.isRegistered(className)) return {};
     return factory.createOwned(className);
+}
+
+QString missingDatabaseFile(const QString &url) {
+    try {
+        const db::ConnectionInfo ci = db::ConnectionInfo::parse(url);
+        if (ci.engine == db::Engine::SQLite && !QFileInfo::exists(ci.path)) return ci.path;
+    } catch (const db::DbError &) {
+        // a malformed address is refused by the connection with its own message
+    }
+    return {};
+}
+
+bool installQtTranslations(const QString &language) {
+    static QTranslator *installed = nullptr;
+    auto *t = new QTranslator(qApp);
+    const QString locale = QString(language).replace(QLatin1Char('-'), QLatin1Char('_'));
+    if (!t->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
 }
 
 DeskWindow::DeskWindow(QWidget *parent) : QMainWindow(parent) {
@@ -84,6 +117,8 @@ DeskWindow::DeskWindow(QWidget *parent) : QMainWindow(parent) {
     buildMenu();
     updateMenu();
     resize(1100, 720);
+    // F1 in a module window that does not answer it itself
+    qApp->installEventFilter(this);
 }
 
 DeskWindow::~DeskWindow() {
@@ -91,6 +126,12 @@ DeskWindow::~DeskWindow() {
         logOff();
     } catch (...) {
     }
+    // windows still here (refused to close, or closed and not yet deleted) go with the frame;
+    // their tabs are going anyway
+    for (QWidget *w : tabs_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        disconnect(w, nullptr, tabs_, nullptr);
+    for (const QPointer<QWidget> &w : windows_)
+        if (w) disconnect(w, nullptr, tabs_, nullptr);
 }
 
 void DeskWindow::buildMenu() {
@@ -103,7 +144,6 @@ void DeskWindow::buildMenu() {
     for (const MenuItem &m : moduleMenu()) {
         auto *it = new QTreeWidgetItem(groups.value(m.group), {text(m.captionKey)});
         it->setData(0, Qt::UserRole, m.id);
-        it->setToolTip(0, m.id);
     }
     tree_->expandAll();
 }
@@ -117,6 +157,7 @@ void DeskWindow::updateMenu() {
             bool opens = false;
             for (const MenuItem &m : moduleMenu())
                 if (m.id == id) opens = m.opensWindow;
+            if (!opens) it->setToolTip(0, text(QStringLiteral("Y6.Qv.Desk.NotAvailable")));
             // until a command's window exists the item stays disabled
             const bool on = module_ && opens;
             it->setFlags(on ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::ItemFlags());
@@ -167,6 +208,11 @@ void DeskWindow::runMenu(const QString &menuId) {
     for (const MenuItem &m : moduleMenu()) {
         if (m.id != menuId) continue;
         const QString caption = text(m.captionKey);
+        if (!m.built) {
+            auto &ms = messages::MessageService::instance();
+            ms.ShowBox(ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.NotBuilt"), {caption}), messages::IconInfo, caption, this);
+            return;
+        }
         try {
             module_->ILoginable_CallFunction(m.id, caption, m.id, commandLine(m, caption));
         } catch (const std::exception &e) {
@@ -185,7 +231,17 @@ void DeskWindow::onItemActivated(QTreeWidgetItem *item) {
 
 void DeskWindow::addWindow(QWidget *window, const QString &caption) {
     if (!window) return;
+    if (tabs_->indexOf(window) >= 0) {
+        bringToFront(window);
+        return;
+    }
     window->setAttribute(Qt::WA_DeleteOnClose);
+    windows_.removeAll(QPointer<QWidget>());
+    windows_ << window;
+    // a window that reports its help requests itself (its toolbar's Help, its own F1)
+    if (window->metaObject()->indexOfSignal("helpRequested(int)") >= 0) {
+        connect(window, SIGNAL(helpRequested(int)), this, SLOT(onHelpRequested(int)));
+    }
     // a window that closes itself leaves its tab
     connect(window, &QObject::destroyed, tabs_, [this, window] {
         const int i = tabs_->indexOf(window);
@@ -195,6 +251,45 @@ void DeskWindow::addWindow(QWidget *window, const QString &caption) {
     tabs_->setCurrentIndex(i);
     window->show();
     window->setFocus();
+}
+
+QList<QWidget *> DeskWindow::frameWindows() const {
+    QList<QWidget *> out;
+    for (int i = 0; i < tabs_->count(); ++i) out << tabs_->widget(i);
+    return out;
+}
+
+void DeskWindow::bringToFront(QWidget *window) {
+    const int i = tabs_->indexOf(window);
+    if (i < 0) return;
+    tabs_->setCurrentIndex(i);
+    window->setFocus();
+}
+
+void DeskWindow::onHelpRequested(int contextId) {
+    if (auto *w = qobject_cast<QWidget *>(sender())) showHelp(w, contextId);
+}
+
+void DeskWindow::showHelp(QWidget *window, int contextId) {
+    auto &ms = messages::MessageService::instance();
+    const QString topic = window ? window->windowTitle() : QString();
+    const QString body = contextId > 0
+                             ? ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.Help.Topic"), {topic, QString::number(contextId)})
+                             : ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.Help.TopicNoId"), {topic});
+    ms.ShowBox(body, messages::IconInfo, text(QStringLiteral("Y6.Qv.Desk.Help.Title")), this);
+}
+
+bool DeskWindow::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_F1 ||
+        static_cast<QKeyEvent *>(e)->modifiers() != Qt::NoModifier)
+        return QMainWindow::eventFilter(watched, e);
+    for (auto *w = qobject_cast<QWidget *>(watched); w; w = w->parentWidget()) {
+        if (tabs_->indexOf(w) < 0) continue;
+        if (w->metaObject()->indexOfSignal("helpRequested(int)") >= 0) break;  // it answers F1 itself
+        showHelp(w, w->property("HelpContextID").toInt());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 bool DeskWindow::closeTab(int index) {

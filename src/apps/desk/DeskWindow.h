@@ -5,6 +5,7 @@
 #include "host/HostBusiness.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -30,6 +31,11 @@ public:
 
     // FrameHost: a module window as a tab; closing the tab closes the window.
     void addWindow(QWidget *window, const QString &caption) override;
+    QList<QWidget *> frameWindows() const override;
+    void bringToFront(QWidget *window) override;
+
+    // The help topic of a module window: its caption and help context (no help files ship).
+    void showHelp(QWidget *window, int contextId);
 
     // Sends a menu command to the module, as a click in the tree does.
     void runMenu(const QString &menuId);
@@ -40,6 +46,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private slots:
+    void onHelpRequested(int contextId);
 
 private:
     void buildMenu();
@@ -49,6 +59,7 @@ private:
 
     QTreeWidget *tree_;
     QTabWidget *tabs_;
+    QList<QPointer<QWidget>> windows_;  // every module window the frame took
     QLabel *status_;
     std::shared_ptr<host::HostLogin> login_;
     std::shared_ptr<host::HostBusiness> business_;
@@ -58,5 +69,13 @@ private:
 
 // The module's entry class by its name; loads the module's library on first use.
 std::unique_ptr<QObject> createModuleComponent(const QString &className);
+
+// Qt's own texts (file and print dialogs, standard buttons) in the catalogue's language, from
+// the Qt translations installed on the system. False when none is installed for the language.
+bool installQtTranslations(const QString &language);
+
+// The file of a sqlite: address that does not exist ("" for any other address). Opening it would
+// create an empty database, so the desk refuses it.
+QString missingDatabaseFile(const QString &url);
 
 } // namespace desk

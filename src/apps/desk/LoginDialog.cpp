@@ -1,5 +1,7 @@
 #include "LoginDialog.h"
 
+#include "DeskWindow.h"
+
 #include "db/Catalog.h"
 #include "messages/MessageService.h"
 
@@ -81,6 +83,10 @@ QString LoginDialog::database() const { return database_->text().trimmed(); }
 void LoginDialog::loadAccounts() {
     account_->clear();
     status_->clear();
+    if (const QString missing = missingDatabaseFile(database()); !missing.isEmpty()) {
+        status_->setText(messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.Login.NoDatabase"), {missing}));
+        return;
+    }
     try {
         db::Connection c(database());
         if (!db::tableExists(c, QStringLiteral("Oq_Account"))) {
@@ -110,12 +116,16 @@ bool LoginDialog::tryLogin() {
     auto login = std::make_shared<host::HostLogin>();
     bool ok = false;
     QString why;
-    try {
-        ok = login->Login(acc, QString::number(year_->value()), user_->text().trimmed(), password_->text(), date_->date(),
-                          database());
-        why = login->LastError();
-    } catch (const db::DbError &e) {
-        why = e.text().section(QLatin1Char('\n'), 0, 0);
+    if (const QString missing = missingDatabaseFile(database()); !missing.isEmpty())
+        why = ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.Login.NoDatabase"), {missing});
+    else {
+        try {
+            ok = login->Login(acc, QString::number(year_->value()), user_->text().trimmed(), password_->text(),
+                              date_->date(), database());
+            why = login->LastError();
+        } catch (const db::DbError &e) {
+            why = e.text().section(QLatin1Char('\n'), 0, 0);
+        }
     }
     password_->clear();
     if (!ok) {

@@ -5,6 +5,7 @@
 
 #include "db/Connection.h"
 #include "db/Migrations.h"
+#include "messages/MessageService.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,6 +27,12 @@ int main(int argc, char **argv) {
     p.process(app);
 
     const QString url = p.isSet(dbOpt) ? p.value(dbOpt) : admin::defaultDatabase();
+    // a mistyped path must not become a new empty database; costing init-db creates one
+    if (const QString missing = desk::missingDatabaseFile(url); !missing.isEmpty()) {
+        std::cerr << "costing-desk: no database at " << missing.toStdString() << "; run costing init-db first\n";
+        return 1;
+    }
+    desk::installQtTranslations(messages::MessageService::instance().language());
     try {
         // an older database is brought up to date before anyone logs in
         db::Connection c(url);

@@ -44,6 +44,12 @@ bool fitsDouble(const QString &numeric) {
     return digits <= 15;
 }
 
+// Only for a QPSQL connection: its driver handle is the PGconn.
+PGconn *pgHandle(const QSqlDatabase &db) {
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    return h.isValid() ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+}
+
 } // namespace
 
 // ---- connection strings and values -------------------------------------------------------
@@ -148,6 +154,8 @@ Connection::Connection(const QString &connectionString, const QString &password)
     }
     if (isPostgres()) {
         execRaw(QStringLiteral("SET client_min_messages = warning"));
+        // A backslash in a quoted literal is an ordinary character, as on SQLite.
+        execRaw(QStringLiteral("SET standard_conforming_strings = on"));
     } else {
         if (info_.path != QLatin1String(":memory:")) execRaw(QStringLiteral("PRAGMA journal_mode = WAL"));
         registerSqliteHelpers(db);
@@ -196,7 +204,23 @@ QVariant Connection::normaliseResult(const QVariant &v, int metaType) const {
 
 void Connection::execRaw(const QString &sql) {
     QSqlQuery q(qdb());
-    if (!q.exec(sql)) throw DbError::fromSql(q.lastError(), isPostgres());
+    if (!q.exec(sql)) {
+        const DbError e = DbError::fromSql(q.lastError(), isPostgres());
+        noteFailure(e);
+        throw e;
+    }
+}
+
+void Connection::noteFailure(const DbError &e) {
+    if (depth_ == 0 || failed_) return;
+    failed_ = true;
+    failure_ = e.text();
+}
+
+void Connection::refuseIfFailed() const {
+    if (!failed_) return;
+    throw DbError(DbError::Kind::Other,
+                  QStringLiteral("the transaction failed at an earlier statement and takes no more: ") + failure_);
 }
 
 // ---- Statement ---------------------------------------------------------------------------
@@ -212,12 +236,17 @@ struct Statement::Impl {
     }
 
     void run(const Params &params) {
+        conn.refuseIfFailed();
         bool ok;
         if (params.isEmpty() && !prepared) {
             ok = q.exec(sql);
         } else {
             if (!prepared) {
-                if (!q.prepare(sql)) throw DbError::fromSql(q.lastError(), conn.isPostgres(), shortSql());
+                if (!q.prepare(sql)) {
+                    const DbError e = DbError::fromSql(q.lastError(), conn.isPostgres(), shortSql());
+                    conn.noteFailure(e);
+                    throw e;
+                }
                 prepared = true;
             }
             for (int i = 0; i < params.size(); ++i) q.bindValue(i, conn.normaliseParam(params[i]));
@@ -226,6 +255,7 @@ struct Statement::Impl {
         if (!ok) {
             DbError e = DbError::fromSql(q.lastError(), conn.isPostgres());
             q.finish();
+            conn.noteFailure(e);
             throw e;
         }
     }
@@ -294,26 +324,43 @@ qint64 Connection::insertReturningId(const QString &sql, const Params &params) {
 
 int Connection::executeUtility(const QString &sql, const Params &params) {
     if (!isPostgres() || params.isEmpty()) return execute(sql, params);
-    QString out;
+    // The driver binds through PREPARE, which takes no utility statement; libpq's own
+    // parameters do, so the values still travel apart from the text.
+    refuseIfFailed();
+    PGconn *pg = pgHandle(qdb());
+    if (!pg) throw DbError(DbError::Kind::Connection, QStringLiteral("the PostgreSQL connection is not open"));
+    QString text;
     int next = 0;
     bool inQuote = false;
-    QSqlDriver *drv = qdb().driver();
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar ch = sql[i];
-        if (ch == QLatin1Char('\'') ) inQuote = !inQuote;
-        if (ch == QLatin1Char('?') && !inQuote) {
-            if (next >= params.size())
-                throw DbError(DbError::Kind::Usage, QStringLiteral("fewer values than placeholders"));
-            const QVariant v = normaliseParam(params[next++]);
-            QSqlField f(QString(), v.isValid() ? v.metaType() : QMetaType(QMetaType::QString));
-            f.setValue(v);
-            out += drv->formatValue(f);
-        } else {
-            out += ch;
-        }
+    for (const QChar ch : sql) {
+        if (ch == QLatin1Char('\'')) inQuote = !inQuote;
+        if (ch == QLatin1Char('?') && !inQuote) text += QLatin1Char('$') + QString::number(++next);
+        else text += ch;
     }
-    if (next != params.size()) throw DbError(DbError::Kind::Usage, QStringLiteral("more values than placeholders"));
-    return execute(out);
+    if (next != params.size())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("%1 values for %2 placeholders").arg(params.size()).arg(next));
+    std::vector<QByteArray> values(params.size());
+    std::vector<const char *> pointers(params.size(), nullptr);
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant v = normaliseParam(params[i]);
+        if (v.isNull()) continue;
+        values[i] = v.toString().toUtf8();
+        pointers[i] = values[i].constData();
+    }
+    PGresult *res = PQexecParams(pg, text.toUtf8().constData(), next, nullptr, pointers.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString state = QString::fromUtf8(res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr);
+        const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const QString message = QString::fromUtf8(primary ? primary : PQerrorMessage(pg));
+        PQclear(res);
+        const DbError e = DbError::fromSql(QSqlError(QString(), message, QSqlError::StatementError, state), true);
+        noteFailure(e);
+        throw e;
+    }
+    const int rows = QByteArray(PQcmdTuples(res)).toInt();
+    PQclear(res);
+    return rows;
 }
 
 void Connection::executeBatch(const QString &sqlText) {
@@ -326,28 +373,57 @@ void Connection::BeginTrans() {
     if (depth_ == 0) {
         // IMMEDIATE: take SQLite's write lock now, so two writers queue instead of deadlocking
         execRaw(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        failed_ = false;
     } else {
+        refuseIfFailed();
         execRaw(QStringLiteral("SAVEPOINT tx_%1").arg(depth_));
     }
     ++depth_;
 }
 
+void Connection::rollbackSavepoint(const QString &name) {
+    execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    failed_ = false;  // everything since the savepoint is undone, the error with it
+    execRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
 void Connection::CommitTrans() {
     if (depth_ == 0) throw DbError(DbError::Kind::Usage, QStringLiteral("commit without a transaction"));
+    const QString rolledBack = QStringLiteral("the transaction was rolled back after an earlier error");
     if (depth_ > 1) {
-        execRaw(QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(depth_ - 1));
+        if (failed_) {
+            const QString why = failure_;
+            const QString sp = QStringLiteral("tx_%1").arg(depth_ - 1);
+            --depth_;
+            rollbackSavepoint(sp);
+            // the failed commit is itself an error of the level around it
+            const DbError e(DbError::Kind::Other, rolledBack + QStringLiteral(": ") + why);
+            noteFailure(e);
+            throw e;
+        }
+        const QString sp = QStringLiteral("tx_%1").arg(depth_ - 1);
         --depth_;
+        try {
+            execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        } catch (const DbError &) {
+            try { rollbackSavepoint(sp); } catch (const DbError &) {}
+            throw;
+        }
         return;
     }
-    if (isPostgres()) {
-        // PostgreSQL answers COMMIT of a failed transaction with a silent rollback.
-        const QVariant h = qdb().driver()->handle();
-        PGconn *pg = h.isValid() ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
-        if (pg && PQtransactionStatus(pg) == PQTRANS_INERROR) {
-            depth_ = 0;
-            execRaw(QStringLiteral("ROLLBACK"));
-            throw DbError(DbError::Kind::Other, QStringLiteral("the transaction was rolled back after an earlier error"));
+    // PostgreSQL answers COMMIT of a failed transaction with a silent rollback; SQLite would
+    // keep what the failed statement left. Both roll back and say so.
+    PGconn *pg = isPostgres() ? pgHandle(qdb()) : nullptr;
+    if (failed_ || (pg && PQtransactionStatus(pg) == PQTRANS_INERROR)) {
+        const QString why = failure_;
+        depth_ = 0;
+        failed_ = false;
+        {
+            // SQLite may have ended the transaction itself after some errors: nothing to undo then
+            QSqlQuery q(qdb());
+            q.exec(QStringLiteral("ROLLBACK"));
         }
+        throw DbError(DbError::Kind::Other, why.isEmpty() ? rolledBack : rolledBack + QStringLiteral(": ") + why);
     }
     depth_ = 0;
     try {
@@ -364,36 +440,54 @@ void Connection::RollbackTrans() {
     if (depth_ > 1) {
         const QString sp = QStringLiteral("tx_%1").arg(depth_ - 1);
         --depth_;
-        execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
-        execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        rollbackSavepoint(sp);
         return;
     }
     depth_ = 0;
+    failed_ = false;
     execRaw(QStringLiteral("ROLLBACK"));
 }
 
 bool Connection::tryInSavepoint(const std::function<void()> &f, DbError *err) {
     if (depth_ == 0) {
-        // autocommit: a failing statement undoes only itself
+        // a transaction of its own: f is kept whole or not at all
+        Transaction tx(*this);
         try {
             f();
+            tx.commit();
             return true;
         } catch (const DbError &e) {
             if (err) *err = e;
-            return false;
+            return false;  // the guard rolls back
         }
     }
+    refuseIfFailed();
     const QString sp = QStringLiteral("sp_try_%1").arg(++savepointSeq_);
     execRaw(QStringLiteral("SAVEPOINT ") + sp);
+    const int depth = depth_;
+    auto undo = [&] {
+        // f may have left inner levels open; they went with the savepoint
+        depth_ = depth;
+        rollbackSavepoint(sp);
+    };
     try {
         f();
+        if (failed_) {
+            // f swallowed an error of its own: its work is undone all the same
+            const DbError e(DbError::Kind::Other, failure_);
+            undo();
+            if (err) *err = e;
+            return false;
+        }
         execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
         return true;
     } catch (const DbError &e) {
         if (err) *err = e;
-        execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
-        execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        undo();
         return false;
+    } catch (...) {
+        undo();
+        throw;
     }
 }
 

@@ -81,21 +81,26 @@ public:
     qint64 insertReturningId(const QString &sql, const Params &params = {});
     // Statements separated by ';' at line ends, run in order (no bound values).
     void executeBatch(const QString &sqlText);
-    // A statement PostgreSQL cannot prepare (CREATE TABLE ... AS SELECT with values): the
-    // values are written in by the driver's own literal quoting, the same it uses for EXECUTE.
+    // A statement the driver cannot prepare on PostgreSQL (CREATE TABLE ... AS SELECT with
+    // values): sent with the values as protocol parameters, never written into the text.
     int executeUtility(const QString &sql, const Params &params);
 
     // Nested transactions: the outermost level is a real transaction, inner levels are
     // savepoints, so a callee can join its caller's unit of work and still undo its own part.
+    // A statement that fails inside a transaction (outside tryInSavepoint) fails the whole
+    // transaction on both engines, as PostgreSQL does: later statements are refused, a commit
+    // rolls back and raises, and only a rollback (of the level, or of the whole) clears it.
     void BeginTrans();
-    void CommitTrans();
+    void CommitTrans();  // closes the level even when it fails (then rolled back)
     void RollbackTrans();
     int transactionDepth() const { return depth_; }
     bool inTransaction() const { return depth_ > 0; }
+    bool transactionFailed() const { return failed_; }
 
     // Runs f so that a database error inside it is undone alone and the surrounding
-    // transaction goes on (PostgreSQL would otherwise abort it). Returns false with the error
-    // in *err when f failed with a DbError.
+    // transaction goes on; without a surrounding transaction f runs in one of its own, so it
+    // is kept whole or not at all. Returns false with the error in *err when f failed with a
+    // DbError; any other exception is undone the same way and passes on.
     bool tryInSavepoint(const std::function<void()> &f, DbError *err = nullptr);
     bool tryExecute(const QString &sql, const Params &params = {}, DbError *err = nullptr);
 
@@ -107,11 +112,16 @@ private:
     QVariant normaliseParam(const QVariant &v) const;
     QVariant normaliseResult(const QVariant &v, int metaType) const;
     void execRaw(const QString &sql);
+    void noteFailure(const DbError &e);
+    void refuseIfFailed() const;
+    void rollbackSavepoint(const QString &name);
 
     ConnectionInfo info_;
     QString name_;
     int depth_ = 0;
     int savepointSeq_ = 0;
+    bool failed_ = false;
+    QString failure_;  // the error that failed the transaction
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -125,7 +135,11 @@ public:
             try { c_.RollbackTrans(); } catch (...) {}
         }
     }
-    void commit() { c_.CommitTrans(); done_ = true; }
+    // A commit that fails has closed the level all the same (rolled back).
+    void commit() {
+        done_ = true;
+        c_.CommitTrans();
+    }
     void rollback() { c_.RollbackTrans(); done_ = true; }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

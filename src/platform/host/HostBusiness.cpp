@@ -52,6 +52,17 @@ bool HostBusiness::ShowForm(QWidget *&window, const QString &, QString &key, boo
         env->window = window;
     }
     if (frame_) {
+        if (QWidget *open = openCopy(window)) {
+            if (open != window) {
+                // never shown, so never loaded: it has nothing to unload
+                window->hide();
+                window->deleteLater();
+                window = open;
+                if (env) env->window = open;
+            }
+            frame_->bringToFront(open);
+            return true;
+        }
         frame_->addWindow(window, window->windowTitle());
         return true;
     }
@@ -67,6 +78,16 @@ bool HostBusiness::ShowForm(QWidget *&window, const QString &, QString &key, boo
     if (guard && guard->isVisible()) loop.exec();
     if (guard) guard->removeEventFilter(&watch);
     return true;
+}
+
+QWidget *HostBusiness::openCopy(QWidget *window) const {
+    const QList<QWidget *> open = frame_->frameWindows();
+    if (open.contains(window)) return window;
+    const QString key = window->property(kInstanceKeyProperty).toString();
+    if (key.isEmpty()) return nullptr;
+    for (QWidget *w : open)
+        if (w && w->property(kInstanceKeyProperty).toString() == key) return w;
+    return nullptr;
 }
 
 bool HostBusiness::RunCommand(const QString &cmdLine) {

@@ -4,6 +4,7 @@
 
 #include "host/HostLogin.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,12 +15,22 @@
 
 namespace host {
 
-// The desktop host's window frame: it takes a module window under a caption.
+// The desktop host's window frame: it takes a module window under a caption. A frame that lists
+// its windows lets ShowForm keep one window per instance key (see kInstanceKeyProperty).
 class FrameHost {
 public:
     virtual ~FrameHost() = default;
     virtual void addWindow(QWidget *window, const QString &caption) = 0;
+    // The module windows the frame holds now.
+    virtual QList<QWidget *> frameWindows() const { return {}; }
+    // Brings a window the frame holds to the front.
+    virtual void bringToFront(QWidget *) {}
 };
+
+// A window that exists once per desk names itself with this property (for example its class and
+// kind); ShowForm then brings the frame's window of that key to the front instead of a second
+// copy. Windows without it may be shown any number of times.
+inline constexpr char kInstanceKeyProperty[] = "instanceKey";
 
 // What CreateFormEnv hands out and ShowForm takes back.
 struct FormEnv {
@@ -40,7 +51,9 @@ public:
     // A frame environment for the window under the key (the window comes back unchanged).
     std::shared_ptr<FormEnv> CreateFormEnv(QString &key, QWidget *&window);
     // Shows the window in the host's frame; without a frame it shows by itself, modally, and
-    // returns when it has closed.
+    // returns when it has closed. When the frame holds the window already, or another window of
+    // the same instance key, that one comes to the front, `window` is set to it and a new copy
+    // is discarded unshown.
     bool ShowForm(QWidget *&window, const QString &module, QString &key, bool reserved1, bool reserved2,
                   std::shared_ptr<FormEnv> &env);
 
@@ -51,6 +64,8 @@ public:
     bool RunCommand(const QString &cmdLine);
 
 private:
+    QWidget *openCopy(QWidget *window) const;
+
     std::shared_ptr<HostLogin> login_;
     FrameHost *frame_ = nullptr;
     CommandRunner runner_;

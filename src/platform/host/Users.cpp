@@ -95,15 +95,18 @@ bool Users::checkPassword(db::Connection &c, const QString &userId, const QStrin
     return PasswordDigest::equal(PasswordDigest::derive(password, salt, iterations), stored);
 }
 
-void Users::grantFunctions(db::Connection &c, const QString &userId, const QStringList &functionIds) {
+QStringList Users::grantFunctions(db::Connection &c, const QString &userId, const QStringList &functionIds) {
     if (!exists(c, userId)) refuse("Y6.Qv.Host.NoUser", {userId});
     for (const QString &f : functionIds)
         if (f.trimmed().isEmpty() || f.trimmed().size() > 60) refuse("Y6.Qv.Host.BadFunction", {f});
     db::Transaction tx(c);
     db::Statement ins(c, QStringLiteral("INSERT INTO Oq_UserRight (cUser_Id, cAuth_Id) VALUES (?, ?) "
                                         "ON CONFLICT (cUser_Id, cAuth_Id) DO NOTHING"));
-    for (const QString &f : functionIds) ins.execute({userId, f.trimmed()});
+    QStringList inserted;
+    for (const QString &f : functionIds)
+        if (ins.execute({userId, f.trimmed()}) > 0) inserted << f.trimmed();
     tx.commit();
+    return inserted;
 }
 
 void Users::grantData(db::Connection &c, const QString &userId, const QString &kind, const QString &right,

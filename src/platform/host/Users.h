@@ -35,7 +35,8 @@ public:
     static bool exists(db::Connection &c, const QString &userId);
 
     static constexpr const char *kAllFunctions = "*";
-    static void grantFunctions(db::Connection &c, const QString &userId, const QStringList &functionIds);
+    // The ids that were new for the user, in the order given (rights held already are left).
+    static QStringList grantFunctions(db::Connection &c, const QString &userId, const QStringList &functionIds);
     static void grantData(db::Connection &c, const QString &userId, const QString &kind, const QString &right,
                           const QStringList &codes);
 

@@ -2,6 +2,7 @@
 
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
+#include "reports/PrintFormats.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -94,7 +95,7 @@ void GridPrintService::setFileChooser(FileChooser c) { chooser() = std::move(c);
 
 QString GridPrintService::formatModuleId() const {
     if (functionId_.isEmpty()) return {};
-    return functionId_ + QStringLiteral("_Print_") + userId_;
+    return printFormatId(functionId_, userId_);
 }
 
 bool GridPrintService::LoadFormat() {
@@ -102,7 +103,7 @@ bool GridPrintService::LoadFormat() {
     if (!conn_ || id.isEmpty()) return false;
     QString xml;
     try {
-        xml = conn_->scalar(QStringLiteral("SELECT FormatXml FROM prn_format WHERE ModuleID = ?"), {id}).toString();
+        xml = loadPrintFormat(*conn_, id);
     } catch (const db::DbError &e) {
         error_ = e.text();
         return false;
@@ -130,10 +131,7 @@ bool GridPrintService::SaveFormat() {
                      orientation_ == QPageLayout::Portrait ? QStringLiteral("portrait") : QStringLiteral("landscape"));
     w.writeEndElement();
     try {
-        db::Transaction tx(*conn_);
-        conn_->execute(QStringLiteral("DELETE FROM prn_format WHERE ModuleID = ?"), {id});
-        conn_->execute(QStringLiteral("INSERT INTO prn_format (ModuleID, FormatXml) VALUES (?, ?)"), {id, xml});
-        tx.commit();
+        savePrintFormat(*conn_, id, xml);
     } catch (const db::DbError &e) {
         error_ = e.text();
         return false;

@@ -2,12 +2,14 @@
 
 #include "db/Catalog.h"
 #include "db/Numeric.h"
+#include "db/Upsert.h"
 #include "db/WorkTable.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 #include <thread>
+#include <tuple>
 
 using namespace db;
 
@@ -115,18 +117,100 @@ TEST_F(DbLayer, NestedTransactionUndoesOnlyItsOwnPart) {
 }
 
 TEST_F(DbLayer, CommitAfterUnhandledErrorIsReportedNotSwallowed) {
-    // PostgreSQL aborts a transaction at the first error; committing it must not look like success.
+    // A failed statement fails the whole transaction on both engines, as PostgreSQL does.
     c().BeginTrans();
     c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
     EXPECT_THROW(c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')")), DbError);
-    if (testdb::onPostgres()) {
-        EXPECT_THROW(c().CommitTrans(), DbError);
-        EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
-    } else {
-        c().CommitTrans();
-        EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
+    EXPECT_TRUE(c().transactionFailed());
+    EXPECT_THROW(c().CommitTrans(), DbError);
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
+}
+
+TEST_F(DbLayer, SwallowedStatementErrorFailsTheCommitAndKeepsNothing) {
+    // The caller catches the error itself instead of using tryInSavepoint.
+    try {
+        Transaction tx(c());
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
+        try {
+            c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')"));
+        } catch (const DbError &) {
+        }
+        // nothing more is taken, reads included
+        EXPECT_THROW(c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (2, 'b')")), DbError);
+        EXPECT_THROW(c().scalar(QStringLiteral("SELECT COUNT(*) FROM t_text")), DbError);
+        tx.commit();
+        FAIL() << "the commit of a failed transaction succeeded";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("rolled back"))) << e.text().toStdString();
     }
     EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
+    // the connection is sound again
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (3, 'c')"));
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
+}
+
+TEST_F(DbLayer, FailedInnerLevelUndoneByItsRollbackLetsTheOuterCommit) {
+    Transaction outer(c());
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'outer')"));
+    try {
+        Transaction inner(c());
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (2, 'inner')"));
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')"));
+        inner.commit();
+    } catch (const DbError &) {
+    }  // the guard rolled the inner level back, and the error with it
+    EXPECT_FALSE(c().transactionFailed());
+    {
+        // an inner level that swallowed its error cannot commit, and fails the outer one
+        Transaction inner(c());
+        try {
+            c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')"));
+        } catch (const DbError &) {
+        }
+        EXPECT_THROW(inner.commit(), DbError);
+        EXPECT_EQ(c().transactionDepth(), 1);
+        EXPECT_TRUE(c().transactionFailed());
+    }
+    EXPECT_THROW(outer.commit(), DbError);
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
+}
+
+TEST_F(DbLayer, TryInSavepointUndoesItsWholeWorkWithOrWithoutATransaction) {
+    const auto twoInserts = [&] {
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (5, 'first')"));
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')"));
+    };
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
+    // outside a transaction f runs in one of its own: the first insert goes with the second
+    DbError err(DbError::Kind::Other, {});
+    EXPECT_FALSE(c().tryInSavepoint(twoInserts, &err));
+    EXPECT_EQ(err.kind(), DbError::Kind::Constraint);
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
+    EXPECT_TRUE(c().tryInSavepoint([&] { c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (6, 'kept')")); }));
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 2);
+
+    Transaction tx(c());
+    EXPECT_FALSE(c().tryInSavepoint(twoInserts));
+    // f that catches its own error is undone all the same
+    EXPECT_FALSE(c().tryInSavepoint([&] {
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (7, 'lost')"));
+        try {
+            c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')"));
+        } catch (const DbError &) {
+        }
+    }));
+    // another exception is undone and passes on
+    EXPECT_THROW(c().tryInSavepoint([&] {
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (8, 'lost')"));
+        throw std::logic_error("not a database error");
+    }),
+                 std::logic_error);
+    EXPECT_FALSE(c().transactionFailed());
+    tx.commit();
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 2);
 }
 
 TEST_F(DbLayer, TwoConnectionsInsertingAtOnceGetTheirOwnIds) {
@@ -246,6 +330,86 @@ TEST_F(DbLayer, WorkTablesCarryTheSuffixAndRefuseOtherNames) {
     EXPECT_FALSE(tableExists(c(), QStringLiteral("wa_PC1_42")));
     EXPECT_FALSE(tableExists(c(), QStringLiteral("wb_PC1_42")));
     EXPECT_THROW(WorkTables(c(), QStringLiteral("_a b")), DbError);
+}
+
+TEST_F(DbLayer, UtilityStatementsTakeTheirValuesBound) {
+    // quotes, backslashes and placeholder look-alikes reach the table as they were bound
+    const QStringList samples = {QStringLiteral("O'Brien"), QStringLiteral("C:\\new\\"), QStringLiteral("\\'; DROP TABLE t_text; --"),
+                                 QStringLiteral("?"), QStringLiteral("$1"), QStringLiteral("存货")};
+    for (int i = 0; i < samples.size(); ++i)
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (?, ?)"), {i, samples[i]});
+    WorkTables wt(c(), QStringLiteral("_u1"));
+    for (int i = 0; i < samples.size(); ++i) {
+        const QString n = wt.createAs(QStringLiteral("wu"), QStringLiteral("SELECT id, s, ? AS k FROM t_text WHERE s = ? AND id >= ?"),
+                                      {QStringLiteral("k'\\"), samples[i], 0});
+        Recordset rs = c().query(QStringLiteral("SELECT id, s, k FROM ") + n);
+        ASSERT_EQ(rs.RecordCount(), 1) << samples[i].toStdString();
+        EXPECT_EQ(rs.value(0).toInt(), i);
+        EXPECT_EQ(rs.text(QStringLiteral("s")), samples[i]);
+        EXPECT_EQ(rs.text(QStringLiteral("k")), QStringLiteral("k'\\"));
+    }
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), samples.size());
+    EXPECT_THROW(c().executeUtility(QStringLiteral("CREATE TABLE wv AS SELECT id FROM t_text WHERE id = ?"), {1, 2}), DbError);
+    // a backslash in a literal is an ordinary character on both engines
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT length('a\\b')")).toInt(), 3);
+}
+
+TEST_F(DbLayer, UpsertInsertsOrUpdatesTheRowOfItsKey) {
+    c().execute(QStringLiteral("CREATE TABLE t_up (k1 VARCHAR(10) NOT NULL, k2 INTEGER NOT NULL, v VARCHAR(20), "
+                               "keep VARCHAR(20), PRIMARY KEY (k1, k2))"));
+    const auto row = [&](const QString &k1, int k2) {
+        Recordset rs = c().query(QStringLiteral("SELECT v, keep FROM t_up WHERE k1 = ? AND k2 = ?"), {k1, k2});
+        return rs.isEmpty() ? QString() : rs.text(QStringLiteral("v")) + QLatin1Char('|') + rs.text(QStringLiteral("keep"));
+    };
+    const ColumnValues key = {{QStringLiteral("k1"), QStringLiteral("a'b")}, {QStringLiteral("k2"), 1}};
+    upsertRow(c(), QStringLiteral("t_up"), key, {{QStringLiteral("v"), QStringLiteral("one")}, {QStringLiteral("keep"), QStringLiteral("x")}});
+    EXPECT_EQ(row(QStringLiteral("a'b"), 1), QStringLiteral("one|x"));
+    upsertRow(c(), QStringLiteral("t_up"), key, {{QStringLiteral("v"), QStringLiteral("two")}, {QStringLiteral("keep"), QStringLiteral("y")}},
+              {QStringLiteral("V")});
+    EXPECT_EQ(row(QStringLiteral("a'b"), 1), QStringLiteral("two|x"));  // only the named column changes
+    upsertRow(c(), QStringLiteral("t_up"), key, {{QStringLiteral("v"), QStringLiteral("three")}, {QStringLiteral("keep"), QStringLiteral("z")}});
+    EXPECT_EQ(row(QStringLiteral("a'b"), 1), QStringLiteral("three|z"));
+    upsertRow(c(), QStringLiteral("t_up"), key, {});  // the key alone: present, nothing changes
+    upsertRow(c(), QStringLiteral("t_up"), {{QStringLiteral("k1"), QStringLiteral("a'b")}, {QStringLiteral("k2"), 2}}, {});
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_up")), 2);
+    EXPECT_EQ(row(QStringLiteral("a'b"), 1), QStringLiteral("three|z"));
+
+    for (const auto &[table, column, update] : std::vector<std::tuple<QString, QString, QString>>{
+             {QStringLiteral("t_up; DROP TABLE t_text"), QStringLiteral("v"), {}},
+             {QStringLiteral("t_up"), QStringLiteral("v = 1 --"), {}},
+             {QStringLiteral("t_up"), QStringLiteral("v"), QStringLiteral("nosuch")}})
+        EXPECT_THROW(upsertRow(c(), table, key, {{column, QStringLiteral("w")}}, update.isEmpty() ? QStringList() : QStringList{update}),
+                     DbError)
+            << table.toStdString() << column.toStdString();
+    EXPECT_THROW(upsertRow(c(), QStringLiteral("t_up"), {}, {{QStringLiteral("v"), 1}}), DbError);
+    EXPECT_THROW(takeLockRow(c(), QStringLiteral("outside")), DbError);
+    EXPECT_EQ(row(QStringLiteral("a'b"), 1), QStringLiteral("three|z"));
+}
+
+TEST_F(DbLayer, TwoConnectionsUpsertingOneKeyAtOnceBothSucceed) {
+    // Check-then-insert would let both see no row and one fail on the key.
+    c().execute(QStringLiteral("CREATE TABLE t_up (k VARCHAR(10) PRIMARY KEY, v INTEGER)"));
+    const int perThread = 30;
+    QString failures[2];
+    auto worker = [&](int n) {
+        try {
+            Connection own(d.url);
+            for (int i = 0; i < perThread; ++i) {
+                Transaction tx(own);
+                upsertRow(own, QStringLiteral("t_up"), {{QStringLiteral("k"), QStringLiteral("k%1").arg(i)}},
+                          {{QStringLiteral("v"), n}});
+                tx.commit();
+            }
+        } catch (const DbError &e) {
+            failures[n] = e.text();
+        }
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(failures[0].isEmpty()) << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].isEmpty()) << failures[1].toStdString();
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_up")), perThread);
 }
 
 TEST(ConnectionStrings, ParseAndRefuse) {

@@ -1,0 +1,47 @@
+#include "db/Upsert.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace db {
+
+void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, const ColumnValues &values,
+               const QStringList &updateColumns) {
+    requirePlainIdentifier(table);
+    if (keys.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("an upsert needs its key columns"));
+    QStringList columns, keyNames, marks;
+    Params params;
+    for (const auto &[name, value] : keys + values) {
+        requirePlainIdentifier(name);
+        columns << name;
+        marks << QStringLiteral("?");
+        params << value;
+    }
+    for (const auto &kv : keys) keyNames << kv.first;
+    QStringList sets;
+    for (const auto &[name, value] : values) {
+        if (!updateColumns.isEmpty() && !updateColumns.contains(name, Qt::CaseInsensitive)) continue;
+        sets << name + QStringLiteral(" = excluded.") + name;
+    }
+    for (const QString &name : updateColumns) {
+        const bool known = std::any_of(values.cbegin(), values.cend(),
+                                       [&](const auto &kv) { return kv.first.compare(name, Qt::CaseInsensitive) == 0; });
+        if (!known)
+            throw DbError(DbError::Kind::Usage, QStringLiteral("upsert of %1: %2 is not among its values").arg(table, name));
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) ")
+                      .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                           keyNames.join(QStringLiteral(", ")));
+    sql += sets.isEmpty() ? QStringLiteral("DO NOTHING") : QStringLiteral("DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+    c.execute(sql, params);
+}
+
+void takeLockRow(Connection &c, const QString &name) {
+    if (!c.inTransaction())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("lock row %1 taken outside a transaction").arg(name));
+    upsertRow(c, QStringLiteral("app_locks"), {{QStringLiteral("lock_name"), name}},
+              {{QStringLiteral("taken_at"), dateTimeParam(QDateTime::currentDateTime())}});
+}
+
+} // namespace db

@@ -1,0 +1,29 @@
+// Writing one row under its key whoever stored it first, and the lock rows that make a
+// "check, then write" unit of work wait for the one before it.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <utility>
+
+namespace db {
+
+using ColumnValues = QList<std::pair<QString, QVariant>>;
+
+// INSERT ... ON CONFLICT (key columns) DO UPDATE, one statement on both engines: the row is
+// inserted with keys and values, or, when its key is stored, the columns named in
+// updateColumns (all of values when empty) take the new values and the others keep theirs.
+// The key columns must be the table's primary key or a unique index. Names are checked
+// (letters, digits, underscores); every value is bound.
+void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, const ColumnValues &values,
+               const QStringList &updateColumns = {});
+
+// Writes the lock row `name` inside the caller's transaction (DbError Usage outside one).
+// A second transaction writing the same row waits until the first ends, so a check it runs
+// afterwards sees the first one's committed rows (SQLite's write lock already queues them).
+void takeLockRow(Connection &c, const QString &name);
+
+} // namespace db

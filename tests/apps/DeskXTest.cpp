@@ -1,0 +1,357 @@
+// One user's path through the desk under a real X server (platform xcb, run by xvfb-run), with
+// real key and mouse events on real windows and real modal boxes. A crash fails the test program.
+#include "TestDb.h"
+
+#include "DeskWindow.h"
+#include "InitDb.h"
+#include "LoginDialog.h"
+
+#include "controls/VouchList.h"
+#include "controls/Toolbar.h"
+#include "messages/MessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// The grid's editing crash paths (a refusal box dismissed while a cell editor is open; pick lists
+// opened from a cell by its button or F2) are mended on the grid branch; set this to true when it
+// has landed and their steps run too.
+constexpr bool kGridCrashPathsMended = false;
+
+const QString kPassword = QStringLiteral("x-desk-pw");
+
+QString text(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+
+// Answers modal windows as a person does: each queued answer runs on the next modal window that
+// comes up, from that window's own event loop.
+class Modals : public QObject {
+public:
+    using Answer = std::function<void(QWidget *)>;
+    Modals() {
+        timer_.setInterval(40);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start();
+    }
+    Modals &then(Answer a) {
+        answers_.push_back(std::move(a));
+        return *this;
+    }
+    int pending() const { return static_cast<int>(answers_.size()); }
+    // Modal windows that came up with no answer queued (closed with Escape after a while).
+    const QStringList &unexpected() const { return unexpected_; }
+    const QStringList &boxTexts() const { return texts_; }
+    QString lastBox() const { return texts_.isEmpty() ? QString() : texts_.last(); }
+
+    // Clicks the box's default button with the mouse.
+    static void clickDefault(QWidget *m) {
+        auto *box = qobject_cast<QMessageBox *>(m);
+        ASSERT_TRUE(box) << "expected a message box, got " << m->metaObject()->className();
+        QAbstractButton *b = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static void pressEnter(QWidget *m) { QTest::keyClick(m, Qt::Key_Return); }
+    static void pressEscape(QWidget *m) { QTest::keyClick(m, Qt::Key_Escape); }
+    // Clicks the answer button of a box (answerN, N the box's answer code).
+    static Answer clickAnswer(int answer) {
+        return [answer](QWidget *m) {
+            auto *b = m->findChild<QPushButton *>(QStringLiteral("answer%1").arg(answer));
+            if (b) QTest::mouseClick(b, Qt::LeftButton);
+            else QTest::keyClick(m, Qt::Key_Escape);
+        };
+    }
+
+private:
+    void poll() {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || m == last_ || !m->isVisible()) {
+            waited_ = 0;
+            return;
+        }
+        if (answers_.empty()) {
+            // a box nobody expected: noted, then closed so that the test goes on instead of hanging
+            if (++waited_ < 50) return;
+            waited_ = 0;
+            last_ = m;
+            auto *box = qobject_cast<QMessageBox *>(m);
+            unexpected_ << (box ? box->text() : QString::fromLatin1(m->metaObject()->className()));
+            QTest::keyClick(m, Qt::Key_Escape);
+            return;
+        }
+        if (!QTest::qWaitForWindowExposed(m, 2000)) return;
+        last_ = m;
+        if (auto *box = qobject_cast<QMessageBox *>(m)) texts_ << box->text();
+        Answer a = std::move(answers_.front());
+        answers_.pop_front();
+        a(m);
+    }
+    QTimer timer_;
+    std::deque<Answer> answers_;
+    QPointer<QWidget> last_;
+    QStringList texts_;
+    QStringList unexpected_;
+    int waited_ = 0;
+};
+
+class DeskX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X server: runs under xvfb-run with QT_QPA_PLATFORM=xcb";
+        d = testdb::fresh();
+        admin::initDatabase(*d.conn, true, QDate::currentDate().year(), {}, kPassword);
+    }
+    void TearDown() override {
+        if (w) {
+            for (int i = 0; i < 6; ++i) modals.then(Modals::clickAnswer(messages::AnswerNo));
+            w->logOff();
+            w.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Types the password and clicks OK, then starts the desk on that login.
+    void logIn() {
+        desk::LoginDialog dlg(d.url);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.activateWindow();  // no window manager under Xvfb: the window asks for the focus itself
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        auto *pw = dlg.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        QTest::mouseClick(pw, Qt::LeftButton);
+        QTest::keyClicks(pw, kPassword);
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        ASSERT_EQ(dlg.result(), QDialog::Accepted) << modals.lastBox().toStdString();
+        w = std::make_unique<desk::DeskWindow>();
+        ASSERT_TRUE(w->start(dlg.login()));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        tabs = w->findChild<QTabWidget *>(QStringLiteral("tabFrame"));
+    }
+    // Clicks the menu entry and presses Enter on it.
+    void choose(const char *id) {
+        auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("treeMenu"));
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() != QLatin1String(id)) continue;
+            tree->scrollToItem(*it);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(*it).center());
+            QTest::keyClick(tree, Qt::Key_Return);
+            QTest::qWait(20);
+            return;
+        }
+        FAIL() << "no menu entry " << id;
+    }
+    QWidget *current() const { return tabs->currentWidget(); }
+    // A key of the desk's menu, pressed where the focus is once the desk is the active window
+    // again (a closed box gives the activation back only with a window manager).
+    void pressShortcut(Qt::Key key, Qt::KeyboardModifiers mods) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(to, key, mods);
+    }
+    void clickTool(QWidget *window, const char *key) {
+        auto *b = window->findChild<QToolButton *>(QString::fromLatin1(key));
+        ASSERT_TRUE(b) << key;
+        ASSERT_TRUE(b->isEnabled()) << key;
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+    }
+    // Moves to the cell, Enter opens its editor, the text is typed, Tab commits and moves on.
+    void typeInto(controls::VouchList *grid, int row, const char *key, const QString &t) {
+        grid->setRow(row);
+        grid->setCol(grid->GetColIndex(QString::fromLatin1(key)));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QWidget *ed = grid->editorWidget();
+        ASSERT_TRUE(ed) << "no editor on " << key;
+        auto *line = qobject_cast<QLineEdit *>(ed) ? qobject_cast<QLineEdit *>(ed) : ed->findChild<QLineEdit *>();
+        ASSERT_TRUE(line);
+        line->selectAll();
+        QTest::keyClicks(line, t);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QTest::qWait(50);
+    }
+
+    testdb::Database d;
+    Modals modals;
+    std::unique_ptr<desk::DeskWindow> w;
+    QTabWidget *tabs = nullptr;
+};
+
+} // namespace
+
+TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+
+    // the windows that are not built say so, and open no tab
+    for (const char *id : {"Qv010201", "Qv010203", "Qv010204", "Qv0401"}) {
+        modals.then(Modals::clickDefault);
+        choose(id);
+        EXPECT_EQ(modals.pending(), 0) << id;
+        EXPECT_EQ(tabs->count(), 0) << id;
+    }
+    // the difference command answers from its component
+    modals.then(Modals::pressEnter);
+    choose("Qv010202");
+    EXPECT_EQ(modals.pending(), 0);
+
+    // inventory accounts: add a row, type a class and an account, save, preview, export, close
+    choose("Qv010301");
+    ASSERT_EQ(tabs->count(), 1);
+    QPointer<QWidget> head = current();
+    ASSERT_EQ(head->objectName(), QStringLiteral("frmHead"));
+    auto *grid = head->findChild<controls::VouchList *>(QStringLiteral("Grid"));
+    ASSERT_TRUE(grid);
+    const int rowsBefore = grid->Rows();
+    clickTool(head, "Add");
+    ASSERT_EQ(grid->Rows(), rowsBefore + 1);
+    const int row = grid->Row();
+    typeInto(grid, row, "cInvCCode", QStringLiteral("09"));
+    typeInto(grid, row, "cInvHead", QStringLiteral("141101"));
+    EXPECT_EQ(grid->TextMatrix(row, grid->GetColIndex(QStringLiteral("cInvCCode"))), QStringLiteral("09"));
+    EXPECT_EQ(grid->TextMatrix(row, grid->GetColIndex(QStringLiteral("cInvHead"))), QStringLiteral("141101"));
+    clickTool(head, "Save");
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_HeadSet"), QStringLiteral("cInvCCode = '09'")), 1);
+
+    // opening it again brings the same tab to the front
+    choose("Qv010301");
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(current(), head.data());
+
+    // preview: the dialog comes up and is closed with Escape
+    modals.then(Modals::pressEscape);
+    auto *bar = head->findChild<controls::PlainToolbar *>(QStringLiteral("Toolbar1"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->clickMenu(QStringLiteral("Print"), QStringLiteral("tlbmenupreviewv11")));
+    EXPECT_EQ(modals.pending(), 0);
+
+    // export: the file dialog gets a path typed into it
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accounts.xlsx"));
+    modals.then([&](QWidget *m) {
+        auto *name = m->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) name = m->findChild<QLineEdit *>();
+        ASSERT_TRUE(name) << m->metaObject()->className();
+        name->selectAll();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    clickTool(head, "OutPut");
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_TRUE(QFile::exists(path));
+
+    // help names the topic
+    modals.then(Modals::clickDefault);
+    QTest::keyClick(grid, Qt::Key_F1);
+    EXPECT_EQ(modals.pending(), 0);
+
+    // counter accounts beside it, then both closed with Ctrl+W
+    choose("Qv010302");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(current()->objectName(), QStringLiteral("frmOppAccSetup"));
+    modals.then(Modals::clickDefault);
+    QTest::keyClick(current(), Qt::Key_F1);
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_TRUE(modals.lastBox().contains(QStringLiteral("21000220")));
+    for (int i = 0; i < 2; ++i) {
+        modals.then(Modals::clickAnswer(messages::AnswerNo));  // unsaved changes, if asked
+        pressShortcut(Qt::Key_W, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
+
+    // log off with its key
+    pressShortcut(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(w->isLoggedIn());
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_Session")), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// The paths that crashed the desk under X: a refusal box answered while a cell editor is open, and
+// pick lists opened from a cell.
+TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
+    if (!kGridCrashPathsMended) GTEST_SKIP() << "runs once the grid's editing lifecycle is mended (kGridCrashPathsMended)";
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("Qv010301");
+    ASSERT_EQ(tabs->count(), 1);
+    QPointer<QWidget> head = current();
+    auto *grid = head->findChild<controls::VouchList *>(QStringLiteral("Grid"));
+    clickTool(head, "Add");
+    const int row = grid->Row();
+    typeInto(grid, row, "cInvCCode", QStringLiteral("01"));
+
+    // an account that does not exist: the box is answered by Enter, then by the mouse
+    for (const Modals::Answer &answer : {Modals::Answer(Modals::pressEnter), Modals::Answer(Modals::clickDefault)}) {
+        modals.then(answer);
+        typeInto(grid, row, "cInvHead", QStringLiteral("999999"));
+        QTest::qWait(100);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.01722"));
+        EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // the cell's button, a filter and Enter
+    grid->setRow(row);
+    grid->setCol(grid->GetColIndex(QStringLiteral("cInvHead")));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto *button = grid->findChild<QToolButton *>(QStringLiteral("GridRefButton"));
+    ASSERT_TRUE(button);
+    modals.then([](QWidget *m) {
+        auto *search = m->findChild<QLineEdit *>(QStringLiteral("txtSearch"));
+        if (search) QTest::keyClicks(search, QStringLiteral("1411"));
+        QTest::keyClick(m, Qt::Key_Return);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(100);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_TRUE(grid->TextMatrix(row, grid->GetColIndex(QStringLiteral("cInvHead"))).startsWith(QStringLiteral("1411")));
+
+    // F2 then a pick, F2 then Escape
+    for (const Modals::Answer &answer : {Modals::Answer(Modals::pressEnter), Modals::Answer(Modals::pressEscape)}) {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        modals.then(answer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::qWait(100);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(modals.pending(), 0);
+    }
+
+    // the counter-account window: an unknown counter account typed into its cell
+    choose("Qv010302");
+    QPointer<QWidget> opp = current();
+    auto *oppGrid = opp->findChild<controls::VouchList *>(QStringLiteral("Grid"));
+    clickTool(opp, "Add");
+    modals.then(Modals::pressEnter);
+    typeInto(oppGrid, oppGrid->Row(), "cOppHead", QStringLiteral("999999"));
+    QTest::qWait(100);
+    ASSERT_TRUE(opp);
+    EXPECT_EQ(modals.pending(), 0);
+}
