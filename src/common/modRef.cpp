@@ -174,6 +174,7 @@ void RunLedgerPubRef() {
     runner.Prepare();
     const auto current = ledger->RefParam();
     fresh->setProperty("Viewpara1", current ? current->Viewpara1() : QString());
+    fresh->setLeafOnly(current && current->LeafOnly());
     int flag = 0;
     runner.SetRefParam(fresh, flag);
     flag = 0;
