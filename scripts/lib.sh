@@ -7,7 +7,11 @@ BUILD_DIR=${COSTING_BUILD_DIR:-$ROOT/build}
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libsqlite3-dev libpq-dev libpugixml-dev libzip-dev libxlsxwriter-dev
-  googletest libgtest-dev libgmock-dev fonts-noto-cjk poppler-utils)
+  googletest libgtest-dev libgmock-dev fonts-noto-cjk poppler-utils qt6-translations-l10n)
+# A real X server for the desk tests that drive the windows with real key and mouse events.
+TEST_PACKAGES=(xvfb xauth)
+# Only when benchmarks are built (COSTING_BUILD_BENCH=ON, see README).
+BENCH_PACKAGES=(libbenchmark-dev)
 
 # Installs the Debian packages of the list that are not installed yet, and only those.
 ensure_packages() {
@@ -27,11 +31,13 @@ ensure_packages() {
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build [target...]: configures $BUILD_DIR on first use, then builds the targets (all without).
 build() {
-  local jobs
+  local jobs targets=()
   jobs=$(nproc)
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
-  cmake --build "$BUILD_DIR" -j "$jobs"
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$BUILD_DIR" -j "$jobs" "${targets[@]}"
 }

@@ -7,6 +7,7 @@
 #include "db/Catalog.h"
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
+#include "reference/LedgerRef.h"
 #include "reference/ReferenceDialog.h"
 
 #include <QObject>
@@ -175,6 +176,7 @@ void RunLedgerPubRef() {
     runner.Prepare();
     const auto current = ledger->RefParam();
     fresh->setProperty("Viewpara1", current ? current->Viewpara1() : QString());
+    fresh->setLeafOnly(current && current->LeafOnly());
     int flag = 0;
     runner.SetRefParam(fresh, flag);
     flag = 0;

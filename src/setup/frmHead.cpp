@@ -463,6 +463,7 @@ bool frmHead::pickCode(int row, int col, QString &code) {
     if (self != col) return false;
     auto search = std::make_shared<reference::LedgerRefParam>();
     search->setViewpara1(text);
+    search->setLeafOnly(true);  // the cell takes leaf accounts only
     reference::LedgerRefParamPtr picked;
     if (reference::LedgerRefHolder *pub = session().gLedgerPub.get()) {
         pub->setRefParam(search);

@@ -445,6 +445,7 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
                 pub->setRefParam(param);
             }
             param->setViewpara1(search);
+            param->setLeafOnly(true);  // the cell takes leaf accounts only
             RunLedgerPubRef();
             const reference::LedgerRefParamPtr picked = pub->RefParam();
             if (picked && picked->Picked()) {

@@ -36,7 +36,7 @@ namespace {
 // The grid's editing crash paths (a refusal box dismissed while a cell editor is open; pick lists
 // opened from a cell by its button or F2) are mended on the grid branch; set this to true when it
 // has landed and their steps run too.
-constexpr bool kGridCrashPathsMended = false;
+constexpr bool kGridCrashPathsMended = true;
 
 const QString kPassword = QStringLiteral("x-desk-pw");
 

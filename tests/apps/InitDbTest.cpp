@@ -128,8 +128,9 @@ TEST(InitDb, CommandLineRefusesBadInputWithOneLine) {
         const Cli r = runCli(k.args);
         EXPECT_NE(r.code, 0) << k.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(k.says)) << r.err.toStdString();
-        if (k.args.first() != QLatin1String("frobnicate"))  // an unknown command also shows the usage
+        if (k.args.first() != QLatin1String("frobnicate")) {  // an unknown command also shows the usage
             EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        }
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("y.db"))));
 }

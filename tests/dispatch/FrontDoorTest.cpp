@@ -106,7 +106,9 @@ protected:
             std::shared_ptr<host::HostLogin> l = login;
             ASSERT_TRUE(facade->Login(l));
         }
-        if (withFrame) ASSERT_TRUE(facade->ILoginable_Login());
+        if (withFrame) {
+            ASSERT_TRUE(facade->ILoginable_Login());
+        }
     }
     void call(const QString &menuId) { facade->ILoginable_CallFunction(menuId, QStringLiteral("菜单"), menuId, QString()); }
     int shownForms(const QString &className) {

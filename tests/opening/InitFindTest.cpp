@@ -63,7 +63,9 @@ TEST_F(InitFind, WholeCellMatchesIgnoringCaseFromTheTop) {
         EXPECT_EQ(find(c.typed), c.row != 0) << c.typed.toStdString();
         EXPECT_EQ(g.Row(), c.row ? c.row : 2) << c.typed.toStdString();
         EXPECT_EQ(answers.shown().size(), c.row ? 0 : 1);
-        if (!c.row) EXPECT_EQ(answers.lastText(), messages::MessageService::instance().GetText("Y6.Qv.Kovin.00100"));
+        if (!c.row) {
+            EXPECT_EQ(answers.lastText(), messages::MessageService::instance().GetText("Y6.Qv.Kovin.00100"));
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 #include "host/ComponentFactory.h"
 
 #include "host/Dictionary.h"
-#include "host/HostBusiness.h"
 #include "host/HostError.h"
 #include "host/SessionNumberSource.h"
 #include "host/SysInfo.h"
@@ -31,7 +30,6 @@ ComponentFactory::ComponentFactory() {
     registerClass(QStringLiteral("Scripting.Dictionary"), [] { return new Dictionary; });
     registerClass(QStringLiteral("ZkSYSINF.SysInfo"), [] { return new SysInfo; });
     registerClass(QStringLiteral("ZkPortalProxy.SessionNumberSource"), [] { return new SessionNumberSource; });
-    registerClass(QStringLiteral("ZkPortalProxy.Business"), [] { return new HostBusiness; });
     registerClass(QStringLiteral("MultiLangPkg.ResLog"), [] { return new messages::ResLog; });
 }
 

@@ -1,5 +1,7 @@
 #include "host/HostBusiness.h"
 
+#include "host/ComponentFactory.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -23,6 +25,13 @@ public:
 private:
     QEventLoop &loop_;
 };
+
+// The business object needs widgets, so the UI library registers it, not the factory itself.
+const bool registered = [] {
+    ComponentFactory::instance().registerClass(QStringLiteral("ZkPortalProxy.Business"),
+                                               []() -> QObject * { return new HostBusiness; });
+    return true;
+}();
 
 } // namespace
 

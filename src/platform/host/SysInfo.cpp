@@ -1,6 +1,5 @@
 #include "host/SysInfo.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -19,9 +18,15 @@ QString OsFacilities::NewGuid() {
 
 QString OsFacilities::ComputerName() { return QSysInfo::machineHostName(); }
 
-void OsFacilities::Beep() {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) QApplication::beep();
+namespace {
+void (*gBeeper)() = nullptr;
 }
+
+void OsFacilities::Beep() {
+    if (gBeeper) gBeeper();
+}
+
+void OsFacilities::setBeeper(void (*beeper)()) { gBeeper = beeper; }
 
 bool OsFacilities::FolderExists(const QString &path) {
     return !path.isEmpty() && QDir(path).exists();

@@ -12,7 +12,9 @@ public:
     // 32 upper-case hexadecimal digits, no braces or hyphens.
     static QString NewGuid();
     static QString ComputerName();
+    // The display's bell; silent in a program without the UI library, which installs the bell.
     static void Beep();
+    static void setBeeper(void (*beeper)());
     static bool FolderExists(const QString &path);
     static bool CreateFolder(const QString &path);  // parents too; true when it exists afterwards
     // The value test of a text: does it read as a number (blanks around it allowed).

@@ -2,7 +2,7 @@
 // module's login values that the ledger references and the voucher maker read.
 #pragma once
 
-#include "reference/LedgerRef.h"
+#include "ledger/LedgerRefParam.h"
 
 #include <QDate>
 #include <QObject>

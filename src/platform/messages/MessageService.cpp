@@ -1,17 +1,8 @@
 #include "messages/MessageService.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTabWidget>
 
 namespace messages {
 
@@ -33,24 +24,6 @@ QString normalLanguage(const QString &lang) {
     const int dash = l.indexOf(QLatin1Char('-'));
     if (dash < 0) return l.toLower();
     return l.left(dash).toLower() + QLatin1Char('-') + l.mid(dash + 1).toUpper();
-}
-
-QString buttonKey(int answer) {
-    switch (answer) {
-    case AnswerCancel: return QStringLiteral("Y6.Qv.Button.Cancel");
-    case AnswerYes: return QStringLiteral("Y6.Qv.Button.Yes");
-    case AnswerNo: return QStringLiteral("Y6.Qv.Button.No");
-    default: return QStringLiteral("Y6.Qv.Button.OK");
-    }
-}
-
-QMessageBox::ButtonRole buttonRole(int answer) {
-    switch (answer) {
-    case AnswerCancel: return QMessageBox::RejectRole;
-    case AnswerYes: return QMessageBox::YesRole;
-    case AnswerNo: return QMessageBox::NoRole;
-    default: return QMessageBox::AcceptRole;
-    }
 }
 
 } // namespace
@@ -187,37 +160,6 @@ QString MessageService::GroupEntry(const QString &group, const QString &display)
     return display;
 }
 
-int MessageService::ShowBox(const QString &text, int style, const QString &title, QWidget *parent) {
-    const QString caption = title.isEmpty() ? GetText(QStringLiteral("Y6.Qv.Caption")) : title;
-    if (responder_) return responder_(text, style, caption);
-
-    const BoxButtons spec = boxButtons(style);
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (style & 0x70) {
-    case IconError: box.setIcon(QMessageBox::Critical); break;
-    case IconQuestion: box.setIcon(QMessageBox::Question); break;
-    case IconWarning: box.setIcon(QMessageBox::Warning); break;
-    case IconInfo: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
-    QHash<QAbstractButton *, int> answerOf;
-    for (int a : spec.answers) {
-        QPushButton *b = box.addButton(GetText(buttonKey(a)), buttonRole(a));
-        b->setObjectName(QStringLiteral("answer%1").arg(a));
-        answerOf.insert(b, a);
-        if (a == spec.defaultAnswer) box.setDefaultButton(b);
-        if (a == spec.escapeAnswer) box.setEscapeButton(b);
-    }
-    box.exec();
-    return answerOf.value(box.clickedButton(), spec.escapeAnswer);
-}
-
-void MessageService::ShowBox(const QString &text, int style, const QString &title, int, int, int &answer) {
-    answer = ShowBox(text, style, title, nullptr);
-}
-
 QString MessageService::titleFontName() const { return GetText(QStringLiteral("Y6.Qv.TitleFont")); }
 
 int MessageService::titleFontSize() const {
@@ -226,64 +168,6 @@ int MessageService::titleFontSize() const {
     return ok && size > 0 ? size : 14;
 }
 
-int MessageService::ApplyFormResource(QWidget *window, const QString &prefix) const {
-    if (!window) return 0;
-    QString base = prefix;
-    while (base.endsWith(QLatin1Char('.'))) base.chop(1);
-    int applied = 0;
-    auto textOf = [&](const QString &name, QString &out) {
-        if (name.isEmpty()) return false;
-        const Entry *e = findWithFallback(language_, base + QLatin1Char('.') + name);
-        if (!e) return false;
-        out = e->text;
-        ++applied;
-        return true;
-    };
-    QString t;
-    if (const Entry *e = findWithFallback(language_, base)) {
-        window->setWindowTitle(e->text);
-        ++applied;
-    }
-    const auto widgets = window->findChildren<QWidget *>();
-    for (QWidget *w : widgets) {
-        if (!textOf(w->objectName(), t)) continue;
-        if (auto *l = qobject_cast<QLabel *>(w)) l->setText(t);
-        else if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(t);
-        else if (auto *g = qobject_cast<QGroupBox *>(w)) g->setTitle(t);
-        else if (auto *m = qobject_cast<QMenu *>(w)) m->setTitle(t);
-        else if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-                 tabs && tabs->indexOf(w) >= 0)
-            tabs->setTabText(tabs->indexOf(w), t);
-        else if (w->isWindow()) w->setWindowTitle(t);
-        else --applied;  // a control without a caption
-    }
-    const auto actions = window->findChildren<QAction *>();
-    for (QAction *a : actions)
-        if (textOf(a->objectName(), t)) a->setText(t);
-    return applied;
-}
-
-void MessageService::Beep() const { QApplication::beep(); }
-
-QString LangHelper::GetFormName(const QWidget *window) const {
-    if (!window) return {};
-    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
-                                          : window->objectName();
-}
-
 QString LangHelper::GetLocalID() const { return MessageService::instance().language(); }
-
-ScriptedResponder::ScriptedResponder() {
-    MessageService::instance().setResponder([this](const QString &text, int style, const QString &title) {
-        const BoxButtons spec = boxButtons(style);
-        const int a = answers_.isEmpty() ? spec.defaultAnswer : answers_.takeFirst();
-        if (!spec.answers.contains(a))
-            misfits_ << QStringLiteral("answer %1 to style %2: %3").arg(a).arg(style).arg(text);
-        shown_ << Shown{text, style, title, a};
-        return a;
-    });
-}
-
-ScriptedResponder::~ScriptedResponder() { MessageService::instance().setResponder({}); }
 
 } // namespace messages

@@ -1,55 +1,15 @@
-// Stands in for the general ledger's account reference: the parameter object that carries the
-// search text in and the pick out, and the runner that lists the accounts of the login year.
+// Stands in for the general ledger's account reference: the runner that lists the accounts of the
+// login year. The parameter object that carries the search text in and the pick out is in
+// ledger/LedgerRefParam.h.
 #pragma once
 
 #include "db/Connection.h"
+#include "ledger/LedgerRefParam.h"
 
-#include <QObject>
 #include <QString>
 #include <QVariant>
 
-#include <memory>
-
 namespace reference {
-
-class LedgerRefParam : public QObject {
-    Q_OBJECT
-    // Viewpara1 is the first property and holds the search text.
-    Q_PROPERTY(QString Viewpara1 READ Viewpara1 WRITE setViewpara1)
-    Q_PROPERTY(bool Picked READ Picked WRITE setPicked)
-    Q_PROPERTY(QString PickedValue READ PickedValue)
-    Q_PROPERTY(QString PickedName READ PickedName)
-public:
-    explicit LedgerRefParam(QObject *parent = nullptr) : QObject(parent) {}
-
-    QString Viewpara1() const { return search_; }
-    void setViewpara1(const QString &t) { search_ = t; }
-    bool Picked() const { return picked_; }
-    void setPicked(bool p) { picked_ = p; }
-    QString PickedValue() const { return code_; }
-    QString PickedName() const { return name_; }
-    void setPick(const QString &code, const QString &name) {
-        picked_ = true;
-        code_ = code;
-        name_ = name;
-    }
-
-private:
-    QString search_;
-    bool picked_ = false;
-    QString code_;
-    QString name_;
-};
-
-using LedgerRefParamPtr = std::shared_ptr<LedgerRefParam>;
-
-// The holder of the current reference parameters (the ledger public object's property).
-class LedgerRefHolder {
-public:
-    virtual ~LedgerRefHolder() = default;
-    virtual LedgerRefParamPtr RefParam() const = 0;
-    virtual void setRefParam(LedgerRefParamPtr p) = 0;
-};
 
 class LedgerRefRunner {
 public:

@@ -1,6 +1,7 @@
 #include "reference/ReferenceDialog.h"
 
 #include "messages/MessageService.h"
+#include "reference/ArchiveReference.h"
 
 #include <QRegularExpression>
 
@@ -109,7 +110,7 @@ void ReferenceDialog::show() {
     result_.reset();
     if (!ready_) return;
     PickDialog dlg;
-    dlg.setWindowTitle(caption_.isEmpty() ? archive_ : caption_);
+    dlg.setWindowTitle(caption_.isEmpty() ? referenceTitle(archive_) : caption_);
     dlg.setCodeColumn(codeColumn_);
     dlg.setNameColumn(nameColumn_);
     dlg.setRows(list_);

@@ -276,7 +276,9 @@ TEST_F(DbLayer, ExactNumericsDatesAndFlagsReadTheSame) {
     EXPECT_EQ(rs.text(QStringLiteral("d")), QStringLiteral("2026-03-05"));
     EXPECT_EQ(rs.text(QStringLiteral("ts")), QStringLiteral("2026-03-05 14:07:09"));
     EXPECT_EQ(rs.toInt(QStringLiteral("flag")), 1);
-    if (testdb::onPostgres()) EXPECT_EQ(rs.text(QStringLiteral("big")), QStringLiteral("12345678901234.1234567891"));
+    if (testdb::onPostgres()) {
+        EXPECT_EQ(rs.text(QStringLiteral("big")), QStringLiteral("12345678901234.1234567891"));
+    }
     // a date compares with a date value bound either way
     EXPECT_EQ(testdb::count(c(), QStringLiteral("t_amt"), QStringLiteral("d = ?"), {QDate(2026, 3, 5)}), 1);
     EXPECT_EQ(testdb::count(c(), QStringLiteral("t_amt"), QStringLiteral("d BETWEEN ? AND ?"),
