@@ -2,6 +2,7 @@
 
 #include "host/ComponentFactory.h"
 
+#include "common/ErrorBox.h"
 #include "common/Session.h"
 #include "host/HostBusiness.h"
 #include "host/SysInfo.h"
@@ -60,19 +61,27 @@ void ComponentForm::runLoad() {
     Form_Load();
 }
 
-void ComponentForm::runUnload() {
+bool ComponentForm::runUnload() {
     if (unloaded_ || !loaded_) {
         unloaded_ = true;
-        return;
+        return true;
     }
     unloaded_ = true;
-    Form_Unload();
+    try {
+        Form_Unload();
+    } catch (const std::exception &e) {
+        // the user learns why, and the window stays with what it holds
+        unloaded_ = false;
+        ShowErrorBox(e, this);
+        return false;
+    }
     // the language package's resources go with every window; a failure there is not the window's
     try {
         auto log = host::ComponentFactory::instance().createOwned(QStringLiteral("MultiLangPkg.ResLog"));
         host::ComponentFactory::invoke(log.get(), QStringLiteral("Unload"));
     } catch (...) {
     }
+    return true;
 }
 
 void ComponentForm::showEvent(QShowEvent *e) {
@@ -81,12 +90,15 @@ void ComponentForm::showEvent(QShowEvent *e) {
 }
 
 void ComponentForm::closeEvent(QCloseEvent *e) {
-    runUnload();
+    if (!runUnload()) {
+        e->ignore();
+        return;
+    }
     QDialog::closeEvent(e);
 }
 
 void ComponentForm::done(int r) {
-    runUnload();
+    if (!runUnload()) return;
     QDialog::done(r);
 }
 

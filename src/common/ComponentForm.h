@@ -36,6 +36,7 @@ public:
 
 protected:
     virtual void Form_Load() {}
+    // Raising here keeps the window open: the error is shown and the close is refused.
     virtual void Form_Unload() {}
 
     void showEvent(QShowEvent *e) override;
@@ -44,7 +45,8 @@ protected:
 
 private:
     void runLoad();
-    void runUnload();
+    // Runs Form_Unload; an error it raises is shown and the window stays loaded (false).
+    bool runUnload();
     QObject *captionMgr_ = nullptr;
     QStringList heldLocks_;
     bool loaded_ = false;

@@ -90,9 +90,16 @@ bool PubTaskExec(const QString &taskId, bool release, bool take) {
     if (release) {
         // another open window holds the same function: the lock goes with the last of them
         if (ComponentForm::LockHeldByOpenForm(taskId)) return true;
-        login.TaskExec(taskId, kModeRelease, 0, granted);
+        // the window goes either way; a lock the database could not drop is cleared at log-off
         login.ResetTaskState();
-        return true;
+        login.TaskExec(taskId, kModeRelease, 0, granted);
+        const bool failed = login.LastErrorFromDatabase();
+        if (failed)
+            showBox(messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.ReleaseLock"),
+                                                                         {taskId, login.LastError()}),
+                    messages::OkOnly | messages::IconError);
+        login.ResetTaskState();
+        return !failed;
     }
     login.ResetTaskState();
     login.TaskExec(taskId, kModeRegister, 0, granted);

@@ -7,7 +7,8 @@ namespace ledgerwick {
 
 // take: right test only; release: drop this session's registration; neither: test the right and
 // register the function as in use. Take wins when both flags are set. True when granted or
-// when it was a release.
+// when it was a release; a release answers False only when the database failed (the error has
+// been shown). Without a login a release has nothing to drop and answers True.
 bool PubTaskExec(const QString &taskId, bool release, bool take);
 
 // The right of one action of a set-up kind, taken through PubTaskExec; kinds without rights

@@ -1,5 +1,7 @@
 #include "common/Session.h"
 
+#include "common/ErrorBox.h"
+
 #include "host/CommonLogin.h"
 #include "host/HostBusiness.h"
 #include "host/HostLogin.h"
@@ -18,7 +20,7 @@ Session &session() {
 
 db::Connection &Session::db() const {
     if (gDbHelper && gDbHelper->isOpen()) return gDbHelper->Connection();
-    throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
+    throw Refusal("Y6.Qv.Err.NoDatabase", {}, db::DbError::Kind::Connection);
 }
 
 db::ConnectionPtr Session::dbPtr() const {
@@ -28,7 +30,7 @@ db::ConnectionPtr Session::dbPtr() const {
 
 namespace {
 const host::HostLogin &loginOf(const Session &s) {
-    if (!s.gLogin) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no login"));
+    if (!s.gLogin) throw Refusal("Y6.Qv.Err.NoLogin");
     return *s.gLogin;
 }
 } // namespace
@@ -38,12 +40,12 @@ QString Session::userId() const { return loginOf(*this).cUserId(); }
 int Session::loginYear() const { return loginOf(*this).iYear(); }
 
 QString Session::option(const QString &module, const QString &name) const {
-    if (!gOption) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no options object"));
+    if (!gOption) throw Refusal("Y6.Qv.Err.NoOptions");
     return gOption->value(module, name);
 }
 
 RightsSource &Session::rightsSource() const {
-    if (!rights) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no business-layer login"));
+    if (!rights) throw Refusal("Y6.Qv.Err.NoBusinessLogin");
     return *rights;
 }
 

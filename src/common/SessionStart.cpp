@@ -1,5 +1,7 @@
 #include "common/SessionStart.h"
 
+#include "common/ErrorBox.h"
+
 #include "common/Session.h"
 #include "host/CommonLogin.h"
 #include "host/HostLogin.h"
@@ -32,7 +34,7 @@ public:
 private:
     static host::CommonLogin &login() {
         if (!session().gCommonLogin)
-            throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no business-layer login"));
+            throw Refusal("Y6.Qv.Err.NoBusinessLogin");
         return *session().gCommonLogin;
     }
 };
@@ -47,8 +49,8 @@ bool InitPubSession() {
     auto &m = messages::MessageService::instance();
     try {
         // The system date format is left alone: the module formats its dates as yyyy-MM-dd.
-        if (!session().gLogin) throw std::runtime_error("no login");
-        if (!session().gLogin->connection() && session().gLogin->ZkDbName().isEmpty()) throw std::runtime_error("the login names no database");
+        if (!session().gLogin) throw Refusal("Y6.Qv.Err.NoLogin");
+        if (!session().gLogin->connection() && session().gLogin->ZkDbName().isEmpty()) throw Refusal("Y6.Qv.Err.LoginNoDatabase");
         // one physical connection per session: the login's own when it has one
         if (auto shared = session().gLogin->connection()) {
             session().gDbHelper = std::make_shared<db::DatabaseHelper>(shared);
@@ -68,7 +70,7 @@ bool InitPubSession() {
         SetCommonLoginAuth(*session().gCommonLogin);
         return true;
     } catch (const std::exception &e) {
-        m.ShowBox(m.GetText(QStringLiteral("Y6.Qv.DORVEL.07047")) + QStringLiteral("\r\n") + QString::fromUtf8(e.what()),
+        m.ShowBox(m.GetText(QStringLiteral("Y6.Qv.DORVEL.07047")) + QStringLiteral("\r\n") + ErrorText(e),
                   messages::OkOnly, QString());
         return false;
     }

@@ -1,4 +1,5 @@
 #include "common/modLookup.h"
+#include "common/ErrorBox.h"
 
 #include "common/modRef.h"
 #include "common/modRights.h"
@@ -130,7 +131,7 @@ bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNFiel
         }
     } catch (const db::DbError &e) {
         // a caller's wrong name: say so, and keep what the user typed
-        messages::MessageService::instance().ShowBox(e.text(), messages::IconError);
+        ShowErrorBox(e);
         return false;
     }
     try {
@@ -153,7 +154,10 @@ bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNFiel
             txt->setProperty("text", NullToBlank(rs.value(0)).toString());
             return true;
         }
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // a failing read is no "not found": say so, and keep what the user typed
+        ShowErrorBox(e);
+        return false;
     }
     txt->setProperty("text", QString());
     return false;

@@ -1,5 +1,7 @@
 #include "common/modRef.h"
 
+#include "common/ErrorBox.h"
+
 #include "common/modRights.h"
 #include "common/Session.h"
 #include "db/Catalog.h"
@@ -158,7 +160,7 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
         dlg.setColumns(last, first);
         pickAndWrite(control, dlg, first, last);
     } catch (const db::DbError &e) {
-        showError(e.text());
+        showError(ErrorText(e));
     }
     return {};
 }
@@ -166,7 +168,7 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
 void RunLedgerPubRef() {
     Session &s = session();
     reference::LedgerRefHolder *ledger = s.gLedgerPub.get();
-    if (!ledger) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no ledger public object"));
+    if (!ledger) throw Refusal("Y6.Qv.Err.NoLedger");
     auto fresh = std::make_shared<reference::LedgerRefParam>();
     reference::LedgerRefRunner runner;
     runner.setLogin(s.db(), s.loginYear());
@@ -174,6 +176,7 @@ void RunLedgerPubRef() {
     runner.Prepare();
     const auto current = ledger->RefParam();
     fresh->setProperty("Viewpara1", current ? current->Viewpara1() : QString());
+    fresh->setLeafOnly(current && current->LeafOnly());
     int flag = 0;
     runner.SetRefParam(fresh, flag);
     flag = 0;

@@ -1,5 +1,7 @@
 #include "common/modWinUtil.h"
 
+#include "common/ErrorBox.h"
+
 #include "common/Session.h"
 #include "messages/MessageService.h"
 #include "reports/PrintFormats.h"
@@ -196,7 +198,7 @@ void ShowCalculator(QObject *owner, int width, int height) {
         if (owner) dlg.txtExpr->setText(owner->property("text").toString());
         if (dlg.exec() == QDialog::Accepted && owner) owner->setProperty("text", QString::number(dlg.result, 'g', 15));
     } catch (const std::exception &e) {
-        ms.ShowBox(QString::fromUtf8(e.what()), messages::IconError, ms.GetText(QStringLiteral("Y6.Qv.Kovin.00004")));
+        ms.ShowBox(ErrorText(e), messages::OkOnly | messages::IconError, ms.GetText(QStringLiteral("Y6.Qv.Kovin.00004")));
     }
 }
 

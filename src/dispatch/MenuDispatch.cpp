@@ -1,5 +1,7 @@
 #include "dispatch/MenuDispatch.h"
 
+#include "common/ErrorBox.h"
+
 #include "common/ComponentForm.h"
 #include "common/FunctionLocks.h"
 #include "common/Session.h"
@@ -103,7 +105,7 @@ void RunCostAccountingDifference() {
     if (!PubTaskExec(QStringLiteral("Qv000101"), false, true)) return;
     session().costAccounting.reset(host::ComponentFactory::instance().create(QStringLiteral("ZwKjSCSQLForQv.ClsInterface")));
     auto *component = qobject_cast<suite::ClsInterface *>(session().costAccounting.get());
-    if (!component) throw std::runtime_error("the cost-accounting component is not available");
+    if (!component) throw Refusal("Y6.Qv.Err.NoCostComponent");
     auto dict = std::make_shared<host::Dictionary>();
     dict->RemoveAll();
     dict->Add(QStringLiteral("gbusiness"), QVariant::fromValue<QObject *>(session().gBusiness.get()));
@@ -154,7 +156,7 @@ void OpenCounterAccounts() {
 
 void OpenVoucherGeneration() {
     const QString lockId = session().blnDecPzMode ? QStringLiteral("Qv0404") : QStringLiteral("QvSCPZ");
-    if (FindOpenFormByCaption(QStringLiteral("生成凭证"))) {
+    if (FindOpenFormByCaption(msg().GetText(QStringLiteral("Y6.Qv.Caption.frmMakePz")))) {
         bool granted = false;
         session().gLogin->TaskExec(QStringLiteral("Qv0404"), 0, 0, granted);
         session().gLogin->TaskExec(QStringLiteral("QvSCPZ"), 0, 0, granted);

@@ -1,5 +1,7 @@
 #include "dispatch/clsProductFacade.h"
 
+#include "common/ErrorBox.h"
+
 #include "dispatch/MenuDispatch.h"
 #include "common/Session.h"
 #include "common/SessionStart.h"
@@ -19,7 +21,7 @@ namespace {
 template <class T> std::shared_ptr<T> createByName(const QString &className) {
     std::shared_ptr<QObject> obj(host::ComponentFactory::instance().create(className));
     auto typed = std::dynamic_pointer_cast<T>(obj);
-    if (!typed) throw std::runtime_error(("cannot create " + className).toStdString());
+    if (!typed) throw Refusal("Y6.Qv.Err.CannotCreate", {className});
     return typed;
 }
 
@@ -103,7 +105,7 @@ void clsProductFacade::RunFirstStage() {
     PerfBegin(QStringLiteral("firstinitconection"));
     // the session has one physical connection: the main connection is the helper's
     session().gConn = session().gDbHelper->connectionPtr();
-    if (!session().gConn) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no open database"));
+    if (!session().gConn) throw Refusal("Y6.Qv.Err.NoDatabase");
     session().gCommonLogin = c.voucherCo->Login();
     if (!session().gCommonLogin) {
         session().gCommonLogin = std::make_shared<host::CommonLogin>();
@@ -123,7 +125,7 @@ void clsProductFacade::RunFirstStage() {
 void clsProductFacade::RunSecondStage() {
     PerfBegin(QStringLiteral("syslogininitconnection"));
     session().gDbConnect = session().gDbHelper->connectionPtr();
-    if (!session().gDbConnect) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no open database"));
+    if (!session().gDbConnect) throw Refusal("Y6.Qv.Err.NoDatabase");
     const QString sessionNo = GetSessionNo();
     PerfEnd(QStringLiteral("syslogininitconnection"));
 

@@ -24,8 +24,9 @@ void clsQC::LoginPart(std::shared_ptr<host::HostLogin> &mLogIn) {
     session().strSessionNo = GetSessionNo();
     session().qcAccountCo = std::make_shared<suite::accountCo>();
     session().gAccountVO = std::make_shared<suite::Account>();
-    if (!session().qcAccountCo->IniLogin(mLogIn, session().qcErr)) throw std::runtime_error(session().qcErr.toStdString());
-    if (!session().qcAccountCo->Load(session().gAccountVO, session().qcErr)) throw std::runtime_error(session().qcErr.toStdString());
+    // the components' reasons are catalogue texts
+    if (!session().qcAccountCo->IniLogin(mLogIn, session().qcErr)) throw db::DbError(db::DbError::Kind::Usage, session().qcErr);
+    if (!session().qcAccountCo->Load(session().gAccountVO, session().qcErr)) throw db::DbError(db::DbError::Kind::Usage, session().qcErr);
     session().gCommonLogin->setAccount(session().gAccountVO);
 }
 

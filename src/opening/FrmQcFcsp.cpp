@@ -1,6 +1,7 @@
 #include "opening/FrmQcFcsp.h"
 
 #include "common/FunctionLocks.h"
+#include "messages/MessageService.h"
 
 namespace ledgerwick {
 
@@ -16,7 +17,9 @@ FrmQcFcsp *FrmQcFcsp::Instance() {
 void FrmQcFcsp::Form_Load() {
     typeAtLoad = intType;
     HoldLock(intType == 1 ? QStringLiteral("Qv001101") : QStringLiteral("Qv001001"));
-    SetCaption(intType == 1 ? QStringLiteral("委托代销发出商品期初") : QStringLiteral("分期收款发出商品期初"));
+    auto &ms = messages::MessageService::instance();
+    SetCaption(ms.GetText(intType == 1 ? QStringLiteral("Y6.Qv.Caption.FrmQcFcsp.Consignment")
+                                       : QStringLiteral("Y6.Qv.Caption.FrmQcFcsp.Instalment")));
 }
 
 void FrmQcFcsp::Form_Unload() {

@@ -44,8 +44,9 @@ void frmInitFind::setDriver(Driver d) { driver() = std::move(d); }
 
 frmInitFind::frmInitFind(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmInitFind"));
-    setWindowTitle(QStringLiteral("定位"));
-    label1_ = new QLabel(QStringLiteral("存货"), this);
+    auto &ms = messages::MessageService::instance();
+    setWindowTitle(ms.GetText(QStringLiteral("Y6.Qv.kovin.frmInitFind")));
+    label1_ = new QLabel(ms.GetText(QStringLiteral("Y6.Qv.kovin.frmInitFind.Label1")), this);
     label1_->setObjectName(QStringLiteral("Label1"));
     txtInv_ = new QLineEdit(this);
     txtInv_->setObjectName(QStringLiteral("txtInv"));
@@ -53,10 +54,10 @@ frmInitFind::frmInitFind(QWidget *parent) : QDialog(parent) {
     label1_->setBuddy(txtInv_);
     cmdRefInv_ = new QPushButton(QStringLiteral("..."), this);
     cmdRefInv_->setObjectName(QStringLiteral("cmdRefInv"));
-    cmdOk_ = new QPushButton(QStringLiteral("确定"), this);
+    cmdOk_ = new QPushButton(ms.GetText(QStringLiteral("Y6.Qv.kovin.frmInitFind.cmdOkCancel_0")), this);
     cmdOk_->setObjectName(QStringLiteral("cmdOkCancel_0"));
     cmdOk_->setDefault(true);
-    cmdCancel_ = new QPushButton(QStringLiteral("取消"), this);
+    cmdCancel_ = new QPushButton(ms.GetText(QStringLiteral("Y6.Qv.kovin.frmInitFind.cmdOkCancel_1")), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdOkCancel_1"));
 
     auto *row = new QHBoxLayout;

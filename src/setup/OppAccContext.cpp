@@ -1,5 +1,7 @@
 #include "setup/OppAccContext.h"
 
+#include "common/ErrorBox.h"
+
 #include "common/FunctionLocks.h"
 #include "common/Session.h"
 #include "host/HostLogin.h"
@@ -26,12 +28,12 @@ OppAccContext OppAccContext::fromSession() {
 }
 
 db::Connection &OppAccContext::db() const {
-    if (!conn) throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
+    if (!conn) throw Refusal("Y6.Qv.Err.NoDatabase", {}, db::DbError::Kind::Connection);
     return *conn;
 }
 
 db::Connection &OppAccContext::general() const {
-    if (!generalConn) throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the session has no open database"));
+    if (!generalConn) throw Refusal("Y6.Qv.Err.NoDatabase", {}, db::DbError::Kind::Connection);
     return *generalConn;
 }
 
@@ -52,7 +54,7 @@ QString OppAccContext::GetAccInfoValue(const QString &module, const QString &nam
 }
 
 QString OppAccContext::optionValue(const QString &module, const QString &name) const {
-    if (!options) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no options object"));
+    if (!options) throw Refusal("Y6.Qv.Err.NoOptions");
     return options->value(module, name);
 }
 

@@ -1,5 +1,6 @@
 #include "setup/frmHead.h"
 
+#include "common/ErrorBox.h"
 #include "common/FunctionLocks.h"
 #include "common/Session.h"
 #include "common/modRef.h"
@@ -36,6 +37,7 @@ messages::MessageService &msg() { return messages::MessageService::instance(); }
 
 const QString kClassKey = QStringLiteral("cInvCCode");
 const QString kColumnSetKey = QStringLiteral("Qv88");
+const QString kFreightAccountKey = QStringLiteral("cinpcode1");  // the freight kind's own account
 
 frmHead::FindOpener &findOpener() {
     static frmHead::FindOpener opener;
@@ -88,7 +90,7 @@ public:
 void frmHead::setFindOpener(FindOpener opener) { findOpener() = std::move(opener); }
 
 frmHead::frmHead(QWidget *parent) : ComponentForm(QStringLiteral("frmHead"), parent) {
-    setWindowTitle(QStringLiteral("存货科目"));
+    setWindowTitle(msg().GetGroupText(QStringLiteral("Qv.Heading"), QStringLiteral("存货科目")));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -243,7 +245,8 @@ void frmHead::SetupPrintHelper() {
 void frmHead::ExitForm(short &Cancel, short &) {
     Cancel = 0;
     if (!dirty_) return;
-    if (showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.01081")), 289) == messages::AnswerCancel) Cancel = 1;
+    if (showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.01081")),
+                messages::OkCancel | messages::IconQuestion | messages::DefaultButton2) == messages::AnswerCancel) Cancel = 1;
 }
 
 void frmHead::closeEvent(QCloseEvent *e) {
@@ -257,6 +260,7 @@ void frmHead::closeEvent(QCloseEvent *e) {
     }
     closing_ = true;
     ComponentForm::closeEvent(e);
+    if (!e->isAccepted()) closing_ = false;  // the unload failed and said why; ask again next time
 }
 
 void frmHead::reject() {
@@ -269,12 +273,13 @@ void frmHead::reject() {
         closing_ = true;
     }
     ComponentForm::reject();
+    if (!isHidden()) closing_ = false;
 }
 
 void frmHead::Form_Unload() {
     CTBCtrl1_->setBusiness(nullptr);
     messages::ResLog().Unload();
-    if (kind() == Kind::Inventory && session().gLogin) PubTaskExec(QStringLiteral("Qv000202"), true, false);
+    if (kind() == Kind::Inventory) PubTaskExec(QStringLiteral("Qv000202"), true, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,7 +300,7 @@ void frmHead::CheckYearOpen(const QString &action, bool &ok) {
         }
     } catch (const db::DbError &e) {
         ok = false;
-        showBox(e.text(), messages::IconError);
+        showBox(ErrorText(e), messages::IconError);
     }
 }
 
@@ -420,7 +425,7 @@ void frmHead::ValidateCell(int row, int column, QVariant &newValue, const QVaria
     } catch (const db::DbError &e) {
         accepted = false;
         newValue = oldValue;
-        showBox(e.text(), messages::IconError);
+        showBox(ErrorText(e), messages::IconError);
     }
 }
 
@@ -458,6 +463,7 @@ bool frmHead::pickCode(int row, int col, QString &code) {
     if (self != col) return false;
     auto search = std::make_shared<reference::LedgerRefParam>();
     search->setViewpara1(text);
+    search->setLeafOnly(true);  // the cell takes leaf accounts only
     reference::LedgerRefParamPtr picked;
     if (reference::LedgerRefHolder *pub = session().gLedgerPub.get()) {
         pub->setRefParam(search);
@@ -496,7 +502,7 @@ void frmHead::Grid_Reference(QVariant &value, int &row, int &col) {
         ValidateCell(row, col, v, old, 0, accepted);
         if (accepted) value = v;
     } catch (const db::DbError &e) {
-        showBox(e.text(), messages::IconError);
+        showBox(ErrorText(e), messages::IconError);
     }
 }
 
@@ -520,9 +526,10 @@ void frmHead::Grid_LeaveRow(int &action, int row, int &col) {
             action = 1;
         }
     } else if (k == Kind::Freight) {
-        if (Grid_->TextMatrix(row, 2).trimmed().isEmpty()) {
+        const int account = Grid_->GetColIndex(kFreightAccountKey);
+        if (account >= 0 && Grid_->TextMatrix(row, account).trimmed().isEmpty()) {
             showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.02426")), messages::IconWarning);
-            col = 2;
+            col = account;
             action = 1;
         }
     }
@@ -635,7 +642,8 @@ void frmHead::cmdDelete() {
     bool open = true;
     CheckYearOpen(QStringLiteral("delete"), open);
     if (!open) return;
-    if (showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.02492")), 289) == messages::AnswerCancel) return;
+    if (showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.02492")),
+                messages::OkCancel | messages::IconQuestion | messages::DefaultButton2) == messages::AnswerCancel) return;
     if (Grid_->Rows() > 2) {
         const int row = std::max(1, Grid_->Row());
         Grid_->RemoveRow(row);

@@ -1,5 +1,6 @@
 #include "setup/frmOppAccSetup.h"
 
+#include "common/ErrorBox.h"
 #include "common/modRef.h"
 #include "common/modWinUtil.h"
 #include "controls/ColumnSetService.h"
@@ -73,7 +74,7 @@ frmOppAccSetup::frmOppAccSetup(QWidget *parent) : frmOppAccSetup(OppAccContext::
 
 frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent)
     : ComponentForm(QStringLiteral("frmOppAccSetup"), parent), ctx_(std::move(context)) {
-    SetCaption(QStringLiteral("对方科目"));
+    SetCaption(ms().GetText(QStringLiteral("Y6.Qv.Caption.frmOppAccSetup")));
     lblTitle_ = new controls::ZkLabel(this);
     lblTitle_->setObjectName(QStringLiteral("lblTitle"));
     lblTitle_->setAlignment(Qt::AlignCenter);
@@ -147,10 +148,14 @@ void frmOppAccSetup::LoadColumnSet(const QString &key) {
         columnSetObj_ = new controls::ColumnSetService(this);
         columnSetObj_->Init(ctx_.conn, ctx_.userId);
         columnSetObj_->Load(columnSetObj_->SelectSet(key));
+        // the registered layout still applies; the user hears that their own could not be read
+        if (columnSetObj_->readFailed())
+            ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.OppAcc.ColumnSetFailed"), {columnSetObj_->lastError()}),
+                         messages::OkOnly | messages::IconError, {}, this);
         columnSet_ = columnSetObj_->DefinitionText();
         grid_->SetColumnSet(columnSet_);
-    } catch (const db::DbError &) {
-        // the grid keeps the layout it has
+    } catch (const db::DbError &e) {
+        ShowErrorBox(e, this);
     }
 }
 
@@ -171,13 +176,23 @@ void frmOppAccSetup::LoadList(const QString &sql) {
         if (!columnSet_.isEmpty()) grid_->SetColumnSet(columnSet_);
         dirty_.clear();
         refreshSaved();
-    } catch (const db::DbError &) {
-        // the grid keeps the rows it had
+        listLoaded_ = true;
+    } catch (const db::DbError &e) {
+        // An unreadable list must never pass for an empty set-up: edits wait for a good load.
+        listLoaded_ = false;
+        grid_->setRows(1);
+        dirty_.clear();
+        refreshSaved();
+        ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.OppAcc.LoadFailed"), {e.text()}),
+                     messages::OkOnly | messages::IconError, {}, this);
+        return;
     }
     QString method;
     try {
         method = ctx_.optionValue(QStringLiteral("Kj"), QStringLiteral("ICYFTMethod"));
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // the variance columns stay visible; the user hears why
+        ShowErrorBox(e, this);
     }
     if (method == QLatin1String("0")) {
         for (int c = 0; c < grid_->Cols(); ++c)
@@ -197,7 +212,8 @@ void frmOppAccSetup::ExitForm(int &Cancel, int &) {
         unloadForm();
         return;
     }
-    const int answer = ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Y670.0418")), 291, {}, this);
+    const int answer = ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Y670.0418")),
+                                    messages::YesNoCancel | messages::IconQuestion | messages::DefaultButton2, {}, this);
     if (answer == messages::AnswerCancel) {
         Cancel = 1;
         return;
@@ -221,6 +237,7 @@ void frmOppAccSetup::closeEvent(QCloseEvent *event) {
     }
     exitConfirmed_ = true;
     ComponentForm::closeEvent(event);
+    if (!event->isAccepted()) exitConfirmed_ = false;
 }
 
 void frmOppAccSetup::reject() {
@@ -238,10 +255,7 @@ void frmOppAccSetup::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     wrapper_->setBusiness(nullptr);
-    try {
-        ctx_.ReleaseTask(QStringLiteral("Qv000302"));
-    } catch (const db::DbError &) {
-    }
+    ctx_.ReleaseTask(QStringLiteral("Qv000302"));  // guarded: an error is shown, never raised
     emit unloaded();
 }
 
@@ -309,6 +323,10 @@ void frmOppAccSetup::showKey(const QString &key, int style) { ms().ShowBox(ms().
 void frmOppAccSetup::Grid_LeaveRow(int &action, int row, int &column) {
     if (row > grid_->Rows() - 1 || row < 1) return;
     action = 2;
+    if (refuseUnloaded()) {
+        action = 1;
+        return;
+    }
     try {
         if (!CheckYearNotClosed(QString())) {
             action = 1;
@@ -319,7 +337,7 @@ void frmOppAccSetup::Grid_LeaveRow(int &action, int row, int &column) {
             return;
         }
     } catch (const db::DbError &e) {
-        ms().ShowBox(e.text(), messages::OkOnly, {}, this);
+        ms().ShowBox(ErrorText(e), messages::OkOnly, {}, this);
         action = 1;
         return;
     }
@@ -344,7 +362,7 @@ void frmOppAccSetup::Grid_LeaveRow(int &action, int row, int &column) {
         break;
     case oppacc::SaveOutcome::Error:
         if (idCol >= 0) grid_->setTextMatrix(row, idCol, r.autoId);
-        ms().ShowBox(r.error, messages::OkOnly, {}, this);
+        ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"), {r.error}), messages::OkOnly, {}, this);
         break;
     case oppacc::SaveOutcome::Duplicate:
         if (idCol >= 0) grid_->setTextMatrix(row, idCol, r.autoId);
@@ -427,6 +445,7 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
                 pub->setRefParam(param);
             }
             param->setViewpara1(search);
+            param->setLeafOnly(true);  // the cell takes leaf accounts only
             RunLedgerPubRef();
             const reference::LedgerRefParamPtr picked = pub->RefParam();
             if (picked && picked->Picked()) {
@@ -437,8 +456,9 @@ void frmOppAccSetup::Grid_Reference(QVariant &value, int &row, int &column) {
                 saved_ = false;
             }
         }
-    } catch (const db::DbError &) {
-        // a failing look-up changes nothing
+    } catch (const db::DbError &e) {
+        // a failing look-up changes nothing, and says so
+        ShowErrorBox(e, this);
     }
 }
 
@@ -497,7 +517,7 @@ void frmOppAccSetup::Grid_CellCheck(int row, int column, QVariant &value, const 
         showKey(refused, messages::OkOnly);
         value = oldValue;
     } catch (const db::DbError &e) {
-        ms().ShowBox(e.text(), messages::OkOnly, {}, this);
+        ms().ShowBox(ErrorText(e), messages::OkOnly, {}, this);
         value = oldValue;
     }
 }
@@ -647,7 +667,8 @@ void frmOppAccSetup::exitCommand() {
         unloadForm();
         return;
     }
-    const int answer = ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Y670.0418")), 291, {}, this);
+    const int answer = ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Y670.0418")),
+                                    messages::YesNoCancel | messages::IconQuestion | messages::DefaultButton2, {}, this);
     if (answer == messages::AnswerCancel) return;
     if (answer != messages::AnswerNo && !saveAllUnsaved()) return;
     unloadForm();
@@ -661,7 +682,14 @@ bool frmOppAccSetup::rowHasKey(int row) const {
     return false;
 }
 
+bool frmOppAccSetup::refuseUnloaded() {
+    if (listLoaded_) return false;
+    showKey(QStringLiteral("Y6.Qv.OppAcc.NotLoaded"), messages::OkOnly | messages::IconWarning);
+    return true;
+}
+
 void frmOppAccSetup::addCommand(bool endEditDone) {
+    if (refuseUnloaded()) return;
     if (!CheckYearNotClosed(QString())) return;
     if (!ctx_.CheckSetupRight(QStringLiteral("Qv100"), 3)) return;
     const int r = grid_->Row();
@@ -678,6 +706,7 @@ void frmOppAccSetup::addCommand(bool endEditDone) {
 }
 
 void frmOppAccSetup::deleteCommand() {
+    if (refuseUnloaded()) return;
     if (!CheckYearNotClosed(QStringLiteral("delete"))) return;
     if (!ctx_.CheckSetupRight(QStringLiteral("Qv100"), 3)) return;
     DeleteCurrentRow();
@@ -687,11 +716,12 @@ void frmOppAccSetup::deleteCommand() {
 void frmOppAccSetup::DeleteCurrentRow() {
     const int r = grid_->Row();
     if (grid_->Rows() < 2 || r == 0) return;
-    if (ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.DORVEL.02492")), 289, {}, this) == messages::AnswerCancel) return;
+    if (ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.DORVEL.02492")),
+                     messages::OkCancel | messages::IconQuestion | messages::DefaultButton2, {}, this) == messages::AnswerCancel) return;
     QString error;
     const int idCol = col("AutoID");
     if (!oppacc::deleteRow(ctx_.db(), ctx_.year, idCol >= 0 ? grid_->TextMatrix(r, idCol) : QString(), &error)) {
-        ms().ShowBox(error, messages::IconWarning, {}, this);
+        ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"), {error}), messages::IconWarning, {}, this);
         return;
     }
     markClean(r);

@@ -43,7 +43,10 @@ public:
     bool CheckYearNotClosed(const QString &action);
 
     QString BuildListSql();
+    // A list that cannot be read is shown as an error and leaves the grid empty; Add, Delete and
+    // the row save are then refused until a load succeeds (the column command loads again).
     void LoadList(const QString &sql);
+    bool isListLoaded() const { return listLoaded_; }
 
     // Commands by button key (exact) and button-menu key (any case).
     void Toolbar1_ButtonClick(controls::ToolButton *button);
@@ -108,6 +111,8 @@ private:
 
     int col(const char *key) const;
     bool rowHasKey(int row) const;
+    // True (and says so) while the list has not loaded.
+    bool refuseUnloaded();
     void showKey(const QString &key, int style);
 
     OppAccContext ctx_;
@@ -118,6 +123,7 @@ private:
     controls::ColumnSetService *columnSetObj_ = nullptr;
 
     bool saved_ = true;
+    bool listLoaded_ = true;
     bool unloaded_ = false;
     bool exitConfirmed_ = false;
     bool inClose_ = false;

@@ -1,5 +1,7 @@
 #include "setup/frmOppHeadFind.h"
 
+#include "common/ErrorBox.h"
+
 #include "common/modLookup.h"
 #include "common/modRef.h"
 #include "common/modRights.h"
@@ -39,6 +41,9 @@ const QString kFreight = QStringLiteral("运费科目");
 int px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
 
 QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+
+// Column titles of a pick list, from the catalogue.
+QStringList titles(const char *codeKey, const char *nameKey) { return {msg(codeKey), msg(nameKey)}; }
 
 void box(const char *key) { messages::MessageService::instance().ShowBox(msg(key), messages::OkOnly); }
 
@@ -105,8 +110,8 @@ void frmOppHeadFind::buildControls() {
     cmdRefInv.fill(nullptr, 4);
     cmdOk.fill(nullptr, 2);
 
-    setWindowTitle(QStringLiteral("定位"));
-    captionMgr_->setCaption(QStringLiteral("定位"));
+    setWindowTitle(msg("Y6.Qv.dorvel.frmOppHeadFind"));
+    captionMgr_->setCaption(windowTitle());
     outerW_ = 4620;
     outerH_ = 3780;
     setFixedSize(px(outerW_), px(outerH_));
@@ -140,27 +145,27 @@ void frmOppHeadFind::buildControls() {
         b->hide();
         return b;
     };
-    const QString diff = QStringLiteral("差异科目");
+    const QString diff = msg("Y6.Qv.dorvel.frmOppHeadFind.Label1(4)");
     const int arrayRow[4] = {0, 1, 3, 4};
     for (int i = 0; i < 4; ++i) {
         Label1[i + 1] = label(QStringLiteral("Label1(%1)").arg(i + 1), diff, arrayRow[i]);
         Text2[i] = field(QStringLiteral("Text2(%1)").arg(i), arrayRow[i]);
         cmdRefInv[i] = refButton(QStringLiteral("cmdRefInv(%1)").arg(i), arrayRow[i], false);
     }
-    label5 = label(QStringLiteral("label5"), QStringLiteral("存货编码"), 2);
+    label5 = label(QStringLiteral("label5"), msg("Y6.Qv.dorvel.frmOppHeadFind.label5"), 2);
     Txtinvcode = field(QStringLiteral("Txtinvcode"), 2);
     CmdInvCode = refButton(QStringLiteral("CmdInvCode"), 2, true);
-    Label3 = label(QStringLiteral("Label3"), QStringLiteral("分期收款发出商品科目"), 5);
+    Label3 = label(QStringLiteral("Label3"), msg("Y6.Qv.dorvel.frmOppHeadFind.Label3"), 5);
     TxtFQSKhead = field(QStringLiteral("TxtFQSKhead"), 5);
     CmdFQSKhead = refButton(QStringLiteral("CmdFQSKhead"), 5, true);
-    Label4 = label(QStringLiteral("Label4"), QStringLiteral("委托代销发出商品科目"), 6);
+    Label4 = label(QStringLiteral("Label4"), msg("Y6.Qv.dorvel.frmOppHeadFind.Label4"), 6);
     TxtWTDXhead = field(QStringLiteral("TxtWTDXhead"), 6);
     CmdWTDXhead = refButton(QStringLiteral("CmdWTDXhead"), 6, true);
 
     for (int i = 0; i < 2; ++i) {
         auto *b = new controls::ZkCommandButton(body_);
         b->setObjectName(QStringLiteral("cmdOk(%1)").arg(i));
-        b->setCaption(i == 0 ? QStringLiteral("确定") : QStringLiteral("取消"));
+        b->setCaption(i == 0 ? msg("Y6.Qv.dorvel.frmOppHeadFind.cmdOk(0)") : msg("Y6.Qv.dorvel.frmOppHeadFind.cmdOk(1)"));
         b->resize(px(kOkWidth), px(kOkHeight));
         cmdOk[i] = b;
         connect(b, &QPushButton::clicked, this, [this, i] { cmdOk_Click(i); });
@@ -653,12 +658,14 @@ void frmOppHeadFind::hit(int row) {
 // ---- pick lists -----------------------------------------------------------------------------
 
 bool frmOppHeadFind::runPick(reference::RefEdit *box, const QString &classTree, const QString &listSql, const QVariantList &params,
-                             const QString &caption, const QString &archive, const QString &resultField, bool showAlways) {
+                             const QString &caption, const QString &archive, const QString &resultField, bool showAlways,
+                             const QStringList &columnTitles) {
     reference::ReferenceDialog ref;
+    ref.setColumnTitles(columnTitles);
     int opt = 1;
     const bool ready = ref.setup(session().db(), 0, classTree, listSql, caption, archive, 0, 1, opt, 1, params);
     if (!ready && !ref.lastError().isEmpty()) {
-        messages::MessageService::instance().ShowBox(ref.lastError(), messages::IconError);
+        messages::MessageService::instance().ShowBox(ref.lastError(), messages::OkOnly | messages::IconError);
         return false;
     }
     if (ready || showAlways) ref.show();
@@ -694,7 +701,7 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
         };
         if (strFindKind == kStock) {
             if (Index == 0) {
-                QString sql = QStringLiteral("SELECT cWhCode AS 仓库编码, cWhName AS 仓库名称 FROM Warehouse");
+                QString sql = QStringLiteral("SELECT cWhCode, cWhName FROM Warehouse");
                 QStringList where;
                 db::Params p;
                 if (!t.isEmpty()) {
@@ -708,40 +715,44 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
                 }
                 if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                 // the warehouse code, which the search checks as a code
-                runPick(b, {}, sql + QStringLiteral(" ORDER BY cWhCode"), p, {}, QStringLiteral("warehouse"), QStringLiteral("cWhCode"));
+                runPick(b, {}, sql + QStringLiteral(" ORDER BY cWhCode"), p, {}, QStringLiteral("warehouse"), QStringLiteral("cWhCode"), false,
+                        titles("Y6.Qv.HeadFind.Col.WhCode", "Y6.Qv.HeadFind.Col.WhName"));
             } else if (Index == 1) {
-                QString sql = QStringLiteral("SELECT cInvCCode AS 存货分类编码, cInvCName AS 存货分类名称 FROM InventoryClass");
+                QString sql = QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass");
                 db::Params p;
                 if (!t.isEmpty()) {
                     sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cInvCCode"));
                     p << pattern;
                 }
-                runPick(b, {}, sql + QStringLiteral(" ORDER BY cInvCCode"), p, {}, QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"));
+                runPick(b, {}, sql + QStringLiteral(" ORDER BY cInvCCode"), p, {}, QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"),
+                        false, titles("Y6.Qv.HeadFind.Col.InvCCode", "Y6.Qv.HeadFind.Col.InvCName"));
             } else {
                 runLedgerRef(b);
             }
         } else if ((strFindKind == kSettle || strFindKind == kPayable) && Index == 1) {
-            QString sql = QStringLiteral("SELECT cExch_Code AS 币符, cExch_Name AS 币种 FROM ForeignCurrency");
+            QString sql = QStringLiteral("SELECT cExch_Code, cExch_Name FROM ForeignCurrency");
             db::Params p;
             if (!t.isEmpty()) {
                 sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cExch_Name"));
                 p << pattern;
             }
-            runPick(b, {}, sql + QStringLiteral(" ORDER BY cExch_Code"), p, {}, QStringLiteral("foreigncurrency"), QStringLiteral("cExch_Name"));
+            runPick(b, {}, sql + QStringLiteral(" ORDER BY cExch_Code"), p, {}, QStringLiteral("foreigncurrency"), QStringLiteral("cExch_Name"),
+                    false, titles("Y6.Qv.HeadFind.Col.ExchCode", "Y6.Qv.HeadFind.Col.ExchName"));
         } else if ((strFindKind == kSettle || strFindKind == kPayable) && Index == 2) {
             runLedgerRef(b);
         } else if (strFindKind == kSettle && Index == 0) {
-            QString sql = QStringLiteral("SELECT cSSCode AS 结算编码, cSSName AS 结算名称 FROM SettleStyle");
+            QString sql = QStringLiteral("SELECT cSSCode, cSSName FROM SettleStyle");
             db::Params p;
             if (!t.isEmpty()) {
                 sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cSSCode"));
                 p << pattern;
             }
-            runPick(b, {}, sql + QStringLiteral(" ORDER BY cSSCode"), p, {}, QStringLiteral("settlestyle"), QStringLiteral("cSSCode"));
+            runPick(b, {}, sql + QStringLiteral(" ORDER BY cSSCode"), p, {}, QStringLiteral("settlestyle"), QStringLiteral("cSSCode"), false,
+                    titles("Y6.Qv.HeadFind.Col.SSCode", "Y6.Qv.HeadFind.Col.SSName"));
         } else if (strFindKind == kPayable && Index == 0) {
             const bool cls = lngBasis == 1;
-            QString sql = cls ? QStringLiteral("SELECT cVCCode AS 供应商分类编码, cVCName AS 供应商分类名称 FROM VendorClass")
-                              : QStringLiteral("SELECT cVenCode AS 供应商编码, cVenName AS 供应商名称 FROM Vendor");
+            QString sql = cls ? QStringLiteral("SELECT cVCCode, cVCName FROM VendorClass")
+                              : QStringLiteral("SELECT cVenCode, cVenName FROM Vendor");
             const QString code = cls ? QStringLiteral("cVCCode") : QStringLiteral("cVenCode");
             db::Params p;
             if (!t.isEmpty()) {
@@ -749,13 +760,13 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
                 p << pattern;
             }
             runPick(b, cls ? QString() : QStringLiteral("SELECT * FROM VendorClass ORDER BY cVCCode"), sql + QStringLiteral(" ORDER BY ") + code, p,
-                    {}, cls ? QStringLiteral("vendorclass") : QStringLiteral("vendor"), code);
+                    {}, cls ? QStringLiteral("vendorclass") : QStringLiteral("vendor"), code, false,
+                    cls ? titles("Y6.Qv.HeadFind.Col.VCCode", "Y6.Qv.HeadFind.Col.VCName") : titles("Y6.Qv.HeadFind.Col.VenCode", "Y6.Qv.HeadFind.Col.VenName"));
         } else if ((strFindKind == kTax || strFindKind == kFreight) && Index == 0) {
             const bool byClass = strFindKind == kTax ? lngBasis == 1 : purBasis() == 1.0;
             if (byClass) {
                 const bool freight = strFindKind == kFreight;
-                QString sql = freight ? QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass")
-                                      : QStringLiteral("SELECT cInvCCode AS 存货大类编码, cInvCName AS 存货大类名称 FROM InventoryClass");
+                QString sql = QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass");
                 db::Params p;
                 if (!t.isEmpty()) {
                     sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cInvCCode"));
@@ -767,12 +778,13 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
                     }
                 }
                 const QString caption = freight && t.isEmpty() ? msg("Y6.Qv.DORVEL.APP.0504141455")
-                                        : freight             ? QStringLiteral("存货大类编码,存货大类名称")
+                                        : freight             ? msg("Y6.Qv.HeadFind.FreightClassCaption")
                                                               : QString();
                 runPick(b, {}, sql + QStringLiteral(" ORDER BY cInvCCode"), p, caption,
-                        freight ? QString() : QStringLiteral("inventoryclass"), QStringLiteral("cInvCCode"), freight);
+                        freight ? QString() : QStringLiteral("inventoryclass"), QStringLiteral("cInvCCode"), freight,
+                        titles("Y6.Qv.HeadFind.Col.MainClassCode", "Y6.Qv.HeadFind.Col.MainClassName"));
             } else {
-                QString sql = QStringLiteral("SELECT cInvCode AS 存货编码, cInvName AS 存货名称 FROM Inventory");
+                QString sql = QStringLiteral("SELECT cInvCode, cInvName FROM Inventory");
                 QStringList where;
                 db::Params p;
                 if (strFindKind == kFreight) where << QStringLiteral("bService = 1 AND bInvType <> 1");
@@ -788,7 +800,7 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
                 }
                 if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                 runPick(b, QStringLiteral("SELECT * FROM InventoryClass ORDER BY cInvCCode"), sql + QStringLiteral(" ORDER BY cInvCode"), p, {},
-                        QStringLiteral("inventory"), QStringLiteral("cInvCode"));
+                        QStringLiteral("inventory"), QStringLiteral("cInvCode"), false, titles("Y6.Qv.HeadFind.Col.InvCode", "Y6.Qv.HeadFind.Col.InvName"));
             }
         } else if (strFindKind == kTax && Index == 1) {
             runLedgerRef(b);
@@ -851,15 +863,10 @@ void frmOppHeadFind::HideLookupButtons() {
 
 // ---- helpers --------------------------------------------------------------------------------
 
-void frmOppHeadFind::showError(const std::exception &e) {
-    QString text;
-    if (const auto *d = dynamic_cast<const db::DbError *>(&e)) text = d->text();
-    else text = QString::fromLocal8Bit(e.what());
-    messages::MessageService::instance().ShowBox(text, messages::IconError);
-}
+void frmOppHeadFind::showError(const std::exception &e) { ShowErrorBox(e, this); }
 
 options::OptionService &frmOppHeadFind::option() {
-    if (!session().gOption) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the session has no options object"));
+    if (!session().gOption) throw db::DbError(db::DbError::Kind::Usage, msg("Y6.Qv.Err.NoOptions"));
     return *session().gOption;
 }
 

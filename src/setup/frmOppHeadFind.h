@@ -83,7 +83,8 @@ private:
     void hit(int row);
 
     bool runPick(reference::RefEdit *box, const QString &classTree, const QString &listSql, const QVariantList &params,
-                 const QString &caption, const QString &archive, const QString &resultField, bool showAlways = false);
+                 const QString &caption, const QString &archive, const QString &resultField, bool showAlways = false,
+                 const QStringList &columnTitles = {});
     void runLedgerRef(reference::RefEdit *box);
     void showError(const std::exception &e);
     options::OptionService &option();

@@ -33,11 +33,6 @@
 
 namespace {
 
-// The grid's editing crash paths (a refusal box dismissed while a cell editor is open; pick lists
-// opened from a cell by its button or F2) are mended on the grid branch; set this to true when it
-// has landed and their steps run too.
-constexpr bool kGridCrashPathsMended = false;
-
 const QString kPassword = QStringLiteral("x-desk-pw");
 
 QString text(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
@@ -294,7 +289,6 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
 // The paths that crashed the desk under X: a refusal box answered while a cell editor is open, and
 // pick lists opened from a cell.
 TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
-    if (!kGridCrashPathsMended) GTEST_SKIP() << "runs once the grid's editing lifecycle is mended (kGridCrashPathsMended)";
     ASSERT_NO_FATAL_FAILURE(logIn());
     choose("Qv010301");
     ASSERT_EQ(tabs->count(), 1);

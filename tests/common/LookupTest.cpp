@@ -77,6 +77,21 @@ TEST_F(SharedServices, CheckCodeOrNameAcceptsRefusesAndEmpties) {
     EXPECT_EQ(testdb::count(c(), "Inventory"), 6);
 }
 
+// A read that fails is no "not found": the error is shown and the typed text stays.
+TEST_F(SharedServices, CheckCodeOrNameShowsADatabaseErrorAndKeepsTheText) {
+    messages::ScriptedResponder boxes;
+    QLineEdit e;
+    // the caller's condition names a column this database does not have
+    e.setText(QString::fromUtf8(" 螺丝 "));
+    EXPECT_FALSE(CheckCodeOrName(&e, "cInvCode", "cInvName", "Inventory", {}, {}, {}, " AND cNoSuchFlag = 1"));
+    EXPECT_EQ(e.text(), QString::fromUtf8(" 螺丝 "));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.lastText().startsWith(
+        messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"), {QString()})));
+    EXPECT_EQ(boxes.shown()[0].style, messages::OkOnly | messages::IconError);
+    EXPECT_EQ(testdb::count(c(), "Inventory"), 6);
+}
+
 TEST_F(SharedServices, InventoryAndItemLookups) {
     QString code;
     EXPECT_EQ(GetInvByCodeName(QString::fromUtf8("螺丝"), false, code), QString::fromUtf8("螺丝"));

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -459,6 +460,87 @@ TEST_F(FrontDoor, LockModesAndTheirMessages) {
     EXPECT_EQ(tasks(QStringLiteral("QvSCPZ")), 1);
     EXPECT_TRUE(PubTaskExec(QStringLiteral("QvSCPZ"), true, false));
     EXPECT_EQ(tasks(QStringLiteral("QvSCPZ")), 0);
+}
+
+// Every window that holds a lock, closed when the lock table cannot be written and when the
+// session has lost its login: the close goes through, the desk goes on, and a failing release
+// is shown (the lock row stays for log-off to clear).
+TEST_F(FrontDoor, AnUnloadThatMeetsADatabaseErrorOrNoLoginShowsItAndGoesOn) {
+    const struct Case {
+        const char *menu;
+        const char *window;
+        const char *lock;
+    } cases[] = {{"Qv010301", "frmHead", "Qv000202"}, {"Qv010302", "frmOppAccSetup", "Qv000302"}, {"Qv0401", "frmMakePz", "QvSCPZ"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.window);
+        const QString window = QString::fromLatin1(k.window), lock = QString::fromLatin1(k.lock);
+        for (const bool noLogin : {false, true}) {
+            {
+                ScriptedResponder opening;
+                startHost(true, QDate(kYear, 1, 15));  // inside the workbench's current period
+                call(QString::fromLatin1(k.menu));
+                ASSERT_TRUE(opening.shown().isEmpty()) << opening.lastText().toStdString();
+            }
+            ASSERT_EQ(shownForms(window), 1);
+            ASSERT_EQ(tasks(lock), 1);
+            ScriptedResponder r;
+            if (noLogin) session().gLogin.reset();
+            else c().execute(QStringLiteral("ALTER TABLE Oq_task RENAME TO Oq_task_away"));
+            closeAllForms();
+            if (!noLogin) c().execute(QStringLiteral("ALTER TABLE Oq_task_away RENAME TO Oq_task"));
+            EXPECT_EQ(shownForms(window), 0);
+            EXPECT_EQ(tasks(lock), 1);  // nothing could release it; log-off does
+            if (noLogin) {
+                EXPECT_TRUE(r.shown().isEmpty());  // after a log-off there is nothing left to release
+            } else {
+                ASSERT_EQ(r.shown().size(), 1);
+                EXPECT_TRUE(r.shown()[0].text.startsWith(
+                    messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.ReleaseLock"), {lock, QString()})));
+                EXPECT_EQ(r.shown()[0].style, messages::OkOnly | messages::IconError);
+            }
+            login.reset();
+            facade.reset();
+            business.reset();
+            ResetSession();
+            c().execute(QStringLiteral("DELETE FROM Oq_task"));
+        }
+    }
+}
+
+// A window whose own unload fails says why and stays open with what it holds; the next close,
+// once the cause is gone, goes through.
+TEST_F(FrontDoor, AFailingUnloadIsShownAndKeepsTheWindowOpen) {
+    struct Failing : ComponentForm {
+        Failing() : ComponentForm(QStringLiteral("Failing")) {}
+        bool fail = true;
+        int unloads = 0;
+        void Form_Unload() override {
+            ++unloads;
+            if (fail) throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("server closed the connection"));
+        }
+    };
+    QPointer<Failing> f = new Failing;
+    f->show();
+    {
+        ScriptedResponder r;
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(f->isLoaded());
+        ASSERT_EQ(r.shown().size(), 1);
+        EXPECT_EQ(r.shown()[0].text, messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"),
+                                                                                         {QStringLiteral("server closed the connection")}));
+        EXPECT_EQ(r.shown()[0].style, messages::OkOnly | messages::IconError);
+        f->reject();  // Escape goes the same way
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(r.shown().size(), 2);
+    }
+    f->fail = false;
+    f->close();
+    EXPECT_EQ(f->unloads, 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f);
 }
 
 TEST_F(FrontDoor, RefusedTakeShowsTheKeyAlone) {

@@ -273,6 +273,9 @@ TEST_F(HeadFind, PickListsWriteCodesThatTheSearchFinds) {
     dlg().cmdRefInv_Click(1);
     EXPECT_EQ(box("Text2(1)")->text(), "0101");
     EXPECT_EQ(chooser.shown()[1].codes, QStringList({"01", "0101"}));
+    // column titles come from the catalogue, the statements select plain column names
+    EXPECT_EQ(chooser.shown()[0].titles, QStringList({ms("Y6.Qv.HeadFind.Col.WhCode"), ms("Y6.Qv.HeadFind.Col.WhName")}));
+    EXPECT_EQ(chooser.shown()[1].titles, QStringList({ms("Y6.Qv.HeadFind.Col.InvCCode"), ms("Y6.Qv.HeadFind.Col.InvCName")}));
     dlg().cmdRefInv_Click(2);  // ledger account reference
     EXPECT_EQ(box("Text2(2)")->text(), "1405");
     box("Txtinvcode")->setText("00");
@@ -353,6 +356,7 @@ TEST_F(HeadFind, CurrencyBoxPicksTheNameThatItsSearchChecks) {
     QTest::keyClick(box("Text2(0)"), Qt::Key_F2);
     EXPECT_EQ(box("Text2(0)")->text(), "1");
     EXPECT_EQ(chooser.shown()[0].codes, QStringList({"RMB", "USD"}));
+    EXPECT_EQ(chooser.shown()[0].titles, QStringList({ms("Y6.Qv.HeadFind.Col.ExchCode"), ms("Y6.Qv.HeadFind.Col.ExchName")}));
     dlg().reject();
     // payables: vendor classes or vendors by the basis option
     for (auto [basis, code] : {std::pair{"1", "V1"}, {"2", "S01"}}) {

@@ -517,6 +517,56 @@ TEST_F(OppAcc, TwoSessionsSavingRowsEachGetTheirOwnIds) {
                       1);
 }
 
+// A list, a column set or a look-up that cannot be read says so; an unread list is never taken
+// for an empty one: Add, Delete and the row save wait until a load succeeds.
+TEST_F(OppAcc, ReadFailuresAreShownAndAnUnreadListRefusesEdits) {
+    auto &ms = messages::MessageService::instance();
+    const qint64 id = storeRow({{"cDepCode", "01"}});
+    d.conn->execute("ALTER TABLE Qv_OppHead RENAME TO Qv_OppHead_away");
+    d.conn->execute("ALTER TABLE column_sets RENAME TO column_sets_away");
+    ScriptedResponder answers;
+    auto w = open();
+    ASSERT_EQ(answers.shown().size(), 2);
+    EXPECT_TRUE(answers.shown()[0].text.startsWith(ms.GetTextWithArgs("Y6.Qv.OppAcc.ColumnSetFailed", {QString()})));
+    EXPECT_TRUE(answers.shown()[1].text.startsWith(ms.GetTextWithArgs("Y6.Qv.OppAcc.LoadFailed", {QString()})));
+    EXPECT_EQ(answers.shown()[1].style, messages::OkOnly | messages::IconError);
+    EXPECT_FALSE(w->isListLoaded());
+    EXPECT_EQ(grid(*w)->Rows(), 1);
+    EXPECT_GT(col(*w, "cDepCode"), 0);  // the registered layout stands in for the user's own
+    d.conn->execute("ALTER TABLE Qv_OppHead_away RENAME TO Qv_OppHead");
+    d.conn->execute("ALTER TABLE column_sets_away RENAME TO column_sets");
+
+    for (const char *command : {"Add", "Delete"}) {
+        answers.clear();
+        click(*w, command);
+        ASSERT_EQ(answers.shown().size(), 1) << command;
+        EXPECT_EQ(answers.lastText(), text("Y6.Qv.OppAcc.NotLoaded"));
+        EXPECT_EQ(grid(*w)->Rows(), 1);
+    }
+    EXPECT_EQ(stored("AutoID = ? AND cDepCode = '01'", {id}), 1);
+
+    // loaded again, the commands work
+    w->LoadList(w->BuildListSql());
+    EXPECT_TRUE(w->isListLoaded());
+    ASSERT_EQ(grid(*w)->Rows(), 2);
+    click(*w, "Add");
+    EXPECT_EQ(grid(*w)->Rows(), 3);
+    controls::VouchList *g = grid(*w);
+    const int fresh = g->Row();
+
+    // a look-up whose year check cannot be read says so, opens no list and changes nothing
+    answers.clear();
+    d.conn->execute("ALTER TABLE Dz_mend RENAME TO Dz_mend_away");
+    reference::ScriptedChooser chooser;
+    g->setCol(col(*w, "cDepCode"));
+    QTest::keyClick(g, Qt::Key_F2);
+    d.conn->execute("ALTER TABLE Dz_mend_away RENAME TO Dz_mend");
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_TRUE(answers.lastText().startsWith(ms.GetTextWithArgs("Y6.Qv.Err.Database", {QString()})));
+    EXPECT_TRUE(chooser.shown().isEmpty());
+    EXPECT_EQ(cell(*w, fresh, "cDepCode"), QString());
+}
+
 TEST_F(OppAcc, TwoSessionsSavingTheSameKeysAtOnceKeepOnlyTheFirst) {
     // The department stays empty in both: keys with an empty part count as equal.
     ScriptedResponder answers;

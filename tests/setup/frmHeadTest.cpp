@@ -1,6 +1,7 @@
 // The inventory account set-up window driven as a user drives it: opened from the menu, edited
 // through its grid and toolbar, message boxes answered by script.
 #include "TestDb.h"
+#include "TestUi.h"
 #include "TestSession.h"
 
 #include "apps/cli/InitDb.h"
@@ -129,9 +130,11 @@ protected:
         QTest::keyClick(grid, Qt::Key_Return);
         auto *ed = qobject_cast<QLineEdit *>(grid->editorWidget());
         ASSERT_TRUE(ed) << "no editor on " << key;
-        ed->setText(t);  // typed text, Chinese names included
+        ed->selectAll();
+        if (t.isEmpty()) QTest::keyClick(ed, Qt::Key_Delete);
+        else typeText(ed, t);  // typed keys, Chinese names included
         QTest::keyClick(ed, Qt::Key_Return);
-        QCoreApplication::processEvents();  // the grid commits on the next turn of the loop
+        QCoreApplication::processEvents();
     }
     int rowOfClass(const QString &cls) const {
         for (int r = 1; r < grid->Rows(); ++r)

@@ -82,20 +82,27 @@ QVector<ColumnDef> ColumnSetService::defaultsOf(const QString &key) const {
 QString ColumnSetService::SelectSet(const QString &key) const {
     if (!db::isPlainIdentifier(key)) return {};
     if (HasDefault(key)) return key;
+    readFailed_ = false;
+    readError_.clear();
     if (!conn_) return {};
     try {
         const int n = conn_->scalar(QStringLiteral("SELECT COUNT(*) FROM column_sets WHERE set_key = ? AND user_id = ?"),
                                     {key, user_}).toInt();
         return n > 0 ? key : QString();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        readFailed_ = true;
+        readError_ = e.text();
         return {};
     }
 }
 
 bool ColumnSetService::Load(const QString &reference) {
-    error_.clear();
+    // a SelectSet that failed just before keeps its reason
+    readFailed_ = !readError_.isEmpty();
+    error_ = readError_;
+    readError_.clear();
     if (!db::isPlainIdentifier(reference)) {
-        error_ = QStringLiteral("unknown column set");
+        if (error_.isEmpty()) error_ = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Ctl.ColSet.Unknown"));
         return false;
     }
     const QVector<ColumnDef> defaults = defaultsOf(reference);
@@ -129,10 +136,11 @@ bool ColumnSetService::Load(const QString &reference) {
             }
         } catch (const db::DbError &e) {
             error_ = e.text();
+            readFailed_ = true;
         }
     }
     if (!haveStored && defaults.isEmpty()) {
-        if (error_.isEmpty()) error_ = QStringLiteral("unknown column set");
+        if (error_.isEmpty()) error_ = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Ctl.ColSet.Unknown"));
         return false;
     }
 
@@ -178,7 +186,7 @@ QString ColumnSetService::SelectList() const {
 bool ColumnSetService::Save(const QVector<ColumnDef> &columns, const QString &sortText) {
     error_.clear();
     if (key_.isEmpty() || !conn_) {
-        error_ = QStringLiteral("no column set loaded");
+        error_ = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Ctl.ColSet.NoneLoaded"));
         return false;
     }
     // Only keys of the set, each once, with sane widths.
@@ -188,7 +196,7 @@ bool ColumnSetService::Save(const QVector<ColumnDef> &columns, const QString &so
     for (const ColumnDef &c : columns) {
         const QString k = c.key.toUpper();
         if (!allowedKeys.contains(k) || seen.contains(k) || c.width < 1 || c.width > kMaxWidth) {
-            error_ = QStringLiteral("column %1 is not valid in set %2").arg(c.key, key_);
+            error_ = messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Ctl.ColSet.BadColumn"), {c.key, key_});
             return false;
         }
         seen.insert(k);

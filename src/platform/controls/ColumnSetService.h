@@ -54,6 +54,9 @@ public:
     // Visible keys, comma-separated, in display order.
     QString SelectList() const;
     QString lastError() const { return error_; }
+    // Whether the last SelectSet or Load could not read the database (lastError() says why), as
+    // against finding no stored set.
+    bool readFailed() const { return readFailed_; }
 
     // Stores the user's set; false (nothing stored) for an unknown key, a bad sort or width.
     bool Save(const QVector<ColumnDef> &columns, const QString &sortText);
@@ -78,6 +81,8 @@ private:
     QVector<ColumnDef> columns_;
     QString sort_;
     QString error_;
+    mutable bool readFailed_ = false;
+    mutable QString readError_;
 };
 
 // The set-up dialog; its controls carry object names so keyboard users and tests reach them.

@@ -119,58 +119,10 @@ void VouchListModel::resizeData(int count) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// editor: a line edit; reference columns carry a button that raises Reference, as F2 does
-
-class VouchCellDelegate : public QStyledItemDelegate {
-public:
-    explicit VouchCellDelegate(VouchList *grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
-        auto *ed = new QLineEdit(parent);
-        ed->setObjectName(QStringLiteral("GridEditor"));
-        ed->setFrame(false);
-        const auto &cols = grid_->gridModel()->columns;
-        if (index.column() < cols.size() && cols[index.column()].reference) {
-            QAction *ref = ed->addAction(grid_->style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                         QLineEdit::TrailingPosition);
-            ref->setObjectName(QStringLiteral("GridRefButton"));
-            const QPersistentModelIndex pi(index);
-            QObject::connect(ref, &QAction::triggered, grid_, [g = grid_, pi, ed] {
-                if (pi.isValid()) g->raiseReference(pi, ed);
-            });
-        }
-        grid_->editor_ = ed;
-        grid_->editIndex_ = index;
-        return ed;
-    }
-
-    bool eventFilter(QObject *obj, QEvent *ev) override {
-        if (ev->type() == QEvent::KeyPress) {
-            auto *ke = static_cast<QKeyEvent *>(ev);
-            if (ke->key() == Qt::Key_F2 && grid_->editIndex_.isValid()) {
-                const auto &cols = grid_->gridModel()->columns;
-                if (grid_->editIndex_.column() < cols.size() && cols[grid_->editIndex_.column()].reference) {
-                    grid_->raiseReference(grid_->editIndex_, qobject_cast<QWidget *>(obj));
-                    return true;
-                }
-            }
-        }
-        return QStyledItemDelegate::eventFilter(obj, ev);
-    }
-
-    // The view's commitData runs the cell check and writes the cell itself.
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
-
-private:
-    VouchList *grid_;
-};
-
-// ---------------------------------------------------------------------------------------------
 // grid
 
-VouchList::VouchList(QWidget *parent) : QTableView(parent), model_(new VouchListModel(this)) {
+VouchList::VouchList(QWidget *parent) : EditableGrid(parent), model_(new VouchListModel(this)) {
     setModel(model_);
-    setItemDelegate(new VouchCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
@@ -188,8 +140,7 @@ VouchList::~VouchList() = default;
 int VouchList::Rows() const { return model_->rows.size() + 1; }
 
 void VouchList::setRows(int n) {
-    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
-    editor_ = nullptr;
+    cancelEdit();
     model_->resizeData(std::max(1, n) - 1);
     if (model_->rows.isEmpty()) setCurrentIndex({});
 }
@@ -289,7 +240,7 @@ void VouchList::setColReference(int c, bool on) {
 
 void VouchList::setReadOnly(bool on) {
     if (on) {
-        if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+        cancelEdit();
     }
     model_->readOnly = on;
 }
@@ -300,7 +251,7 @@ void VouchList::setUserLayout(int v) {
 }
 
 void VouchList::setColumns(const QVector<VouchColumn> &cols) {
-    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    cancelEdit();
     const int curRow = Row();
     const QString curKey = GetColKey(Col());
     // Cells follow their keys into the new order.
@@ -359,8 +310,7 @@ static QString cellText(const QVariant &v) {
 }
 
 void VouchList::BindRecordset(const db::Recordset &rs) {
-    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
-    editor_ = nullptr;
+    cancelEdit();
     QVector<VouchColumn> cols = model_->columns;
     if (!fillByKey_ || cols.isEmpty()) {
         cols.clear();
@@ -399,28 +349,14 @@ void VouchList::InsertRow(const QString &text, int index) {
 
 void VouchList::RemoveRow(int index) {
     if (index < 1 || index >= Rows()) return;
-    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
-    editor_ = nullptr;
+    cancelEdit();
     inLeaveCheck_ = true;  // the row is going away: nothing to check
     model_->removeDataRow(index - 1);
     inLeaveCheck_ = false;
 }
 
-QWidget *VouchList::openEditor() const {
-    return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr;
-}
-
 int VouchList::EndEdit() {
-    if (QWidget *ed = openEditor()) {
-        refuseClose_ = false;
-        commitData(ed);
-        if (refuseClose_) {
-            refuseClose_ = false;
-            return 1;
-        }
-        QTableView::closeEditor(ed, QAbstractItemDelegate::NoHint);
-        editor_ = nullptr;
-    }
+    if (!finishEdit(QAbstractItemDelegate::NoHint)) return 1;
     const int r = Row();
     if (r < 1) return 0;
     int action = 2;
@@ -504,67 +440,29 @@ bool VouchList::mayLeaveRow(int fromViewRow, int targetViewRow, int *stayCol) {
     return true;
 }
 
-bool VouchList::runCellCheck(int viewRow, int col, const QString &newText, QString *) {
+bool VouchList::runCellCheck(int viewRow, int col, const QString &newText, bool *keepEditing) {
     const QString old = model_->rows.value(viewRow).value(col);
     model_->setCell(viewRow, col, newText);
     QVariant value = newText;
     bool keep = false;
     emit CellCheck(viewRow + 1, col, value, QVariant(old), keep);
+    if (keepEditing) *keepEditing = keep;
     if (keep) {
         model_->setCell(viewRow, col, old);
         return false;
     }
     model_->setCell(viewRow, col, value.toString());
-    return true;
+    // a check that put the old value back over other text refused it
+    return !(newText != old && value.toString() == old);
 }
 
-void VouchList::commitData(QWidget *editor) {
-    if (inCommit_) return;
-    auto *le = qobject_cast<QLineEdit *>(editor);
-    if (!le || !editIndex_.isValid()) return;
-    const int r = editIndex_.row(), c = editIndex_.column();
-    const QString typed = le->text();
-    if (typed == model_->rows.value(r).value(c)) return;
-    inCommit_ = true;
-    const bool ok = runCellCheck(r, c, typed, nullptr);
-    inCommit_ = false;
-    if (!ok) {
-        // putting the old value back refreshed the editor too: give the user's text back
-        le->setText(typed);
-        refuseClose_ = true;
-    }
+bool VouchList::cellReferences(const QModelIndex &index) const {
+    return index.isValid() && index.column() < model_->columns.size() && model_->columns[index.column()].reference;
 }
 
-void VouchList::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
-    if (hint == QAbstractItemDelegate::RevertModelCache) refuseClose_ = false;  // Escape always cancels
-    if (refuseClose_) {
-        // the check refused: the editor stays open with what the user typed
-        refuseClose_ = false;
-        if (editor) {
-            editor->setFocus();
-            if (auto *le = qobject_cast<QLineEdit *>(editor)) le->selectAll();
-        }
-        return;
-    }
-    if (editor == editor_) editor_ = nullptr;
-    QTableView::closeEditor(editor, hint);
-}
-
-QModelIndex VouchList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-    const QModelIndex cur = currentIndex();
-    QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
-    if (!cur.isValid() || !target.isValid() || target.row() == cur.row()) return target;
-    if (QWidget *ed = openEditor()) {
-        refuseClose_ = false;
-        commitData(ed);
-        if (refuseClose_) {
-            refuseClose_ = false;
-            return cur;  // the editor stays open on the refused text
-        }
-    }
-    int stay = cur.column();
-    if (!mayLeaveRow(cur.row(), target.row(), &stay)) return model_->index(cur.row(), stay);
-    return target;
+bool VouchList::checkCommitted(const QModelIndex &index, const QString &typed, bool *keepEditing) {
+    if (!index.isValid()) return true;
+    return runCellCheck(index.row(), index.column(), typed, keepEditing);
 }
 
 void VouchList::keyPressEvent(QKeyEvent *event) {
@@ -578,7 +476,7 @@ void VouchList::keyPressEvent(QKeyEvent *event) {
         const bool editable = model_->flags(cur).testFlag(Qt::ItemIsEditable);
         switch (event->key()) {
         case Qt::Key_F2:
-            if (editable && model_->columns[cur.column()].reference) raiseReference(cur, nullptr);
+            if (editable && model_->columns[cur.column()].reference) raiseReference(cur);
             else if (editable) edit(cur);
             event->accept();
             return;
@@ -595,39 +493,11 @@ void VouchList::keyPressEvent(QKeyEvent *event) {
             break;
         }
     }
-    QTableView::keyPressEvent(event);
-}
-
-void VouchList::mousePressEvent(QMouseEvent *event) {
-    const QModelIndex target = indexAt(event->position().toPoint());
-    const QModelIndex cur = currentIndex();
-    if (target.isValid() && cur.isValid() && target.row() != cur.row()) {
-        if (QWidget *ed = openEditor()) {
-            refuseClose_ = false;
-            commitData(ed);
-            if (refuseClose_) {
-                refuseClose_ = false;
-                ed->setFocus();
-                event->accept();
-                return;
-            }
-        }
-        int stay = cur.column();
-        if (!mayLeaveRow(cur.row(), target.row(), &stay)) {
-            setCurrentIndex(model_->index(cur.row(), stay));
-            event->accept();
-            return;
-        }
-        inLeaveCheck_ = true;  // checked above
-        QTableView::mousePressEvent(event);
-        inLeaveCheck_ = false;
-        return;
-    }
-    QTableView::mousePressEvent(event);
+    EditableGrid::keyPressEvent(event);
 }
 
 void VouchList::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
-    QTableView::currentChanged(current, previous);
+    EditableGrid::currentChanged(current, previous);
     const int r = current.isValid() ? current.row() + 1 : 0;
     if (r != lastRow_) {
         lastRow_ = r;
@@ -635,23 +505,21 @@ void VouchList::currentChanged(const QModelIndex &current, const QModelIndex &pr
     }
 }
 
-void VouchList::resizeEvent(QResizeEvent *event) { QTableView::resizeEvent(event); }
+void VouchList::resizeEvent(QResizeEvent *event) { EditableGrid::resizeEvent(event); }
 
-void VouchList::raiseReference(const QModelIndex &index, QWidget *editor) {
-    if (!index.isValid() || !model_->flags(index).testFlag(Qt::ItemIsEditable)) return;
-    auto *le = qobject_cast<QLineEdit *>(editor);
-    const QString before = le ? le->text() : model_->rows[index.row()].value(index.column());
-    const QString cellBefore = model_->rows[index.row()].value(index.column());
-    QVariant value = before;
-    int r = index.row() + 1, c = index.column();
+bool VouchList::pickInto(const QModelIndex &index, const QString &startText) {
+    const QPersistentModelIndex at(index);
+    const QString cellBefore = model_->rows.value(at.row()).value(at.column());
+    QVariant value = startText;
+    int r = at.row() + 1, c = at.column();
     emit Reference(value, r, c);
+    if (!at.isValid()) return false;
     const QString picked = value.toString();
-    if (le) {
-        if (picked != before) le->setText(picked);
-        le->setFocus();
-    } else if (picked != before && model_->rows.value(index.row()).value(index.column()) == cellBefore) {
-        model_->setCell(index.row(), index.column(), picked);
-    }
+    const QString cellNow = model_->rows.value(at.row()).value(at.column());
+    if (cellNow != cellBefore) return true;  // the handler wrote the cell itself
+    if (picked == startText) return false;
+    model_->setCell(at.row(), at.column(), picked);
+    return true;
 }
 
 } // namespace controls

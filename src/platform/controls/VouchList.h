@@ -3,13 +3,13 @@
 // column-set definition, edited in place with cell checks, row-leave checks and references.
 #pragma once
 
+#include "controls/EditableGrid.h"
 #include "db/Recordset.h"
 
 #include <QAbstractTableModel>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
-#include <QTableView>
 #include <QVariant>
 #include <QVector>
 
@@ -51,7 +51,7 @@ public:
     void resizeData(int count);
 };
 
-class VouchList : public QTableView {
+class VouchList : public EditableGrid {
     Q_OBJECT
     Q_PROPERTY(int Rows READ Rows WRITE setRows)
     Q_PROPERTY(int Cols READ Cols)
@@ -116,8 +116,6 @@ public:
     // Commits the open editor and raises LeaveRow for the current row. 1 when the edit could
     // not be ended or the cursor had to stay in its row.
     int EndEdit();
-    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
-    QWidget *editorWidget() const { return openEditor(); }
 
     // Size switch: true fits the visible columns to the grid's width.
     bool SizeSwitch() const { return sizeSwitch_; }
@@ -139,8 +137,9 @@ public:
     VouchListModel *gridModel() const { return model_; }
 
 signals:
-    // Reference request for a cell (F2 or the cell's button): value comes in as the cell's
-    // text; what the handler leaves there goes into the cell (or the open editor).
+    // Reference request for a cell (F2 or the cell's button), raised with the editor closed:
+    // value comes in as the editor's text (the cell's without an editor); what the handler
+    // leaves there goes into the cell unless the handler wrote the cell itself.
     void Reference(QVariant &value, int &row, int &col);
     // After the user changed a cell: the cell already holds the new text; what the handler
     // leaves in value becomes the cell text. keepEditing true reopens the editor with the typed
@@ -153,32 +152,25 @@ signals:
     void RowChanged(int row);
 
 protected:
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void resizeEvent(QResizeEvent *event) override;
-    void commitData(QWidget *editor) override;
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+    bool cellReferences(const QModelIndex &index) const override;
+    bool checkCommitted(const QModelIndex &index, const QString &typed, bool *keepEditing) override;
+    bool mayLeaveRow(int fromViewRow, int targetViewRow, int *stayCol) override;
+    bool pickInto(const QModelIndex &index, const QString &startText) override;
 
 private:
-    friend class VouchCellDelegate;
-    bool mayLeaveRow(int fromViewRow, int targetViewRow, int *stayCol = nullptr);
-    bool runCellCheck(int viewRow, int col, const QString &newText, QString *keptText);
-    void raiseReference(const QModelIndex &index, QWidget *editor);
+    bool runCellCheck(int viewRow, int col, const QString &newText, bool *keepEditing);
     void applyWidths();
-    QWidget *openEditor() const;
 
     VouchListModel *model_;
     int fillByKey_ = 0;
     int userLayout_ = 1;
     bool sizeSwitch_ = false;
-    bool refuseClose_ = false;
     bool inLeaveCheck_ = false;
     int lastRow_ = -1;
-    bool inCommit_ = false;
-    QPointer<QWidget> editor_;
-    QPersistentModelIndex editIndex_;
     QPointer<reports::GridPrintService> print_;
 };
 

@@ -42,7 +42,10 @@ QString HostLogin::ZkDbName() const {
     return c ? c->ConnectionString() : server_;
 }
 
-void HostLogin::fail(const QString &text) { lastError_ = text; }
+void HostLogin::fail(const QString &text) {
+    lastError_ = text;
+    lastErrorFromDatabase_ = false;
+}
 
 void HostLogin::reset() {
     if (ownsConnection_) helper_.close();
@@ -222,6 +225,7 @@ bool HostLogin::TaskExec(const QString &id, int mode, int, bool &granted) {
         granted = mode == static_cast<int>(TaskMode::Ask) || registerTask(id);
     } catch (const db::DbError &e) {
         fail(e.text().section(QLatin1Char('\n'), 0, 0));
+        lastErrorFromDatabase_ = true;
         granted = false;
     }
     return granted;

@@ -83,8 +83,13 @@ public:
         bool g = false;
         return TaskExec(id, static_cast<int>(mode), 0, g);
     }
-    Q_INVOKABLE void ResetTaskState() { lastError_.clear(); }
+    Q_INVOKABLE void ResetTaskState() {
+        lastError_.clear();
+        lastErrorFromDatabase_ = false;
+    }
     Q_INVOKABLE QString LastError() const { return lastError_; }
+    // Whether LastError() is a failure of the database rather than a refusal.
+    bool LastErrorFromDatabase() const { return lastErrorFromDatabase_; }
 
     // Period of the login date in the account's calendar (0 when the calendar has none).
     Q_INVOKABLE int CurPeriod() const;
@@ -113,6 +118,7 @@ private:
     int year_ = 0;
     QDate date_;
     int session_ = 0;
+    bool lastErrorFromDatabase_ = false;
 };
 
 } // namespace host

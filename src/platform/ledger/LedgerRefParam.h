@@ -16,6 +16,8 @@ class LedgerRefParam : public QObject {
     Q_PROPERTY(bool Picked READ Picked WRITE setPicked)
     Q_PROPERTY(QString PickedValue READ PickedValue)
     Q_PROPERTY(QString PickedName READ PickedName)
+    // Only leaf accounts are offered: what a cell that takes only leaf accounts accepts.
+    Q_PROPERTY(bool LeafOnly READ LeafOnly WRITE setLeafOnly)
 public:
     explicit LedgerRefParam(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -25,6 +27,8 @@ public:
     void setPicked(bool p) { picked_ = p; }
     QString PickedValue() const { return code_; }
     QString PickedName() const { return name_; }
+    bool LeafOnly() const { return leafOnly_; }
+    void setLeafOnly(bool on) { leafOnly_ = on; }
     void setPick(const QString &code, const QString &name) {
         picked_ = true;
         code_ = code;
@@ -34,6 +38,7 @@ public:
 private:
     QString search_;
     bool picked_ = false;
+    bool leafOnly_ = false;
     QString code_;
     QString name_;
 };

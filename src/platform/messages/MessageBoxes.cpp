@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace messages {
 
@@ -44,12 +46,10 @@ const bool beeperInstalled = (host::OsFacilities::setBeeper(&beepIfWidgets), tru
 
 } // namespace
 
-int MessageService::ShowBox(const QString &text, int style, const QString &title, QWidget *parent) {
-    const QString caption = title.isEmpty() ? GetText(QStringLiteral("Y6.Qv.Caption")) : title;
-    if (responder_) return responder_(text, style, caption);
-
+// The box as a person sees it; the scripted responder shows this same box.
+static QHash<QAbstractButton *, int> buildBox(QMessageBox &box, const QString &text, int style, const QString &caption) {
+    const MessageService &ms = MessageService::instance();
     const BoxButtons spec = boxButtons(style);
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
     switch (style & 0x70) {
@@ -61,14 +61,23 @@ int MessageService::ShowBox(const QString &text, int style, const QString &title
     }
     QHash<QAbstractButton *, int> answerOf;
     for (int a : spec.answers) {
-        QPushButton *b = box.addButton(GetText(buttonKey(a)), buttonRole(a));
+        QPushButton *b = box.addButton(ms.GetText(buttonKey(a)), buttonRole(a));
         b->setObjectName(QStringLiteral("answer%1").arg(a));
         answerOf.insert(b, a);
         if (a == spec.defaultAnswer) box.setDefaultButton(b);
         if (a == spec.escapeAnswer) box.setEscapeButton(b);
     }
+    return answerOf;
+}
+
+int MessageService::ShowBox(const QString &text, int style, const QString &title, QWidget *parent) {
+    const QString caption = title.isEmpty() ? GetText(QStringLiteral("Y6.Qv.Caption")) : title;
+    if (responder_) return responder_(text, style, caption, parent);
+
+    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    const QHash<QAbstractButton *, int> answerOf = buildBox(box, text, style, caption);
     box.exec();
-    return answerOf.value(box.clickedButton(), spec.escapeAnswer);
+    return answerOf.value(box.clickedButton(), boxButtons(style).escapeAnswer);
 }
 
 void MessageService::ShowBox(const QString &text, int style, const QString &title, int, int, int &answer) {
@@ -120,17 +129,38 @@ QString LangHelper::GetFormName(const QWidget *window) const {
                                           : window->objectName();
 }
 
-ScriptedResponder::ScriptedResponder() {
-    MessageService::instance().setResponder([this](const QString &text, int style, const QString &title) {
+ScriptedResponder::ScriptedResponder() : previous_(MessageService::instance().responder()) {
+    MessageService::instance().setResponder([this](const QString &text, int style, const QString &title, QWidget *parent) {
         const BoxButtons spec = boxButtons(style);
         const int a = answers_.isEmpty() ? spec.defaultAnswer : answers_.takeFirst();
         if (!spec.answers.contains(a))
             misfits_ << QStringLiteral("answer %1 to style %2: %3").arg(a).arg(style).arg(text);
-        shown_ << Shown{text, style, title, a};
-        return a;
+        // Shown for real, with its own modal loop, as a person's answer is: that loop is where
+        // windows lose the focus and item views close their editors.
+        QMessageBox box(parent ? parent : QApplication::activeWindow());
+        const QHash<QAbstractButton *, int> answerOf = buildBox(box, text, style, title);
+        const QPointer<QMessageBox> guard(&box);
+        QTimer::singleShot(0, &box, [guard, a] {
+            if (!guard) return;
+            if (auto *button = guard->findChild<QPushButton *>(QStringLiteral("answer%1").arg(a))) button->click();
+            else guard->reject();  // an answer the box does not offer: as Escape
+        });
+        const QPointer<QWidget> before = QApplication::activeWindow();
+        box.exec();
+        // what a window manager does when the box closes (the offscreen platform does not)
+        if (before) {
+        #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+            QApplication::setActiveWindow(before);  // at once, as the next key finds it
+        #else
+            before->activateWindow();
+        #endif
+        }
+        const int given = answerOf.value(box.clickedButton(), spec.escapeAnswer);
+        shown_ << Shown{text, style, title, given};
+        return given;
     });
 }
 
-ScriptedResponder::~ScriptedResponder() { MessageService::instance().setResponder({}); }
+ScriptedResponder::~ScriptedResponder() { MessageService::instance().setResponder(std::move(previous_)); }
 
 } // namespace messages

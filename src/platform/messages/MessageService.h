@@ -2,7 +2,7 @@
 // service. Texts come from resources/messages/<language>*.tsv (key TAB text; group entries as
 // "@group/entry TAB display"); every language is loaded at start and a key missing in the
 // current language falls back to zh-CN. Keys are matched without regard to case.
-// Boxes go through here so that tests answer them with a ScriptedResponder instead of a modal loop.
+// Boxes go through here so that tests answer them by script (see ScriptedResponder).
 // The members that need widgets (boxes, captions, the bell, the responder) are defined in
 // MessageBoxes.cpp, part of the UI library; this header names no widget class but QWidget.
 #pragma once
@@ -97,8 +97,9 @@ public:
     QStringList duplicateKeys() const { return duplicates_; }
 
     // Tests install a responder in place of the modal box (see ScriptedResponder).
-    using Responder = std::function<int(const QString &text, int style, const QString &title)>;
+    using Responder = std::function<int(const QString &text, int style, const QString &title, QWidget *parent)>;
     void setResponder(Responder r) { responder_ = std::move(r); }
+    Responder responder() const { return responder_; }
     bool hasResponder() const { return static_cast<bool>(responder_); }
 
 private:
@@ -140,9 +141,10 @@ public:
     Q_INVOKABLE void Unload() {}
 };
 
-// Answers message boxes in tests and records what was shown. Answers are used in order; when
-// they run out, a box is answered with its default button (OK, Yes, or the second button for
-// styles with 256 such as 289 Cancel and 291/292 No).
+// Answers message boxes in tests and records what was shown. Each box is really shown, modal,
+// and its button pressed from a timer. Answers are used in order; when they run out, a box is
+// answered with its default button (OK, Yes, or the second button for styles with 256 such as
+// 289 Cancel and 291/292 No). Nested responders hand back to the one before them.
 class ScriptedResponder {
 public:
     struct Shown {
@@ -171,6 +173,7 @@ public:
     }
 
 private:
+    MessageService::Responder previous_;
     QList<int> answers_;
     QList<Shown> shown_;
     QStringList misfits_;

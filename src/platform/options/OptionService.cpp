@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/Numeric.h"
+#include "messages/MessageService.h"
 
 #include <cmath>
 
@@ -11,7 +12,11 @@ namespace {
 
 using db::DbError;
 
-[[noreturn]] void refuse(const QString &why) { throw DbError(DbError::Kind::Usage, why); }
+QString text(const char *key, const QStringList &args = {}) {
+    return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), args);
+}
+
+[[noreturn]] void refuse(const char *key, const QStringList &args = {}) { throw DbError(DbError::Kind::Usage, text(key, args)); }
 
 // One archive: its table, code and name columns, and what makes an entry a leaf. `leaf` is SQL
 // on the alias `a`; empty where the archive has no levels. Every name here is fixed text.
@@ -45,7 +50,7 @@ const Archive &archive(int kind, std::initializer_list<int> allowed) {
     if (ok)
         for (const Archive &a : kArchives)
             if (a.kind == kind) return a;
-    refuse(QStringLiteral("archive kind %1 is not offered here").arg(kind));
+    refuse("Y6.Qv.Opt.NoArchiveKind", {QString::number(kind)});
 }
 
 // Tables whose fields GetFieldValue may read.
@@ -132,7 +137,7 @@ int OptionService::CurrentPeriod(int) const {
 
 QString OptionService::yearRestriction(int year) const {
     if (year == year_) return {};
-    return QStringLiteral("%1 年不是登录年度 %2，不能修改").arg(year).arg(year_);
+    return text("Y6.Qv.Opt.NotLoginYear", {QString::number(year), QString::number(year_)});
 }
 
 bool OptionService::IsYearPosted(const QString &module, int period, int year) const {
@@ -186,7 +191,7 @@ QStringList OptionService::GetAccountYears(const QString &accId) const {
 void OptionService::BindYearArchive(const QString &yearText, YearArchive &archive) const {
     bool ok = false;
     const int year = yearText.trimmed().toInt(&ok);
-    if (!ok) refuse(QStringLiteral("\"%1\" is not a year").arg(yearText));
+    if (!ok) refuse("Y6.Qv.Opt.NotAYear", {yearText});
     archive.year_ = year;
     // one set of archive tables serves every year
     archive.inventory_ = QStringLiteral("Inventory");
@@ -274,7 +279,7 @@ QString OptionService::GetArchiveText(const QString &text, bool endLevelOnly, in
 
 QString OptionService::GetArchiveName(const QString &code, int kind, bool, const QString &filter) const {
     archive(kind, {KindPerson, KindVendor});
-    if (!filter.trimmed().isEmpty()) refuse(QStringLiteral("archive filters are not accepted"));
+    if (!filter.trimmed().isEmpty()) refuse("Y6.Qv.Opt.NoFilter");
     const QString c = code.trimmed();
     if (c.isEmpty()) return {};
     if (kind == KindVendor) {
@@ -296,12 +301,12 @@ QVariant OptionService::GetFieldValue(const QString &keyField, const QString &ke
     QString tableName;
     for (const QString &t : fieldTables())
         if (t.compare(table.trimmed(), Qt::CaseInsensitive) == 0) tableName = t;
-    if (tableName.isEmpty()) refuse(QStringLiteral("table \"%1\" cannot be read here").arg(table));
+    if (tableName.isEmpty()) refuse("Y6.Qv.Opt.TableRefused", {table});
     db::requirePlainIdentifier(keyField);
     db::requirePlainIdentifier(field);
     const QStringList columns = db::tableColumns(conn(), tableName);
     for (const QString &f : {keyField, field})
-        if (!columns.contains(f.toLower())) refuse(QStringLiteral("\"%1\" is no column of %2").arg(f, tableName));
+        if (!columns.contains(f.toLower())) refuse("Y6.Qv.Opt.NoColumn", {f, tableName});
     const db::Recordset rs = conn().query(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %3 LIMIT 1").arg(field, tableName, keyField),
         {keyValue.trimmed()});
@@ -324,7 +329,7 @@ bool OptionService::GetInvFlag(const QString &invCode, const QString &flag) cons
     QString column;
     for (const char *c : {"bInvBatch", "bInvQuality"})
         if (flag.trimmed().compare(QLatin1String(c), Qt::CaseInsensitive) == 0) column = QLatin1String(c);
-    if (column.isEmpty()) refuse(QStringLiteral("\"%1\" is not an inventory flag").arg(flag));
+    if (column.isEmpty()) refuse("Y6.Qv.Opt.NoInventoryFlag", {flag});
     return flagSet(conn().scalar(QStringLiteral("SELECT %1 FROM Inventory WHERE cInvCode = ?").arg(column),
                                  {invCode.trimmed()}));
 }

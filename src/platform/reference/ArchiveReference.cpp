@@ -13,23 +13,23 @@ namespace {
 const QList<ReferenceSource> &sources() {
     static const QList<ReferenceSource> list = {
         {QStringLiteral("inventoryclass_vx"), QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"),
-         QStringLiteral("cInvCName"), {}, {}, {}},
+         QStringLiteral("cInvCName"), {}, {}, {}, {}},
         {QStringLiteral("Warehouse_Vx"), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QStringLiteral("cWhName"), {}, {}, {},
          QStringLiteral("Warehouse")},
         {QStringLiteral("Department_vx"), QStringLiteral("Department"), QStringLiteral("cDepCode"),
          QStringLiteral("cDepName"), {}, {}, {}, QStringLiteral("Department")},
         {QStringLiteral("rd_style_vx"), QStringLiteral("Rd_Style"), QStringLiteral("cRdCode"), QStringLiteral("cRdName"),
-         QStringLiteral("bRdEnd = 1"), {}, {}},
-        {QStringLiteral("SettleStyle_Vx"), QStringLiteral("SettleStyle"), QStringLiteral("cSSCode"), QStringLiteral("cSSName"), {}, {}, {}},
+         QStringLiteral("bRdEnd = 1"), {}, {}, {}},
+        {QStringLiteral("SettleStyle_Vx"), QStringLiteral("SettleStyle"), QStringLiteral("cSSCode"), QStringLiteral("cSSName"), {}, {}, {}, {}},
         {QStringLiteral("ForeignCurrency_Vx"), QStringLiteral("ForeignCurrency"), QStringLiteral("cExch_Code"),
-         QStringLiteral("cExch_Name"), {}, {}, {}},
-        {QStringLiteral("VendorClass_Vx"), QStringLiteral("VendorClass"), QStringLiteral("cVCCode"), QStringLiteral("cVCName"), {}, {}, {}},
+         QStringLiteral("cExch_Name"), {}, {}, {}, {}},
+        {QStringLiteral("VendorClass_Vx"), QStringLiteral("VendorClass"), QStringLiteral("cVCCode"), QStringLiteral("cVCName"), {}, {}, {}, {}},
         {QStringLiteral("Vendor_Vx"), QStringLiteral("Vendor"), QStringLiteral("cVenCode"), QStringLiteral("cVenAbbName"), {},
-         QStringLiteral("cVCCode"), QStringLiteral("SELECT cVCCode, cVCName FROM VendorClass ORDER BY cVCCode")},
-        {QStringLiteral("customerclass_vx"), QStringLiteral("CustomerClass"), QStringLiteral("cCCCode"), QStringLiteral("cCCName"), {}, {}, {}},
+         QStringLiteral("cVCCode"), QStringLiteral("SELECT cVCCode, cVCName FROM VendorClass ORDER BY cVCCode"), {}},
+        {QStringLiteral("customerclass_vx"), QStringLiteral("CustomerClass"), QStringLiteral("cCCCode"), QStringLiteral("cCCName"), {}, {}, {}, {}},
         {QStringLiteral("Customer_Vx"), QStringLiteral("Customer"), QStringLiteral("cCusCode"), QStringLiteral("cCusAbbName"), {},
-         QStringLiteral("cCCCode"), QStringLiteral("SELECT cCCCode, cCCName FROM CustomerClass ORDER BY cCCCode")},
-        {QStringLiteral("person_vx"), QStringLiteral("Person"), QStringLiteral("cPersonCode"), QStringLiteral("cPersonName"), {}, {}, {}},
+         QStringLiteral("cCCCode"), QStringLiteral("SELECT cCCCode, cCCName FROM CustomerClass ORDER BY cCCCode"), {}},
+        {QStringLiteral("person_vx"), QStringLiteral("Person"), QStringLiteral("cPersonCode"), QStringLiteral("cPersonName"), {}, {}, {}, {}},
         {QStringLiteral("inventory_vx"), QStringLiteral("Inventory"), QStringLiteral("cInvCode"), QStringLiteral("cInvName"), {},
          QStringLiteral("cInvCCode"), QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode"),
          QStringLiteral("Inventory")},
@@ -45,6 +45,12 @@ void ArchiveReference::setMetaXml(const QString &xml) {
     if (xml.trimmed().isEmpty() || !doc.load_string(xml.toStdString().c_str())) return;
     const pugi::xml_node set = doc.child("Ref").child("RefSet");
     auth_ = QString::fromUtf8(set.attribute("bAuth").value()).trimmed() == QLatin1String("1");
+}
+
+QString referenceTitle(const QString &name) {
+    auto &ms = messages::MessageService::instance();
+    const QString key = QStringLiteral("Y6.Qv.Ref.Title.") + name.trimmed().toLower();
+    return ms.GetText(ms.hasKey(key) ? key : QStringLiteral("Y6.Qv.Ref.Title"));
 }
 
 const ReferenceSource *findReferenceSource(const QString &id) {
@@ -72,7 +78,8 @@ bool ArchiveReference::Show(db::Connection &login) {
         rows = login.query(sql);
         if (!src->classQuery.isEmpty()) classes = login.query(src->classQuery);
     } catch (const db::DbError &e) {
-        error_ = e.text();
+        error_ = messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"),
+                                                                      {e.text().section(QLatin1Char('\n'), 0, 0)});
         return false;
     }
     if (auth_ && !src->rightsKind.isEmpty() && authList_) {
@@ -87,7 +94,7 @@ bool ArchiveReference::Show(db::Connection &login) {
     }
     PickDialog dlg;
     dlg.setObjectName(QStringLiteral("ArchiveReference"));
-    dlg.setWindowTitle(src->id);
+    dlg.setWindowTitle(referenceTitle(src->id));
     dlg.setCodeColumn(src->codeColumn);
     dlg.setNameColumn(src->nameColumn);
     dlg.setRows(rows);

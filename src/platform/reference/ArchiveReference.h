@@ -23,6 +23,10 @@ struct ReferenceSource {
     QString rightsKind = {};  // data-rights kind that bAuth applies to, empty for none
 };
 
+// A pick list's window title for a source id or an archive name, from the catalogue
+// ("Y6.Qv.Ref.Title.<name>", else the general one).
+QString referenceTitle(const QString &name);
+
 // The source of an id, or nullptr for an unknown id.
 const ReferenceSource *findReferenceSource(const QString &id);
 

@@ -6,7 +6,9 @@
 namespace reference {
 
 void LedgerRefRunner::Prepare() {
-    if (!conn_) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("account reference without a login"));
+    if (!conn_)
+        throw db::DbError(db::DbError::Kind::Usage,
+                          messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Ref.LedgerNoLogin")));
     prepared_ = true;
 }
 
@@ -19,8 +21,10 @@ void LedgerRefRunner::SetRefParam(const LedgerRefParamPtr &param, int &flag) {
 void LedgerRefRunner::ShowRef(const QVariant &, int &flag) {
     flag = 0;
     if (!prepared_) Prepare();
-    const db::Recordset rs = conn_->query(
-        QStringLiteral("SELECT cCode, cCode_Name, bEnd FROM Code WHERE iYear = ? ORDER BY cCode"), {year_});
+    const bool leafOnly = param_ && param_->LeafOnly();
+    const db::Recordset rs = conn_->query(QStringLiteral("SELECT cCode, cCode_Name, bEnd FROM Code WHERE iYear = ?%1 ORDER BY cCode")
+                                              .arg(leafOnly ? QStringLiteral(" AND bEnd = 1") : QString()),
+                                          {year_});
     PickDialog dlg;
     dlg.setObjectName(QStringLiteral("LedgerAccountRef"));
     dlg.setWindowTitle(messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Ref.Accounts")));

@@ -2,14 +2,18 @@
 
 #include "messages/MessageService.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -84,15 +88,61 @@ PickDialog::PickDialog(QWidget *parent) : QDialog(parent) {
     updateButtons();
 }
 
+void PickDialog::setColumnTitles(const QStringList &titles) {
+    for (int c = 0; c < titles.size() && c < gridList_->columnCount(); ++c)
+        gridList_->setHorizontalHeaderItem(c, new QTableWidgetItem(titles.at(c)));
+}
+
+QStringList PickDialog::columnTitles() const {
+    QStringList out;
+    for (int c = 0; c < gridList_->columnCount(); ++c) {
+        const QTableWidgetItem *h = gridList_->horizontalHeaderItem(c);
+        out << (h ? h->text() : QString());
+    }
+    return out;
+}
+
 void PickDialog::setRows(const db::Recordset &rows) {
     rows_ = rows;
     gridList_->clear();
     gridList_->setColumnCount(rows_.fieldCount());
-    gridList_->setHorizontalHeaderLabels(rows_.fieldNames());
+    QStringList captions;
+    for (int c = 0; c < rows_.fieldCount(); ++c) captions << columnCaption(rows_.fieldName(c));
+    gridList_->setHorizontalHeaderLabels(captions);
     gridList_->setRowCount(rows_.RecordCount());
     for (int r = 0; r < rows_.RecordCount(); ++r)
         for (int c = 0; c < rows_.fieldCount(); ++c) gridList_->setItem(r, c, new QTableWidgetItem(cellText(rows_.at(r, c))));
+    updateColumns();
     applyFilter();
+}
+
+QString PickDialog::columnCaption(const QString &field) {
+    auto &ms = messages::MessageService::instance();
+    const QString key = QStringLiteral("Y6.Qv.Ref.Col.") + field.toLower();
+    return ms.hasKey(key) ? ms.GetText(key) : field;
+}
+
+// A database column the catalogue has no caption for is no use to a person: it stays out of
+// sight (the code and name columns always show). Aliased columns carry their own captions.
+void PickDialog::updateColumns() {
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    auto &ms = messages::MessageService::instance();
+    for (int c = 0; c < rows_.fieldCount(); ++c) {
+        const QString field = rows_.fieldName(c);
+        const bool uncaptioned =
+            plainName.match(field).hasMatch() && !ms.hasKey(QStringLiteral("Y6.Qv.Ref.Col.") + field.toLower());
+        gridList_->setColumnHidden(c, uncaptioned && c != codeIndex() && c != nameIndex());
+    }
+}
+
+void PickDialog::setCodeColumn(const QString &name) {
+    codeColumn_ = name;
+    updateColumns();
+}
+
+void PickDialog::setNameColumn(const QString &name) {
+    nameColumn_ = name;
+    updateColumns();
 }
 
 void PickDialog::setClassTree(const db::Recordset &classes, const QString &classColumn) {
@@ -218,11 +268,27 @@ bool PickDialog::eventFilter(QObject *watched, QEvent *event) {
 bool PickDialog::run() {
     picked_ = -1;
     setResult(QDialog::Rejected);
-    if (auto &c = chooserSlot()) {
-        c(*this);
-        return result() == QDialog::Accepted && picked_ >= 0;
+    auto c = chooserSlot();
+    if (!c) return exec() == QDialog::Accepted && picked_ >= 0;
+    // The scripted answer acts on the dialog while it runs modally, as a person does; an
+    // answer that leaves it open cancels it.
+    QPointer<PickDialog> self(this);
+    QTimer::singleShot(0, this, [self, c] {
+        if (!self) return;
+        c(*self);
+        if (self && self->isVisible()) self->reject();
+    });
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    const bool picked = exec() == QDialog::Accepted && picked_ >= 0;
+    // what a window manager does when the list closes (the offscreen platform does not)
+    if (before) {
+    #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        QApplication::setActiveWindow(before);  // at once, as the next key finds it
+    #else
+        before->activateWindow();
+    #endif
     }
-    return exec() == QDialog::Accepted && picked_ >= 0;
+    return picked;
 }
 
 void PickDialog::setChooser(Chooser chooser) { chooserSlot() = std::move(chooser); }
@@ -233,7 +299,7 @@ bool PickDialog::hasChooser() { return static_cast<bool>(chooserSlot()); }
 ScriptedChooser::ScriptedChooser() {
     PickDialog::setChooser([this](PickDialog &dlg) {
         if (actions_.isEmpty()) {
-            shown_.append({dlg.windowTitle(), dlg.visibleCodes(), static_cast<int>(dlg.visibleCodes().size())});
+            shown_.append({dlg.windowTitle(), dlg.visibleCodes(), static_cast<int>(dlg.visibleCodes().size()), dlg.columnTitles()});
             dlg.reject();
             return;
         }
@@ -252,7 +318,7 @@ ScriptedChooser &ScriptedChooser::act(std::function<void(PickDialog &)> action) 
 ScriptedChooser &ScriptedChooser::pick(const QString &code) {
     return act([this, code](PickDialog &dlg) {
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         else dlg.reject();
     });
@@ -262,16 +328,41 @@ ScriptedChooser &ScriptedChooser::searchAndPick(const QString &search, const QSt
     return act([this, search, code](PickDialog &dlg) {
         dlg.findChild<QLineEdit *>(QStringLiteral("txtSearch"))->setText(search);
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         else dlg.reject();
+    });
+}
+
+ScriptedChooser &ScriptedChooser::typeAndEnter(const QString &filter) {
+    return act([this, filter](PickDialog &dlg) {
+        auto *search = dlg.findChild<QLineEdit *>(QStringLiteral("txtSearch"));
+        search->setFocus();
+        search->selectAll();
+        for (const QChar ch : filter) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(search, &press);
+        }
+        const QStringList codes = dlg.visibleCodes();
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(search, &enter);
+    });
+}
+
+ScriptedChooser &ScriptedChooser::escape() {
+    return act([this](PickDialog &dlg) {
+        const QStringList codes = dlg.visibleCodes();
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dlg.focusWidget() ? dlg.focusWidget() : static_cast<QWidget *>(&dlg), &esc);
     });
 }
 
 ScriptedChooser &ScriptedChooser::cancel() {
     return act([this](PickDialog &dlg) {
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     });
 }

@@ -24,14 +24,20 @@ class PickDialog : public QDialog {
 public:
     explicit PickDialog(QWidget *parent = nullptr);
 
-    // The list rows; the search box and the tree narrow them on the client, literally.
+    // The list rows; the search box and the tree narrow them on the client, literally. Columns
+    // are captioned from the catalogue.
     void setRows(const db::Recordset &rows);
     // Two columns (code, name); picking a node keeps the rows whose classColumn starts with it.
     void setClassTree(const db::Recordset &classes, const QString &classColumn);
     // The columns the search box looks in and that pickByCode matches; empty: the first two.
-    void setCodeColumn(const QString &name) { codeColumn_ = name; }
-    void setNameColumn(const QString &name) { nameColumn_ = name; }
+    void setCodeColumn(const QString &name);
+    void setNameColumn(const QString &name);
+    // A column's caption from the catalogue ("Y6.Qv.Ref.Col.<name>"), else the name itself.
+    static QString columnCaption(const QString &field);
     void setSearchText(const QString &text);
+    // Titles of the first columns in place of the field names (set after setRows).
+    void setColumnTitles(const QStringList &titles);
+    QStringList columnTitles() const;
 
     const db::Recordset &rows() const { return rows_; }
     QStringList visibleCodes() const;
@@ -41,7 +47,8 @@ public:
     void selectClass(const QString &classCode);
     int pickedRow() const { return picked_; }
 
-    // Shows the dialog modally, or hands it to the installed chooser. True when a row was picked.
+    // Shows the dialog modally; an installed chooser acts on it from inside its modal loop.
+    // True when a row was picked.
     bool run();
 
     using Chooser = std::function<void(PickDialog &)>;
@@ -54,6 +61,7 @@ protected:
 
 private:
     void applyFilter();
+    void updateColumns();
     void updateButtons();
     int currentVisibleRow() const;
     bool rowMatches(int row) const;
@@ -79,6 +87,7 @@ public:
         QString caption;
         QStringList codes;  // codes offered after any typed search
         int rowCount;
+        QStringList titles;  // the list's column titles
     };
     ScriptedChooser();
     ~ScriptedChooser();
@@ -88,6 +97,10 @@ public:
     ScriptedChooser &pick(const QString &code);
     ScriptedChooser &searchAndPick(const QString &search, const QString &code);
     ScriptedChooser &cancel();
+    // With keys: types the filter into the search box and presses Enter on the first row left.
+    ScriptedChooser &typeAndEnter(const QString &filter);
+    // With keys: presses Escape.
+    ScriptedChooser &escape();
     // Any action on the live dialog (type into "txtSearch", press keys, click "btnOK").
     ScriptedChooser &act(std::function<void(PickDialog &)> action);
 

@@ -1,5 +1,8 @@
 #include "reference/ReferenceDialog.h"
 
+#include "messages/MessageService.h"
+#include "reference/ArchiveReference.h"
+
 #include <QRegularExpression>
 
 namespace reference {
@@ -89,7 +92,8 @@ bool ReferenceDialog::setup(db::Connection &login, int, const QString &classTree
             if (list_.hasField(first)) treeColumn_ = first;
         }
     } catch (const db::DbError &e) {
-        lastError_ = e.text();
+        lastError_ = messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"),
+                                                                          {e.text().section(QLatin1Char('\n'), 0, 0)});
         return false;
     }
     aliases_ = aliasMap(listQuery);
@@ -106,10 +110,11 @@ void ReferenceDialog::show() {
     result_.reset();
     if (!ready_) return;
     PickDialog dlg;
-    dlg.setWindowTitle(caption_.isEmpty() ? archive_ : caption_);
+    dlg.setWindowTitle(caption_.isEmpty() ? referenceTitle(archive_) : caption_);
     dlg.setCodeColumn(codeColumn_);
     dlg.setNameColumn(nameColumn_);
     dlg.setRows(list_);
+    if (!titles_.isEmpty()) dlg.setColumnTitles(titles_);
     if (!treeColumn_.isEmpty()) dlg.setClassTree(tree_, treeColumn_);
     if (!search_.isEmpty()) dlg.setSearchText(search_);
     if (dlg.run()) result_ = pickedRow(list_, dlg.pickedRow(), aliases_);

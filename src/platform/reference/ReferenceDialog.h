@@ -23,6 +23,8 @@ public:
     // without a matching list column the tree is left out).
     void setColumns(const QString &codeColumn, const QString &nameColumn);
     void setSearchText(const QString &text) { search_ = text; }
+    // Column titles shown over the list's first columns (the field names otherwise).
+    void setColumnTitles(const QStringList &titles) { titles_ = titles; }
 
     void show();
     // The picked row, positioned on it; null after a cancel. Its fields answer both the list's
@@ -44,6 +46,7 @@ private:
     QString codeColumn_;
     QString nameColumn_;
     QString search_;
+    QStringList titles_;
     QHash<QString, QString> aliases_;
     QString lastError_;
     bool ready_ = false;

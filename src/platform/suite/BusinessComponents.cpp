@@ -2,12 +2,13 @@
 
 #include "host/CommonLogin.h"
 #include "host/HostLogin.h"
+#include "messages/MessageService.h"
 
 namespace suite {
 
 bool VoucherCO::IniLogin(std::shared_ptr<host::HostLogin> &login, QString &err) {
     if (!login) {
-        err = QStringLiteral("no login");
+        err = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Err.NoLogin"));
         return false;
     }
     login_ = std::make_shared<host::CommonLogin>();
@@ -23,7 +24,7 @@ bool VoucherCO::IniLogin(std::shared_ptr<host::HostLogin> &login, QString &err) 
 
 bool accountCo::IniLogin(std::shared_ptr<host::HostLogin> &login, QString &err) {
     if (!login) {
-        err = QStringLiteral("no login");
+        err = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Err.NoLogin"));
         return false;
     }
     hostLogin_ = login;
@@ -33,7 +34,7 @@ bool accountCo::IniLogin(std::shared_ptr<host::HostLogin> &login, QString &err) 
 
 bool accountCo::Load(std::shared_ptr<Account> &account, QString &err) {
     if (!hostLogin_) {
-        err = QStringLiteral("no login");
+        err = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Err.NoLogin"));
         return false;
     }
     if (!account) account = std::make_shared<Account>();

@@ -215,19 +215,15 @@ TEST_F(Grid, ReferenceByF2AndReadOnlyColumns) {
     EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("1403"));
     EXPECT_FALSE(editing());
 
-    // The button in an open editor fills the editor; the edit then goes through its check.
-    bool checked = false;
-    QObject::connect(&g, &VouchList::CellCheck, [&](int, int, QVariant &, const QVariant &, bool &) { checked = true; });
+    // The button in an open editor closes the editor and writes the pick into the cell.
     g.setTextMatrix(1, 1, QStringLiteral("r1c1"));
     g.edit(g.currentIndex());
     ASSERT_TRUE(editing());
     QAction *button = editor()->findChild<QAction *>(QStringLiteral("GridRefButton"));
     ASSERT_NE(button, nullptr);
     button->trigger();
-    EXPECT_EQ(editor()->text(), QStringLiteral("1403"));
-    enter();
+    EXPECT_FALSE(editing());
     EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("1403"));
-    EXPECT_TRUE(checked);
 
     g.setCol(0);
     QTest::keyClick(&g, Qt::Key_F2);  // a plain column: F2 edits

@@ -13,9 +13,29 @@ using messages::MessageService;
 
 namespace {
 
+// Key literals of the sources, whatever their prefix: every "Y6..." literal, every dotted name of
+// three or more parts ("Qv.Head.LoadFailed"), and the first literal handed to a text or box
+// helper (GetText, GetTextWithArgs, showKey, msg, ...). A literal ending in "." is a prefix that
+// the code completes, not a key.
+const QRegularExpression &keyLiterals() {
+    static const QRegularExpression re(QStringLiteral(
+        "\"(Y6\\.[A-Za-z0-9_.()]*[A-Za-z0-9_)])\""
+        "|\"([A-Z][A-Za-z0-9_]*(?:\\.[A-Za-z0-9_()]+){2,})\""
+        "|\\b(?:GetText|GetTextWithArgs|GetTextByLang|showKey|msg|msgArgs|tr_|text|usage|refuse|info|box|Refusal)"
+        "\\(\\s*(?:QStringLiteral\\(|QString::fromLatin1\\(|QString::fromUtf8\\()?\"([A-Za-z][A-Za-z0-9_.()]*[A-Za-z0-9_)])\""));
+    return re;
+}
+
+// Names that the helpers above also take but that are no keys: result fields and columns. Every
+// catalogue key has at least one dot.
+bool isFieldName(const QString &literal) {
+    static const QRegularExpression field(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    return field.match(literal).hasMatch();
+}
+
 // "key" → "file:line" of its first use in the source tree.
 QMap<QString, QString> keysInSources() {
-    static const QRegularExpression literal(QStringLiteral("\"(Y6\\.[A-Za-z0-9_.]*[A-Za-z0-9_])\""));
+    const QRegularExpression &literal = keyLiterals();
     QMap<QString, QString> keys;
     const QString root = QStringLiteral(COSTING_SOURCE_DIR);
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
@@ -27,7 +47,11 @@ QMap<QString, QString> keysInSources() {
         for (int i = 0; i < lines.size(); ++i) {
             auto m = literal.globalMatch(lines[i]);
             while (m.hasNext()) {
-                const QString key = m.next().captured(1);
+                const QRegularExpressionMatch hit = m.next();
+                QString key;
+                for (int g = 1; g <= 3 && key.isEmpty(); ++g) key = hit.captured(g);
+                // a helper's single-word argument is a field or column name, not a key
+                if (!hit.captured(3).isEmpty() && isFieldName(key)) continue;
                 if (!keys.contains(key)) keys.insert(key, path.mid(root.size() + 1) + QLatin1Char(':') + QString::number(i + 1));
             }
         }
@@ -40,6 +64,9 @@ QMap<QString, QString> keysInSources() {
 TEST(Catalogue, EveryKeyTheSourcesNameIsDefined) {
     const auto keys = keysInSources();
     ASSERT_FALSE(keys.isEmpty()) << "no key found under " << COSTING_SOURCE_DIR;
+    // keys of other prefixes and keys handed over in variables are seen too
+    EXPECT_TRUE(keys.contains(QStringLiteral("Qv.Head.NotLoaded")));
+    EXPECT_TRUE(keys.contains(QStringLiteral("Qv.Head.WhMissing")));
     QStringList missing;
     for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
         if (!MessageService::instance().hasKey(it.key())) missing << it.key() + QStringLiteral("  (") + it.value() + QLatin1Char(')');

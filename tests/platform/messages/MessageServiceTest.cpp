@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -111,16 +112,42 @@ TEST_F(Messages, ScriptedResponderAnswersInOrderThenWithTheDefault) {
     EXPECT_EQ(r.shown()[1].answer, AnswerNo);
     EXPECT_TRUE(r.misfits().isEmpty());
 
-    // An answer the box cannot give is passed on but reported.
+    // An answer the box cannot give is reported; the box, really shown, can only be escaped.
     r.answer(AnswerYes);
-    EXPECT_EQ(ms().ShowBox(QStringLiteral("仅确定"), 48), AnswerYes);
+    EXPECT_EQ(ms().ShowBox(QStringLiteral("仅确定"), 48), AnswerOk);
     EXPECT_EQ(r.misfits().size(), 1);
 }
 
-TEST_F(Messages, ResponderIsRemovedWithItsOwner) {
+TEST_F(Messages, ScriptedAnswersGoThroughAShownModalBox) {
+    ScriptedResponder r;
+    r.answer(AnswerNo);
+    QString seenText, seenButtons;
+    // runs inside the box's own event loop, before the scripted press
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seenText = box->text();
+            for (QAbstractButton *b : box->buttons()) seenButtons += b->text() + QLatin1Char('|');
+        }
+    });
+    EXPECT_EQ(ms().ShowBox(QStringLiteral("保存吗？"), 291), AnswerNo);
+    EXPECT_EQ(seenText, QStringLiteral("保存吗？"));
+    EXPECT_EQ(seenButtons.count(QLatin1Char('|')), 3);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Messages, NestedRespondersHandBackToTheOneBefore) {
     {
-        ScriptedResponder r;
-        EXPECT_TRUE(ms().hasResponder());
+        ScriptedResponder outer;
+        outer.answer(AnswerNo);
+        {
+            ScriptedResponder inner;
+            inner.answer(AnswerCancel);
+            EXPECT_EQ(ms().ShowBox(QStringLiteral("a"), 3), AnswerCancel);
+        }
+        ASSERT_TRUE(ms().hasResponder());
+        EXPECT_EQ(ms().ShowBox(QStringLiteral("b"), 3), AnswerNo);
+        ASSERT_EQ(outer.shown().size(), 1);
+        EXPECT_EQ(outer.lastText(), QStringLiteral("b"));
     }
     EXPECT_FALSE(ms().hasResponder());
 }
