@@ -306,7 +306,10 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
         ASSERT_TRUE(head);
         EXPECT_EQ(modals.pending(), 0);
         EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.01722"));
-        EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+        // without a window manager the desk window need not be active again: ask the window
+        // which of its widgets holds its focus
+        QWidget *focus = grid->window()->focusWidget();
+        EXPECT_TRUE(focus == grid || grid->isAncestorOf(focus));
     }
 
     // the cell's button, a filter and Enter
@@ -314,7 +317,9 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
     grid->setCol(grid->GetColIndex(QStringLiteral("cInvHead")));
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Return);
-    auto *button = grid->findChild<QToolButton *>(QStringLiteral("GridRefButton"));
+    auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("GridEditor"));
+    ASSERT_TRUE(editor);
+    auto *button = editor->findChild<QToolButton *>();
     ASSERT_TRUE(button);
     modals.then([](QWidget *m) {
         auto *search = m->findChild<QLineEdit *>(QStringLiteral("txtSearch"));
@@ -332,7 +337,8 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Return);
         modals.then(answer);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QWidget *focus = grid->window()->focusWidget();
+        QTest::keyClick(focus ? focus : grid, Qt::Key_F2);
         QTest::qWait(100);
         ASSERT_TRUE(head);
         EXPECT_EQ(modals.pending(), 0);

@@ -344,7 +344,7 @@ ScriptedChooser &ScriptedChooser::typeAndEnter(const QString &filter) {
             QApplication::sendEvent(search, &press);
         }
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(search, &enter);
     });
@@ -353,7 +353,7 @@ ScriptedChooser &ScriptedChooser::typeAndEnter(const QString &filter) {
 ScriptedChooser &ScriptedChooser::escape() {
     return act([this](PickDialog &dlg) {
         const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size())});
+        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(dlg.focusWidget() ? dlg.focusWidget() : static_cast<QWidget *>(&dlg), &esc);
     });
