@@ -1,5 +1,7 @@
 #include "opening/frmInitInput.h"
 
+#include "common/FunctionLocks.h"
+
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "common/modRights.h"
@@ -118,7 +120,7 @@ ColRule ruleOf(int col) {
 QPointer<frmInitInput> frmInitInput::instance_;
 
 frmInitInput::frmInitInput(QWidget *parent) : ComponentForm(QStringLiteral("frmInitInput"), parent) {
-    SetCaption(QStringLiteral("期初余额"));
+    SetCaption(text("Y6.Qv.Kovin.00532"));
     auto label = [this](const char *name) {
         auto *l = new controls::ZkLabel(this);
         l->setObjectName(QString::fromLatin1(name));
@@ -500,15 +502,8 @@ void frmInitInput::Form_Unload() {
     wrapper_->setBusiness(nullptr);
     // the next menu command builds the connection stage again, with a new session number
     session().gConnInitObj.reset();
-    if (session().gLogin) {
-        for (const char *id : {"ASM310101", "ASM310102"}) {
-            bool granted = false;
-            try {
-                session().gLogin->TaskExec(QString::fromLatin1(id), static_cast<int>(host::TaskMode::Release), 0, granted);
-            } catch (const db::DbError &) {
-            }
-        }
-    }
+    // a release that meets a database error says so; log-off clears the rows
+    for (const char *id : {"ASM310101", "ASM310102"}) PubTaskExec(QString::fromLatin1(id), true, false);
     if (instance_ == this) instance_.clear();
 }
 
