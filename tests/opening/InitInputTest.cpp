@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace ledgerwick;
 using messages::ScriptedResponder;
@@ -252,9 +253,10 @@ TEST_F(InitInput, ClosingReleasesBothLocksOrIsRefused) {
     EXPECT_TRUE(w->isLoaded());
     EXPECT_EQ(tasks("ASM310102"), 1);
     session().blnQcSumInfoOpen = false;
+    const QPointer<frmInitInput> closing(w);
     QTest::keyClick(w, Qt::Key_Escape);  // Escape closes as the close button does
     QApplication::processEvents();
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(!closing || !closing->isVisible());
     EXPECT_EQ(tasks("ASM310101"), 0);
     EXPECT_EQ(tasks("ASM310102"), 0);
     EXPECT_FALSE(session().gConnInitObj);

@@ -46,10 +46,11 @@ protected:
     static constexpr int kYear = 2024;
 
     void SetUp() override {
+        // the session's login refers to the connection: it goes before the database it used
+        ledgerwick::ResetSession();
         d = testdb::fresh();
         conn = std::shared_ptr<db::Connection>(d.conn.get(), [](db::Connection *) {});
         seed();
-        ledgerwick::ResetSession();
         testsession::install(*d.conn, kYear);
         ctx = contextFor(conn);
     }
