@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -78,8 +79,17 @@ public:
 private:
     void poll() {
         QWidget *m = QApplication::activeModalWidget();
-        if (!m || m == last_ || !m->isVisible()) {
+        if (!m || !m->isVisible()) {
             waited_ = 0;
+            return;
+        }
+        if (m == last_) {
+            // answered but still up: closed after a while so that the test fails instead of hanging
+            if (++waited_ < 125) return;
+            waited_ = 0;
+            unexpected_ << QStringLiteral("still open after its answer: ") + QString::fromLatin1(m->metaObject()->className());
+            last_ = nullptr;
+            QTest::keyClick(m, Qt::Key_Escape);
             return;
         }
         if (answers_.empty()) {
@@ -251,7 +261,15 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
         ASSERT_TRUE(name) << m->metaObject()->className();
         name->selectAll();
         QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
+        // the button, not Return: Return may go to the name completer's popup instead
+        auto *buttons = m->findChild<QDialogButtonBox *>();
+        QAbstractButton *save = nullptr;
+        if (buttons) {
+            for (QAbstractButton *b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) save = b;
+        }
+        if (save) QTest::mouseClick(save, Qt::LeftButton);
+        else QTest::keyClick(name, Qt::Key_Return);
     });
     clickTool(head, "OutPut");
     EXPECT_EQ(modals.pending(), 0);
