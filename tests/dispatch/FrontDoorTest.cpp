@@ -1,6 +1,7 @@
 // The front door driven as the host drives it: business setter, login, one call per menu
 // command, log-off; with the checks, locks, openers and the shared year and period answers.
 #include "TestDb.h"
+#include "TestForms.h"
 #include "TestSession.h"
 
 #include "apps/cli/InitDb.h"
@@ -49,11 +50,7 @@ QString text(const char *key) { return messages::MessageService::instance().GetT
 
 using testsession::TestFrame;
 
-void closeAllForms() {
-    for (ComponentForm *f : ComponentForm::LoadedForms()) f->close();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsession::closeAllForms;
 
 class FrontDoor : public ::testing::Test {
 protected:

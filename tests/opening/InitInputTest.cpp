@@ -2,6 +2,8 @@
 // named controls: warehouse and year selections, the listed rows with their totals and colours,
 // the class filter, the function locks between two sessions, and closing.
 #include "TestDb.h"
+#include "TestForms.h"
+#include "TestSession.h"
 #include "TestUi.h"
 
 #include "apps/cli/InitDb.h"
@@ -33,16 +35,7 @@ namespace {
 constexpr int kYear = 2024;
 const QString kAcc = QStringLiteral("001");
 
-class Frame : public host::FrameHost {
-public:
-    void addWindow(QWidget *window, const QString &) override { window->show(); }
-};
-
-void closeAllForms() {
-    for (ComponentForm *f : ComponentForm::LoadedForms()) f->close();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsession::closeAllForms;
 
 class InitInput : public ::testing::Test {
 protected:
@@ -107,7 +100,7 @@ protected:
     std::shared_ptr<host::HostLogin> login;
     std::shared_ptr<host::HostBusiness> business;
     std::unique_ptr<clsProductFacade> facade;
-    Frame frame;
+    testsession::TestFrame frame;
 };
 
 } // namespace
