@@ -1,0 +1,477 @@
+#include "vouchers/PzSelection.h"
+
+#include "common/Session.h"
+#include "common/YearsAndPeriods.h"
+#include "db/Upsert.h"
+#include "filter/FilterSrv.h"
+#include "host/HostLogin.h"
+#include "host/SysInfo.h"
+#include "messages/MessageService.h"
+
+#include <QSet>
+
+namespace ledgerwick::pzsel {
+
+namespace {
+
+const QString kVouType = QStringLiteral("qv_subsidiary.cVouType");
+const QString kBusType = QStringLiteral("qv_subsidiary.cBusType");
+const QString kWhCode = QStringLiteral("qv_subsidiary.cWhCode");
+const QString kAnd = QStringLiteral(" AND ");
+const QString kNever = QStringLiteral(" AND 1=2");
+
+void add(SqlCondition &to, const QString &prefix, const SqlCondition &c) {
+    to.sql += prefix + c.sql;
+    to.values += c.values;
+}
+
+void add(SqlCondition &to, const QString &prefix, const filter::SqlFragment &c) {
+    to.sql += prefix + c.sql;
+    to.values += c.values;
+}
+
+QString placeholders(qsizetype n) {
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+SqlCondition inList(const QString &column, const QStringList &codes) {
+    SqlCondition c{column + QStringLiteral(" IN (") + placeholders(codes.size()) + QLatin1Char(')'), {}};
+    for (const QString &code : codes) c.values << code;
+    return c;
+}
+
+// A code's prefix, taken literally by LIKE.
+SqlCondition prefixOf(const QString &column, const QString &code) {
+    return {db::likeCondition(column), {db::escapeLike(code) + QLatin1Char('%')}};
+}
+
+bool industrialEdition() {
+    try {
+        return GetAccInfoValue(QStringLiteral("Vx"), QStringLiteral("cSysVersion")).toString().trimmed() == QStringLiteral("工业");
+    } catch (const db::DbError &) {
+        return false;  // the option unreadable: the commercial list, as a missing option gives
+    }
+}
+
+} // namespace
+
+// ---- the filter's values ---------------------------------------------------------------------
+
+FilterReading ReadFilter(filter::FilterObject &f) {
+    FilterReading r;
+    for (filter::FilterItem *item : f.items()) {
+        item->LngGrouptoken = 0;
+        const QString name = item->Name();
+        const QString val = item->varValue.trimmed();
+        const QString upper = item->varValue2.trimmed();
+        const bool has = !val.isEmpty();
+        if (name == kVouType) {
+            item->LngGrouptoken = 1;
+            r.typeList = item->varValue;
+        } else if (name == kBusType) {
+            item->LngGrouptoken = 2;
+        } else if (name == QStringLiteral("qv_subsidiary.cAccDep")) {
+            item->LngGrouptoken = 3;
+            if (has) add(r.exClause, kAnd, prefixOf(QStringLiteral("yk_drawback.cdepcode"), val));
+        } else if (name == QStringLiteral("qv_subsidiary.cRdCode")) {
+            item->LngGrouptoken = 3;
+            if (has) add(r.exClause, kAnd, prefixOf(QStringLiteral("Rd_Style.cRdCode"), val));
+        } else if (name == QStringLiteral("Inventory.cInvCCode")) {
+            item->LngGrouptoken = 3;
+            if (has) add(r.exClause, kAnd, prefixOf(QStringLiteral("Inventory.cInvCCode"), val));
+        } else if (name == QStringLiteral("qv_subsidiary.cSTCode")) {
+            item->LngGrouptoken = 3;
+            if (has) add(r.exClause, QString(), SqlCondition{QStringLiteral(" AND yk_drawbackdetailex.cSTcode = ?"), {val}});
+        } else if (name == kWhCode) {
+            item->LngGrouptoken = 3;
+            if (has) r.exClause.sql += kNever;
+            r.whList = item->varValue;
+        } else if (name == QStringLiteral("qv_subsidiary.cAccounter")) {
+            item->LngGrouptoken = 3;
+            if (has) r.exClause.sql += kNever;
+        } else if (name == QStringLiteral("qv_subsidiary.dKeepDate")) {
+            item->LngGrouptoken = 3;
+            if (has || !upper.isEmpty()) r.exClause.sql += kNever;
+        } else if (name == QStringLiteral("qv_subsidiary.dVouDate") || name == QStringLiteral("qv_subsidiary.cVouCode")) {
+            item->LngGrouptoken = 3;
+            const QString col = name.endsWith(QStringLiteral("dVouDate")) ? QStringLiteral("yk_drawback.ddate")
+                                                                          : QStringLiteral("yk_drawback.ccode");
+            if (has) add(r.exClause, QString(), SqlCondition{kAnd + col + QStringLiteral(" >= ?"), {val}});
+            if (!upper.isEmpty()) add(r.exClause, QString(), SqlCondition{kAnd + col + QStringLiteral(" <= ?"), {upper}});
+        } else if (name == QStringLiteral("Vendor.cVCCode")) {
+            if (has) {
+                r.exClause.sql += kNever;
+                SqlCondition in = prefixOf(QStringLiteral("cVCCode"), val);
+                in.sql = QStringLiteral("qv_subsidiary.cVenCode IN (SELECT cVenCode FROM Vendor WHERE ") + in.sql + QLatin1Char(')');
+                add(r.vendorClause, kAnd, in);
+            }
+        } else if (name == QStringLiteral("qv_subsidiary.cVenCode")) {
+            if (has) {
+                r.exClause.sql += kNever;
+                add(r.vendorClause, QString(), SqlCondition{kAnd + name + QStringLiteral(" = ?"), {val}});
+            }
+        } else if (name == QStringLiteral("customer.cCCCode")) {
+            item->LngGrouptoken = 3;
+            if (has) {
+                SqlCondition in = prefixOf(QStringLiteral("cCCCode"), val);
+                in.sql = QStringLiteral("yk_drawbackdetailex.cCusCode IN (SELECT cCusCode FROM Customer WHERE ") + in.sql + QLatin1Char(')');
+                add(r.exClause, kAnd, in);
+            }
+        } else if (name == QStringLiteral("qv_subsidiary.cCusCode")) {
+            item->LngGrouptoken = 3;
+            if (has) add(r.exClause, QString(), SqlCondition{QStringLiteral(" AND yk_drawbackdetailex.cCusCode = ?"), {val}});
+        } else {
+            item->LngGrouptoken = 3;
+        }
+    }
+    return r;
+}
+
+SqlCondition ExpandDocTypeCondition(const QStringList &chosen) {
+    QStringList codes;
+    for (const QString &c : chosen) {
+        const QString t = c.trimmed();
+        if (!t.isEmpty() && !codes.contains(t)) codes << t;
+    }
+    const QSet<QString> t(codes.begin(), codes.end());
+    QStringList extra;
+    static const QList<std::pair<QString, QString>> split = {
+        {QStringLiteral("01"), QStringLiteral("(qv_subsidiary.cVouType = '01' AND qv_subsidiary.bFlag <> 1)")},
+        {QStringLiteral("011"), QStringLiteral("(qv_subsidiary.cVouType = '01' AND qv_subsidiary.bFlag = 1)")},
+        {QStringLiteral("30"), QStringLiteral("(qv_subsidiary.cVouType = '30' AND qv_subsidiary.bFlag <> 1)")},
+        {QStringLiteral("301"), QStringLiteral("(qv_subsidiary.cVouType = '30' AND qv_subsidiary.bFlag = 1)")},
+        {QStringLiteral("70"), QStringLiteral("(qv_subsidiary.cVouType = '70' AND qv_subsidiary.bFlag <> 1)")},
+        {QStringLiteral("701"), QStringLiteral("(qv_subsidiary.cVouType = '70' AND qv_subsidiary.bFlag = 1)")},
+    };
+    QStringList rest = codes;
+    for (const auto &[code, cond] : split) {
+        if (!t.contains(code)) continue;
+        extra << cond;
+        rest.removeAll(code);
+    }
+    QStringList listed;
+    for (const QString &c : rest) {
+        listed << c;
+        if (c == QStringLiteral("32")) listed << QStringLiteral("3201");
+        else if (c == QStringLiteral("25")) listed << QStringLiteral("2501");
+        else if (c == QStringLiteral("05")) listed << QStringLiteral("06");
+    }
+    static const QList<std::pair<QString, QString>> paired = {
+        {QStringLiteral("12"), QStringLiteral("调拨")}, {QStringLiteral("13"), QStringLiteral("组装")},
+        {QStringLiteral("14"), QStringLiteral("拆卸")}, {QStringLiteral("15"), QStringLiteral("转换")}};
+    auto sides = [&](const QString &side) {
+        for (const auto &[code, bus] : paired)
+            if (t.contains(code))
+                extra << QStringLiteral("(qv_subsidiary.cVouType = '%1' AND substr(qv_subsidiary.cBusType, 1, 2) = '%2')").arg(side, bus);
+    };
+    if (!t.contains(QStringLiteral("08"))) sides(QStringLiteral("08"));
+    if (!t.contains(QStringLiteral("09"))) sides(QStringLiteral("09"));
+
+    if (listed.isEmpty()) {
+        if (extra.isEmpty()) return {};
+        return {QStringLiteral("(") + extra.join(QStringLiteral(" OR ")) + QLatin1Char(')'), {}};
+    }
+    SqlCondition c = inList(kVouType, listed);
+    c.sql = QStringLiteral("(") + c.sql;
+    if (!extra.isEmpty()) c.sql += QStringLiteral(" OR ") + extra.join(QStringLiteral(" OR "));
+    c.sql += QLatin1Char(')');
+    return c;
+}
+
+QString ExclusionText() {
+    return QStringLiteral(
+        " AND (NOT (qv_subsidiary.cVouType IN ('09', '11', '32', '26', '27', '28', '29') AND qv_subsidiary.iOutCost IS NULL)"
+        " AND NOT (qv_subsidiary.cVouType = '20' AND COALESCE(qv_subsidiary.iAInPrice, 0) = 0"
+        " AND COALESCE(qv_subsidiary.iDebitDifCost, 0) = 0 AND COALESCE(qv_subsidiary.iCreditDifCost, 0) = 0))");
+}
+
+SelectionWhere BuildSelectionWhere(filter::FilterObject &f, const FilterReading &r, const SqlCondition &rights) {
+    SqlCondition base{QStringLiteral(" AND iMonth <> 0"), {}};
+    const filter::SqlFragment ledger = f.GetWhereWithToken(3);
+    if (!ledger.isEmpty()) add(base, kAnd, ledger);
+    const filter::FilterItem *busItem = f.Item(kBusType);
+    const QStringList bus = busItem ? busItem->codes() : QStringList();
+    if (!bus.isEmpty()) {
+        QStringList withAgency = bus;
+        // consignment sales also cover the rows booked as plain agency
+        if (bus.contains(QStringLiteral("委托代销")) && !bus.contains(QStringLiteral("委托"))) withAgency << QStringLiteral("委托");
+        add(base, kAnd, inList(kBusType, withAgency));
+    }
+    const filter::FilterItem *typeItem = f.Item(kVouType);
+    const QStringList types = typeItem ? typeItem->codes() : QStringList();
+    const SqlCondition doc = ExpandDocTypeCondition(types);
+
+    SqlCondition sub = base;
+    SqlCondition en = base;
+    if (!doc.isEmpty()) {
+        add(sub, kAnd, doc);
+        SqlCondition shipped = doc;
+        // the goods-shipped ledger has no estimate flag: both halves of a split type apply
+        shipped.sql.replace(QStringLiteral("qv_subsidiary.bFlag <> 1"), QStringLiteral("1=1"));
+        shipped.sql.replace(QStringLiteral("qv_subsidiary.bFlag = 1"), QStringLiteral("1=1"));
+        add(en, kAnd, shipped);
+    }
+    sub.sql += ExclusionText();
+    if (!rights.isEmpty()) {
+        add(sub, kAnd, rights);
+        add(en, kAnd, rights);
+    }
+    add(sub, QString(), r.vendorClause);
+
+    en.sql.replace(QStringLiteral("qv_subsidiary."), QStringLiteral("qv_ensubsidiary."));
+    if (!r.vendorClause.isEmpty()) en.sql += kNever;
+
+    SqlCondition ex = r.exClause;
+    const bool exportListed = types.contains(QStringLiteral("Yk63")) ||
+                              (doc.isEmpty() && (bus.isEmpty() || bus.contains(QStringLiteral("普通销售"))));
+    if (!exportListed) ex.sql += kNever;
+
+    SelectionWhere out;
+    out.sub = sub;
+    out.en = en;
+    out.ex = ex;
+    out.invRight = false;
+    out.dec = {kNever, {}};
+    return out;
+}
+
+// ---- locks -----------------------------------------------------------------------------------
+
+MutexIdentity SessionIdentity() {
+    const Session &s = session();
+    MutexIdentity who;
+    who.station = SysInfoObj().Station();
+    who.computerName = who.station + s.strSessionNo;
+    if (s.gLogin) who.personName = s.gLogin->cUserName().isEmpty() ? s.gLogin->cUserId() : s.gLogin->cUserName();
+    return who;
+}
+
+QString QuoteCodeList(const QString &codes) {
+    QStringList out;
+    for (const QString &c : codes.split(QLatin1Char('\t'))) {
+        const QString t = c.trimmed();
+        if (!t.isEmpty()) out << QLatin1Char('\'') + t + QLatin1Char('\'');
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString DefaultTypeList(bool industrial) {
+    return industrial ? QStringLiteral("01,011,05,08,09,10,11,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,61,70,701,Yk26,Yk27,Yk63")
+                      : QStringLiteral("01,011,05,08,09,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,61,70,701,Yk26,Yk27,Yk63");
+}
+
+namespace {
+
+struct LockRow {
+    int group;
+    QString type;
+    QString tested;   // "*", a code or business type, or the warehouse codes
+    QStringList whCodes;  // a warehouse row naming codes
+    QString stored;
+    int granted = 1;
+};
+
+struct HeldRow {
+    QString type;
+    QString value;
+};
+
+bool conflicts(const LockRow &row, const HeldRow &held) {
+    if (held.type.compare(row.type, Qt::CaseInsensitive) != 0) return false;
+    const QString v = held.value.trimmed();
+    if (row.tested == QStringLiteral("*")) return !v.isEmpty();
+    if (v == QStringLiteral("*")) return true;
+    if (!row.whCodes.isEmpty()) {
+        // a stored list conflicts with a check naming any one of its codes, and the other way round
+        for (const QString &code : v.split(QLatin1Char(',')))
+            if (row.whCodes.contains(code.trimmed())) return true;
+        return false;
+    }
+    return v == row.tested;
+}
+
+} // namespace
+
+bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouType, const QString &sFilterWhCode,
+             bool industrial, const QDate &today) {
+    QStringList types;
+    for (const QString &t : sFilterVouType.split(QLatin1Char('\t')))
+        if (!t.trimmed().isEmpty()) types << t.trimmed();
+    if (types.isEmpty()) {
+        sFilterVouType = DefaultTypeList(industrial);
+        types = sFilterVouType.split(QLatin1Char(','));
+    }
+    QStringList whCodes;
+    for (const QString &w : sFilterWhCode.split(QLatin1Char('\t')))
+        if (!w.trimmed().isEmpty()) whCodes << w.trimmed();
+    const QString storedWh = whCodes.isEmpty() ? QStringLiteral("*") : whCodes.join(QLatin1Char(','));
+    const QString star = QStringLiteral("*");
+
+    const int n = static_cast<int>(types.size());
+    QList<LockRow> rows;
+    static const QHash<QString, std::pair<QString, QString>> paired = {
+        {QStringLiteral("12"), {QStringLiteral("调拨入库"), QStringLiteral("调拨出库")}},
+        {QStringLiteral("13"), {QStringLiteral("组装入库"), QStringLiteral("组装出库")}},
+        {QStringLiteral("14"), {QStringLiteral("拆卸入库"), QStringLiteral("拆卸出库")}},
+        {QStringLiteral("15"), {QStringLiteral("转换入库"), QStringLiteral("转换出库")}}};
+    for (int p = 0; p < n; ++p) {
+        const QString &code = types[p];
+        const auto pair = paired.constFind(code);
+        if (pair == paired.cend()) {
+            rows.append({p, QStringLiteral("cvoutype"), code, {}, code});
+            rows.append({p, QStringLiteral("cbustype"), star, {}, star});
+            rows.append({p, QStringLiteral("cwhcode"), whCodes.isEmpty() ? star : QString(), whCodes, storedWh});
+        } else {
+            const int issueGroup = p + 100 * (n - 1);
+            rows.append({p, QStringLiteral("cvoutype"), QStringLiteral("08"), {}, QStringLiteral("08")});
+            rows.append({p, QStringLiteral("cbustype"), pair->first, {}, pair->first});
+            rows.append({p, QStringLiteral("cwhcode"), star, {}, storedWh});
+            rows.append({issueGroup, QStringLiteral("cvoutype"), QStringLiteral("09"), {}, QStringLiteral("09")});
+            rows.append({issueGroup, QStringLiteral("cbustype"), pair->second, {}, pair->second});
+            rows.append({issueGroup, QStringLiteral("cwhcode"), star, {}, storedWh});
+        }
+    }
+
+    try {
+        db::Transaction tx(c);
+        // every check waits for the one before it, so two checks never both pass unseen
+        db::takeLockRow(c, QStringLiteral("Qv_PzMutex"));
+        c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cComputerName = ? AND cPersonName = ?"),
+                  {who.computerName, who.personName});
+        const db::Recordset held = c.query(
+            QStringLiteral("SELECT cMutexType, cMutexValue FROM Qv_PzMutex WHERE cComputerName <> ? OR cPersonName <> ?"),
+            {who.computerName, who.personName});
+        QList<HeldRow> others;
+        for (const auto &r : held.rows()) others.append({r.value(0).toString().trimmed(), r.value(1).toString()});
+
+        QHash<int, int> groupGranted;  // group -> any row granted
+        for (LockRow &row : rows) {
+            for (const HeldRow &h : others)
+                if (conflicts(row, h)) {
+                    row.granted = 0;
+                    break;
+                }
+            groupGranted[row.group] = std::max(groupGranted.value(row.group, 0), row.granted);
+        }
+        bool refused = false;
+        for (auto it = groupGranted.cbegin(); it != groupGranted.cend(); ++it)
+            if (it.value() == 0) refused = true;
+        if (refused) {
+            tx.commit();  // the session's earlier rows stay deleted
+            return false;
+        }
+        QStringList values;
+        db::Params params;
+        for (const LockRow &row : rows) {
+            values << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+            params << who.computerName << who.personName << row.group << row.type << row.stored << db::dateParam(today)
+                   << row.granted << who.station;
+        }
+        c.execute(QStringLiteral("INSERT INTO Qv_PzMutex (cComputerName, cPersonName, iMutexGroup, cMutexType, cMutexValue, "
+                                 "tMutexTime, bMutexResule, cStation) VALUES ") +
+                      values.join(QStringLiteral(", ")),
+                  params);
+        tx.commit();
+        return true;
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode) {
+    return IfMutex(session().db(), SessionIdentity(), sFilterVouType, sFilterWhCode, industrialEdition());
+}
+
+void ReleaseMutex(db::Connection &c, const MutexIdentity &who) {
+    c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cComputerName = ? AND cPersonName = ?"), {who.computerName, who.personName});
+}
+
+// ---- the Select ------------------------------------------------------------------------------
+
+bool PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &out) {
+    Session &s = session();
+    filter::FilterSrv srv;
+    srv.BehaviorObject = behavior;
+    if (!srv.OpenFilter(s.gLogin, QString::fromLatin1(filter::DocumentSelectionId))) return false;
+    const FilterReading r = ReadFilter(srv.filter());
+    QString types = r.typeList;
+    if (!IfMutex(types, r.whList)) {
+        auto &m = messages::MessageService::instance();
+        m.ShowBox(m.GetText(QStringLiteral("Y6.Qv.DORVEL.APP.0506211705")), messages::IconInfo);
+        return false;
+    }
+    const SqlCondition rights = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), true);
+    out = BuildSelectionWhere(srv.filter(), r, rights);
+    s.intBillSelFlag = 1;
+    return true;
+}
+
+filter::SqlFragment DocTypeChoiceQuery(const QString &language, bool industrial) {
+    const QStringList listed =
+        industrial ? QStringList{"05", "06", "08", "09", "10", "11", "12", "13", "14", "15", "20", "21", "22",
+                                 "25", "26", "27", "28", "29", "32", "Yk26", "Yk27", "66"}
+                   : QStringList{"05", "06", "08", "09", "12", "13", "14", "15", "20", "21", "22",
+                                 "25", "26", "27", "28", "29", "32", "Yk26", "Yk27", "66"};
+    filter::SqlFragment q;
+    q.sql = QStringLiteral("SELECT VouchType.cVouchType AS cVouchType, Vx_Enum.EnumName AS cVouchName FROM VouchType "
+                           "INNER JOIN Vx_Enum ON VouchType.cVouchName = Vx_Enum.EnumCode "
+                           "WHERE Vx_Enum.LocaleId = ? AND Vx_Enum.EnumType = 'Qv.BillforVch' AND VouchType.cVouchType IN (") +
+            placeholders(listed.size()) + QLatin1Char(')');
+    q.values << language;
+    for (const QString &c : listed) q.values << c;
+    auto &m = messages::MessageService::instance();
+    const QList<std::tuple<QString, QString, QString>> extra = {
+        {"01", "Qv.BillforVch", "采购入库单(报销记账)"}, {"011", "Qv.BillforVch", "采购入库单(暂估记账)"},
+        {"70", "Qv.BillforVch", "代管挂账确认单(报销记账)"}, {"701", "Qv.BillforVch", "代管挂账确认单(暂估记账)"},
+        {"61", "Qv.BillforVch", "假退料单生成的回冲单"}, {"Yk63", "Qv.BillforVch", "出口退税单"},
+        {"66", "Qv.VchType", "发出商品贷方调整单"}};
+    for (const auto &[code, group, caption] : extra) {
+        q.sql += QStringLiteral(" UNION SELECT CAST(? AS VARCHAR(10)), CAST(? AS VARCHAR(120))");
+        q.values << code << m.GetGroupText(group, caption);
+    }
+    q.sql += QStringLiteral(" ORDER BY 1");
+    return q;
+}
+
+QString BusinessTypeChoices() {
+    return QStringLiteral("普通采购,受托代销,委外加工,一般贸易进口,进料加工,成品入库,盘盈入库,调拨入库,组装入库,拆卸入库,转换入库,降级入库,其他入库,"
+                          "领料,限额领料,配比出库,假退料,直接供应,委外发料,委外倒冲,委外盘点补差,生产倒冲,生产盘点补差,调拨出库,组装出库,拆卸出库,"
+                          "转换出库,盘亏出库,不合格品,其他出库,备件领用,服务配件领用,普通销售,委托代销,分期收款,签回损失,直运采购,直运销售,配件出库,配件退库");
+}
+
+QVariant SelectionFilterCallback::CallBack_FilterInit(filter::FilterObject &objFilter) {
+    QString language = objFilter.LoginObj ? objFilter.LoginObj->LanguageRegion() : QString();
+    if (language.isEmpty()) language = QString::fromLatin1(messages::MessageService::DefaultLanguage);
+    const bool industrial = industrialEdition();
+    for (filter::FilterItem *item : objFilter.items()) {
+        const QString name = item->Name().toLower();
+        if (name == QStringLiteral("qv_subsidiary.cvoutype")) item->setChoiceQuery(DocTypeChoiceQuery(language, industrial));
+        else if (name == QStringLiteral("qv_subsidiary.cbustype")) item->setChoiceCodes(BusinessTypeChoices());
+    }
+    return {};
+}
+
+void SelectionFilterCallback::CallBack_ValueChange(const QString &sKey, filter::FilterObject &flt) {
+    QString target, column;
+    if (sKey == QStringLiteral("customer.cCCCode")) {
+        target = QStringLiteral("qv_subsidiary.cCusCode");
+        column = QStringLiteral("cCCCode");
+    } else if (sKey == QStringLiteral("Vendor.cVCCode")) {
+        target = QStringLiteral("qv_subsidiary.cVenCode");
+        column = QStringLiteral("cVCCode");
+    } else {
+        return;
+    }
+    const filter::FilterItem *cls = flt.Item(sKey);
+    const QString value = cls ? cls->varValue.trimmed() : QString();
+    if (value.isEmpty()) {
+        flt.SetReferenceCondition(target, {});
+        return;
+    }
+    flt.SetReferenceCondition(target, {db::likeCondition(QStringLiteral("#FN[") + column + QLatin1Char(']')),
+                                       {db::escapeLike(value) + QLatin1Char('%')}});
+}
+
+} // namespace ledgerwick::pzsel

@@ -1,0 +1,99 @@
+// The workbench's Select: the conditions the user enters in the filter service, turned into the
+// where-clauses of the four document sources, and the voucher-generation lock on Qv_PzMutex
+// that keeps two sessions from making vouchers of the same documents. No widgets here: the
+// filter dialog and the refusal box come through the platform's services.
+#pragma once
+
+#include "common/modRights.h"
+#include "filter/FilterObject.h"
+#include "filter/ReportFilterCallback.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace ledgerwick::pzsel {
+
+// The four where-clauses the selection dialog appends to its sources, each beginning " AND".
+struct SelectionWhere {
+    SqlCondition sub;  // detail ledger
+    SqlCondition en;   // goods-shipped ledger
+    SqlCondition ex;   // export refunds
+    SqlCondition dec;  // write-down provisions
+    bool invRight = false;
+};
+
+// What the filter's items give besides their own clauses: the export-refund clause, the vendor
+// clause and the two lists the lock is taken for (codes separated by TAB, as the filter holds them).
+struct FilterReading {
+    SqlCondition exClause;
+    SqlCondition vendorClause;
+    QString typeList;
+    QString whList;
+};
+
+// Assigns every item its group (1 document type, 2 business type, 3 ledger, 0 none) and reads
+// the clauses above from the values.
+FilterReading ReadFilter(filter::FilterObject &f);
+
+// The detail-ledger condition of the chosen document-type codes (without " AND"), or empty when
+// none is chosen. Purchase receipts (01/011), reversal rows (30/301) and managed-stock receipts
+// (70/701) split on bFlag; 32, 25, 05 take their companion codes; transfer, assembly, dismantling
+// and conversion (12..15) add their receipt and issue conditions unless 08 or 09 is chosen.
+SqlCondition ExpandDocTypeCondition(const QStringList &codes);
+
+// Keeps out issue rows without unit cost and receipt adjustments that move nothing.
+QString ExclusionText();
+
+// Steps after the lock: the four clauses from the filter and what ReadFilter gave. rights is the
+// inventory data-rights condition on "inventory.iid" (may be empty).
+SelectionWhere BuildSelectionWhere(filter::FilterObject &f, const FilterReading &r, const SqlCondition &rights);
+
+// ---- locks -----------------------------------------------------------------------------------
+
+// Who holds a lock: the station and session number run together, the user, the station.
+struct MutexIdentity {
+    QString computerName;
+    QString personName;
+    QString station;
+};
+MutexIdentity SessionIdentity();
+
+// '01','02' of a TAB-separated list, codes trimmed (empty codes dropped). Display form only:
+// the lock never puts it into SQL.
+QString QuoteCodeList(const QString &codes);
+
+// The document types locked when none is chosen, comma-separated, by edition.
+QString DefaultTypeList(bool industrial);
+
+// Checks the chosen document types and warehouses against the lock rows of every other
+// session and, when granted, leaves this session's rows in Qv_PzMutex (replacing its earlier
+// ones). False: refused (the session then holds no rows) or the database failed (nothing
+// changed). An empty type list gets the edition's default list, written back.
+bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouType, const QString &sFilterWhCode,
+             bool industrial, const QDate &today = QDate::currentDate());
+// The same for the session: its connection, identity and edition.
+bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode);
+// Drops the session's lock rows (the workbench's close).
+void ReleaseMutex(db::Connection &c, const MutexIdentity &who);
+
+// ---- the Select ------------------------------------------------------------------------------
+
+// Opens the filter with the callback, takes the lock and computes the clauses. False when the
+// user did not confirm or the lock was refused (the refusal box shown); out and intBillSelFlag
+// are then untouched. Database errors pass to the caller.
+bool PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &out);
+
+// The workbench's answers to the filter service.
+class SelectionFilterCallback : public filter::ReportFilterCallback {
+public:
+    QVariant CallBack_FilterInit(filter::FilterObject &objFilter) override;
+    void CallBack_ValueChange(const QString &sKey, filter::FilterObject &flt) override;
+};
+
+// The choice list of the document-type item for a language and edition.
+filter::SqlFragment DocTypeChoiceQuery(const QString &language, bool industrial);
+// The business types offered, comma-separated.
+QString BusinessTypeChoices();
+
+} // namespace ledgerwick::pzsel
