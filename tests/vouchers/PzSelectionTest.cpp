@@ -1,0 +1,317 @@
+#include "Failpoint.h"
+#include "TestDb.h"
+#include "TestSession.h"
+#include "common/Session.h"
+#include "filter/FilterDialog.h"
+#include "filter/FilterSrv.h"
+#include "messages/MessageService.h"
+#include "reference/PickDialog.h"
+#include "vouchers/PzSelection.h"
+
+#include <gtest/gtest.h>
+
+using namespace ledgerwick;
+using namespace ledgerwick::pzsel;
+
+namespace {
+
+const QString kInjection = QStringLiteral("x' OR '1'='1");
+
+filter::FilterObject docFilter() { return filter::FilterObject(*filter::findDefinition(filter::DocumentSelectionId)); }
+
+// ---- document types ---------------------------------------------------------------------------
+
+TEST(PzSelectionConditions, DocumentTypesExpandOnTheChosenCodes) {
+    struct Case {
+        QStringList codes;
+        QString sql;
+        QStringList values;
+    };
+    const QString r01 = "(qv_subsidiary.cVouType = '01' AND qv_subsidiary.bFlag <> 1)";
+    const QString r011 = "(qv_subsidiary.cVouType = '01' AND qv_subsidiary.bFlag = 1)";
+    const QList<Case> cases = {
+        {{}, "", {}},
+        // 01 and 011 with others: the others in the list, or-ed with both receipt conditions
+        {{"01", "011", "08"}, "(qv_subsidiary.cVouType IN (?) OR " + r01 + " OR " + r011 + ")", {"08"}},
+        // only 01 and 011: the list is emptied and the conditions stand alone
+        {{"01", "011"}, "(" + r01 + " OR " + r011 + ")", {}},
+        // companions of 32, 25 and 05
+        {{"32", "25", "05"}, "(qv_subsidiary.cVouType IN (?, ?, ?, ?, ?, ?))", {"32", "3201", "25", "2501", "05", "06"}},
+        // 12 with 08: only the issue side is added; 12 stays in the list
+        {{"12", "08"},
+         "(qv_subsidiary.cVouType IN (?, ?) OR (qv_subsidiary.cVouType = '09' AND substr(qv_subsidiary.cBusType, 1, 2) = '调拨'))",
+         {"12", "08"}},
+        // 13 and 15 alone: receipts then issues
+        {{"13", "15"},
+         "(qv_subsidiary.cVouType IN (?, ?) OR (qv_subsidiary.cVouType = '08' AND substr(qv_subsidiary.cBusType, 1, 2) = '组装')"
+         " OR (qv_subsidiary.cVouType = '08' AND substr(qv_subsidiary.cBusType, 1, 2) = '转换')"
+         " OR (qv_subsidiary.cVouType = '09' AND substr(qv_subsidiary.cBusType, 1, 2) = '组装')"
+         " OR (qv_subsidiary.cVouType = '09' AND substr(qv_subsidiary.cBusType, 1, 2) = '转换'))",
+         {"13", "15"}},
+        // a code that merely contains "12" is not a transfer, and a value never enters the text
+        {{"0112", kInjection}, "(qv_subsidiary.cVouType IN (?, ?))", {"0112", kInjection}},
+    };
+    for (const Case &c : cases) {
+        const SqlCondition got = ExpandDocTypeCondition(c.codes);
+        EXPECT_EQ(got.sql, c.sql) << c.codes.join(",").toStdString();
+        QStringList values;
+        for (const QVariant &v : got.values) values << v.toString();
+        EXPECT_EQ(values, c.values) << c.codes.join(",").toStdString();
+    }
+}
+
+TEST(PzSelectionConditions, NoValuesListEverythingButProvisions) {
+    filter::FilterObject f = docFilter();
+    const FilterReading r = ReadFilter(f);
+    const SelectionWhere w = BuildSelectionWhere(f, r, {});
+    EXPECT_EQ(w.sub.sql, " AND iMonth <> 0" + ExclusionText());
+    EXPECT_EQ(w.en.sql, " AND iMonth <> 0");
+    EXPECT_TRUE(w.ex.sql.isEmpty());
+    EXPECT_EQ(w.dec.sql, " AND 1=2");
+    EXPECT_FALSE(w.invRight);
+    // groups as the workbench assigns them
+    EXPECT_EQ(f.Item("qv_subsidiary.cVouType")->LngGrouptoken, 1);
+    EXPECT_EQ(f.Item("qv_subsidiary.cBusType")->LngGrouptoken, 2);
+    EXPECT_EQ(f.Item("Vendor.cVCCode")->LngGrouptoken, 0);
+    EXPECT_EQ(f.Item("qv_subsidiary.cVenCode")->LngGrouptoken, 0);
+    EXPECT_EQ(f.Item("qv_subsidiary.cWhCode")->LngGrouptoken, 3);
+}
+
+TEST(PzSelectionConditions, ChoicesShapeTheFourClauses) {
+    struct Case {
+        const char *label;
+        QList<std::tuple<QString, QString, QString>> values;
+        bool exShut;
+        bool enShut;
+    };
+    const QList<Case> cases = {
+        {"warehouse", {{"qv_subsidiary.cWhCode", "01", ""}}, true, false},
+        {"operator", {{"qv_subsidiary.cAccounter", "demo", ""}}, true, false},
+        {"posting date upper only", {{"qv_subsidiary.dKeepDate", "", "2026-03-31"}}, true, false},
+        {"vendor class", {{"Vendor.cVCCode", "01", ""}}, true, true},
+        {"vendor", {{"qv_subsidiary.cVenCode", "V1", ""}}, true, true},
+        {"document type without export", {{"qv_subsidiary.cVouType", "08", ""}}, true, false},
+        {"export refund type", {{"qv_subsidiary.cVouType", "Yk63", ""}}, false, false},
+        {"ordinary sales", {{"qv_subsidiary.cBusType", "普通销售", ""}}, false, false},
+        {"other business type", {{"qv_subsidiary.cBusType", "调拨入库", ""}}, true, false},
+    };
+    for (const Case &c : cases) {
+        filter::FilterObject f = docFilter();
+        for (const auto &[k, v, v2] : c.values) f.SetValue(k, v, v2);
+        const FilterReading r = ReadFilter(f);
+        const SelectionWhere w = BuildSelectionWhere(f, r, {});
+        EXPECT_EQ(w.ex.sql.endsWith(" AND 1=2"), c.exShut) << c.label << " ex: " << w.ex.sql.toStdString();
+        EXPECT_EQ(w.en.sql.endsWith(" AND 1=2"), c.enShut) << c.label << " en: " << w.en.sql.toStdString();
+        EXPECT_FALSE(w.en.sql.contains("qv_subsidiary.")) << c.label;
+        EXPECT_EQ(w.sub.sql.count('?'), w.sub.values.size()) << c.label;
+        EXPECT_EQ(w.ex.sql.count('?'), w.ex.values.size()) << c.label;
+    }
+    // consignment also takes the agency rows
+    filter::FilterObject f = docFilter();
+    f.SetValue("qv_subsidiary.cBusType", "委托代销");
+    const SelectionWhere w = BuildSelectionWhere(f, ReadFilter(f), {});
+    EXPECT_TRUE(w.sub.sql.contains("qv_subsidiary.cBusType IN (?, ?)"));
+    EXPECT_EQ(w.sub.values, (db::Params{"委托代销", "委托"}));
+    // the goods-shipped ledger has no estimate flag
+    f.SetValue("qv_subsidiary.cVouType", "01\t011");
+    const SelectionWhere w2 = BuildSelectionWhere(f, ReadFilter(f), {SqlCondition{"inventory.iid IN (?)", {7}}});
+    EXPECT_FALSE(w2.en.sql.contains("bFlag"));
+    EXPECT_TRUE(w2.en.sql.contains("(qv_ensubsidiary.cVouType = '01' AND 1=1)"));
+    EXPECT_TRUE(w2.sub.sql.endsWith(" AND inventory.iid IN (?)"));
+    EXPECT_EQ(w2.sub.values.last(), 7);
+}
+
+// ---- with a database ------------------------------------------------------------------------
+
+class PzSelectionDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = testdb::fresh();
+        other = d.connect();
+    }
+    void TearDown() override { ResetSession(); }
+    db::Connection &c() { return *d.conn; }
+    int rowsOf(const MutexIdentity &who) {
+        return testdb::count(c(), "Qv_PzMutex", "cComputerName = ? AND cPersonName = ?", {who.computerName, who.personName});
+    }
+    bool check(db::Connection &conn, const MutexIdentity &who, QString types, const QString &wh) {
+        return IfMutex(conn, who, types, wh, false, QDate(2026, 3, 15));
+    }
+    testdb::Database d;
+    std::unique_ptr<db::Connection> other;
+    const MutexIdentity a{"ST1" "5", "demo", "ST1"};
+    const MutexIdentity b{"ST2" "9", "clerk", "ST2"};
+};
+
+TEST_F(PzSelectionDb, InjectionInEveryItemStaysData) {
+    testdb::insert(c(), "Inventory", {{"cInvCode", "I1"}, {"cInvCCode", "01"}});
+    testdb::insert(c(), "Customer", {{"cCusCode", "C1"}, {"cCCCode", "01"}});
+    testdb::insert(c(), "Qv_Subsidiary", {{"iYear", 2026}, {"iMonth", 3}, {"cVouType", "08"}, {"cWhCode", "01"},
+                                          {"cInvCode", "I1"}, {"cCusCode", "C1"}, {"cVenCode", "V1"}});
+    filter::FilterObject f = docFilter();
+    for (filter::FilterItem *item : f.items()) {
+        if (item->kind() == filter::ItemKind::DateRange) item->varValue = "2026-01-01";
+        else item->varValue = kInjection + "\t" + kInjection + "%_\\";
+        if (item->RangeInput() && item->kind() != filter::ItemKind::DateRange) item->varValue2 = kInjection;
+    }
+    const FilterReading r = ReadFilter(f);
+    const SelectionWhere w = BuildSelectionWhere(f, r, {});
+    for (const SqlCondition *cond : {&w.sub, &w.en, &w.ex}) {
+        EXPECT_FALSE(cond->sql.contains("1'='1")) << cond->sql.toStdString();
+        EXPECT_EQ(cond->sql.count('?'), cond->values.size());
+    }
+    const QString from = " FROM Qv_Subsidiary qv_subsidiary LEFT JOIN Inventory ON Inventory.cInvCode = qv_subsidiary.cInvCode"
+                         " LEFT JOIN Customer customer ON customer.cCusCode = qv_subsidiary.cCusCode WHERE 1=1";
+    EXPECT_EQ(c().scalar("SELECT COUNT(*)" + from + w.sub.sql, w.sub.values).toInt(), 0);
+    // without the values the same row is listed
+    filter::FilterObject empty = docFilter();
+    const SelectionWhere open = BuildSelectionWhere(empty, ReadFilter(empty), {});
+    EXPECT_EQ(c().scalar("SELECT COUNT(*)" + from + open.sub.sql, open.sub.values).toInt(), 1);
+    // the export-refund clause runs on its tables
+    EXPECT_NO_THROW(c().scalar("SELECT COUNT(*) FROM yk_drawback, yk_drawbackdetailex, Rd_Style, Inventory WHERE 1=1" + w.ex.sql,
+                               w.ex.values));
+}
+
+TEST_F(PzSelectionDb, LocksAcrossTwoSessions) {
+    struct Case {
+        const char *label;
+        QString aTypes, aWh, bTypes, bWh;
+        bool bGranted;
+    };
+    const QList<Case> cases = {
+        {"same type, other warehouse", "01", "01", "01", "02", true},
+        {"same type, all warehouses held", "01", "", "01", "02", false},
+        {"same type, all warehouses asked", "01", "02", "01", "", false},
+        {"several warehouses held, one of them asked", "01", "01\t02", "01", "02", false},
+        {"one held, several asked", "01", "02", "01", "01\t02", false},
+        {"lists apart", "01", "02\t04", "01", "01\t03", true},
+        {"other type", "01", "", "08", "", true},
+        {"transfer against transfer", "12", "", "12", "01", false},
+        {"one of two types free", "01", "", "01\t08", "", false},
+    };
+    for (const Case &k : cases) {
+        c().execute("DELETE FROM Qv_PzMutex");
+        ASSERT_TRUE(check(c(), a, k.aTypes, k.aWh)) << k.label;
+        const int aRows = rowsOf(a);
+        EXPECT_EQ(check(*other, b, k.bTypes, k.bWh), k.bGranted) << k.label;
+        EXPECT_EQ(rowsOf(a), aRows) << k.label;
+        if (!k.bGranted) EXPECT_EQ(rowsOf(b), 0) << k.label;
+        else EXPECT_GT(rowsOf(b), 0) << k.label;
+    }
+    // a warehouse row granted beside conflicting type rows: the group stands, both marks kept
+    c().execute("DELETE FROM Qv_PzMutex");
+    ASSERT_TRUE(check(c(), a, "01", "01"));
+    ASSERT_TRUE(check(*other, b, "01", "02"));
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cComputerName = ? AND bMutexResule = 1", {b.computerName}), 1);
+    EXPECT_EQ(c().scalar("SELECT cMutexValue FROM Qv_PzMutex WHERE cComputerName = ? AND cMutexType = 'cwhcode'",
+                         {a.computerName}).toString(), "01");
+}
+
+TEST_F(PzSelectionDb, LockRowsOfOneCheck) {
+    // 01 and 12 with two warehouses: nine rows, the issue side in its own group
+    QString types = "01\t12";
+    ASSERT_TRUE(IfMutex(c(), a, types, "01\t02", false, QDate(2026, 3, 15)));
+    const db::Recordset rs = c().query("SELECT iMutexGroup, cMutexType, cMutexValue, cStation FROM Qv_PzMutex ORDER BY iMutexGroup, AutoID");
+    QStringList got;
+    for (const auto &r : rs.rows()) got << r[0].toString() + "/" + r[1].toString() + "/" + r[2].toString();
+    EXPECT_EQ(got, (QStringList{"0/cvoutype/01", "0/cbustype/*", "0/cwhcode/01,02", "1/cvoutype/08", "1/cbustype/调拨入库",
+                                "1/cwhcode/01,02", "101/cvoutype/09", "101/cbustype/调拨出库", "101/cwhcode/01,02"}));
+    EXPECT_EQ(rs.rows().first()[3].toString(), "ST1");
+    // a new check replaces the session's rows; an empty list takes the edition's default, written back
+    QString none;
+    ASSERT_TRUE(IfMutex(c(), a, none, "", true, QDate(2026, 3, 15)));
+    EXPECT_EQ(none, DefaultTypeList(true));
+    EXPECT_TRUE(none.contains(",10,11,"));
+    EXPECT_FALSE(DefaultTypeList(false).contains(",10,"));
+    EXPECT_EQ(rowsOf(a), 3 * 26 + 6 * 4);
+    EXPECT_EQ(QuoteCodeList(" 01\t\t02 "), "'01','02'");
+}
+
+TEST_F(PzSelectionDb, AFailureAtAnyStatementOfTheCheckLeavesTheLocksAsTheyWere) {
+    ASSERT_TRUE(check(c(), a, "01", ""));
+    ASSERT_TRUE(check(c(), b, "08", "01"));  // b's earlier rows, replaced by its next check
+    for (const QString &types : {QString("05"), QString("01")}) {  // granted, refused
+        bool result = true;
+        const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { result = check(c(), b, types, "01"); });
+        EXPECT_GE(r.statements, 3) << types.toStdString();
+        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join("\n").toStdString();
+        EXPECT_FALSE(result);
+    }
+}
+
+// ---- the Select with its dialog -------------------------------------------------------------
+
+TEST_F(PzSelectionDb, SelectThroughTheConditionDialog) {
+    testsession::install(c(), 2026);
+    session().strSessionNo = "41";
+    testdb::insert(c(), "Vx_Enum", {{"EnumType", "Qv.BillforVch"}, {"EnumCode", "其他入库单"}, {"LocaleId", "zh-CN"}, {"EnumName", "其他入库单"}});
+    testdb::insert(c(), "VouchType", {{"cVouchType", "08"}, {"cVouchName", "其他入库单"}});
+    SelectionFilterCallback cb;
+
+    {  // cancelled: nothing taken, nothing set
+        filter::ScriptedFilter sf;
+        sf.type("qv_subsidiary.cVouType", "08").cancel();
+        SelectionWhere out;
+        EXPECT_FALSE(PrepareSelection(&cb, out));
+        EXPECT_EQ(testdb::count(c(), "Qv_PzMutex"), 0);
+        EXPECT_EQ(session().intBillSelFlag, 0);
+    }
+    {  // a bad date is refused with the dialog kept open; the type picked from its list
+        filter::ScriptedFilter sf;
+        reference::ScriptedChooser chooser;
+        chooser.pick("08");
+        messages::ScriptedResponder boxes;
+        sf.type("qv_subsidiary.dVouDate", "2026-02-30").ok()
+            .type("qv_subsidiary.dVouDate", "2026-02-01", "2026-02-28")
+            .openList("qv_subsidiary.cVouType")
+            .type("qv_subsidiary.cWhCode", "01, 02")
+            .ok();
+        SelectionWhere out;
+        ASSERT_TRUE(PrepareSelection(&cb, out));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.shown()[0].text.contains("2026") || boxes.shown()[0].text.contains("日期"));
+        ASSERT_EQ(chooser.shown().size(), 1);
+        EXPECT_TRUE(chooser.shown()[0].codes.contains("08"));
+        EXPECT_TRUE(chooser.shown()[0].codes.contains("Yk63"));
+        EXPECT_EQ(session().intBillSelFlag, 1);
+        EXPECT_TRUE(out.sub.values.contains("2026-02-01"));
+        EXPECT_TRUE(out.sub.sql.contains("qv_subsidiary.cWhCode IN (?, ?)"));
+        EXPECT_EQ(c().scalar("SELECT cMutexValue FROM Qv_PzMutex WHERE cMutexType = 'cwhcode'").toString(), "01,02");
+    }
+    {  // another session holds the type on every warehouse: refused with the box, flag and lock untouched
+        session().intBillSelFlag = 0;
+        c().execute("DELETE FROM Qv_PzMutex");
+        ASSERT_TRUE(check(*other, b, "08", ""));
+        filter::ScriptedFilter sf;
+        messages::ScriptedResponder boxes;
+        sf.type("qv_subsidiary.cVouType", "08").ok();
+        SelectionWhere out;
+        EXPECT_FALSE(PrepareSelection(&cb, out));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.APP.0506211705"));
+        EXPECT_EQ(session().intBillSelFlag, 0);
+        EXPECT_EQ(rowsOf(SessionIdentity()), 0);
+        EXPECT_TRUE(out.sub.isEmpty());
+    }
+}
+
+TEST_F(PzSelectionDb, ChosenClassNarrowsThePartnerList) {
+    testsession::install(c(), 2026);
+    for (const auto &[code, cls] : {std::pair{"C1", "01"}, {"C2", "0101"}, {"C3", "02"}, {"C4", "0_"}})
+        testdb::insert(c(), "Customer", {{"cCusCode", code}, {"cCCCode", cls}, {"cCusAbbName", code}});
+    SelectionFilterCallback cb;
+    filter::ScriptedFilter sf;
+    reference::ScriptedChooser chooser;
+    chooser.pick("C2").cancel();
+    sf.type("customer.cCCCode", "01").openList("qv_subsidiary.cCusCode")
+        .type("customer.cCCCode", "0_").openList("qv_subsidiary.cCusCode").cancel();
+    filter::FilterSrv srv;
+    srv.BehaviorObject = &cb;
+    EXPECT_FALSE(srv.OpenFilter(session().gLogin, filter::DocumentSelectionId));
+    ASSERT_EQ(chooser.shown().size(), 2);
+    EXPECT_EQ(chooser.shown()[0].codes, (QStringList{"C1", "C2"}));
+    EXPECT_EQ(chooser.shown()[1].codes, (QStringList{"C4"}));  // "_" taken literally
+    EXPECT_EQ(srv.filter().GetValue("qv_subsidiary.cCusCode"), "C2");
+}
+
+} // namespace
