@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace ledgerwick;
 using namespace ledgerwick::pzsel;
 
@@ -205,6 +210,49 @@ TEST_F(PzSelectionDb, LocksAcrossTwoSessions) {
     EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cComputerName = ? AND bMutexResule = 1", {b.computerName}), 1);
     EXPECT_EQ(c().scalar("SELECT cMutexValue FROM Qv_PzMutex WHERE cComputerName = ? AND cMutexType = 'cwhcode'",
                          {a.computerName}).toString(), "01");
+}
+
+TEST_F(PzSelectionDb, TwoChecksAtOnceAreNotBothGranted) {
+    // Another session has checked and written its rows and not yet committed; it commits once
+    // this session's check waits for it (or, without a wait, once that check has run).
+    const int myPid = testdb::onPostgres() ? c().scalar("SELECT pg_backend_pid()").toInt() : 0;
+    std::promise<void> checked;
+    std::atomic<bool> mineDone{false};
+    bool theirs = false;
+    QString failure;
+    std::thread rival([&] {
+        bool signalled = false;
+        try {
+            db::Connection conn(d.url);  // a connection belongs to the thread that opens it
+            conn.BeginTrans();
+            QString types = "01";
+            theirs = IfMutex(conn, b, types, "", false, QDate(2026, 3, 15));
+            checked.set_value();
+            signalled = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!mineDone && std::chrono::steady_clock::now() < until) {
+                if (myPid && conn.scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted", {myPid}).toInt() > 0) break;
+                if (!myPid) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // SQLite: the check waits on the write lock
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            conn.CommitTrans();
+        } catch (const db::DbError &e) {
+            failure = e.text();
+        }
+        if (!signalled) checked.set_value();
+    });
+    checked.get_future().wait();
+    const bool mine = check(c(), a, "01", "01");
+    mineDone = true;
+    rival.join();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(theirs);
+    EXPECT_FALSE(mine);
+    EXPECT_EQ(rowsOf(a), 0);
+    EXPECT_EQ(rowsOf(b), 3);
 }
 
 TEST_F(PzSelectionDb, LockRowsOfOneCheck) {
