@@ -70,7 +70,7 @@ FilterDialog::FilterDialog(FilterObject &filter, ReportFilterCallback *callback,
             grid->addWidget(new QLabel(text("Y6.Qv.Flt.To"), this), line, 2);
             grid->addWidget(row.upper, line, 3);
         }
-        if (item->hasChoiceList() || !item->referenceId().isEmpty()) {
+        if (item->IsMultSel() || item->hasChoiceList() || !item->referenceId().isEmpty()) {
             row.pick = new QPushButton(QStringLiteral("..."), this);
             row.pick->setObjectName(QStringLiteral("btn:") + suffix);
             row.pick->setAutoDefault(false);
