@@ -1,0 +1,126 @@
+#include "suite/clsUniVch.h"
+
+#include "messages/MessageService.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace suite {
+
+namespace {
+
+clsUniVch::ProJustOpener &proJustSlot() {
+    static clsUniVch::ProJustOpener o;
+    return o;
+}
+
+void fill(QTableWidget *grid, const db::Recordset &rs) {
+    grid->setColumnCount(static_cast<int>(rs.fieldNames().size()));
+    grid->setHorizontalHeaderLabels(rs.fieldNames());
+    grid->setRowCount(static_cast<int>(rs.rows().size()));
+    for (int r = 0; r < rs.rows().size(); ++r)
+        for (int c = 0; c < rs.rows()[r].size(); ++c) {
+            auto *item = new QTableWidgetItem(rs.rows()[r][c].toString());
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            grid->setItem(r, c, item);
+        }
+}
+
+// The stock documents with record tables of their own.
+QString stockTable(const QString &typeCode) {
+    static const QStringList stock{"01", "08", "09", "10", "11", "32", "34"};
+    return stock.contains(typeCode) ? QStringLiteral("RdRecord") + typeCode : QString();
+}
+
+} // namespace
+
+DocumentViewer::DocumentViewer(const QString &title, const db::Recordset &head, const db::Recordset &lines, QWidget *parent)
+    : QDialog(parent), head_(new QTableWidget(this)), lines_(new QTableWidget(this)) {
+    setObjectName(QStringLiteral("DocumentViewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    head_->setObjectName(QStringLiteral("gridHead"));
+    lines_->setObjectName(QStringLiteral("gridLines"));
+    fill(head_, head);
+    fill(lines_, lines);
+    head_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(head_, 1);
+    layout->addWidget(lines_, 3);
+}
+
+void clsUniVch::setProJustOpener(ProJustOpener opener) { proJustSlot() = std::move(opener); }
+
+void clsUniVch::Init(db::ConnectionPtr &conn, const QString &edition, std::shared_ptr<host::HostLogin> &) {
+    conn_ = conn;
+    edition_ = edition;
+}
+
+bool clsUniVch::show(db::Connection &c, const QString &title, const QString &headSql, const QString &lineSql,
+                     const db::Params &params, const QString &typeCode, const QString &key) {
+    auto &m = messages::MessageService::instance();
+    db::Recordset head, lines;
+    try {
+        head = c.query(headSql, params);
+        if (!head.rows().isEmpty() && !lineSql.isEmpty()) lines = c.query(lineSql, {head.rows().first().value(0)});
+    } catch (const db::DbError &e) {
+        m.ShowBox(m.GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"), {e.text().section(QLatin1Char('\n'), 0, 0)}),
+                  messages::IconError);
+        return false;
+    }
+    if (head.rows().isEmpty()) {
+        m.ShowBox(m.GetTextWithArgs(QStringLiteral("Y6.Qv.Flt.UniVch.NotFound"), {key, typeCode}), messages::IconInfo);
+        return false;
+    }
+    if (lineSql.isEmpty()) lines = head;
+    viewer_ = new DocumentViewer(title, head, lines, QApplication::activeWindow());
+    viewer_->show();
+    return true;
+}
+
+bool clsUniVch::ShowVoucher(db::ConnectionPtr &conn, const QString &, const QString &typeCode, const QVariant &idOrCode,
+                            const QVariant &, std::shared_ptr<host::HostLogin> &) {
+    db::ConnectionPtr c = conn ? conn : conn_;
+    if (!c) return false;
+    const QString key = idOrCode.toString().trimmed();
+    bool numeric = false;
+    const qlonglong id = key.toLongLong(&numeric);
+    const QString title = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Flt.UniVch.Title"));
+    const QString table = stockTable(typeCode.trimmed());
+    if (!table.isEmpty()) {
+        const QString where = numeric ? QStringLiteral("ID = ?") : QStringLiteral("cCode = ?");
+        return show(*c, title, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where),
+                    QStringLiteral("SELECT * FROM RdRecords%1 WHERE ID = ? ORDER BY AutoID").arg(typeCode.trimmed()),
+                    {numeric ? QVariant(id) : QVariant(key)}, typeCode, key);
+    }
+    const QString where = numeric ? QStringLiteral("(ID = ? OR AutoID = ?)") : QStringLiteral("cVouCode = ?");
+    const db::Params params = numeric ? db::Params{id, id} : db::Params{key};
+    return show(*c, title, QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE cVouType = ? AND %1 ORDER BY AutoID").arg(where), {},
+                db::Params{typeCode.trimmed()} + params, typeCode, key);
+}
+
+bool clsUniVch::ShowDifVouchs(db::ConnectionPtr &conn, bool, const QString &, const QString &code) {
+    std::shared_ptr<host::HostLogin> none;
+    return ShowVoucher(conn, edition_, QStringLiteral("22"), code, {}, none);
+}
+
+bool clsUniVch::ShowCostJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *, const QString &, bool) {
+    std::shared_ptr<host::HostLogin> none;
+    return ShowVoucher(conn, edition_, QStringLiteral("20"), code, {}, none);
+}
+
+bool clsUniVch::ShowISSUEJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *, const QString &, bool) {
+    std::shared_ptr<host::HostLogin> none;
+    return ShowVoucher(conn, edition_, QStringLiteral("21"), code, {}, none);
+}
+
+bool clsUniVch::ShowProJust(const QString &code, QObject *) {
+    const auto &o = proJustSlot();
+    return o ? o(code) : false;
+}
+
+} // namespace suite
