@@ -388,6 +388,27 @@ void ReleaseMutex(db::Connection &c, const MutexIdentity &who) {
     c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cComputerName = ? AND cPersonName = ?"), {who.computerName, who.personName});
 }
 
+db::Recordset LockHolders(db::Connection &c) {
+    return c.query(QStringLiteral("SELECT cStation, cPersonName FROM Qv_PzMutex GROUP BY cStation, cPersonName "
+                                  "ORDER BY cStation, cPersonName"));
+}
+
+ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const QString &person, const QString &account,
+                               int year) {
+    db::Transaction tx(c);
+    // a registration whose session has ended (a crashed desk) does not keep the locks
+    const int live = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_task t LEFT JOIN Oq_user u ON u.cUser_Id = t.cUser_Id "
+                                             "INNER JOIN Oq_Session s ON s.iSession = t.iSession "
+                                             "WHERE (u.cUser_Name = ? OR t.cUser_Id = ?) AND t.cStation = ? AND t.cAcc_Id = ? "
+                                             "AND t.iYear = ? AND t.cAuth_Id = 'QvSCPZ'"),
+                              {person, person, station, account, year})
+                         .toInt();
+    if (live > 0) return ClearOutcome::Live;
+    c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cStation = ? AND cPersonName = ?"), {station, person});
+    tx.commit();
+    return ClearOutcome::Cleared;
+}
+
 // ---- the Select ------------------------------------------------------------------------------
 
 bool PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &out) {

@@ -77,6 +77,15 @@ bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode);
 // Drops the session's lock rows (the workbench's close).
 void ReleaseMutex(db::Connection &c, const MutexIdentity &who);
 
+// The lock list: one row per station and person holding lock rows (cstation, cpersonname).
+db::Recordset LockHolders(db::Connection &c);
+enum class ClearOutcome { Cleared, Live };
+// Clears every lock row of a station and person unless that person's workbench there is still
+// running: a live session of the account and year holds its "QvSCPZ" registration. The person
+// is matched by user name or id.
+ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const QString &person, const QString &account,
+                               int year);
+
 // ---- the Select ------------------------------------------------------------------------------
 
 // Opens the filter with the callback, takes the lock and computes the clauses. False when the

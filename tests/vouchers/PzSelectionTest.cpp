@@ -363,3 +363,33 @@ TEST_F(PzSelectionDb, ChosenClassNarrowsThePartnerList) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PzSelectionDb, TheLockListClearsAStaleStationAndKeepsALiveOne) {
+    auto login = testsession::install(c(), 2026);
+    const QString station = login->station();
+    const MutexIdentity mine{station + "1", login->cUserName(), station};
+    const MutexIdentity earlier{station + "2", login->cUserName(), station};  // an old workbench of the same user
+    ASSERT_TRUE(check(c(), mine, "01", ""));
+    ASSERT_TRUE(check(c(), earlier, "08", ""));
+    ASSERT_TRUE(check(c(), b, "09", ""));
+    const db::Recordset holders = LockHolders(c());
+    ASSERT_EQ(holders.rows().size(), 2);  // one line per station and person
+
+    // the user's workbench is running: its registration keeps the locks
+    testdb::insert(c(), "Oq_task", {{"cAuth_Id", "QvSCPZ"}, {"cUser_Id", login->cUserId()}, {"cStation", station},
+                                    {"cAcc_Id", "001"}, {"iYear", 2026}, {"iSession", login->sessionNumber()}});
+    EXPECT_EQ(ClearStationLocks(c(), station, login->cUserName(), "001", 2026), ClearOutcome::Live);
+    EXPECT_EQ(rowsOf(mine), 3);
+    // once it has closed, both of its sessions' rows go and nobody else's
+    c().execute("DELETE FROM Oq_task WHERE cAuth_Id = 'QvSCPZ'");
+    EXPECT_EQ(ClearStationLocks(c(), station, login->cUserName(), "001", 2026), ClearOutcome::Cleared);
+    EXPECT_EQ(rowsOf(mine) + rowsOf(earlier), 0);
+    EXPECT_EQ(rowsOf(b), 3);
+    // a person the user table does not know is cleared
+    EXPECT_EQ(ClearStationLocks(c(), "ST2", "clerk", "001", 2026), ClearOutcome::Cleared);
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex"), 0);
+}
+
+} // namespace
