@@ -437,12 +437,15 @@ std::optional<double> GetInvExchRate(db::Connection &c, const QString &invCode) 
 }
 
 bool GetInvCanFill(db::Connection &c, const QString &invCode, const QDate &loginDate, bool startDateSet) {
+    // planned or retail stock needs a planned cost of some free-item combination
     const db::Recordset rs = c.query(
-        QStringLiteral("SELECT cValueType, fInvRCost FROM Inventory WHERE cInvCode = ? AND bService = 0 AND bInvType = 0"
-                       " AND (dEDate IS NULL OR dEDate > ?)"),
+        QStringLiteral("SELECT i.cValueType, CASE WHEN EXISTS (SELECT 1 FROM InvCheckFreeQv870 f"
+                       " WHERE f.cInvCode = i.cInvCode AND f.fInvRCost IS NOT NULL) THEN 1 ELSE 0 END"
+                       " FROM Inventory i WHERE i.cInvCode = ? AND i.bService = 0 AND i.bInvType = 0"
+                       " AND (i.dEDate IS NULL OR i.dEDate > ?)"),
         {invCode.trimmed(), db::dateParam(loginDate)});
     if (rs.isEmpty() || rs.value(0).isNull()) return false;
-    if (isPlannedMethod(rs.value(0).toString().trimmed()) && startDateSet && rs.value(1).isNull()) return false;
+    if (isPlannedMethod(rs.value(0).toString().trimmed()) && startDateSet && rs.value(1).toInt() == 0) return false;
     return true;
 }
 
