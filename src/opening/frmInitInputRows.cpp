@@ -98,6 +98,7 @@ void frmInitInput::CheckCellInput(QString &newText, int &answer, int row, int co
         if (rule) {
             CellEdit edit{newText, answer, row, col};
             end = rule(edit);
+            if (answer == 3 && end == RuleEnd::Totals) grid_->setTextMatrix(row, col, newText);  // totals see the final text
         } else {
             answer = 2;  // a column without a rule takes the text
         }
@@ -258,6 +259,7 @@ void frmInitInput::cmdSave() {
     session().blnEdited = false;
     ms().ShowBox(text(QStringLiteral("Y6.Qv.Kovin.00721")), messages::IconWarning, Caption(), this);
     unsaved_.clear();
+    grid_->setRows(1);
     FillQcGrid(session().strCurWhCode);
 }
 
