@@ -46,14 +46,6 @@ protected:
         d = testdb::fresh();
         admin::initDatabase(c(), true, kYear);
         setOption("Qv", "dQvStartDate", "2024-01-01");
-        // the standard-cost tables of the costing module, until their schema arrives
-        for (const char *ddl : {"CREATE TABLE IF NOT EXISTS bw_CO_CoVersion (CoVersion VARCHAR(20), DefaultVer SMALLINT)",
-                                "CREATE TABLE IF NOT EXISTS bas_part (PartId INTEGER, InvCode VARCHAR(60), Free1 VARCHAR(120),"
-                                " Free2 VARCHAR(120), Free3 VARCHAR(120), Free4 VARCHAR(120), Free5 VARCHAR(120), Free6 VARCHAR(120),"
-                                " Free7 VARCHAR(120), Free8 VARCHAR(120), Free9 VARCHAR(120), Free10 VARCHAR(120))",
-                                "CREATE TABLE IF NOT EXISTS bw_CO_InvStdPrice (iPartId INTEGER, CoVersion VARCHAR(20), fInvStdCost NUMERIC(28,6),"
-                                " fLaborStdCost NUMERIC(28,6), fManuFixCost NUMERIC(28,6), fManuVarCost NUMERIC(28,6), fOmCost NUMERIC(28,6))"})
-            c().execute(QString::fromLatin1(ddl));
         host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
         host::Users::addUser(c(), QStringLiteral("other"), QStringLiteral("李四"), QStringLiteral("pw"), 1001);
         for (const char *u : {"tester", "other"}) host::Users::grantFunctions(c(), QString::fromLatin1(u), {QStringLiteral("*")});
@@ -513,7 +505,7 @@ TEST_F(InitInput, CellCheckFrameRightsColumnTableAndTotals) {
     typeCell(g, 1, qc::ColQuantity, "7");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(g->TextMatrix(totals, qc::ColQuantity), qtyTotal);
-    QTest::keyClick(g->editorWidget() ? g->editorWidget() : g, Qt::Key_Escape);
+    QTest::keyClick(g->editorWidget() ? static_cast<QWidget *>(g->editorWidget()) : g, Qt::Key_Escape);
     typeCell(g, 1, qc::ColQuantity, "8");
     EXPECT_EQ(g->TextMatrix(1, qc::ColQuantity), "80");
     EXPECT_EQ(g->TextMatrix(totals, qc::ColQuantity), "3280.00");  // 80 + 3000 + 200

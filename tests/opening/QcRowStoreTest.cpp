@@ -41,14 +41,6 @@ protected:
         ctx.beginDate = QDate(kYear, 1, 1);
         ctx.valueType = "全月平均法";
         ctx.whDepartment = "D1";
-        // the standard-cost tables of the costing module, until their schema arrives
-        for (const char *ddl : {"CREATE TABLE IF NOT EXISTS bw_CO_CoVersion (CoVersion VARCHAR(20), DefaultVer SMALLINT)",
-                                "CREATE TABLE IF NOT EXISTS bas_part (PartId INTEGER, InvCode VARCHAR(60), Free1 VARCHAR(120),"
-                                " Free2 VARCHAR(120), Free3 VARCHAR(120), Free4 VARCHAR(120), Free5 VARCHAR(120), Free6 VARCHAR(120),"
-                                " Free7 VARCHAR(120), Free8 VARCHAR(120), Free9 VARCHAR(120), Free10 VARCHAR(120))",
-                                "CREATE TABLE IF NOT EXISTS bw_CO_InvStdPrice (iPartId INTEGER, CoVersion VARCHAR(20), fInvStdCost NUMERIC(28,6),"
-                                " fLaborStdCost NUMERIC(28,6), fManuFixCost NUMERIC(28,6), fManuVarCost NUMERIC(28,6), fOmCost NUMERIC(28,6))"})
-            c().execute(QString::fromLatin1(ddl));
     }
     db::Connection &c() { return *d.conn; }
     QVariant field(qint64 id, const char *column) {
