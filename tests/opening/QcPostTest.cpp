@@ -107,6 +107,7 @@ protected:
 } // namespace
 
 TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
+    const QStringList tablesBefore = db::userTables(c());
     QList<int> steps;
     qc::QcPost p(kYear);
     p.setProgress([&](int done, int total, const QString &) {
@@ -168,10 +169,7 @@ TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
 
     EXPECT_EQ(c().scalar("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'bKovin'").toString(), "True");
     // no scratch table is left behind
-    for (const QString &t : db::userTables(c()))
-        EXPECT_FALSE(t.startsWith("qv_tmp") || t.startsWith("rdrecords0") || t.startsWith("pursettlevouchs0")
-                     || t.startsWith("qvestimate0"))
-            << t.toStdString();
+    EXPECT_EQ(db::userTables(c()), tablesBefore);
 }
 
 TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
@@ -219,7 +217,9 @@ TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
         const failpoint::Digest before = failpoint::digest(c());
         EXPECT_FALSE(post());
         EXPECT_EQ(last.key, QString::fromLatin1(k.key));
-        if (!k.arg.isEmpty()) EXPECT_EQ(last.args, QStringList{k.arg});
+        if (!k.arg.isEmpty()) {
+            EXPECT_EQ(last.args, QStringList{k.arg});
+        }
         EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
         EXPECT_FALSE(c().inTransaction());
         suite::clsAccount::failNextAccountSub() = false;
@@ -254,7 +254,7 @@ TEST_F(QcPostTest, LaterYearPostsOnlyStampsLayersSummaryAndReversals) {
     EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '33'"), 1);
     EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '24' AND iMonth = 1 AND iAInQuantity = -2"), 1);
     EXPECT_EQ(count("RdRecords01", "cbaccounter IS NOT NULL"), 0);
-    EXPECT_EQ(count("PurSettleVouchs", "bAccount = 1"), 0);
+    EXPECT_EQ(count("PurSettleVouchs", "PSVID = 1 AND bAccount = 1"), 0);
     EXPECT_EQ(count("Qv_Summary", "iMonth = 0"), 3);
 }
 

@@ -60,8 +60,10 @@ namespace {
 struct ListSource {
     QString list;     // list table
     QString head;     // document heads
-    QString lines;    // document lines (ID = head ID, cbaccounter)
+    QString lines;    // document lines (cbaccounter: taken into costing)
     QString typeCol;  // head column that holds the type, empty when the table holds one type
+    QString idCol = QStringLiteral("ID");      // key of the head, and of its lines
+    QString codeCol = QStringLiteral("cCode");  // document number
 };
 
 ListSource sourceOf(const QString &family, const QString &type) {
@@ -70,12 +72,15 @@ ListSource sourceOf(const QString &family, const QString &type) {
         return {QStringLiteral("Qv_Wj_UnAccountVouch") + type, QStringLiteral("RdRecord") + type, QStringLiteral("RdRecords") + type, {}};
     if (f == QLatin1String("mz")) {
         if (type == QLatin1String("70")) return {QStringLiteral("Qv_Mz_UnAccountVouch"), QStringLiteral("Mz_T_VMIUsedVouch"), QStringLiteral("Mz_T_VMIUsedVouchs"), {}};
-        return {QStringLiteral("Qv_Mz_UnAccountVouch"), QStringLiteral("PurBillVouch"), QStringLiteral("PurBillVouchs"), QStringLiteral("cPBVBillType")};
+        return {QStringLiteral("Qv_Mz_UnAccountVouch"), QStringLiteral("PurBillVouch"), QStringLiteral("PurBillVouchs"),
+                QStringLiteral("cPBVBillType"), QStringLiteral("PBVID"), QStringLiteral("cPBVCode")};
     }
     if (f == QLatin1String("kq")) {
         if (type == QLatin1String("05") || type == QLatin1String("06") || type == QLatin1String("5") || type == QLatin1String("6"))
-            return {QStringLiteral("Qv_Kq_UnAccountVouch"), QStringLiteral("DispatchList"), QStringLiteral("DispatchLists"), QStringLiteral("cVouchType")};
-        return {QStringLiteral("Qv_Kq_UnAccountVouch"), QStringLiteral("SaleBillVouch"), QStringLiteral("SaleBillVouchs"), QStringLiteral("cVouchType")};
+            return {QStringLiteral("Qv_Kq_UnAccountVouch"), QStringLiteral("DispatchList"), QStringLiteral("DispatchLists"),
+                    QStringLiteral("cVouchType"), QStringLiteral("DLID"), QStringLiteral("cDLCode")};
+        return {QStringLiteral("Qv_Kq_UnAccountVouch"), QStringLiteral("SaleBillVouch"), QStringLiteral("SaleBillVouchs"),
+                QStringLiteral("cVouchType"), QStringLiteral("SBVID"), QStringLiteral("cSBVCode")};
     }
     if (f == QLatin1String("yk")) return {QStringLiteral("Qv_Yk_UnAccountVouch"), {}, {}, {}};
     throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("no list of unposted documents for \"%1\"").arg(family));
@@ -90,22 +95,26 @@ void Qv_SP_WriteUnAccountVouchFor(db::Connection &c, const QString &family, cons
         return;
     const QStringList headCols = db::tableColumns(c, src.head);
     const QStringList lineCols = db::tableColumns(c, src.lines);
-    if (!headCols.contains(QStringLiteral("id")) || !lineCols.contains(QStringLiteral("id"))
-        || !lineCols.contains(QStringLiteral("cbaccounter")))
-        return;
-    const auto col = [&](const QString &name) {
-        return headCols.contains(name.toLower()) ? QStringLiteral("h.") + name : QStringLiteral("NULL");
+    const QString id = src.idCol.toLower();
+    if (!headCols.contains(id) || !lineCols.contains(id) || !lineCols.contains(QStringLiteral("cbaccounter"))) return;
+    const auto col = [&](const QString &name, const QString &alias = QStringLiteral("h")) {
+        const QStringList &cols = alias == QLatin1String("h") ? headCols : lineCols;
+        return cols.contains(name.toLower()) ? alias + QLatin1Char('.') + name : QStringLiteral("NULL");
     };
-    QString where = QStringLiteral("EXISTS (SELECT 1 FROM %1 l WHERE l.ID = h.ID AND l.cbaccounter IS NULL)").arg(src.lines);
+    QString where = QStringLiteral("EXISTS (SELECT 1 FROM %1 l WHERE l.%2 = h.%2 AND l.cbaccounter IS NULL)").arg(src.lines, src.idCol);
     db::Params params{type};
     if (!src.typeCol.isEmpty() && headCols.contains(src.typeCol.toLower())) {
         where += QStringLiteral(" AND h.%1 = ?").arg(src.typeCol);
         params << type;
     }
+    // a warehouse kept on the lines: the smallest of the document's
+    QString wh = col(QStringLiteral("cWhCode"));
+    if (wh == QLatin1String("NULL") && lineCols.contains(QStringLiteral("cwhcode")))
+        wh = QStringLiteral("(SELECT MIN(w.cWhCode) FROM %1 w WHERE w.%2 = h.%2)").arg(src.lines, src.idCol);
     c.execute(QStringLiteral("INSERT INTO %1 (cVouchType, ID, cCode, dDate, cWhCode, cBusType) "
-                             "SELECT CAST(? AS VARCHAR(10)), h.ID, %2, %3, %4, %5 FROM %6 h WHERE %7 ORDER BY h.ID")
-                  .arg(src.list, col(QStringLiteral("cCode")), col(QStringLiteral("dDate")), col(QStringLiteral("cWhCode")),
-                       col(QStringLiteral("cBusType")), src.head, where),
+                             "SELECT CAST(? AS VARCHAR(10)), h.%2, %3, %4, %5, %6 FROM %7 h WHERE %8 ORDER BY h.%2")
+                  .arg(src.list, src.idCol, col(src.codeCol), col(QStringLiteral("dDate")), wh, col(QStringLiteral("cBusType")),
+                       src.head, where),
               params);
 }
 

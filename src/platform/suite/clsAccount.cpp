@@ -121,7 +121,7 @@ void clsAccount::CalDif(int, double &plannedMoney, double &actualMoney, QVariant
 
 QStringList clsAccount::calDifSql(const QString &plannedMoney, const QString &actualMoney) {
     const QString d = QStringLiteral("round(%1 - %2, 2)").arg(actualMoney, plannedMoney);
-    return {QStringLiteral("CASE WHEN %1 = 0 THEN NULL ELSE %1 END").arg(d), QStringLiteral("NULL")};
+    return {QStringLiteral("CASE WHEN %1 = 0 THEN NULL ELSE %1 END").arg(d), QStringLiteral("CAST(NULL AS NUMERIC(28,2))")};
 }
 
 bool clsAccount::AccountSub(QString &record) {
