@@ -107,6 +107,9 @@ protected:
 } // namespace
 
 TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
+    testdb::insert(c(), "RdRecord08", {{"ID", 1}, {"cVouchType", "08"}, {"cCode", "QT1"}, {"dDate", "2025-03-05"}, {"cWhCode", "01"}});
+    testdb::insert(c(), "RdRecords08", {{"ID", 1}, {"cInvCode", "A01"}, {"iQuantity", 1}});
+    testdb::insert(c(), "Qv_Wj_UnAccountVouch01", {{"cVouchType", "01"}, {"ID", 99}, {"cCode", "OLD"}});
     const QStringList tablesBefore = db::userTables(c());
     QList<int> steps;
     qc::QcPost p(kYear);
@@ -168,6 +171,9 @@ TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
     EXPECT_EQ(count("Qv_Summary", "iYear = ?", {kYear}), 6);
 
     EXPECT_EQ(c().scalar("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'bKovin'").toString(), "True");
+    // the lists of documents not yet costed are rebuilt from the documents
+    EXPECT_EQ(count("Qv_Wj_UnAccountVouch08"), 1);
+    EXPECT_EQ(count("Qv_Wj_UnAccountVouch01", "cCode = 'OLD'"), 0);
     // no scratch table is left behind
     EXPECT_EQ(db::userTables(c()), tablesBefore);
 }
@@ -288,6 +294,30 @@ TEST_F(QcPostTest, GoodsShippedSplitPricesFromTheDefaultVersion) {
     // the creation stamp is a date and time of today, not the year number
     EXPECT_TRUE(c().scalar("SELECT dcreatedate FROM Qv_EnSubsidiary_STSub ORDER BY AutoID LIMIT 1").toString().startsWith(
         QDate::currentDate().toString("yyyy-MM-dd")));
+}
+
+TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
+    option("Qv", "bDifCredit", "True");
+    c().execute("UPDATE RdRecords01 SET cInvCode = 'P01'");
+    // a planned-price receipt without a unit cost of its own
+    receipt(3, "普通采购", "2025-02-11", "P01", 2, 0);
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+    const auto row = [&](int line, const char *cols) {
+        const db::Recordset rs = c().query(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE cVouType = '33' AND cSRCVouType = '01' AND ID = ?").arg(cols), {line});
+        EXPECT_EQ(rs.RecordCount(), 1);
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i) out << (rs.value(i).isNull() ? QStringLiteral("-") : QString::number(rs.value(i).toDouble()));
+        return out.join(' ');
+    };
+    // purchase: valued at the planned 12; the actual 60 lies 12 below it
+    EXPECT_EQ(row(1, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 72 -12 -");
+    EXPECT_EQ(row(3, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 24 - -");
+    EXPECT_DOUBLE_EQ(num("SELECT ipunitcost FROM RdRecords01 WHERE AutoID = 1"), 12);
+    EXPECT_DOUBLE_EQ(num("SELECT facost FROM RdRecords01 WHERE AutoID = 1"), 10);
+    EXPECT_DOUBLE_EQ(num("SELECT facost FROM RdRecords01 WHERE AutoID = 3"), 12);
+    EXPECT_DOUBLE_EQ(num("SELECT iAPrice FROM RdRecords01 WHERE AutoID = 3"), 24);
+    // outsourced, industrial edition, credit differences kept apart: planned 60 above actual 40
+    EXPECT_EQ(row(2, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 60 - 20");
 }
 
 TEST(QcPostOptions, BooleansAreTrueOrOneOnly) {
