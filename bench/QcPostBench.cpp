@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <map>
 
@@ -193,6 +194,14 @@ void Posting(benchmark::State &state, bench::Engine e) {
     for (auto _ : state) {
         c.BeginTrans();
         qc::QcPost post(kYear);
+        QElapsedTimer clock;
+        clock.start();
+        QString lastStep;
+        if (qEnvironmentVariableIsSet("QC_POST_STEPS"))
+            post.setProgress([&](int, int, const QString &key) {
+                if (!lastStep.isEmpty()) fprintf(stderr, "%s %lld ms\n", qPrintable(lastStep), clock.restart());
+                lastStep = key;
+            });
         const bool ok = post.PostQc();
         state.PauseTiming();
         const int estimates = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '33'").toInt();

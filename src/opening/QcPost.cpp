@@ -132,7 +132,6 @@ bool QcPost::PostQc() {
             component_->Init(posting, second, begin, user_, s.gLogin->cIYear(), 0, !industrial_, basis);
             s.gDbConnect = second;
         }
-        keepVouCode();
         stampOpeningRows();
 
         step(QStringLiteral("Y6.Qv.Post.Step.Reprice"));
@@ -205,40 +204,36 @@ bool QcPost::refusedBySales() {
     return true;
 }
 
-// Layer-method opening rows without a voucher code or line id take minus their AutoID: the
-// layers are keyed by them, so a failure here fails the posting like any other.
-void QcPost::keepVouCode() {
-    const QString layerRows = QStringLiteral(
-        "iMonth = 0 AND cAccounter IS NULL AND iYear = ? AND cInvCode IN (SELECT cInvCode FROM Inventory "
-        "WHERE cValueType IN ('个别计价法', '先进先出法', '后进先出法'))");
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CAST(-AutoID AS VARCHAR(20)) "
-                               "WHERE COALESCE(cVouCode, '') = '' AND ") + layerRows,
-                {int(year_)});
-    // an integer id counts as empty when NULL or 0
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = -AutoID WHERE (ID IS NULL OR ID = 0) AND ") + layerRows,
-                {int(year_)});
-}
-
+// The opening rows of the year in one pass, each column as the steps in turn would leave it:
+// layer-method rows not yet stamped take minus their AutoID for an empty voucher code and for an
+// empty (NULL or 0) line id; rows not yet stamped get the posting's stamp; any row without a
+// voucher code gets minus its AutoID, and a row without a line id takes a negative code as id.
 void QcPost::stampOpeningRows() {
-    const QVariant begin = db::dateParam(begin_);
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cPZID = '0', dKeepDate = ?, cAccounter = ?, cHandler = ?, cMaker = ? "
-                               "WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL"),
-                {begin, user_, user_, user_, int(year_)});
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CAST(-AutoID AS VARCHAR(20)) "
-                               "WHERE iMonth = 0 AND iYear = ? AND cVouCode IS NULL"),
-                {int(year_)});
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = CAST(cVouCode AS INTEGER) "
-                               "WHERE iMonth = 0 AND iYear = ? AND ID IS NULL AND cVouCode LIKE '-%'"),
-                {int(year_)});
+    const QString layer = QStringLiteral(
+        "(cAccounter IS NULL AND EXISTS (SELECT 1 FROM Inventory i WHERE i.cInvCode = Qv_Subsidiary.cInvCode "
+        "AND i.cValueType IN ('个别计价法', '先进先出法', '后进先出法')))");
+    const QString code = QStringLiteral("CASE WHEN cVouCode IS NULL OR (cVouCode = '' AND %1) THEN CAST(-AutoID AS VARCHAR(20)) "
+                                        "ELSE cVouCode END").arg(layer);
+    const QString unstamped = QStringLiteral("CASE WHEN cAccounter IS NULL THEN %1 ELSE %2 END");
+    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cPZID = %1, dKeepDate = %2, cAccounter = %3, cHandler = %4, cMaker = %5, "
+                               "cVouCode = %6, ID = CASE WHEN %7 AND (ID IS NULL OR ID = 0) THEN -AutoID "
+                               "WHEN ID IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE ID END "
+                               "WHERE iMonth = 0 AND iYear = ? AND (cAccounter IS NULL OR cVouCode IS NULL OR ID IS NULL)")
+                    .arg(unstamped.arg(QStringLiteral("'0'"), QStringLiteral("cPZID")),
+                         unstamped.arg(c_->isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"), QStringLiteral("dKeepDate")),
+                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cAccounter")),
+                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
+                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, layer),
+                {db::dateParam(begin_), user_, user_, user_, int(year_)});
     c_->execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = ?, cAccounter = ?, cHandler = ?, cMaker = ? "
                                "WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL"),
-                {begin, user_, user_, user_, int(year_)});
+                {db::dateParam(begin_), user_, user_, user_, int(year_)});
 }
 
 // Settlements of one source type made from the begin date on, summed per settled line.
 void QcPost::buildLaterSettlements(const QString &table, const QString &upsoType) {
     db::dropTableIfExists(*c_, table);
-    c_->execute(QStringLiteral("CREATE TABLE %1 (irdsid INTEGER, iSVquantity NUMERIC(28,6), iSVPrice NUMERIC(28,2), cupsotype VARCHAR(10))")
+    c_->execute(QStringLiteral("CREATE TEMP TABLE %1 (irdsid INTEGER, iSVquantity NUMERIC(28,6), iSVPrice NUMERIC(28,2), cupsotype VARCHAR(10))")
                     .arg(table));
     c_->execute(QStringLiteral("INSERT INTO %1 (irdsid, iSVquantity, iSVPrice, cupsotype) "
                                "SELECT s.iRdsID, SUM(COALESCE(s.iSVQuantity, 0)), SUM(COALESCE(s.iSVAPrice, 0)), ? "
@@ -259,7 +254,7 @@ QString estimateTableDdl(const QString &table) {
         cols << name + QLatin1Char(' ') + (name == QLatin1String("iAInPrice") ? QStringLiteral("NUMERIC(28,6)") : type);
     cols << QStringLiteral("xFacost NUMERIC(28,6)") << QStringLiteral("xUnitCost NUMERIC(28,6)")
          << QStringLiteral("xMethod VARCHAR(20)") << QStringLiteral("xPlan NUMERIC(28,6)");
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", ")));
 }
 
 bool isTextDefine(int n) {
@@ -421,7 +416,7 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
     const QString qty0 = QStringLiteral("(l.iQuantity - COALESCE(l.iSQuantity, 0) + COALESCE(s.iSVquantity, 0))");
     c_->executeUtility(
         QStringLiteral(
-            "CREATE TABLE %1 AS SELECT CAST(%2 AS NUMERIC(28,6)) AS iQuantity0, r.bRdFlag, r.cVouchType, r.cBusType, r.cBusCode, "
+            "CREATE TEMP TABLE %1 AS SELECT CAST(%2 AS NUMERIC(28,6)) AS iQuantity0, r.bRdFlag, r.cVouchType, r.cBusType, r.cBusCode, "
             "r.cWhCode, r.dDate, r.cCode, r.cRdCode, r.cDepCode, r.cPersonCode, r.cPTCode, r.cSTCode, r.cCusCode, r.cVenCode, "
             "r.cOrderCode, r.cARVCode, r.cHandler, r.cMemo, r.cMaker, %3, r.cOrderCode AS centrustordercode, "
             "l.AutoID, l.ID, l.cInvCode, l.iQuantity, l.facost, l.iUnitCost, l.iPrice, l.iAPrice, l.iMaterialfee, %4, %5, "
@@ -455,7 +450,7 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
 
     // planned costs, judged by the inventory's own method
     db::dropTableIfExists(*c_, plan);
-    c_->execute(QStringLiteral("CREATE TABLE %1 AS SELECT r.AutoID, r.cInvCode, r.dDate, r.iQuantity0, CAST(%2 AS NUMERIC(28,6)) AS finvrcost "
+    c_->execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT r.AutoID, r.cInvCode, r.dDate, r.iQuantity0, CAST(%2 AS NUMERIC(28,6)) AS finvrcost "
                                "FROM %3 r INNER JOIN Inventory i ON i.cInvCode = r.cInvCode WHERE i.cValueType IN %4")
                     .arg(plan, plannedCostOf(QStringLiteral("r")), r0, kPlannedMethods));
     rs = c_->query(QStringLiteral("SELECT cInvCode FROM %1 WHERE finvrcost < 0 ORDER BY dDate, AutoID LIMIT 1").arg(plan));
@@ -567,7 +562,7 @@ void QcPost::openingBookkeeping() {
     const int current = session().gOption ? session().gOption->CurrentPeriod(0) : startPeriod_;
 
     db::dropTableIfExists(*c_, source);
-    c_->executeUtility(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source),
+    c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source),
                        {int(year_)});
     suite::Qv_ADDQCArea(*c_, source, basis_);
     // a count that cannot be made refuses as well: the error ends the posting
@@ -598,7 +593,7 @@ void QcPost::openingBookkeeping() {
     for (int i = 1; i <= 10; ++i) groupFree << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cFree%1 ELSE NULL END").arg(i);
     db::dropTableIfExists(*c_, sum);
     c_->execute(QStringLiteral(
-        "CREATE TABLE %1 (cInvCode VARCHAR(60), %2, iMonth INTEGER, iINum NUMERIC(28,6), iONum NUMERIC(28,6), iNum NUMERIC(28,6), "
+        "CREATE TEMP TABLE %1 (cInvCode VARCHAR(60), %2, iMonth INTEGER, iINum NUMERIC(28,6), iONum NUMERIC(28,6), iNum NUMERIC(28,6), "
         "iIMoney NUMERIC(28,2), iOMoney NUMERIC(28,2), iMoney NUMERIC(28,2), iUnitPrice NUMERIC(28,6), iDifRate NUMERIC(28,10), "
         "iIDif NUMERIC(28,2), iODif NUMERIC(28,2), iDif NUMERIC(28,2), fMinInCost NUMERIC(28,6), fMaxInCost NUMERIC(28,6), "
         "iDirect SMALLINT, iperiod SMALLINT, fLaborStdCostE NUMERIC(28,2), fManuFixStdCostE NUMERIC(28,2), "
@@ -627,7 +622,7 @@ void QcPost::openingBookkeeping() {
     QStringList refold;
     for (int i = 1; i <= 10; ++i) refold << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cfree%1 ELSE NULL END").arg(i);
     db::dropTableIfExists(*c_, sum1);
-    c_->execute(QStringLiteral("CREATE TABLE %1 (cInvCode VARCHAR(60), %2, iDirect SMALLINT, iNum NUMERIC(28,6), iMoney NUMERIC(28,2), "
+    c_->execute(QStringLiteral("CREATE TEMP TABLE %1 (cInvCode VARCHAR(60), %2, iDirect SMALLINT, iNum NUMERIC(28,6), iMoney NUMERIC(28,2), "
                                "iDif NUMERIC(28,2))")
                     .arg(sum1, list(QStringLiteral("cfree%1 VARCHAR(120)"), 1, 10)));
     c_->execute(QStringLiteral("INSERT INTO %1 (cInvCode, %2, iDirect, iNum, iMoney, iDif) "
@@ -638,7 +633,7 @@ void QcPost::openingBookkeeping() {
                          sum, refold.join(QStringLiteral(", "))));
 
     db::dropTableIfExists(*c_, sum33);
-    c_->execute(QStringLiteral("CREATE TABLE %1 (cInvCode VARCHAR(60), %2)").arg(sum33, list(QStringLiteral("cfree%1 VARCHAR(120)"), 1, 10)));
+    c_->execute(QStringLiteral("CREATE TEMP TABLE %1 (cInvCode VARCHAR(60), %2)").arg(sum33, list(QStringLiteral("cfree%1 VARCHAR(120)"), 1, 10)));
     c_->execute(QStringLiteral("INSERT INTO %1 (cInvCode, %2) SELECT qv.cInvCode, %3 "
                                "FROM Qv_Subsidiary qv LEFT JOIN Inventory inventory ON qv.cInvCode = inventory.cInvCode "
                                "WHERE qv.iYear = ? AND qv.iMonth = 0 AND qv.cVouType = '33' AND qv.dKeepDate = ? "

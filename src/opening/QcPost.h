@@ -63,7 +63,6 @@ private:
     void step(const QString &key);
     QString option(const QString &module, const QString &name) const;
     bool refusedBySales();
-    void keepVouCode();
     void stampOpeningRows();
     void estimatePurchase(const QDate &mzStart);
     void estimateVmi(const QDate &mzStart);
