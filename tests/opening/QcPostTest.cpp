@@ -1,4 +1,5 @@
 #include "Failpoint.h"
+#include "apps/cli/InitDb.h"
 #include "TestSession.h"
 #include "opening/QcPost.h"
 #include "suite/clsAccount.h"
@@ -318,6 +319,28 @@ TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
     EXPECT_DOUBLE_EQ(num("SELECT iAPrice FROM RdRecords01 WHERE AutoID = 3"), 24);
     // outsourced, industrial edition, credit differences kept apart: planned 60 above actual 40
     EXPECT_EQ(row(2, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 60 - 20");
+}
+
+TEST(QcPostDemo, TheDemoAccountShowsEveryKindOfPostedRow) {
+    ResetSession();
+    testdb::Database d = testdb::fresh();
+    db::Connection &c = *d.conn;
+    admin::writeOptionRows(c);
+    admin::writeDemo(c, kYear);
+    testsession::install(c, kYear, kUser, QStringLiteral("001"), QDate(kYear, 1, 15));
+    qc::QcPost p(kYear);
+    ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
+    const auto n = [&](const char *table, const QString &where) { return testdb::count(c, table, where); };
+    EXPECT_EQ(n("Qv_Subsidiary", "cVouType = '34' AND cAccounter IS NULL"), 0);
+    EXPECT_EQ(n("Qv_Subsidiary", "cVouType = '33'"), 3);
+    EXPECT_EQ(n("Qv_Subsidiary", "cVouType = '24'"), 3);
+    EXPECT_EQ(n("Qv_Valuationass", "iPreYear = 1"), 3);
+    EXPECT_GT(n("Qv_Summary", "iMonth = 0 AND iperiod = 1"), 0);
+    EXPECT_GT(n("Qv_Summary", "iperiod = 0"), 0);
+    EXPECT_EQ(n("Qv_EnSubsidiary", "cAccounter IS NOT NULL"), 1);
+    EXPECT_EQ(n("Qv_Wj_UnAccountVouch08", "cCode = 'QTRK0001'"), 1);
+    EXPECT_EQ(n("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'True'"), 1);
+    ResetSession();
 }
 
 TEST(QcPostOptions, BooleansAreTrueOrOneOnly) {
