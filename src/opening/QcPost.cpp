@@ -204,26 +204,28 @@ bool QcPost::refusedBySales() {
     return true;
 }
 
-// The opening rows of the year in one pass, each column as the steps in turn would leave it:
-// layer-method rows not yet stamped take minus their AutoID for an empty voucher code and for an
-// empty (NULL or 0) line id; rows not yet stamped get the posting's stamp; any row without a
-// voucher code gets minus its AutoID, and a row without a line id takes a negative code as id.
+// The opening rows of the year. First the layer-method rows not yet stamped take minus their
+// AutoID for an empty voucher code and an empty (NULL or 0) line id; then in one pass the rows
+// not yet stamped get the posting's stamp, any row without a voucher code gets minus its AutoID,
+// and a row without a line id takes a negative code as its id.
 void QcPost::stampOpeningRows() {
-    const QString layer = QStringLiteral(
-        "(cAccounter IS NULL AND EXISTS (SELECT 1 FROM Inventory i WHERE i.cInvCode = Qv_Subsidiary.cInvCode "
-        "AND i.cValueType IN ('个别计价法', '先进先出法', '后进先出法')))");
-    const QString code = QStringLiteral("CASE WHEN cVouCode IS NULL OR (cVouCode = '' AND %1) THEN CAST(-AutoID AS VARCHAR(20)) "
-                                        "ELSE cVouCode END").arg(layer);
+    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CASE WHEN COALESCE(cVouCode, '') = '' "
+                               "THEN CAST(-AutoID AS VARCHAR(20)) ELSE cVouCode END, "
+                               "ID = CASE WHEN ID IS NULL OR ID = 0 THEN -AutoID ELSE ID END FROM Inventory i "
+                               "WHERE i.cInvCode = Qv_Subsidiary.cInvCode AND i.cValueType IN ('个别计价法', '先进先出法', '后进先出法') "
+                               "AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.cAccounter IS NULL "
+                               "AND (COALESCE(Qv_Subsidiary.cVouCode, '') = '' OR Qv_Subsidiary.ID IS NULL OR Qv_Subsidiary.ID = 0)"),
+                {int(year_)});
+    const QString code = QStringLiteral("COALESCE(cVouCode, CAST(-AutoID AS VARCHAR(20)))");
     const QString unstamped = QStringLiteral("CASE WHEN cAccounter IS NULL THEN %1 ELSE %2 END");
     c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cPZID = %1, dKeepDate = %2, cAccounter = %3, cHandler = %4, cMaker = %5, "
-                               "cVouCode = %6, ID = CASE WHEN %7 AND (ID IS NULL OR ID = 0) THEN -AutoID "
-                               "WHEN ID IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE ID END "
+                               "cVouCode = %6, ID = CASE WHEN ID IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE ID END "
                                "WHERE iMonth = 0 AND iYear = ? AND (cAccounter IS NULL OR cVouCode IS NULL OR ID IS NULL)")
                     .arg(unstamped.arg(QStringLiteral("'0'"), QStringLiteral("cPZID")),
                          unstamped.arg(c_->isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"), QStringLiteral("dKeepDate")),
                          unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cAccounter")),
                          unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, layer),
+                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code),
                 {db::dateParam(begin_), user_, user_, user_, int(year_)});
     c_->execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = ?, cAccounter = ?, cHandler = ?, cMaker = ? "
                                "WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL"),
@@ -564,6 +566,8 @@ void QcPost::openingBookkeeping() {
     db::dropTableIfExists(*c_, source);
     c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source),
                        {int(year_)});
+    // a connection table has no statistics, and PostgreSQL's planner would take it for a few rows
+    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE %1 (cInvCode, cWhCode, iMonth, cVouType)").arg(source));
     suite::Qv_ADDQCArea(*c_, source, basis_);
     // a count that cannot be made refuses as well: the error ends the posting
     const int unstyled = c_->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_AccountArea WHERE cValueStyle IS NULL "
