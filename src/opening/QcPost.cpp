@@ -162,7 +162,7 @@ bool QcPost::PostQc() {
         if (firstYear_) refillUnpostedLists();
 
         step(QStringLiteral("Y6.Qv.Post.Step.GoodsShipped"));
-        if (IsCalEnSubsidiaryForST(*c_)) splitGoodsShipped();
+        if (optionIsTrue(option(QStringLiteral("Qv"), QStringLiteral("bCalEnSubsidiaryForST")))) splitGoodsShipped();
 
         step(QStringLiteral("Y6.Qv.Post.Step.Commit"));
         component_.reset();
@@ -590,8 +590,10 @@ void QcPost::openingBookkeeping() {
     QString errmsg;
     suite::Qv_sp_QCAss(*c_, begin_, year_, startPeriod_, user_, 0, errmsg, QStringLiteral("期初记账"));
 
-    // the year's summary is rebuilt whole
+    // the year's summary is rebuilt whole; PostgreSQL's planner has to learn first that the
+    // stamped keep dates are no longer empty
     c_->execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {int(year_)});
+    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Subsidiary (iYear, iMonth, cVouType, dKeepDate, cBusType)"));
     const QString direct = QStringLiteral("CASE WHEN substr(qv.cBusType, 1, 2) = '直运' THEN 1 ELSE 0 END");
     QStringList groupFree;
     for (int i = 1; i <= 10; ++i) groupFree << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cFree%1 ELSE NULL END").arg(i);

@@ -343,6 +343,34 @@ TEST(QcPostDemo, TheDemoAccountShowsEveryKindOfPostedRow) {
     ResetSession();
 }
 
+TEST_F(QcPostTest, EstimateComponentBooksOneRecord) {
+    suite::clsAccount account;
+    db::ConnectionPtr second;
+    QDate begin(kYear, 3, 1);
+    QString basis = "按存货核算";
+    account.Init(testsession::handle(c()), second, begin, kUser, QString::number(kYear), 0, false, basis);
+    EXPECT_EQ(second.get(), &c());  // the one connection comes back
+    QString record = "<root a0=\"a1\" a1=\"a普通采购\" a3=\"aRK9\" a4=\"a77\" a7=\"a2025-02-01\" a13=\"a33\" a16=\"a01\" "
+                     "a17=\"aA01\" a27=\"a2.5\" a29=\"a4\" a31=\"a10.01\" a34=\"a-1.5\" a41=\"a\" a124=\"a01\" a128=\"a2025\"/>";
+    ASSERT_TRUE(account.AccountSub(record));
+    const db::Recordset rs = c().query("SELECT cVouCode, ID, iAInQuantity, iAInPrice, iDebitDifCost, iCreditDifCost, cMemo, dKeepDate, "
+                                       "cAccounter, cVouType, iMonth FROM Qv_Subsidiary WHERE ID = 77");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text("cVouCode"), "RK9");
+    EXPECT_DOUBLE_EQ(rs.value("iAInPrice").toDouble(), 10.01);
+    EXPECT_DOUBLE_EQ(rs.value("iDebitDifCost").toDouble(), -1.5);
+    EXPECT_TRUE(rs.isNull("iCreditDifCost"));
+    EXPECT_EQ(rs.text("cMemo"), "");  // "a" alone is an empty text
+    EXPECT_EQ(rs.text("dKeepDate"), "2025-03-01");
+    EXPECT_EQ(rs.text("cVouType"), "33");
+    // a record without its inventory is refused; the switch refuses the next one
+    QString noInventory = "<root a4=\"a78\"/>";
+    EXPECT_FALSE(account.AccountSub(noInventory));
+    suite::clsAccount::failNextAccountSub() = true;
+    EXPECT_FALSE(account.AccountSub(record));
+    EXPECT_EQ(count("Qv_Subsidiary", "ID IN (77, 78)"), 1);
+}
+
 TEST(QcPostOptions, BooleansAreTrueOrOneOnly) {
     for (const char *yes : {"True", "true", " 1 ", "TRUE"}) EXPECT_TRUE(qc::QcPost::optionIsTrue(yes)) << yes;
     for (const char *no : {"", "False", "0", "yes", "-1"}) EXPECT_FALSE(qc::QcPost::optionIsTrue(no)) << no;
