@@ -590,10 +590,8 @@ void QcPost::openingBookkeeping() {
     QString errmsg;
     suite::Qv_sp_QCAss(*c_, begin_, year_, startPeriod_, user_, 0, errmsg, QStringLiteral("期初记账"));
 
-    // the year's summary is rebuilt whole; PostgreSQL's planner has to learn first that the
-    // stamped keep dates are no longer empty
+    // the year's summary is rebuilt whole
     c_->execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {int(year_)});
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Subsidiary (iYear, iMonth, cVouType, dKeepDate, cBusType)"));
     const QString direct = QStringLiteral("CASE WHEN substr(qv.cBusType, 1, 2) = '直运' THEN 1 ELSE 0 END");
     QStringList groupFree;
     for (int i = 1; i <= 10; ++i) groupFree << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cFree%1 ELSE NULL END").arg(i);
