@@ -239,3 +239,20 @@ INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT Aut
 INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 45, 2700 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0602';
 INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 88, 13200 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0701';
 INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 268, 10720 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0702';
+
+-- ---------------------------------------------------------------------------
+-- Documents of the other modules that the opening posting takes in: receipts
+-- among purchasing's and outsourcing's opening documents not yet settled (they
+-- become estimate rows, reversed in the first month), a VMI usage, a goods-shipped
+-- opening row, and an other-receipt not yet costed (it stays in the unposted list).
+-- ---------------------------------------------------------------------------
+
+INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cDepCode, cVenCode, cMaker, cMemo, bMzFirst) VALUES (1, '01', '普通采购', '01', '{{PREVYEAR}}-12-20', 'CGRK0001', '05', '0001', '演示用户', '钢板到货，发票未到', 1);
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iUnitCost, iPrice) SELECT ID, '0101001', 2000, 4.3, 8600 FROM RdRecord01 WHERE cCode = 'CGRK0001';
+INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cDepCode, cVenCode, cMaker, bPnFirst) VALUES (1, '01', '委外加工', '05', '{{PREVYEAR}}-12-22', 'WWRK0001', '04', '0002', '演示用户', 1);
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iUnitCost, iPrice, iMaterialFee) SELECT ID, '0201002', 3, 2200, 6600, 4800 FROM RdRecord01 WHERE cCode = 'WWRK0001';
+INSERT INTO Mz_T_VMIUsedVouch (cCode, cVouchType, dDate, bMzFirst, cBusType, cWhCode, cVenCode, cMaker) VALUES ('VMI0001', '70', '{{PREVYEAR}}-12-28', 1, '普通采购', '02', '0002', '演示用户');
+INSERT INTO Mz_T_VMIUsedVouchs (ID, cInvCode, iConfirmQuantity, iCost, iMoney) SELECT ID, '0101003', 2, 18600, 37200 FROM Mz_T_VMIUsedVouch WHERE cCode = 'VMI0001';
+INSERT INTO RdRecord08 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cMaker) VALUES (1, '08', '其他入库', '03', '{{YEAR}}-01-05', 'QTRK0001', '演示用户');
+INSERT INTO RdRecords08 (ID, cInvCode, iQuantity, iUnitCost, iPrice) SELECT ID, '0102001', 100, 12, 1200 FROM RdRecord08 WHERE cCode = 'QTRK0001';
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, cVouType, cWhCode, cCusCode, cInvCode, iAInQuantity, iInCost, iAInPrice) VALUES (0, '分期收款', 'FH0001', '{{PREVYEAR}}-12-15', {{YEAR}}, 0, '05', '05', '0001', '0201001', 1, 86000, 86000);

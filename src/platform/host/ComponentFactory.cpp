@@ -5,6 +5,7 @@
 #include "host/SessionNumberSource.h"
 #include "host/SysInfo.h"
 #include "messages/MessageService.h"
+#include "suite/clsAccount.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -31,6 +32,7 @@ ComponentFactory::ComponentFactory() {
     registerClass(QStringLiteral("ZkSYSINF.SysInfo"), [] { return new SysInfo; });
     registerClass(QStringLiteral("ZkPortalProxy.SessionNumberSource"), [] { return new SessionNumberSource; });
     registerClass(QStringLiteral("MultiLangPkg.ResLog"), [] { return new messages::ResLog; });
+    registerClass(QStringLiteral("ZwQvAcc.clsAccount"), [] { return new suite::clsAccount; });
 }
 
 void ComponentFactory::registerClass(const QString &className, Creator creator) {

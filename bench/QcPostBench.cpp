@@ -1,0 +1,257 @@
+// The opening posting at 100,000 and 200,000 opening rows over every valuation method, with
+// receipts unsettled at the start (purchase, outsourced processing, VMI: a tenth, a twentieth
+// and a twentieth of the rows), against the plain-SQL floor: the same result rows (stamps,
+// estimates, reversals, layers, summary) written by plain INSERT ... SELECT and UPDATE on the
+// same engine. Each run happens inside a transaction that is rolled back afterwards, so every
+// run starts from the same data. Row counts: QC_POST_ROWS="10000,20000" overrides them.
+#include "BenchDb.h"
+
+#include "apps/cli/InitDb.h"
+#include "common/Session.h"
+#include "db/DatabaseHelper.h"
+#include "host/HostLogin.h"
+#include "opening/QcPost.h"
+#include "options/OptionService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <map>
+
+using namespace ledgerwick;
+
+namespace {
+
+constexpr int kYear = 2024;
+constexpr int kInventories = 420;
+const char *const kPassword = "bench-pw";
+const char *const kMethods[] = {"全月平均法", "移动平均法", "先进先出法", "后进先出法", "个别计价法", "计划价法", "售价法"};
+
+struct EngineData {
+    std::unique_ptr<bench::BenchDatabase> database;
+    int storedRows = -1;
+};
+
+std::map<bench::Engine, EngineData> &engines() {
+    static std::map<bench::Engine, EngineData> e;
+    return e;
+}
+
+const QString kSeq = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ");
+
+void option(db::Connection &c, const QString &module, const QString &name, const QString &value) {
+    c.execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?) "
+                             "ON CONFLICT (cSysID, cName) DO UPDATE SET cValue = excluded.cValue"),
+              {module, name, value});
+}
+
+void writeBase(db::Connection &c) {
+    db::Transaction tx(c);
+    option(c, "Qv", "dQvStartDate", "2024-03-01");
+    option(c, "Qv", "dQvFirstDate", "2024-03-01");
+    option(c, "Mz", "dMzStartDate", "2024-01-01");
+    option(c, "Pn", "dPnFirstDate", "2024-01-01");
+    option(c, "Qv", "cEstimate", "月初回冲");
+    option(c, "Qv", "cValueStyle", "按存货核算");
+    option(c, "Kq", "dStartDate", "");
+    c.execute("INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle) VALUES ('B1', 'bench', '全月平均法')");
+    QStringList cases;
+    for (int m = 0; m < 7; ++m) cases << QStringLiteral("WHEN %1 THEN '%2'").arg(m).arg(QString::fromUtf8(kMethods[m]));
+    c.execute(kSeq + QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName, cValueType) "
+                                    "SELECT 'BI' || CAST(i - 1 AS VARCHAR(10)), 'bench', CASE (i - 1) % 7 %1 END FROM n")
+                          .arg(cases.join(QLatin1Char(' '))),
+              {kInventories});
+    c.execute("INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) SELECT cInvCode, 11.5 FROM Inventory "
+              "WHERE cInvCode LIKE 'BI%' AND cValueType IN ('计划价法', '售价法')");
+    tx.commit();
+}
+
+// n opening rows and the receipts; the previous set is removed first.
+void writeRows(db::Connection &c, int n) {
+    db::Transaction tx(c);
+    for (const char *t : {"Qv_Subsidiary", "RdRecords01", "RdRecord01", "Mz_T_VMIUsedVouchs", "Mz_T_VMIUsedVouch", "PurSettleVouchs",
+                          "PurSettleVouch", "Qv_Summary", "Qv_Valuationass", "Qv_SubsidiaryPreAss"})
+        c.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+    const QString inv = QStringLiteral("'BI' || CAST(i % %1 AS VARCHAR(10))").arg(kInventories);
+    c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, "
+                                    "iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) "
+                                    "SELECT 1, '期初', ?, 0, ?, '34', 'B1', %1, 1 + i % 50, 2 + i % 13, (1 + i % 50) * (2 + i % 13), 0, 1, 0 FROM n")
+                          .arg(inv),
+              {n, kYear, kYear * 100});
+    const auto receipts = [&](const QString &prefix, const QString &busType, int count, const QString &extraHead,
+                              const QString &extraLine, const QString &extraLineValues) {
+        c.execute(kSeq + QStringLiteral("INSERT INTO RdRecord01 (cVouchType, cCode, dDate, cBusType, cWhCode, bRdFlag, cMaker%1) "
+                                        "SELECT '01', ? || CAST(i AS VARCHAR(10)), '2024-02-10', ?, 'B1', 1, 'clerk'%2 FROM n")
+                              .arg(extraHead.isEmpty() ? QString() : QStringLiteral(", ") + extraHead,
+                                   extraHead.isEmpty() ? QString() : QStringLiteral(", 0")),
+                  {count, prefix, busType});
+        c.execute(QStringLiteral("INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iUnitCost, iPrice") + extraLine
+                      + QStringLiteral(") SELECT r.ID, 'BI' || CAST(r.ID % ") + QString::number(kInventories)
+                      + QStringLiteral(" AS VARCHAR(10)), 10, 3, 30") + extraLineValues
+                      + QStringLiteral(" FROM RdRecord01 r WHERE r.cCode LIKE ?"),
+                  {prefix + QLatin1Char('%')});
+    };
+    receipts("BP", "普通采购", n / 10, {}, {}, {});
+    receipts("BO", "委外加工", n / 20, {}, ", iMaterialFee", ", 12");
+    c.execute(kSeq + QStringLiteral("INSERT INTO Mz_T_VMIUsedVouch (cCode, cVouchType, dDate, cBusType, cWhCode, bMzFirst) "
+                                    "SELECT 'BV' || CAST(i AS VARCHAR(10)), '70', '2024-02-15', '普通采购', 'B1', 0 FROM n"),
+              {n / 20});
+    c.execute(QStringLiteral("INSERT INTO Mz_T_VMIUsedVouchs (ID, cInvCode, iConfirmQuantity, iCost, iMoney) "
+                             "SELECT ID, 'BI' || CAST(ID % %1 AS VARCHAR(10)), 4, 5, 20 FROM Mz_T_VMIUsedVouch").arg(kInventories));
+    // every fifth purchase line settled in part before and in part after the start
+    c.execute("INSERT INTO PurSettleVouch (cSVCode, dSVDate) VALUES ('S1', '2024-02-20')");
+    c.execute("INSERT INTO PurSettleVouch (cSVCode, dSVDate) VALUES ('S2', '2024-03-10')");
+    for (const char *code : {"S1", "S2"})
+        c.execute(QStringLiteral("INSERT INTO PurSettleVouchs (PSVID, iRdsID, cUpSoType, iSVQuantity, iSVAPrice) "
+                                 "SELECT h.PSVID, l.AutoID, '01', 2, 6 FROM RdRecords01 l, PurSettleVouch h "
+                                 "WHERE h.cSVCode = ? AND l.AutoID % 5 = 0"),
+                  {QString::fromLatin1(code)});
+    c.execute("UPDATE RdRecords01 SET iSQuantity = 4, iMoney = 12 WHERE AutoID % 5 = 0");
+    tx.commit();
+    c.execute("ANALYZE");
+}
+
+void login(db::Connection &c) {
+    Session &s = session();
+    auto handle = db::ConnectionPtr(&c, [](db::Connection *) {});
+    s.gLogin.reset();
+    auto l = std::make_shared<host::HostLogin>();
+    if (!l->Login(handle, "001", QString::number(kYear), "demo", kPassword, QDate(kYear, 3, 15)))
+        throw db::DbError(db::DbError::Kind::Other, l->LastError());
+    s.gLogin = l;
+    s.gDbHelper = std::make_shared<db::DatabaseHelper>(handle);
+    s.gConn = s.gDbConnect = s.gDbHelper->connectionPtr();
+    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, "001", kYear, QDate(kYear, 3, 15));
+}
+
+db::Connection &use(bench::Engine e, int n) {
+    EngineData &d = engines()[e];
+    if (!d.database) {
+        d.database = std::make_unique<bench::BenchDatabase>(e);
+        admin::initDatabase(*d.database->connection(), true, kYear, {}, kPassword);
+        writeBase(*d.database->connection());
+    }
+    if (d.storedRows != n) {
+        writeRows(*d.database->connection(), n);
+        d.storedRows = n;
+    }
+    login(*d.database->connection());
+    return *d.database->connection();
+}
+
+// The result rows of the posting in plain statements.
+void floorWrites(db::Connection &c) {
+    const QVariant begin = QStringLiteral("2024-03-01");
+    c.execute("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iPeriod < 3 AND iYear = ?", {kYear});
+    c.execute("UPDATE Qv_Subsidiary SET cPZID = '0', dKeepDate = ?, cAccounter = 'demo', cHandler = 'demo', cMaker = 'demo', "
+              "cVouCode = CAST(-AutoID AS VARCHAR(20)), ID = -AutoID WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL",
+              {begin, kYear});
+    c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
+              "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, imaterialfee, iprocessfee, cSRCVouType) "
+              "SELECT 1, r.cBusType, r.cCode, l.AutoID, r.dDate, ?, ?, 0, ?, r.ID, '33', r.cWhCode, l.cInvCode, "
+              "l.iQuantity - COALESCE(l.iSQuantity, 0) + COALESCE(s.q, 0), l.iUnitCost, "
+              "round(l.iPrice - COALESCE(l.iMoney, 0) + COALESCE(s.p, 0), 2), 'demo', 1, 1, 0, l.iMaterialFee, "
+              "l.iPrice - COALESCE(l.iMaterialFee, 0), '01' "
+              "FROM RdRecord01 r INNER JOIN RdRecords01 l ON l.ID = r.ID LEFT JOIN (SELECT x.iRdsID AS id, SUM(x.iSVQuantity) AS q, "
+              "SUM(x.iSVAPrice) AS p FROM PurSettleVouchs x INNER JOIN PurSettleVouch h ON h.PSVID = x.PSVID "
+              "WHERE h.dSVDate >= ? GROUP BY x.iRdsID) s ON s.id = l.AutoID",
+              {begin, kYear, kYear * 100, begin});
+    c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
+              "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType) "
+              "SELECT 1, r.cBusType, r.cCode, l.AutoID, r.dDate, ?, ?, 0, ?, r.ID, '33', r.cWhCode, l.cInvCode, l.iConfirmQuantity, "
+              "l.iCost, l.iMoney, 'demo', 1, 1, 0, '70' FROM Mz_T_VMIUsedVouch r INNER JOIN Mz_T_VMIUsedVouchs l ON l.ID = r.ID",
+              {begin, kYear, kYear * 100});
+    c.execute("UPDATE RdRecords01 SET cbAccounter = 'demo', fACost = iUnitCost, iAPrice = iPrice");
+    c.execute("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = 'demo'");
+    c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
+              "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType) "
+              "SELECT bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, 3, iymonth + 3, iPZID, '24', cWhCode, cInvCode, "
+              "-iAInQuantity, iInCost, -iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType FROM Qv_Subsidiary "
+              "WHERE iYear = ? AND cVouType = '33'",
+              {kYear});
+    c.execute("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cInvCode, InID, dIKeepDate, iIQuantity, iICost, iIPrice, iPreYear) "
+              "SELECT q.AutoID, q.cVouCode, q.cInvCode, q.ID, q.dKeepDate, q.iAInQuantity, q.iInCost, q.iAInPrice, 1 FROM Qv_Subsidiary q "
+              "INNER JOIN Inventory i ON i.cInvCode = q.cInvCode WHERE q.iYear = ? AND q.cVouType = '34' "
+              "AND i.cValueType IN ('先进先出法', '后进先出法')",
+              {kYear});
+    c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iNum, iMoney, iDirect, iperiod) "
+              "SELECT cInvCode, iYear, 0, SUM(iAInQuantity), SUM(iAInPrice), 0, 1 FROM Qv_Subsidiary "
+              "WHERE iYear = ? AND iMonth = 0 AND cVouType = '34' GROUP BY cInvCode, iYear",
+              {kYear});
+    c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iINum, iNum, iIMoney, iMoney, iDirect, iperiod) "
+              "SELECT cInvCode, iYear, 3, SUM(CASE WHEN cVouType = '24' THEN iAInQuantity ELSE 0 END), SUM(iAInQuantity), "
+              "SUM(CASE WHEN cVouType = '24' THEN iAInPrice ELSE 0 END), SUM(iAInPrice), 0, 0 FROM Qv_Subsidiary "
+              "WHERE iYear = ? AND cVouType IN ('34', '24') GROUP BY cInvCode, iYear",
+              {kYear});
+    c.execute("UPDATE AccInformation SET cValue = 'True' WHERE cSysID = 'Qv' AND cName = 'bKovin'");
+}
+
+void Posting(benchmark::State &state, bench::Engine e) {
+    const int n = int(state.range(0));
+    db::Connection &c = use(e, n);
+    for (auto _ : state) {
+        c.BeginTrans();
+        qc::QcPost post(kYear);
+        QElapsedTimer clock;
+        clock.start();
+        QString lastStep;
+        if (qEnvironmentVariableIsSet("QC_POST_STEPS"))
+            post.setProgress([&](int, int, const QString &key) {
+                if (!lastStep.isEmpty()) fprintf(stderr, "%s %lld ms\n", qPrintable(lastStep), clock.restart());
+                lastStep = key;
+            });
+        const bool ok = post.PostQc();
+        state.PauseTiming();
+        const int estimates = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '33'").toInt();
+        c.RollbackTrans();
+        if (!ok) state.SkipWithError((post.message().key + QLatin1Char(' ') + post.failure()).toUtf8().constData());
+        else if (estimates != n / 10 + n / 20 + n / 20) state.SkipWithError("not every estimate row was written");
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = n;
+}
+
+void Floor(benchmark::State &state, bench::Engine e) {
+    const int n = int(state.range(0));
+    db::Connection &c = use(e, n);
+    for (auto _ : state) {
+        c.BeginTrans();
+        floorWrites(c);
+        state.PauseTiming();
+        c.RollbackTrans();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = n;
+}
+
+void registerAll(bench::Engine e) {
+    QList<int> sizes = {100000, 200000};
+    const QString env = qEnvironmentVariable("QC_POST_ROWS");
+    if (!env.isEmpty()) {
+        sizes.clear();
+        for (const QString &s : env.split(QLatin1Char(','))) sizes << s.trimmed().toInt();
+    }
+    const std::string tag = bench::engineName(e).toStdString();
+    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
+             {"QcPostFloor", Floor}, {"QcPost", Posting}}) {
+        auto *b = benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e);
+        for (int s : sizes) b->Arg(s);
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerAll(bench::Engine::SQLite);
+    if (bench::postgresAvailable()) registerAll(bench::Engine::PostgreSQL);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ResetSession();
+    engines().clear();
+    return 0;
+}

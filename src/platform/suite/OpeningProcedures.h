@@ -1,0 +1,30 @@
+// Stand in for the stored procedures of the opening bookkeeping (Qv_ADDQCArea, Qv_sp_QCAss) and
+// of the lists of documents not yet taken into costing (Qv_SP_WriteUnAccountVouchFor...). Each
+// runs on the caller's connection, inside the caller's transaction, and reports failure only by
+// raising DbError.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QDate>
+#include <QString>
+
+namespace suite {
+
+// Posting work rows in Qv_AccountArea, one per row of the data-source table (a copy of ledger
+// rows), with the valuation style that applies under the costing basis (the inventory's method
+// when costing by inventory, else the warehouse's); Qv_SubsidiaryPreAss emptied and filled with
+// one layer per first-in-first-out or last-in-first-out opening row (by the inventory's method).
+void Qv_ADDQCArea(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis);
+
+// Books the opening: every layer must have its valuation layer (valueid), and the opening rows
+// of the year learn it as ValueID. errmsg stays empty; failure raises.
+void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int startPeriod, const QString &user, int reserved,
+                 QString &errmsg, const QString &kind);
+
+// Refills the list table of a document type with the documents that have a line not yet
+// taken into costing (no costing accounter). family: "Wj", "Wj32", "Mz", "Kq" or "Yk".
+// A type whose documents this database does not keep leaves its list empty.
+void Qv_SP_WriteUnAccountVouchFor(db::Connection &c, const QString &family, const QString &type);
+
+} // namespace suite

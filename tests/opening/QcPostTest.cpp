@@ -1,0 +1,377 @@
+#include "Failpoint.h"
+#include "apps/cli/InitDb.h"
+#include "TestSession.h"
+#include "opening/QcPost.h"
+#include "suite/clsAccount.h"
+
+#include <gtest/gtest.h>
+
+using namespace ledgerwick;
+
+namespace {
+
+constexpr int kYear = 2025;
+const QString kUser = QStringLiteral("demo");
+
+// A first costing year that starts in March: opening rows of an average, a first-in-first-out
+// and a planned-price inventory, a goods-shipped row, and receipts of February that were not
+// (or only partly) settled at the start: an ordinary purchase, a VMI usage and an outsourced
+// processing receipt.
+class QcPostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSession();
+        d = testdb::fresh();
+        testsession::install(c(), kYear, kUser, QStringLiteral("001"), QDate(kYear, 3, 15));
+        for (int m = 1; m <= 12; ++m) {
+            const QDate b(kYear, m, 1);
+            testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", kYear}, {"iID", m}, {"dBegin", db::dateParam(b)},
+                                              {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
+            testdb::insert(c(), "Dz_mend", {{"iYear", kYear}, {"iPeriod", m}, {"iyPeriod", kYear * 100 + m}});
+        }
+        option("Qv", "dQvStartDate", "2025-03-01");
+        option("Qv", "dQvFirstDate", "2025-03-01");
+        option("Qv", "cValueStyle", "按存货核算");
+        option("Qv", "cEstimate", "月初回冲");
+        option("Qv", "bKovin", "False");
+        option("Mz", "dMzStartDate", "2025-01-01");
+        option("Pn", "dPnFirstDate", "2025-01-01");
+        option("Vx", "cSysVersion", "工业");
+
+        testdb::insert(c(), "Warehouse", {{"cWhCode", "01"}, {"cWhName", "原料库"}, {"cWhValueStyle", "全月平均法"}});
+        inventory("A01", "全月平均法");
+        inventory("F01", "先进先出法");
+        inventory("P01", "计划价法");
+        testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"fInvRCost", 12}});
+
+        opening("A01", 10, 100);
+        opening("F01", 5, 50, {{"cVouCode", ""}});
+        opening("P01", 2, 24, {{"cVouCode", "QC-7"}});
+        testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "05"}, {"cInvCode", "A01"},
+                                                {"iAInQuantity", 3}, {"iAInPrice", 30}, {"cWhCode", "01"}});
+
+        // purchase receipt: 10 received, 7 settled so far, of which 3 after the start
+        receipt(1, "普通采购", "2025-02-10", "A01", 10, 100, {{"iSQuantity", 7}, {"iMoney", 70}, {"iUnitCost", 10}});
+        settle(1, "2025-02-20", 1, 4, 40, "01");
+        settle(2, "2025-03-10", 1, 3, 30, "01");
+        c().execute("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 1 WHERE PSVID = 2");
+        // outsourced processing: nothing settled
+        receipt(2, "委外加工", "2025-02-12", "A01", 5, 40, {{"iUnitCost", 8}, {"iMaterialfee", 25}});
+        testdb::insert(c(), "Mz_T_VMIUsedVouch", {{"ID", 1}, {"cVouchType", "70"}, {"cCode", "VMI1"}, {"dDate", "2025-02-15"},
+                                                  {"cBusType", "普通采购"}, {"cWhCode", "01"}, {"bMzFirst", 0}});
+        testdb::insert(c(), "Mz_T_VMIUsedVouchs", {{"AutoID", 1}, {"ID", 1}, {"cInvCode", "F01"}, {"iConfirmQuantity", 4},
+                                                   {"iCost", 5}, {"iMoney", 20}});
+    }
+    void TearDown() override {
+        ResetSession();
+        d.conn.reset();
+    }
+    db::Connection &c() { return *d.conn; }
+    void option(const char *module, const char *name, const QVariant &value) { testsession::setOption(c(), module, name, value); }
+    void inventory(const char *code, const char *method) {
+        testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code}, {"cValueType", method}});
+    }
+    void opening(const char *inv, double qty, double amount, testdb::Row more = {}) {
+        testdb::Row r{{"bRdFlag", 1}, {"iYear", kYear}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", "01"}, {"cInvCode", inv},
+                      {"iAInQuantity", qty}, {"iAInPrice", amount}, {"cBusType", "期初"}};
+        for (auto &kv : more) r.push_back(kv);
+        testdb::insert(c(), "Qv_Subsidiary", r);
+    }
+    void receipt(int id, const char *busType, const char *date, const char *inv, double qty, double amount, testdb::Row line = {}) {
+        testdb::insert(c(), "RdRecord01", {{"ID", id}, {"cVouchType", "01"}, {"cCode", QStringLiteral("RK%1").arg(id)},
+                                           {"dDate", date}, {"cBusType", busType}, {"cWhCode", "01"}, {"bMzFirst", 0},
+                                           {"bPnFirst", 0}, {"bRdFlag", 1}, {"cMaker", "clerk"}});
+        testdb::Row r{{"AutoID", id}, {"ID", id}, {"cInvCode", inv}, {"iQuantity", qty}, {"iPrice", amount}};
+        for (auto &kv : line) r.push_back(kv);
+        testdb::insert(c(), "RdRecords01", r);
+    }
+    void settle(int psvid, const char *date, int line, double qty, double amount, const char *type) {
+        testdb::insert(c(), "PurSettleVouch", {{"PSVID", psvid}, {"dSVDate", date}});
+        testdb::insert(c(), "PurSettleVouchs", {{"PSVID", psvid}, {"iRdsID", line}, {"cUpsoType", type}, {"iSVQuantity", qty},
+                                                {"iSVAPrice", amount}, {"bAccount", 0}, {"bIsPurAcc", 0}});
+    }
+    double num(const QString &sql, const db::Params &p = {}) { return c().scalar(sql, p).toDouble(); }
+    int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
+
+    bool post() {
+        qc::QcPost p(kYear);
+        const bool ok = p.PostQc();
+        last = p.message();
+        lastFailure = p.failure();
+        return ok;
+    }
+    qc::PostMessage last;
+    QString lastFailure;
+    testdb::Database d;
+};
+
+} // namespace
+
+TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
+    testdb::insert(c(), "RdRecord08", {{"ID", 1}, {"cVouchType", "08"}, {"cCode", "QT1"}, {"dDate", "2025-03-05"}, {"cWhCode", "01"}});
+    testdb::insert(c(), "RdRecords08", {{"ID", 1}, {"cInvCode", "A01"}, {"iQuantity", 1}});
+    testdb::insert(c(), "Qv_Wj_UnAccountVouch01", {{"cVouchType", "01"}, {"ID", 99}, {"cCode", "OLD"}});
+    const QStringList tablesBefore = db::userTables(c());
+    QList<int> steps;
+    qc::QcPost p(kYear);
+    p.setProgress([&](int done, int total, const QString &) {
+        EXPECT_EQ(total, qc::QcPost::StepCount);
+        steps << done;
+    });
+    ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
+    EXPECT_EQ(steps.first(), 0);
+    EXPECT_EQ(steps.last(), qc::QcPost::StepCount);
+
+    // months before the start closed; opening rows stamped, codes and ids filled
+    EXPECT_EQ(count("Dz_mend", "bFlag_Qv = 1"), 2);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '34' AND cAccounter = ? AND dKeepDate = ? AND cPZID = '0'", {kUser, "2025-03-01"}), 3);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '34' AND CAST(cVouCode AS INTEGER) = -AutoID AND ID = -AutoID"), 2);
+    EXPECT_EQ(c().scalar("SELECT cVouCode FROM Qv_Subsidiary WHERE cInvCode = 'P01'").toString(), "QC-7");
+    EXPECT_TRUE(c().scalar("SELECT ID FROM Qv_Subsidiary WHERE cInvCode = 'P01'").isNull());  // code not negative
+    EXPECT_EQ(count("Qv_EnSubsidiary", "cAccounter = ? AND dKeepDate = ?", {kUser, "2025-03-01"}), 1);
+
+    // estimates: purchase 10 - 7 + 3 at 100 - 70 + 30, VMI 4 at cost 5, outsourced 5 split into fees
+    const auto est = [&](const char *src, const char *col) {
+        return num(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE cVouType = '33' AND cSRCVouType = ? AND iMonth = 0 "
+                                  "AND cBusType = ?").arg(col),
+                   {QString(src).left(2), QString(src).mid(2)});
+    };
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '33' AND iYear = ? AND dKeepDate = ? AND cAccounter = ? AND bFlag = 1",
+                    {kYear, "2025-03-01", kUser}),
+              3);
+    EXPECT_DOUBLE_EQ(est("01普通采购", "iAInQuantity"), 6);
+    EXPECT_DOUBLE_EQ(est("01普通采购", "iAInPrice"), 60);
+    EXPECT_DOUBLE_EQ(est("70普通采购", "iAInQuantity"), 4);
+    EXPECT_DOUBLE_EQ(est("70普通采购", "iAInPrice"), 20);
+    EXPECT_DOUBLE_EQ(est("01委外加工", "iAInPrice"), 40);
+    EXPECT_DOUBLE_EQ(est("01委外加工", "imaterialfee"), 25);
+    EXPECT_DOUBLE_EQ(est("01委外加工", "iprocessfee"), 15);
+    // sources marked; the purchase line kept its cost; settlements before the start accounted,
+    // the later one reopened
+    EXPECT_EQ(count("RdRecords01", "cbaccounter = ?", {kUser}), 2);
+    EXPECT_DOUBLE_EQ(num("SELECT facost FROM RdRecords01 WHERE AutoID = 1"), 10);
+    EXPECT_DOUBLE_EQ(num("SELECT iAPrice FROM RdRecords01 WHERE AutoID = 1"), 100);
+    EXPECT_EQ(count("Mz_T_VMIUsedVouchs", "cbaccounter = ?", {kUser}), 1);
+    EXPECT_EQ(count("PurSettleVouchs", "PSVID = 1 AND bAccount = 1"), 1);
+    EXPECT_EQ(count("PurSettleVouchs", "PSVID = 2 AND bAccount = 0"), 1);
+
+    // reversals in the start period, negated
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '24' AND iMonth = 3 AND dKeepDate = ?", {"2025-03-01"}), 3);
+    EXPECT_DOUBLE_EQ(num("SELECT SUM(iAInQuantity) FROM Qv_Subsidiary WHERE cVouType = '24'"), -15);
+
+    // the FIFO row's layer, pointing at itself, known to its layer source and ledger row
+    EXPECT_EQ(count("Qv_Valuationass", "cInvCode = 'F01' AND iPreYear = 1 AND bakid = AutoID AND iIQuantity = 5"), 1);
+    EXPECT_EQ(count("Qv_SubsidiaryPreAss", "valueid IS NOT NULL"), 1);
+    EXPECT_EQ(count("Qv_Subsidiary", "cInvCode = 'F01' AND cVouType = '34' AND ValueID IS NOT NULL"), 1);
+    EXPECT_EQ(count("Qv_AccountArea"), 0);
+
+    // summary: the opening per inventory; the start month adds the reversals
+    EXPECT_DOUBLE_EQ(num("SELECT iNum FROM Qv_Summary WHERE cInvCode = 'A01' AND iMonth = 0 AND iperiod = 1"), 10);
+    EXPECT_DOUBLE_EQ(num("SELECT iINum FROM Qv_Summary WHERE cInvCode = 'A01' AND iMonth = 3 AND iperiod = 0"), -11);
+    EXPECT_DOUBLE_EQ(num("SELECT iNum FROM Qv_Summary WHERE cInvCode = 'F01' AND iMonth = 3"), 1);
+    EXPECT_EQ(count("Qv_Summary", "iYear = ?", {kYear}), 6);
+
+    EXPECT_EQ(c().scalar("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'bKovin'").toString(), "True");
+    // the lists of documents not yet costed are rebuilt from the documents
+    EXPECT_EQ(count("Qv_Wj_UnAccountVouch08"), 1);
+    EXPECT_EQ(count("Qv_Wj_UnAccountVouch01", "cCode = 'OLD'"), 0);
+    // no scratch table is left behind
+    EXPECT_EQ(db::userTables(c()), tablesBefore);
+}
+
+TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        const char *key;
+        QString arg;
+    };
+    const QList<Case> cases = {
+        {"consignment goods shipped not fetched",
+         [&] {
+             option("Kq", "dStartDate", "2025-01-01");
+             option("Qv", "cEnDispAccountStyle", "发出商品");
+             option("Vx", "bCommitSell", "1");
+         },
+         "Y6.Qv.Y671.00349", {}},
+        {"ordinary goods shipped not fetched, instalments fetched",
+         [&] {
+             option("Kq", "dStartDate", "2025-01-01");
+             option("Qv", "bSaleType", "发出商品");
+             option("Qv", "cGetDataFqsk", "True");
+         },
+         "Y6.Qv.Y671.00348", {}},
+        {"outsourced receipt without material fee", [&] { c().execute("UPDATE RdRecords01 SET iMaterialfee = NULL WHERE AutoID = 2"); },
+         "Y6.Qv.Y671.00320", "RK2"},
+        {"outsourced inventory without method",
+         [&] { c().execute("UPDATE Inventory SET cValueType = NULL WHERE cInvCode = 'A01'"); }, "Y6.Qv.DORVEL.APP.02050923",
+         "A01"},
+        {"planned-price purchase without planned cost",
+         [&] { c().execute("UPDATE RdRecords01 SET cInvCode = 'P01' WHERE AutoID = 1"); c().execute("DELETE FROM InvCheckFreeQv870"); },
+         "Y6.Qv.DORVEL.APP.02050922", "P01"},
+        {"posting row without valuation style",
+         [&] {
+             option("Qv", "cValueStyle", "按仓库核算");
+             c().execute("UPDATE Warehouse SET cWhValueStyle = NULL");
+         },
+         "Y6.Qv.Kovin.00602", {}},
+        {"estimate component refuses", [] { suite::clsAccount::failNextAccountSub() = true; }, "Y6.Qv.Post.RolledBack", {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        k.arrange();
+        const failpoint::Digest before = failpoint::digest(c());
+        EXPECT_FALSE(post());
+        EXPECT_EQ(last.key, QString::fromLatin1(k.key));
+        if (!k.arg.isEmpty()) {
+            EXPECT_EQ(last.args, QStringList{k.arg});
+        }
+        EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+        EXPECT_FALSE(c().inTransaction());
+        suite::clsAccount::failNextAccountSub() = false;
+        TearDown();
+    }
+}
+
+TEST_F(QcPostTest, AFailureAtAnyStatementLeavesTheDatabaseAsItWas) {
+    option("Qv", "bCalEnSubsidiaryForST", "1");
+    int failed = 0;
+    const failpoint::Result r = failpoint::atEveryStatement(c(), [&] {
+        if (!post()) {
+            ++failed;
+            EXPECT_TRUE(last.key == "Y6.Qv.Post.RolledBack" || last.key == "Y6.Qv.Post.CheckFailed") << last.key.toStdString();
+        }
+    });
+    EXPECT_TRUE(r.wrote);
+    EXPECT_GT(r.statements, 60);
+    EXPECT_EQ(failed, r.statements);
+    EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+}
+
+TEST_F(QcPostTest, LaterYearPostsOnlyStampsLayersSummaryAndReversals) {
+    option("Qv", "dQvFirstDate", "2024-03-01");
+    option("Qv", "dQvStartDate", "2024-03-01");
+    testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", 2024}, {"iID", 3}, {"dBegin", "2024-03-01"}, {"dEnd", "2024-03-31"}});
+    // an estimate row already in the year gets its reversal in period 1
+    testdb::insert(c(), "Qv_Subsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "33"}, {"cBusType", "普通采购"},
+                                          {"cInvCode", "A01"}, {"iAInQuantity", 2}, {"iAInPrice", 20}, {"cAccounter", "x"}});
+    ASSERT_TRUE(post()) << lastFailure.toStdString();
+    EXPECT_EQ(count("Dz_mend", "bFlag_Qv = 1"), 0);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '33'"), 1);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '24' AND iMonth = 1 AND iAInQuantity = -2"), 1);
+    EXPECT_EQ(count("RdRecords01", "cbaccounter IS NOT NULL"), 0);
+    EXPECT_EQ(count("PurSettleVouchs", "PSVID = 1 AND bAccount = 1"), 0);
+    EXPECT_EQ(count("Qv_Summary", "iMonth = 0"), 3);
+}
+
+TEST_F(QcPostTest, GoodsShippedSplitPricesFromTheDefaultVersion) {
+    option("Qv", "bCalEnSubsidiaryForST", "1");
+    option("Qv", "iStrsPriDecDgt", "4");
+    testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "05"}, {"cInvCode", "P01"},
+                                            {"iAInQuantity", 3}, {"iAInPrice", 100}});
+    testdb::insert(c(), "bas_part", {{"partid", 7}, {"invcode", "A01"}});
+    testdb::insert(c(), "bw_CO_CoVersion", {{"coversion", "V1"}, {"DefaultVer", 1}});
+    testdb::insert(c(), "bw_CO_CoVersion", {{"coversion", "V0"}, {"DefaultVer", 0}});
+    testdb::insert(c(), "bw_CO_InvStdPrice", {{"ipartid", 7}, {"coversion", "V1"}, {"fInvStdCost", 9}, {"fLaborStdCost", 1}});
+    testdb::insert(c(), "bw_CO_InvStdPrice", {{"ipartid", 7}, {"coversion", "V0"}, {"fInvStdCost", 99}});
+    const int a = c().scalar("SELECT AutoID FROM Qv_EnSubsidiary WHERE cInvCode = 'A01'").toInt();
+    const int p = c().scalar("SELECT AutoID FROM Qv_EnSubsidiary WHERE cInvCode = 'P01'").toInt();
+    // variances for both rows; P01 has no part, so its split stays unpriced
+    testdb::insert(c(), "bw_CO_EnSubsidiary", {{"iQvSubID", a}, {"fInvPriceDif", 2.5}});
+    testdb::insert(c(), "bw_CO_EnSubsidiary", {{"iQvSubID", p}, {"fInvPriceDif", 4}});
+    ASSERT_TRUE(post()) << lastFailure.toStdString();
+
+    EXPECT_EQ(count("Qv_EnSubsidiary_STSub"), 2);
+    EXPECT_DOUBLE_EQ(num("SELECT fInvStdPrice FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID = ?", {a}), 27);
+    EXPECT_DOUBLE_EQ(num("SELECT fLaborStdPrice FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID = ?", {a}), 3);
+    // standard 27 + 3, plus the variance 2.5
+    EXPECT_DOUBLE_EQ(num("SELECT iAInPrice FROM Qv_EnSubsidiary WHERE AutoID = ?", {a}), 32.5);
+    // not revalued to its variance alone, and its unit cost to the price decimals
+    EXPECT_DOUBLE_EQ(num("SELECT iAInPrice FROM Qv_EnSubsidiary WHERE AutoID = ?", {p}), 100);
+    EXPECT_DOUBLE_EQ(num("SELECT iInCost FROM Qv_EnSubsidiary WHERE AutoID = ?", {p}), 33.3333);
+    EXPECT_DOUBLE_EQ(num("SELECT fUnitPriceDif FROM bw_CO_DispatchListCost WHERE AutoID = ?", {a}), 0.8333);
+    EXPECT_EQ(count("bw_CO_DispatchListCost"), 2);
+    // the creation stamp is a date and time of today, not the year number
+    EXPECT_TRUE(c().scalar("SELECT dcreatedate FROM Qv_EnSubsidiary_STSub ORDER BY AutoID LIMIT 1").toString().startsWith(
+        QDate::currentDate().toString("yyyy-MM-dd")));
+}
+
+TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
+    option("Qv", "bDifCredit", "True");
+    c().execute("UPDATE RdRecords01 SET cInvCode = 'P01'");
+    // a planned-price receipt without a unit cost of its own
+    receipt(3, "普通采购", "2025-02-11", "P01", 2, 0);
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+    const auto row = [&](int line, const char *cols) {
+        const db::Recordset rs = c().query(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE cVouType = '33' AND cSRCVouType = '01' AND ID = ?").arg(cols), {line});
+        EXPECT_EQ(rs.RecordCount(), 1);
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i) out << (rs.value(i).isNull() ? QStringLiteral("-") : QString::number(rs.value(i).toDouble()));
+        return out.join(' ');
+    };
+    // purchase: valued at the planned 12; the actual 60 lies 12 below it
+    EXPECT_EQ(row(1, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 72 -12 -");
+    EXPECT_EQ(row(3, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 24 - -");
+    EXPECT_DOUBLE_EQ(num("SELECT ipunitcost FROM RdRecords01 WHERE AutoID = 1"), 12);
+    EXPECT_DOUBLE_EQ(num("SELECT facost FROM RdRecords01 WHERE AutoID = 1"), 10);
+    EXPECT_DOUBLE_EQ(num("SELECT facost FROM RdRecords01 WHERE AutoID = 3"), 12);
+    EXPECT_DOUBLE_EQ(num("SELECT iAPrice FROM RdRecords01 WHERE AutoID = 3"), 24);
+    // outsourced, industrial edition, credit differences kept apart: planned 60 above actual 40
+    EXPECT_EQ(row(2, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 60 - 20");
+}
+
+TEST(QcPostDemo, TheDemoAccountShowsEveryKindOfPostedRow) {
+    ResetSession();
+    testdb::Database d = testdb::fresh();
+    db::Connection &c = *d.conn;
+    admin::writeOptionRows(c);
+    admin::writeDemo(c, kYear);
+    testsession::install(c, kYear, kUser, QStringLiteral("001"), QDate(kYear, 1, 15));
+    qc::QcPost p(kYear);
+    ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
+    const auto n = [&](const char *table, const QString &where) { return testdb::count(c, table, where); };
+    EXPECT_EQ(n("Qv_Subsidiary", "cVouType = '34' AND cAccounter IS NULL"), 0);
+    EXPECT_EQ(n("Qv_Subsidiary", "cVouType = '33'"), 3);
+    EXPECT_EQ(n("Qv_Subsidiary", "cVouType = '24'"), 3);
+    EXPECT_EQ(n("Qv_Valuationass", "iPreYear = 1"), 3);
+    EXPECT_GT(n("Qv_Summary", "iMonth = 0 AND iperiod = 1"), 0);
+    EXPECT_GT(n("Qv_Summary", "iperiod = 0"), 0);
+    EXPECT_EQ(n("Qv_EnSubsidiary", "cAccounter IS NOT NULL"), 1);
+    EXPECT_EQ(n("Qv_Wj_UnAccountVouch08", "cCode = 'QTRK0001'"), 1);
+    EXPECT_EQ(n("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'True'"), 1);
+    ResetSession();
+}
+
+TEST_F(QcPostTest, EstimateComponentBooksOneRecord) {
+    suite::clsAccount account;
+    db::ConnectionPtr second;
+    QDate begin(kYear, 3, 1);
+    QString basis = "按存货核算";
+    account.Init(testsession::handle(c()), second, begin, kUser, QString::number(kYear), 0, false, basis);
+    EXPECT_EQ(second.get(), &c());  // the one connection comes back
+    QString record = "<root a0=\"a1\" a1=\"a普通采购\" a3=\"aRK9\" a4=\"a77\" a7=\"a2025-02-01\" a13=\"a33\" a16=\"a01\" "
+                     "a17=\"aA01\" a27=\"a2.5\" a29=\"a4\" a31=\"a10.01\" a34=\"a-1.5\" a41=\"a\" a124=\"a01\" a128=\"a2025\"/>";
+    ASSERT_TRUE(account.AccountSub(record));
+    const db::Recordset rs = c().query("SELECT cVouCode, ID, iAInQuantity, iAInPrice, iDebitDifCost, iCreditDifCost, cMemo, dKeepDate, "
+                                       "cAccounter, cVouType, iMonth FROM Qv_Subsidiary WHERE ID = 77");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text("cVouCode"), "RK9");
+    EXPECT_DOUBLE_EQ(rs.value("iAInPrice").toDouble(), 10.01);
+    EXPECT_DOUBLE_EQ(rs.value("iDebitDifCost").toDouble(), -1.5);
+    EXPECT_TRUE(rs.isNull("iCreditDifCost"));
+    EXPECT_EQ(rs.text("cMemo"), "");  // "a" alone is an empty text
+    EXPECT_EQ(rs.text("dKeepDate"), "2025-03-01");
+    EXPECT_EQ(rs.text("cVouType"), "33");
+    // a record without its inventory is refused; the switch refuses the next one
+    QString noInventory = "<root a4=\"a78\"/>";
+    EXPECT_FALSE(account.AccountSub(noInventory));
+    suite::clsAccount::failNextAccountSub() = true;
+    EXPECT_FALSE(account.AccountSub(record));
+    EXPECT_EQ(count("Qv_Subsidiary", "ID IN (77, 78)"), 1);
+}
+
+TEST(QcPostOptions, BooleansAreTrueOrOneOnly) {
+    for (const char *yes : {"True", "true", " 1 ", "TRUE"}) EXPECT_TRUE(qc::QcPost::optionIsTrue(yes)) << yes;
+    for (const char *no : {"", "False", "0", "yes", "-1"}) EXPECT_FALSE(qc::QcPost::optionIsTrue(no)) << no;
+}
