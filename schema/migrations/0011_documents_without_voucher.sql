@@ -78,3 +78,11 @@ ALTER TABLE Qv_Subsidiary ADD COLUMN psvsid INTEGER;
 CREATE INDEX IF NOT EXISTS ix_qvsub_psvsid ON Qv_Subsidiary (psvsid);
 CREATE INDEX IF NOT EXISTS ix_qvsub_id ON Qv_Subsidiary (ID);
 CREATE INDEX IF NOT EXISTS ix_qvsub_bus ON Qv_Subsidiary (cBusCode);
+
+-- Costing flags of the source lines the list checks for unposted lines.
+ALTER TABLE Mz_T_VMIUsedVouchs ADD COLUMN bCosting SMALLINT NOT NULL DEFAULT 1;
+ALTER TABLE SaleBillVouchs ADD COLUMN bCosting SMALLINT NOT NULL DEFAULT 1;
+ALTER TABLE PurBillVouchs ADD COLUMN bCosting SMALLINT NOT NULL DEFAULT 1;
+ALTER TABLE PurBillVouchs ADD COLUMN cbAccounter VARCHAR(60);
+CREATE INDEX IF NOT EXISTS ix_justinvouch_code ON JustInVouch (cJVCode);
+CREATE INDEX IF NOT EXISTS ix_vx_enum_code ON Vx_Enum (EnumType, LocaleId, EnumCode);

@@ -6,10 +6,7 @@
 #include "db/Catalog.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
-#if __has_include("vouchers/PzLinesTable.h")
 #include "vouchers/PzLinesTable.h"
-#define HAVE_PZ_LINES_TABLE 1
-#endif
 
 #include <QRegularExpression>
 
@@ -855,13 +852,7 @@ QStringList PzLineSteps() {
 
 void MakePzLines(bool linkBills) {
     db::Connection &c = conn();
-    const QString name = SessionTableName(QString::fromLatin1(kMakePzBase));
-    session().strMakePzTable = name;
-#ifdef HAVE_PZ_LINES_TABLE
-    vouchers::CreatePzLinesTable(c, name);
-#else
-    db::dropTableIfExists(c, name);
-#endif
+    pzlines::Create(c);
     MakeInventoryLines(linkBills);
     MakeCounterLines();
     MakeProvisionLines();
