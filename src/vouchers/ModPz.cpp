@@ -142,11 +142,6 @@ const char *const kLedgerOrder =
     "ORDER BY Qv_Subsidiary.cVouType NULLS FIRST, Qv_Subsidiary.dKeepDate NULLS FIRST, Qv_Subsidiary.cVouCode NULLS FIRST, "
     "Qv_Subsidiary.cWhCode NULLS FIRST, Qv_Subsidiary.AutoID";
 
-db::Params operator+(db::Params a, const db::Params &b) {
-    a.append(b);
-    return a;
-}
-
 void insertLedgerRows(db::Connection &c, const QString &list, const Condition &where, int year, const QString &locale) {
     const QString sql =
         insertOf(list, ledgerColumns(true),

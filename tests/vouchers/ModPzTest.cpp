@@ -166,34 +166,34 @@ TEST_F(ModPz, LedgerRowValuesFollowTheNameRuleAndTheTypeRules) {
     };
     db::Recordset r = row(receipt);
     ASSERT_EQ(r.RecordCount(), 1);
-    EXPECT_EQ(r.Fields("cVouchName").toString(), T("采购入库单(显示)"));  // the session's locale, not en-US
-    EXPECT_EQ(r.Fields("cBusTypeDis").toString(), T("普通采购(显示)"));
-    EXPECT_EQ(r.Fields("cWhValueStyleDis").toString(), T("全月平均(显示)"));
-    EXPECT_EQ(r.Fields("dKeepDate").toString(), QStringLiteral("2025-03-06"));
-    EXPECT_EQ(r.Fields("dVouDate").toString(), QStringLiteral("2025-03-05"));
-    EXPECT_EQ(r.Fields("cWhName").toString(), T("原料仓"));
-    EXPECT_EQ(r.Fields("cRdName").toString(), T("采购入库"));
-    EXPECT_EQ(r.Fields("cAccDepName").toString(), T("采购部"));
-    EXPECT_EQ(r.Fields("MainID").toInt(), 100);
-    EXPECT_EQ(r.Fields("iRdsID").toInt(), 1);
-    EXPECT_EQ(r.Fields("psvsid").toInt(), 7);
-    EXPECT_EQ(r.Fields("cMemo").toString(), QStringLiteral("m"));
-    EXPECT_EQ(r.Fields("cSource").toString(), QStringLiteral("Sub"));
-    EXPECT_EQ(r.Fields("bSel").toInt(), 0);
-    EXPECT_TRUE(r.Fields("cDigest").isNull());
-    EXPECT_EQ(r.Fields("cBusCode").toString(), QString());
-    EXPECT_EQ(row(direct).Fields("cVouchName").toString(), T("直运采购发票(显示)"));
+    EXPECT_EQ(r.value("cVouchName").toString(), T("采购入库单(显示)"));  // the session's locale, not en-US
+    EXPECT_EQ(r.value("cBusTypeDis").toString(), T("普通采购(显示)"));
+    EXPECT_EQ(r.value("cWhValueStyleDis").toString(), T("全月平均(显示)"));
+    EXPECT_EQ(r.value("dKeepDate").toString(), QStringLiteral("2025-03-06"));
+    EXPECT_EQ(r.value("dVouDate").toString(), QStringLiteral("2025-03-05"));
+    EXPECT_EQ(r.value("cWhName").toString(), T("原料仓"));
+    EXPECT_EQ(r.value("cRdName").toString(), T("采购入库"));
+    EXPECT_EQ(r.value("cAccDepName").toString(), T("采购部"));
+    EXPECT_EQ(r.value("MainID").toInt(), 100);
+    EXPECT_EQ(r.value("iRdsID").toInt(), 1);
+    EXPECT_EQ(r.value("psvsid").toInt(), 7);
+    EXPECT_EQ(r.value("cMemo").toString(), QStringLiteral("m"));
+    EXPECT_EQ(r.value("cSource").toString(), QStringLiteral("Sub"));
+    EXPECT_EQ(r.value("bSel").toInt(), 0);
+    EXPECT_TRUE(r.value("cDigest").isNull());
+    EXPECT_EQ(r.value("cBusCode").toString(), QString());
+    EXPECT_EQ(row(direct).value("cVouchName").toString(), T("直运采购发票(显示)"));
     r = row(carry);
-    EXPECT_EQ(r.Fields("cVouchName").toString(), T("差异结转单(显示)"));
-    EXPECT_EQ(r.Fields("cRdName").toString(), QString());
-    EXPECT_EQ(r.Fields("cAccDepCode").toString(), QString());
-    EXPECT_EQ(row(falseReturn).Fields("cVouchName").toString(), T("假退料单(显示)"));
-    EXPECT_EQ(row(reversal).Fields("MainID").toLongLong(), reversal);
-    EXPECT_EQ(row(transfer).Fields("cBusCode").toString(), QStringLiteral("B9"));
+    EXPECT_EQ(r.value("cVouchName").toString(), T("差异结转单(显示)"));
+    EXPECT_EQ(r.value("cRdName").toString(), QString());
+    EXPECT_EQ(r.value("cAccDepCode").toString(), QString());
+    EXPECT_EQ(row(falseReturn).value("cVouchName").toString(), T("假退料单(显示)"));
+    EXPECT_EQ(row(reversal).value("MainID").toLongLong(), reversal);
+    EXPECT_EQ(row(transfer).value("cBusCode").toString(), QStringLiteral("B9"));
     r = row(other);
-    EXPECT_EQ(r.Fields("cBusCode").toString(), QString());
-    EXPECT_EQ(r.Fields("cBusType").toString(), QString());
-    EXPECT_TRUE(r.Fields("cVouchName").isNull());  // no display name: empty
+    EXPECT_EQ(r.value("cBusCode").toString(), QString());
+    EXPECT_EQ(r.value("cBusType").toString(), QString());
+    EXPECT_TRUE(r.value("cVouchName").isNull());  // no display name: empty
 }
 
 TEST_F(ModPz, AnUnpostedLineOfTheSourceDocumentRemovesItsRows) {
@@ -282,9 +282,9 @@ TEST_F(ModPz, GoodsShippedRowsStandOncePerStatementThatAdmitsThem) {
     EXPECT_EQ(got, want);
     Q_UNUSED(pending);
     const db::Recordset r = c().query(QStringLiteral("SELECT MainID, id, dKeepDate FROM %1 WHERE iSrcID = ?").arg(billList()), {adj66});
-    EXPECT_EQ(r.Fields("MainID").toInt(), 50);
-    EXPECT_EQ(r.Fields("id").toInt(), 6);  // an issue takes OutID
-    EXPECT_EQ(r.Fields("dKeepDate").toString(), QStringLiteral("2025-04-02"));
+    EXPECT_EQ(r.value("MainID").toInt(), 50);
+    EXPECT_EQ(r.value("id").toInt(), 6);  // an issue takes OutID
+    EXPECT_EQ(r.value("dKeepDate").toString(), QStringLiteral("2025-04-02"));
 }
 
 TEST_F(ModPz, ExportRefundsAndProvisionsAreListedByLine) {
@@ -313,16 +313,16 @@ TEST_F(ModPz, ExportRefundsAndProvisionsAreListedByLine) {
     for (qint64 id : mixed) want << k("Dec", id);
     EXPECT_EQ(listed(), want);
     db::Recordset r = c().query(QStringLiteral("SELECT * FROM %1 WHERE cSource = 'Yk'").arg(billList()));
-    EXPECT_EQ(r.Fields("cVouType").toString(), QStringLiteral("63"));
-    EXPECT_EQ(r.Fields("dVouDate").toString(), QStringLiteral("2025-05-06"));
-    EXPECT_EQ(r.Fields("cVouchName").toString(), T("出口退税单(显示)"));
-    EXPECT_EQ(r.Fields("cRdCode").toString(), QStringLiteral("101"));
+    EXPECT_EQ(r.value("cVouType").toString(), QStringLiteral("63"));
+    EXPECT_EQ(r.value("dVouDate").toString(), QStringLiteral("2025-05-06"));
+    EXPECT_EQ(r.value("cVouchName").toString(), T("出口退税单(显示)"));
+    EXPECT_EQ(r.value("cRdCode").toString(), QStringLiteral("101"));
     r = c().query(QStringLiteral("SELECT * FROM %1 WHERE cSource = 'Dec' ORDER BY AutoID").arg(billList()));
-    EXPECT_EQ(r.Fields("cVouchName").toString(),
+    EXPECT_EQ(r.value("cVouchName").toString(),
               messages::MessageService::instance().GetGroupText(QStringLiteral("Qv.VchType"), T("跌价准备")));
-    EXPECT_EQ(r.Fields("dKeepDate").toString(), QStringLiteral("2025-06-30"));
-    EXPECT_EQ(r.Fields("cAccounter").toString(), QStringLiteral("v"));
-    EXPECT_EQ(r.Fields("MainID").toInt(), 1);
+    EXPECT_EQ(r.value("dKeepDate").toString(), QStringLiteral("2025-06-30"));
+    EXPECT_EQ(r.value("cAccounter").toString(), QStringLiteral("v"));
+    EXPECT_EQ(r.value("MainID").toInt(), 1);
 }
 
 TEST_F(ModPz, ExclusionsAfterTheInserts) {
@@ -407,10 +407,10 @@ TEST_F(ModPz, SelectionCompletesTickedReceiptsAndUsageDocuments) {
         EXPECT_EQ(QSet<QString>(got.begin(), got.end()), QSet<QString>(want.begin(), want.end()));
         EXPECT_EQ(got.size(), want.size());
         const db::Recordset added = c().query(QStringLiteral("SELECT * FROM %1 WHERE iSrcID = ?").arg(selection()), {r2});
-        EXPECT_EQ(added.Fields("bSel").toInt(), 1);
-        EXPECT_TRUE(added.Fields("cWhName").isNull());
-        EXPECT_EQ(added.Fields("cwhvaluestyle").toString(), linkBills ? T("全月平均法") : QString());
-        EXPECT_EQ(added.Fields("cVouchName").toString(), T("采购入库单(显示)"));
+        EXPECT_EQ(added.value("bSel").toInt(), 1);
+        EXPECT_TRUE(added.value("cWhName").isNull());
+        EXPECT_EQ(added.value("cwhvaluestyle").toString(), linkBills ? T("全月平均法") : QString());
+        EXPECT_EQ(added.value("cVouchName").toString(), T("采购入库单(显示)"));
         EXPECT_EQ(c().scalar(QStringLiteral("SELECT bSel FROM %1 WHERE iSrcID = ?").arg(selection()), {r1}).toInt(), 2);
         Q_UNUSED(lastYear);
     }
@@ -500,18 +500,18 @@ TEST_F(Settlement, EachBrokenFactIsRefusedWithItsMessage) {
     struct Case {
         const char *what;
         const char *estimate;
-        std::function<void(Settlement &)> breakIt;
+        std::function<void()> breakIt;
         const char *key;
         int style;
     };
-    auto sql = [](const char *s) { return [s](Settlement &t) { t.c().execute(QString::fromUtf8(s)); }; };
+    auto sql = [this](const char *s) { return std::function<void()>([this, s] { c().execute(QString::fromUtf8(s)); }); };
     const std::vector<Case> cases = {
         {"invoice with a clue", "月初回冲", sql("UPDATE PurBillVouchs SET cClue = 'C'"), "Y6.Qv.DORVEL.06032", 16},
         {"invoice with a clue", "单到补差", sql("UPDATE PurBillVouchs SET cClue = 'C'"), "Y6.Qv.DORVEL.06032", 16},
         {"planned-price line in the settlement", "月初回冲",
-         [](Settlement &t) {
-             t.receiptLine(2, 101, "P");
-             t.settleLine(11, 1, 2, "01", 20, 5);
+         [this] {
+             receiptLine(2, 101, "P");
+             settleLine(11, 1, 2, "01", 20, 5);
          },
          "Y6.Qv.DORVEL.06034", 16},
         {"invoice without settlement date", "单到补差", sql("UPDATE PurBillVouchs SET dSDate = NULL"), "Y6.Qv.DORVEL.APP.02011038", 64},
@@ -519,19 +519,19 @@ TEST_F(Settlement, EachBrokenFactIsRefusedWithItsMessage) {
         {"source line not posted", "月初回冲", sql("UPDATE RdRecords01 SET cbAccounter = NULL, bCosting = 0"), "Y6.Qv.DORVEL.06041", 16},
         {"source line not posted", "单到补差", sql("UPDATE RdRecords01 SET cbAccounter = NULL, bCosting = 0"), "Y6.Qv.DORVEL.06041", 16},
         {"settlement line already vouchered", "月初回冲",
-         [](Settlement &t) { t.sub({{"ID", 1}, {"psvsid", 10}, {"cPZID", "PZ-1"}, {"cVouCode", "R0"}, {"iYear", kYear - 1}}); },
+         [this] { sub({{"ID", 1}, {"psvsid", 10}, {"cPZID", "PZ-1"}, {"cVouCode", "R0"}, {"iYear", kYear - 1}}); },
          "Y6.Qv.DORVEL.06052", 16},
         {"estimate reimbursed with a voucher", "单到补差",
-         [](Settlement &t) {
-             t.sub({{"ID", 1}, {"bFlag", 1}, {"cVouCode", "R0"}});
-             t.sub({{"ID", 1}, {"cVouType", "20"}, {"cBusType", T("暂估报销")}, {"cPZID", "PZ-7"}, {"cVouCode", "J0"}});
+         [this] {
+             sub({{"ID", 1}, {"bFlag", 1}, {"cVouCode", "R0"}});
+             sub({{"ID", 1}, {"cVouType", "20"}, {"cBusType", T("暂估报销")}, {"cPZID", "PZ-7"}, {"cVouCode", "J0"}});
          },
          "Y6.Qv.DORVEL.06057", 16},
         {"receipt not fully settled", "单到补差", sql("UPDATE RdRecords01 SET iSQuantity = 4"), "Y6.Qv.Y671.0030", 16},
         {"opening estimate settled for more than booked", "月初回冲",
-         [](Settlement &t) {
-             t.sub({{"ID", 1}, {"cVouType", "33"}, {"cSRCVouType", "01"}, {"iMonth", 0}, {"cVouCode", "E1"}});
-             t.c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInQuantity = 8 WHERE psvsid = 10"));
+         [this] {
+             sub({{"ID", 1}, {"cVouType", "33"}, {"cSRCVouType", "01"}, {"iMonth", 0}, {"cVouCode", "E1"}});
+             c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInQuantity = 8 WHERE psvsid = 10"));
          },
          "Y6.Qv.DORVEL.06066", 64},
     };
@@ -543,7 +543,7 @@ TEST_F(Settlement, EachBrokenFactIsRefusedWithItsMessage) {
         ASSERT_EQ(confirm(), QString());  // the clean case first: lines built
         const QString linesBefore = session().strMakePzTable;
         c().execute(QStringLiteral("INSERT INTO %1 (cVouCode) VALUES ('kept')").arg(linesBefore));
-        cs.breakIt(*this);
+        cs.breakIt();
         holdLock();
         const bool oneEmpty = std::string(cs.key) == "Y6.Qv.DORVEL.APP.02011038";
         EXPECT_EQ(confirm(), text(cs.key, oneEmpty));
