@@ -663,10 +663,13 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     auto countOf = [&](const QString &where) {
         return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(list, where)).toInt();
     };
-    // every source lists something, nothing vouchered, nothing of a document with unposted lines
-    for (const char *source : {"Sub", "En", "Yk", "Dec"}) EXPECT_GT(countOf(QStringLiteral("cSource = '%1'").arg(source)), 0) << source;
-    EXPECT_EQ(countOf(QStringLiteral("cVouCode = 'RK-PEND'")), 0);
-    EXPECT_EQ(countOf(QStringLiteral("cVouCode = 'RK-PZ'")), 0);
+    // each source's documents without voucher, one row per line (the dispatch twice); nothing
+    // vouchered, nothing of the receipt with an unposted line
+    QStringList rows;
+    for (const auto &r : c.query(QStringLiteral("SELECT cSource, cVouCode FROM %1 ORDER BY cSource, cVouCode, AutoID").arg(list)).rows())
+        rows << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
+    EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/FH-0001", "En/FH-0001", "Sub/CK-0001", "Sub/QT-0008",
+                                 "Sub/QT-0009", "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/TZ-0001", "Yk/TS-0001"}));
     // the settled receipt with its whole settlement passes; its vouchered sibling line is added
     c.execute(QStringLiteral("UPDATE %1 SET bSel = 1 WHERE cVouCode = 'RK-0001'").arg(list));
     ASSERT_TRUE(ConfirmSelection(true, kCaption)) << boxes.lastText().toStdString();
