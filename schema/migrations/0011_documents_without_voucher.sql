@@ -86,3 +86,4 @@ ALTER TABLE PurBillVouchs ADD COLUMN bCosting SMALLINT NOT NULL DEFAULT 1;
 ALTER TABLE PurBillVouchs ADD COLUMN cbAccounter VARCHAR(60);
 CREATE INDEX IF NOT EXISTS ix_justinvouch_code ON JustInVouch (cJVCode);
 CREATE INDEX IF NOT EXISTS ix_vx_enum_code ON Vx_Enum (EnumType, LocaleId, EnumCode);
+CREATE INDEX IF NOT EXISTS ix_qvsub_doc ON Qv_Subsidiary (cVouCode, cVouType);

@@ -8,6 +8,7 @@
 #include "messages/MessageService.h"
 #include "vouchers/PzLinesTable.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <utility>
@@ -61,6 +62,13 @@ const char *const kSelectBillsColumns =
 void createWorkTable(db::Connection &c, const QString &name, const char *columns) {
     db::dropTableIfExists(c, name);
     c.execute(QStringLiteral("CREATE TABLE %1 (AutoID %2, %3)").arg(name, identity(c), QString::fromLatin1(columns)));
+}
+
+// An index of a work table; its name is short and stands for the table (index names are
+// global on PostgreSQL and cut at 63 characters), and it goes when the table is dropped.
+void indexWorkTable(db::Connection &c, const QString &table, const char *suffix, const QStringList &columns) {
+    const QByteArray h = QCryptographicHash::hash(table.toLower().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    db::createIndexIfMissing(c, QStringLiteral("ixw%1%2").arg(QString::fromLatin1(h), QString::fromLatin1(suffix)), table, columns);
 }
 
 // Business types whose two halves share a business number.
@@ -186,14 +194,15 @@ const PendingDelete kPendingDeletes[] = {
     {"upper(substr({L}.cVouType, 1, 2)) = 'YK'", "yk_invoicedetail", "s.ID = {L}.MainID"},
 };
 
+// One statement for the thirteen kinds: each row is judged by its own kind's lines only.
 void deletePending(db::Connection &c, const QString &list) {
-    for (const PendingDelete &d : kPendingDeletes) {
-        QString sql = QStringLiteral("DELETE FROM {L} WHERE %1 AND EXISTS (SELECT 1 FROM %2 s WHERE %3%4 "
-                                     "AND COALESCE(rtrim(s.cbAccounter), '') = '')")
-                          .arg(QString::fromLatin1(d.listRows), QString::fromLatin1(d.lines), QString::fromLatin1(d.match),
-                               d.costing ? QStringLiteral(" AND s.bCosting = 1") : QString());
-        c.execute(sql.replace(QStringLiteral("{L}"), list));
-    }
+    QStringList kinds;
+    for (const PendingDelete &d : kPendingDeletes)
+        kinds << QStringLiteral("(%1 AND EXISTS (SELECT 1 FROM %2 s WHERE %3%4 AND COALESCE(rtrim(s.cbAccounter), '') = ''))")
+                     .arg(QString::fromLatin1(d.listRows), QString::fromLatin1(d.lines), QString::fromLatin1(d.match),
+                          d.costing ? QStringLiteral(" AND s.bCosting = 1") : QString());
+    QString sql = QStringLiteral("DELETE FROM {L} WHERE ") + kinds.join(QStringLiteral("\n   OR "));
+    c.execute(sql.replace(QStringLiteral("{L}"), list));
 }
 
 void insertPartnerRows(db::Connection &c, const QString &list, int year, const QString &locale) {
@@ -437,7 +446,11 @@ bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const 
         createWorkTable(c, list, kBillListColumns);
         insertLedgerRows(c, list, ledger, year, locale);
         deletePending(c, list);
-        if (ledger.partnerTypes) insertPartnerRows(c, list, year, locale);
+        if (ledger.partnerTypes) {
+            indexWorkTable(c, list, "s", {QStringLiteral("iSrcID")});
+            indexWorkTable(c, list, "b", {QStringLiteral("cBusCode")});
+            insertPartnerRows(c, list, year, locale);
+        }
         insertGoodsShippedRows(c, list, goodsShipped, year, locale);
         insertExportRefundRows(c, list, exportRefund, locale);
         insertProvisionRows(c, list, provision);
@@ -466,6 +479,7 @@ void MakeSelectBills(bool) {
         "cAccDepName, cAccDepCode, cDepCode, cBusCode, MainID, id, cBusTypeDis, cSource, iSrcID, iRdsID, cBusType, "
         "cSrcVouType, psvsid");
     c.execute(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2 WHERE bSel <> 0 ORDER BY AutoID").arg(sel, list, copied));
+    indexWorkTable(c, sel, "s", {QStringLiteral("iSrcID")});
 
     // every ledger row of a ticked purchase receipt or usage document
     Columns cols = ledgerColumns(true);
@@ -477,9 +491,9 @@ void MakeSelectBills(bool) {
     const QString sql =
         insertOf(sel, cols,
                  ledgerJoins(nameRuleA(QStringLiteral("Qv_Subsidiary"), false), QString()) +
-                     QStringLiteral("WHERE Qv_Subsidiary.iYear = ?\n"
-                                    "  AND EXISTS (SELECT 1 FROM %1 p WHERE p.cVouType IN ('01', '70')\n"
-                                    "      AND p.cVouType = Qv_Subsidiary.cVouType AND p.cVouCode = Qv_Subsidiary.cVouCode)\n"
+                     QStringLiteral("JOIN (SELECT DISTINCT cVouCode, cVouType FROM %1 WHERE cVouType IN ('01', '70')) p\n"
+                                    "  ON p.cVouType = Qv_Subsidiary.cVouType AND p.cVouCode = Qv_Subsidiary.cVouCode\n"
+                                    "WHERE Qv_Subsidiary.iYear = ?\n"
                                     "  AND NOT EXISTS (SELECT 1 FROM %1 x WHERE upper(x.cSource) = 'SUB' AND x.iSrcID = Qv_Subsidiary.AutoID\n"
                                     "      AND x.cVouType = Qv_Subsidiary.cVouType AND x.cVouCode = Qv_Subsidiary.cVouCode)\n")
                          .arg(sel) +

@@ -627,7 +627,7 @@ TEST_F(Settlement, AFailureAtAnyStatementLeavesThePreviousTablesAsTheyWere) {
         tickAll();
         const failpoint::Result bill = failpoint::atEveryStatement(c(), [this] { list(); });
         EXPECT_TRUE(bill.faults.isEmpty()) << bill.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(bill.statements, 20);
+        EXPECT_GT(bill.statements, 8);
         const failpoint::Result confirmed = failpoint::atEveryStatement(c(), [] { ConfirmSelection(true, kCaption); });
         EXPECT_TRUE(confirmed.faults.isEmpty()) << confirmed.faults.join(QLatin1Char('\n')).toStdString();
         EXPECT_GT(confirmed.statements, 10);
