@@ -256,3 +256,105 @@ INSERT INTO Mz_T_VMIUsedVouchs (ID, cInvCode, iConfirmQuantity, iCost, iMoney) S
 INSERT INTO RdRecord08 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cMaker) VALUES (1, '08', '其他入库', '03', '{{YEAR}}-01-05', 'QTRK0001', '演示用户');
 INSERT INTO RdRecords08 (ID, cInvCode, iQuantity, iUnitCost, iPrice) SELECT ID, '0102001', 100, 12, 1200 FROM RdRecord08 WHERE cCode = 'QTRK0001';
 INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, cVouType, cWhCode, cCusCode, cInvCode, iAInQuantity, iInCost, iAInPrice) VALUES (0, '分期收款', 'FH0001', '{{PREVYEAR}}-12-15', {{YEAR}}, 0, '05', '05', '0001', '0201001', 1, 86000, 86000);
+
+-- Costed documents of the year for the voucher workbench: receipts with their
+-- settlements and invoices, issues, a transfer, an adjustment, goods shipped,
+-- an export refund and a write-down provision. Some are vouchered already,
+-- one receipt still has a line not posted in costing, and one settlement
+-- carries an invoice with a clue number.
+-- ---------------------------------------------------------------------------
+
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('01', '采购入库单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('08', '其他入库单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('09', '其他出库单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('11', '材料出库单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('20', '入库调整单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('32', '销售出库单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('05', '发货单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('26', '销售专用发票');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('Yk63', '出口退税单');
+
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '采购入库单', 'zh-CN', '采购入库单');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '其他入库单', 'zh-CN', '其他入库单');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '其他出库单', 'zh-CN', '其他出库单');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '材料出库单', 'zh-CN', '材料出库单');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '入库调整单', 'zh-CN', '入库调整单');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '发货单', 'zh-CN', '发货单');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '销售专用发票', 'zh-CN', '销售专用发票');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '出口退税单', 'zh-CN', '出口退税单');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '采购入库单', 'en-US', 'Purchase receipt');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通采购', 'zh-CN', '普通采购');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '调拨入库', 'zh-CN', '调拨入库');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '调拨出库', 'zh-CN', '调拨出库');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '领料', 'zh-CN', '领料');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '分期收款', 'zh-CN', '分期收款');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通销售', 'zh-CN', '普通销售');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.ValueStyle', '全月平均法', 'zh-CN', '全月平均法');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.ValueStyle', '移动平均法', 'zh-CN', '移动平均法');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.ValueStyle', '先进先出法', 'zh-CN', '先进先出法');
+
+INSERT INTO SaleType (cSTCode, cSTName, cRdCode) VALUES ('01', '普通销售', '201');
+INSERT INTO SaleType (cSTCode, cSTName, cRdCode) VALUES ('02', '出口销售', '201');
+
+-- Purchase receipts: the stock documents, their lines and their ledger rows.
+INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cRdCode, cDepCode, cVenCode, cAccounter) VALUES (1, '01', '普通采购', '01', '{{YEAR}}-02-10', 'RK-0001', '101', '02', '0001', '张伟');
+INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cRdCode, cDepCode, cVenCode, cAccounter) VALUES (1, '01', '普通采购', '02', '{{YEAR}}-03-12', 'RK-0002', '101', '02', '0002', '张伟');
+INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cRdCode, cDepCode, cVenCode, cAccounter) VALUES (1, '01', '普通采购', '01', '{{YEAR}}-05-20', 'RK-PEND', '101', '02', '0001', '张伟');
+INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cRdCode, cDepCode, cVenCode, cAccounter) VALUES (1, '01', '普通采购', '01', '{{YEAR}}-01-15', 'RK-PZ', '101', '02', '0001', '张伟');
+
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iSQuantity, iUnitCost, iPrice, cbAccounter, dbKeepDate) SELECT ID, '0101001', 100, 100, 4.3, 430, '张伟', '{{YEAR}}-02-28' FROM RdRecord01 WHERE cCode = 'RK-0001';
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iSQuantity, iUnitCost, iPrice, cbAccounter, dbKeepDate) SELECT ID, '0101002', 50, 50, 4.9, 245, '张伟', '{{YEAR}}-02-28' FROM RdRecord01 WHERE cCode = 'RK-0001';
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iSQuantity, iUnitCost, iPrice, cbAccounter, dbKeepDate) SELECT ID, '0302001', 20, 0, 6.5, 130, '张伟', '{{YEAR}}-02-28' FROM RdRecord01 WHERE cCode = 'RK-0001';
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iSQuantity, iUnitCost, iPrice, cbAccounter, dbKeepDate) SELECT ID, '0101003', 2, 2, 18000, 36000, '张伟', '{{YEAR}}-03-31' FROM RdRecord01 WHERE cCode = 'RK-0002';
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iSQuantity, iUnitCost, iPrice, cbAccounter, dbKeepDate) SELECT ID, '0101001', 40, 0, 4.3, 172, '张伟', '{{YEAR}}-05-31' FROM RdRecord01 WHERE cCode = 'RK-PEND';
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iSQuantity, iUnitCost, iPrice, cbAccounter) SELECT ID, '0101002', 10, 0, 4.9, 49, NULL FROM RdRecord01 WHERE cCode = 'RK-PEND';
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iSQuantity, iUnitCost, iPrice, cbAccounter, dbKeepDate) SELECT ID, '0101001', 30, 0, 4.2, 126, '张伟', '{{YEAR}}-01-31' FROM RdRecord01 WHERE cCode = 'RK-PZ';
+
+-- Settlements: RK-0001's two steel lines against a verified invoice, RK-0002 against an
+-- invoice that carries a clue number.
+INSERT INTO PurBillVouch (cPBVCode, cPBVBillType, cBusType, cVenCode, cPBVVerifier) VALUES ('FP-0001', '01', '普通采购', '0001', '张伟');
+INSERT INTO PurBillVouch (cPBVCode, cPBVBillType, cBusType, cVenCode, cPBVVerifier) VALUES ('FP-0002', '01', '普通采购', '0002', NULL);
+INSERT INTO PurBillVouchs (PBVID, cInvCode, iPBVQuantity, iMoney, dSDate, cbAccounter) SELECT PBVID, '0101001', 100, 430, '{{YEAR}}-02-25', '张伟' FROM PurBillVouch WHERE cPBVCode = 'FP-0001';
+INSERT INTO PurBillVouchs (PBVID, cInvCode, iPBVQuantity, iMoney, dSDate, cbAccounter) SELECT PBVID, '0101002', 50, 245, '{{YEAR}}-02-25', '张伟' FROM PurBillVouch WHERE cPBVCode = 'FP-0001';
+INSERT INTO PurBillVouchs (PBVID, cInvCode, iPBVQuantity, iMoney, dSDate, cClue, cbAccounter) SELECT PBVID, '0101003', 2, 36000, '{{YEAR}}-03-25', 'JS-0002-01', '张伟' FROM PurBillVouch WHERE cPBVCode = 'FP-0002';
+
+INSERT INTO PurSettleVouch (cSVCode, dSVDate, cSettleType, bFirst, cBusType) VALUES ('JS-0001', '{{YEAR}}-02-25', '01', 0, '普通采购');
+INSERT INTO PurSettleVouch (cSVCode, dSVDate, cSettleType, bFirst, cBusType) VALUES ('JS-0002', '{{YEAR}}-03-25', '01', 0, '普通采购');
+INSERT INTO PurSettleVouchs (PSVID, iRdsID, cUpSoType, iBsID, cInvCode, iSVQuantity, iSVPrice, bAccount)
+  SELECT v.PSVID, s.AutoID, '01', b.ID, s.cInvCode, s.iQuantity, s.iPrice, 1
+  FROM PurSettleVouch v, RdRecord01 h JOIN RdRecords01 s ON s.ID = h.ID, PurBillVouch bh JOIN PurBillVouchs b ON b.PBVID = bh.PBVID
+  WHERE v.cSVCode = 'JS-0001' AND h.cCode = 'RK-0001' AND bh.cPBVCode = 'FP-0001' AND b.cInvCode = s.cInvCode;
+INSERT INTO PurSettleVouchs (PSVID, iRdsID, cUpSoType, iBsID, cInvCode, iSVQuantity, iSVPrice, bAccount)
+  SELECT v.PSVID, s.AutoID, '01', b.ID, s.cInvCode, s.iQuantity, s.iPrice, 1
+  FROM PurSettleVouch v, RdRecord01 h JOIN RdRecords01 s ON s.ID = h.ID, PurBillVouch bh JOIN PurBillVouchs b ON b.PBVID = bh.PBVID
+  WHERE v.cSVCode = 'JS-0002' AND h.cCode = 'RK-0002' AND bh.cPBVCode = 'FP-0002' AND b.cInvCode = s.cInvCode;
+
+-- Ledger rows of the receipts: RK-0001's gloves line vouchered already, RK-PZ wholly.
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cVenCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, psvsid, cPZID)
+  SELECT 1, h.cBusType, h.cCode, s.AutoID, h.ID, h.dDate, s.dbKeepDate, {{YEAR}}, CAST(substr(CAST(h.dDate AS TEXT), 6, 2) AS INTEGER),
+         {{YEAR}} * 100 + CAST(substr(CAST(h.dDate AS TEXT), 6, 2) AS INTEGER), '01', h.cWhCode, h.cDepCode, h.cDepCode, h.cRdCode, h.cVenCode,
+         s.cInvCode, s.iQuantity, s.iUnitCost, s.iPrice, '张伟', 0, 1, 0,
+         (SELECT min(p.ID) FROM PurSettleVouchs p WHERE p.iRdsID = s.AutoID AND p.cUpSoType = '01'),
+         CASE WHEN h.cCode = 'RK-PZ' OR s.cInvCode = '0302001' THEN '记-0001' END
+  FROM RdRecord01 h JOIN RdRecords01 s ON s.ID = h.ID WHERE s.cbAccounter IS NOT NULL;
+
+-- A material issue, and a transfer between the steel store and the non-ferrous store.
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (0, '领料', 'CK-0001', 901, 801, '{{YEAR}}-03-02', '{{YEAR}}-03-31', {{YEAR}}, 3, {{YEAR}}03, '11', '01', '0301', '0301', '202', '0101001', 60, 4.25, 255, '张伟', 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cBusCode, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (0, '调拨出库', 'DB-0001', 'QT-0009', 902, 802, '{{YEAR}}-04-08', '{{YEAR}}-04-30', {{YEAR}}, 4, {{YEAR}}04, '09', '01', '05', '05', '203', '0101002', 10, 4.9, 49, '张伟', 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cBusCode, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (1, '调拨入库', 'DB-0001', 'QT-0008', 903, 803, '{{YEAR}}-04-08', '{{YEAR}}-04-30', {{YEAR}}, 4, {{YEAR}}04, '08', '02', '05', '05', '103', '0101002', 10, 4.9, 49, '张伟', 0, 1, 0);
+-- A receipt adjustment of RK-0001's first line.
+INSERT INTO JustInVouch (cJVCode, dJVDate, cVouchType, cBusType) VALUES ('TZ-0001', '{{YEAR}}-06-10', '20', '普通采购');
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (1, '普通采购', 'TZ-0001', NULL, NULL, '{{YEAR}}-06-10', '{{YEAR}}-06-30', {{YEAR}}, 6, {{YEAR}}06, '20', '01', '02', '02', '101', '0101001', 12, '张伟', 0, 1, 0);
+
+-- Goods shipped on instalment and its invoice.
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, InID, OutID, dVouDate, dKeepDate, iYear, iMonth, iPZID, bPZ, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iAOutPrice, cAccounter) VALUES (0, '分期收款', 'FH-0001', 701, NULL, 7011, '{{YEAR}}-07-05', '{{YEAR}}-07-31', {{YEAR}}, 7, 701, 1, '05', '05', '04', '04', '201', '0201001', '0001', 1, 98000, '张伟');
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, InID, OutID, dVouDate, dKeepDate, iYear, iMonth, iPZID, bPZ, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iAOutPrice, cAccounter, cPZID) VALUES (0, '分期收款', 'FP-X001', 702, NULL, 7021, '{{YEAR}}-08-05', '{{YEAR}}-08-31', {{YEAR}}, 8, 702, 1, '26', '05', '04', '04', '201', '0201001', '0001', 1, 98000, '张伟', '记-0002');
+
+-- An export refund confirmed and not yet vouchered.
+INSERT INTO yk_drawback (cVouchType, cCode, dDate, cDepCode, iState) VALUES ('Yk63', 'TS-0001', '{{YEAR}}-09-15', '04', 2);
+INSERT INTO yk_drawbackdetailex (ID, InvoiceAutoID, cInvCode, cCusCode, cSTCode, cBusType, fDrbTaxMoney, fVatMoney, fDrQty) SELECT ID, 8801, '0201002', '0002', '02', '普通销售', 1300, 1700, 1 FROM yk_drawback WHERE cCode = 'TS-0001';
+
+-- A verified write-down provision of the year's end.
+INSERT INTO Qv_DecReady (cDecCode, cVouchType, dDate, cDepCode, cMaker, cVeriPerson, dVeriDate) VALUES ('DR-0001', '47', '{{YEAR}}-12-31', '0101', '张伟', '张伟', '{{YEAR}}-12-31');
+INSERT INTO Qv_DecReadys (ID, cWhCode, cInvCode, iThisPrice, iThisRePrice) SELECT ID, '05', '0201002', 800, 0 FROM Qv_DecReady WHERE cDecCode = 'DR-0001';
+INSERT INTO Qv_DecReadys (ID, cWhCode, cInvCode, iThisPrice, iThisRePrice) SELECT ID, '01', '0101001', 0, 0 FROM Qv_DecReady WHERE cDecCode = 'DR-0001';

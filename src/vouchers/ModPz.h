@@ -1,0 +1,82 @@
+// The costed documents that carry no ledger voucher yet, and the road from a ticked list to the
+// voucher-lines table: the bill list, the selection with its partner rows, the purchase-settlement
+// checks and the lines table with its builders in their fixed order. Engine side: every table is
+// a session work table, every value bound, and each build runs as one transaction so that a
+// failure leaves the tables of the previous build as they were.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ledgerwick::modpz {
+
+// Which filter a condition belongs to; each may name only its own tables.
+enum class Source { Ledger, GoodsShipped, ExportRefund, Provision };
+
+// A filter handed in by the document-selection window: an SQL fragment that is empty or begins
+// with AND, written over the tables its source allows, with a ? for each value; no literal, no
+// subquery, no statement separator. partnerTypes says that the condition restricts the business
+// types to transfers, assemblies, dismantlings or conversions; on the ledger condition it asks
+// for the other halves of those businesses.
+struct Condition {
+    QString sql;
+    db::Params values;
+    bool partnerTypes = false;
+
+    // DbError(Usage) with a catalogue text when the fragment breaks one of the rules above.
+    void check(Source source) const;
+    static QStringList allowedTables(Source source);
+};
+
+// Base names of the session work tables.
+inline constexpr const char *kBillListBase = "Qv_PZSelectBillList";
+inline constexpr const char *kSelectBillsBase = "Qv_PZSelectBills";
+inline constexpr const char *kMakePzBase = "Qv_MakePz";
+inline constexpr const char *kCheckScratchBase = "qv_checkqcjsdtmp";
+
+// The bill list of the login year from the four sources, named in strBillListTable. One
+// transaction: on an error the list of the previous call stays as it was, the error is shown
+// and the answer is false.
+bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const Condition &exportRefund,
+                  const Condition &provision);
+
+// The confirm of the document selection: the selection table, the settlement checks and, when
+// they pass, the voucher-lines table, all in one transaction. A refusal or an error rolls it
+// back (the tables of the previous confirm stay), shows its message titled with caption,
+// releases the workbench's lock "Qv3020" and answers false.
+bool ConfirmSelection(bool linkBills, const QString &caption);
+
+// What the settlement checks found: a refusal (the first check that failed) and the warnings
+// shown on the way.
+struct Notice {
+    QString text;
+    int style = 0;
+    bool titled = true;  // titled with the window's caption
+};
+struct CheckResult {
+    bool passed = true;
+    Notice refusal;
+    QList<Notice> warnings;
+};
+
+// The steps of the confirm, for a caller that holds the transaction; each raises on a database
+// error. RunSettlementChecks is the family CheckPurSettle / CheckVmiSettle / CheckPurSettleDiff /
+// CheckVmiSettleDiff chosen by the option cEstimate; it shows nothing.
+void MakeSelectBills(bool linkBills);
+CheckResult RunSettlementChecks(bool linkBills);
+void MakePzLines(bool linkBills);
+
+// CheckPurSettle as the window calls it on its own: the checks inside a savepoint, then the
+// warnings and the refusal shown, and "Qv3020" released on a refusal.
+bool CheckPurSettle(bool linkBills, const QString &caption);
+
+// Names of the line builders and fillers in the order MakePzLines runs them.
+QStringList PzLineSteps();
+
+// The Vx_Enum locale of the session's language.
+QString LocaleId();
+
+} // namespace ledgerwick::modpz
