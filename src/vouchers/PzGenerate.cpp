@@ -326,7 +326,7 @@ RemarkMap CreateRemarkTable(const PzContext &ctx) {
         if (!replaced) map.attributes.push_back({key, f.name});
         ddl += QStringLiteral(", ") + f.name + QLatin1Char(' ') + f.sqlType;
         cols << f.name;
-        marks << QStringLiteral("CAST(? AS %1)").arg(f.sqlType);
+        marks << QStringLiteral("?");
         defaults << f.defaultValue;
     }
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(R, ddl));
@@ -404,7 +404,7 @@ RemarkMap FillCodeRemarks(const PzContext &ctx, bool linkBill) {
                                    "SELECT DISTINCT r.RemarkItem, d.cFieldeName, d.cArchiveName, d.cFieldType, d.CFieldLen, "
                                    "  d.cFieldDecLen "
                                    "FROM dz_coderemarkitem r LEFT JOIN autosetfieldinf d "
-                                   "  ON upper(d.cTableCode) = 'CODEREMARK' AND d.isdefined = 0 "
+                                   "  ON upper(d.cTableCode) = 'CODEREMARK' AND COALESCE(d.isDefined, '0') = '0' "
                                    "  AND upper(d.cFieldeName) = upper(r.RemarkItem) "
                                    "WHERE r.cCode IN (SELECT DISTINCT cCode FROM %1) ORDER BY r.RemarkItem")
                                    .arg(L))
@@ -427,9 +427,11 @@ RemarkMap FillCodeRemarks(const PzContext &ctx, bool linkBill) {
             source.replace(QStringLiteral(":year"), QStringLiteral("?"));
             params << ctx.year;
         }
+        // Text into a typed column through a cast; SQLite's CAST to a date type would make a number.
+        const QString text = QStringLiteral("NULLIF(CAST(%1 AS VARCHAR(255)), '')").arg(source);
+        const bool castIt = !type.startsWith(QStringLiteral("VARCHAR")) && (c.isPostgres() || type != QStringLiteral("TIMESTAMP"));
         const QString value = source.isEmpty() ? QStringLiteral("NULL")
-                                                : QStringLiteral("CAST(NULLIF(CAST(%1 AS VARCHAR(255)), '') AS %2)")
-                                                      .arg(source, type);
+                                               : castIt ? QStringLiteral("CAST(%1 AS %2)").arg(text, type) : text;
         // The mapped value when it is not empty, else the defaults row's.
         params << it.value(0).toString();
         c.execute(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%3, (SELECT d.%2 FROM %1 d WHERE d.AutoID = 0)) "

@@ -206,16 +206,16 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                              + QStringLiteral(" AND ") + kNotPayables;
     const auto std0 = stdSet(0);
     run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                .arg(QStringLiteral("%1"), setFrom(std0), pickColumns(QStringLiteral("strCodeTypeDis"), std0))
+                .arg(setFrom(std0), pickColumns(QStringLiteral("strCodeTypeDis"), std0))
             + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
         {G});
     const auto var0 = varianceSet(false);
     run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                .arg(QStringLiteral("%1"), setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
+                .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
             + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
         {G, G});
     run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                .arg(QStringLiteral("%1"), setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
+                .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
             + subLines
             + QStringLiteral(" AND COALESCE(Qv_Result.cBusType, '') = '差异调整' GROUP BY Qv_Result.iQvSubID) g "
                              "WHERE t.Qv_AutoId = g.id"),
@@ -253,7 +253,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
     const auto var1 = varianceSet(true);
     run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                .arg(QStringLiteral("%1"), setFrom(var1), pickColumns(QStringLiteral("strCodeType"), var1))
+                .arg(setFrom(var1), pickColumns(QStringLiteral("strCodeType"), var1))
             + enLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvEnSubID = g.id"),
         {G, G});
     const auto std1 = stdSet(1);
@@ -266,7 +266,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         {Y, Y, G});
     const auto std2 = stdSet(2);
     run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                .arg(QStringLiteral("%1"), setFrom(std2), pickColumns(QStringLiteral("strCodeTypeDis"), std2))
+                .arg(setFrom(std2), pickColumns(QStringLiteral("strCodeTypeDis"), std2))
             + enLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvEnSubID = g.id"),
         {G});
 
@@ -292,7 +292,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     const QString jqSet = QStringLiteral(
         "UPDATE Jq_Detail AS j SET cGLSign = ?, iGLNo_ID = ?, cPZID = ?, iSignSeq = ?, cCode = Qv_Result.cCode, "
         "cDeptCode = Qv_Result.cDepCode, cItem_Class = Qv_Result.cItemClass, cItemCode = Qv_Result.cItemCode ");
-    const db::Params jqParams{S, N, G, P, G};
+    const db::Params jqParams{S, N.toLongLong(), G, P, G};
     const QString purKey = QStringLiteral("h.cPBVBillType");
     const QString vjKey = QStringLiteral(
         "v.cVouchType || CASE WHEN CAST(v.cInvoiceTypeCode AS VARCHAR(10)) = '0' THEN '' "
@@ -313,7 +313,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     };
     const QString purHead = QStringLiteral("PurBillVouch h");
     const QString purLink = QStringLiteral(" AND h.PBVID = Qv_Result.iJsdsID");
-    jq(purHead, purKey, QStringLiteral("h.cPBVCode"), cashKinds, notVj, true, purLink + QStringLiteral(" AND h.bPayment IS NOT NULL"));
+    jq(purHead, purKey, QStringLiteral("h.cPBVCode"), cashKinds, notVj, true, purLink + QStringLiteral(" AND COALESCE(h.bPayment, 0) <> 0"));
     jq(purHead, purKey, QStringLiteral("h.cPBVCode"), QStringLiteral("Qv_Result.strCodeType = '应付'"), notVj, false, purLink);
     const QString vjHead = QStringLiteral("Vj_Invoice v");
     const QString vjLink = QStringLiteral(" AND v.ID = Qv_Result.iJsdsID");

@@ -10,7 +10,7 @@ const QVector<InterfaceColumn> &interfaceColumns() {
         {"coutaccset", "VARCHAR(20)"},  {"ioutyear", "INTEGER"},         {"coutsysname", "VARCHAR(10)"},
         {"coutsysver", "VARCHAR(10)"},  {"ioutperiod", "INTEGER"},       {"coutsign", "VARCHAR(20)"},
         {"InID", "INTEGER"},            {"coutno_id", "VARCHAR(40)"},    {"coutbillsign", "VARCHAR(10)"},
-        {"coutid", "VARCHAR(60)"},      {"doutdate", "VARCHAR(19)"},     {"idoc", "INTEGER"},
+        {"coutid", "VARCHAR(60)"},      {"doutdate", "TIMESTAMP"},     {"idoc", "INTEGER"},
         {"cbill", "VARCHAR(60)"},       {"cdigest", "VARCHAR(255)"},     {"cCode", "VARCHAR(40)"},
         {"md", "NUMERIC(34,2)"},        {"mc", "NUMERIC(34,2)"},         {"md_f", "NUMERIC(34,2)"},
         {"mc_f", "NUMERIC(34,2)"},      {"cexch_name", "VARCHAR(20)"},   {"nfrat", "NUMERIC(34,10)"},
@@ -20,7 +20,7 @@ const QVector<InterfaceColumn> &interfaceColumns() {
         {"bvouchedit", "SMALLINT"},     {"bvouchaddordele", "SMALLINT"}, {"bvouchmoneyhold", "SMALLINT"},
         {"bvalueedit", "SMALLINT"},     {"bcodeedit", "SMALLINT"},       {"csign", "VARCHAR(20)"},
         {"ccodecontrol", "VARCHAR(60)"}, {"bpcsedit", "SMALLINT"},       {"bdeptedit", "SMALLINT"},
-        {"bitemedit", "SMALLINT"},      {"bcussupinput", "SMALLINT"},    {"doutbilldate", "VARCHAR(10)"},
+        {"bitemedit", "SMALLINT"},      {"bcussupinput", "SMALLINT"},    {"doutbilldate", "DATE"},
         {"iBG_ControlResult", "SMALLINT"},
         {"cDefine1", "VARCHAR(120)"},   {"cDefine2", "VARCHAR(120)"},    {"cDefine3", "VARCHAR(120)"},
         {"cDefine4", "VARCHAR(120)"},   {"cDefine5", "VARCHAR(120)"},    {"cDefine6", "VARCHAR(120)"},
@@ -88,8 +88,8 @@ QVector<RemarkField> remarkFields(db::Connection &conn) {
     QVector<RemarkField> out;
     const auto rows = conn.query(QStringLiteral(
                                      "SELECT cFieldeName, cFieldType, CFieldLen, cFieldDecLen, cFieldDefault, cArchiveName "
-                                     "FROM autosetfieldinf WHERE upper(cTableCode) = 'CODEREMARK' AND isdefined = 0 "
-                                     "ORDER BY autoid"))
+                                     "FROM autosetfieldinf WHERE upper(cTableCode) = 'CODEREMARK' "
+                                     "AND COALESCE(isDefined, '0') = '0' ORDER BY intID"))
                           .rows();
     for (const auto &r : rows) {
         RemarkField f;
