@@ -5,6 +5,7 @@
 #include "TestDb.h"
 #include "TestSession.h"
 #include "common/Session.h"
+#include "controls/PzVoucherWindow.h"
 #include "db/Catalog.h"
 #include "ledger/LedgerPub.h"
 #include "ledger/clsPZ.h"
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QSet>
+#include <QTableWidget>
+#include <QTest>
 
 #include <thread>
 
@@ -194,6 +198,37 @@ TEST_F(PzGenerateTest, OneToOneSavesBalancedVouchersWithConsecutiveNumbersAndMar
     int unloads = 0;
     QObject::connect(pz.get(), &ledger::clsPZ::Unload, [&](int &) { ++unloads; });
     EXPECT_TRUE(pz->Close());
+    EXPECT_TRUE(pz->Close());
+    EXPECT_EQ(unloads, 1);
+}
+
+TEST_F(PzGenerateTest, TheComponentsWindowSavesEveryVoucherAndClosesOnce) {
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    c().execute("UPDATE Qv_Subsidiary SET cPZID = 'other' WHERE cVouCode = 'R2'");  // R2 was vouchered elsewhere
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result);
+    QStringList shown;
+    auto pz = a.component(g.pub, &shown);
+    QPointer<controls::PzVoucherWindow> w = controls::PzVoucherWindow::of(pz.get());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->table()->rowCount(), 2);
+    int unloads = 0;
+    QObject::connect(pz.get(), &ledger::clsPZ::Unload, [&](int &) { ++unloads; });
+    messages::ScriptedResponder boxes;
+    QTest::mouseClick(w->saveAllButton(), Qt::LeftButton);
+    EXPECT_EQ(stored(), 2);  // R1's voucher; R2's refused with the reason shown
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.lastText().startsWith(text("Y6.Qv.Pz.NotSavedList")));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(w->table()->item(0, 7)->text(), text("Y6.Qv.Pz.Saved"));
+    EXPECT_EQ(w->table()->item(1, 7)->text(), text("Y6.Qv.Pz.Pending"));
+    EXPECT_TRUE(w->saveButton()->isEnabled());
+    QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(pz->isClosed());
     EXPECT_TRUE(pz->Close());
     EXPECT_EQ(unloads, 1);
 }

@@ -168,6 +168,7 @@ bool clsPZ::Close() {
     if (cancel != 0) return false;
     unloaded_ = true;
     finished_ = true;
+    emit changed();
     return true;
 }
 
