@@ -83,8 +83,8 @@ struct PzSession {
         line(bSel, "01", code, "对方", "2202", 0, amount, sub);
         return sub;
     }
-    PzGenerateResult generate(bool merge, const QString &sign = "记 记账凭证") {
-        return GeneratePz(ctx, merge, sign.section(' ', 0, 0), false, false, [this] { return pub(); });
+    PzGenerateResult generate(bool merge, const QString &sign = "记 记账凭证", bool remarks = false) {
+        return GeneratePz(ctx, merge, sign.section(' ', 0, 0), remarks, false, [this] { return pub(); });
     }
     // The component over the generated rows, its Save event handled by the write-back.
     std::unique_ptr<ledger::clsPZ> component(const std::shared_ptr<ledger::LedgerPub> &p, QStringList *shown = nullptr) {
@@ -231,6 +231,38 @@ TEST_F(PzGenerateTest, TheComponentsWindowSavesEveryVoucherAndClosesOnce) {
     EXPECT_TRUE(pz->isClosed());
     EXPECT_TRUE(pz->Close());
     EXPECT_EQ(unloads, 1);
+}
+
+TEST_F(PzGenerateTest, RemarkColumnsTakeTheMappedValueElseTheDefault) {
+    auto field = [&](const QString &name, const QString &type, const QVariant &len, const QVariant &dec, const QVariant &def,
+                     const QString &archive) {
+        testdb::insert(c(), "autosetfieldinf", {{"cTableCode", "CodeRemark"}, {"cFieldEName", name}, {"cFieldType", type},
+                                                {"cFieldLen", len}, {"cFieldDecLen", dec}, {"cFieldDefault", def},
+                                                {"isDefined", "0"}, {"cArchiveName", archive}});
+    };
+    field("rmDept", "文本", QVariant(), QVariant(), "DX", "department");
+    field("rmRate", "数字", 18, 2, "5.5", "");
+    field("rmUnused", "日期", QVariant(), QVariant(), QVariant(), "");
+    for (const char *item : {"rmDept", "rmRate"}) testdb::insert(c(), "dz_coderemarkitem", {{"cCode", "1403"}, {"RemarkItem", item}});
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    c().execute("UPDATE " + a.ctx.linesTable + " SET cDepCode = 'D1' WHERE cVouCode = 'R1'");
+    const PzGenerateResult g = a.generate(false, "记", true);
+    ASSERT_TRUE(g.result) << (g.messages.isEmpty() ? "" : g.messages[0].text.toStdString());
+    EXPECT_TRUE(db::columnExists(c(), g.interfaceTable, "rmUnused"));  // every field has its column
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '1403' AND rmDept = 'D1' AND coutid = 'R1'"), 1);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '1403' AND rmDept = 'DX' AND coutid = 'R2'"), 1);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '1403' AND rmRate = 5.5"), 2);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '2202' AND rmDept IS NULL AND rmRate IS NULL"), 2);
+
+    // a field name that is no plain column name is refused with its text, and nothing is made
+    c().execute("DELETE FROM " + g.interfaceTable);
+    field("bad name; --", "文本", QVariant(), QVariant(), QVariant(), "");
+    const PzGenerateResult bad = a.generate(false, "记", true);
+    EXPECT_FALSE(bad.result);
+    ASSERT_EQ(bad.messages.size(), 1);
+    EXPECT_TRUE(bad.messages[0].text.contains("bad name")) << bad.messages[0].text.toStdString();
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable), 0);
 }
 
 TEST_F(PzGenerateTest, AllToOneMakesOneVoucherWithTheDocumentCount) {
