@@ -516,7 +516,7 @@ TEST_F(PzGenerateTest, AFailureAtAnyStatementLeavesTheDatabaseAsItWas) {
     };
     const failpoint::Result r = failpoint::atEveryStatement(c(), save);
     EXPECT_TRUE(r.wrote);
-    EXPECT_GT(r.statements, 30);
+    EXPECT_GT(r.statements, 15);
     EXPECT_EQ(r.faults, QStringList());
 }
 

@@ -28,7 +28,8 @@ QHash<const ledger::clsPZ *, QPointer<PzVoucherWindow>> &windows() {
 // A component driven from a worker thread (a server job) has no window: widgets live only in
 // the application's thread.
 const bool presenterInstalled = (ledger::clsPZ::setPresenter([](ledger::clsPZ &pz) {
-                                     if (!qApp || QThread::currentThread() != qApp->thread()) return;
+                                     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+                                     if (!app || QThread::currentThread() != app->thread()) return;
                                      auto *w = new PzVoucherWindow(&pz);
                                      w->show();
                                  }),
