@@ -1,11 +1,10 @@
 -- Voucher generation and the ledger-voucher component: the lock row every voucher save writes
--- first, the voucher-number counter row, the columns of the general-ledger entries beyond the
+-- first, the columns of the general-ledger entries beyond the
 -- other modules' table, and the marks and accounts the write-back of a saved voucher puts into
 -- the costing ledgers. Columns that an earlier migration may already have are added only when
 -- missing.
 
 INSERT INTO app_locks (lock_name) VALUES ('ledger.voucher.save') ON CONFLICT (lock_name) DO NOTHING;
-INSERT INTO Jq_CancelNo (cType, cFlag, iCancelNo) VALUES ('PZ', 'Qv', 0) ON CONFLICT (cType, cFlag) DO NOTHING;
 
 -- General-ledger entries: one voucher number per year, period and type sign; entries numbered inid.
 ALTER TABLE dz_AccVouch ADD COLUMN IF NOT EXISTS cBill VARCHAR(60);

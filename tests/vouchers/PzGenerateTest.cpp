@@ -146,7 +146,7 @@ TEST_F(PzGenerateTest, GroupIdsFollowTheLayoutsAndCountFromTheCounter) {
     a.line(1, "24", "R2", "对方", "2202", 0, 5, 901);
     a.line(1, "24", "R2", "存货", "1403", 6, 0, 902);
     a.line(1, "24", "R2", "对方", "2202", 0, 6, 902);
-    c().execute("UPDATE Jq_CancelNo SET iCancelNo = 40");
+    suite::ReserveCancelNo(c(), "PZ", "Qv", 40);
     MakePzClue(a.ctx, false);
     EXPECT_EQ(a.clues(), (QStringList{"2026Qv0000000000041", "2026Qv0000000000042", "2026Qv0000000000043",
                                       "2026Qv0000000000044"}));
