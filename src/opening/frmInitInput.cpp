@@ -188,6 +188,7 @@ frmInitInput::frmInitInput(QWidget *parent) : ComponentForm(QStringLiteral("frmI
     connect(cboWh_, &QComboBox::activated, this, [this] { cboWh_Click(); });
     connect(cboWh_, &QComboBox::currentTextChanged, this, [this] { cboWh_SyncCode(); });
     connect(cmbYear_, &QComboBox::activated, this, [this] { cmbYear_Click(); });
+    InitRowEditing();
 }
 
 frmInitInput::~frmInitInput() = default;
@@ -220,7 +221,6 @@ void frmInitInput::Form_Load() {
         session().blnQcPosted = session().gOption->IsYearPosted(QStringLiteral("Qv"), 0, intYear);
     InitGridColumns();
     InitToolbar();
-    if (auto *save = toolbar_->Button(QStringLiteral("Save"))) save->setVisible(false);
 
     cmbYear_->clear();
     if (!dicYears_.isEmpty()) {
@@ -394,7 +394,8 @@ void frmInitInput::cboWh_Click() {
     // first match wins; a refused opening-balance lock keeps the window read-only throughout
     editable_ = granted && !lockedOut_ && selected && !session().blnQcPosted && IsYearEditable(intYear);
     SetButtonState(editable_);
-    grid_->setLocked(true);
+    grid_->setLocked(!editable_);
+    unsaved_.clear();
     if (!IsFirstYear(intYear))
         if (controls::ToolButton *b = toolbar_->Button(QStringLiteral("Getcount"))) b->setEnabled(false);
     session().blnEdited = false;
@@ -403,6 +404,7 @@ void frmInitInput::cboWh_Click() {
         wrapper_->RefreshState();
     }
     session().strCurWhCode = code;
+    gridWhCode_ = selected ? code : QString();
 }
 
 void frmInitInput::cboWh_SyncCode() { session().strCurWhCode = options::OptionService::GetListItemCode(cboWh_->currentText()); }
@@ -415,6 +417,9 @@ void frmInitInput::cmbYear_Click() {
     }
     grid_->EndEdit();
     grid_->setRows(1);
+    grid_->setLocked(true);
+    unsaved_.clear();
+    gridWhCode_.clear();
     intYear = qint16(cmbYear_->currentText().trimmed().toInt());
     session().gOption->BindYearArchive(QString::number(intYear), archive_);
     session().strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), intYear).toString();

@@ -1,15 +1,22 @@
 // Opening-balance window: a year's opening rows of one warehouse with their totals row, the year
-// and warehouse selections, the function locks, and the toolbar. The grid is read-only here;
-// row editing and the toolbar's commands come with their own code.
+// and warehouse selections, the function locks, and the toolbar. A typed cell goes through
+// CheckCellInput and the rule of its column; a row is written when the cursor leaves it.
 #pragma once
 
 #include "common/ComponentForm.h"
+#include "opening/CellRules.h"
 #include "opening/QcStore.h"
 #include "options/OptionService.h"
 
 #include <QDate>
+#include <QPersistentModelIndex>
 #include <QPointer>
+#include <QRgb>
+#include <QSet>
 #include <QStringList>
+
+#include <array>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -49,8 +56,43 @@ public:
     // The host frame's close request: Cancel 1 keeps the window open.
     void ExitForm(int &Cancel, int &UnloadMode);
 
-    // Editable as the locks, the posting state and the year allow (the grid stays locked until
-    // row editing exists).
+    // ---- row editing (frmInitInputRows.cpp) ----
+    // What a column rule gets: the typed text and the answer to the grid, both written back.
+    struct CellEdit {
+        QString &newText;
+        int &answer;
+        int row;
+        int col;
+    };
+    // Totals: the common end refreshes the totals row; Stop: the rule ended the check itself.
+    enum class RuleEnd { Totals, Stop };
+    using CellHandler = std::function<RuleEnd(CellEdit &)>;
+    // The rule of a kind of column; a kind without one accepts the text (answer 2).
+    void setCellHandler(qc::CellRule rule, CellHandler handler);
+
+    bool blnColoring = false;
+    void SetSGCellColor(int row, int col, QRgb colour, controls::SuperGrid &grid);
+    void CheckCellInput(QString &newText, int &answer, int row, int col);
+    void Grid_LeaveRow(int &cancel, int row, int reserved);
+    // The seven totals into the totals row, quantity and amount into the total labels.
+    void RefreshTotals();
+    QString GetQtyMoneyTotal(bool money) const;
+    QString GetColumnTotal(int col) const;
+    // Conversion rate of the inventory; 0 with a message when there is none.
+    double GetInvExchRate(const QString &invCode);
+    bool GetInvCanFill(const QString &invCode);
+    bool IsDepartmentIn(const QString &person, const QString &depCode);
+    void SetEveryRow(controls::SuperGrid &grid);
+    // Data rows edited or refused since they were last written.
+    bool isRowUnsaved(int row) const;
+    int unsavedRowCount() const { return int(unsaved_.size()); }
+    // Toolbar Save: refused while a row is unsaved; then the whole-grid check (a hook until
+    // that check exists) and the reload.
+    void cmdSave();
+    void setGridCheck(std::function<bool()> check) { gridCheck_ = std::move(check); }
+    bool isTotalsRow(int row) const;
+
+    // Editable as the locks, the posting state and the year allow.
     bool editable() const { return editable_; }
     // The opening-balance lock belongs to another session: read-only for this window's life.
     bool lockedOut() const { return lockedOut_; }
@@ -74,6 +116,9 @@ private:
     void FillTypeList();
     QString term() const;
     void setLockLabel(const QString &text);
+    void InitRowEditing();
+    void Toolbar_Command(const QString &key);
+    void markUnsaved(int row, bool unsaved);
 
     controls::ZkLabel *lblTitle_;
     controls::ZkLabel *lblYear_;
@@ -99,6 +144,10 @@ private:
     bool filling_ = false;
     bool unloaded_ = false;
     bool closing_ = false;
+    std::array<CellHandler, qc::kCellRuleCount> cellHandlers_;
+    QSet<QPersistentModelIndex> unsaved_;
+    QString gridWhCode_;  // the warehouse the grid's rows belong to
+    std::function<bool()> gridCheck_;
     static QPointer<frmInitInput> instance_;
 };
 

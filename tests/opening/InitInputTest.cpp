@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -95,6 +97,40 @@ protected:
         emit cbo->activated(i);
     }
     bool enabled(frmInitInput *w, const char *key) { return w->toolbar()->Button(QString::fromLatin1(key))->Enabled(); }
+    // Types into a cell as a person does: Enter opens the editor, Enter commits it.
+    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
+        g->setRow(row);
+        g->setCol(col);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << "no editor on column " << col;
+        ed->selectAll();
+        if (t.isEmpty()) QTest::keyClick(ed, Qt::Key_Delete);
+        else typeText(ed, t);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Leaves the current row with the arrow key.
+    void keyUp(controls::SuperGrid *g) {
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Up);
+        QCoreApplication::processEvents();
+    }
+    // A new empty row above the totals row, as the Add command gives one.
+    int newRow(controls::SuperGrid *g) {
+        const int at = g->Rows() - 1;
+        g->AddItem(QString(), at);
+        return at;
+    }
+    int openingRows(const char *wh) {
+        return testdb::count(c(), QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34' AND cWhCode = ?"),
+                             {QString::fromLatin1(wh)});
+    }
+    QVariant ledger(qint64 id, const char *column) {
+        return c().scalar(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE AutoID = ?").arg(QString::fromLatin1(column)), {id});
+    }
+    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
 
     testdb::Database d;
     std::shared_ptr<host::HostLogin> login;
@@ -186,7 +222,7 @@ TEST_F(InitInput, EditableOnlyWithTheLocksAnUnpostedYearAndAWarehouse) {
     chooseWarehouse(w, "03");
     EXPECT_TRUE(w->editable());
     EXPECT_TRUE(enabled(w, "Add"));
-    EXPECT_TRUE(w->Grid()->Locked());  // no row editing in this window yet
+    EXPECT_FALSE(w->Grid()->Locked());
     session().blnQcPosted = true;
     chooseWarehouse(w, "03");
     EXPECT_FALSE(w->editable());
@@ -266,4 +302,284 @@ TEST_F(InitInput, PeriodDatesOfTheAccountsYear) {
     EXPECT_FALSE(w->GetQcPeriodDates(kYear + 5, 1, &begin, nullptr));
     EXPECT_EQ(begin, "x");
     EXPECT_TRUE(w->GetQcPeriodDates(kYear, 12));
+}
+
+// ---- row editing -------------------------------------------------------------------------------
+
+TEST_F(InitInput, ATypedRowIsStoredWhenLeftAndUpdatedWhenLeftAgain) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    chooseWarehouse(w, "01");
+    ASSERT_EQ(g->Rows(), 5);
+    const int before = openingRows("01");
+    const int r = newRow(g);
+    ScriptedResponder answers;
+    typeCell(g, r, qc::ColInvCode, "0101002");
+    typeCell(g, r, qc::ColQuantity, "12");
+    typeCell(g, r, qc::ColAmount, "60");
+    EXPECT_TRUE(session().blnEdited);
+    EXPECT_TRUE(w->isRowUnsaved(r));
+    const int totals = g->Rows() - 1;
+    EXPECT_EQ(g->TextMatrix(totals, qc::ColAmount), "36760.00");  // the totals follow each accepted cell
+    EXPECT_EQ(named<controls::ZkLabel>(w, "Label4_1")->Caption(), "36760.00");
+    keyUp(g);
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(g->Row(), r - 1);
+    EXPECT_EQ(openingRows("01"), before + 1);
+    const qint64 id = g->TextMatrix(r, qc::ColAutoId).toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(ledger(id, "cInvCode").toString(), "0101002");
+    EXPECT_DOUBLE_EQ(ledger(id, "iAInQuantity").toDouble(), 12);
+    EXPECT_EQ(ledger(id, "cAccDep").toString(), "05");  // the warehouse's department
+    EXPECT_EQ(ledger(id, "iYear").toInt(), kYear);
+    EXPECT_FALSE(w->isRowUnsaved(r));
+
+    typeCell(g, r, qc::ColQuantity, "15");
+    keyUp(g);
+    EXPECT_EQ(openingRows("01"), before + 1);  // the same row, updated
+    EXPECT_EQ(g->TextMatrix(r, qc::ColAutoId).toLongLong(), id);
+    EXPECT_DOUBLE_EQ(ledger(id, "iAInQuantity").toDouble(), 15);
+
+    // moving over saved rows that were not touched writes nothing; the totals row is never a row
+    c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET cMemo = 'x' WHERE AutoID = ?"), {id});
+    g->setRow(r);
+    keyUp(g);
+    g->setRow(g->Rows() - 1);
+    keyUp(g);
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(openingRows("01"), before + 1);
+    EXPECT_EQ(ledger(id, "cMemo").toString(), "x");
+
+    // a cursor moved by code (as the find dialog moves it) leaves no row: Save names the row
+    typeCell(g, r, qc::ColQuantity, "16");
+    g->setRow(1);
+    ASSERT_TRUE(w->toolbar()->clickButton(QStringLiteral("Save")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.lastText(), messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Opening.Row.Unsaved", {QString::number(r)}));
+    EXPECT_EQ(g->Row(), r);
+    EXPECT_DOUBLE_EQ(ledger(id, "iAInQuantity").toDouble(), 15);
+    ASSERT_TRUE(w->toolbar()->clickButton(QStringLiteral("Save")));  // the row is left, written, then saved
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00721"));
+    EXPECT_DOUBLE_EQ(ledger(id, "iAInQuantity").toDouble(), 16);
+}
+
+TEST_F(InitInput, ARefusedRowShowsWhyKeepsTheCursorAndBlocksSave) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    chooseWarehouse(w, "03");  // first in, first out: two rows of 0102001 with positive quantities
+    const int before = openingRows("03");
+    const int r = newRow(g);
+    ScriptedResponder answers;
+    typeCell(g, r, qc::ColInvCode, "0102001");
+    typeCell(g, r, qc::ColQuantity, "-5");
+    keyUp(g);
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Kovin.00560"));
+    EXPECT_EQ(answers.shown()[0].style, messages::IconError);
+    EXPECT_EQ(g->Row(), r);  // the cursor stays
+    EXPECT_TRUE(g->TextMatrix(r, qc::ColAutoId).isEmpty());
+    EXPECT_EQ(openingRows("03"), before);
+    EXPECT_TRUE(w->isRowUnsaved(r));
+
+    // Save refuses while the row is unsaved: the row under the cursor says why again
+    answers.clear();
+    ASSERT_TRUE(w->toolbar()->clickButton(QStringLiteral("Save")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00560"));
+    EXPECT_TRUE(session().blnEdited);
+    EXPECT_EQ(openingRows("03"), before);
+
+    // a date that is none keeps the row too
+    answers.clear();
+    typeCell(g, r, qc::ColQuantity, "5");
+    typeCell(g, r, 38, "2023-02-30");
+    keyUp(g);
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_TRUE(answers.lastText().contains("2023-02-30")) << answers.lastText().toStdString();
+    EXPECT_EQ(g->Row(), r);
+    EXPECT_EQ(openingRows("03"), before);
+
+    answers.clear();
+    typeCell(g, r, 38, "2023/12/30");
+    keyUp(g);
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(openingRows("03"), before + 1);
+    ASSERT_TRUE(w->toolbar()->clickButton(QStringLiteral("Save")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00721"));
+    EXPECT_FALSE(session().blnEdited);
+    EXPECT_EQ(g->Rows(), 5);  // listed again with the new row
+}
+
+TEST_F(InitInput, AnEmptyNewRowIsRefusedWithEveryReasonInTurn) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    chooseWarehouse(w, "01");
+    const int r = newRow(g);
+    g->setRow(r);
+    ScriptedResponder answers;
+    keyUp(g);
+    ASSERT_EQ(answers.shown().size(), 2);
+    EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Kovin.00544"));
+    EXPECT_EQ(answers.shown()[1].text, msg("Y6.Qv.Kovin.00566"));
+    EXPECT_EQ(g->Row(), r);
+    g->RemoveItem(r);  // as deleting the row does; else closing the window would ask again
+}
+
+TEST_F(InitInput, SqlTextAndApostrophesInCellsAreStoredAsData) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    chooseWarehouse(w, "01");
+    auto snapshot = [&] {
+        QStringList rows;
+        const db::Recordset rs = c().query(QStringLiteral("SELECT AutoID, cVouCode, cInvCode, iAInQuantity, cBatchQv FROM Qv_Subsidiary ORDER BY AutoID"));
+        for (const auto &row : rs.rows()) {
+            QStringList v;
+            for (const QVariant &x : row) v << x.toString();
+            rows << v.join('|');
+        }
+        return rows;
+    };
+    QStringList others = snapshot();
+    const int r = 1;
+    const qint64 id = g->TextMatrix(r, qc::ColAutoId).toLongLong();
+    const QString hostile = QStringLiteral("'; DELETE FROM Qv_Subsidiary--");
+    ScriptedResponder answers;
+    typeCell(g, r, qc::ColVouCode, hostile);
+    typeCell(g, r, 39, QStringLiteral("O'Neil"));
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(ledger(id, "cVouCode").toString(), hostile);
+    EXPECT_EQ(ledger(id, "cBatchQv").toString(), "O'Neil");
+    QStringList after = snapshot();
+    for (QStringList *l : {&others, &after}) l->erase(std::remove_if(l->begin(), l->end(), [&](const QString &s) {
+        return s.startsWith(QString::number(id) + '|');
+    }), l->end());
+    EXPECT_EQ(after, others);  // no other row changed
+
+    // a text too long for its column is refused as data too, and nothing changes
+    answers.clear();
+    typeCell(g, r, 39, QString(70, 'q'));
+    QTest::keyClick(g, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00165"));
+    EXPECT_EQ(g->Row(), r);
+    EXPECT_EQ(ledger(id, "cBatchQv").toString(), "O'Neil");
+    typeCell(g, r, 39, QString(60, 'q'));  // the longest the column takes
+    QTest::keyClick(g, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ledger(id, "cBatchQv").toString(), QString(60, 'q'));
+}
+
+TEST_F(InitInput, CellCheckFrameRightsColumnTableAndTotals) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    chooseWarehouse(w, "01");
+    const int totals = g->Rows() - 1;
+    const QString qtyTotal = g->TextMatrix(totals, qc::ColQuantity);
+
+    // a column's rule plugs into the table; a refusal that stops leaves the totals alone
+    int calls = 0;
+    w->setCellHandler(qc::CellRule::Quantity, [&](frmInitInput::CellEdit &e) {
+        ++calls;
+        if (e.newText == "7") {
+            e.answer = 1;
+            return frmInitInput::RuleEnd::Stop;
+        }
+        e.newText = e.newText + "0";
+        e.answer = 3;
+        return frmInitInput::RuleEnd::Totals;
+    });
+    ScriptedResponder answers;
+    typeCell(g, 1, qc::ColQuantity, "7");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(g->TextMatrix(totals, qc::ColQuantity), qtyTotal);
+    QTest::keyClick(g->editorWidget() ? static_cast<QWidget *>(g->editorWidget()) : g, Qt::Key_Escape);
+    typeCell(g, 1, qc::ColQuantity, "8");
+    EXPECT_EQ(g->TextMatrix(1, qc::ColQuantity), "80");
+    EXPECT_EQ(g->TextMatrix(totals, qc::ColQuantity), "3280.00");  // 80 + 3000 + 200
+    EXPECT_EQ(named<controls::ZkLabel>(w, "Label4_0")->Caption(), "3280.00");
+    EXPECT_EQ(calls, 2);
+
+    // no write right on the row's inventory: refused before the column is looked at
+    auto rights = std::make_shared<testsession::FakeRights>();
+    rights->granted << "inventory/0101002/W";
+    session().rights = rights;
+    session().blnEdited = false;
+    typeCell(g, 1, qc::ColQuantity, "9");
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00635"));
+    EXPECT_EQ(g->TextMatrix(1, qc::ColQuantity), "80");
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(session().blnEdited);
+    // nor on its department (05)
+    rights->granted << "inventory/0101001/W";
+    typeCell(g, 1, qc::ColQuantity, "9");
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00637"));
+    EXPECT_EQ(g->TextMatrix(1, qc::ColQuantity), "80");
+    EXPECT_EQ(calls, 2);
+
+    // the totals row takes no typing
+    answers.clear();
+    rights->granted << "department/05/W";
+    QString t = "5";
+    int answer = 2;
+    w->CheckCellInput(t, answer, totals, qc::ColQuantity);
+    EXPECT_EQ(answer, 0);
+    // a colouring raises nothing
+    session().blnEdited = false;
+    w->blnColoring = true;
+    answer = 2;
+    w->CheckCellInput(t, answer, 1, qc::ColQuantity);
+    w->blnColoring = false;
+    EXPECT_FALSE(session().blnEdited);
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(OpeningCellRules, DateTypedUserColumnsAreDateCells) {
+    const std::vector<std::pair<int, qc::CellRule>> cases = {
+        {1, qc::CellRule::Inventory}, {59, qc::CellRule::Date},       {61, qc::CellRule::Date},
+        {86, qc::CellRule::Date},      {87, qc::CellRule::Date},       {30, qc::CellRule::Date},
+        {40, qc::CellRule::Date},      {60, qc::CellRule::HeaderDefine}, {71, qc::CellRule::HeaderDefine},
+        {72, qc::CellRule::BodyDefine}, {85, qc::CellRule::BodyDefine}, {6, qc::CellRule::FreeFirst},
+        {8, qc::CellRule::FreeOther},  {89, qc::CellRule::StdCost},    {2, qc::CellRule::None},
+        {88, qc::CellRule::None},      {33, qc::CellRule::Quantity},   {54, qc::CellRule::ItemCode}};
+    for (auto [col, rule] : cases) EXPECT_EQ(qc::cellRuleOf(col), rule) << col;
+}
+
+TEST_F(InitInput, LookupsOfTheWindow) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    chooseWarehouse(w, "03");
+    ScriptedResponder answers;
+    EXPECT_DOUBLE_EQ(w->GetInvExchRate(QStringLiteral("none")), 0);
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00742"));
+    EXPECT_FALSE(w->GetInvCanFill(QStringLiteral("0901001")));  // a service
+    EXPECT_TRUE(w->GetInvCanFill(QStringLiteral(" 0102001 ")));
+
+    // batch and shelf-life cells by the inventory's flags; a row without shelf life loses its dates
+    const int r = newRow(g);
+    g->setTextMatrix(r, qc::ColInvCode, QStringLiteral("0101001"));
+    g->setTextMatrix(r, 40, QStringLiteral("2023-01-01"));
+    w->SetEveryRow(*g);
+    EXPECT_EQ(g->cellBackColor(1, 39), qc::kWhite);  // 0102001 is kept by batch
+    EXPECT_EQ(g->cellBackColor(r, 39), qc::kGrey);
+    EXPECT_EQ(g->cellBackColor(r, 40), qc::kGrey);
+    EXPECT_TRUE(g->TextMatrix(r, 40).isEmpty());
+    EXPECT_TRUE(g->TextMatrix(1, 39).size() > 0);  // the batch text stays
+    EXPECT_NE(g->cellBackColor(g->Rows() - 1, 39), qc::kWhite);  // the totals row is not painted
 }
