@@ -4,6 +4,7 @@
 #include "dispatch/clsQC.h"
 #include "host/ComponentFactory.h"
 #include "ledger/LedgerPub.h"
+#include "ledger/clsPZ.h"
 #include "suite/BusinessComponents.h"
 #include "suite/ClsInterface.h"
 
@@ -18,6 +19,7 @@ const bool registered = [] {
     add<ledgerwick::clsProductFacade>("Ledgerwick.clsProductFacade");
     add<ledgerwick::clsQC>("Ledgerwick.clsQC");
     add<ledger::LedgerPub>("GzPub.clsPub");
+    add<ledger::clsPZ>("GzPz.clsPZ");
     add<suite::VoucherCO>("ZwERPCO.VoucherCO");
     add<suite::StockCO>("ZwERPCO.StockCO");
     add<suite::InventoryCO>("ZwERPCO.InventoryCO");

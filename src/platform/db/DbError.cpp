@@ -7,7 +7,15 @@ namespace db {
 DbError::DbError(Kind kind, const QString &text, const QString &nativeCode)
     : std::runtime_error(text.toStdString()), kind_(kind), text_(text), native_(nativeCode) {}
 
+DbError DbError::raised(long number, const QString &source, const QString &description) {
+    DbError e(Kind::Other, description);
+    e.number_ = number;
+    e.source_ = source;
+    return e;
+}
+
 long DbError::number() const {
+    if (number_ != 0) return number_;
     switch (kind_) {
     case Kind::Constraint: return static_cast<long>(0x80040E2FL);
     case Kind::Truncated: return static_cast<long>(0x80040E57L);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <stdexcept>
 
 class QSqlError;
@@ -22,6 +23,16 @@ public:
 
     DbError(Kind kind, const QString &text, const QString &nativeCode = {});
 
+    // An error the module raises with its own number: source and description as the suite's
+    // error object carries them (the refusal of a voucher's source check, the ledger-voucher
+    // component's refusals).
+    static DbError raised(long number, const QString &source, const QString &description);
+    // As the suite shows them: signed 32-bit (0x80040212 is -2147220974).
+    static constexpr long SourceRefused = static_cast<qint32>(0x80040212u);     // write-back source check
+    static constexpr long ComponentRefused = static_cast<qint32>(0x80040201u);  // ledger-voucher component
+
+    const QString &source() const { return source_; }
+
     Kind kind() const { return kind_; }
     const QString &text() const { return text_; }
     const QString &nativeCode() const { return native_; }
@@ -35,6 +46,8 @@ private:
     Kind kind_;
     QString text_;
     QString native_;
+    QString source_;
+    long number_ = 0;  // set by raised()
 };
 
 QString kindName(DbError::Kind k);

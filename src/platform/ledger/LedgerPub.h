@@ -23,6 +23,7 @@ namespace ledger {
 
 class LedgerPub : public QObject, public reference::LedgerRefHolder {
     Q_OBJECT
+    Q_PROPERTY(QString InterfaceTable READ InterfaceTable)
 public:
     explicit LedgerPub(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -43,6 +44,13 @@ public:
     QDate loginDate() const { return date_; }
     std::shared_ptr<db::DatabaseHelper> helper() const { return helper_; }
 
+    // The name of the ledger's voucher interface table of this object: a session table (base,
+    // the login's station and session number) with the fixed interface columns and one column
+    // per code-remark field, made afresh on the first read (an older one of the session is
+    // dropped). Needs InitPubs2 and a login; the voucher component reads the same table.
+    QString InterfaceTable();
+    static QString interfaceTableBase() { return QStringLiteral("GL_VouchInterface"); }
+
     // The account reference's current parameters ("Viewpara1", picked flag and value).
     reference::LedgerRefParamPtr RefParam() const override { return refParam_; }
     void setRefParam(reference::LedgerRefParamPtr p) override { refParam_ = std::move(p); }
@@ -60,6 +68,7 @@ private:
     QDate date_;
     QString password_;
     bool initialised_ = false;
+    QString interfaceTable_;
 };
 
 } // namespace ledger

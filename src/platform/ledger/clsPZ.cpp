@@ -1,0 +1,175 @@
+#include "ledger/clsPZ.h"
+
+#include "db/DatabaseHelper.h"
+#include "db/Numeric.h"
+#include "ledger/LedgerPub.h"
+#include "messages/MessageService.h"
+
+namespace ledger {
+
+namespace {
+clsPZ::Presenter &presenter() {
+    static clsPZ::Presenter p;
+    return p;
+}
+QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+} // namespace
+
+void clsPZ::setPresenter(Presenter p) { presenter() = std::move(p); }
+
+db::Connection &clsPZ::connection() const {
+    if (!pub_ || !pub_->helper() || !pub_->helper()->isOpen())
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
+                                  msg("Y6.Qv.Pz.NoLedger"));
+    return pub_->helper()->Connection();
+}
+
+void clsPZ::StartUpPz(const QString &module, const QString &, int mode, const QString &, const QVariantList &,
+                      bool &done) {
+    if (mode != 0)
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Mode"));
+    module_ = module;
+    load(pub_ ? pub_->InterfaceTable() : QString());
+    if (vouchers_.isEmpty()) {
+        finished_ = true;
+        done = true;
+        return;
+    }
+    if (presenter()) presenter()(*this);
+    done = false;
+}
+
+void clsPZ::load(const QString &table) {
+    db::Connection &c = connection();
+    db::requirePlainIdentifier(table);
+    table_ = table;
+    vouchers_.clear();
+    // One row per voucher; the digest and date of its first entry.
+    const auto rows = c.query(QStringLiteral(
+                                  "SELECT v.coutno_id, v.csign, v.ioutyear, v.ioutperiod, v.n, v.md, v.mc, "
+                                  "  (SELECT f.cdigest FROM %1 f WHERE f.coutno_id = v.coutno_id ORDER BY f.InID LIMIT 1), "
+                                  "  (SELECT f.doutbilldate FROM %1 f WHERE f.coutno_id = v.coutno_id ORDER BY f.InID LIMIT 1) "
+                                  "FROM (SELECT coutno_id, max(csign) AS csign, max(ioutyear) AS ioutyear, "
+                                  "        max(ioutperiod) AS ioutperiod, COUNT(*) AS n, "
+                                  "        COALESCE(sum(md), 0) AS md, COALESCE(sum(mc), 0) AS mc "
+                                  "      FROM %1 GROUP BY coutno_id) v "
+                                  "ORDER BY v.coutno_id")
+                                  .arg(table))
+                          .rows();
+    for (const auto &r : rows) {
+        Voucher v;
+        v.outNoId = r.value(0).toString();
+        v.sign = r.value(1).toString();
+        v.year = r.value(2).toInt();
+        v.period = r.value(3).toInt();
+        v.entries = r.value(4).toInt();
+        v.debit = db::amountOf(r.value(5), 2);
+        v.credit = db::amountOf(r.value(6), 2);
+        v.digest = r.value(7).toString();
+        v.billDate = r.value(8).toString();
+        vouchers_ << v;
+    }
+    emit changed();
+}
+
+int clsPZ::pendingCount() const {
+    int n = 0;
+    for (const auto &v : vouchers_) n += v.saved ? 0 : 1;
+    return n;
+}
+
+void clsPZ::saveOne(Voucher &v) {
+    db::Connection &c = connection();
+    db::ConnectionPtr conn = pub_->helper()->connectionPtr();
+    db::Transaction tx(c);
+    // The lock row first: every other save waits here until this one ends, so the write-back's
+    // source checks see every voucher committed before them.
+    if (c.execute(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP WHERE lock_name = ?"),
+                  {saveLockName()}) != 1)
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("lock row %1 is missing").arg(saveLockName()));
+    const QVariantList sums =
+        c.query(QStringLiteral("SELECT COUNT(*), COALESCE(sum(md), 0), COALESCE(sum(mc), 0) FROM %1 WHERE coutno_id = ?")
+                    .arg(table_),
+                {v.outNoId})
+            .rows()
+            .value(0);
+    if (sums.value(0).toInt() == 0)
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Gone"));
+    if (!db::amountsEqual(db::amountOf(sums.value(1), 2), db::amountOf(sums.value(2), 2), 2))
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
+                                  msg("Y6.Qv.Pz.Unbalanced"));
+    const qint64 no = c.scalar(QStringLiteral("SELECT COALESCE(max(iNo_Id), 0) + 1 FROM dz_AccVouch "
+                                              "WHERE iYear = ? AND iPeriod = ? AND cSign = ?"),
+                               {v.year, v.period, v.sign})
+                          .toLongLong();
+    c.execute(QStringLiteral(
+                  "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
+                  "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "
+                  "  cItem_ID, cItem_Class, cOutAccSet, cOutSysName, cOutNo_Id, cOutBillSign, cOutId, iFlag, iBook) "
+                  "SELECT ioutyear, ioutperiod, csign, ?, InID, doutbilldate, cbill, cdigest, cCode, "
+                  "  COALESCE(md, 0), COALESCE(mc, 0), md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, "
+                  "  cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, coutsysname, coutno_id, coutbillsign, coutid, 0, 0 "
+                  "FROM %1 WHERE coutno_id = ?")
+                  .arg(table_),
+              {no, v.outNoId});
+
+    CurrentVouch cur;
+    cur.fields = db::Recordset({QStringLiteral("coutno_id"), QStringLiteral("iNo_id"), QStringLiteral("doutbilldate"),
+                                QStringLiteral("csign"), QStringLiteral("cDigest"), QStringLiteral("iPeriod")},
+                               {{v.outNoId, no, v.billDate, v.sign, v.digest, v.period}});
+    cur.ActiveConnection = conn;
+    bool ok = true;
+    emit Save(cur, ok);
+    if (!ok)
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
+                                  msg("Y6.Qv.Pz.SaveRefused"));
+    c.execute(QStringLiteral("DELETE FROM %1 WHERE coutno_id = ?").arg(table_), {v.outNoId});
+    tx.commit();
+    v.saved = true;
+    v.number = no;
+}
+
+bool clsPZ::SaveVoucher(int index, QString *why) {
+    if (index < 0 || index >= vouchers_.size()) {
+        if (why) *why = msg("Y6.Qv.Pz.Gone");
+        return false;
+    }
+    Voucher &v = vouchers_[index];
+    if (v.saved) return true;
+    try {
+        saveOne(v);
+    } catch (const db::DbError &e) {
+        if (why) *why = e.text();
+        emit changed();
+        return false;
+    }
+    emit changed();
+    return true;
+}
+
+int clsPZ::SaveAll(const std::function<bool(int, int)> &progress, QStringList *whys) {
+    int saved = 0, done = 0;
+    const int total = pendingCount();
+    for (int i = 0; i < vouchers_.size(); ++i) {
+        if (vouchers_[i].saved) continue;
+        QString why;
+        if (SaveVoucher(i, &why)) ++saved;
+        else if (whys) *whys << vouchers_[i].outNoId + QStringLiteral(": ") + why;
+        ++done;
+        if (progress && !progress(done, total)) break;
+    }
+    return saved;
+}
+
+bool clsPZ::Close() {
+    if (unloaded_) return true;
+    int cancel = 0;
+    emit Unload(cancel);
+    if (cancel != 0) return false;
+    unloaded_ = true;
+    finished_ = true;
+    emit changed();
+    return true;
+}
+
+} // namespace ledger

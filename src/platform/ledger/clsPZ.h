@@ -1,0 +1,107 @@
+// Stands in for the general ledger's voucher maker (GzPz.clsPZ): it reads the interface rows
+// that its ledger object names into vouchers, one per external id (coutno_id), and really stores
+// a voucher in dz_AccVouch when the user saves it. Each save is one transaction on the session
+// connection; the Save event runs inside it, and only a handler that leaves IsSuccess True lets
+// it commit. Its window lives in the UI library and is shown through the presenter it installs.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace host {
+class HostLogin;
+}
+
+namespace ledger {
+
+class LedgerPub;
+
+// The saved voucher handed to the Save event: its current row carries coutno_id, iNo_id,
+// doutbilldate, csign, cDigest and iPeriod; ActiveConnection is the connection it is saved on.
+struct CurrentVouch {
+    db::Recordset fields;
+    db::ConnectionPtr ActiveConnection;
+};
+
+class clsPZ : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool Finished READ Finished)
+public:
+    struct Voucher {
+        QString outNoId;   // coutno_id
+        QString sign;      // csign
+        QString digest;    // cdigest of its first entry
+        QString billDate;  // doutbilldate, yyyy-MM-dd
+        int year = 0;
+        int period = 0;
+        int entries = 0;
+        double debit = 0;   // rounded to two places
+        double credit = 0;
+        bool saved = false;
+        qint64 number = 0;  // iNo_Id once saved
+    };
+
+    explicit clsPZ(QObject *parent = nullptr) : QObject(parent) {}
+
+    // The login and the ledger object are kept and handed back as given.
+    void setGzLogin(std::shared_ptr<host::HostLogin> &login) { login_ = login; }
+    std::shared_ptr<host::HostLogin> gzLogin() const { return login_; }
+    void setGzSys(std::shared_ptr<LedgerPub> &pub) { pub_ = pub; }
+    std::shared_ptr<LedgerPub> gzSys() const { return pub_; }
+
+    // Mode 0 reads the interface table of the ledger object into vouchers and, with a presenter
+    // installed, shows them; Finished is True at once when there is nothing to show. Other modes
+    // raise DbError(ComponentRefused). done is set when the call has finished its work.
+    void StartUpPz(const QString &module, const QString &funcId, int mode, const QString &lang,
+                   const QVariantList &more, bool &done);
+    bool Finished() const { return finished_; }
+
+    const QVector<Voucher> &vouchers() const { return vouchers_; }
+    int pendingCount() const;
+    QString module() const { return module_; }
+
+    // Saves one voucher in one transaction. False with the reason in *why when it was refused or
+    // failed; then nothing of it is stored. A voucher already saved answers True.
+    bool SaveVoucher(int index, QString *why = nullptr);
+    // Saves every unsaved voucher in order; progress(done, total) is told after each one and may
+    // answer False to stop. Returns how many were saved; the reasons of the others in *whys.
+    int SaveAll(const std::function<bool(int, int)> &progress = {}, QStringList *whys = nullptr);
+    // Ends the component: Unload is raised once (a handler may keep it open with Cancel).
+    // Returns whether it is closed.
+    bool Close();
+    bool isClosed() const { return unloaded_; }
+
+    // How the UI shows the component (installed by the UI library); none on a server.
+    using Presenter = std::function<void(clsPZ &)>;
+    static void setPresenter(Presenter p);
+
+    // The name of the write-back lock row that every save writes first.
+    static QString saveLockName() { return QStringLiteral("ledger.voucher.save"); }
+
+signals:
+    void Save(ledger::CurrentVouch &rstCurrentVouch, bool &IsSuccess);
+    void Unload(int &Cancel);
+    void changed();
+
+private:
+    db::Connection &connection() const;
+    void load(const QString &table);
+    void saveOne(Voucher &v);
+
+    std::shared_ptr<host::HostLogin> login_;
+    std::shared_ptr<LedgerPub> pub_;
+    QString module_;
+    QString table_;
+    QVector<Voucher> vouchers_;
+    bool finished_ = false;
+    bool unloaded_ = false;
+};
+
+} // namespace ledger

@@ -1,0 +1,389 @@
+// The write-back of a saved voucher: source checks, marks and accounts in the costing ledgers and
+// the other modules' documents, and the removal of the voucher's lines. Every step is one
+// statement over the voucher's lines; the caller's save transaction holds them together.
+#include "vouchers/PzGenerate.h"
+
+#include "ledger/clsPZ.h"
+#include "messages/MessageService.h"
+
+namespace ledgerwick {
+
+namespace {
+
+QString msg(const QString &key) { return messages::MessageService::instance().GetText(key); }
+
+// Lines whose costing-ledger row is the detail ledger; settlement and discount lines carry a
+// payables id in iQvSubID and stay out of the ledger's checks and marks.
+const QString kSubSources = QStringLiteral("upper(Qv_Result.cSource) IN ('SUB', 'JSD', 'ZY')");
+const QString kNotPayables = QStringLiteral("COALESCE(Qv_Result.strCodeType, '') NOT IN ('结算', '折扣')");
+const QString kPayKinds = QStringLiteral("Qv_Result.strCodeType IN ('应付', '现付', '折扣', '结算', '运费')");
+const QString kShipKinds = QStringLiteral("('发出商品', '分期收款发出商品直接材料', '委托代销发出商品直接材料')");
+const QString kDispatchTypes = QStringLiteral("('05', '06', '5', '6', '3201')");
+
+// Standard-cost account columns by display kind: detail-ledger rows, goods-shipped rows from
+// dispatch lines, goods-shipped rows from their own lines.
+struct StdColumn {
+    const char *name;
+    QStringList sub, dispatch, en;
+};
+
+const QVector<StdColumn> &stdColumns() {
+    static const QVector<StdColumn> cols = {
+        {"cInvStdCode", {QStringLiteral("直接材料"), QStringLiteral("委外加工材料费")},
+         {QStringLiteral("分期收款发出商品直接材料"), QStringLiteral("委托代销发出商品直接材料")},
+         {QStringLiteral("分期收款发出商品直接材料"), QStringLiteral("委托代销发出商品直接材料")}},
+        {"cInvStdOppCode", {QStringLiteral("直接材料对方")}, {QStringLiteral("直接材料")}, {QStringLiteral("直接材料对方")}},
+        {"cLaborStdCode", {QStringLiteral("人工费用")},
+         {QStringLiteral("分期收款发出商品人工费用"), QStringLiteral("委托代销发出商品人工费用")},
+         {QStringLiteral("分期收款发出商品人工费用"), QStringLiteral("委托代销发出商品人工费用")}},
+        {"cLaborStdOppCode", {QStringLiteral("人工费用对方")}, {QStringLiteral("人工费用")}, {QStringLiteral("人工费用对方")}},
+        {"cManuFixCode", {QStringLiteral("固定制造费用")},
+         {QStringLiteral("分期收款发出商品固定制造费用"), QStringLiteral("委托代销发出商品固定制造费用")},
+         {QStringLiteral("分期收款发出商品固定制造费用"), QStringLiteral("委托代销发出商品固定制造费用")}},
+        {"cManuFixOppCode", {QStringLiteral("固定制造费用对方")}, {QStringLiteral("固定制造费用")},
+         {QStringLiteral("固定制造费用对方")}},
+        {"cManuVarCode", {QStringLiteral("变动制造费用")},
+         {QStringLiteral("分期收款发出商品变动制造费用"), QStringLiteral("委托代销发出商品变动制造费用")},
+         {QStringLiteral("分期收款发出商品变动制造费用"), QStringLiteral("委托代销发出商品变动制造费用")}},
+        {"cManuVarOppCode", {QStringLiteral("变动制造费用对方")}, {QStringLiteral("变动制造费用")},
+         {QStringLiteral("变动制造费用对方")}},
+        {"cOmCode", {QStringLiteral("委外加工费用")},
+         {QStringLiteral("分期收款发出商品委外加工费用"), QStringLiteral("委托代销发出商品委外加工费用")},
+         {QStringLiteral("分期收款发出商品委外加工费用"), QStringLiteral("委托代销发出商品委外加工费用")}},
+        {"cOmOppCode", {QStringLiteral("委外加工费用对方")}, {QStringLiteral("委外加工费用")},
+         {QStringLiteral("委外加工费用对方")}},
+    };
+    return cols;
+}
+
+const QVector<std::pair<const char *, QString>> &varianceColumns() {
+    static const QVector<std::pair<const char *, QString>> cols = {
+        {"fInvPriceDifCode", QStringLiteral("材料价差")},
+        {"fInvQuanDifCode", QStringLiteral("材料量差")},
+        {"fLbrPriceDifCode", QStringLiteral("人工费用费率差")},
+        {"fLbrQuanDifCode", QStringLiteral("人工费用效率差")},
+        {"fSemiLbrQuanDifCode", QStringLiteral("耗用半成品人工差异")},
+        {"fManuFixPriceDifCode", QStringLiteral("固定制造费用费率差")},
+        {"fManuFixQuanDifCode", QStringLiteral("固定制造费用效率差")},
+        {"fSemiManuFixQuanDifCode", QStringLiteral("耗用半成品固定制造差异")},
+        {"fManuVarPriceDifCode", QStringLiteral("变动制造费用费率差")},
+        {"fManuVarQuanDifCode", QStringLiteral("变动制造费用效率差")},
+        {"fSemiManuVarQuanDifCode", QStringLiteral("耗用半成品变动制造差异")},
+        {"fOmCostDifCode", QStringLiteral("委外加工费差异")},
+        {"fSemiOmQuanDifCode", QStringLiteral("耗用半成品委外加工费用差异")},
+    };
+    return cols;
+}
+
+// "'a', 'b'": fixed kind texts of this file, never caller text.
+QString inList(const QStringList &kinds) {
+    QStringList q;
+    for (const QString &k : kinds) q << QLatin1Char('\'') + k + QLatin1Char('\'');
+    return q.join(QStringLiteral(", "));
+}
+
+// max(CASE WHEN <column> IN (...) THEN cCode END) AS name, one per column.
+QString pickColumns(const QString &kindColumn, const QVector<std::pair<QString, QStringList>> &cols) {
+    QStringList parts;
+    for (const auto &c : cols)
+        parts << QStringLiteral("max(CASE WHEN Qv_Result.%1 IN (%2) THEN Qv_Result.cCode END) AS %3")
+                     .arg(kindColumn, inList(c.second), c.first);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString setFrom(const QVector<std::pair<QString, QStringList>> &cols) {
+    QStringList parts;
+    for (const auto &c : cols) parts << QStringLiteral("%1 = g.%1").arg(c.first);
+    return parts.join(QStringLiteral(", "));
+}
+
+QVector<std::pair<QString, QStringList>> stdSet(int which) {
+    QVector<std::pair<QString, QStringList>> out;
+    for (const auto &c : stdColumns())
+        out.push_back({QString::fromLatin1(c.name), which == 0 ? c.sub : which == 1 ? c.dispatch : c.en});
+    return out;
+}
+
+QVector<std::pair<QString, QStringList>> varianceSet(bool shipped) {
+    QVector<std::pair<QString, QStringList>> out;
+    for (const auto &c : varianceColumns())
+        out.push_back({QString::fromLatin1(c.first),
+                       shipped ? QStringList{QStringLiteral("发出商品-") + c.second, QStringLiteral("委托代销-") + c.second}
+                               : QStringList{c.second}});
+    return out;
+}
+
+} // namespace
+
+void CheckPzSource(db::Connection &conn, const QString &linesTable, const QString &targetTable, const QString &keyColumn,
+                   const QString &lineColumn, const QString &lineCondition, const db::Params &conditionParams,
+                   const QString &groupId, const QString &markColumn, const QString &documentName) {
+    for (const QString &n : {linesTable, targetTable, keyColumn, lineColumn, markColumn}) db::requirePlainIdentifier(n);
+    const QString base = QStringLiteral("SELECT 1 FROM %1 Qv_Result LEFT JOIN %2 sTarTable ON sTarTable.%3 = Qv_Result.%4 "
+                                        "WHERE %5 AND Qv_Result.strClue = ?")
+                             .arg(linesTable, targetTable, keyColumn, lineColumn, lineCondition);
+    db::Params p = conditionParams;
+    p << groupId;
+    if (!conn.query(base + QStringLiteral(" AND sTarTable.%1 IS NULL LIMIT 1").arg(keyColumn), p).isEmpty())
+        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
+                                  messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.SourceDeleted"),
+                                                                                       {documentName}));
+    db::Params q = p;
+    q << groupId << groupId;
+    if (!conn.query(base + QStringLiteral(" AND COALESCE(sTarTable.%1, ?) <> ? LIMIT 1").arg(markColumn), q).isEmpty())
+        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
+                                  messages::MessageService::instance().GetTextWithArgs(
+                                      QStringLiteral("Y6.Qv.Pz.SourceVouchered"), {documentName}));
+}
+
+void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
+    if (!cur.ActiveConnection) throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the voucher has no connection"));
+    db::Connection &c = *cur.ActiveConnection;
+    const db::Recordset &f = cur.fields;
+    const QString G = f.text(QStringLiteral("coutno_id"));
+    const QString N = f.text(QStringLiteral("iNo_id"));
+    const QString D = f.text(QStringLiteral("doutbilldate")).left(10);
+    const QString S = f.text(QStringLiteral("csign"));
+    const QString T = f.text(QStringLiteral("cDigest"));
+    const int P = f.toInt(QStringLiteral("iPeriod"));
+    const int Y = ctx.year;
+    const QString L = ctx.lines();
+    const QString mine = QStringLiteral("Qv_Result.strClue = ?");
+    auto run = [&](const QString &sql, const db::Params &params) { c.execute(sql.arg(L), params); };
+
+    // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing.
+    const auto kinds = c.query(QStringLiteral(
+        "SELECT max(CASE WHEN upper(cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(cSource) = 'EN' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(cSource) = 'SUB' AND cVouType IN ('05', '06', '5', '6', '3201') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(cSource) = 'ZY' AND strCodeType = '存货' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(cSource) = 'YK' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(cSource) IN ('SUB', 'JSD', 'ZY') AND strCodeType IN ('应付', '现付', '折扣', '结算', '运费') "
+        "      THEN 1 ELSE 0 END) "
+        "FROM %1 WHERE strClue = ?").arg(L), {G}).rows().value(0);
+    const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,
+               hasDispatch = kinds.value(2).toInt() == 1, hasZyStock = kinds.value(3).toInt() == 1,
+               hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
+
+    const QString marks = QStringLiteral("cPZID = ?, %1 = Qv_Result.cCode, iPZDate = ?, cPZType = ?, cPZDigest = ? ");
+    const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
+
+    if (hasSub) {
+        // 2. the detail-ledger rows of every ledger line exist and carry no other voucher's mark
+        CheckPzSource(c, L, QStringLiteral("Qv_Subsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"),
+                      kSubSources + QStringLiteral(" AND ") + kNotPayables, {}, G, QStringLiteral("cPZID"),
+                      msg(QStringLiteral("Y6.Qv.Pz.Doc.Sub")));
+
+        // 3. accounts and marks of detail-ledger rows
+        const QString subJoin = QStringLiteral("FROM %1 Qv_Result WHERE s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID AND ")
+                                + mine + QStringLiteral(" AND ");
+        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET ") + marks.arg(QStringLiteral("cInvHead")) + subJoin
+                + QStringLiteral("Qv_Result.strCodeType = '存货' AND Qv_Result.strCodeTypeDis <> '直接材料对方' AND ") + kSubSources,
+            {G, D, S, T, Y, G});
+        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET ") + marks.arg(QStringLiteral("cDifHead")) + subJoin
+                + QStringLiteral("Qv_Result.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
+                                 "'材料更新价差', '材料更新差异') AND ")
+                + kSubSources,
+            {G, D, S, T, Y, G});
+        run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS b SET fInvQuanDifCode = Qv_Result.cCode FROM %1 Qv_Result "
+                           "WHERE b.Qv_AutoId = Qv_Result.iQvSubID AND ")
+                + mine + QStringLiteral(" AND Qv_Result.strCodeType = '材料更新量差' AND ") + kSubSources,
+            {G});
+        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cOppHead = Qv_Result.cCode ") + subJoin
+                + QStringLiteral("Qv_Result.strCodeType IN ('对方', '发出商品', '应付暂估', '委外材料费', "
+                                 "'分期收款发出商品直接材料', '委托代销发出商品直接材料') AND ")
+                + kSubSources,
+            {Y, G});
+        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cMaterialHead = Qv_Result.cCode ") + subJoin
+                + QStringLiteral("Qv_Result.strCodeType = '委外材料费' AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
+            {Y, G});
+        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cProcessHead = Qv_Result.cCode ") + subJoin
+                + QStringLiteral("Qv_Result.strCodeType IN ('委外加工费', '应付暂估') AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
+            {Y, G});
+
+        // 4. rows made by settlements under the estimate method of settling the difference
+        if (ctx.estimate == QStringLiteral("单到补差"))
+            run(QStringLiteral("UPDATE Qv_Subsidiary AS t SET cPZID = ?, cInvHead = x.cCode, iPZDate = ?, cPZType = ?, "
+                               "cPZDigest = ? FROM (SELECT ps.ID AS psId, max(Qv_Result.cCode) AS cCode FROM %1 Qv_Result "
+                               "  JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
+                               "  JOIN PurSettleVouchs ps ON ps.iRdsID = Qv_Result.iRdsID AND ps.cUpSoType = s.cVouType "
+                               "  WHERE ")
+                    + mine
+                    + QStringLiteral(" AND Qv_Result.strCodeType = '存货' AND upper(Qv_Result.cSource) = 'JSD' "
+                                     "GROUP BY ps.ID) x WHERE t.psvsid = x.psId"),
+                {G, D, S, T, Y, G});
+
+        // 5. the remaining marks
+        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ? ") + subJoin + kSubSources + QStringLiteral(" AND ")
+                + kNotPayables + QStringLiteral(" AND s.cPZID IS NULL"),
+            {G, Y, G});
+
+        // 6-8. standard-cost and variance accounts of detail-ledger rows
+        const QString subLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND ") + kSubSources
+                                 + QStringLiteral(" AND ") + kNotPayables;
+        const auto std0 = stdSet(0);
+        run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                    .arg(setFrom(std0), pickColumns(QStringLiteral("strCodeTypeDis"), std0))
+                + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
+            {G});
+        const auto var0 = varianceSet(false);
+        run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                    .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
+                + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
+            {G, G});
+        run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                    .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
+                + subLines
+                + QStringLiteral(" AND COALESCE(Qv_Result.cBusType, '') = '差异调整' GROUP BY Qv_Result.iQvSubID) g "
+                                 "WHERE t.Qv_AutoId = g.id"),
+            {G, G});
+
+    }
+    if (hasEn) {
+        // 9. the goods-shipped rows of every goods-shipped line
+        CheckPzSource(c, L, QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"),
+                      QStringLiteral("upper(Qv_Result.cSource) = 'EN'"), {}, G, QStringLiteral("cPZID"),
+                      msg(QStringLiteral("Y6.Qv.Pz.Doc.En")));
+
+        // 10. accounts and marks of goods-shipped rows
+        const QString enJoin = QStringLiteral("FROM %1 Qv_Result WHERE e.iYear = ? AND e.AutoID = Qv_Result.iQvSubID AND ")
+                               + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN' AND ");
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ") + marks.arg(QStringLiteral("cOutHead")) + enJoin
+                + QStringLiteral("(Qv_Result.strCodeType IN ") + kShipKinds
+                + QStringLiteral(" OR substr(Qv_Result.strCodeType, 1, 4) IN ('发出商品', '委托代销'))"),
+            {G, D, S, T, Y, G});
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cPZID = ?, cOppHead = Qv_Result.cCode ") + enJoin
+                + QStringLiteral("length(Qv_Result.strCodeType) >= 2 "
+                                 "AND substr(Qv_Result.strCodeType, length(Qv_Result.strCodeType) - 1, 2) = '对方'"),
+            {G, Y, G});
+    }
+    if (hasDispatch) {
+        const QString dispJoin =
+            QStringLiteral("FROM %1 Qv_Result, Qv_Subsidiary s WHERE s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
+                           "AND e.iYear = ? AND e.cVouType = s.cVouType AND e.InID = s.ID AND ")
+            + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'SUB' AND Qv_Result.cVouType IN ") + kDispatchTypes
+            + QStringLiteral(" AND ");
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ") + marks.arg(QStringLiteral("cOutHead")) + dispJoin
+                + QStringLiteral("Qv_Result.strCodeType IN ") + kShipKinds,
+            {G, D, S, T, Y, Y, G});
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cOppHead = Qv_Result.cCode ") + dispJoin
+                + QStringLiteral("Qv_Result.strCodeType = '对方'"),
+            {Y, Y, G});
+
+    }
+    // 11-13. variance and standard-cost accounts of goods-shipped rows
+    if (hasEn) {
+        const auto var1 = varianceSet(true);
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                    .arg(setFrom(var1), pickColumns(QStringLiteral("strCodeType"), var1))
+                + enLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvEnSubID = g.id"),
+            {G, G});
+    }
+    if (hasDispatch) {
+        const auto std1 = stdSet(1);
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2 FROM (SELECT e.AutoID AS id, %3 FROM %1 Qv_Result "
+                           "JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
+                           "JOIN Qv_EnSubsidiary e ON e.iYear = ? AND e.cVouType = s.cVouType AND e.InID = s.ID WHERE ")
+                    .arg(QStringLiteral("%1"), setFrom(std1), pickColumns(QStringLiteral("strCodeTypeDis"), std1))
+                + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'SUB' AND Qv_Result.cVouType IN ") + kDispatchTypes
+                + QStringLiteral(" GROUP BY e.AutoID) g WHERE t.iQvEnSubID = g.id"),
+            {Y, Y, G});
+    }
+    if (hasEn) {
+        const auto std2 = stdSet(2);
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                    .arg(setFrom(std2), pickColumns(QStringLiteral("strCodeTypeDis"), std2))
+                + enLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvEnSubID = g.id"),
+            {G});
+
+    }
+    if (hasZyStock) {
+        // 14. direct-shipment purchase invoice lines
+        run(QStringLiteral("UPDATE PurBillVouchs AS p SET cClue = ?, dSignDate = ? FROM %1 Qv_Result "
+                           "WHERE p.ID = Qv_Result.iRdsID AND ")
+                + mine + QStringLiteral(" AND Qv_Result.strCodeType = '存货' AND upper(Qv_Result.cSource) = 'ZY'"),
+            {G, D, G});
+    }
+    if (hasYk) {
+        // 15-16. export refunds
+        CheckPzSource(c, L, QStringLiteral("yk_drawback"), QStringLiteral("ID"), QStringLiteral("iRdsID"),
+                      QStringLiteral("upper(Qv_Result.cSource) = 'YK'"), {}, G, QStringLiteral("cCredenceCode"),
+                      msg(QStringLiteral("Y6.Qv.Pz.Doc.Yk")));
+        run(QStringLiteral("UPDATE yk_drawback AS y SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 FROM %1 Qv_Result "
+                           "WHERE y.ID = Qv_Result.iRdsID AND ")
+                + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'YK'"),
+            {G, D, G});
+    }
+    if (hasZyStock) {
+        // 17. purchase settlement heads
+        run(QStringLiteral("UPDATE PurSettleVouch AS h SET bMakePz = ? FROM %1 Qv_Result, PurSettleVouchs ps "
+                           "WHERE ps.iRdsID = Qv_Result.iRdsID AND h.PSVID = ps.PSVID AND ")
+                + mine + QStringLiteral(" AND Qv_Result.strCodeType = '存货' AND upper(Qv_Result.cSource) = 'ZY'"),
+            {G, G});
+    }
+    if (hasPay) {
+        // 18. payables detail
+        const QString jqSet = QStringLiteral(
+            "UPDATE Jq_Detail AS j SET cGLSign = ?, iGLNo_ID = ?, cPZID = ?, iSignSeq = ?, cCode = Qv_Result.cCode, "
+            "cDeptCode = Qv_Result.cDepCode, cItem_Class = Qv_Result.cItemClass, cItemCode = Qv_Result.cItemCode ");
+        const db::Params jqParams{S, N.toLongLong(), G, P, G};
+        const QString purKey = QStringLiteral("h.cPBVBillType");
+        const QString vjKey = QStringLiteral(
+            "v.cVouchType || CASE WHEN CAST(v.cInvoiceTypeCode AS VARCHAR(10)) = '0' THEN '' "
+            "ELSE CAST(v.cInvoiceTypeCode AS VARCHAR(10)) END");
+        const QString cashKinds = QStringLiteral("Qv_Result.strCodeType IN ('现付', '折扣', '结算', '运费')");
+        const QString notVj = QStringLiteral("COALESCE(Qv_Result.cSub_ID, '') <> 'Vj'");
+        const QString isVj = QStringLiteral("Qv_Result.cSub_ID = 'Vj'");
+        auto jq = [&](const QString &head, const QString &key, const QString &code, const QString &kinds, const QString &vj,
+                      bool co, const QString &extra) {
+            run(jqSet + QStringLiteral("FROM %1 Qv_Result, ") + head + QStringLiteral(" WHERE ") + mine
+                    + QStringLiteral(" AND ") + kSubSources + QStringLiteral(" AND ") + kinds + QStringLiteral(" AND ") + vj
+                    + QStringLiteral(" AND j.cFlag = 'Jq' AND (j.cProcStyle = ") + key
+                    + QStringLiteral(" OR j.cProcStyle = 'XJ') AND ")
+                    + (co ? QStringLiteral("j.cCoVouchType = %1 AND j.cCoVouchID = %2").arg(key, code)
+                          : QStringLiteral("j.cVouchType = %1 AND j.cVouchID = %2").arg(key, code))
+                    + extra,
+                jqParams);
+        };
+        const QString purHead = QStringLiteral("PurBillVouch h");
+        const QString purLink = QStringLiteral(" AND h.PBVID = Qv_Result.iJsdsID");
+        jq(purHead, purKey, QStringLiteral("h.cPBVCode"), cashKinds, notVj, true, purLink + QStringLiteral(" AND COALESCE(h.bPayment, 0) <> 0"));
+        jq(purHead, purKey, QStringLiteral("h.cPBVCode"), QStringLiteral("Qv_Result.strCodeType = '应付'"), notVj, false, purLink);
+        const QString vjHead = QStringLiteral("Vj_Invoice v");
+        const QString vjLink = QStringLiteral(" AND v.ID = Qv_Result.iJsdsID");
+        jq(vjHead, vjKey, QStringLiteral("v.cCode"), cashKinds, isVj, true, vjLink + QStringLiteral(" AND v.iPayment IS NOT NULL"));
+        jq(vjHead, vjKey, QStringLiteral("v.cCode"), QStringLiteral("Qv_Result.strCodeType = '应付'"), isVj, false, vjLink);
+
+        // 19-20. purchase invoices of payables lines
+        CheckPzSource(c, L, QStringLiteral("PurBillVouchs"), QStringLiteral("PBVID"), QStringLiteral("iJsdsID"),
+                      kPayKinds + QStringLiteral(" AND upper(Qv_Result.cSource) IN ('SUB', 'JSD') AND ") + notVj, {}, G,
+                      QStringLiteral("cClue"), msg(QStringLiteral("Y6.Qv.Y671.0065")));
+        run(QStringLiteral("UPDATE PurBillVouchs AS p SET cClue = ?, dSignDate = ? FROM %1 Qv_Result "
+                           "WHERE p.PBVID = Qv_Result.iJsdsID AND ")
+                + mine + QStringLiteral(" AND ") + kPayKinds + QStringLiteral(" AND ") + kSubSources + QStringLiteral(" AND ") + notVj,
+            {G, D, G});
+        // 21-22. import invoices
+        CheckPzSource(c, L, QStringLiteral("Vj_InvoiceDetail"), QStringLiteral("ID"), QStringLiteral("iJsdsID"),
+                      kPayKinds + QStringLiteral(" AND upper(Qv_Result.cSource) IN ('SUB', 'JSD') AND ") + isVj, {}, G,
+                      QStringLiteral("cCredence"), msg(QStringLiteral("Y6.Qv.Y671.0066")));
+        run(QStringLiteral("UPDATE Vj_InvoiceDetail AS d SET cCredence = ? FROM %1 Qv_Result WHERE d.ID = Qv_Result.iJsdsID AND ")
+                + mine + QStringLiteral(" AND ") + kPayKinds + QStringLiteral(" AND upper(Qv_Result.cSource) IN ('SUB', 'JSD') AND ")
+                + isVj,
+            {G, G});
+    }
+    if (hasSub) {
+        // 23. stock record heads of the detail-ledger rows that carry the mark
+        static const QVector<std::pair<const char *, const char *>> heads = {
+            {"RdRecord01", "01"}, {"RdRecord08", "08"}, {"RdRecord09", "09"},
+            {"RdRecord10", "10"}, {"RdRecord11", "11"}, {"RdRecord32", "32"}};
+        for (const auto &h : heads)
+            c.execute(QStringLiteral("UPDATE %1 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
+                                     "WHERE s.iYear = ? AND s.cPZID = ? AND s.cVouType = ? AND h.ID = s.iPZID")
+                          .arg(QLatin1String(h.first)),
+                      {Y, G, QString::fromLatin1(h.second)});
+    }
+    // 24. the voucher's lines leave the table
+    c.execute(QStringLiteral("DELETE FROM %1 WHERE strClue = ?").arg(L), {G});
+}
+
+} // namespace ledgerwick

@@ -1,0 +1,523 @@
+// Voucher generation end to end on the engine: lines from demo documents are grouped, numbered
+// and handed to the ledger-voucher component, which stores them and runs the write-back in its
+// save transaction. Refusals store nothing; two sessions never share numbers or sources.
+#include "Failpoint.h"
+#include "TestDb.h"
+#include "TestSession.h"
+#include "common/Session.h"
+#include "controls/PzVoucherWindow.h"
+#include "db/Catalog.h"
+#include "ledger/LedgerPub.h"
+#include "ledger/clsPZ.h"
+#include "messages/MessageService.h"
+#include "suite/CancelNo.h"
+#include "vouchers/PzGenerate.h"
+#include "vouchers/PzLinesTable.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QTest>
+
+#include <thread>
+
+using namespace ledgerwick;
+
+namespace {
+
+constexpr int kYear = 2026;
+
+QString text(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+
+// One session of its own: connection, login, lines table, context.
+struct PzSession {
+    db::Connection *c = nullptr;
+    std::shared_ptr<host::HostLogin> login;
+    PzContext ctx;
+
+    void open(db::Connection &conn, const QString &tag) {
+        c = &conn;
+        login = std::make_shared<host::HostLogin>();
+        EXPECT_TRUE(login->Login(testsession::handle(conn), "001", QString::number(kYear), "demo", "pw", QDate(kYear, 3, 15)))
+            << login->LastError().toStdString();
+        ctx.conn = &conn;
+        ctx.linesTable = "Qv_MakePz" + tag;
+        ctx.suffix = tag;
+        ctx.accId = "001";
+        ctx.year = kYear;
+        ctx.period = 3;
+        ctx.user = "demo";
+        ctx.loginDate = QDate(kYear, 3, 15);
+        db::dropTableIfExists(conn, ctx.linesTable);
+        conn.execute("CREATE TABLE " + ctx.linesTable + " (" + pzlines::ColumnsDdl(conn.engine()) + ")");
+    }
+    std::shared_ptr<ledger::LedgerPub> pub() const {
+        auto p = std::make_shared<ledger::LedgerPub>();
+        p->setOLogIn(login);
+        p->InitPubs2("Qv", nullptr, std::make_shared<db::DatabaseHelper>(testsession::handle(*c)), ctx.accId, ctx.year,
+                     ctx.user, ctx.loginDate);
+        return p;
+    }
+    void line(int bSel, const QString &type, const QString &code, const QString &kind, const QString &account, double debit,
+              double credit, int subId, const QString &source = "Sub", const QString &itemClass = {},
+              const QString &itemCode = {}) {
+        c->execute("INSERT INTO " + ctx.linesTable +
+                       " (bSel, cVouType, cVouCode, cDigest, strCodeType, strCodeTypeDis, cCode, iDebitPrice, iCreditPrice, "
+                       "iQvSubID, iRdsID, bCodeFlag, cInvCode, cVouDate, cSource, cItemClass, cItemCode) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {bSel, type, code, "receipt " + code, kind, kind, account, debit == 0 ? QVariant() : QVariant(debit),
+                    credit == 0 ? QVariant() : QVariant(credit), subId, 0, debit == 0 ? 2 : 1, "I1", "2026-03-10 00:00:00",
+                    source, itemClass.isEmpty() ? QVariant() : QVariant(itemClass),
+                    itemCode.isEmpty() ? QVariant() : QVariant(itemCode)});
+    }
+    // A receipt: ledger row, stock head and its two lines (inventory debit, counterpart credit).
+    int receipt(int bSel, const QString &code, double amount) {
+        const qint64 head = c->insertReturningId("INSERT INTO RdRecord01 (cVouchType, cCode) VALUES ('01', ?) RETURNING ID", {code});
+        const int sub = static_cast<int>(c->insertReturningId(
+            "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cVouCode, ID, iPZID, cInvCode) "
+            "VALUES (?, 3, '01', ?, ?, ?, 'I1') RETURNING AutoID",
+            {kYear, code, head, head}));
+        line(bSel, "01", code, "存货", "1403", amount, 0, sub);
+        line(bSel, "01", code, "对方", "2202", 0, amount, sub);
+        return sub;
+    }
+    PzGenerateResult generate(bool merge, const QString &sign = "记 记账凭证", bool remarks = false) {
+        return GeneratePz(ctx, merge, sign.section(' ', 0, 0), remarks, false, [this] { return pub(); });
+    }
+    // The component over the generated rows, its Save event handled by the write-back.
+    std::unique_ptr<ledger::clsPZ> component(const std::shared_ptr<ledger::LedgerPub> &p, QStringList *shown = nullptr) {
+        auto pz = std::make_unique<ledger::clsPZ>();
+        auto sys = p;
+        pz->setGzSys(sys);
+        QObject::connect(pz.get(), &ledger::clsPZ::Save, [this, shown](ledger::CurrentVouch &v, bool &ok) {
+            const QString why = PzSaveHandler(ctx, v, ok);
+            if (!why.isEmpty() && shown) *shown << why;
+        });
+        bool done = false;
+        pz->StartUpPz("Qv", "*QvSCPZ", 0, "CN", {}, done);
+        return pz;
+    }
+    QStringList clues() const {
+        QStringList out;
+        for (const auto &r : c->query("SELECT DISTINCT strClue FROM " + ctx.linesTable + " ORDER BY strClue").rows())
+            out << r.value(0).toString();
+        return out;
+    }
+};
+
+class PzGenerateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = testdb::fresh();
+        testsession::install(c(), kYear);
+        for (const auto &[code, other] : std::vector<std::pair<QString, QString>>{{"1403", "Qv"}, {"2202", ""}, {"6601", ""}})
+            testdb::insert(c(), "Code", {{"iYear", kYear}, {"cCode", code}, {"cCode_Name", code}, {"bEnd", 1}, {"cOther", other}});
+        a.open(c(), "A1");
+    }
+    void TearDown() override { ResetSession(); }
+    db::Connection &c() { return *d.conn; }
+    int stored(const QString &where = {}) { return testdb::count(c(), "dz_AccVouch", where); }
+
+    testdb::Database d;
+    PzSession a;
+};
+
+TEST_F(PzGenerateTest, CounterReservesRunsOfNumbersAndCreatesItsRowWhenMissing) {
+    c().execute("DELETE FROM Jq_CancelNo");
+    EXPECT_EQ(suite::ReserveCancelNo(c(), "PZ", "Qv", 0), 0);  // created at 0
+    EXPECT_EQ(suite::ReserveCancelNo(c(), "PZ", "Qv", 3), 0);  // 1..3
+    EXPECT_EQ(suite::Jq_Proc_CancelNo(c(), "PZ", "Qv"), 4);
+    c().execute("UPDATE Jq_CancelNo SET iCancelNo = NULL WHERE cType = 'PZ'");
+    EXPECT_EQ(suite::ReserveCancelNo(c(), "PZ", "Qv", 2), 0);  // NULL counts as 0
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ' AND cFlag = 'Qv'").toInt(), 2);
+    EXPECT_EQ(suite::Jq_Proc_CancelNo(c(), "XX", "Jq"), 1);  // another counter starts on its own
+}
+
+TEST_F(PzGenerateTest, GroupIdsFollowTheLayoutsAndCountFromTheCounter) {
+    EXPECT_EQ(PzGroupId(0, 2026, 7), "2026Qv0000000000007");
+    EXPECT_EQ(PzGroupId(2, 2026, 7), "Qv0420260000000000007");
+    EXPECT_EQ(PzGroupId(1, 2026, 12345678901234LL), "Qv25202612345678901234");
+
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    a.line(1, "24", "R2", "存货", "1403", 5, 0, 901);  // two reversal rows of one document: two vouchers
+    a.line(1, "24", "R2", "对方", "2202", 0, 5, 901);
+    a.line(1, "24", "R2", "存货", "1403", 6, 0, 902);
+    a.line(1, "24", "R2", "对方", "2202", 0, 6, 902);
+    suite::ReserveCancelNo(c(), "PZ", "Qv", 40);
+    MakePzClue(a.ctx, false);
+    EXPECT_EQ(a.clues(), (QStringList{"2026Qv0000000000041", "2026Qv0000000000042", "2026Qv0000000000043",
+                                      "2026Qv0000000000044"}));
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "iQvSubID = 902 AND strClue = '2026Qv0000000000044'"), 2);
+
+    // one selection mark: one voucher; a settlement line anywhere gives every group its layout
+    a.line(1, "01", "R9", "存货", "1403", 1, 0, 0, "jsd");
+    MakePzClue(a.ctx, true);
+    EXPECT_EQ(a.clues(), QStringList{"Qv0420260000000000045"});
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 45);
+}
+
+TEST_F(PzGenerateTest, OneToOneSavesBalancedVouchersWithConsecutiveNumbersAndMarksTheirSources) {
+    const int s1 = a.receipt(1, "R1", 100.004), s2 = a.receipt(1, "R2", 250), s3 = a.receipt(2, "R3", 7.5);
+    ASSERT_TRUE(CheckBalance(a.ctx));
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result) << (g.messages.isEmpty() ? "" : g.messages[0].text.toStdString());
+    // entries numbered per voucher, debit first
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable), 6);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "InID = 1 AND md IS NOT NULL AND cCode = '1403' AND idoc = 1"), 3);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "InID = 2 AND mc IS NOT NULL AND bcodeedit = 1 AND csign = '记'"), 3);
+
+    QStringList shown;
+    auto pz = a.component(g.pub, &shown);
+    ASSERT_FALSE(pz->Finished());
+    ASSERT_EQ(pz->vouchers().size(), 3);
+    QVector<int> progress;
+    EXPECT_EQ(pz->SaveAll([&](int done, int) { progress << done; return true; }), 3);
+    EXPECT_EQ(progress, (QVector<int>{1, 2, 3}));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join("; ").toStdString();
+
+    QStringList numbers;
+    for (const auto &r : c().query("SELECT DISTINCT iNo_Id FROM dz_AccVouch ORDER BY iNo_Id").rows()) numbers << r.value(0).toString();
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "3"}));
+    for (const auto &r : c().query("SELECT iNo_Id, sum(md), sum(mc) FROM dz_AccVouch GROUP BY iNo_Id").rows())
+        EXPECT_NEAR(r.value(1).toDouble(), r.value(2).toDouble(), 0.001);
+    for (int sub : {s1, s2, s3}) {
+        const auto row = c().query("SELECT cPZID, cInvHead, cOppHead, iPZDate, cPZType FROM Qv_Subsidiary WHERE AutoID = ?", {sub}).rows().value(0);
+        EXPECT_TRUE(row.value(0).toString().startsWith("2026Qv")) << sub;
+        EXPECT_EQ(row.value(1).toString(), "1403");
+        EXPECT_EQ(row.value(2).toString(), "2202");
+        EXPECT_EQ(row.value(4).toString(), "记");
+        EXPECT_EQ(testdb::count(c(), "dz_AccVouch", "cOutNo_Id = ?", {row.value(0)}), 2);
+    }
+    EXPECT_EQ(testdb::count(c(), "RdRecord01", "cPzId LIKE '2026Qv%'"), 3);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 0);      // saved lines leave the table
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable), 0);
+    EXPECT_EQ(pz->pendingCount(), 0);
+    int unloads = 0;
+    QObject::connect(pz.get(), &ledger::clsPZ::Unload, [&](int &) { ++unloads; });
+    EXPECT_TRUE(pz->Close());
+    EXPECT_TRUE(pz->Close());
+    EXPECT_EQ(unloads, 1);
+}
+
+TEST_F(PzGenerateTest, TheComponentsWindowSavesEveryVoucherAndClosesOnce) {
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    c().execute("UPDATE Qv_Subsidiary SET cPZID = 'other' WHERE cVouCode = 'R2'");  // R2 was vouchered elsewhere
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result);
+    QStringList shown;
+    auto pz = a.component(g.pub, &shown);
+    QPointer<controls::PzVoucherWindow> w = controls::PzVoucherWindow::of(pz.get());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->table()->rowCount(), 2);
+    int unloads = 0;
+    QObject::connect(pz.get(), &ledger::clsPZ::Unload, [&](int &) { ++unloads; });
+    messages::ScriptedResponder boxes;
+    QTest::mouseClick(w->saveAllButton(), Qt::LeftButton);
+    EXPECT_EQ(stored(), 2);  // R1's voucher; R2's refused with the reason shown
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.lastText().startsWith(text("Y6.Qv.Pz.NotSavedList")));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(w->table()->item(0, 7)->text(), text("Y6.Qv.Pz.Saved"));
+    EXPECT_EQ(w->table()->item(1, 7)->text(), text("Y6.Qv.Pz.Pending"));
+    EXPECT_TRUE(w->saveButton()->isEnabled());
+    QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(pz->isClosed());
+    EXPECT_TRUE(pz->Close());
+    EXPECT_EQ(unloads, 1);
+}
+
+TEST_F(PzGenerateTest, RemarkColumnsTakeTheMappedValueElseTheDefault) {
+    auto field = [&](const QString &name, const QString &type, const QVariant &len, const QVariant &dec, const QVariant &def,
+                     const QString &archive) {
+        testdb::insert(c(), "autosetfieldinf", {{"cTableCode", "CodeRemark"}, {"cFieldEName", name}, {"cFieldType", type},
+                                                {"cFieldLen", len}, {"cFieldDecLen", dec}, {"cFieldDefault", def},
+                                                {"isDefined", "0"}, {"cArchiveName", archive}});
+    };
+    field("rmDept", "文本", QVariant(), QVariant(), "DX", "department");
+    field("rmRate", "数字", 18, 2, "5.5", "");
+    field("rmUnused", "日期", QVariant(), QVariant(), QVariant(), "");
+    for (const char *item : {"rmDept", "rmRate"}) testdb::insert(c(), "dz_coderemarkitem", {{"cCode", "1403"}, {"RemarkItem", item}});
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    c().execute("UPDATE " + a.ctx.linesTable + " SET cDepCode = 'D1' WHERE cVouCode = 'R1'");
+    const PzGenerateResult g = a.generate(false, "记", true);
+    ASSERT_TRUE(g.result) << (g.messages.isEmpty() ? "" : g.messages[0].text.toStdString());
+    EXPECT_TRUE(db::columnExists(c(), g.interfaceTable, "rmUnused"));  // every field has its column
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '1403' AND rmDept = 'D1' AND coutid = 'R1'"), 1);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '1403' AND rmDept = 'DX' AND coutid = 'R2'"), 1);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '1403' AND rmRate = 5.5"), 2);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "cCode = '2202' AND rmDept IS NULL AND rmRate IS NULL"), 2);
+
+    // a field name that is no plain column name is refused with its text, and nothing is made
+    c().execute("DELETE FROM " + g.interfaceTable);
+    field("bad name; --", "文本", QVariant(), QVariant(), QVariant(), "");
+    const PzGenerateResult bad = a.generate(false, "记", true);
+    EXPECT_FALSE(bad.result);
+    ASSERT_EQ(bad.messages.size(), 1);
+    EXPECT_TRUE(bad.messages[0].text.contains("bad name")) << bad.messages[0].text.toStdString();
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable), 0);
+}
+
+TEST_F(PzGenerateTest, AllToOneMakesOneVoucherWithTheDocumentCount) {
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    a.receipt(1, "R3", 30);
+    const PzGenerateResult g = a.generate(true);
+    ASSERT_TRUE(g.result);
+    // the three inventory debits and the three credits fold into one entry each
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable), 2);
+    EXPECT_EQ(testdb::count(c(), g.interfaceTable, "idoc = 3 AND coutid = 'R3'"), 2);
+    auto pz = a.component(g.pub);
+    ASSERT_EQ(pz->vouchers().size(), 1);
+    ASSERT_TRUE(pz->SaveVoucher(0));
+    EXPECT_EQ(stored("iNo_Id = 1"), 2);
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL"), 3);
+}
+
+// Each refusal of the generation and of the save shows its message and stores nothing.
+TEST_F(PzGenerateTest, RefusalsShowTheirMessageAndStoreNothing) {
+    struct Case {
+        const char *name;
+        std::function<void()> seed;
+        const char *sign;
+        QString expected;
+    };
+    const QVector<Case> cases = {
+        {"no voucher type", [&] { a.receipt(1, "R1", 10); }, "", text("Y6.Qv.DORVEL.03295")},
+        {"line without account",
+         [&] {
+             a.receipt(1, "R1", 10);
+             a.line(1, "01", "R1", "对方", "", 0, 0, 0);
+         },
+         "记", text("Y6.Qv.DORVEL.03300") + "3" + text("Y6.Qv.DORVEL.03301")},
+        {"item class the account refuses",
+         [&] {
+             c().execute("UPDATE Code SET bItem = 1, cAss_Item = '00' WHERE cCode = '1403'");
+             a.receipt(1, "R1", 10);
+             c().execute("UPDATE " + a.ctx.linesTable + " SET cItemClass = '97', cItemCode = 'P1' WHERE cCode = '1403'");
+         },
+         "记", text("Y6.Qv.DORVEL.03300") + "1" + text("Y6.Qv.DORVEL.03303") + "00" + text("Y6.Qv.DORVEL.03304")},
+        {"no entry left", [&] { a.line(1, "01", "R1", "存货", "1403", 0, 0, 1); }, "记", text("Y6.Qv.DORVEL.03362")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c().execute("DELETE FROM " + a.ctx.linesTable);
+        c().execute("UPDATE Code SET bItem = 0, cAss_Item = NULL");
+        k.seed();
+        const PzGenerateResult g = a.generate(false, QString::fromUtf8(k.sign));
+        EXPECT_FALSE(g.result);
+        ASSERT_FALSE(g.messages.isEmpty());
+        EXPECT_EQ(g.messages.last().text, k.expected);
+        EXPECT_EQ(stored(), 0);
+    }
+    c().execute("DELETE FROM " + a.ctx.linesTable);
+    a.receipt(1, "R1", 10);
+    a.line(1, "01", "R1", "对方", "2202", 0, 0.01, 1);
+    PzMessage m;
+    EXPECT_FALSE(CheckBalance(a.ctx, &m));
+    EXPECT_EQ(m.text, text("Y6.Qv.DORVEL.03459"));
+}
+
+TEST_F(PzGenerateTest, ClassNinetySevenLinesTakeTheCounterpartItemTheirAccountWants) {
+    c().execute("UPDATE Code SET bItem = 1, cAss_Item = '00' WHERE cCode = '1403'");
+    testdb::insert(c(), "fitem", {{"cItem_Class", "00"}, {"cItem_Name", "Projects"}, {"cTable", "fitemss00"}});
+    testdb::insert(c(), "fitem", {{"cItem_Class", "97"}, {"cItem_Name", "Inventory items"}, {"cTable", "Inventory"}});
+    testdb::insert(c(), "fitemss00", {{"cItemCode", "P7"}, {"cItemName", "Project seven"}});
+    testdb::insert(c(), "fitemcontrast", {{"cItem_Class", "97"}, {"cItemCode", "I1"}, {"ccItem_Class", "00"}, {"ccItemCode", "P7"}});
+    a.receipt(1, "R1", 10);
+    c().execute("UPDATE " + a.ctx.linesTable + " SET cItemClass = '97', cItemCode = 'I1'");
+    EXPECT_TRUE(FillItemClassNames(a.ctx));
+    const auto row = c().query("SELECT cItemClass, cItemClassName, cItemCode, cItemName FROM " + a.ctx.linesTable +
+                               " WHERE cCode = '1403'").rows().value(0);
+    EXPECT_EQ(row.value(0).toString(), "00");
+    EXPECT_EQ(row.value(1).toString(), "Projects");
+    EXPECT_EQ(row.value(2).toString(), "P7");
+    EXPECT_EQ(row.value(3).toString(), "Project seven");
+    QVector<PzMessage> ms;
+    EXPECT_TRUE(CheckPzLines(a.ctx, &ms));
+    EXPECT_TRUE(ms.isEmpty());
+    // an item table that the data names but the allow-list does not know is refused
+    c().execute("UPDATE fitem SET cTable = 'Oq_UserSecret' WHERE cItem_Class = '00'");
+    c().execute("UPDATE " + a.ctx.linesTable + " SET cItemName = NULL");
+    EXPECT_THROW(FillItemClassNames(a.ctx), db::DbError);
+}
+
+TEST_F(PzGenerateTest, SaveRefusalsRollBackVoucherNumberAndMarksAndKeepTheLines) {
+    struct Case {
+        const char *name;
+        std::function<void(int sub)> spoil;
+        QString expected;
+    };
+    const QVector<Case> cases = {
+        {"source deleted", [&](int sub) { c().execute("DELETE FROM Qv_Subsidiary WHERE AutoID = ?", {sub}); },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceDeleted", {text("Y6.Qv.Pz.Doc.Sub")})},
+        {"source vouchered elsewhere", [&](int sub) { c().execute("UPDATE Qv_Subsidiary SET cPZID = '' WHERE AutoID = ?", {sub}); },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {text("Y6.Qv.Pz.Doc.Sub")})},
+        {"goods-shipped row gone",
+         [&](int) { a.line(1, "01", "R1", "发出商品对方", "1403", 0, 0.0, 999999, "En"); },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceDeleted", {text("Y6.Qv.Pz.Doc.En")})},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c().execute("DELETE FROM " + a.ctx.linesTable);
+        c().execute("DELETE FROM Qv_Subsidiary");
+        const int sub = a.receipt(1, "R1", 10);
+        const PzGenerateResult g = a.generate(false);
+        ASSERT_TRUE(g.result);
+        k.spoil(sub);
+        c().execute("UPDATE " + a.ctx.linesTable + " SET strClue = (SELECT max(strClue) FROM " + a.ctx.linesTable + ")");
+        const auto before = failpoint::digest(c());
+        QStringList shown;
+        auto pz = a.component(g.pub, &shown);
+        QString why;
+        EXPECT_FALSE(pz->SaveVoucher(0, &why));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QString::number(db::DbError::SourceRefused) + k.expected);
+        EXPECT_TRUE(shown[0].startsWith("-2147220974"));
+        EXPECT_EQ(why, text("Y6.Qv.Pz.SaveRefused"));
+        EXPECT_EQ(failpoint::differences(before, failpoint::digest(c())), QStringList());
+    }
+}
+
+// Two sessions hold lines of the same documents: the first save wins, the second is refused.
+TEST_F(PzGenerateTest, TwoSessionsOnTheSameDocumentsVoucherThemOnce) {
+    auto second = d.connect();
+    PzSession b;
+    b.open(*second, "B2");
+    const int s1 = a.receipt(1, "R1", 10);
+    b.line(1, "01", "R1", "存货", "1403", 10, 0, s1);
+    b.line(1, "01", "R1", "对方", "2202", 0, 10, s1);
+    const PzGenerateResult ga = a.generate(false), gb = b.generate(false);
+    ASSERT_TRUE(ga.result);
+    ASSERT_TRUE(gb.result);
+    EXPECT_NE(a.clues(), b.clues());
+    const QString clueA = a.clues().value(0);
+    auto pa = a.component(ga.pub);
+    QStringList shown;
+    auto pb = b.component(gb.pub, &shown);
+    EXPECT_TRUE(pa->SaveVoucher(0));
+    EXPECT_FALSE(pb->SaveVoucher(0));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceVouchered",
+                                                                                        {text("Y6.Qv.Pz.Doc.Sub")})));
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(c().scalar("SELECT cPZID FROM Qv_Subsidiary WHERE AutoID = ?", {s1}).toString(), clueA);
+    EXPECT_EQ(testdb::count(*second, b.ctx.linesTable), 2);  // the refused voucher keeps its lines
+}
+
+// Two sessions reserving and saving at the same time on their own connections.
+TEST_F(PzGenerateTest, ConcurrentSessionsGetDisjointGroupIdsAndDistinctNumbers) {
+    constexpr int kDocs = 12;
+    QStringList tags{"C1", "C2"};
+    std::vector<PzSession> sessions(2);
+    std::vector<std::unique_ptr<db::Connection>> conns;
+    for (int i = 0; i < 2; ++i) {
+        conns.push_back(d.connect());
+        sessions[i].open(*conns.back(), tags[i]);
+        for (int k = 0; k < kDocs; ++k) sessions[i].receipt(1, QStringLiteral("%1-%2").arg(tags[i]).arg(k), 10 + k);
+    }
+    // the connections move to the threads that use them
+    for (auto &s : sessions) s.login.reset();
+    conns.clear();
+    std::vector<QString> failures(2);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                auto conn = d.connect();
+                PzSession &s = sessions[i];
+                s.c = conn.get();
+                s.ctx.conn = conn.get();
+                s.login = std::make_shared<host::HostLogin>();
+                s.login->Login(testsession::handle(*conn), "001", QString::number(kYear), "demo", "pw", QDate(kYear, 3, 15));
+                const PzGenerateResult g = s.generate(false);
+                if (!g.result) {
+                    failures[i] = "generation: " + (g.messages.isEmpty() ? QString() : g.messages[0].text);
+                    return;
+                }
+                auto pz = s.component(g.pub);
+                QStringList whys;
+                if (pz->SaveAll({}, &whys) != kDocs) failures[i] = "save: " + whys.join("; ");
+                pz.reset();
+                s.login.reset();
+            } catch (const std::exception &e) {
+                failures[i] = QString::fromUtf8(e.what());
+            }
+        });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(failures[0], QString());
+    EXPECT_EQ(failures[1], QString());
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL"), 2 * kDocs);
+    EXPECT_EQ(c().scalar("SELECT COUNT(DISTINCT cPZID) FROM Qv_Subsidiary").toInt(), 2 * kDocs);
+    EXPECT_EQ(c().scalar("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch").toInt(), 2 * kDocs);
+    EXPECT_EQ(c().scalar("SELECT max(iNo_Id) FROM dz_AccVouch").toInt(), 2 * kDocs);
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ' AND cFlag = 'Qv'").toInt(), 2 * kDocs);
+}
+
+// A failure at any statement of the generation or of a save leaves the database as it was
+// (the reserved numbers excepted: they are committed before the generation's unit of work).
+TEST_F(PzGenerateTest, AFailureAtAnyStatementLeavesTheDatabaseAsItWas) {
+    a.receipt(1, "R1", 10);
+    a.receipt(2, "R2", 20);
+    testdb::insert(c(), "bw_CO_SubsiDiary", {{"Qv_AutoId", 1}});
+    auto generation = [&] {
+        const PzGenerateResult g = a.generate(true);
+        if (!g.result) throw std::runtime_error(g.messages.isEmpty() ? "refused" : g.messages[0].text.toStdString());
+    };
+    // without the counter, which the generation commits on purpose before its unit of work
+    auto digest = [&] {
+        auto dg = failpoint::digest(c());
+        dg.erase("jq_cancelno");
+        return dg;
+    };
+    const auto before = digest();
+    c().armFailpoint(0);
+    const qint64 start = c().statementCount();
+    generation();
+    const qint64 count = c().statementCount() - start;
+    ASSERT_GT(count, 5);
+    const QString T = a.pub()->interfaceTableBase() + a.login->station() + QString::number(a.login->sessionNumber());
+    auto undo = [&] {
+        db::dropTableIfExists(c(), T);
+        db::dropTableIfExists(c(), a.ctx.workTable("Qv_CreatePzInfo"));
+        c().execute("UPDATE " + a.ctx.linesTable + " SET strClue = NULL");
+    };
+    undo();
+    ASSERT_EQ(failpoint::differences(before, digest()), QStringList());
+    for (qint64 n = 1; n <= count; ++n) {
+        c().armFailpoint(n);
+        bool threw = false;
+        try {
+            generation();
+        } catch (const std::exception &) {
+            threw = true;
+        }
+        EXPECT_TRUE(c().failpointFired()) << n;
+        c().armFailpoint(0);
+        EXPECT_TRUE(threw) << n;
+        EXPECT_FALSE(c().inTransaction()) << n;
+        EXPECT_EQ(failpoint::differences(before, digest()), QStringList()) << "statement " << n;
+    }
+
+    // the save: statements of reading the vouchers and of the save transaction with its write-back
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result);
+    auto save = [&] {
+        auto pz = a.component(g.pub);
+        QString why;
+        if (!pz->SaveVoucher(0, &why)) throw std::runtime_error(why.toStdString());
+    };
+    const failpoint::Result r = failpoint::atEveryStatement(c(), save);
+    EXPECT_TRUE(r.wrote);
+    EXPECT_GT(r.statements, 15);
+    EXPECT_EQ(r.faults, QStringList());
+}
+
+} // namespace
