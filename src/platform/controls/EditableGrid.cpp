@@ -70,6 +70,10 @@ public:
     // The grid writes the cell itself once the check has passed.
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        grid_->paintCell(painter, option, index, this);
+    }
+
 private:
     EditableGrid *grid_;
 };
@@ -115,7 +119,7 @@ bool EditableGrid::finishEdit(QAbstractItemDelegate::EndEditHint hint) {
         setFocus();
         moveByKey(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious);
         const QModelIndex now = currentIndex();
-        if (now.isValid() && now != QModelIndex(at) && (model()->flags(now) & Qt::ItemIsEditable)) edit(now);
+        if (now.isValid() && now != QModelIndex(at) && (model()->flags(now) & Qt::ItemIsEditable)) edit(now, AllEditTriggers, nullptr);
     }
     return true;
 }
@@ -136,7 +140,7 @@ void EditableGrid::restoreCell(const QModelIndex &index, bool reopen, const QStr
     }
     setFocus();
     if (!reopen || !at.isValid() || !(model()->flags(at) & Qt::ItemIsEditable)) return;
-    edit(at);
+    edit(at, AllEditTriggers, nullptr);
     if (QLineEdit *ed = openEditor()) {
         ed->setText(text);
         ed->selectAll();
@@ -246,18 +250,21 @@ void EditableGrid::keyPressEvent(QKeyEvent *event) {
         const bool editable = model()->flags(cur).testFlag(Qt::ItemIsEditable);
         switch (event->key()) {
         case Qt::Key_F2:
-            if (editable && cellReferences(cur)) raiseReference(cur);
-            else if (editable) edit(cur);
+            if (editable && cellReferences(cur)) {
+                if (mayEdit(cur)) raiseReference(cur);
+            } else if (editable) {
+                edit(cur, AllEditTriggers, nullptr);
+            }
             event->accept();
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (editable) edit(cur);
+            if (editable) edit(cur, AllEditTriggers, nullptr);
             event->accept();
             return;
         case Qt::Key_Delete:
             // clearing a cell is an edit like any other: it goes through the check
-            if (editable && !cur.data(Qt::EditRole).toString().isEmpty()) {
+            if (editable && !cur.data(Qt::EditRole).toString().isEmpty() && mayEdit(cur)) {
                 bool keep = false;
                 checkCommitted(cur, QString(), &keep);
             }
@@ -309,6 +316,25 @@ void EditableGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
     else finishEdit(hint);
 }
 
+bool EditableGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
+    // only a trigger that opens an editor asks; a click that merely selects does not
+    const bool opens = index.isValid() && !openEditor() && (trigger == AllEditTriggers || (editTriggers() & trigger)) &&
+                       (model()->flags(index) & Qt::ItemIsEditable);
+    if (opens) {
+        // only the current cell opens: a double click that a row check held elsewhere does not
+        if (trigger != AllEditTriggers && index != currentIndex()) return false;
+        const QPersistentModelIndex at(index);
+        if (!mayEdit(at) || !at.isValid()) return false;
+        return QTableView::edit(at, trigger, event);
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void EditableGrid::paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                             const QStyledItemDelegate *base) const {
+    base->QStyledItemDelegate::paint(painter, option, index);
+}
+
 QString EditableGrid::selectionText() const {
     QModelIndexList sel = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
     if (sel.isEmpty() && currentIndex().isValid()) sel << currentIndex();
@@ -316,7 +342,7 @@ QString EditableGrid::selectionText() const {
     std::map<int, bool> cols;
     for (const QModelIndex &i : sel) {
         if (isColumnHidden(i.column())) continue;
-        picked[i.row()][i.column()] = i.data(Qt::DisplayRole).toString();
+        picked[i.row()][i.column()] = i.data(Qt::EditRole).toString();
         cols[i.column()] = true;
     }
     QStringList lines;

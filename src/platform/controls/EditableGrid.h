@@ -15,6 +15,9 @@
 #include <QTableView>
 
 class QLineEdit;
+class QPainter;
+class QStyledItemDelegate;
+class QStyleOptionViewItem;
 
 namespace controls {
 
@@ -24,6 +27,7 @@ public:
     explicit EditableGrid(QWidget *parent = nullptr);
     ~EditableGrid() override;
 
+    using QTableView::edit;  // the public edit(index) stays public beside the override below
     bool isEditing() const { return openEditor() != nullptr; }
     // The open cell editor, null when none is open.
     QLineEdit *editorWidget() const { return openEditor(); }
@@ -51,6 +55,12 @@ protected:
     virtual bool pickInto(const QModelIndex &index, const QString &startText) = 0;
     // Column rules for a new cell editor (length, number input, alignment).
     virtual void setUpEditor(QLineEdit *, const QModelIndex &) const {}
+    // Asked before an edit of an editable cell begins (typing, F2, Return, a double click, a pick,
+    // Delete): false leaves the cell as it is.
+    virtual bool mayEdit(const QModelIndex &) { return true; }
+    // Paints a cell; a grid that draws more (its own grid lines) paints over the base.
+    virtual void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                           const QStyledItemDelegate *base) const;
 
     // Opens the pick list of a cell, the editor (if any) closed first.
     void raiseReference(const QModelIndex &index);
@@ -62,6 +72,9 @@ protected:
     bool moveByKey(CursorAction action);
 
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    // A typed letter the cell does not take is no search: the cursor never jumps past the checks.
+    void keyboardSearch(const QString &) override {}
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void commitData(QWidget *editor) override;

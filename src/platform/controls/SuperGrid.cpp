@@ -3,7 +3,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QDate>
+#include <QDateTime>
+#include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -17,6 +22,34 @@ Qt::Alignment qtAlignment(int a) {
     case 4: return Qt::AlignCenter;
     case 7: return Qt::AlignRight | Qt::AlignVCenter;
     default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+// A display format such as "#,##0.00" or "###0.00" on a number; any other text stays.
+QString formatted(const QString &text, const QString &format) {
+    if (format.isEmpty() || text.isEmpty()) return text;
+    bool ok = false;
+    const double v = QString(text).remove(QLatin1Char(',')).toDouble(&ok);
+    if (!ok) return text;
+    const int dot = int(format.indexOf(QLatin1Char('.')));
+    const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
+    QString out = QString::number(v, 'f', decimals);
+    if (!format.contains(QLatin1Char(','))) return out;
+    const int sign = out.startsWith(QLatin1Char('-')) ? 1 : 0;
+    int point = int(out.indexOf(QLatin1Char('.')));
+    if (point < 0) point = int(out.size());
+    for (int i = point - 3; i > sign; i -= 3) out.insert(i, QLatin1Char(','));
+    return out;
+}
+
+QString fieldText(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default: return v.toString();
     }
 }
 
@@ -48,6 +81,9 @@ QVariant SuperGridModel::data(const QModelIndex &index, int role) const {
     const int r = index.row(), c = index.column();
     switch (role) {
     case Qt::DisplayRole:
+        // a merged run shows its text once: at its head, or in the top row while the head is scrolled away
+        if (mergeMode != 0 && r != mergeTop && continuesAbove(r, c)) return QString();
+        return shownText(r, c);
     case Qt::EditRole: return cell(r, c);
     case Qt::BackgroundRole: {
         const QRgb rgb = colorOf(r, c);
@@ -61,6 +97,19 @@ QVariant SuperGridModel::data(const QModelIndex &index, int role) const {
     }
     default: return {};
     }
+}
+
+bool SuperGridModel::continuesAbove(int dataRow, int col) const {
+    if (mergeMode == 0 || dataRow <= 0 || dataRow >= rows.size() || col < 0 || col >= columns.size() || !columns[col].merge)
+        return false;
+    const QStringList &here = rows[dataRow].cells, &above = rows[dataRow - 1].cells;
+    for (int c = 0; c <= col; ++c)
+        if (columns[c].merge && here.value(c) != above.value(c)) return false;
+    return true;
+}
+
+QString SuperGridModel::shownText(int dataRow, int col) const {
+    return formatted(cell(dataRow, col), columns.value(col).format);
 }
 
 bool SuperGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
@@ -91,7 +140,9 @@ void SuperGridModel::setCell(int dataRow, int col, const QString &text) {
     if (cells[col] == text) return;
     cells[col] = text;
     const QModelIndex i = index(dataRow, col);
-    emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+    // merged: the row below may join or leave the run, in this column and those to its right
+    if (mergeMode != 0 && dataRow + 1 < rows.size()) emit dataChanged(i, index(dataRow + 1, int(columns.size()) - 1));
+    else emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void SuperGridModel::setColumnCount(int n) {
@@ -146,6 +197,18 @@ void SuperGridModel::cellsChanged(int r1, int c1, int r2, int c2) {
 // ---------------------------------------------------------------------------------------------
 // grid
 
+// The frozen columns never edit; they paint as the grid's own cells do.
+class FrozenCellDelegate : public QStyledItemDelegate {
+public:
+    explicit FrozenCellDelegate(SuperGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        grid_->paintCell(painter, option, index, this);
+    }
+
+private:
+    SuperGrid *grid_;
+};
+
 SuperGrid::SuperGrid(QWidget *parent) : EditableGrid(parent), model_(new SuperGridModel(this)) {
     setModel(model_);
     returnMovesOn_ = true;
@@ -163,6 +226,7 @@ SuperGrid::SuperGrid(QWidget *parent) : EditableGrid(parent), model_(new SuperGr
     frozenView_ = new QTableView(this);
     frozenView_->setObjectName(QStringLiteral("FrozenColumns"));
     frozenView_->setModel(model_);
+    frozenView_->setItemDelegate(new FrozenCellDelegate(this));
     frozenView_->setSelectionModel(selectionModel());
     frozenView_->setFocusPolicy(Qt::NoFocus);
     frozenView_->verticalHeader()->hide();
@@ -177,6 +241,7 @@ SuperGrid::SuperGrid(QWidget *parent) : EditableGrid(parent), model_(new SuperGr
     frozenView_->viewport()->installEventFilter(this);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(), &QAbstractSlider::setValue);
     connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &SuperGrid::mergeTopChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         for (int c = 0; c < model_->columns.size(); ++c) applyColumn(c);
         updateFrozen();
@@ -244,20 +309,37 @@ void SuperGrid::setCol(int c) {
     }
 }
 
+// the end of the selected block that is not the current cell
 int SuperGrid::RowSel() const {
-    const QModelIndexList sel = selectionModel()->selectedIndexes();
-    if (sel.isEmpty()) return Row();
-    int last = Row();
-    for (const QModelIndex &i : sel) last = std::max(last, i.row() + 1);
-    return last;
+    const QModelIndex cur = currentIndex();
+    if (onHeader_ || !cur.isValid() || !selectionModel()) return Row();
+    const QItemSelection sel = selectionModel()->selection();
+    for (const QItemSelectionRange &r : sel)
+        if (r.contains(cur)) return (r.top() == cur.row() ? r.bottom() : r.top()) + 1;
+    return Row();
 }
 
 int SuperGrid::ColSel() const {
-    const QModelIndexList sel = selectionModel()->selectedIndexes();
-    if (sel.isEmpty()) return Col();
-    int last = Col();
-    for (const QModelIndex &i : sel) last = std::max(last, i.column());
-    return last;
+    const QModelIndex cur = currentIndex();
+    if (onHeader_ || !cur.isValid() || !selectionModel()) return Col();
+    const QItemSelection sel = selectionModel()->selection();
+    for (const QItemSelectionRange &r : sel)
+        if (r.contains(cur)) return r.left() == cur.column() ? r.right() : r.left();
+    return Col();
+}
+
+void SuperGrid::setRowSel(int r) { selectBlock(r, ColSel()); }
+
+void SuperGrid::setColSel(int c) { selectBlock(RowSel(), c); }
+
+void SuperGrid::selectBlock(int rowSel, int colSel) {
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid() || model_->rows.isEmpty() || Cols() == 0) return;
+    const int r = std::clamp(rowSel, 1, int(model_->rows.size())) - 1;
+    const int c = std::clamp(colSel, 0, Cols() - 1);
+    selectionModel()->select(QItemSelection(model_->index(std::min(r, cur.row()), std::min(c, cur.column())),
+                                            model_->index(std::max(r, cur.row()), std::max(c, cur.column()))),
+                             QItemSelectionModel::ClearAndSelect);
 }
 
 int SuperGrid::TopRow() const { return rowAt(0) + 1; }
@@ -393,6 +475,92 @@ void SuperGrid::MergeCells(int r, int c, int rowSpan, int colSpan) {
     frozenView_->setSpan(r - 1, c, std::max(1, rowSpan), std::max(1, colSpan));
 }
 
+void SuperGrid::setMergeMode(int mode) {
+    model_->mergeMode = mode;
+    // merged runs draw their own lines: no line between the cells of one run
+    setShowGrid(mode == 0);
+    frozenView_->setShowGrid(mode == 0);
+    mergeTopChanged();
+}
+
+void SuperGrid::setMergeCol(int c, bool on) {
+    if (c < 0 || c >= Cols()) return;
+    model_->columns[c].merge = on;
+    if (model_->mergeMode != 0) model_->cellsChanged(0, c, int(model_->rows.size()) - 1, Cols() - 1);
+}
+
+void SuperGrid::mergeTopChanged() {
+    const int top = rowAt(0);
+    model_->mergeTop = top < 0 ? 0 : top;
+    if (model_->mergeMode == 0) return;
+    viewport()->update();
+    frozenView_->viewport()->update();
+}
+
+void SuperGrid::paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                          const QStyledItemDelegate *base) const {
+    base->QStyledItemDelegate::paint(painter, option, index);
+    if (model_->mergeMode == 0) return;
+    const int hint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
+    painter->save();
+    painter->setPen(QColor::fromRgba(static_cast<QRgb>(hint)));
+    const QRect r = option.rect;
+    painter->drawLine(r.topRight(), r.bottomRight());
+    if (!model_->continuesAbove(index.row() + 1, index.column())) painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->restore();
+}
+
+void SuperGrid::setColInputFormat(int c, int length, int flag, int kind, int last) {
+    if (c < 0 || c >= Cols()) return;
+    SuperColumn &col = model_->columns[c];
+    col.maxLength = std::max(0, length);
+    col.buttonKind = flag == 1 ? 1 : 0;
+    col.inputKind = kind;
+    if (kind == 4) col.numDecimals = std::max(0, last);
+}
+
+void SuperGrid::FillFromRecordset(const db::Recordset &rs) {
+    const int n = int(model_->rows.size());
+    if (n == 0 || Cols() == 0) return;
+    int r1 = Row(), r2 = RowSel(), c1 = Col(), c2 = ColSel();
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    r1 = std::max(1, r1);
+    r2 = std::min(n, r2);
+    c1 = std::max(0, c1);
+    c2 = std::min(Cols() - 1, c2);
+    const int first = std::max(0, rs.AbsolutePosition());
+    const int records = std::min(r2 - r1 + 1, rs.RecordCount() - first);
+    const int fields = std::min(c2 - c1 + 1, rs.fieldCount());
+    if (records <= 0 || fields <= 0) return;
+    const QVector<QVector<QVariant>> &data = rs.rows();
+    for (int i = 0; i < records; ++i) {
+        QStringList &cells = model_->rows[r1 - 1 + i].cells;
+        if (cells.size() < Cols()) cells.resize(Cols());
+        const QVector<QVariant> &record = data[first + i];
+        for (int k = 0; k < fields; ++k) cells[c1 + k] = fieldText(record.value(k));
+    }
+    model_->cellsChanged(r1 - 1, c1, r1 - 2 + records, c1 + fields - 1);
+}
+
+void SuperGrid::setMousePointer(int p) {
+    pointer_ = p;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (p) {
+    case 2: shape = Qt::CrossCursor; break;
+    case 3: shape = Qt::IBeamCursor; break;
+    case 11: shape = Qt::WaitCursor; break;
+    case 12: shape = Qt::ForbiddenCursor; break;
+    case 13: shape = Qt::BusyCursor; break;
+    case 15: shape = Qt::SizeAllCursor; break;
+    default: break;
+    }
+    for (QWidget *w : {viewport(), frozenView_->viewport()}) {
+        if (p == 0) w->unsetCursor();
+        else w->setCursor(shape);
+    }
+}
+
 void SuperGrid::setLocked(bool on) {
     if (on) cancelEdit();
     model_->locked = on;
@@ -515,6 +683,12 @@ int SuperGrid::EndEdit() {
     return cancel == 1 ? 1 : 0;
 }
 
+bool SuperGrid::mayEdit(const QModelIndex &) {
+    const QPointer<SuperGrid> self(this);
+    emit BeforeEdit();
+    return self && !editLock_;
+}
+
 bool SuperGrid::mayLeaveRow(int fromRow, int toRow, int *) {
     if (inLeaveCheck_ || fromRow == toRow || fromRow < 0 || fromRow >= model_->rows.size()) return true;
     int cancel = 0;
@@ -531,9 +705,10 @@ bool SuperGrid::eventFilter(QObject *obj, QEvent *ev) {
     if (ev->type() != QEvent::MouseButtonPress && ev->type() != QEvent::MouseButtonDblClick) return false;
     auto *me = static_cast<QMouseEvent *>(ev);
     const QPoint p = me->position().toPoint();
-    emitMouseButton(me, viewport()->mapFrom(this, frozenView_->viewport()->mapTo(this, p)));
     const QPersistentModelIndex target = frozenView_->indexAt(p);
-    if (!target.isValid()) return true;
+    const QPointer<SuperGrid> self(this);
+    emitMouseButton(me, viewport()->mapFrom(this, frozenView_->viewport()->mapTo(this, p)));
+    if (!self || !target.isValid()) return true;
     if (isEditing() && !finishEdit(QAbstractItemDelegate::NoHint)) return true;
     const QModelIndex cur = currentIndex();
     if (cur.isValid() && cur.row() != target.row() && !mayLeaveRow(cur.row(), target.row(), nullptr)) return true;
@@ -547,17 +722,20 @@ bool SuperGrid::eventFilter(QObject *obj, QEvent *ev) {
 }
 
 void SuperGrid::emitMouseButton(QMouseEvent *event, QPoint p) {
-    emit MouseButton(event->button() == Qt::RightButton ? 2 : event->button() == Qt::MiddleButton ? 4 : 1,
-                     (event->modifiers() & Qt::ShiftModifier ? 1 : 0) | (event->modifiers() & Qt::ControlModifier ? 2 : 0) |
-                         (event->modifiers() & Qt::AltModifier ? 4 : 0),
-                     p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+    const int button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::MiddleButton ? 4 : 1;
+    const int shift = (event->modifiers() & Qt::ShiftModifier ? 1 : 0) | (event->modifiers() & Qt::ControlModifier ? 2 : 0) |
+                      (event->modifiers() & Qt::AltModifier ? 4 : 0);
+    const QPointer<SuperGrid> self(this);
+    emit MouseButton(button, shift, p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
+    if (self) emit BeforeMouseDown(button, shift, p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
 }
 
 void SuperGrid::mousePressEvent(QMouseEvent *event) {
     const QPoint p = event->position().toPoint();
-    emitMouseButton(event, p);
     const QPersistentModelIndex target = indexAt(p);
     const QPointer<SuperGrid> self(this);
+    emitMouseButton(event, p);
+    if (!self) return;
     EditableGrid::mousePressEvent(event);
     // a click the edit or the row check held back is no click on that cell
     if (self && target.isValid() && currentIndex() == target) emit CellClick();
@@ -592,7 +770,12 @@ void SuperGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
         onHeader_ = false;
         col0_ = current.column();
     }
-    QTableView::currentChanged(current, previous);
+    EditableGrid::currentChanged(current, previous);
+    const int oldRow = previous.isValid() ? previous.row() + 1 : 0, newRow = current.isValid() ? current.row() + 1 : 0;
+    const QPointer<SuperGrid> self(this);
+    emit AfterMove(oldRow, previous.isValid() ? previous.column() : 0, newRow, current.isValid() ? current.column() : 0);
+    if (self && newRow != oldRow) emit EnterRow(newRow);
+    if (self) emit EnterCell();
 }
 
 void SuperGrid::resizeEvent(QResizeEvent *event) {

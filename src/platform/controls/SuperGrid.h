@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/EditableGrid.h"
+#include "db/Recordset.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -29,6 +30,7 @@ struct SuperColumn {
     QString numSeparator;
     QRgb backColor = 0;     // 0: the grid's back colour
     bool hasBackColor = false;
+    bool merge = false;     // equal neighbouring cells show as one (under a merge mode)
 };
 
 struct SuperRow {
@@ -53,6 +55,14 @@ public:
     QVector<SuperRow> rows;  // data rows only (grid row r is rows[r - 1])
     bool locked = false;
     QRgb gridBack = 0xFFFFFF;
+    int mergeMode = 0;
+    int mergeTop = 0;  // the first row in view: a merged run shows its text there too
+
+    // The cell continues the merged run of the cell above it: its column is flagged, and it and
+    // every flagged column to its left hold what the row above holds.
+    bool continuesAbove(int dataRow, int col) const;
+    // The text a cell shows: the column's display format applied to a number.
+    QString shownText(int dataRow, int col) const;
 
     QString cell(int dataRow, int col) const;
     void setCell(int dataRow, int col, const QString &text);
@@ -88,13 +98,16 @@ public:
     int FrozenCols() const { return frozen_; }
     void setFrozenCols(int n);
 
-    // Current cell; row 0 when there is no data row. RowSel/ColSel: the other end of the selection.
+    // Current cell; row 0 when there is no data row. RowSel/ColSel: the other end of the selection,
+    // which the setters move (the block from the current cell to them is selected).
     int Row() const;
     void setRow(int r);
     int Col() const;
     void setCol(int c);
     int RowSel() const;
+    void setRowSel(int r);
     int ColSel() const;
+    void setColSel(int c);
     int TopRow() const;
 
     Q_INVOKABLE QString TextMatrix(int r, int c) const;
@@ -130,6 +143,33 @@ public:
 
     // Merged cells: rowSpan x colSpan from (r, c); rows count from 1.
     void MergeCells(int r, int c, int rowSpan, int colSpan);
+    // Merge mode 0 merges nothing; any other mode (the windows use 3) shows equal neighbouring
+    // cells of a flagged column as one cell, a run never crossing a change in a flagged column
+    // to its left (a digest merges within its document, not across documents).
+    int MergeMode() const { return model_->mergeMode; }
+    void setMergeMode(int mode);
+    bool MergeCol(int c) const { return model_->columns.value(c).merge; }
+    void setMergeCol(int c, bool on);
+
+    // Column input format: maximum length, flag (1: the cell is filled through its lookup
+    // button), kind (1 text, 4 number) and, for a number, its decimals.
+    void setColInputFormat(int c, int length, int flag, int kind, int last);
+
+    // Block fill: the selected block (Row..RowSel, Col..ColSel) takes the recordset from its
+    // current record on, record i into row Row + i, field k into column Col + k, as far as both
+    // reach; one model change however many rows.
+    void FillFromRecordset(const db::Recordset &rs);
+
+    // The edit lock of the current cell: while set the user can neither type into the cell nor
+    // clear it nor pick into it. A window decides it in its handlers of the five lock
+    // notifications (see the signals), the last of which, BeforeEdit, comes before every edit.
+    bool EditLock() const { return editLock_; }
+    void setEditLock(bool on) { editLock_ = on; }
+
+    // Mouse pointer over the cells: 0 default, 1 arrow, 2 cross, 3 I-beam, 11 hourglass,
+    // 12 no entry, 13 arrow and hourglass, 15 size all.
+    int MousePointer() const { return pointer_; }
+    void setMousePointer(int p);
 
     bool Locked() const { return model_->locked; }
     void setLocked(bool on);
@@ -170,6 +210,16 @@ signals:
     void CellClick();
     void MouseButton(int button, int shift, int x, int y);
 
+    // The five edit-lock notifications, in the order a click on another row raises them:
+    // BeforeMouseDown (before the cursor moves), AfterMove, EnterRow (another row only),
+    // EnterCell; BeforeEdit before any edit begins on the current cell (after which EditLock
+    // is read). Rows count from 1, 0 for none; x and y in twips.
+    void BeforeMouseDown(int button, int shift, int x, int y);
+    void AfterMove(int oldRow, int oldCol, int newRow, int newCol);
+    void EnterRow(int row);
+    void EnterCell();
+    void BeforeEdit();
+
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -182,6 +232,9 @@ protected:
     bool mayLeaveRow(int fromRow, int toRow, int *stayCol) override;
     bool pickInto(const QModelIndex &index, const QString &startText) override;
     void setUpEditor(QLineEdit *editor, const QModelIndex &index) const override;
+    bool mayEdit(const QModelIndex &index) override;
+    void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                   const QStyledItemDelegate *base) const override;
 
 private:
     // 0 refused and restored, 1 refused (the typed text comes back), 2/3 accepted
@@ -189,6 +242,9 @@ private:
     void applyColumn(int c);
     void updateFrozen();
     void emitMouseButton(QMouseEvent *event, QPoint p);
+    void selectBlock(int rowSel, int colSel);
+    void mergeTopChanged();
+    friend class FrozenCellDelegate;
 
     SuperGridModel *model_;
     QTableView *frozenView_ = nullptr;
@@ -198,6 +254,8 @@ private:
     bool redraw_ = true;
     QRgb lockedColor_ = 0xE8E8E8;
     bool inLeaveCheck_ = false;
+    bool editLock_ = false;
+    int pointer_ = 0;
 };
 
 } // namespace controls

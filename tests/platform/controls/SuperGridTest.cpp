@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QDate>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -290,4 +292,179 @@ TEST(SuperGridBasics, TwentyThousandRowsGoInAtOnce) {
     QCoreApplication::processEvents();
     EXPECT_EQ(g.Rows(), 20001);
     EXPECT_LT(t.elapsed(), 2000);
+}
+
+// ---- block fill, merged runs, edit lock ----------------------------------------------------
+
+TEST(SuperGridBlocks, BlockFillFromARecordsetInOneModelChange) {
+    SuperGrid g;
+    g.setCols(5);
+    const int n = 20000;
+    g.setRows(n + 2);
+    QVector<QVector<QVariant>> records;
+    records.reserve(n);
+    for (int i = 0; i < n; ++i)
+        records.append({QStringLiteral("D%1").arg(i), 12.5 + i, QVariant(QMetaType(QMetaType::QString)), QDate(2024, 1, 1),
+                        QStringLiteral("not in the block")});
+    db::Recordset rs({QStringLiteral("code"), QStringLiteral("amount"), QStringLiteral("none"), QStringLiteral("day"),
+                      QStringLiteral("extra")},
+                     records);
+    g.setRow(1);
+    g.setCol(1);
+    g.setRowSel(n);
+    g.setColSel(4);
+    EXPECT_EQ(g.RowSel(), n);
+    EXPECT_EQ(g.ColSel(), 4);
+    QSignalSpy changes(g.gridModel(), &QAbstractItemModel::dataChanged);
+    g.FillFromRecordset(rs);
+    EXPECT_EQ(changes.count(), 1);
+    // field k into column Col + k; what lies outside the block stays
+    EXPECT_EQ(g.TextMatrix(1, 0), "");
+    EXPECT_EQ(g.TextMatrix(1, 1), "D0");
+    EXPECT_EQ(g.TextMatrix(1, 2), "12.5");
+    EXPECT_EQ(g.TextMatrix(1, 3), "");
+    EXPECT_EQ(g.TextMatrix(1, 4), "2024-01-01");
+    EXPECT_EQ(g.TextMatrix(n, 1), QStringLiteral("D%1").arg(n - 1));
+    EXPECT_EQ(g.TextMatrix(n + 1, 1), "");
+    // a block longer than the records left takes what there is, from the current record on
+    rs.setAbsolutePosition(n - 2);
+    g.setRow(1);
+    g.setCol(0);
+    g.setRowSel(5);
+    g.setColSel(1);
+    g.FillFromRecordset(rs);
+    EXPECT_EQ(g.TextMatrix(1, 0), QStringLiteral("D%1").arg(n - 2));
+    EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("20011.5"));
+    EXPECT_EQ(g.TextMatrix(3, 0), "");
+    EXPECT_EQ(g.TextMatrix(3, 1), "D2");
+    // a display format shows the number; the cell keeps what it holds
+    g.setColFormat(1, QStringLiteral("#,##0.00"));
+    g.setColFormat(0, QStringLiteral("#,##0."));
+    g.setTextMatrix(4, 0, QStringLiteral("-1234567.56"));
+    auto shown = [&](int r, int c) { return g.gridModel()->index(r - 1, c).data().toString(); };
+    EXPECT_EQ(shown(2, 1), "20,011.50");
+    EXPECT_EQ(shown(3, 1), "D2");
+    EXPECT_EQ(shown(4, 0), "-1,234,568");
+    EXPECT_EQ(g.TextMatrix(2, 1), "20011.5");
+}
+
+TEST(SuperGridBlocks, MergeModeShowsRunsWithinTheFlaggedColumnsToTheirLeft) {
+    SuperGrid g;
+    g.setCols(3);
+    for (const char *r : {"A\tx\t1", "A\tx\t2", "B\tx\t3", "B\ty\t4", "B\ty\t5"}) g.AddItem(QString::fromLatin1(r));
+    g.setMergeCol(0, true);
+    g.setMergeCol(1, true);
+    auto column = [&](int c) {
+        QStringList out;
+        for (int r = 1; r < g.Rows(); ++r) out << g.gridModel()->index(r - 1, c).data().toString();
+        return out;
+    };
+    EXPECT_EQ(column(0), (QStringList{"A", "A", "B", "B", "B"}));  // mode 0 merges nothing
+    g.setMergeMode(3);
+    EXPECT_FALSE(g.showGrid());
+    EXPECT_EQ(column(0), (QStringList{"A", "", "B", "", ""}));
+    EXPECT_EQ(column(1), (QStringList{"x", "", "x", "y", ""}));  // x of B is a run of its own
+    EXPECT_EQ(column(2), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(g.TextMatrix(2, 0), "A");
+    g.selectionModel()->select(QItemSelection(g.gridModel()->index(0, 0), g.gridModel()->index(1, 1)),
+                               QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(g.selectionText(), "A\tx\nA\tx");
+    // a changed cell leaves its run, and so do the cells to its right
+    g.setTextMatrix(2, 0, QStringLiteral("C"));
+    EXPECT_EQ(column(0), (QStringList{"A", "C", "B", "", ""}));
+    EXPECT_EQ(column(1), (QStringList{"x", "x", "x", "y", ""}));
+    // a run whose head is scrolled away shows its text in the top row
+    for (int i = 0; i < 200; ++i) g.AddItem(QStringLiteral("Z\tz\t%1").arg(i));
+    g.resize(300, 200);
+    g.show();
+    g.scrollTo(g.gridModel()->index(100, 2), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const int top = g.TopRow();
+    ASSERT_GT(top, 50);
+    EXPECT_EQ(column(0).mid(top - 1, 2), (QStringList{"Z", ""}));
+    EXPECT_FALSE(g.grab().isNull());
+    g.setMergeMode(0);
+    EXPECT_TRUE(g.showGrid());
+    EXPECT_EQ(column(0).mid(top - 1, 2), (QStringList{"Z", "Z"}));
+}
+
+TEST_F(SGrid, EditLockHoldsTheCellAgainstEveryKindOfEdit) {
+    QStringList seen;
+    bool busy = false;
+    // a window's rule: column 0 is never edited, nothing is while busy
+    auto rule = [&] { g.setEditLock(busy || g.Col() == 0); };
+    QObject::connect(&g, &SuperGrid::BeforeMouseDown, [&](int, int, int, int) { seen << "down"; });
+    QObject::connect(&g, &SuperGrid::AfterMove, [&](int r0, int c0, int r1, int c1) {
+        seen << QStringLiteral("move %1,%2>%3,%4").arg(r0).arg(c0).arg(r1).arg(c1);
+    });
+    QObject::connect(&g, &SuperGrid::EnterRow, [&](int r) { seen << QStringLiteral("row %1").arg(r); });
+    QObject::connect(&g, &SuperGrid::EnterCell, [&] {
+        seen << "cell";
+        rule();
+    });
+    QObject::connect(&g, &SuperGrid::BeforeEdit, [&] {
+        seen << "edit";
+        rule();
+    });
+    int validated = 0, picks = 0;
+    QObject::connect(&g, &SuperGrid::ValidateCell, [&](QString &, int &, int, int) { ++validated; });
+    QObject::connect(&g, &SuperGrid::RefButton, [&](QString &text, int, int) {
+        ++picks;
+        text = QStringLiteral("picked");
+    });
+    // on column 0: a typed letter, Return, F2, Delete, a double click open and change nothing,
+    // and the letter does not send the cursor to a row that begins with it
+    QTest::keyClicks(&g, QStringLiteral("r"));
+    QTest::keyClick(&g, Qt::Key_Return);
+    QTest::keyClick(&g, Qt::Key_F2);
+    QTest::keyClick(&g, Qt::Key_Delete);
+    const QPoint c10 = g.visualRect(g.gridModel()->index(0, 0)).center();
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, c10);
+    EXPECT_FALSE(g.isEditing());
+    EXPECT_EQ(g.TextMatrix(1, 0), "r1c0");
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(validated, 0);
+    // the lookup column opens; while busy, the lock set before the edit wins over the cell's
+    QTest::keyClick(&g, Qt::Key_Right);
+    QTest::keyClick(&g, Qt::Key_F2);
+    EXPECT_EQ(picks, 1);
+    busy = true;
+    QTest::keyClick(&g, Qt::Key_F2);
+    QTest::keyClicks(&g, QStringLiteral("q"));
+    EXPECT_EQ(picks, 1);
+    EXPECT_FALSE(g.isEditing());
+    busy = false;
+    QTest::keyClicks(&g, QStringLiteral("q"));
+    ASSERT_TRUE(editor());
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    // a click on another row: the notifications in their order
+    seen.clear();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.gridModel()->index(2, 2)).center());
+    EXPECT_EQ(seen, (QStringList{"down", "move 1,1>3,2", "row 3", "cell"}));
+    QTest::keyClicks(&g, QStringLiteral("7"));
+    EXPECT_EQ(seen.last(), "edit");
+    EXPECT_TRUE(g.isEditing());
+    QTest::keyClick(editor(), Qt::Key_Escape);
+}
+
+TEST_F(SGrid, InputFormatAndMousePointer) {
+    g.setColInputFormat(0, 3, 1, 1, 60);   // text, filled through its button
+    g.setColInputFormat(2, 20, 0, 4, 1);   // number with one decimal
+    QTest::keyClicks(&g, QStringLiteral("a"));
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), QStringLiteral("bcd"));
+    EXPECT_EQ(editor()->text(), "abc");
+    EXPECT_TRUE(editor()->findChild<QAction *>(QStringLiteral("GridRefButton")));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    g.setCol(2);
+    QTest::keyClicks(&g, QStringLiteral("1"));
+    QTest::keyClicks(editor(), QStringLiteral(".25"));
+    EXPECT_EQ(editor()->text(), "1.2");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    g.setMousePointer(11);
+    EXPECT_EQ(g.viewport()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(g.frozenView()->viewport()->cursor().shape(), Qt::WaitCursor);
+    g.setMousePointer(0);
+    EXPECT_FALSE(g.viewport()->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(g.MousePointer(), 0);
 }
