@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDialog>
 #include <QFile>
@@ -261,15 +263,25 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
         ASSERT_TRUE(name) << m->metaObject()->className();
         name->selectAll();
         QTest::keyClicks(name, path);
-        // the button, not Return: Return may go to the name completer's popup instead
+        // The button, not Return: Return may go to the name completer's popup. The popup comes
+        // up whenever the file model has read the folder, and while it is up it takes the first
+        // click outside it for itself, so it is closed first and the click repeated if need be.
         auto *buttons = m->findChild<QDialogButtonBox *>();
         QAbstractButton *save = nullptr;
         if (buttons) {
             for (QAbstractButton *b : buttons->buttons())
                 if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) save = b;
         }
-        if (save) QTest::mouseClick(save, Qt::LeftButton);
-        else QTest::keyClick(name, Qt::Key_Return);
+        QPointer<QWidget> dialog(m);
+        for (int attempt = 0; attempt < 5 && dialog && dialog->isVisible(); ++attempt) {
+            QTest::qWait(100);
+            if (!dialog || !dialog->isVisible()) break;
+            QCompleter *completer = name->completer();
+            if (completer && completer->popup() && completer->popup()->isVisible())
+                QTest::keyClick(completer->popup(), Qt::Key_Escape);
+            if (save) QTest::mouseClick(save, Qt::LeftButton);
+            else QTest::keyClick(name, Qt::Key_Return);
+        }
     });
     clickTool(head, "OutPut");
     EXPECT_EQ(modals.pending(), 0);

@@ -217,6 +217,21 @@ void Connection::noteFailure(const DbError &e) {
     failure_ = e.text();
 }
 
+void Connection::armFailpoint(qint64 nth) {
+    failAt_ = nth > 0 ? statements_ + nth : 0;
+    failpointFired_ = false;
+}
+
+void Connection::countStatement() {
+    ++statements_;
+    if (failAt_ == 0 || statements_ != failAt_) return;
+    failAt_ = 0;
+    failpointFired_ = true;
+    const DbError e(DbError::Kind::Other, QStringLiteral("failpoint: statement %1 refused").arg(statements_));
+    noteFailure(e);
+    throw e;
+}
+
 void Connection::refuseIfFailed() const {
     if (!failed_) return;
     throw DbError(DbError::Kind::Other,
@@ -237,6 +252,7 @@ struct Statement::Impl {
 
     void run(const Params &params) {
         conn.refuseIfFailed();
+        conn.countStatement();
         bool ok;
         if (params.isEmpty() && !prepared) {
             ok = q.exec(sql);
@@ -327,6 +343,7 @@ int Connection::executeUtility(const QString &sql, const Params &params) {
     // The driver binds through PREPARE, which takes no utility statement; libpq's own
     // parameters do, so the values still travel apart from the text.
     refuseIfFailed();
+    countStatement();
     PGconn *pg = pgHandle(qdb());
     if (!pg) throw DbError(DbError::Kind::Connection, QStringLiteral("the PostgreSQL connection is not open"));
     QString text;

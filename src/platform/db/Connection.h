@@ -107,6 +107,14 @@ public:
     QSqlDatabase qdb() const { return QSqlDatabase::database(name_, false); }
     const QString &qtConnectionName() const { return name_; }
 
+    // Test switch for atomicity tests: armFailpoint(n) makes the nth statement from now (1 is
+    // the next) raise a DbError instead of running, once; 0 disarms. Statements are what
+    // execute/query/scalar/Statement/executeUtility send; transaction control is not counted.
+    // Unarmed it only counts.
+    void armFailpoint(qint64 nth);
+    bool failpointFired() const { return failpointFired_; }
+    qint64 statementCount() const { return statements_; }
+
 private:
     friend class Statement;
     QVariant normaliseParam(const QVariant &v) const;
@@ -115,6 +123,11 @@ private:
     void noteFailure(const DbError &e);
     void refuseIfFailed() const;
     void rollbackSavepoint(const QString &name);
+    void countStatement();
+
+    qint64 statements_ = 0;
+    qint64 failAt_ = 0;  // statement number that fails; 0 none
+    bool failpointFired_ = false;
 
     ConnectionInfo info_;
     QString name_;

@@ -63,3 +63,100 @@ TEST(Schema, FailedMigrationLeavesTheVersionBefore) {
     EXPECT_EQ(schemaVersion(*d.conn), before);
     EXPECT_FALSE(tableExists(*d.conn, QStringLiteral("t_half")));
 }
+
+// The other modules' tables that costing reads and marks, each with the columns it joins on.
+TEST(Schema, OtherModulesTablesHaveTheirKeyColumns) {
+    auto d = testdb::fresh();
+    const QList<QPair<const char *, QStringList>> cases = {
+        {"RdRecord01", {"ID", "cVouchType", "cBusType", "dDate", "cWhCode", "bIsWjQc", "bMzFirst", "bPnFirst", "cPzId"}},
+        {"RdRecords01", {"AutoID", "ID", "cInvCode", "iQuantity", "iSQuantity", "fACost", "iPUnitCost", "cbAccounter",
+                         "dbKeepDate", "bCosting", "cBatch", "dVDate", "cFree10", "cDefine37", "cItemCName", "iNum"}},
+        {"RdRecord08", {"ID", "cPzId"}},          {"RdRecords08", {"AutoID", "ID", "bCosting"}},
+        {"RdRecord09", {"ID", "cPzId"}},          {"RdRecords09", {"AutoID", "ID", "bCosting"}},
+        {"RdRecord10", {"ID", "cPzId"}},          {"RdRecords10", {"AutoID", "ID", "bCosting"}},
+        {"RdRecord11", {"ID", "cPzId"}},          {"RdRecords11", {"AutoID", "ID", "dbKeepDate"}},
+        {"RdRecord32", {"ID", "cAccounter"}},     {"RdRecords32", {"AutoID", "ID", "iDLsID", "bQvCreateBill"}},
+        {"RdRecord34", {"ID", "bIsWjQc"}},        {"RdRecords34", {"AutoID", "ID", "iNum"}},
+        {"JustInVouch", {"ID", "cJVCode", "dJVDate", "iJustType", "cAuto", "zkts"}},
+        {"JustInVouchs", {"AutoID", "ID", "cJVCode", "cInvCode", "iJVPrice", "cbAccounter", "dKeepDate"}},
+        {"PurSettleVouch", {"PSVID", "dSVDate", "cSettleType", "bFirst", "bMakePz"}},
+        {"PurSettleVouchs", {"ID", "PSVID", "iRdsID", "cUpSoType", "iBsID", "iSVQuantity", "bAccount", "bIsPurAcc"}},
+        {"PurBillVouch", {"PBVID", "cPBVCode", "cExchRate", "bPayment", "cDefine16"}},
+        {"PurBillVouchs", {"ID", "PBVID", "RdsID", "cClue", "dSignDate", "mNLostTax"}},
+        {"Mz_T_VMIUsedVouch", {"ID", "bMzFirst", "iExchRate"}},
+        {"Mz_T_VMIUsedVouchs", {"AutoID", "ID", "iConfirmQuantity", "iSMoney", "cbAccounter"}},
+        {"DispatchList", {"DLID", "cVouchType", "iSale"}},
+        {"DispatchLists", {"iDLsID", "DLID", "bCosting", "bQvCreateBill", "cbAccounter"}},
+        {"SaleBillVouch", {"SBVID", "iDisp", "cChecker", "cInvalider"}},
+        {"SaleBillVouchs", {"AutoID", "SBVID", "iDLsID", "iSaleOutID", "cbAccounter"}},
+        {"EnDispatchs", {"iSettleQuantity", "iSettleNum"}},
+        {"Fz_somain", {"id", "cBusType"}},        {"Fz_sodetails", {"iSOsID", "id", "fPurBillQty"}},
+        {"yk_drawback", {"ID", "cCredenceCode", "iState"}},
+        {"yk_drawbackdetailex", {"InvoiceAutoID", "ID", "fDrbTaxMoney", "fDrQty"}},
+        {"yk_invoicedetail", {"AutoID", "ID", "bCosting", "cbAccounter"}},
+        {"yk_order", {"id", "iBusTypeID"}},       {"yk_orderdetail", {"AutoID", "id"}},
+        {"Vj_Invoice", {"ID", "cInvoiceTypeCode", "fExchRate"}},
+        {"Vj_InvoiceDetail", {"ID", "fNatMoney", "cCredence"}},
+        {"Jq_CloseBill", {"iID", "cCoVouchType", "cCoVouchID", "iAmount_f", "cSSCode"}},
+        {"Jq_Detail", {"Auto_ID", "iBVid", "cProcStyle", "iDAmount_s", "cPZID", "iSignSeq"}},
+        {"Jq_InputCode", {"cNum", "cApCode"}},
+        {"Jq_OppCodeSet", {"cInvCCode", "cPuTaxCode", "cFlag", "iYear"}},
+        {"Jq_CtrlCodeSet", {"cCusVendCode", "cCtrlCode", "cPreCode", "iYear"}},
+        {"Jq_CancelNo", {"iCancelNo", "cType", "cFlag"}},
+        {"bw_CO_CoVersion", {"CoVersion", "DefaultVer"}},
+        {"bw_CO_InvStdPrice", {"iPartId", "CoVersion", "fInvStdCost", "fOmCost"}},
+        {"bas_part", {"PartId", "InvCode", "Free10"}},
+        {"bw_CO_EnSubsidiary", {"iQvSubID", "fInvQuanDif", "fSemiOmDif", "cSemiOmDifCode"}},
+        {"bw_CO_DispatchListCost", {"AutoID", "InID", "iSumQuantity", "fUnitStdOM", "fBackSemiOMdif", "fUnitSemiOMDif"}},
+        {"bw_CO_SubsiDiary", {"Qv_AutoId", "fInvQuanDifCode", "fSemiOmQuanDifCode", "cDifPZid"}},
+        {"bw_co_coverstdif", {"qv_AutoID", "cType", "fPriceDifChg", "fQuanDifChg"}},
+        {"bw_CO_InvCCode", {"cInvCCode", "cType", "iYear", "cOMCostDifCode"}},
+        {"bw_CO_JustvouchMakedPZInST", {"Autoid_Qv"}},
+        {"Inventory_Sub", {"cInvSubCode", "fMaterialCost", "bFree10", "bImport"}},
+        {"InvCheckFree", {"InvChkFreeGuid", "cInvCode", "cFree10", "fInvRCost"}},
+        {"SaleType", {"cSTCode", "cRdCode"}},
+        {"VouchType", {"cVouchType", "cVouchName"}},
+        {"Vx_Enum", {"EnumCode", "EnumType", "LocaleId", "EnumName"}},
+        {"Vx_VouchersDigestDefine", {"cMakeType", "cSubID", "cField", "cFieldValue"}},
+        {"UserDefine", {"cID", "cValue", "cAlias"}},
+        {"fitemcontrast", {"cItem_Class", "ccItemCode"}},
+        {"whinvcontrapose", {"cWhCode", "cInvCode"}},
+        {"LockVouch", {"cWorkStation", "cAuth"}},
+        {"dSign", {"cSign", "cText", "iAdjustFlag", "i_id"}},
+        {"dz_coderemarkitem", {"cCode", "RemarkItem", "i_id"}},
+        {"autosettableinf", {"cTableCode", "cTableEName"}},
+        {"autosetfieldinf", {"cFieldEName", "cTableCode", "cArchiveName", "intID"}},
+        {"dz_AccVouch", {"iYear", "iPeriod", "cSign", "iNo_Id", "inid", "cOutNo_Id", "cOutSysName", "iBook", "nc_s"}},
+        {"Dz_AccSum", {"iYear", "cCode", "iPeriod", "mb", "nb_s", "cBegind_c"}},
+        {"Oq_SubSys", {"cSub_ID", "cSub_Name"}},
+    };
+    for (const auto &[table, columns] : cases) {
+        const QString t = QString::fromLatin1(table);
+        ASSERT_TRUE(tableExists(*d.conn, t)) << table;
+        for (const QString &c : columns) EXPECT_TRUE(columnExists(*d.conn, t, c)) << table << "." << c.toStdString();
+    }
+    // Line ids come from the database.
+    const qint64 head = d.conn->insertReturningId(QStringLiteral("INSERT INTO RdRecord32 (cCode) VALUES (?) RETURNING ID"), {QStringLiteral("0001")});
+    EXPECT_GT(d.conn->insertReturningId(QStringLiteral("INSERT INTO RdRecords32 (ID, cInvCode) VALUES (?, ?) RETURNING AutoID"),
+                                        {head, QStringLiteral("A1")}),
+              0);
+}
+
+TEST(Schema, OtherModulesUniqueKeysRefuseADuplicate) {
+    auto d = testdb::fresh();
+    auto &c = *d.conn;
+    c.execute(QStringLiteral("INSERT INTO Jq_CancelNo (cType, cFlag, iCancelNo) VALUES ('PZ', 'Qv', 1)"));
+    c.execute(QStringLiteral("INSERT INTO Jq_CancelNo (cType, cFlag, iCancelNo) VALUES ('PZ', 'Jq', 1)"));
+    EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO Jq_CancelNo (cType, cFlag, iCancelNo) VALUES ('PZ', 'Qv', 2)")), DbError);
+
+    const QString line = QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md) VALUES (?, ?, ?, ?, ?, '1405', 10)");
+    c.execute(line, {2024, 3, QStringLiteral("记"), 7, 1});
+    c.execute(line, {2024, 3, QStringLiteral("记"), 7, 2});  // second line of the voucher
+    c.execute(line, {2025, 3, QStringLiteral("记"), 7, 1});  // same number another year
+    c.execute(line, {2024, 3, QStringLiteral("转"), 7, 1});  // another voucher type
+    EXPECT_THROW(c.execute(line, {2024, 3, QStringLiteral("记"), 7, 1}), DbError);
+    EXPECT_EQ(testdb::count(c, QStringLiteral("dz_AccVouch")), 4);
+
+    c.execute(QStringLiteral("INSERT INTO JustInVouch (cJVCode) VALUES ('0000000001')"));
+    EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO JustInVouch (cJVCode) VALUES ('0000000001')")), DbError);
+}
