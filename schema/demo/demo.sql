@@ -239,3 +239,23 @@ INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT Aut
 INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 45, 2700 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0602';
 INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 88, 13200 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0701';
 INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice) SELECT AutoID, 268, 10720 FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND cVouType = '34' AND cVouCode = 'QC0702';
+
+-- Voucher workbench: voucher types, business-type names, code remarks, digest texts.
+INSERT INTO dSign (cSign, cText, iAdjustFlag, i_id) VALUES ('记', '记账凭证', 0, 1);
+INSERT INTO dSign (cSign, cText, iAdjustFlag, i_id) VALUES ('转', '转账凭证', 0, 2);
+INSERT INTO dSign (cSign, cText, iAdjustFlag, i_id) VALUES ('调', '调整凭证', 1, 3);
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通采购', '2052', '普通采购');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通销售', '2052', '普通销售');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通采购', '1033', 'Purchase');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通销售', '1033', 'Sale');
+INSERT INTO autosettableinf (cTableCode, cTableEName, cTableCName) VALUES ('CodeRemark', 'Dz_CodeRemark', '科目备注');
+INSERT INTO autosetfieldinf (cTableCode, cFieldEName, cFieldCName, cFieldType, cFieldLen, cFieldDecLen, isDefined, isUsed, cArchiveName, cArchiveField)
+    VALUES ('CodeRemark', 'cDepCode', '部门', 'varchar', 20, 0, '0', '1', 'Department', 'cDepCode');
+INSERT INTO autosetfieldinf (cTableCode, cFieldEName, cFieldCName, cFieldType, cFieldLen, cFieldDecLen, isDefined, isUsed, cArchiveName, cArchiveField)
+    VALUES ('CodeRemark', 'cVenCode', '供应商', 'varchar', 20, 0, '0', '1', 'Vendor', 'cVenCode');
+INSERT INTO dz_coderemarkitem (cCode, RemarkItem) VALUES ('2202', 'cVenCode');
+INSERT INTO Vx_VouchersDigestDefine (cMakeType, cSubID, cField, cFieldValue, LocaleId) VALUES ('01', 'Qv', 'cVouchName', '单据类型', '2052');
+INSERT INTO Vx_VouchersDigestDefine (cMakeType, cSubID, cField, cFieldValue, LocaleId) VALUES ('01', 'Qv', 'cVouCode', '单据号', '2052');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('01', '采购入库单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('04', '采购结算单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('32', '销售出库单');

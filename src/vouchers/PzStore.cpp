@@ -60,7 +60,7 @@ QString LinesQuery(const QString &table, int quanDecimals) {
     for (const char *f : kSelect) fields << QString::fromLatin1(f);
     return QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
            QStringLiteral(" b LEFT JOIN Vx_Enum a ON b.cBusType = a.EnumCode AND a.EnumType = 'Qv.Bustype' "
-                          "AND a.LocaleId = UDF_GetLocaleID() "
+                          "AND a.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10)) "
                           "ORDER BY b.cVouCode, b.cVouTypeName, b.cVouDate, "
                           "CASE WHEN b.cSource = 'jsd' THEN 1 ELSE b.iQvSubID END, b.bCodeFlag, b.strCodeType, "
                           "b.cItemCode, b.AutoID");
@@ -181,7 +181,7 @@ std::optional<Account> FindLeafAccount(db::Connection &c, int year, const QStrin
 
 bool StlProvidOn(db::Connection &c) {
     const db::Recordset rs =
-        c.query(QStringLiteral("SELECT cValue FROM AccInformation WHERE cName = 'iCtlStlProvid' LIMIT 1"));
+        c.query(QStringLiteral("SELECT cValue FROM AccInformation WHERE cSysID = 'Jq' AND cName = 'iCtlStlProvid'"));
     return !rs.isEmpty() && rs.at(0, 0).toString() == QLatin1String("True");
 }
 
@@ -294,7 +294,7 @@ QString AutoSetFieldInfQuery() {
 
 QVector<RemarkField> AutoSetFieldInf(db::Connection &c, QVector<RemarkField> *partial) {
     const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM autosetfieldinf WHERE cTableCode = 'CodeRemark' "
-                                                    "AND isDefined = 0 ORDER BY AutoID"));
+                                                    "AND isDefined = '0' ORDER BY intID"));
     QVector<RemarkField> out(rs.RecordCount());
     const auto text = [&](int row, const char *name) {
         const int i = rs.indexOf(QString::fromLatin1(name));

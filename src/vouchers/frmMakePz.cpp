@@ -19,9 +19,14 @@
 #include "options/OptionService.h"
 #include "reference/ReferenceDialog.h"
 #include "reports/GridPrintService.h"
+#include "suite/DigestSetUI.h"
+#include "suite/VzUniVch.h"
+#include "vouchers/PzGrid.h"
 #include "vouchers/PzLinesTable.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QStandardPaths>
@@ -186,8 +191,7 @@ void frmMakePz::LoadVoucherTypes() {
     const QString keep = cboSign_->currentText();
     cboSign_->clear();
     const db::Recordset rs =
-        session().db().query(QStringLiteral("SELECT cSign, cText FROM dSign WHERE iAdjustFlag <> 1 OR iAdjustFlag IS NULL "
-                                            "ORDER BY i_id"));
+        session().db().query(QStringLiteral("SELECT cSign, cText FROM dSign WHERE iAdjustFlag <> 1 ORDER BY i_id"));
     for (const auto &row : rs.rows()) cboSign_->addItem(row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString());
     // a choice the user made stays when the list is read again
     const int again = keep.isEmpty() ? -1 : cboSign_->findText(keep);
@@ -383,38 +387,30 @@ bool frmMakePz::ReLoadGrid() {
     const int quanDec = session().gOption
                             ? session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt()
                             : 0;
-    db::Recordset lines;
-    QString error;
-    try {
-        if (table().isEmpty()) throw db::DbError(db::DbError::Kind::Usage, text("Y6.Qv.Pz.NoLines"));
-        db::setSessionLocaleId(session().db(), db::localeIdOf(session().gLogin->LanguageRegion()));
-        lines = session().db().query(pz::LinesQuery(table(), quanDec));
-    } catch (const db::DbError &e) {
-        error = e.text();
-    }
     g.setRedraw(false);
     g.setRows(1);
     initGrid();
-    if (!error.isEmpty()) {
-        // the grid stays visible with its caption row
+    pz::FillResult res;
+    if (table().isEmpty()) {
+        res.error = text("Y6.Qv.Pz.NoLines");
+    } else {
+        try {
+            db::setSessionLocaleId(session().db(), db::localeIdOf(session().gLogin->LanguageRegion()));
+            res = pz::FillLinesGrid(g, session().db(), table(), quanDec, totalsLabel());
+        } catch (const db::DbError &e) {
+            res.error = e.text();
+        }
+    }
+    if (!res.ok) {
+        // the grid stays visible and drawn with its caption row
+        g.setRows(1);
         g.setRedraw(true);
         ApplyLockRule(LockRule::Full);
-        ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.ReloadFailed"), {error}), messages::IconError,
+        ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.ReloadFailed"), {res.error}), messages::IconError,
                      Caption(), this);
         return false;
     }
-    const int n = lines.RecordCount();
-    QVector<controls::SuperRow> rows(n + 1);
-    for (int r = 0; r < n; ++r) {
-        QStringList &cells = rows[r].cells;
-        cells.reserve(pz::kColCount);
-        const auto &src = lines.rows()[r];
-        for (int c = 0; c < pz::kColCount; ++c) cells << pz::CellText(src.value(c), c, quanDec);
-    }
-    rows[n].cells = QStringList(pz::kColCount, QString());
-    g.AppendRows(std::move(rows));
-    if (n > 0) {
-        fillTotals(n);
+    if (res.lines > 0) {
         g.setColFormat(pz::ColForMoney, QStringLiteral("#,##0.00"));
         g.setColFormat(pz::ColDebit, QStringLiteral("#,##0.00"));
         g.setColFormat(pz::ColCredit, QStringLiteral("#,##0.00"));
@@ -430,31 +426,11 @@ bool frmMakePz::ReLoadGrid() {
     return true;
 }
 
-void frmMakePz::fillTotals(int lines) {
-    const int last = lines + 1;
-    grid_->setTextMatrix(last, 0, ms().GetGroupText(QStringLiteral("Qv.Term"), QStringLiteral("合计"), QStringLiteral("合计")));
-    for (int col : {pz::ColDebit, pz::ColCredit}) {
-        qint64 sum = 0;
-        bool any = false;
-        for (int r = 1; r <= lines; ++r) {
-            const QString t = grid_->TextMatrix(r, col);
-            if (t.isEmpty()) continue;
-            any = true;
-            sum += pz::CellCents(t);
-        }
-        grid_->setTextMatrix(last, col, any ? pz::CentsText(sum) : QString());
-    }
-    grid_->setTextMatrix(last, pz::ColDebitQty, QString());
-    grid_->setTextMatrix(last, pz::ColCreditQty, QString());
+QString frmMakePz::totalsLabel() const {
+    return ms().GetGroupText(QStringLiteral("Qv.Term"), QStringLiteral("合计"), QStringLiteral("合计"));
 }
 
-void frmMakePz::rebuildTotal(int col) {
-    const int R = grid_->Rows();
-    if (R < 2) return;
-    qint64 sum = 0;
-    for (int r = 1; r <= R - 2; ++r) sum += pz::CellCents(grid_->TextMatrix(r, col));
-    grid_->setTextMatrix(R - 1, col, pz::CentsText(sum));
-}
+void frmMakePz::rebuildTotal(int col) { pz::RebuildTotal(*grid_, col); }
 
 // ---- commands ----------------------------------------------------------------------------------
 
@@ -568,11 +544,13 @@ void frmMakePz::cmdDigest() {
     const QString lang = session().gLogin ? session().gLogin->LanguageRegion() : QString();
     QString help;
     if (lang == QLatin1String("zh-CN") || lang == QLatin1String("zh-TW") || lang == QLatin1String("en-US"))
-        help = QStringLiteral("help/QvWj_%1.chm").arg(lang);
+        help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/QvWj_%1.chm").arg(lang));
     // attribute values escaped: the text is well-formed whatever the path holds
     const auto attr = [](const QString &v) { return v.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;")); };
     const QString set = QStringLiteral("<set helpfile='%1' helpid='14040100' formcaption='' cauthid='Qv0023' />").arg(attr(help));
-    emit digestSetRequested(set);
+    digestSetText_ = set;
+    suite::clsDigestSetUI ui;
+    ui.ShowSet(session().db(), QStringLiteral("Qv"), set, this);
 }
 
 void frmMakePz::cmdToBill() {
@@ -583,6 +561,16 @@ void frmMakePz::cmdToBill() {
     static const QStringList byLedgerRow = {QStringLiteral("30"), QStringLiteral("24"), QStringLiteral("63"),
                                             QStringLiteral("Yk63")};
     const qint64 id = grid_->TextMatrix(r, byLedgerRow.contains(type) ? pz::ColQvSubID : pz::ColOriVouID).toLongLong();
+    const SqlCondition inv = GetAuthInCond(QStringLiteral("存货"));
+    const SqlCondition dep = GetAuthInCond(QStringLiteral("部门"));
+    const SqlCondition wh = GetAuthInCond(QStringLiteral("仓库"));
+    suite::clsVzUniVch viewer;
+    viewer.Init(session().dbPtr(), 1);
+    const auto on = [](const char *col, const SqlCondition &cond) {
+        return cond.isEmpty() ? QString() : QString::fromLatin1(col) + cond.sql;
+    };
+    viewer.GetAuthString(on("cWhCode", wh), wh.values, on("cInvCode", inv), inv.values, on("cAccDep", dep), dep.values);
+    viewer.ShowVoucher(type, id, grid_->TextMatrix(r, pz::ColVouCode), grid_->TextMatrix(r, pz::ColBusTypeCode), this);
     emit sourceDocumentRequested(type, id, grid_->TextMatrix(r, pz::ColVouCode), grid_->TextMatrix(r, pz::ColBusTypeCode));
 }
 

@@ -61,7 +61,7 @@ public:
     QString layoutPath() const;
 
     // ---- commands (the toolbar's keys) ----
-    void RunCommand(const QString &key);
+    Q_INVOKABLE void RunCommand(const QString &key);
     void PrintMenu(const QString &menuKey);
     // Every line of the row's document; false when nothing was deleted.
     bool DeleteDocumentLines(int row);
@@ -96,12 +96,13 @@ public:
     controls::PlainToolbar *toolbar() const { return toolbar_; }
     QComboBox *signBox() const { return cboSign_; }
     reports::GridPrintService *printService() const { return print_.get(); }
+    // The set text last handed to the digest set-up.
+    const QString &digestSetText() const { return digestSetText_; }
     // The voucher type chosen in the box (its text up to the first blank).
     QString voucherSign() const;
 
 signals:
     void helpRequested(int contextId);
-    void digestSetRequested(const QString &setText);
     void sourceDocumentRequested(const QString &type, qint64 id, const QString &code, const QString &busTypeCode);
 
 protected:
@@ -117,7 +118,7 @@ private:
     void DropWorkTable(const QString &name);
     void DeleteStationLocks();
     QStringList GetUserDefTitles();
-    void fillTotals(int lines);
+    QString totalsLabel() const;
     void rebuildTotal(int col);
     void showError(const QString &key);
 
@@ -154,6 +155,7 @@ private:
     bool blnJqStarted_ = false;
     bool blnLinesValid_ = true;
     bool unloaded_ = false;
+    QString digestSetText_;
     QStringList titles_ = QStringList(16, QString());
     QVector<pz::RemarkField> remarkFields_;
     pz::RemarkTable remarkTable_;

@@ -44,7 +44,16 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            for (int i = 0; i < 8; ++i) boxes.answer(messages::AnswerNo);
+            // the voucher workbench opens in a tab of its own; printing its empty grid warns
+    w->runMenu(QStringLiteral("Qv0401"));
+    ASSERT_EQ(tabs->count(), 4) << boxes.lastText().toStdString();
+    EXPECT_EQ(tabs->widget(3)->objectName(), QStringLiteral("frmMakePz"));
+    const int boxesBefore = boxes.shown().size();
+    QMetaObject::invokeMethod(tabs->widget(3), "RunCommand", Q_ARG(QString, QStringLiteral("Print")));
+    ASSERT_EQ(boxes.shown().size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.lastText(), text("Y6.Qv.DORVEL.00155"));
+
+    for (int i = 0; i < 8; ++i) boxes.answer(messages::AnswerNo);
             EXPECT_TRUE(w->logOff()) << boxes.lastText().toStdString();
             w.reset();
         }
@@ -86,7 +95,7 @@ TEST_F(DeskModule, OpensTheModulesWindowsAndReleasesTheirLocks) {
     EXPECT_GT(opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"))->Rows(), 2);
 
     // the shells say that their window is not built; the difference goes to its component
-    for (const char *id : {"Qv010203", "Qv010204", "Qv0401", "Qv010202"}) {
+    for (const char *id : {"Qv010203", "Qv010204", "Qv010202"}) {
         const int boxesBefore = boxes.shown().size();
         w->runMenu(QString::fromLatin1(id));
         EXPECT_EQ(tabs->count(), 3) << id;
