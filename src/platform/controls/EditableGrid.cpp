@@ -2,11 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <map>
 
 namespace controls {
 
@@ -28,6 +32,7 @@ public:
             const QPersistentModelIndex at(index);
             QObject::connect(ref, &QAction::triggered, grid_, [g = grid_, at] { g->raiseReference(at); });
         }
+        grid_->setUpEditor(ed, index);
         grid_->editorCreated(ed, index);
         return ed;
     }
@@ -50,7 +55,7 @@ public:
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                grid_->finishEdit(QAbstractItemDelegate::NoHint);
+                grid_->finishByReturn();
                 return true;
             default:
                 break;
@@ -113,6 +118,12 @@ bool EditableGrid::finishEdit(QAbstractItemDelegate::EndEditHint hint) {
         if (now.isValid() && now != QModelIndex(at) && (model()->flags(now) & Qt::ItemIsEditable)) edit(now);
     }
     return true;
+}
+
+void EditableGrid::finishByReturn() {
+    if (!finishEdit(QAbstractItemDelegate::NoHint) || !returnMovesOn_) return;
+    setFocus();
+    moveByKey(MoveNext);
 }
 
 void EditableGrid::restoreCell(const QModelIndex &index, bool reopen, const QString &text) {
@@ -210,6 +221,12 @@ QModelIndex EditableGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
 }
 
 void EditableGrid::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    const QModelIndex cur = currentIndex();
     if (openEditor()) {
         // keys the editor left alone move the cursor: the edit ends first
         switch (event->key()) {
@@ -222,6 +239,30 @@ void EditableGrid::keyPressEvent(QKeyEvent *event) {
                 return;
             }
             break;
+        default:
+            break;
+        }
+    } else if (cur.isValid()) {
+        const bool editable = model()->flags(cur).testFlag(Qt::ItemIsEditable);
+        switch (event->key()) {
+        case Qt::Key_F2:
+            if (editable && cellReferences(cur)) raiseReference(cur);
+            else if (editable) edit(cur);
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (editable) edit(cur);
+            event->accept();
+            return;
+        case Qt::Key_Delete:
+            // clearing a cell is an edit like any other: it goes through the check
+            if (editable && !cur.data(Qt::EditRole).toString().isEmpty()) {
+                bool keep = false;
+                checkCommitted(cur, QString(), &keep);
+            }
+            event->accept();
+            return;
         default:
             break;
         }
@@ -266,6 +307,35 @@ void EditableGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
     if (editor != openEditor()) return;  // already closed by the grid
     if (hint == QAbstractItemDelegate::RevertModelCache) closeQuietly();  // Escape keeps nothing
     else finishEdit(hint);
+}
+
+QString EditableGrid::selectionText() const {
+    QModelIndexList sel = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (sel.isEmpty() && currentIndex().isValid()) sel << currentIndex();
+    std::map<int, std::map<int, QString>> picked;
+    std::map<int, bool> cols;
+    for (const QModelIndex &i : sel) {
+        if (isColumnHidden(i.column())) continue;
+        picked[i.row()][i.column()] = i.data(Qt::DisplayRole).toString();
+        cols[i.column()] = true;
+    }
+    QStringList lines;
+    for (const auto &[row, cells] : picked) {
+        QStringList parts;
+        for (const auto &[col, _] : cols) {
+            const auto it = cells.find(col);
+            QString t = it != cells.end() ? it->second : QString();
+            // a tab or line break inside a cell would break the pasted table apart
+            t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            parts << t;
+        }
+        lines << parts.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void EditableGrid::copySelection() {
+    if (QClipboard *cb = QApplication::clipboard()) cb->setText(selectionText());
 }
 
 } // namespace controls

@@ -35,6 +35,10 @@ public:
     // Closes the open editor without keeping what was typed.
     void cancelEdit();
 
+    // Selected cells as tab-separated lines (visible columns only), as Ctrl+C copies them.
+    QString selectionText() const;
+    void copySelection();
+
 protected:
     // What a grid decides. A check gets the committed text with the editor already closed; it
     // returns false to refuse, with *keepEditing true to give the user the typed text back.
@@ -45,6 +49,8 @@ protected:
     // The pick list of a cell; startText is what the editor held (the cell's text without one).
     // It writes a pick into the model; true when something was picked.
     virtual bool pickInto(const QModelIndex &index, const QString &startText) = 0;
+    // Column rules for a new cell editor (length, number input, alignment).
+    virtual void setUpEditor(QLineEdit *, const QModelIndex &) const {}
 
     // Opens the pick list of a cell, the editor (if any) closed first.
     void raiseReference(const QModelIndex &index);
@@ -63,12 +69,15 @@ protected:
 
     // A move made by the program, not the user: no row-leave check.
     bool programMove_ = false;
+    // Return in the editor goes on to the next cell (without opening it) once the text is taken.
+    bool returnMovesOn_ = false;
 
 private:
     friend class GridCellDelegate;
     void editorCreated(QLineEdit *editor, const QModelIndex &index);
     void editorLostFocus(QLineEdit *editor);
     void closeQuietly();
+    void finishByReturn();
     QModelIndex nextEditable(const QModelIndex &from, bool forward) const;
 
     QPointer<QLineEdit> editor_;

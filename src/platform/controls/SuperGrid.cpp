@@ -1,19 +1,12 @@
 #include "controls/SuperGrid.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <map>
 
 namespace controls {
 
@@ -151,64 +144,11 @@ void SuperGridModel::cellsChanged(int r1, int c1, int r2, int c2) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// editor: a line edit that takes the column's length, number rule and lookup button
-
-class SuperCellDelegate : public QStyledItemDelegate {
-public:
-    explicit SuperCellDelegate(SuperGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
-        auto *ed = new QLineEdit(parent);
-        ed->setObjectName(QStringLiteral("GridEditor"));
-        ed->setFrame(false);
-        const SuperColumn col = grid_->gridModel()->columns.value(index.column());
-        if (col.maxLength > 0) ed->setMaxLength(col.maxLength);
-        ed->setAlignment(qtAlignment(col.alignment));
-        if (col.inputKind == 4) {
-            const int dec = col.numDecimals >= 0 ? col.numDecimals : 6;
-            const QString frac = dec > 0 ? QStringLiteral("(\\.\\d{0,%1})?").arg(dec) : QString();
-            ed->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("-?[\\d,]*") + frac), ed));
-        }
-        if (col.buttonKind == 1) {
-            QAction *ref = ed->addAction(grid_->style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                         QLineEdit::TrailingPosition);
-            ref->setObjectName(QStringLiteral("GridRefButton"));
-            const QPersistentModelIndex pi(index);
-            QObject::connect(ref, &QAction::triggered, grid_, [g = QPointer<SuperGrid>(grid_), pi, ed] {
-                if (g && pi.isValid()) g->raiseRefButton(pi, ed);
-            });
-        }
-        grid_->editor_ = ed;
-        grid_->editIndex_ = index;
-        return ed;
-    }
-
-    bool eventFilter(QObject *obj, QEvent *ev) override {
-        if (ev->type() == QEvent::KeyPress) {
-            auto *ke = static_cast<QKeyEvent *>(ev);
-            if (ke->key() == Qt::Key_F2 && grid_->editIndex_.isValid() &&
-                grid_->ColButtonKind(grid_->editIndex_.column()) == 1) {
-                grid_->raiseRefButton(grid_->editIndex_, qobject_cast<QWidget *>(obj));
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(obj, ev);
-    }
-
-    // The grid's commitData validates and writes the cell itself.
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
-
-private:
-    SuperGrid *grid_;
-};
-
-// ---------------------------------------------------------------------------------------------
 // grid
 
-SuperGrid::SuperGrid(QWidget *parent) : QTableView(parent), model_(new SuperGridModel(this)) {
+SuperGrid::SuperGrid(QWidget *parent) : EditableGrid(parent), model_(new SuperGridModel(this)) {
     setModel(model_);
-    setItemDelegate(new SuperCellDelegate(this));
+    returnMovesOn_ = true;
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
@@ -223,7 +163,6 @@ SuperGrid::SuperGrid(QWidget *parent) : QTableView(parent), model_(new SuperGrid
     frozenView_ = new QTableView(this);
     frozenView_->setObjectName(QStringLiteral("FrozenColumns"));
     frozenView_->setModel(model_);
-    frozenView_->setItemDelegate(itemDelegate());
     frozenView_->setSelectionModel(selectionModel());
     frozenView_->setFocusPolicy(Qt::NoFocus);
     frozenView_->verticalHeader()->hide();
@@ -234,6 +173,8 @@ SuperGrid::SuperGrid(QWidget *parent) : QTableView(parent), model_(new SuperGrid
     frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozenView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     frozenView_->hide();
+    // a click on a frozen cell is a click on the grid: the same edit end and row check
+    frozenView_->viewport()->installEventFilter(this);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(), &QAbstractSlider::setValue);
     connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
@@ -249,14 +190,10 @@ SuperGrid::SuperGrid(QWidget *parent) : QTableView(parent), model_(new SuperGrid
 
 SuperGrid::~SuperGrid() = default;
 
-QWidget *SuperGrid::openEditor() const { return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr; }
-QWidget *SuperGrid::editorWidget() const { return openEditor(); }
-
 int SuperGrid::Rows() const { return int(model_->rows.size()) + 1; }
 
 void SuperGrid::setRows(int n) {
-    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
-    editor_ = nullptr;
+    cancelEdit();
     inLeaveCheck_ = true;  // rows cut away are not left by the user
     model_->resizeRows(std::max(1, n) - 1);
     inLeaveCheck_ = false;
@@ -453,10 +390,11 @@ int SuperGrid::ColDecimals(int c) const { return model_->columns.value(c).numDec
 void SuperGrid::MergeCells(int r, int c, int rowSpan, int colSpan) {
     if (r < 1 || c < 0) return;
     setSpan(r - 1, c, std::max(1, rowSpan), std::max(1, colSpan));
+    frozenView_->setSpan(r - 1, c, std::max(1, rowSpan), std::max(1, colSpan));
 }
 
 void SuperGrid::setLocked(bool on) {
-    if (on && openEditor()) QTableView::closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
+    if (on) cancelEdit();
     model_->locked = on;
 }
 
@@ -483,8 +421,7 @@ void SuperGrid::AppendRows(QVector<SuperRow> rows) {
 
 void SuperGrid::RemoveItem(int index) {
     if (index < 1 || index > int(model_->rows.size())) return;
-    if (QWidget *ed = openEditor()) QTableView::closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
-    editor_ = nullptr;
+    cancelEdit();
     inLeaveCheck_ = true;  // the row is going away: nothing to check
     model_->removeRowAt(index - 1);
     inLeaveCheck_ = false;
@@ -517,6 +454,21 @@ void SuperGrid::Sort(int col, bool ascending) {
 
 // ---- editing ---------------------------------------------------------------------------------
 
+void SuperGrid::setUpEditor(QLineEdit *ed, const QModelIndex &index) const {
+    const SuperColumn col = model_->columns.value(index.column());
+    if (col.maxLength > 0) ed->setMaxLength(col.maxLength);
+    ed->setAlignment(qtAlignment(col.alignment));
+    if (col.inputKind == 4) {
+        const int dec = col.numDecimals >= 0 ? col.numDecimals : 6;
+        const QString frac = dec > 0 ? QStringLiteral("(\\.\\d{0,%1})?").arg(dec) : QString();
+        ed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[\\d,]*") + frac), ed));
+    }
+}
+
+bool SuperGrid::cellReferences(const QModelIndex &index) const {
+    return index.isValid() && model_->columns.value(index.column()).buttonKind == 1;
+}
+
 int SuperGrid::runValidate(int dataRow, int col, const QString &typed) {
     const QString old = model_->cell(dataRow, col);
     model_->setCell(dataRow, col, typed);
@@ -534,55 +486,28 @@ int SuperGrid::runValidate(int dataRow, int col, const QString &typed) {
     }
 }
 
-void SuperGrid::commitData(QWidget *editor) {
-    if (inCommit_) return;
-    auto *le = qobject_cast<QLineEdit *>(editor);
-    if (!le || !editIndex_.isValid()) return;
-    const int r = editIndex_.row(), c = editIndex_.column();
-    const QString typed = le->text();
-    if (typed == model_->cell(r, c)) return;
-    inCommit_ = true;
-    const QPointer<QLineEdit> guard(le);
-    const int answer = runValidate(r, c, typed);
-    inCommit_ = false;
-    if (answer == 1 && guard) {
-        // refused to be corrected: the editor stays open on what the user typed
-        guard->setText(typed);
-        refuseClose_ = true;
-    }
+bool SuperGrid::checkCommitted(const QModelIndex &index, const QString &typed, bool *keepEditing) {
+    if (!index.isValid()) return true;
+    // 0 drops the text and lets the key's move go on; only 1 holds the user on the cell
+    const int answer = runValidate(index.row(), index.column(), typed);
+    if (keepEditing) *keepEditing = answer == 1;
+    return answer != 1;
 }
 
-void SuperGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
-    if (hint == QAbstractItemDelegate::RevertModelCache) refuseClose_ = false;  // Escape always cancels
-    if (refuseClose_) {
-        refuseClose_ = false;
-        if (editor) {
-            editor->setFocus();
-            if (auto *le = qobject_cast<QLineEdit *>(editor)) le->selectAll();
-        }
-        return;
-    }
-    if (editor == editor_) editor_ = nullptr;
-    const bool moveOn = hint == QAbstractItemDelegate::SubmitModelCache;
-    QTableView::closeEditor(editor, moveOn ? QAbstractItemDelegate::NoHint : hint);
-    if (moveOn) {
-        // Enter commits and goes on to the next cell, as Tab does, without opening it
-        const QModelIndex next = moveCursor(MoveNext, Qt::NoModifier);
-        if (next.isValid()) setCurrentIndex(next);
-    }
+bool SuperGrid::pickInto(const QModelIndex &index, const QString &startText) {
+    const QPersistentModelIndex at(index);
+    QString text = startText;
+    const QPointer<SuperGrid> self(this);
+    emit RefButton(text, at.row() + 1, at.column());
+    if (!self || !at.isValid()) return false;
+    if (text == startText) return false;  // nothing picked
+    if (text == at.data(Qt::EditRole).toString()) return true;
+    // a pick is checked as a typed value would be
+    return runValidate(at.row(), at.column(), text) >= 2;
 }
 
 int SuperGrid::EndEdit() {
-    if (QWidget *ed = openEditor()) {
-        refuseClose_ = false;
-        commitData(ed);
-        if (refuseClose_) {
-            refuseClose_ = false;
-            return 1;
-        }
-        if (QWidget *still = openEditor()) QTableView::closeEditor(still, QAbstractItemDelegate::NoHint);
-        editor_ = nullptr;
-    }
+    if (!finishEdit(QAbstractItemDelegate::NoHint)) return 1;
     const int r = Row();
     if (r < 1) return 0;
     int cancel = 0;
@@ -590,128 +515,52 @@ int SuperGrid::EndEdit() {
     return cancel == 1 ? 1 : 0;
 }
 
-bool SuperGrid::mayLeaveRow(int fromDataRow) {
-    if (inLeaveCheck_ || fromDataRow < 0 || fromDataRow >= model_->rows.size()) return true;
+bool SuperGrid::mayLeaveRow(int fromRow, int toRow, int *) {
+    if (inLeaveCheck_ || fromRow == toRow || fromRow < 0 || fromRow >= model_->rows.size()) return true;
     int cancel = 0;
     inLeaveCheck_ = true;
     const QPointer<SuperGrid> self(this);
-    emit LeaveRow(cancel, fromDataRow + 1, 0);
+    emit LeaveRow(cancel, fromRow + 1, 0);
     if (!self) return false;
     inLeaveCheck_ = false;
     return cancel != 1;
 }
 
-void SuperGrid::raiseRefButton(const QModelIndex &index, QWidget *editor) {
-    if (!index.isValid() || model_->locked) return;
-    const QPointer<QWidget> ed(editor);
-    auto *le = qobject_cast<QLineEdit *>(editor);
-    QString text = le ? le->text() : model_->cell(index.row(), index.column());
-    const int r = index.row();
-    const int c = index.column();
-    const QPointer<SuperGrid> self(this);
-    emit RefButton(text, r + 1, c);
-    if (!self) return;
-    if (ed && le) le->setText(text);  // the pick goes into the open editor, validated on commit
-    else model_->setCell(r, c, text);
-}
-
-QModelIndex SuperGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+bool SuperGrid::eventFilter(QObject *obj, QEvent *ev) {
+    if (!frozenView_ || obj != frozenView_->viewport()) return EditableGrid::eventFilter(obj, ev);
+    if (ev->type() != QEvent::MouseButtonPress && ev->type() != QEvent::MouseButtonDblClick) return false;
+    auto *me = static_cast<QMouseEvent *>(ev);
+    const QPoint p = me->position().toPoint();
+    emitMouseButton(me, viewport()->mapFrom(this, frozenView_->viewport()->mapTo(this, p)));
+    const QPersistentModelIndex target = frozenView_->indexAt(p);
+    if (!target.isValid()) return true;
+    if (isEditing() && !finishEdit(QAbstractItemDelegate::NoHint)) return true;
     const QModelIndex cur = currentIndex();
-    QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
-    if (!cur.isValid() || !target.isValid()) return target;
-    if (QWidget *ed = openEditor()) {
-        refuseClose_ = false;
-        commitData(ed);
-        if (refuseClose_) {
-            refuseClose_ = false;
-            return cur;
-        }
-    }
-    if (target.row() != cur.row() && !mayLeaveRow(cur.row())) return cur;
-    return target;
+    if (cur.isValid() && cur.row() != target.row() && !mayLeaveRow(cur.row(), target.row(), nullptr)) return true;
+    if (!target.isValid()) return true;
+    programMove_ = true;
+    setCurrentIndex(target);
+    programMove_ = false;
+    setFocus();
+    emit CellClick();
+    return true;
 }
 
-void SuperGrid::keyPressEvent(QKeyEvent *event) {
-    if (event->matches(QKeySequence::Copy)) {
-        copySelection();
-        event->accept();
-        return;
-    }
-    const QModelIndex cur = currentIndex();
-    if (cur.isValid() && state() != QAbstractItemView::EditingState) {
-        const bool editable = model_->flags(cur).testFlag(Qt::ItemIsEditable);
-        switch (event->key()) {
-        case Qt::Key_F2:
-            if (editable && ColButtonKind(cur.column()) == 1) raiseRefButton(cur, nullptr);
-            else if (editable) edit(cur);
-            event->accept();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (editable) edit(cur);
-            event->accept();
-            return;
-        case Qt::Key_Delete:
-            if (editable && !model_->cell(cur.row(), cur.column()).isEmpty()) runValidate(cur.row(), cur.column(), QString());
-            event->accept();
-            return;
-        default: break;
-        }
-    }
-    QTableView::keyPressEvent(event);
-}
-
-void SuperGrid::mousePressEvent(QMouseEvent *event) {
-    const QPoint p = event->position().toPoint();
+void SuperGrid::emitMouseButton(QMouseEvent *event, QPoint p) {
     emit MouseButton(event->button() == Qt::RightButton ? 2 : event->button() == Qt::MiddleButton ? 4 : 1,
                      (event->modifiers() & Qt::ShiftModifier ? 1 : 0) | (event->modifiers() & Qt::ControlModifier ? 2 : 0) |
                          (event->modifiers() & Qt::AltModifier ? 4 : 0),
                      p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel);
-    const QModelIndex target = indexAt(p);
-    const QModelIndex cur = currentIndex();
-    if (target.isValid() && cur.isValid() && target != cur) {
-        if (QWidget *ed = openEditor()) {
-            refuseClose_ = false;
-            commitData(ed);
-            if (refuseClose_) {
-                refuseClose_ = false;
-                ed->setFocus();
-                event->accept();
-                return;
-            }
-        }
-        if (target.row() != cur.row() && !mayLeaveRow(cur.row())) {
-            event->accept();
-            return;
-        }
-        inLeaveCheck_ = true;  // checked above
-        QTableView::mousePressEvent(event);
-        inLeaveCheck_ = false;
-    } else {
-        QTableView::mousePressEvent(event);
-    }
-    if (target.isValid()) emit CellClick();
 }
 
-// ---- copy ------------------------------------------------------------------------------------
-
-QString SuperGrid::selectionText() const {
-    QModelIndexList sel = selectionModel()->selectedIndexes();
-    if (sel.isEmpty() && currentIndex().isValid()) sel << currentIndex();
-    std::map<int, std::map<int, QString>> cells;
-    for (const QModelIndex &i : sel)
-        if (!isColumnHidden(i.column())) cells[i.row()][i.column()] = model_->cell(i.row(), i.column());
-    QStringList lines;
-    for (const auto &[row, cols] : cells) {
-        QStringList parts;
-        for (const auto &[col, text] : cols) parts << text;
-        lines << parts.join(QLatin1Char('\t'));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-void SuperGrid::copySelection() {
-    if (QClipboard *cb = QApplication::clipboard()) cb->setText(selectionText());
+void SuperGrid::mousePressEvent(QMouseEvent *event) {
+    const QPoint p = event->position().toPoint();
+    emitMouseButton(event, p);
+    const QPersistentModelIndex target = indexAt(p);
+    const QPointer<SuperGrid> self(this);
+    EditableGrid::mousePressEvent(event);
+    // a click the edit or the row check held back is no click on that cell
+    if (self && target.isValid() && currentIndex() == target) emit CellClick();
 }
 
 // ---- frozen columns --------------------------------------------------------------------------

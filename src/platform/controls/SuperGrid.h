@@ -4,13 +4,14 @@
 // a QTableView, so large grids stay fast; frozen columns are an overlay view on the same model.
 #pragma once
 
+#include "controls/EditableGrid.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
-#include <QTableView>
 #include <QVector>
 
 namespace controls {
@@ -64,7 +65,7 @@ public:
     QRgb colorOf(int dataRow, int col) const;
 };
 
-class SuperGrid : public QTableView {
+class SuperGrid : public EditableGrid {
     Q_OBJECT
     Q_PROPERTY(int Rows READ Rows WRITE setRows)
     Q_PROPERTY(int Cols READ Cols WRITE setCols)
@@ -138,8 +139,6 @@ public:
     // Answers 1 when the edit in progress cannot be ended (the check refused or the row may not
     // be left); raises LeaveRow for the current row otherwise.
     int EndEdit();
-    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
-    QWidget *editorWidget() const;
 
     // Tab-separated text fills the cells from column 0; index 1 .. Rows inserts before that
     // row, no index appends.
@@ -152,9 +151,6 @@ public:
     // Sorts the data rows by a column: as text when its alignment is 1, else as numbers.
     void Sort(int col, bool ascending);
 
-    QString selectionText() const;
-    void copySelection();
-
     SuperGridModel *gridModel() const { return model_; }
     // frozen columns never scroll out of view
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -163,33 +159,36 @@ public:
 signals:
     // Before the cursor leaves a data row: cancel 1 keeps it there.
     void LeaveRow(int &cancel, int row, int reserved);
-    // After an edit: the cell holds the typed text. answer comes in as 2; 3 takes newText as the
-    // cell text, 1 refuses and keeps the editor open on the typed text, 0 refuses and restores.
+    // After an edit, raised with the editor closed: the cell holds the typed text. answer comes
+    // in as 2; 3 takes newText as the cell text, 1 refuses and reopens the editor on the typed
+    // text, 0 refuses and restores the old text (the cursor goes on where the key sent it).
     void ValidateCell(QString &newText, int &answer, int row, int col);
-    // The cell's lookup button or F2 on a lookup column; what is left in text goes into the cell.
+    // The cell's lookup button or F2 on a lookup column, raised with the editor closed: text
+    // comes in as the editor's text (the cell's without one); what is left there goes into the
+    // cell through ValidateCell.
     void RefButton(QString &text, int row, int col);
     void CellClick();
     void MouseButton(int button, int shift, int x, int y);
 
 protected:
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    void commitData(QWidget *editor) override;
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void updateGeometries() override;
 
+    bool cellReferences(const QModelIndex &index) const override;
+    bool checkCommitted(const QModelIndex &index, const QString &typed, bool *keepEditing) override;
+    bool mayLeaveRow(int fromRow, int toRow, int *stayCol) override;
+    bool pickInto(const QModelIndex &index, const QString &startText) override;
+    void setUpEditor(QLineEdit *editor, const QModelIndex &index) const override;
+
 private:
-    friend class SuperCellDelegate;
-    bool mayLeaveRow(int fromDataRow);
-    // 0 refused and restored, 1 refused (editor stays), 2/3 accepted
+    // 0 refused and restored, 1 refused (the typed text comes back), 2/3 accepted
     int runValidate(int dataRow, int col, const QString &typed);
-    void raiseRefButton(const QModelIndex &index, QWidget *editor);
     void applyColumn(int c);
     void updateFrozen();
-    QWidget *openEditor() const;
+    void emitMouseButton(QMouseEvent *event, QPoint p);
 
     SuperGridModel *model_;
     QTableView *frozenView_ = nullptr;
@@ -198,11 +197,7 @@ private:
     bool onHeader_ = false;
     bool redraw_ = true;
     QRgb lockedColor_ = 0xE8E8E8;
-    bool refuseClose_ = false;
-    bool inCommit_ = false;
     bool inLeaveCheck_ = false;
-    QPointer<QWidget> editor_;
-    QPersistentModelIndex editIndex_;
 };
 
 } // namespace controls

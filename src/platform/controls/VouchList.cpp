@@ -5,16 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDate>
 #include <QDateTime>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QScrollBar>
-#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -394,38 +391,6 @@ bool VouchList::askOutputRight() {
     return answer;
 }
 
-QString VouchList::selectionText() const {
-    QModelIndexList sel = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
-    if (sel.isEmpty() && currentIndex().isValid()) sel << currentIndex();
-    QSet<int> rowSet, colSet;
-    QSet<QPair<int, int>> picked;
-    for (const QModelIndex &i : sel) {
-        if (isColumnHidden(i.column())) continue;
-        rowSet.insert(i.row());
-        colSet.insert(i.column());
-        picked.insert({i.row(), i.column()});
-    }
-    QList<int> rowsSorted(rowSet.begin(), rowSet.end()), colsSorted(colSet.begin(), colSet.end());
-    std::sort(rowsSorted.begin(), rowsSorted.end());
-    std::sort(colsSorted.begin(), colsSorted.end());
-    QStringList lines;
-    for (int r : rowsSorted) {
-        QStringList cells;
-        for (int c : colsSorted) {
-            QString t = picked.contains({r, c}) ? model_->rows[r].value(c) : QString();
-            // a tab or line break inside a cell would break the pasted table apart
-            t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            cells << t;
-        }
-        lines << cells.join(QLatin1Char('\t'));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-void VouchList::copySelection() {
-    if (QClipboard *cb = QApplication::clipboard()) cb->setText(selectionText());
-}
-
 bool VouchList::mayLeaveRow(int fromViewRow, int targetViewRow, int *stayCol) {
     if (inLeaveCheck_ || fromViewRow < 0 || fromViewRow == targetViewRow || fromViewRow >= model_->rows.size()) return true;
     inLeaveCheck_ = true;
@@ -463,37 +428,6 @@ bool VouchList::cellReferences(const QModelIndex &index) const {
 bool VouchList::checkCommitted(const QModelIndex &index, const QString &typed, bool *keepEditing) {
     if (!index.isValid()) return true;
     return runCellCheck(index.row(), index.column(), typed, keepEditing);
-}
-
-void VouchList::keyPressEvent(QKeyEvent *event) {
-    if (event->matches(QKeySequence::Copy)) {
-        copySelection();
-        event->accept();
-        return;
-    }
-    const QModelIndex cur = currentIndex();
-    if (cur.isValid() && state() != QAbstractItemView::EditingState) {
-        const bool editable = model_->flags(cur).testFlag(Qt::ItemIsEditable);
-        switch (event->key()) {
-        case Qt::Key_F2:
-            if (editable && model_->columns[cur.column()].reference) raiseReference(cur);
-            else if (editable) edit(cur);
-            event->accept();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (editable) edit(cur);
-            event->accept();
-            return;
-        case Qt::Key_Delete:
-            if (editable && !model_->rows[cur.row()][cur.column()].isEmpty()) runCellCheck(cur.row(), cur.column(), QString(), nullptr);
-            event->accept();
-            return;
-        default:
-            break;
-        }
-    }
-    EditableGrid::keyPressEvent(event);
 }
 
 void VouchList::currentChanged(const QModelIndex &current, const QModelIndex &previous) {

@@ -130,10 +130,6 @@ public:
     // Asks OutputRight; true when output is allowed.
     bool askOutputRight();
 
-    // Selected cells as tab-separated lines (visible columns only), as Ctrl+C copies them.
-    QString selectionText() const;
-    void copySelection();
-
     VouchListModel *gridModel() const { return model_; }
 
 signals:
@@ -152,7 +148,6 @@ signals:
     void RowChanged(int row);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -146,10 +146,6 @@ TEST_F(SGrid, ValidateCellAnswersAcceptRewriteRefuseAndRestore) {
 }
 
 TEST_F(SGrid, ABoxShownFromValidateCellLeavesOneEditAndOneBox) {
-    // The editable grid still validates while its editor is open; a really shown box then closes
-    // the editor under it. No window edits through this grid yet; its editing moves onto the
-    // shared editing lifecycle of the set-up grids before any does.
-    GTEST_SKIP() << "editing waits for the shared editing lifecycle";
     messages::ScriptedResponder responder;
     responder.answer(1);
     QObject::connect(&g, &SuperGrid::ValidateCell, [&](QString &, int &a, int, int) {
@@ -188,29 +184,65 @@ TEST_F(SGrid, LeaveRowHoldsTheCursorAndEndEditAsksIt) {
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(g.Row(), 3);
     EXPECT_EQ(left.last(), 3);
+    // so does a click on a frozen column, which lies over the grid in a view of its own
+    int clicks = 0;
+    QObject::connect(&g, &SuperGrid::CellClick, [&] { ++clicks; });
+    g.setFrozenCols(1);
+    QWidget *frozen = g.frozenView()->viewport();
+    const QPoint frozenCell = g.frozenView()->visualRect(g.gridModel()->index(0, 0)).center();
+    QTest::mouseClick(frozen, Qt::LeftButton, {}, frozenCell);
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_EQ(clicks, 0);
+    hold = false;
+    g.setCol(2);
+    QTest::keyClicks(&g, QStringLiteral("7"));  // an open edit ends before the cursor moves
+    QTest::mouseClick(frozen, Qt::LeftButton, {}, frozenCell);
+    EXPECT_FALSE(g.isEditing());
+    EXPECT_EQ(g.TextMatrix(3, 2), "7");
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.Col(), 0);
+    EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(SGrid, RefButtonByF2AndTheEditorsButtonWritesThePick) {
+TEST_F(SGrid, RefButtonClosesTheEditorAndWritesThePickThroughTheCheck) {
     QList<QString> asked;
+    QString pick = QStringLiteral("P1");
+    int openUnderTheList = 0;
     QObject::connect(&g, &SuperGrid::RefButton, [&](QString &text, int, int) {
         asked << text;
-        text = QStringLiteral("picked");
+        openUnderTheList += g.isEditing();
+        if (!pick.isEmpty()) text = pick;
     });
-    int validated = 0;
-    QObject::connect(&g, &SuperGrid::ValidateCell, [&](QString &, int &, int, int) { ++validated; });
+    QList<QString> validated;
+    QObject::connect(&g, &SuperGrid::ValidateCell, [&](QString &text, int &a, int, int) {
+        validated << text;
+        if (text == "BAD") a = 1;
+    });
     g.setCol(1);
     QTest::keyClick(&g, Qt::Key_F2);
-    EXPECT_EQ(g.TextMatrix(1, 1), "picked");
-    // typed text, then the button: the pick goes into the editor and is validated on commit
+    EXPECT_EQ(g.TextMatrix(1, 1), "P1");
+    // typed text, then the editor's button: the list gets the typed text, the pick the cell
+    pick = QStringLiteral("P2");
     QTest::keyClicks(&g, QStringLiteral("q"));
     ASSERT_TRUE(editor());
     editor()->findChild<QAction *>(QStringLiteral("GridRefButton"))->trigger();
-    EXPECT_EQ(editor()->text(), "picked");
-    QTest::keyClicks(editor(), QStringLiteral("2"));
-    enter();
-    EXPECT_EQ(g.TextMatrix(1, 1), "picked2");
-    EXPECT_EQ(asked, (QList<QString>{"r1c1", "q"}));
-    EXPECT_EQ(validated, 1);
+    EXPECT_FALSE(g.isEditing());
+    EXPECT_EQ(g.TextMatrix(1, 1), "P2");
+    EXPECT_EQ(g.currentIndex(), g.gridModel()->index(0, 1));
+    // nothing picked: the typed text comes back in the editor
+    pick.clear();
+    QTest::keyClicks(&g, QStringLiteral("w"));
+    QTest::keyClick(editor(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), "w");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    // a pick the check refuses stays out of the cell
+    pick = QStringLiteral("BAD");
+    QTest::keyClick(&g, Qt::Key_F2);
+    EXPECT_EQ(g.TextMatrix(1, 1), "P2");
+    EXPECT_EQ(asked, (QList<QString>{"r1c1", "q", "w", "P2"}));
+    EXPECT_EQ(validated, (QList<QString>{"P1", "P2", "BAD"}));
+    EXPECT_EQ(openUnderTheList, 0);
     // F2 on an ordinary column opens the editor; a locked grid opens nothing
     g.setCol(0);
     QTest::keyClick(&g, Qt::Key_F2);
