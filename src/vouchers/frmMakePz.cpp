@@ -629,6 +629,13 @@ qint64 frmMakePz::autoIdOf(int row) const { return grid_->TextMatrix(row, pz::Co
 void frmMakePz::onValidate(QString &text, int &answer, int row, int col) {
     // the grid takes what the handler leaves in text
     answer = 3;
+    if (picked_.row == row && picked_.col == col) {
+        // a pick the reference button has checked and written already
+        picked_ = {};
+        text = grid_->TextMatrix(row, col);
+        return;
+    }
+    picked_ = {};
     if (row == grid_->Rows() - 1) {
         text.clear();
         return;
@@ -813,14 +820,21 @@ void frmMakePz::editItem(QString &text, int row) {
 }
 
 void frmMakePz::onRefButton(QString &text, int row, int col) {
+    picked_ = {};
     if (row < 1 || row >= grid_->Rows() - 1 || blnBusy_) return;
+    const QString before = grid_->TextMatrix(row, col);
     try {
         if (col == pz::ColCode) pickAccount(text, row);
         else if (col == pz::ColItemClass) pickItemClass(text, row);
         else if (col == pz::ColItemCode) pickItem(text, row);
+        else return;
     } catch (const db::DbError &e) {
         ms().ShowBox(e.text(), messages::IconError, Caption(), this);
     }
+    // the grid hands the text on to the cell check: the pick is written already, or nothing was picked
+    text = grid_->TextMatrix(row, col);
+    picked_ = {row, col};
+    Q_UNUSED(before);
 }
 
 void frmMakePz::pickItemClass(QString &text, int row) {

@@ -156,6 +156,9 @@ private:
     bool blnLinesValid_ = true;
     bool unloaded_ = false;
     QString digestSetText_;
+    struct Cell {
+        int row = -1, col = -1;
+    } picked_;
     QStringList titles_ = QStringList(16, QString());
     QVector<pz::RemarkField> remarkFields_;
     pz::RemarkTable remarkTable_;
