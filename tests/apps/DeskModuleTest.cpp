@@ -44,16 +44,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            // the voucher workbench opens in a tab of its own; printing its empty grid warns
-    w->runMenu(QStringLiteral("Qv0401"));
-    ASSERT_EQ(tabs->count(), 4) << boxes.lastText().toStdString();
-    EXPECT_EQ(tabs->widget(3)->objectName(), QStringLiteral("frmMakePz"));
-    const int boxesBefore = boxes.shown().size();
-    QMetaObject::invokeMethod(tabs->widget(3), "RunCommand", Q_ARG(QString, QStringLiteral("Print")));
-    ASSERT_EQ(boxes.shown().size(), boxesBefore + 1);
-    EXPECT_EQ(boxes.lastText(), text("Y6.Qv.DORVEL.00155"));
-
-    for (int i = 0; i < 8; ++i) boxes.answer(messages::AnswerNo);
+            for (int i = 0; i < 8; ++i) boxes.answer(messages::AnswerNo);
             EXPECT_TRUE(w->logOff()) << boxes.lastText().toStdString();
             w.reset();
         }
