@@ -358,3 +358,23 @@ INSERT INTO yk_drawbackdetailex (ID, InvoiceAutoID, cInvCode, cCusCode, cSTCode,
 INSERT INTO Qv_DecReady (cDecCode, cVouchType, dDate, cDepCode, cMaker, cVeriPerson, dVeriDate) VALUES ('DR-0001', '47', '{{YEAR}}-12-31', '0101', '张伟', '张伟', '{{YEAR}}-12-31');
 INSERT INTO Qv_DecReadys (ID, cWhCode, cInvCode, iThisPrice, iThisRePrice) SELECT ID, '05', '0201002', 800, 0 FROM Qv_DecReady WHERE cDecCode = 'DR-0001';
 INSERT INTO Qv_DecReadys (ID, cWhCode, cInvCode, iThisPrice, iThisRePrice) SELECT ID, '01', '0101001', 0, 0 FROM Qv_DecReady WHERE cDecCode = 'DR-0001';
+
+-- Voucher workbench: voucher types, business-type names, code remarks, digest texts.
+INSERT INTO dSign (cSign, cText, iAdjustFlag, i_id) VALUES ('记', '记账凭证', 0, 1);
+INSERT INTO dSign (cSign, cText, iAdjustFlag, i_id) VALUES ('转', '转账凭证', 0, 2);
+INSERT INTO dSign (cSign, cText, iAdjustFlag, i_id) VALUES ('调', '调整凭证', 1, 3);
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通采购', '2052', '普通采购');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通销售', '2052', '普通销售');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通采购', '1033', 'Purchase');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '普通销售', '1033', 'Sale');
+INSERT INTO autosettableinf (cTableCode, cTableEName, cTableCName) VALUES ('CodeRemark', 'Dz_CodeRemark', '科目备注');
+INSERT INTO autosetfieldinf (cTableCode, cFieldEName, cFieldCName, cFieldType, cFieldLen, cFieldDecLen, isDefined, isUsed, cArchiveName, cArchiveField)
+    VALUES ('CodeRemark', 'cDepCode', '部门', 'varchar', 20, 0, '0', '1', 'Department', 'cDepCode');
+INSERT INTO autosetfieldinf (cTableCode, cFieldEName, cFieldCName, cFieldType, cFieldLen, cFieldDecLen, isDefined, isUsed, cArchiveName, cArchiveField)
+    VALUES ('CodeRemark', 'cVenCode', '供应商', 'varchar', 20, 0, '0', '1', 'Vendor', 'cVenCode');
+INSERT INTO dz_coderemarkitem (cCode, RemarkItem) VALUES ('2202', 'cVenCode');
+INSERT INTO Vx_VouchersDigestDefine (cMakeType, cSubID, cField, cFieldValue, LocaleId) VALUES ('01', 'Qv', 'cVouchName', '单据类型', '2052');
+INSERT INTO Vx_VouchersDigestDefine (cMakeType, cSubID, cField, cFieldValue, LocaleId) VALUES ('01', 'Qv', 'cVouCode', '单据号', '2052');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('01', '采购入库单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('04', '采购结算单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('32', '销售出库单');

@@ -13,3 +13,9 @@ RETURNS varchar LANGUAGE sql IMMUTABLE AS $$
 
 CREATE OR REPLACE FUNCTION str(x double precision, len integer DEFAULT 10, decimals integer DEFAULT 0)
 RETURNS varchar LANGUAGE sql IMMUTABLE AS $$ SELECT str(CAST(x AS numeric), len, decimals) $$;
+
+-- The session's locale id (2052 zh-CN, 1028 zh-TW, 1033 en-US), set per connection by
+-- db::setSessionLocaleId; 2052 when never set.
+CREATE OR REPLACE FUNCTION UDF_GetLocaleID()
+RETURNS integer LANGUAGE sql STABLE AS $$
+  SELECT COALESCE(CAST(NULLIF(current_setting('costing.localeid', true), '') AS integer), 2052) $$;

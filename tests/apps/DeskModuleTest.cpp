@@ -86,7 +86,7 @@ TEST_F(DeskModule, OpensTheModulesWindowsAndReleasesTheirLocks) {
     EXPECT_GT(opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"))->Rows(), 2);
 
     // the shells say that their window is not built; the difference goes to its component
-    for (const char *id : {"Qv010203", "Qv010204", "Qv0401", "Qv010202"}) {
+    for (const char *id : {"Qv010203", "Qv010204", "Qv010202"}) {
         const int boxesBefore = boxes.shown().size();
         w->runMenu(QString::fromLatin1(id));
         EXPECT_EQ(tabs->count(), 3) << id;

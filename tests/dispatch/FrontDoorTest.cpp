@@ -83,7 +83,11 @@ protected:
                     {kYear, posted ? 1 : 0});
         setOption("Qv", "bKovin", "False");
     }
-    int tasks(const QString &id) { return testdb::count(c(), QStringLiteral("Oq_task"), QStringLiteral("cAuth_Id = ?"), {id}); }
+    // registrations of the id, exclusive or per session
+    int tasks(const QString &id) {
+        return testdb::count(c(), QStringLiteral("Oq_task"), QStringLiteral("cAuth_Id = ?"), {id}) +
+               testdb::count(c(), QStringLiteral("Oq_SharedTask"), QStringLiteral("cAuth_Id = ?"), {id});
+    }
 
     // A host with its business object and login on the test database; the facade logged in.
     std::shared_ptr<host::HostLogin> newLogin(const QDate &date = QDate(kYear, 3, 15),

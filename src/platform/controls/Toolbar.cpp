@@ -130,7 +130,8 @@ QList<ToolbarItem> toolbarDefinition(const QString &toolbarId) {
         {QStringLiteral("Qv_VoucherChoose_Wj"),
          QStringLiteral("Print OutPut Delete Select OneToOne AllToOne TlbDig TlbClearMutex ToBill Help Exit")},
         {QStringLiteral("Qv_GeneratVoucher_Wj"),
-         QStringLiteral("Print OutPut Delete Select OneToOne AllToOne TlbDig TlbClearMutex ToBill Help Exit")},
+         QStringLiteral("Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Delete Select OneToOne AllToOne TlbDig "
+                        "TlbClearMutex ToBill Help Exit")},
         {QStringLiteral("Qv_InstallReceive_Wj"),
          QStringLiteral("Seek Getcount Clear GetHead:getallhead|getnullhead InputData Sum "
                         "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help")},

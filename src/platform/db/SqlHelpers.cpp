@@ -1,5 +1,6 @@
 #include "db/SqlHelpers.h"
 
+#include "db/Connection.h"
 #include "db/Numeric.h"
 
 #include <QSqlDatabase>
@@ -10,9 +11,16 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace db {
 
 namespace {
+
+// the locale id of this process's session (one session per loaded component)
+std::atomic<int> g_localeId{2052};
+
+void sqlLocaleId(sqlite3_context *c, int, sqlite3_value **) { sqlite3_result_int(c, g_localeId.load()); }
 
 // str(x [, len [, decimals]]): right-justified text, rounded half away from zero, '*' when too wide
 void sqlStr(sqlite3_context *c, int argc, sqlite3_value **v) {
@@ -71,6 +79,20 @@ void registerSqliteHelpers(const QSqlDatabase &db) {
     const int f = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(s, "str", -1, f, nullptr, sqlStr, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(s, "string_agg", 2, SQLITE_UTF8, nullptr, nullptr, aggStep, aggFinal, nullptr);
+    sqlite3_create_function_v2(s, "UDF_GetLocaleID", 0, SQLITE_UTF8, nullptr, sqlLocaleId, nullptr, nullptr, nullptr);
+}
+
+int localeIdOf(const QString &language) {
+    const QString l = language.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (l == QLatin1String("zh-tw")) return 1028;
+    if (l == QLatin1String("en-us")) return 1033;
+    return 2052;
+}
+
+void setSessionLocaleId(Connection &c, int localeId) {
+    g_localeId = localeId;
+    if (c.isPostgres())
+        c.scalar(QStringLiteral("SELECT set_config('costing.localeid', ?, false)"), {QString::number(localeId)});
 }
 
 } // namespace db

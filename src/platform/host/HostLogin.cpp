@@ -3,6 +3,7 @@
 #include "host/SessionNumberSource.h"
 #include "host/SysInfo.h"
 #include "host/Users.h"
+#include "db/Catalog.h"
 #include "messages/MessageService.h"
 
 #include <QDateTime>
@@ -144,6 +145,8 @@ bool HostLogin::LogOff() {
         db::Connection &c = helper_.Connection();
         db::Transaction tx(c);
         c.execute(QStringLiteral("DELETE FROM Oq_task WHERE iSession = ?"), {session_});
+        if (db::tableExists(c, QStringLiteral("Oq_SharedTask")))
+            c.execute(QStringLiteral("DELETE FROM Oq_SharedTask WHERE iSession = ?"), {session_});
         c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession = ?"), {session_});
         tx.commit();
     } catch (const db::DbError &e) {
@@ -162,8 +165,21 @@ bool HostLogin::hasRight(const QString &id) {
                .toInt() > 0;
 }
 
+bool HostLogin::isSharedTask(const QString &id) {
+    db::Connection &c = helper_.Connection();
+    return db::tableExists(c, QStringLiteral("Oq_SharedTaskId")) &&
+           c.scalar(QStringLiteral("SELECT count(*) FROM Oq_SharedTaskId WHERE cAuth_Id = ?"), {id}).toInt() > 0;
+}
+
 bool HostLogin::registerTask(const QString &id) {
     db::Connection &c = helper_.Connection();
+    if (isSharedTask(id)) {
+        // each session keeps its own row; other sessions' rows refuse nothing
+        c.execute(QStringLiteral("INSERT INTO Oq_SharedTask (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, iSession, dLogin) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (cAcc_Id, iYear, cAuth_Id, iSession) DO NOTHING"),
+                  {id, user_, station(), acc_, year_, session_, db::dateTimeParam(QDateTime::currentDateTime())});
+        return true;
+    }
     // The table's key decides between racing sessions: only one insert of (account, year, id) succeeds.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int n = c.execute(
@@ -210,6 +226,10 @@ bool HostLogin::TaskExec(const QString &id, int mode, int, bool &granted) {
             // the session's own row goes even when the right was withdrawn meanwhile
             c.execute(QStringLiteral("DELETE FROM Oq_task WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? AND iSession = ?"),
                       {acc_, year_, id, session_});
+            if (isSharedTask(id))
+                c.execute(QStringLiteral("DELETE FROM Oq_SharedTask WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? "
+                                         "AND iSession = ?"),
+                          {acc_, year_, id, session_});
             granted = hasRight(id);
             if (!granted) fail(msg("Y6.Qv.Host.NoRight", {userName_, id}));
             return granted;

@@ -106,6 +106,8 @@ private:
     bool start(const QString &acc, const QString &yearText, const QString &user, const QString &password, const QDate &date);
     bool hasRight(const QString &id);
     bool registerTask(const QString &id);
+    // ids kept in Oq_SharedTaskId: registered per session, never refused by another session
+    bool isSharedTask(const QString &id);
     void fail(const QString &text);
     void reset();
 

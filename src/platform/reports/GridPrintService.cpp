@@ -1,5 +1,6 @@
 #include "reports/GridPrintService.h"
 
+#include "controls/SuperGrid.h"
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
 #include "reports/PrintFormats.h"
@@ -76,7 +77,7 @@ QString GridPrintService::title() const {
     if (!title_.isEmpty()) return title_;
     if (titleLabel_ && !titleLabel_->text().isEmpty()) return titleLabel_->text();
     // a window without a title label: the nearest caption around the grid (its tab's window)
-    for (QWidget *w = grid_ ? grid_->parentWidget() : nullptr; w; w = w->parentWidget())
+    for (QWidget *w = live() ? src_->widget()->parentWidget() : nullptr; w; w = w->parentWidget())
         if (!w->windowTitle().isEmpty()) return w->windowTitle();
     return {};
 }
@@ -85,10 +86,64 @@ void GridPrintService::addConditionLine(const QString &label, const QString &val
     conditions_ << (label.isEmpty() ? value : label + QStringLiteral("：") + value);
 }
 
+namespace {
+
+class VouchListSource : public PrintSource {
+public:
+    explicit VouchListSource(controls::VouchList *g) : g_(g) {}
+    int Rows() const override { return g_ ? g_->Rows() : 0; }
+    int Cols() const override { return g_ ? g_->Cols() : 0; }
+    int ColWidth(int c) const override { return g_ ? g_->ColWidth(c) : 0; }
+    QString TextMatrix(int r, int c) const override { return g_ ? g_->TextMatrix(r, c) : QString(); }
+    QString GetColKey(int c) const override { return g_ ? g_->GetColKey(c) : QString(); }
+    bool askOutputRight() override { return g_ && g_->askOutputRight(); }
+    QWidget *widget() const override { return g_; }
+
+private:
+    QPointer<controls::VouchList> g_;
+};
+
+class SuperGridSource : public PrintSource {
+public:
+    explicit SuperGridSource(controls::SuperGrid *g) : g_(g) {}
+    int Rows() const override { return g_ ? g_->Rows() : 0; }
+    int Cols() const override { return g_ ? g_->Cols() : 0; }
+    int ColWidth(int c) const override { return g_ ? g_->ColWidth(c) : 0; }
+    QString TextMatrix(int r, int c) const override { return g_ ? g_->TextMatrix(r, c) : QString(); }
+    // a column's key is its number
+    QString GetColKey(int c) const override { return QString::number(c); }
+    bool askOutputRight() override { return g_ != nullptr; }
+    QWidget *widget() const override { return g_; }
+
+private:
+    QPointer<controls::SuperGrid> g_;
+};
+
+} // namespace
+
 void GridPrintService::attach(QLabel *titleLabel, controls::VouchList *grid, QObject *, QObject *) {
     titleLabel_ = titleLabel;
     grid_ = grid;
+    src_ = grid ? std::make_shared<VouchListSource>(grid) : nullptr;
     if (grid) grid->setPrintService(this);
+}
+
+void GridPrintService::attach(QLabel *titleLabel, controls::SuperGrid *grid, QObject *, QObject *) {
+    titleLabel_ = titleLabel;
+    grid_ = nullptr;
+    src_ = grid ? std::make_shared<SuperGridSource>(grid) : nullptr;
+}
+
+bool GridPrintService::live() const { return src_ && src_->widget(); }
+
+bool GridPrintService::Output(const QString &columnTypes, const QString &, const QString &) {
+    // one code per visible column in grid order: 7 a number, anything else text
+    const QStringList codes = columnTypes.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QVector<int> cols = visibleColumns();
+    QStringList numeric;
+    for (int i = 0; i < cols.size() && i < codes.size(); ++i)
+        if (codes[i].trimmed() == QLatin1String("7")) numeric << src_->GetColKey(cols[i]);
+    return Output(QString(), numeric);
 }
 
 void GridPrintService::setFileChooser(FileChooser c) { chooser() = std::move(c); }
@@ -141,9 +196,9 @@ bool GridPrintService::SaveFormat() {
 
 QVector<int> GridPrintService::visibleColumns() const {
     QVector<int> cols;
-    if (!grid_) return cols;
-    for (int c = 0; c < grid_->Cols(); ++c)
-        if (grid_->ColWidth(c) > 0) cols << c;
+    if (!live()) return cols;
+    for (int c = 0; c < src_->Cols(); ++c)
+        if (src_->ColWidth(c) > 0) cols << c;
     return cols;
 }
 
@@ -207,7 +262,7 @@ QStringList fitLines(const QString &text, const QFont &font, QPaintDevice *dev, 
 }
 
 // Each column as wide as its widest text, within a sane range; wider text wraps.
-QVector<double> printWidths(controls::VouchList *grid, const QVector<int> &cols, QPaintDevice *dev, double pageW) {
+QVector<double> printWidths(const PrintSource *grid, const QVector<int> &cols, QPaintDevice *dev, double pageW) {
     const PageFonts f = pageFonts();
     const QFontMetricsF body(f.body, dev), head(f.head, dev);
     const double pad = pt(dev, 3), cap = std::min(mm(dev, 60), pageW / 3);
@@ -230,16 +285,16 @@ struct Sheet {
 } // namespace
 
 QPageLayout::Orientation GridPrintService::pageOrientationFor(QPagedPaintDevice *device) const {
-    if (!grid_ || !device) return orientation_;
+    if (!live() || !device) return orientation_;
     QPageLayout layout = device->pageLayout();
     layout.setOrientation(orientation_);
     const double pageW = layout.paintRectPixels(device->logicalDpiX()).width();
-    const QVector<double> widths = printWidths(grid_, visibleColumns(), device, pageW);
+    const QVector<double> widths = printWidths(src_.get(), visibleColumns(), device, pageW);
     return std::accumulate(widths.begin(), widths.end(), 0.0) <= pageW ? orientation_ : QPageLayout::Landscape;
 }
 
 int GridPrintService::render(QPagedPaintDevice *device) {
-    if (!grid_ || !device) return 0;
+    if (!live() || !device) return 0;
     const PageFonts f = pageFonts();
     const QRectF page = device->pageLayout().paintRectPixels(device->logicalDpiX());
     const double pageW = page.width(), pageH = page.height();
@@ -248,7 +303,7 @@ int GridPrintService::render(QPagedPaintDevice *device) {
 
     Sheet sheet;
     sheet.cols = visibleColumns();
-    sheet.widths = printWidths(grid_, sheet.cols, device, pageW);
+    sheet.widths = printWidths(src_.get(), sheet.cols, device, pageW);
     const double cap = std::min(mm(device, 60), pageW / 3);
     const double total = std::accumulate(sheet.widths.begin(), sheet.widths.end(), 0.0);
     const int n = int(sheet.cols.size());
@@ -261,7 +316,7 @@ int GridPrintService::render(QPagedPaintDevice *device) {
         QVector<int> keys;
         double keyW = 0;
         for (int i = 0; i < n; ++i) {
-            const QString key = grid_->GetColKey(sheet.cols[i]);
+            const QString key = src_->GetColKey(sheet.cols[i]);
             const bool named = keyColumns_.isEmpty()
                                    ? i == 0
                                    : std::any_of(keyColumns_.begin(), keyColumns_.end(), [&](const QString &k) {
@@ -289,11 +344,11 @@ int GridPrintService::render(QPagedPaintDevice *device) {
 
     // Row heights follow the wrapped lines; they are the same on every page across.
     auto cellLines = [&](int r, int i) {
-        return fitLines(grid_->TextMatrix(r, sheet.cols[i]), r == 0 ? f.head : f.body, device,
+        return fitLines(src_->TextMatrix(r, sheet.cols[i]), r == 0 ? f.head : f.body, device,
                         sheet.widths[i] - 2 * pad, kMaxLines);
     };
-    QVector<double> rowH(grid_->Rows());
-    for (int r = 0; r < grid_->Rows(); ++r) {
+    QVector<double> rowH(src_->Rows());
+    for (int r = 0; r < src_->Rows(); ++r) {
         int lines = 1;
         for (int i = 0; i < n; ++i) lines = std::max(lines, int(cellLines(r, i).size()));
         rowH[r] = lines * lineH + 2 * vpad;
@@ -310,10 +365,10 @@ int GridPrintService::render(QPagedPaintDevice *device) {
     const double bodyH = std::max(lineH, pageH - topBlock - footH - rowH[0]);
 
     QVector<QPair<int, int>> blocks;  // data rows [first, last) per page down
-    for (int r = 1; r < grid_->Rows();) {
+    for (int r = 1; r < src_->Rows();) {
         const int first = r;
         double h = 0;
-        while (r < grid_->Rows() && (r == first || h + rowH[r] <= bodyH)) h += rowH[r++];
+        while (r < src_->Rows() && (r == first || h + rowH[r] <= bodyH)) h += rowH[r++];
         blocks << qMakePair(first, r);
     }
     if (blocks.isEmpty()) blocks << qMakePair(1, 1);
@@ -389,11 +444,11 @@ bool GridPrintService::PrintToPdf(const QString &path) {
 }
 
 bool GridPrintService::Print() {
-    if (!grid_) return false;
+    if (!live()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(pageOrientationFor(&printer));
     printer.setDocName(title());
-    QPrintDialog dlg(&printer, grid_->window());
+    QPrintDialog dlg(&printer, src_->widget()->window());
     dlg.setObjectName(QStringLiteral("PrintDialog"));
     if (dlg.exec() != QDialog::Accepted) return false;
     orientation_ = printer.pageLayout().orientation();
@@ -402,11 +457,11 @@ bool GridPrintService::Print() {
 }
 
 bool GridPrintService::Preview() {
-    if (!grid_) return false;
+    if (!live()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(pageOrientationFor(&printer));
     printer.setDocName(title());
-    QPrintPreviewDialog dlg(&printer, grid_->window());
+    QPrintPreviewDialog dlg(&printer, src_->widget()->window());
     dlg.setObjectName(QStringLiteral("PrintPreviewDialog"));
     dlg.setWindowTitle(title());
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *pr) { render(pr); });
@@ -434,13 +489,13 @@ QString GridPrintService::suggestedOutputPath() const {
 
 bool GridPrintService::Output(const QString &fileName, const QStringList &numericKeys) {
     error_.clear();
-    if (!grid_ || !grid_->askOutputRight()) return false;
+    if (!live() || !src_->askOutputRight()) return false;
     QString path = fileName;
     if (path.isEmpty()) {
         const QString suggested = suggestedOutputPath();
         if (chooser()) path = chooser()(suggested);
         else
-            path = QFileDialog::getSaveFileName(grid_->window(), msg("Y6.Qv.Ctl.Print.OutputTitle"), suggested,
+            path = QFileDialog::getSaveFileName(src_->widget()->window(), msg("Y6.Qv.Ctl.Print.OutputTitle"), suggested,
                                                 QStringLiteral("Excel (*.xlsx);;CSV (*.csv)"));
     }
     if (path.isEmpty()) return false;  // cancelled
@@ -449,17 +504,17 @@ bool GridPrintService::Output(const QString &fileName, const QStringList &numeri
     const bool ok = xlsx ? ExportXlsx(path, numericKeys) : ExportCsv(path);
     if (!ok)
         messages::MessageService::instance().ShowBox(msgArgs("Y6.Qv.Ctl.Print.OutputFailed", {path, error_}),
-                                                     messages::IconWarning, {}, grid_->window());
+                                                     messages::IconWarning, {}, src_->widget()->window());
     return ok;
 }
 
 bool GridPrintService::ExportCsv(const QString &path) {
-    if (!grid_) return false;
+    if (!live()) return false;
     const QVector<int> cols = visibleColumns();
     QString out;
-    for (int r = 0; r < grid_->Rows(); ++r) {
+    for (int r = 0; r < src_->Rows(); ++r) {
         QStringList cells;
-        for (int c : cols) cells << csvField(grid_->TextMatrix(r, c));
+        for (int c : cols) cells << csvField(src_->TextMatrix(r, c));
         out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     QSaveFile f(path);  // an existing file stays as it was unless the new one is complete
@@ -477,7 +532,7 @@ bool GridPrintService::ExportCsv(const QString &path) {
 }
 
 bool GridPrintService::ExportXlsx(const QString &path, const QStringList &numericKeys) {
-    if (!grid_) return false;
+    if (!live()) return false;
     const QVector<int> cols = visibleColumns();
     // Written beside the target and renamed, so a failed run leaves the old file alone.
     const QString temp = path + QStringLiteral(".part");
@@ -497,13 +552,13 @@ bool GridPrintService::ExportXlsx(const QString &path, const QStringList &numeri
     format_set_bold(bold);
     for (int i = 0; i < cols.size(); ++i) {
         const int c = cols[i];
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::max(6.0, grid_->ColWidth(c) / 7.0), nullptr);
-        worksheet_write_string(ws, 0, lxw_col_t(i), grid_->TextMatrix(0, c).toUtf8().constData(), bold);
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::max(6.0, src_->ColWidth(c) / 7.0), nullptr);
+        worksheet_write_string(ws, 0, lxw_col_t(i), src_->TextMatrix(0, c).toUtf8().constData(), bold);
         bool numeric = false;
         for (const QString &k : numericKeys)
-            if (k.compare(grid_->GetColKey(c), Qt::CaseInsensitive) == 0) numeric = true;
-        for (int r = 1; r < grid_->Rows(); ++r) {
-            const QString t = grid_->TextMatrix(r, c);
+            if (k.compare(src_->GetColKey(c), Qt::CaseInsensitive) == 0) numeric = true;
+        for (int r = 1; r < src_->Rows(); ++r) {
+            const QString t = src_->TextMatrix(r, c);
             if (t.isEmpty()) continue;
             bool isNum = false;
             const double d = numeric ? QString(t).remove(QLatin1Char(',')).toDouble(&isNum) : 0.0;

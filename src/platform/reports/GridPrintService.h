@@ -19,9 +19,25 @@ class QLabel;
 class QPagedPaintDevice;
 class QPrinter;
 
-namespace controls { class VouchList; }
+namespace controls {
+class VouchList;
+class SuperGrid;
+}
 
 namespace reports {
+
+// What the service reads of the grid it prints.
+class PrintSource {
+public:
+    virtual ~PrintSource() = default;
+    virtual int Rows() const = 0;
+    virtual int Cols() const = 0;
+    virtual int ColWidth(int c) const = 0;
+    virtual QString TextMatrix(int r, int c) const = 0;
+    virtual QString GetColKey(int c) const = 0;
+    virtual bool askOutputRight() = 0;
+    virtual QWidget *widget() const = 0;  // null once the grid is gone
+};
 
 class GridPrintService : public QObject {
     Q_OBJECT
@@ -63,6 +79,8 @@ public:
 
     // Title label, grid and two slots the windows pass empty.
     void attach(QLabel *titleLabel, controls::VouchList *grid, QObject *extra1 = nullptr, QObject *extra2 = nullptr);
+    // A line grid: a column's key is its number.
+    void attach(QLabel *titleLabel, controls::SuperGrid *grid, QObject *extra1 = nullptr, QObject *extra2 = nullptr);
     controls::VouchList *grid() const { return grid_; }
 
     // Stored print format per function id and user: "<id>_Print_<user>".
@@ -81,6 +99,9 @@ public:
     // Asks the grid's output permission, then the file (by its suffix .xlsx or .csv); keys of
     // numericKeys go into the workbook as numbers. False when refused, cancelled or failed.
     bool Output(const QString &fileName = {}, const QStringList &numericKeys = {});
+    // The suite's call: one type code per shown column in grid order ("7" a number, "10" text),
+    // joined by commas; the two texts are unused.
+    bool Output(const QString &columnTypes, const QString &, const QString &);
     bool ExportCsv(const QString &path);
     bool ExportXlsx(const QString &path, const QStringList &numericKeys = {});
     QString lastError() const { return error_; }
@@ -106,6 +127,8 @@ private:
     std::shared_ptr<db::Connection> conn_;
     QPointer<QLabel> titleLabel_;
     QPointer<controls::VouchList> grid_;
+    std::shared_ptr<PrintSource> src_;
+    bool live() const;
 };
 
 // The account set-up window's print object: the same service under its set-up calls.

@@ -33,8 +33,8 @@ protected:
         admin::writeYearRows(c, kAcc, 2026);
         Users::addUser(c, QStringLiteral("alice"), QStringLiteral("爱丽丝"), kAlicePw, kFastIterations);
         Users::addUser(c, QStringLiteral("bob"), QString(), kBobPw, kFastIterations);
-        Users::grantFunctions(c, QStringLiteral("alice"), {QStringLiteral("QvSCPZ"), QStringLiteral("Qv0404")});
-        Users::grantFunctions(c, QStringLiteral("bob"), {QStringLiteral("QvSCPZ")});
+        Users::grantFunctions(c, QStringLiteral("alice"), {QStringLiteral("QvSCPZ"), QStringLiteral("Qv0404"), QStringLiteral("Qv0402")});
+        Users::grantFunctions(c, QStringLiteral("bob"), {QStringLiteral("QvSCPZ"), QStringLiteral("Qv0402")});
     }
 
     std::unique_ptr<HostLogin> login(const QString &user, const QString &pw) {
@@ -99,7 +99,7 @@ TEST_F(HostLoginTest, TaskExecModesBetweenTwoSessions) {
     auto alice = login(QStringLiteral("alice"), kAlicePw);
     auto bob = login(QStringLiteral("bob"), kBobPw);
     ASSERT_NE(alice->sessionNumber(), bob->sessionNumber());
-    const QString id = QStringLiteral("QvSCPZ");
+    const QString id = QStringLiteral("Qv0402");
     bool g = false;
 
     // mode 1 tests the right only
@@ -180,11 +180,11 @@ TEST_F(HostLoginTest, DeadSessionsAreClearedAtTheirStationsNextLogin) {
                                                host::OsFacilities::ProcessStartMark(host::OsFacilities::CurrentPid()) + 1, kAcc});
     task(QStringLiteral("Qv0399"), st, reused);
     const qint64 elsewhere = session(QStringLiteral("OTHERPC"), deadPid);
-    task(QStringLiteral("QvSCPZ"), st, dead);
+    task(QStringLiteral("Qv0402"), st, dead);
     task(QStringLiteral("Qv3020"), QStringLiteral("OTHERPC"), elsewhere);
 
     // while the dead session's row stands, it blocks like any other
-    EXPECT_FALSE(live->TaskExec(QStringLiteral("QvSCPZ"), -1, 0, g));
+    EXPECT_FALSE(live->TaskExec(QStringLiteral("Qv0402"), -1, 0, g));
 
     auto next = login(QStringLiteral("bob"), kBobPw);
     EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {dead}), 0);
@@ -192,7 +192,7 @@ TEST_F(HostLoginTest, DeadSessionsAreClearedAtTheirStationsNextLogin) {
     EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_Session"), QStringLiteral("iSession = ?"), {dead}), 0);
     EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {elsewhere}), 1) << "another station's session is not judged from here";
     EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {live->sessionNumber()}), 1) << "a live process of this station keeps its rows";
-    EXPECT_TRUE(next->TaskExec(QStringLiteral("QvSCPZ"), -1, 0, g));
+    EXPECT_TRUE(next->TaskExec(QStringLiteral("Qv0402"), -1, 0, g));
 
     // a row whose session is gone altogether is taken over
     c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession = ?"), {elsewhere});
@@ -207,12 +207,39 @@ TEST_F(HostLoginTest, DeadSessionsAreClearedAtTheirStationsNextLogin) {
     EXPECT_EQ(sessions(), 0);
 }
 
+TEST_F(HostLoginTest, ASharedFunctionIdIsRegisteredPerSessionAndRefusesNoOne) {
+    auto alice = login(QStringLiteral("alice"), kAlicePw);
+    auto bob = login(QStringLiteral("bob"), kBobPw);
+    const QString id = QStringLiteral("QvSCPZ");
+    const auto shared = [&](const db::Params &p) {
+        return testdb::count(*d.conn, QStringLiteral("Oq_SharedTask"), QStringLiteral("cAuth_Id = ? AND iSession = ?"), p);
+    };
+    bool g = false;
+    EXPECT_TRUE(alice->TaskExec(id, -1, 0, g));
+    EXPECT_TRUE(bob->TaskExec(id, -1, 0, g)) << bob->LastError().toStdString();
+    EXPECT_TRUE(alice->TaskExec(id, -1, 0, g)) << "again for its holder";
+    EXPECT_EQ(shared({id, alice->sessionNumber()}), 1);
+    EXPECT_EQ(shared({id, bob->sessionNumber()}), 1);
+    EXPECT_EQ(tasks(), 0);
+    // a release drops only the session's own registration; log-off drops the rest
+    EXPECT_TRUE(bob->TaskExec(id, 0, 0, g));
+    EXPECT_EQ(shared({id, bob->sessionNumber()}), 0);
+    EXPECT_EQ(shared({id, alice->sessionNumber()}), 1);
+    const int aliceSession = alice->sessionNumber();
+    alice->LogOff();
+    EXPECT_EQ(shared({id, aliceSession}), 0);
+    // every other id stays exclusive
+    EXPECT_TRUE(bob->TaskExec(QStringLiteral("Qv0402"), -1, 0, g));
+    auto carol = login(QStringLiteral("alice"), kAlicePw);
+    EXPECT_FALSE(carol->TaskExec(QStringLiteral("Qv0402"), -1, 0, g));
+}
+
 TEST_F(HostLoginTest, TwoProcessesExcludeEachOther) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     auto start = [&](QProcess &p, const QString &user, const QString &pw) {
         env.insert(QStringLiteral("HOLDER_PASSWORD"), pw);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LOCK_HOLDER), {d.url, kAcc, kYear, user, QStringLiteral("QvSCPZ")});
+        p.start(QStringLiteral(LOCK_HOLDER), {d.url, kAcc, kYear, user, QStringLiteral("Qv0402")});
         EXPECT_TRUE(p.waitForStarted());
     };
     auto answer = [](QProcess &p) {

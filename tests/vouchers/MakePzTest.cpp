@@ -1,0 +1,594 @@
+// The voucher workbench opened from the menu on the demo account, with a seeded lines table:
+// the reload and its totals, the cell editing with its checks and write-through, deleting a
+// document's lines, the column layout, output, and what closing leaves behind.
+#include "TestDb.h"
+#include "TestForms.h"
+#include "TestSession.h"
+#include "TestUi.h"
+
+#include "apps/cli/InitDb.h"
+#include "common/ComponentForm.h"
+#include "common/Session.h"
+#include "controls/SuperGrid.h"
+#include "controls/Toolbar.h"
+#include "db/Catalog.h"
+#include "dispatch/clsProductFacade.h"
+#include "host/HostBusiness.h"
+#include "host/HostLogin.h"
+#include "host/SysInfo.h"
+#include "host/Users.h"
+#include "messages/MessageService.h"
+#include "reference/PickDialog.h"
+#include "controls/VouchList.h"
+#include "reports/GridPrintService.h"
+#include "vouchers/PzLinesTable.h"
+#include "vouchers/PzStore.h"
+#include "suite/DigestSetUI.h"
+#include "suite/VzUniVch.h"
+#include "vouchers/frmMakePz.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+using namespace ledgerwick;
+using messages::ScriptedResponder;
+
+namespace {
+
+constexpr int kYear = 2024;
+const QString kAcc = QStringLiteral("001");
+const QString kInjection = QStringLiteral("' OR 1=1--");
+
+struct Line {
+    const char *type, *typeName, *code, *busType, *lineType, *codeType;
+    QVariant debit, credit;
+    int subId, flag;
+};
+
+class MakePz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QStandardPaths::setTestModeEnabled(true);
+        QFile::remove(layoutFile());  // each test starts from the default widths
+        ResetSession();
+        d = testdb::fresh();
+        admin::initDatabase(c(), true, kYear);
+        setOption("Qv", "dQvStartDate", "2024-01-01");
+        // the opening balances are posted: the workbench opens only then
+        c().execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0"), {kYear});
+        c().execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)"), {kYear});
+        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
+        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
+        for (auto [code, name, end, other, year] :
+             {std::tuple{"9000", "测试父科目", 0, "", kYear}, {"9001", "测试甲", 1, "Jf", kYear}, {"9002", "测试乙", 1, "Jq", kYear},
+              {"9003", "测试丙", 1, "", kYear}, {"9004", "旧年科目", 1, "", kYear - 1}, {"9005", "核算科目", 1, "Qv", kYear}})
+            testdb::insert(c(), "Code", {{"iYear", year}, {"cCode", code}, {"cCode_Name", name}, {"bEnd", end},
+                                         {"cOther", *other ? QVariant(other) : QVariant()}});
+        for (auto [cls, name, table] : {std::tuple{"97", "存货核算", "inventory"}, {"98", "无档案类", ""}, {"99", "坏表类", "Code"}})
+            testdb::insert(c(), "fitem", {{"cItem_Class", cls}, {"cItem_Name", name}, {"cTable", *table ? QVariant(table) : QVariant()}});
+        testdb::insert(c(), "Inventory", {{"cInvCode", "T01"}, {"cInvName", "测试存货"}});
+    }
+    void TearDown() override {
+        testsession::closeAllForms();
+        ResetSession();
+        QFile::remove(layoutFile());
+    }
+    static QString layoutFile() {
+        return pz::LayoutPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), "zh-CN", "001");
+    }
+    db::Connection &c() { return *d.conn; }
+    void setOption(const char *module, const char *name, const QVariant &value) {
+        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"),
+                    {QString::fromLatin1(module), QString::fromLatin1(name)});
+        c().execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"),
+                    {QString::fromLatin1(module), QString::fromLatin1(name), value});
+    }
+    frmMakePz *open() {
+        if (!facade) {
+            login = std::make_shared<host::HostLogin>();
+            EXPECT_TRUE(login->Login(kAcc, QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
+                                     QDate(kYear, 1, 15), d.url))
+                << login->LastError().toStdString();
+            business = std::make_shared<host::HostBusiness>(login, &frame);
+            facade = std::make_unique<clsProductFacade>();
+            facade->setBusiness(business);
+            EXPECT_TRUE(facade->ILoginable_Login());
+        }
+        facade->ILoginable_CallFunction(QStringLiteral("Qv0401"), QStringLiteral("生成凭证"), QStringLiteral("Qv0401"), QString());
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *w = qobject_cast<frmMakePz *>(f)) return w;
+        qWarning() << "no workbench; frame windows" << frame.windows.size() << ComponentForm::LoadedForms().size()
+                   << frmMakePz::HasInstance();
+        return nullptr;
+    }
+    db::Connection &sc() { return session().db(); }
+    // A lines table of three documents, inserted out of grid order.
+    void seed() {
+        table = pzlines::Create(sc());
+        const Line lines[] = {
+            {"01", "采购入库单", "RK002", "普通采购", "直接材料", "存货", 30, QVariant(), 7, 1},
+            {"01", "采购入库单", "RK001", "普通采购", "直接材料对方", "对方", QVariant(), 100, 6, 2},
+            {"01", "采购入库单", "RK001", "普通采购", "直接材料", "存货", 100, QVariant(), 5, 1},
+            {"04", "结算单", "JS001", "无名类型", "税金", "税金", 17, QVariant(), 9, 1},
+            {"04", "结算单", "JS001", "", "存货", "存货", 50.5, QVariant(), 8, 1},
+            {"04", "结算单", "JS001", "", "应付", "应付", QVariant(), 67.5, 10, 2},
+            {"04", "结算单", "JS001", "", "材料成本差异", "材料价差", 0, QVariant(), 11, 1},
+        };
+        for (const Line &l : lines)
+            sc().execute("INSERT INTO " + table + " (cVouType, cVouTypeName, cVouCode, cBusType, strCodeTypeDis, strCodeType, "
+                         "iDebitPrice, iCreditPrice, iQvSubID, bCodeFlag, cVouDate, cSource, iOriVouID) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'Sub', ?)",
+                         {l.type, l.typeName, l.code, l.busType, l.lineType, l.codeType, l.debit, l.credit, l.subId, l.flag,
+                          QStringLiteral("2024-01-10"), l.subId * 10});
+    }
+    // The grid row of the line with this costing-ledger id.
+    int rowOf(int subId) {
+        for (int r = 1; r < g->Rows() - 1; ++r)
+            if (g->TextMatrix(r, pz::ColQvSubID) == QString::number(subId)) return r;
+        return -1;
+    }
+    QVariant stored(int subId, const char *col) {
+        return sc().scalar("SELECT " + QString::fromLatin1(col) + " FROM " + table + " WHERE iQvSubID = ?", {subId});
+    }
+    QLineEdit *editor() { return qobject_cast<QLineEdit *>(g->editorWidget()); }
+    // Types into a cell as the user does and presses Return; an empty text clears the cell.
+    void type(int row, int col, const QString &text) {
+        g->setFocus();
+        g->setRow(row);
+        g->setCol(col);
+        w->ApplyLockRule(frmMakePz::LockRule::Full);
+        // F2 on a looked-up column opens its pick list: a typed key opens the editor there
+        if (g->ColButtonKind(col) == 1) typeText(g, QStringLiteral("x"));
+        else QTest::keyClick(g, Qt::Key_F2);
+        ASSERT_TRUE(editor()) << "cell " << row << "," << col << " did not open";
+        editor()->selectAll();
+        QTest::keyClick(editor(), Qt::Key_Delete);
+        typeText(editor(), text);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Everything but the one line, to show that no other line changed.
+    QString othersSnapshot(int subId) {
+        QStringList out;
+        for (const auto &row : sc().query("SELECT * FROM " + table + " WHERE iQvSubID <> ? ORDER BY AutoID", {subId}).rows()) {
+            QStringList cells;
+            for (const QVariant &v : row) cells << v.toString();
+            out << cells.join('|');
+        }
+        return out.join('\n');
+    }
+    frmMakePz *openSeeded() {
+        w = open();
+        EXPECT_TRUE(w);
+        if (!w) return nullptr;
+        g = w->Grid();
+        seed();
+        EXPECT_TRUE(w->ReLoadGrid());
+        return w;
+    }
+
+    testdb::Database d;
+    std::shared_ptr<host::HostLogin> login;
+    std::shared_ptr<host::HostBusiness> business;
+    std::unique_ptr<clsProductFacade> facade;
+    testsession::TestFrame frame;
+    frmMakePz *w = nullptr;
+    controls::SuperGrid *g = nullptr;
+    QString table;
+};
+
+} // namespace
+
+TEST_F(MakePz, OpensFromTheMenuWarnsOnAnEmptyGridAndClosingLeavesNothingOfTheSession) {
+    ScriptedResponder r;
+    QPointer<frmMakePz> win = open();
+    ASSERT_TRUE(win) << r.lastText().toStdString();
+    EXPECT_TRUE(win->windowState() & Qt::WindowMaximized);
+    QStringList types;
+    for (int i = 0; i < win->signBox()->count(); ++i) types << win->signBox()->itemText(i);
+    EXPECT_EQ(types, (QStringList{"记 记账凭证", "转 转账凭证"}));  // the adjusting type is not offered
+    EXPECT_EQ(win->voucherSign(), "记");
+    EXPECT_EQ(win->Grid()->Rows(), 1);
+    EXPECT_TRUE(win->Grid()->Locked());
+    for (const char *key : {"Select", "OneToOne", "AllToOne", "TlbClearMutex"})
+        EXPECT_FALSE(win->toolbar()->Button(key)->Enabled()) << key;
+
+    // print, preview and output of the caption row alone warn and do nothing else
+    win->RunCommand("Print");
+    win->PrintMenu("TLBMENUPREVIEWV11");
+    win->RunCommand("OutPut");
+    ASSERT_EQ(r.shown().size(), 3);
+    EXPECT_EQ(r.shown()[0].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.00155"));
+    EXPECT_EQ(r.shown()[1].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.00156"));
+    EXPECT_EQ(r.shown()[2].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.00157"));
+    for (const auto &s : r.shown()) EXPECT_EQ(s.style, 48);
+
+    // the session's tables and rows, and another station's and session's
+    const QString station = host::SysInfo::stationName();
+    const QString lines = pzlines::Create(sc());
+    session().strBillListTable = SessionTableName("Qv_PZSelectBillList");
+    sc().execute("CREATE TABLE " + session().strBillListTable + " (x INTEGER)");
+    sc().execute("CREATE TABLE " + SessionTableName("Qv_CreatePzInfo") + " (x INTEGER)");
+    for (auto [st, auth] : {std::pair{station, QString("Qv制证01")}, {station, QString("Qv其他")}, {QString("OTHERPC"), QString("Qv制证01")}})
+        testdb::insert(c(), "LockVouch", {{"cWorkStation", st}, {"cAuth", auth}});
+    for (const QString &pc : {station + session().strSessionNo, station + "999"})
+        testdb::insert(c(), "Qv_PzMutex", {{"cComputerName", pc}, {"cPersonName", "测试员"}, {"cMutexType", "cvoutype"}});
+    EXPECT_EQ(testdb::count(c(), "Oq_SharedTask", "cAuth_Id = 'QvSCPZ'"), 1);
+
+    // closing is refused while a voucher is open, then goes through
+    win->setBusy(true);
+    int cancel = 0, mode = 0;
+    win->ExitForm(cancel, mode);
+    EXPECT_EQ(cancel, 1);
+    EXPECT_EQ(r.lastText(), messages::MessageService::instance().GetText("Y6.Qv.Y671.00192"));
+    ASSERT_TRUE(win);
+    win->setBusy(false);
+    win->RunCommand("Exit");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!win || !win->isLoaded());
+    for (const QString &t : {lines, SessionTableName("Qv_PZSelectBillList"), SessionTableName("Qv_CreatePzInfo")})
+        EXPECT_FALSE(db::tableExists(c(), t)) << t.toStdString();
+    EXPECT_EQ(testdb::count(c(), "LockVouch"), 2);
+    EXPECT_EQ(testdb::count(c(), "LockVouch", "cWorkStation = 'OTHERPC'"), 1);
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex"), 1);
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cComputerName = ?", {station + "999"}), 1);
+    EXPECT_EQ(testdb::count(c(), "Oq_SharedTask", "cAuth_Id = 'QvSCPZ'"), 0);
+    EXPECT_EQ(testdb::count(c(), "Oq_task", "cAuth_Id IN ('QvSCPZ', 'Qv3020')"), 0);
+}
+
+TEST_F(MakePz, ReloadShowsTheLinesInOrderWithTheirTotalsRow) {
+    ASSERT_TRUE(openSeeded());
+    ASSERT_EQ(g->Rows(), 1 + 7 + 1);
+    QStringList order;
+    for (int r = 1; r <= 7; ++r) order << g->TextMatrix(r, pz::ColQvSubID);
+    EXPECT_EQ(order, (QStringList{"8", "9", "10", "11", "5", "6", "7"}));  // by code, then ledger row, then side
+    EXPECT_EQ(g->TextMatrix(5, pz::ColCodeFlag), "1");
+    EXPECT_EQ(g->TextMatrix(6, pz::ColCodeFlag), "2");
+    EXPECT_EQ(g->TextMatrix(5, pz::ColBusType), "普通采购");  // the name of the login's locale
+    EXPECT_EQ(g->TextMatrix(2, pz::ColBusType), "");          // no enumeration row: empty, still listed
+    EXPECT_EQ(g->TextMatrix(2, pz::ColBusTypeCode), "无名类型");
+    EXPECT_EQ(g->TextMatrix(5, pz::ColDebit), "100.00");
+    EXPECT_EQ(g->TextMatrix(5, pz::ColVouDate), "2024-01-10");
+    const int totals = g->Rows() - 1;
+    EXPECT_EQ(g->TextMatrix(totals, 0), "合计");
+    EXPECT_EQ(g->TextMatrix(totals, pz::ColDebit), "197.50");
+    EXPECT_EQ(g->TextMatrix(totals, pz::ColCredit), "167.50");
+    EXPECT_EQ(g->TextMatrix(totals, pz::ColDebitQty), "");
+    // hidden and shown columns; captions from the catalogue and the user-defined titles
+    for (int col : {1, 13, 14, 15, 44, 55, 56, 57, 58, 59, 60, 61}) EXPECT_EQ(g->ColWidth(col), 0) << col;
+    for (int col : {0, 2, 3, 4, 9, 10, 23, 46}) EXPECT_GT(g->ColWidth(col), 0) << col;
+    EXPECT_EQ(g->TextMatrix(0, pz::ColDebit), "借方金额");
+    EXPECT_EQ(g->TextMatrix(0, 30), "合同号");  // item 1 is named in the demo
+    EXPECT_NEAR(g->ColWidth(30), 1700, 15);  // whole pixels
+    EXPECT_EQ(g->TextMatrix(0, 31), "表头自定义项2");
+    EXPECT_EQ(g->ColWidth(31), 0);
+
+    // an emptied table: caption row and one empty row; a missing table: the error, the grid still there
+    sc().execute("DELETE FROM " + table);
+    ASSERT_TRUE(w->ReLoadGrid());
+    EXPECT_EQ(g->Rows(), 2);
+    EXPECT_EQ(g->TextMatrix(1, 0), "");
+    ScriptedResponder r;
+    pzlines::Drop(sc());
+    EXPECT_FALSE(w->ReLoadGrid());
+    EXPECT_EQ(r.shown().size(), 1);
+    EXPECT_EQ(r.shown()[0].style, 16);
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_TRUE(g->Redraw());
+    EXPECT_EQ(g->Cols(), pz::kColCount);
+}
+
+TEST_F(MakePz, AmountsAreCheckedStoredRoundedAndTotalled) {
+    ASSERT_TRUE(openSeeded());
+    ScriptedResponder r;
+    struct Case {
+        int subId, col;
+        QString typed;
+        QString shown;   // the cell afterwards
+        QVariant stored; // NULL when cleared
+        const char *message;
+    } cases[] = {
+        {7, pz::ColDebit, "12.3", "12.30", 12.30, nullptr},
+        {7, pz::ColDebit, "-0.01", "-0.01", -0.01, nullptr},
+        {5, pz::ColCredit, "40", "", QVariant(), "Y6.Qv.DORVEL.03442"},  // the debit side holds 100.00
+        {11, pz::ColDebit, "abc", "", QVariant(), nullptr},  // the editor takes no letters: the cell is emptied
+        {11, pz::ColDebit, "0", "0.00", 0, nullptr},
+        {9, pz::ColDebit, "", "", QVariant(), nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed.toStdString());
+        r.clear();
+        const QString before = othersSnapshot(k.subId);
+        const int row = rowOf(k.subId);
+        type(row, k.col, k.typed);
+        EXPECT_EQ(g->TextMatrix(row, k.col), k.shown);
+        const QVariant v = stored(k.subId, k.col == pz::ColDebit ? "iDebitPrice" : "iCreditPrice");
+        if (k.stored.isNull()) EXPECT_TRUE(v.isNull() || k.message) << v.toString().toStdString();
+        else EXPECT_DOUBLE_EQ(v.toDouble(), k.stored.toDouble());
+        ASSERT_EQ(r.shown().size(), k.message ? 1 : 0);
+        if (k.message) {
+            EXPECT_EQ(r.lastText(), messages::MessageService::instance().GetText(k.message));
+            EXPECT_EQ(r.shown()[0].style, 16);
+        }
+        EXPECT_EQ(othersSnapshot(k.subId), before);
+    }
+    EXPECT_TRUE(stored(9, "iDebitPrice").isNull());
+    // debit column: 50.50 + 0 (cleared) + 0.00 + 100.00 - 0.01 = 150.49, summed from the stored amounts
+    EXPECT_EQ(g->TextMatrix(g->Rows() - 1, pz::ColDebit), "150.49");
+    EXPECT_EQ(g->TextMatrix(g->Rows() - 1, pz::ColCredit), "167.50");
+}
+
+TEST_F(MakePz, AccountsTypedOrPickedPassTheLeafAndLineTypeChecks) {
+    ASSERT_TRUE(openSeeded());
+    ScriptedResponder r;
+    struct Case {
+        int subId;
+        QString typed;
+        QString code, name;  // stored afterwards
+        const char *message;
+    } cases[] = {
+        {5, "测试丙", "9003", "测试丙", nullptr},                   // a name gives the code
+        {5, "9000", "", "", "Y6.Qv.DORVEL.03430"},                  // not a leaf: refused and cleared
+        {5, "9004", "", "", "Y6.Qv.DORVEL.03430"},                  // another year's chart
+        {5, "9001", "9001", "测试甲", nullptr},                     // not type 04: any leaf
+        {9, "9001", "", "", "Y6.Qv.DORVEL.03432"},                  // tax line, controlled account
+        {8, "9002", "", "", "Y6.Qv.DORVEL.03438"},                  // inventory line, Jq
+        {8, "9005", "9005", "核算科目", nullptr},                   // inventory line, Qv
+        {11, "9002", "", "", "Y6.Qv.DORVEL.03441"},                 // line type ending in a variance word
+        {10, "9003", "", "", "Y6.Qv.DORVEL.03436"},                 // payables, started, option missing
+        {10, "9002", "9002", "测试乙", nullptr},                    // payables, Jq
+        {7, kInjection, "", "", "Y6.Qv.DORVEL.03430"},
+    };
+    setOption("Jq", "dJqStartDate", "2024-01-01");
+    w->close();
+    QCoreApplication::processEvents();
+    w = open();  // the payables start is read at load
+    g = w->Grid();
+    table = pzlines::Create(sc());
+    seed();
+    ASSERT_TRUE(w->ReLoadGrid());
+    ASSERT_TRUE(w->jqStarted());
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed.toStdString());
+        r.clear();
+        const QString before = othersSnapshot(k.subId);
+        const int row = rowOf(k.subId);
+        type(row, pz::ColCode, k.typed);
+        EXPECT_EQ(stored(k.subId, "cCode").toString(), k.code);
+        EXPECT_EQ(stored(k.subId, "cCodeName").toString(), k.name);
+        EXPECT_EQ(g->TextMatrix(row, pz::ColCode), k.code);
+        EXPECT_EQ(g->TextMatrix(row, pz::ColCodeName), k.name);
+        ASSERT_EQ(r.shown().size(), k.message ? 1 : 0);
+        if (k.message) {
+            EXPECT_EQ(r.lastText(), messages::MessageService::instance().GetText(k.message));
+        }
+        EXPECT_EQ(othersSnapshot(k.subId), before);
+    }
+    // the option on lets a payables line take an uncontrolled account
+    setOption("Jq", "iCtlStlProvid", "True");
+    type(rowOf(10), pz::ColCode, "9003");
+    EXPECT_EQ(stored(10, "cCode").toString(), "9003");
+
+    // a picked account passes the same checks
+    reference::ScriptedChooser chooser;
+    chooser.pick("9001");
+    r.clear();
+    g->setRow(rowOf(9));
+    g->setCol(pz::ColCode);
+    w->ApplyLockRule(frmMakePz::LockRule::Full);
+    QTest::keyClick(g, Qt::Key_F2);
+    EXPECT_EQ(r.lastText(), messages::MessageService::instance().GetText("Y6.Qv.DORVEL.03432"));
+    EXPECT_EQ(stored(9, "cCode").toString(), "");
+    chooser.pick("9003");
+    QTest::keyClick(g, Qt::Key_F2);
+    EXPECT_EQ(stored(9, "cCode").toString(), "9003");
+    EXPECT_EQ(g->TextMatrix(rowOf(9), pz::ColCodeName), "测试丙");
+}
+
+TEST_F(MakePz, ItemClassesAndItemsWithTheRowLeaveCheck) {
+    ASSERT_TRUE(openSeeded());
+    ScriptedResponder r;
+    const int row = rowOf(7);
+    sc().execute("UPDATE " + table + " SET cItemClass = '97', cItemCode = 'OLD', cItemName = '旧' WHERE iQvSubID = 7");
+    ASSERT_TRUE(w->ReLoadGrid());
+    struct Case {
+        int col;
+        QString typed;
+        QString cls, item, itemName;
+        const char *message;
+    } cases[] = {
+        {pz::ColItemClass, "存货核算", "97", "", "", nullptr},             // by name; the item goes
+        {pz::ColItemCode, "测试存货", "97", "T01", "测试存货", nullptr},    // inventory items by name
+        {pz::ColItemCode, "NOPE", "97", "", "", "Y6.Qv.DORVEL.00940"},
+        {pz::ColItemCode, kInjection, "97", "", "", "Y6.Qv.DORVEL.00940"},
+        {pz::ColItemClass, "98", "98", "", "", nullptr},
+        {pz::ColItemCode, "X", "98", "", "", "Y6.Qv.DORVEL.00933"},         // a class without item table
+        {pz::ColItemClass, "99", "99", "", "", nullptr},
+        {pz::ColItemCode, "9001", "99", "", "", "Y6.Qv.DORVEL.00933"},      // names a table that holds no items
+        {pz::ColItemClass, "ZZ", "", "", "", "Y6.Qv.DORVEL.00933"},
+        {pz::ColItemCode, "T01", "", "", "", "Y6.Qv.DORVEL.02585"},         // no class
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed.toStdString());
+        r.clear();
+        const QString before = othersSnapshot(7);
+        type(row, k.col, k.typed);
+        EXPECT_EQ(stored(7, "cItemClass").toString(), k.cls);
+        EXPECT_EQ(stored(7, "cItemCode").toString(), k.item);
+        EXPECT_EQ(stored(7, "cItemName").toString(), k.itemName);
+        EXPECT_EQ(g->TextMatrix(row, pz::ColItemClass), k.cls);
+        EXPECT_EQ(g->TextMatrix(row, pz::ColItemCode), k.item);
+        ASSERT_EQ(r.shown().size(), k.message ? 1 : 0);
+        if (k.message) {
+            EXPECT_EQ(r.lastText(), messages::MessageService::instance().GetText(k.message));
+        }
+        EXPECT_EQ(othersSnapshot(7), before);
+    }
+    // a class without item keeps the cursor in its row
+    type(row, pz::ColItemClass, "97");
+    r.clear();
+    g->setFocus();
+    g->setRow(row);
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(g->Row(), row);
+    EXPECT_EQ(r.lastText(), messages::MessageService::instance().GetText("Y6.Qv.DORVEL.03458"));
+    EXPECT_FALSE(w->linesValid());
+    type(row, pz::ColItemCode, "T01");
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(g->Row(), row - 1);
+    EXPECT_TRUE(w->linesValid());
+}
+
+TEST_F(MakePz, CellsThatMayNotBeEditedAreLocked) {
+    ASSERT_TRUE(openSeeded());
+    const int totals = g->Rows() - 1;
+    struct Case { int row, col; bool busy; frmMakePz::LockRule rule; bool locked; } cases[] = {
+        {1, pz::ColDebit, false, frmMakePz::LockRule::Full, false},
+        {1, pz::ColDigest, false, frmMakePz::LockRule::Full, true},
+        {totals, pz::ColDebit, false, frmMakePz::LockRule::Full, true},
+        {1, pz::ColDebit, true, frmMakePz::LockRule::Full, true},
+        {1, pz::ColDebit, true, frmMakePz::LockRule::NoBusy, false},
+    };
+    for (const Case &k : cases) {
+        g->setRow(k.row);
+        g->setCol(k.col);
+        w->setBusy(k.busy);
+        w->ApplyLockRule(k.rule);
+        EXPECT_EQ(g->Locked(), k.locked) << k.row << "," << k.col;
+    }
+    // the totals-only test never unlocks
+    g->setRow(1);
+    g->setCol(pz::ColDigest);
+    w->setBusy(false);
+    w->ApplyLockRule(frmMakePz::LockRule::Full);
+    w->ApplyLockRule(frmMakePz::LockRule::TotalsOnly);
+    EXPECT_TRUE(g->Locked());
+}
+
+TEST_F(MakePz, DeleteRemovesOneDocumentsLinesAndSaysWhyWhenItCannot) {
+    ASSERT_TRUE(openSeeded());
+    g->setRow(rowOf(5));
+    w->RunCommand("Delete");
+    EXPECT_EQ(testdb::count(sc(), table, "cVouCode = 'RK001'"), 0);
+    EXPECT_EQ(testdb::count(sc(), table), 5);
+    EXPECT_EQ(g->Rows(), 1 + 5 + 1);
+    EXPECT_EQ(g->TextMatrix(g->Rows() - 1, pz::ColDebit), "97.50");
+    g->setRow(g->Rows() - 1);
+    w->RunCommand("Delete");  // the totals row: nothing
+    EXPECT_EQ(testdb::count(sc(), table), 5);
+
+    sc().execute("UPDATE " + table + " SET strClue = 'G1' WHERE cVouCode = 'JS001'");
+    w->DeleteVoucherGroup("G1");
+    EXPECT_EQ(testdb::count(sc(), table), 1);
+    EXPECT_TRUE(w->IsQvAccount("9005"));
+    EXPECT_FALSE(w->IsJqAccount("9005"));
+    EXPECT_TRUE(w->IsJqAccount("9002"));
+    EXPECT_EQ(w->getCodeControl("9002"), "Jq");
+    EXPECT_EQ(w->getCodeControl("nope"), "Qv,Ek,#");
+
+    ScriptedResponder r;
+    ASSERT_TRUE(w->ReLoadGrid());
+    sc().execute("DROP TABLE " + table);
+    g->setRow(1);
+    EXPECT_FALSE(w->DeleteDocumentLines(1));
+    EXPECT_EQ(r.shown().size(), 1);
+    EXPECT_EQ(r.shown()[0].style, 16);
+}
+
+TEST_F(MakePz, TheUsersColumnWidthsAreKeptAcrossReloadsAndWindows) {
+    ASSERT_TRUE(openSeeded());
+    const QString path = w->layoutPath();
+    EXPECT_TRUE(path.endsWith("Config/MakePz_zh-CN_001.xml")) << path.toStdString();
+    g->setColWidth(pz::ColDigest, 3000);  // as the user's drag leaves it
+    g->setColWidth(pz::ColCodeName, 0);
+    ASSERT_TRUE(w->ReLoadGrid());
+    EXPECT_EQ(g->ColWidth(pz::ColDigest), 3000);
+    EXPECT_EQ(g->ColWidth(pz::ColCodeName), 0);
+    // a layout that shows always-hidden columns, names unknown columns or has a bad width
+    QVector<int> widths(70, 900);
+    widths[pz::ColDebit] = -5;
+    ASSERT_TRUE(pz::SaveLayout(path, widths));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(f.readAll());
+    f.close();
+    EXPECT_TRUE(xml.contains("名称=\"frmMakePz\"")) << xml.left(200).toStdString();
+    const int debitBefore = 0;
+    Q_UNUSED(debitBefore);
+    w->initGrid();
+    EXPECT_EQ(g->ColWidth(pz::ColDigest), 900);
+    EXPECT_EQ(g->ColWidth(1), 900);  // a width stored for a column hidden by default shows it
+    for (int col : {44, 56, 57, 61}) EXPECT_EQ(g->ColWidth(col), 0) << col;
+    EXPECT_GT(g->ColWidth(pz::ColDebit), 0);
+    // closing saves; another account's file is not this one
+    g->setColWidth(pz::ColDigest, 2100);
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pz::LoadLayout(path).value(pz::ColDigest), 2100);
+    EXPECT_NE(pz::LayoutPath("/x", "zh-CN", "002"), pz::LayoutPath("/x", "zh-CN", "001"));
+    EXPECT_EQ(pz::LayoutPath("/x", "../zh-CN", "0/0\\1"), "/x/Config/MakePz_zh-CN_001.xml");
+    EXPECT_TRUE(pz::LoadLayout("/nonexistent/file.xml").isEmpty());
+}
+
+TEST_F(MakePz, OutputWritesTheShownColumnsToAWorkbook) {
+    ASSERT_TRUE(openSeeded());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("lines.xlsx");
+    reports::GridPrintService::setFileChooser([&](const QString &) { return file; });
+    w->RunCommand("OutPut");
+    reports::GridPrintService::setFileChooser({});
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_GT(QFileInfo(file).size(), 1000);
+}
+
+TEST_F(MakePz, TheDigestSetUpKeepsWhatIsEnteredAndTheSourceDocumentOpensReadOnly) {
+    ASSERT_TRUE(openSeeded());
+    suite::DigestSetDialog::setScript([](suite::DigestSetDialog &dlg) {
+        dlg.selectKind("04");
+        EXPECT_TRUE(dlg.chosen().isEmpty());
+        dlg.choose("cVouCode");
+        dlg.choose("cVouchName");
+        dlg.moveUp("cVouchName");
+        dlg.selectKind("01");
+        dlg.remove("cVouchName");
+        dlg.accept();
+    });
+    w->RunCommand("TlbDig");
+    suite::DigestSetDialog::setScript({});
+    QStringList four, one;
+    for (const auto &row : suite::clsDigestSetUI::GetDigestSet(sc(), "Qv", "04").rows()) four << row.value(0).toString();
+    for (const auto &row : suite::clsDigestSetUI::GetDigestSet(sc(), "Qv", "01").rows()) one << row.value(0).toString();
+    EXPECT_EQ(four, (QStringList{"cVouchName", "cVouCode"}));
+    EXPECT_EQ(one, (QStringList{"cVouCode"}));
+    // the set text is well-formed, whatever the folder holds
+    QXmlStreamReader r(w->digestSetText());
+    ASSERT_TRUE(r.readNextStartElement());
+    EXPECT_EQ(r.attributes().value("cauthid").toString(), "Qv0023");
+    EXPECT_TRUE(r.attributes().value("helpfile").toString().endsWith("help/QvWj_zh-CN.chm"));
+
+    // the source document of a line: its ledger rows, read-only
+    testdb::insert(c(), "Qv_Subsidiary", {{"iYear", kYear}, {"iMonth", 1}, {"cVouType", "01"}, {"cVouCode", "RK001"},
+                                          {"iPZID", 50}, {"ID", 50}, {"cWhCode", "01"}, {"cInvCode", "T01"}, {"bRdFlag", 1}});
+    int listed = -1;
+    suite::clsVzUniVch::setScript([&](QDialog &dlg) {
+        auto *t = dlg.findChild<QTableWidget *>("tblRows");
+        ASSERT_TRUE(t);
+        listed = t->rowCount();
+        EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
+    });
+    g->setRow(rowOf(5));
+    w->RunCommand("ToBill");
+    EXPECT_EQ(listed, 1);
+    listed = -1;
+    g->setRow(g->Rows() - 1);
+    w->RunCommand("ToBill");  // the totals row opens nothing
+    EXPECT_EQ(listed, -1);
+    suite::clsVzUniVch::setScript({});
+}
