@@ -4,6 +4,7 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
+#include "db/SqlHelpers.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "vouchers/PzLinesTable.h"
@@ -429,7 +430,8 @@ void Condition::check(Source source) const {
 
 // ---------------------------------------------------------------- bill list
 
-QString LocaleId() { return messages::MessageService::instance().language(); }
+// The locale id the enumeration rows are keyed by, as the SQL function UDF_GetLocaleID gives it.
+QString LocaleId() { return QString::number(db::localeIdOf(messages::MessageService::instance().language())); }
 
 bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const Condition &exportRefund,
                   const Condition &provision) {

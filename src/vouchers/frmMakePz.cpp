@@ -289,14 +289,8 @@ void frmMakePz::Form_Unload() {
     s.strSelectBillsTable.clear();
     s.strBillListTable.clear();
     // "Qv0404" too: the dispatcher takes it in place of "QvSCPZ" in the provision mode
-    for (const char *id : {"QvSCPZ", "Qv3020", "Qv0404"})
-        if (s.gLogin) {
-            bool granted = false;
-            try {
-                s.gLogin->TaskExec(QString::fromLatin1(id), static_cast<int>(host::TaskMode::Release), 0, granted);
-            } catch (...) {
-            }
-        }
+    // through the guarded path: a release the database refuses is shown, and log-off clears it
+    for (const char *id : {"QvSCPZ", "Qv3020", "Qv0404"}) PubTaskExec(QString::fromLatin1(id), true, false);
     messages::ResLog().Unload();
     SaveColumnLayout();
     if (instance_ == this) instance_.clear();

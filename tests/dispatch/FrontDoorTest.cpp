@@ -439,14 +439,15 @@ TEST_F(FrontDoor, WorkbenchOpensOnlyInsideTheCurrentPeriodAndOnce) {
 
 TEST_F(FrontDoor, LockModesAndTheirMessages) {
     startHost();
-    // a second session of another station holds the workbench
+    // a second session of another station holds an exclusive function (the workbench's own id is
+    // shared between sessions)
     auto other = newLogin();
     bool granted = false;
-    other->TaskExec(QStringLiteral("QvSCPZ"), -1, 0, granted);
+    other->TaskExec(QStringLiteral("Qv0404"), -1, 0, granted);
     ASSERT_TRUE(granted);
     {
         ScriptedResponder r;
-        EXPECT_FALSE(PubTaskExec(QStringLiteral("QvSCPZ"), false, false));
+        EXPECT_FALSE(PubTaskExec(QStringLiteral("Qv0404"), false, false));
         ASSERT_EQ(r.shown().size(), 1);
         EXPECT_TRUE(r.shown()[0].text.startsWith(text("Y6.Qv.DORVEL.00857") + QStringLiteral("\r\n")));
         EXPECT_GT(r.shown()[0].text.size(), text("Y6.Qv.DORVEL.00857").size() + 2);  // the holder is named
@@ -454,13 +455,13 @@ TEST_F(FrontDoor, LockModesAndTheirMessages) {
     }
     // release answers True even when nothing is held; take with both flags takes
     EXPECT_TRUE(PubTaskExec(QStringLiteral("Qv9999"), true, false));
-    EXPECT_TRUE(PubTaskExec(QStringLiteral("QvSCPZ"), true, true));
-    EXPECT_EQ(tasks(QStringLiteral("QvSCPZ")), 1);  // the other session's row stays
-    other->TaskExec(QStringLiteral("QvSCPZ"), 0, 0, granted);
-    EXPECT_TRUE(PubTaskExec(QStringLiteral("QvSCPZ"), false, false));
-    EXPECT_EQ(tasks(QStringLiteral("QvSCPZ")), 1);
-    EXPECT_TRUE(PubTaskExec(QStringLiteral("QvSCPZ"), true, false));
-    EXPECT_EQ(tasks(QStringLiteral("QvSCPZ")), 0);
+    EXPECT_TRUE(PubTaskExec(QStringLiteral("Qv0404"), true, true));
+    EXPECT_EQ(tasks(QStringLiteral("Qv0404")), 1);  // the other session's row stays
+    other->TaskExec(QStringLiteral("Qv0404"), 0, 0, granted);
+    EXPECT_TRUE(PubTaskExec(QStringLiteral("Qv0404"), false, false));
+    EXPECT_EQ(tasks(QStringLiteral("Qv0404")), 1);
+    EXPECT_TRUE(PubTaskExec(QStringLiteral("Qv0404"), true, false));
+    EXPECT_EQ(tasks(QStringLiteral("Qv0404")), 0);
 }
 
 // Every window that holds a lock, closed when the lock table cannot be written and when the
@@ -471,7 +472,10 @@ TEST_F(FrontDoor, AnUnloadThatMeetsADatabaseErrorOrNoLoginShowsItAndGoesOn) {
         const char *menu;
         const char *window;
         const char *lock;
-    } cases[] = {{"Qv010301", "frmHead", "Qv000202"}, {"Qv010302", "frmOppAccSetup", "Qv000302"}, {"Qv0401", "frmMakePz", "QvSCPZ"}};
+        const char *table;  // where the host keeps that registration
+    } cases[] = {{"Qv010301", "frmHead", "Qv000202", "Oq_task"},
+                 {"Qv010302", "frmOppAccSetup", "Qv000302", "Oq_task"},
+                 {"Qv0401", "frmMakePz", "QvSCPZ", "Oq_SharedTask"}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.window);
         const QString window = QString::fromLatin1(k.window), lock = QString::fromLatin1(k.lock);
@@ -486,9 +490,9 @@ TEST_F(FrontDoor, AnUnloadThatMeetsADatabaseErrorOrNoLoginShowsItAndGoesOn) {
             ASSERT_EQ(tasks(lock), 1);
             ScriptedResponder r;
             if (noLogin) session().gLogin.reset();
-            else c().execute(QStringLiteral("ALTER TABLE Oq_task RENAME TO Oq_task_away"));
+            else c().execute(QStringLiteral("ALTER TABLE %1 RENAME TO lock_table_away").arg(QLatin1String(k.table)));
             closeAllForms();
-            if (!noLogin) c().execute(QStringLiteral("ALTER TABLE Oq_task_away RENAME TO Oq_task"));
+            if (!noLogin) c().execute(QStringLiteral("ALTER TABLE lock_table_away RENAME TO %1").arg(QLatin1String(k.table)));
             EXPECT_EQ(shownForms(window), 0);
             EXPECT_EQ(tasks(lock), 1);  // nothing could release it; log-off does
             if (noLogin) {

@@ -49,7 +49,7 @@ protected:
               {"Qv.VchType", "出口退税单", "出口退税单(显示)"}, {"Qv.Bustype", "普通采购", "普通采购(显示)"},
               {"Qv.ValueStyle", "全月平均法", "全月平均(显示)"}})
             testdb::insert(c(), "Vx_Enum", {{"EnumType", type}, {"EnumCode", T(code)}, {"LocaleId", LocaleId()}, {"EnumName", T(name)}});
-        testdb::insert(c(), "Vx_Enum", {{"EnumType", "Qv.VchType"}, {"EnumCode", T("采购入库单")}, {"LocaleId", "en-US"},
+        testdb::insert(c(), "Vx_Enum", {{"EnumType", "Qv.VchType"}, {"EnumCode", T("采购入库单")}, {"LocaleId", "1033"},
                                         {"EnumName", "Receipt"}});
         testdb::insert(c(), "Warehouse", {{"cWhCode", "01"}, {"cWhName", T("原料仓")}, {"cWhValueStyle", T("全月平均法")}});
         testdb::insert(c(), "Department", {{"cDepCode", "D1"}, {"cDepName", T("采购部")}});
@@ -166,7 +166,7 @@ TEST_F(ModPz, LedgerRowValuesFollowTheNameRuleAndTheTypeRules) {
     };
     db::Recordset r = row(receipt);
     ASSERT_EQ(r.RecordCount(), 1);
-    EXPECT_EQ(r.value("cVouchName").toString(), T("采购入库单(显示)"));  // the session's locale, not en-US
+    EXPECT_EQ(r.value("cVouchName").toString(), T("采购入库单(显示)"));  // the session's locale, not another locale's
     EXPECT_EQ(r.value("cBusTypeDis").toString(), T("普通采购(显示)"));
     EXPECT_EQ(r.value("cWhValueStyleDis").toString(), T("全月平均(显示)"));
     EXPECT_EQ(r.value("dKeepDate").toString(), QStringLiteral("2025-03-06"));
@@ -663,12 +663,13 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     auto countOf = [&](const QString &where) {
         return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(list, where)).toInt();
     };
-    // each source's documents without voucher, one row per line (the dispatch twice); nothing
-    // vouchered, nothing of the receipt with an unposted line
+    // each source's documents without voucher, one row per line (each dispatch twice, the
+    // opening goods-shipped row among them); nothing vouchered, nothing of the receipt with an
+    // unposted line
     QStringList rows;
     for (const auto &r : c.query(QStringLiteral("SELECT cSource, cVouCode FROM %1 ORDER BY cSource, cVouCode, AutoID").arg(list)).rows())
         rows << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
-    EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/FH-0001", "En/FH-0001", "Sub/CK-0001", "Sub/QT-0008",
+    EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/FH-0001", "En/FH-0001", "En/FH0001", "En/FH0001", "Sub/CK-0001", "Sub/QT-0008",
                                  "Sub/QT-0009", "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/TZ-0001", "Yk/TS-0001"}));
     // the settled receipt with its whole settlement passes; its vouchered sibling line is added
     c.execute(QStringLiteral("UPDATE %1 SET bSel = 1 WHERE cVouCode = 'RK-0001'").arg(list));
