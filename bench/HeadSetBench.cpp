@@ -58,10 +58,11 @@ EngineSession &use(bench::Engine e) {
                             QStringLiteral("bench-pw"), QDate(kYear, 3, 15)))
             qFatal("bench login refused: %s", qPrintable(s.login->LastError()));
     }
-    gLogin = s.login;
-    gConn = conn;
-    gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
-    gOption = std::make_shared<options::OptionService>(db::DatabaseHelper(conn), QStringLiteral("001"), kYear,
+    Session &g = session();
+    g.gLogin = s.login;
+    g.gConn = conn;
+    g.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
+    g.gOption = std::make_shared<options::OptionService>(db::DatabaseHelper(conn), QStringLiteral("001"), kYear,
                                                       QDate(kYear, 3, 15));
     return s;
 }
