@@ -397,7 +397,10 @@ ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const 
                                int year) {
     db::Transaction tx(c);
     // a registration whose session has ended (a crashed desk) does not keep the locks
-    const int live = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_task t LEFT JOIN Oq_user u ON u.cUser_Id = t.cUser_Id "
+    // the workbench's id is shared, so the host keeps its registrations apart from Oq_task
+    const int live = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, iSession "
+                                             "FROM Oq_task UNION ALL SELECT cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, "
+                                             "iSession FROM Oq_SharedTask) t LEFT JOIN Oq_user u ON u.cUser_Id = t.cUser_Id "
                                              "INNER JOIN Oq_Session s ON s.iSession = t.iSession "
                                              "WHERE (u.cUser_Name = ? OR t.cUser_Id = ?) AND t.cStation = ? AND t.cAcc_Id = ? "
                                              "AND t.iYear = ? AND t.cAuth_Id = 'QvSCPZ'"),

@@ -378,12 +378,13 @@ TEST_F(PzSelectionDb, TheLockListClearsAStaleStationAndKeepsALiveOne) {
     ASSERT_EQ(holders.rows().size(), 2);  // one line per station and person
 
     // the user's workbench is running: its registration keeps the locks
-    testdb::insert(c(), "Oq_task", {{"cAuth_Id", "QvSCPZ"}, {"cUser_Id", login->cUserId()}, {"cStation", station},
-                                    {"cAcc_Id", "001"}, {"iYear", 2026}, {"iSession", login->sessionNumber()}});
+    // (kept where the host keeps it: the workbench's id is shared between sessions)
+    testdb::insert(c(), "Oq_SharedTask", {{"cAuth_Id", "QvSCPZ"}, {"cUser_Id", login->cUserId()}, {"cStation", station},
+                                          {"cAcc_Id", "001"}, {"iYear", 2026}, {"iSession", login->sessionNumber()}});
     EXPECT_EQ(ClearStationLocks(c(), station, login->cUserName(), "001", 2026), ClearOutcome::Live);
     EXPECT_EQ(rowsOf(mine), 3);
     // once it has closed, both of its sessions' rows go and nobody else's
-    c().execute("DELETE FROM Oq_task WHERE cAuth_Id = 'QvSCPZ'");
+    c().execute("DELETE FROM Oq_SharedTask WHERE cAuth_Id = 'QvSCPZ'");
     EXPECT_EQ(ClearStationLocks(c(), station, login->cUserName(), "001", 2026), ClearOutcome::Cleared);
     EXPECT_EQ(rowsOf(mine) + rowsOf(earlier), 0);
     EXPECT_EQ(rowsOf(b), 3);
