@@ -48,7 +48,7 @@ TEST_F(OppAcc, ListShowsTheYearsRowsWithNamesOfTheLoginYearsChart) {
 }
 
 TEST_F(OppAcc, VarianceColumnsHideOnlyWhenTheMethodIsZero) {
-    for (const QString v : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QString()}) {
+    for (const QString &v : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QString()}) {
         setOption("Kj", "ICYFTMethod", v);
         auto w = open();
         controls::VouchList *g = grid(*w);
@@ -254,7 +254,7 @@ TEST_F(OppAcc, ClosedYearRefusesEveryEditButStillLists) {
         bool open2025;
         QString earliest;
     };
-    for (const Case c : {Case{true, "2025"}, Case{false, "0"}}) {
+    for (const Case &c : {Case{true, "2025"}, Case{false, "0"}}) {
         SetUp();
         const qint64 id = storeRow({{"cDepCode", "01"}, {"cRdCode", "11"}});
         closeDecember(kYear);
