@@ -37,9 +37,13 @@ public:
         return ed;
     }
 
+    // The grid going away: an editor still open is hidden and freed after the grid's own part is
+    // gone, and its last events must not reach that part.
+    void detach() { grid_ = nullptr; }
+
     bool eventFilter(QObject *obj, QEvent *ev) override {
         auto *ed = qobject_cast<QLineEdit *>(obj);
-        if (!ed || ed != grid_->openEditor()) return QStyledItemDelegate::eventFilter(obj, ev);
+        if (!ed || !grid_ || ed != grid_->openEditor()) return QStyledItemDelegate::eventFilter(obj, ev);
         if (ev->type() == QEvent::KeyPress) {
             auto *ke = static_cast<QKeyEvent *>(ev);
             switch (ke->key()) {
@@ -71,7 +75,8 @@ public:
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        grid_->paintCell(painter, option, index, this);
+        if (grid_) grid_->paintCell(painter, option, index, this);
+        else QStyledItemDelegate::paint(painter, option, index);
     }
 
 private:
@@ -80,7 +85,9 @@ private:
 
 EditableGrid::EditableGrid(QWidget *parent) : QTableView(parent) { setItemDelegate(new GridCellDelegate(this)); }
 
-EditableGrid::~EditableGrid() = default;
+EditableGrid::~EditableGrid() {
+    if (auto *d = dynamic_cast<GridCellDelegate *>(itemDelegate())) d->detach();
+}
 
 QLineEdit *EditableGrid::openEditor() const {
     return state() == QAbstractItemView::EditingState ? editor_.data() : nullptr;
