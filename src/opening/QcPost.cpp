@@ -266,6 +266,16 @@ bool isTextDefine(int n) {
 
 QString emptyAsNull(const QString &expr) { return QStringLiteral("NULLIF(%1, '')").arg(expr); }
 
+// The define columns from..to of one alias, empty texts read as NULL.
+QString defineColumns(const QString &alias, int from, int to) {
+    QStringList out;
+    for (int n = from; n <= to; ++n) {
+        const QString col = QStringLiteral("%1.cDefine%2").arg(alias).arg(n);
+        out << (isTextDefine(n) ? emptyAsNull(col) : col);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 // Planned-price lines: a planned cost is required; the estimate is valued at it and the
@@ -280,27 +290,33 @@ static void planEstimates(db::Connection &c, const QString &table, bool withDiff
                   .arg(table, when, dif[0], dif[1], kPlannedMethods));
 }
 
+// Settlements of ordinary purchases before the start count as accounted. The tables are the
+// receipt's head and lines, named by the caller.
+void QcPost::markEarlierSettlements(const QString &upsoType, const QString &head, const QString &lines) {
+    c_->execute(QStringLiteral("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 0 WHERE cUpsoType = ? "
+                               "AND EXISTS (SELECT 1 FROM PurSettleVouch h WHERE h.PSVID = PurSettleVouchs.PSVID AND h.dSVDate < ?) "
+                               "AND EXISTS (SELECT 1 FROM %1 l INNER JOIN %2 r ON r.ID = l.ID "
+                               "WHERE l.AutoID = PurSettleVouchs.iRdsID AND r.cBusType = '普通采购')")
+                    .arg(lines, head),
+                {upsoType, db::dateParam(begin_)});
+}
+
+// The valuation method of a receipt line (aliases i and w), by the costing basis.
+QString QcPost::receiptMethod() const {
+    return basis_ == QStringLiteral("按存货核算") ? QStringLiteral("COALESCE(i.cValueType, '')")
+                                                  : QStringLiteral("COALESCE(w.cWhValueStyle, '')");
+}
+
 void QcPost::estimatePurchase(const QDate &mzStart) {
     const QString later = scratch(QStringLiteral("pursettlevouchs0"));
     const QString est = scratch(QStringLiteral("qvestimate0"));
-    // settlements of ordinary purchases before the start count as accounted
-    c_->execute(QStringLiteral("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 0 WHERE cUpsoType = '01' "
-                               "AND EXISTS (SELECT 1 FROM PurSettleVouch h WHERE h.PSVID = PurSettleVouchs.PSVID AND h.dSVDate < ?) "
-                               "AND EXISTS (SELECT 1 FROM RdRecords01 l INNER JOIN RdRecord01 r ON r.ID = l.ID "
-                               "WHERE l.AutoID = PurSettleVouchs.iRdsID AND r.cBusType = '普通采购')"),
-                {db::dateParam(begin_)});
+    markEarlierSettlements(QStringLiteral("01"), QStringLiteral("RdRecord01"), QStringLiteral("RdRecords01"));
     buildLaterSettlements(later, QStringLiteral("01"));
 
     db::dropTableIfExists(*c_, est);
     c_->execute(estimateTableDdl(est));
     const QString qty0 = QStringLiteral("(l.iQuantity - COALESCE(l.iSQuantity, 0) + COALESCE(s.iSVquantity, 0))");
-    const QString method = basis_ == QStringLiteral("按存货核算") ? QStringLiteral("COALESCE(i.cValueType, '')")
-                                                                  : QStringLiteral("COALESCE(w.cWhValueStyle, '')");
-    QStringList heads;
-    for (int n = 1; n <= 16; ++n) heads << (isTextDefine(n) ? emptyAsNull(QStringLiteral("r.cDefine%1").arg(n)) : QStringLiteral("r.cDefine%1").arg(n));
-    QStringList lineDefines;
-    for (int n = 22; n <= 37; ++n)
-        lineDefines << (isTextDefine(n) ? emptyAsNull(QStringLiteral("l.cDefine%1").arg(n)) : QStringLiteral("l.cDefine%1").arg(n));
+    const QString method = receiptMethod();
     c_->execute(
         QStringLiteral(
             "INSERT INTO %1 (cBusType, cBusCode, cVouCode, ID, dVouDate, iPZID, cPTCode, cSTCode, cWhCode, cInvCode, cAccDep, "
@@ -320,8 +336,8 @@ void QcPost::estimatePurchase(const QDate &mzStart) {
             "WHERE (r.bMzFirst = 1 OR (r.cVouchType = '01' AND COALESCE(r.cBusType, '') <> '委外加工' AND r.dDate >= ? AND r.dDate < ?)) "
             "AND round(%5, 6) <> 0")
             .arg(est, list(QStringLiteral("cDefine%1"), 1, 16), list(QStringLiteral("cFree%1"), 1, 10),
-                 list(QStringLiteral("cDefine%1"), 22, 37), qty0, heads.join(QStringLiteral(", ")),
-                 list(QStringLiteral("NULLIF(l.cFree%1, '')"), 1, 10), lineDefines.join(QStringLiteral(", ")), method)
+                 list(QStringLiteral("cDefine%1"), 22, 37), qty0, defineColumns(QStringLiteral("r"), 1, 16),
+                 list(QStringLiteral("NULLIF(l.cFree%1, '')"), 1, 10), defineColumns(QStringLiteral("l"), 22, 37), method)
             .arg(later),
         {db::dateParam(mzStart), db::dateParam(begin_)});
     db::dropTableIfExists(*c_, later);
@@ -348,23 +364,13 @@ void QcPost::estimatePurchase(const QDate &mzStart) {
 void QcPost::estimateVmi(const QDate &mzStart) {
     const QString later = scratch(QStringLiteral("pursettlevouchs0"));
     const QString est = scratch(QStringLiteral("qvestimate0"));
-    c_->execute(QStringLiteral("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 0 WHERE cUpsoType = '70' "
-                               "AND EXISTS (SELECT 1 FROM PurSettleVouch h WHERE h.PSVID = PurSettleVouchs.PSVID AND h.dSVDate < ?) "
-                               "AND EXISTS (SELECT 1 FROM Mz_T_VMIUsedVouchs l INNER JOIN Mz_T_VMIUsedVouch r ON r.ID = l.ID "
-                               "WHERE l.AutoID = PurSettleVouchs.iRdsID AND r.cBusType = '普通采购')"),
-                {db::dateParam(begin_)});
+    markEarlierSettlements(QStringLiteral("70"), QStringLiteral("Mz_T_VMIUsedVouch"), QStringLiteral("Mz_T_VMIUsedVouchs"));
     buildLaterSettlements(later, QStringLiteral("70"));
 
     db::dropTableIfExists(*c_, est);
     c_->execute(estimateTableDdl(est));
     const QString qty0 = QStringLiteral("(l.iConfirmQuantity - COALESCE(l.iSQuantity, 0) + COALESCE(s.iSVquantity, 0))");
-    const QString method = basis_ == QStringLiteral("按存货核算") ? QStringLiteral("COALESCE(i.cValueType, '')")
-                                                                  : QStringLiteral("COALESCE(w.cWhValueStyle, '')");
-    QStringList heads;
-    for (int n = 1; n <= 16; ++n) heads << (isTextDefine(n) ? emptyAsNull(QStringLiteral("r.cDefine%1").arg(n)) : QStringLiteral("r.cDefine%1").arg(n));
-    QStringList lineDefines;
-    for (int n = 22; n <= 37; ++n)
-        lineDefines << (isTextDefine(n) ? emptyAsNull(QStringLiteral("l.cDefine%1").arg(n)) : QStringLiteral("l.cDefine%1").arg(n));
+    const QString method = receiptMethod();
     c_->execute(
         QStringLiteral(
             "INSERT INTO %1 (cBusType, cVouCode, ID, dVouDate, iPZID, cPTCode, cWhCode, cInvCode, cAccDep, cRdCode, cPersonCode, "
@@ -384,8 +390,8 @@ void QcPost::estimateVmi(const QDate &mzStart) {
             "LEFT JOIN Inventory i ON i.cInvCode = l.cInvCode LEFT JOIN Warehouse w ON w.cWhCode = r.cWhCode "
             "WHERE (r.bMzFirst = 1 OR (r.cVouchType = '70' AND r.dDate >= ? AND r.dDate < ?)) AND round(%5, 6) <> 0")
             .arg(est, list(QStringLiteral("cDefine%1"), 1, 16), list(QStringLiteral("cFree%1"), 1, 10),
-                 list(QStringLiteral("cDefine%1"), 22, 37), qty0, heads.join(QStringLiteral(", ")),
-                 list(QStringLiteral("NULLIF(l.cFree%1, '')"), 1, 10), lineDefines.join(QStringLiteral(", ")), method)
+                 list(QStringLiteral("cDefine%1"), 22, 37), qty0, defineColumns(QStringLiteral("r"), 1, 16),
+                 list(QStringLiteral("NULLIF(l.cFree%1, '')"), 1, 10), defineColumns(QStringLiteral("l"), 22, 37), method)
             .arg(later),
         {db::dateParam(mzStart), db::dateParam(begin_)});
     db::dropTableIfExists(*c_, later);

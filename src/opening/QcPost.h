@@ -76,6 +76,8 @@ private:
     void splitGoodsShipped();
 
     void buildLaterSettlements(const QString &table, const QString &upsoType);
+    void markEarlierSettlements(const QString &upsoType, const QString &head, const QString &lines);
+    QString receiptMethod() const;
     QString scratch(const QString &base) const;
     [[noreturn]] void refuse(const QString &key, const QStringList &args = {}, int style = 48);
     QString dateHole() const;
