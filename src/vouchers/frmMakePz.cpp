@@ -178,7 +178,7 @@ void frmMakePz::Form_Load() {
     toolbar_->setVisible(plain);
     step([&] { SetupPrint(); });
     // generation, selection and the lock list come with their own code
-    for (const char *key : {"Select", "OneToOne", "AllToOne", "TlbClearMutex"})
+    for (const char *key : {"OneToOne", "AllToOne"})
         if (controls::ToolButton *b = toolbar_->Button(QString::fromLatin1(key))) b->setEnabled(false);
     wrapper_->RefreshState();
     setProperty("HelpContextID", HelpContextId);
@@ -456,6 +456,10 @@ void frmMakePz::RunCommand(const QString &key) {
         cmdDigest();
     } else if (key == QLatin1String("ToBill")) {
         cmdToBill();
+    } else if (key == QLatin1String("Select")) {
+        cmdSelect();
+    } else if (key == QLatin1String("TlbClearMutex")) {
+        cmdClearMutex();
     }
     grid_->setCursor(Qt::ArrowCursor);
 }

@@ -101,6 +101,12 @@ public:
     // The voucher type chosen in the box (its text up to the first blank).
     QString voucherSign() const;
 
+    // ---- document selection and the lock list (frmMakePzSelect.cpp) ----
+    // "Select": the conditions and the lock, then the selection dialog over the workbench.
+    void cmdSelect();
+    // "TlbClearMutex": the lock list while "Qv0399" is held.
+    void cmdClearMutex();
+
 signals:
     void helpRequested(int contextId);
     void sourceDocumentRequested(const QString &type, qint64 id, const QString &code, const QString &busTypeCode);
