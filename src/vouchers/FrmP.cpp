@@ -128,6 +128,7 @@ FrmP::FrmP(QWidget *parent) : ComponentForm(QStringLiteral("FrmP"), parent) {
     // a cell is committed when the cursor leaves it
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) {
+                edtNum_->hide();
                 if (!previous.isValid() || previous.column() != frmp::ColSel) return;
                 try {
                     const int row = previous.row() + 1;
