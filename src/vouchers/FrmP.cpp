@@ -273,19 +273,8 @@ bool FrmP::LoadBillList() {
         setCursor(Qt::WaitCursor);
         // the list builder shows its own error
         if (!modpz::MakeBillList(strSubWhere, strEnWhere, strExWhere, strDecWhere)) return failed(text("Y6.Qv.DORVEL.04539"));
-        db::Connection &c = session().db();
-        frmp::FillListDigests(c, listTable(), frmp::DigestSeparator());
-        const db::Recordset rs = c.query(frmp::ListQuery(listTable()));
-        if (!rs.isEmpty()) {
-            grid_->bind(rs);
-            SetPPFormat();
-            grid_->setRow(1);
-            grid_->setColWidth(0, 500);
-            for (int col = 1; col < grid_->Cols(); ++col)
-                if (grid_->ColWidth(col) > 0) grid_->setColWidth(col, 1000);
-            grid_->setColWidth(grid_->Cols() - 1, 3000);
-            grid_->setColWidth(frmp::ColDepCode, 0);
-        }
+        frmp::FillListDigests(session().db(), listTable(), frmp::DigestSeparator());
+        ShowList();
         status_->setPanelText(0, QString());
         status_->setPanelText(0, ms().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02041014"), {QString::number(grid_->Rows() - 1)}));
         unsetCursor();
@@ -297,6 +286,19 @@ bool FrmP::LoadBillList() {
         // the status bar says what failed
         return failed(text("Y6.Qv.DORVEL.04539") + QStringLiteral(" ") + ErrorText(e));
     }
+}
+
+void FrmP::ShowList() {
+    db::Recordset rs = session().db().query(frmp::ListQuery(listTable()));
+    if (rs.isEmpty()) return;  // the grid stays as SetPPFormat left it
+    grid_->bind(std::move(rs));
+    SetPPFormat();
+    grid_->setRow(1);
+    grid_->setColWidth(0, 500);
+    for (int col = 1; col < grid_->Cols(); ++col)
+        if (grid_->ColWidth(col) > 0) grid_->setColWidth(col, 1000);
+    grid_->setColWidth(grid_->Cols() - 1, 3000);
+    grid_->setColWidth(frmp::ColDepCode, 0);
 }
 
 // ---- commands ---------------------------------------------------------------------------------

@@ -56,6 +56,8 @@ public:
     // Builds the list table from the inputs, fills its digests and shows it; false when it failed
     // (the status bar says so).
     bool LoadBillList();
+    // The list table read into the grid (raises on a database error).
+    void ShowList();
     // The confirm command (toolbar "Ok").
     void ConfirmCommand();
     bool ConfirmSelection();
