@@ -396,7 +396,19 @@ TEST_F(FrmPFixture, ClicksTickWholeDocuments) {
     EXPECT_EQ(ticked("iSrcID = ?", {h1}), 1);
     EXPECT_EQ(ticked(), 1);
     EXPECT_EQ(ticks(f, "H1").count("1"), 1);
+    // a typed tick on it is stored for that line too, not for the whole code
+    click(f, hRow, frmp::ColSel);
+    ASSERT_TRUE(f->tickEditor()->isVisible());
+    f->tickEditor()->selectAll();
+    typeText(f->tickEditor(), "3");
+    click(f, rowOf(f, "R2"), frmp::ColVouCode);
+    EXPECT_EQ(ticked("iSrcID = ?", {h1}), 3);
+    EXPECT_EQ(ticked("cVouCode = 'H1'"), 3);
+    EXPECT_EQ(ticks(f, "H1").count("3"), 1);
+    click(f, rowOf(f, "R2"), frmp::ColVouCode);  // R2 back to unticked
+    click(f, hRow, frmp::ColVouchName);          // and the line
 
+    EXPECT_EQ(ticked(), 0);
     // select all, clear all
     f->toolbar()->clickButton("ButSelAll");
     EXPECT_EQ(ticked(), 5);

@@ -196,8 +196,8 @@ TEST_F(MakePz, OpensFromTheMenuWarnsOnAnEmptyGridAndClosingLeavesNothingOfTheSes
     EXPECT_EQ(win->voucherSign(), "记");
     EXPECT_EQ(win->Grid()->Rows(), 1);
     EXPECT_TRUE(win->Grid()->Locked());
-    for (const char *key : {"Select", "OneToOne", "AllToOne", "TlbClearMutex"})
-        EXPECT_FALSE(win->toolbar()->Button(key)->Enabled()) << key;
+    for (const char *key : {"OneToOne", "AllToOne"}) EXPECT_FALSE(win->toolbar()->Button(key)->Enabled()) << key;
+    for (const char *key : {"Select", "TlbClearMutex"}) EXPECT_TRUE(win->toolbar()->Button(key)->Enabled()) << key;
 
     // print, preview and output of the caption row alone warn and do nothing else
     win->RunCommand("Print");
