@@ -163,21 +163,27 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
 
     // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing.
     const auto kinds = c.query(QStringLiteral(
-        "SELECT max(CASE WHEN upper(cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'EN' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'SUB' AND cVouType IN ('05', '06', '5', '6', '3201') THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'ZY' AND strCodeType = '存货' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'YK' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) IN ('SUB', 'JSD', 'ZY') AND strCodeType IN ('应付', '现付', '折扣', '结算', '运费') "
+        "SELECT max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'EN' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'SUB' AND L.cVouType IN ('05', '06', '5', '6', '3201') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'ZY' AND L.strCodeType = '存货' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'YK' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') AND L.strCodeType IN ('应付', '现付', '折扣', '结算', '运费') "
         "      THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
+        "  max(CASE WHEN L.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
         "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN strCodeType = '材料更新量差' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType = '材料更新量差' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary_STSub t WHERE t.iQvSubID = L.iQvSubID) THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN EXISTS (SELECT 1 FROM bw_CO_SubsiDiary b WHERE b.Qv_AutoId = L.iQvSubID) THEN 1 ELSE 0 END) "
-        "FROM %1 L WHERE strClue = ?").arg(L), {G}).rows().value(0);
+        "  max(CASE WHEN EXISTS (SELECT 1 FROM bw_CO_SubsiDiary b WHERE b.Qv_AutoId = L.iQvSubID) THEN 1 ELSE 0 END), "
+        "  ',' || COALESCE(max(CASE WHEN s.cVouType = '01' THEN '01,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '08' THEN '08,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '09' THEN '09,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '10' THEN '10,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '11' THEN '11,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '32' THEN '32,' END), '') "
+        "FROM %1 L LEFT JOIN Qv_Subsidiary s ON s.AutoID = L.iQvSubID AND s.iYear = ? WHERE L.strClue = ?").arg(L), {ctx.year, G}).rows().value(0);
     const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,
                hasDispatch = kinds.value(2).toInt() == 1, hasZyStock = kinds.value(3).toInt() == 1,
                hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
@@ -404,12 +410,14 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         static const QVector<std::pair<const char *, const char *>> heads = {
             {"RdRecord01", "01"}, {"RdRecord08", "08"}, {"RdRecord09", "09"},
             {"RdRecord10", "10"}, {"RdRecord11", "11"}, {"RdRecord32", "32"}};
-        // only the heads of the kinds of rows that carry the mark
+        // Only the heads of the kinds of ledger rows the voucher's lines name; rows the settlement
+        // step marks by settlement may be of any kind.
+        const QString lineKinds = kinds.value(12).toString();
+        const bool settlementRows = ctx.estimate == QStringLiteral("单到补差");
         QSet<QString> marked;
-        for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouType FROM Qv_Subsidiary WHERE iYear = ? AND cPZID = ?"),
-                                     {Y, G})
-                                 .rows())
-            marked.insert(r.value(0).toString());
+        for (const auto &h : heads)
+            if (settlementRows || lineKinds.contains(QLatin1Char(',') + QLatin1String(h.second) + QLatin1Char(',')))
+                marked.insert(QString::fromLatin1(h.second));
         for (const auto &h : heads)
             if (marked.contains(QString::fromLatin1(h.second)))
                 c.execute(QStringLiteral("UPDATE %1 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
