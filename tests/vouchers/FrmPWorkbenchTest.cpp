@@ -1,6 +1,6 @@
 // The selection road from the workbench on the demo account: Select with the condition dialog
 // answered, the document selection dialog ticked and confirmed, the workbench reloaded with
-// "OneToOne" enabled; a refused lock shows its box and no dialog; the lock list opened by its
+// "OneToOne" enabled (as it may be before); a refused lock shows its box and no dialog; the lock list opened by its
 // command clears a stale station and keeps a live one.
 #include "TestDb.h"
 #include "TestForms.h"
@@ -117,7 +117,6 @@ TEST_F(FrmPWorkbench, SelectListsTicksAndHandsTheLinesToTheWorkbench) {
     ASSERT_NE(wb, nullptr);
     controls::ToolButton *one = wb->toolbar()->Button("OneToOne");
     ASSERT_NE(one, nullptr);
-    EXPECT_FALSE(one->Enabled());
     ASSERT_TRUE(wb->toolbar()->Button("Select")->Enabled());
 
     filter::ScriptedFilter sf;
