@@ -99,9 +99,9 @@ FetchResult FetchFromStock(db::Connection &c, qint16 year, const QString &whCode
         c.execute(QStringLiteral("INSERT INTO %1 (bRdFlag, cBusType, cBusCode, cVouCode, ID, dVouDate, iYear, iMonth, iymonth, cVouType, "
                                  "cPTCode, cSTCode, cRdCode, cCusCode, cPersonCode, cHandler, iAInQuantity, iInCost, iAInPrice, cBatchQv, "
                                  "dMadeDateqv, iMassDateqv, cMassUnit, dVDateqv, bFlag, bMoneyFlag, bSale, cMemo, %2, seq) "
-                                 "SELECT r.bRdFlag, r.cBusType, r.cBusCode, r.cCode, l.AutoID, r.dDate, %3, 0, %3, '34', r.cPTCode, "
+                                 "SELECT COALESCE(r.bRdFlag, 1), r.cBusType, r.cBusCode, r.cCode, l.AutoID, r.dDate, %3, 0, %3, '34', r.cPTCode, "
                                  "r.cSTCode, r.cRdCode, r.cCusCode, r.cPersonCode, r.cHandler, l.iQuantity, COALESCE(l.iUnitCost, 0), "
-                                 "COALESCE(l.iPrice, 0), l.cBatch, l.dMadeDate, l.iMassDate, l.cMassUnit, l.dVDate, 0, l.iFlag, 0, "
+                                 "COALESCE(l.iPrice, 0), l.cBatch, l.dMadeDate, l.iMassDate, l.cMassUnit, l.dVDate, 0, COALESCE(l.iFlag, 0), 0, "
                                  "r.cMemo, %4, row_number() OVER (ORDER BY r.dDate, l.AutoID) "
                                  "FROM RdRecord34 r INNER JOIN RdRecords34 l ON l.ID = r.ID INNER JOIN Warehouse w ON w.cWhCode = r.cWhCode "
                                  "WHERE r.cVouchType = '34' AND COALESCE(w.bProxyWh, 0) = 0 AND r.cWhCode = ?")

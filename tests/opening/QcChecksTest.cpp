@@ -3,11 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ledgerwick;
 
 namespace {
 
 constexpr int kYear = 2025;
+
+// base with the keys of more put in place of its own
+testdb::Row with(testdb::Row base, const testdb::Row &more) {
+    for (const auto &kv : more) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto &b) { return b.first.compare(kv.first, Qt::CaseInsensitive) == 0; });
+        if (it != base.end()) it->second = kv.second;
+        else base.push_back(kv);
+    }
+    return base;
+}
 
 class QcChecksTest : public ::testing::Test {
 protected:
@@ -28,8 +40,7 @@ protected:
     db::Connection &c() { return *d.conn; }
     int row(const char *inv, testdb::Row more = {}, int year = kYear, const char *wh = "01") {
         testdb::Row r{{"iYear", year}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", wh}, {"cInvCode", inv}};
-        for (auto &kv : more) r.push_back(kv);
-        testdb::insert(c(), "Qv_Subsidiary", r);
+        testdb::insert(c(), "Qv_Subsidiary", with(r, more));
         return c().scalar("SELECT MAX(AutoID) FROM Qv_Subsidiary").toInt();
     }
     QString cols(int id, const char *list) {

@@ -4,11 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ledgerwick;
 
 namespace {
 
 constexpr int kYear = 2025;
+
+// base with the keys of more put in place of its own
+testdb::Row with(testdb::Row base, const testdb::Row &more) {
+    for (const auto &kv : more) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto &b) { return b.first.compare(kv.first, Qt::CaseInsensitive) == 0; });
+        if (it != base.end()) it->second = kv.second;
+        else base.push_back(kv);
+    }
+    return base;
+}
 
 // Warehouse 01 with stock opening vouchers, receipts and issues; costing and stock start dates
 // chosen per test.
@@ -48,11 +60,9 @@ protected:
         const QString h = QStringLiteral("RdRecord%1").arg(nn), l = QStringLiteral("RdRecords%1").arg(nn);
         testdb::Row r{{"ID", nextId}, {"cVouchType", nn}, {"cCode", QStringLiteral("V%1").arg(nextId)}, {"dDate", date}, {"cWhCode", wh},
                       {"cMaker", "clerk"}, {"bRdFlag", 1}};
-        for (auto &kv : head) r.push_back(kv);
-        testdb::insert(c(), h, r);
+        testdb::insert(c(), h, with(r, head));
         testdb::Row x{{"ID", nextId}, {"cInvCode", inv}, {"iQuantity", qty}, {"iUnitCost", unitCost}, {"iPrice", amount}};
-        for (auto &kv : line) x.push_back(kv);
-        testdb::insert(c(), l, x);
+        testdb::insert(c(), l, with(x, line));
         ++nextId;
     }
     int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
