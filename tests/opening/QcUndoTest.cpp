@@ -274,3 +274,12 @@ TEST_F(QcUndoTest, AFailedSnapshotAbortsTheWholeUndo) {
     EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
     EXPECT_FALSE(c().inTransaction());
 }
+
+TEST_F(QcUndoTest, APostingRepricesThePlannedRowsOfItsYear) {
+    c().execute("UPDATE Qv_Subsidiary SET iInCost = 10, iAInPrice = 20 WHERE cInvCode = 'P01' AND iYear = 2025");
+    post();
+    const db::Recordset rs = c().query("SELECT iInCost, iAInPrice FROM Qv_Subsidiary WHERE cInvCode = 'P01' AND cVouType = '34' AND iYear = 2025");
+    EXPECT_DOUBLE_EQ(rs.value("iInCost").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(rs.value("iAInPrice").toDouble(), 24);
+    EXPECT_DOUBLE_EQ(c().scalar("SELECT iMoney FROM Qv_Summary WHERE cInvCode = 'P01' AND iYear = 2025 AND iMonth = 0").toDouble(), 24);
+}
