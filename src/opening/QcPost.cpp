@@ -1,5 +1,7 @@
 #include "opening/QcPost.h"
 
+#include "opening/QcChecks.h"
+
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
@@ -51,7 +53,8 @@ QString plannedCostOf(const QString &line) {
 
 } // namespace
 
-QcPost::QcPost(qint16 year) : year_(year) {}
+// A real posting re-prices the year's planned-price rows; a caller may put its own step in.
+QcPost::QcPost(qint16 year) : year_(year), reprice_([year](db::Connection &c) { RepriceQcRows(c, year); }) {}
 QcPost::~QcPost() = default;
 
 bool QcPost::optionIsTrue(const QString &value) {
