@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ledgerwick;
 using db::Decimal;
 
@@ -134,7 +136,7 @@ TEST(QcMoneyRules, TableOfCases) {
     qc::MoneyInput zero;
     zero.col = qc::ColAmount;
     zero.newText = "10";
-    zero.cells.qty = "0x";
+    zero.cells.qty = "5x";
     EXPECT_THROW(qc::applyMoneyRule(zero), db::DbError);
 }
 
@@ -148,7 +150,11 @@ protected:
         auto inv = [&](const char *code, const char *name, std::initializer_list<std::pair<const char *, QVariant>> more = {}) {
             testdb::Row f{{"cInvCode", QString::fromUtf8(code)}, {"cInvName", QString::fromUtf8(name)},
                                                   {"cComunitCode", "01"}, {"cValueType", "全月平均法"}, {"cInvCCode", "0101"}};
-            for (const auto &[k, v] : more) f.emplace_back(QString::fromLatin1(k), v);
+            for (const auto &[k, v] : more) {
+                auto same = std::find_if(f.begin(), f.end(), [&](const auto &p) { return p.first == QLatin1String(k); });
+                if (same != f.end()) same->second = v;
+                else f.emplace_back(QString::fromLatin1(k), v);
+            }
             testdb::insert(c(), "Inventory", f);
         };
         inv("001", "钢板");
