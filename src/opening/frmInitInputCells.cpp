@@ -267,7 +267,7 @@ frmInitInput::RuleEnd frmInitInput::MoneyCell(CellEdit &e) {
     in.hasInventory = !inv.trimmed().isEmpty();
     in.savedRow = !g.TextMatrix(e.row, qc::ColAutoId).trimmed().isEmpty();
     const bool money = e.col == qc::ColQuantity || e.col == qc::ColUnitCost || e.col == qc::ColAmount;
-    if (money && in.hasInventory && qc::isNumericText(e.newText)) {
+    if (money && in.hasInventory && (e.newText.isEmpty() || qc::isNumericText(e.newText))) {
         const QString valueType = RowValueType(e.row);
         if (e.col == qc::ColQuantity) session().strValueType = valueType;
         in.planned = qc::isPlannedValueType(valueType);

@@ -217,6 +217,9 @@ TEST_F(InitInputCells, PlannedStockIsPricedByItsFreeItems) {
     typeCell(g, r, qc::ColQuantity, "4");
     EXPECT_EQ(g->TextMatrix(r, qc::ColAmount), "50.00");
     EXPECT_EQ(g->TextMatrix(r, qc::ColPlanMoney), "50.00");
+    typeCell(g, r, qc::ColQuantity, "");  // emptied: the planned money stays
+    EXPECT_EQ(g->TextMatrix(r, qc::ColAmount), "50.00");
+    typeCell(g, r, qc::ColQuantity, "4");
 
     // a new inventory without a planned cost for the row keeps nothing of the old one's cost
     typeCell(g, r, qc::ColInvCode, "0102004");
@@ -337,6 +340,42 @@ TEST_F(InitInputCells, BatchCellAndTheRowLockFollowTheInventory) {
     QTest::keyClick(g, Qt::Key_Up);
     QCoreApplication::processEvents();
     EXPECT_FALSE(g->Locked());
+}
+
+TEST_F(InitInputCells, TheFreeItemListOffersItsOwnValuesAndADateButtonDropsANonDate) {
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    const int r = newRow(g);
+    ScriptedResponder answers;
+    ScriptedChooser chooser;
+    typeCell(g, r, qc::ColInvCode, "0302001");
+    chooser.pick("蓝色");
+    g->setRow(r);
+    g->setCol(6);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(chooser.shown().size(), 1);
+    QStringList offered = chooser.shown()[0].codes;
+    offered.sort();
+    QStringList values{"白色", "蓝色", "黑色"};
+    values.sort();
+    EXPECT_EQ(offered, values);
+    EXPECT_EQ(g->TextMatrix(r, 6), "蓝色");
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+
+    g->setTextMatrix(r, 38, QStringLiteral("2023-02-30"));
+    QString t = g->TextMatrix(r, 38);
+    w->Grid_RefButton(t, r, 38);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00538"));
+    EXPECT_EQ(g->TextMatrix(r, 38), "");
+    answers.clear();
+    g->setTextMatrix(r, 40, QStringLiteral("2023/12/30"));
+    t = g->TextMatrix(r, 40);
+    w->Grid_RefButton(t, r, 40);
+    EXPECT_EQ(answers.shown().size(), 0);
+    EXPECT_EQ(g->TextMatrix(r, 40), "2023/12/30");
 }
 
 TEST_F(InitInputCells, ShelfLifeUnitsAndUserDefinedSwitches) {
