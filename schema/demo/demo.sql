@@ -374,3 +374,18 @@ INSERT INTO dz_coderemarkitem (cCode, RemarkItem) VALUES ('2202', 'cVenCode');
 INSERT INTO Vx_VouchersDigestDefine (cMakeType, cSubID, cField, cFieldValue, LocaleId) VALUES ('01', 'Qv', 'cVouchName', '单据类型', '2052');
 INSERT INTO Vx_VouchersDigestDefine (cMakeType, cSubID, cField, cFieldValue, LocaleId) VALUES ('01', 'Qv', 'cVouCode', '单据号', '2052');
 INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('04', '采购结算单');
+
+-- Opening rows' inventory, money and free-item cells: archive prices that are proposed as unit
+-- costs, planned costs per colour, values of free item 1 with aliases, shelf-life control, and an
+-- inventory no longer in use.
+UPDATE Inventory SET iInvSPrice = 5200 WHERE cInvCode = '0101001';
+UPDATE Inventory SET iInvSPrice = 4.85 WHERE cInvCode = '0101002';
+UPDATE Inventory SET iInvSPrice = 18.6 WHERE cInvCode = '0102001';
+UPDATE Inventory SET iInvSPrice = 32.5, bInvQuality = 1 WHERE cInvCode = '0102002';
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, bFree1) VALUES ('0102004', '密封圈', 'MFQ-40', '0102', 'φ40 丁腈', 'MFQ', '03', '计划价法', 1, 1);
+INSERT INTO InvCheckFreeQv870 (cInvCode, cFree1, fInvRCost) VALUES ('0102004', '白色', 3.2);
+INSERT INTO InvCheckFreeQv870 (cInvCode, cFree1, fInvRCost) VALUES ('0102004', '蓝色', 3.5);
+INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '白色', 'W');
+INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '蓝色', 'B');
+INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '黑色', 'K');
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, dEDate) VALUES ('0101009', '旧型号钢板', 'GB-OLD', '0101', 'Q195 4mm', 'JXHGB', '01', '全月平均法', 1, '2000-01-01');

@@ -379,6 +379,9 @@ SaveResult QcRowStore::save(const QStringList &cells, const SaveContext &ctx) {
             if (!ok) throw db::DbError(db::DbError::Kind::Usage, idText);
             updateRow(r.id, fields);
             updateSplitRows(r.id, cells);
+            if (ctx.clearDifferences)
+                conn_.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = NULL, iDebitDifCost = NULL WHERE AutoID = ?"),
+                              {r.id});
             r.status = SaveResult::Updated;
         } else {
             r.id = insertRow(fields, ctx.year);

@@ -47,6 +47,7 @@ struct SaveContext {
     QDate beginDate;       // first day of the costing start period; the day before dates an empty date cell
     QString valueType;     // the row's own valuation method
     QString whDepartment;  // the warehouse's department, used when the row names none
+    bool clearDifferences = false;  // a saved planned-price row whose quantity changed drops its differences
 };
 
 struct Field {

@@ -175,6 +175,43 @@ private:
     QString gridWhCode_;  // the warehouse the grid's rows belong to
     std::function<bool()> gridCheck_;
     static QPointer<frmInitInput> instance_;
+
+    // ---- inventory, money and free-item cells; the grid's cell events (frmInitInputCells.cpp) ----
+public:
+    // Fills the row from the inventory whose code newText holds (the inventory cell after its
+    // search, and the multi-select fill): the right on it, its data, the proposed unit cost, the
+    // cells that apply to it, the default account. Stop when the row was refused.
+    RuleEnd FillRowFromInventory(QString &newText, int &answer, int row);
+    void Grid_RefButton(QString &text, int row, int col);
+    // Shows the row's valuation method and locks the rows the user may not edit; also run when
+    // the cursor reaches another row by keyboard.
+    void Grid_CellClick();
+    void Grid_MouseButton(int button, int shift, int x, int y);
+    // The archived value of a free or user-defined item for the typed text; a new value is added
+    // to the archive when the user agrees, under the function lock "AS036". "" when none.
+    QString CheckUserDef(const QString &fieldName, const QString &value);
+    bool MyTaskExec(const QString &taskId, bool release = false);
+    bool GetDefCheck(const QString &userDefId);
+    bool GetDefArchive(const QString &userDefId);
+    // Shelf-life unit: kind "" gives the date interval of a shown unit, "num" its stored code,
+    // "char" the shown text of a stored code.
+    QString ConvertMassUnit(const QString &value, const QString &kind) const;
+    // The row's valuation method by the year's costing basis, "" when none.
+    QString RowValueType(int row) const;
+    // The row's stored planned-price differences go with its next save.
+    bool clearsDifferences(int row) const;
+    void differencesCleared(int row);
+    controls::ZkLabel *valueTypeLabel() const { return label2_; }
+
+private:
+    void InitCellRules();
+    RuleEnd InvCell(CellEdit &e);
+    RuleEnd MoneyCell(CellEdit &e);
+    RuleEnd FreeCell(CellEdit &e);
+    void ShowValueType(const QString &valueType);
+    void ShowBoxText(const QString &text, int style);
+    QSet<QPersistentModelIndex> difClear_;
+    QString pickedInv_;  // the code the inventory list just gave, taken without a second search
 };
 
 } // namespace ledgerwick

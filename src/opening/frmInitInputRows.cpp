@@ -36,6 +36,7 @@ void frmInitInput::InitRowEditing() {
     connect(wrapper_, &controls::ZkToolbar::Click, this, [this](int kind, const QString &key, const QString &) {
         if (kind == 0) Toolbar_Command(key);
     });
+    InitCellRules();
 }
 
 void frmInitInput::Toolbar_Command(const QString &key) {
@@ -210,6 +211,7 @@ void frmInitInput::Grid_LeaveRow(int &cancel, int row, int) {
         ctx.beginDate = session().dtBeginDate;
         ctx.valueType = valueType;
         ctx.whDepartment = store.warehouseDepartment(whCode);
+        ctx.clearDifferences = clearsDifferences(row);
         const qc::SaveResult r = store.save(cells, ctx);
         switch (r.status) {
         case qc::SaveResult::Inserted:
@@ -218,6 +220,7 @@ void frmInitInput::Grid_LeaveRow(int &cancel, int row, int) {
             return;
         case qc::SaveResult::Updated:
             markUnsaved(row, false);
+            differencesCleared(row);
             return;
         case qc::SaveResult::Overflow:
             ms().ShowBox(text(QStringLiteral("Y6.Qv.Kovin.00165")), messages::OkOnly, Caption(), this);

@@ -372,6 +372,8 @@ TEST_F(InitInput, ARefusedRowShowsWhyKeepsTheCursorAndBlocksSave) {
     controls::SuperGrid *g = w->Grid();
     chooseWarehouse(w, "03");  // first in, first out: two rows of 0102001 with positive quantities
     const int before = openingRows("03");
+    // without batch control the quantity cell takes a negative quantity; the row check refuses it
+    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 0 WHERE cInvCode = '0102001'"));
     const int r = newRow(g);
     ScriptedResponder answers;
     typeCell(g, r, qc::ColInvCode, "0102001");

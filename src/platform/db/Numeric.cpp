@@ -1,5 +1,6 @@
 #include "db/Numeric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -27,5 +28,131 @@ double amountOf(const QVariant &v, int decimals) {
     if (v.isNull()) return 0.0;
     return roundHalfAway(v.toDouble(), decimals);
 }
+
+} // namespace db
+
+// ---- Decimal ---------------------------------------------------------------------------------
+
+#include <stdexcept>
+
+namespace db {
+
+namespace {
+
+__extension__ typedef __int128 Units;
+
+Units pow10(int n) {
+    Units p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+// a / b rounded half away from zero (b > 0)
+Units divRound(Units a, Units b) {
+    const bool neg = a < 0;
+    const Units m = neg ? -a : a;
+    Units q = m / b;
+    if ((m % b) * 2 >= b) ++q;
+    return neg ? -q : q;
+}
+
+Units mulChecked(Units a, Units b) {
+    Units r = 0;
+    if (__builtin_mul_overflow(a, b, &r)) throw std::overflow_error("numeric overflow");
+    return r;
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::parse(const QString &text) {
+    QString t = text;
+    t.remove(QLatin1Char(',')).remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
+    if (t.isEmpty()) return std::nullopt;
+    int i = 0;
+    bool neg = false;
+    if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
+        neg = t[0] == QLatin1Char('-');
+        ++i;
+    }
+    Units units = 0;
+    int scale = 0, digits = 0, extra = 0;
+    bool point = false, roundUp = false;
+    for (; i < t.size(); ++i) {
+        const QChar ch = t[i];
+        if (ch == QLatin1Char('.') && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return std::nullopt;
+        ++digits;
+        const int d = ch.unicode() - '0';
+        if (point && scale == kMaxScale) {
+            if (extra++ == 0) roundUp = d >= 5;  // beyond the last kept place: round half away
+            continue;
+        }
+        if (digits > 36) throw std::overflow_error("numeric overflow");
+        units = units * 10 + d;
+        if (point) ++scale;
+    }
+    if (digits == 0) return std::nullopt;
+    if (roundUp) ++units;
+    return Decimal(neg ? -units : units, scale);
+}
+
+Decimal Decimal::fromVariant(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return parse(QString::number(v.toDouble(), 'g', 15)).value_or(Decimal());
+    return parse(v.toString()).value_or(Decimal());
+}
+
+Decimal Decimal::rounded(int decimals) const {
+    decimals = qBound(0, decimals, kMaxScale);
+    if (decimals >= scale_) return Decimal(units_ * pow10(decimals - scale_), decimals);
+    return Decimal(divRound(units_, pow10(scale_ - decimals)), decimals);
+}
+
+std::optional<Decimal> Decimal::dividedBy(const Decimal &divisor, int decimals) const {
+    if (divisor.isZero()) return std::nullopt;
+    decimals = qBound(0, decimals, kMaxScale);
+    // (a / 10^sa) / (b / 10^sb) * 10^d = a * 10^(sb + d - sa) / b
+    Units num = units_, den = divisor.units_;
+    const int shift = divisor.scale_ + decimals - scale_;
+    if (shift >= 0) num = mulChecked(num, pow10(shift));
+    else den = mulChecked(den, pow10(-shift));
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return Decimal(divRound(num, den), decimals);
+}
+
+Decimal Decimal::operator*(const Decimal &o) const {
+    Decimal r(mulChecked(units_, o.units_), scale_ + o.scale_);
+    return r.scale_ > 2 * kMaxScale ? r.rounded(kMaxScale) : r;
+}
+
+Decimal Decimal::operator-() const { return Decimal(-units_, scale_); }
+
+int Decimal::compare(const Decimal &o) const {
+    const int s = std::max(scale_, o.scale_);
+    const Units a = mulChecked(units_, pow10(s - scale_)), b = mulChecked(o.units_, pow10(s - o.scale_));
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+QString Decimal::toString(int decimals) const {
+    const Decimal r = rounded(decimals);
+    Units m = r.units_ < 0 ? -r.units_ : r.units_;
+    QString digits;
+    do {
+        digits.prepend(QChar(char('0' + int(m % 10))));
+        m /= 10;
+    } while (m > 0);
+    while (digits.size() <= r.scale_) digits.prepend(QLatin1Char('0'));
+    if (r.scale_ > 0) digits.insert(digits.size() - r.scale_, QLatin1Char('.'));
+    return r.units_ < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+double Decimal::toDouble() const { return toString(scale_).toDouble(); }
 
 } // namespace db

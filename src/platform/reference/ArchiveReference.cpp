@@ -4,6 +4,8 @@
 #include "reference/PickDialog.h"
 #include "reference/ReferenceDialog.h"
 
+#include <QRegularExpression>
+
 #include <pugixml.hpp>
 
 namespace reference {
@@ -33,6 +35,8 @@ const QList<ReferenceSource> &sources() {
         {QStringLiteral("inventory_vx"), QStringLiteral("Inventory"), QStringLiteral("cInvCode"), QStringLiteral("cInvName"), {},
          QStringLiteral("cInvCCode"), QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode"),
          QStringLiteral("Inventory")},
+        {QStringLiteral("userdeffreeref_vx"), QStringLiteral("UserDefine"), QStringLiteral("cValue"), QStringLiteral("cAlias"), {}, {},
+         {}, {}},
     };
     return list;
 }
@@ -69,13 +73,23 @@ bool ArchiveReference::Show(db::Connection &login) {
         error_ = messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Ref.UnknownSource"), {id_});
         return false;
     }
-    const QString sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
-                            .arg(src->table, src->condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + src->condition,
-                                 src->codeColumn);
+    QStringList where;
+    if (!src->condition.isEmpty()) where << src->condition;
     db::Recordset rows;
     db::Recordset classes;
     try {
-        rows = login.query(sql);
+        if (!filter_.trimmed().isEmpty()) {
+            // the placeholders name columns only; every value is bound
+            static const QRegularExpression fn(QStringLiteral("#FN\\[([^\\]]*)\\]"));
+            for (auto it = fn.globalMatch(filter_); it.hasNext();) db::requirePlainIdentifier(it.next().captured(1));
+            QString cond = filter_;
+            cond.replace(fn, QStringLiteral("\\1"));
+            where << QLatin1Char('(') + cond + QLatin1Char(')');
+        }
+        const QString sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
+                                .arg(src->table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+                                     src->codeColumn);
+        rows = login.query(sql, filterParams_);
         if (!src->classQuery.isEmpty()) classes = login.query(src->classQuery);
     } catch (const db::DbError &e) {
         error_ = messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"),

@@ -37,6 +37,12 @@ public:
     // The reference's set-up text, e.g. "<Ref><RefSet  bAuth='1' bMultiSel='0'  /></Ref>": with
     // bAuth='1' the list keeps only the codes the login's data rights grant.
     void setMetaXml(const QString &xml);
+    // A condition on the source's columns, each written "#FN[column]", with its values bound in
+    // order; it narrows the list together with the source's own condition.
+    void setFilter(const QString &condition, const db::Params &params = {}) {
+        filter_ = condition;
+        filterParams_ = params;
+    }
     // The login's authorised codes of a kind.
     using AuthList = std::function<host::AuthIds(const QString &kind)>;
     void setAuthList(AuthList f) { authList_ = std::move(f); }
@@ -49,6 +55,8 @@ private:
     QString id_;
     QString start_;
     QString error_;
+    QString filter_;
+    db::Params filterParams_;
     bool auth_ = false;
     AuthList authList_;
     std::shared_ptr<db::Recordset> selection_;

@@ -1,0 +1,304 @@
+#include "opening/QcCellLogic.h"
+
+#include "db/DbError.h"
+#include "messages/MessageService.h"
+#include "opening/QcStore.h"
+
+#include <QRegularExpression>
+
+namespace ledgerwick::qc {
+
+namespace {
+
+using db::Decimal;
+
+db::DbError usage(const QString &key, const QStringList &args) {
+    return db::DbError(db::DbError::Kind::Usage, messages::MessageService::instance().GetTextWithArgs(key, args));
+}
+
+Decimal quotient(const Decimal &a, const Decimal &b, int decimals) {
+    const std::optional<Decimal> q = a.dividedBy(b, decimals);
+    if (!q) throw usage(QStringLiteral("Y6.Qv.Opening.Cell.DivByZero"), {});
+    return *q;
+}
+
+} // namespace
+
+// ---- typed numbers ---------------------------------------------------------------------------
+
+bool isNumericText(const QString &text) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*[+-]?\s*(\d[\d,]*(\.\d*)?|\.\d+)\s*$)"));
+    return re.match(text).hasMatch();
+}
+
+Decimal leadingNumber(const QString &text) {
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+))"));
+    const QRegularExpressionMatch m = re.match(t);
+    return m.hasMatch() ? Decimal::parse(m.captured(0)).value_or(Decimal()) : Decimal();
+}
+
+Decimal valueOf(const QString &text) {
+    if (!isNumericText(text)) return {};
+    return Decimal::parse(text).value_or(Decimal());
+}
+
+Decimal strictValue(const QString &text) {
+    if (!isNumericText(text)) throw usage(QStringLiteral("Y6.Qv.Opening.Cell.NotNumber"), {text});
+    return Decimal::parse(text).value_or(Decimal());
+}
+
+QString formatHash(const Decimal &v, int decimals) {
+    if (decimals > 0) return v.toString(decimals);
+    const Decimal r = v.rounded(0);
+    return r.isZero() ? QString() : r.toString(0);
+}
+
+QString formatFixed(const Decimal &v, int decimals) { return v.toString(qMax(0, decimals)); }
+
+bool isPlannedValueType(const QString &valueType) {
+    const QString t = valueType.trimmed();
+    return t == QStringLiteral("计划价法") || t == QStringLiteral("售价法");
+}
+
+// ---- money cells -----------------------------------------------------------------------------
+
+MoneyResult applyMoneyRule(const MoneyInput &in) {
+    MoneyResult r;
+    r.newText = in.newText;
+    r.cells = in.cells;
+    MoneyCells &c = r.cells;
+    auto refuse = [&r](const char *key, int style, int answer, bool totals = false) {
+        r.messageKey = QString::fromLatin1(key);
+        r.style = style;
+        r.answer = answer;
+        r.totals = totals;
+        return r;
+    };
+    if (!in.newText.isEmpty() && !isNumericText(in.newText)) return refuse("Y6.Qv.Kovin.00181", messages::IconError, 1);
+
+    if (in.col == ColQuantity) {
+        c.qty = in.newText;
+        if (!in.hasInventory) {
+            r.newText.clear();
+            c.qty.clear();
+            return refuse("Y6.Qv.Kovin.00678", messages::IconError, -1);
+        }
+        const Decimal qty = valueOf(c.qty);
+        if ((in.specific || in.noNegative) && qty.sign() < 0)
+            return refuse(in.specific ? "Y6.Qv.Kovin.00547" : "Y6.Qv.Kovin.00683", messages::IconError, 1);
+        if (in.specific && qty.sign() > 0 && valueOf(c.amount).sign() < 0) return refuse("Y6.Qv.Kovin.00685", messages::IconError, 1);
+        if (in.planned && isNumericText(c.qty)) {
+            c.cost = c.planCost;
+            if (leadingNumber(c.cost).isZero()) {
+                r.newText.clear();
+                c.qty.clear();
+                return refuse("Y6.Qv.DORVEL.APP.02050922", messages::IconWarning, -1);
+            }
+            c.amount = c.planMoney = formatMoney(strictValue(c.planCost) * strictValue(c.qty));
+            r.clearDifferences = in.savedRow;
+        }
+        if (!r.newText.isEmpty()) r.newText = formatHash(valueOf(r.newText), in.quanDec);
+        c.qty = r.newText;
+        if (!in.planned) {
+            const bool qtySet = !leadingNumber(r.newText).isZero();
+            if (qtySet && !leadingNumber(c.cost).isZero()) c.amount = formatMoney(valueOf(c.cost) * valueOf(r.newText));
+            else if (qtySet && !leadingNumber(c.amount).isZero())
+                c.cost = formatHash(quotient(valueOf(c.amount), valueOf(r.newText), in.priceDec), in.priceDec);
+            else if (!qtySet && !leadingNumber(c.amount).isZero()) c.amount.clear();
+        }
+        r.answer = 2;
+        r.rightAlign = true;
+        return r;
+    }
+    if (in.col == ColUnitCost) {
+        c.cost = in.newText;
+        const Decimal cost = valueOf(c.cost);
+        r.rightAlign = true;
+        if (cost.sign() < 0) return refuse("Y6.Qv.Kovin.00188", messages::IconError, 1, true);
+        r.newText = formatFixed(cost, in.priceDec);
+        // the amount from the cost as typed, before its rounding
+        c.amount = formatMoney(cost * valueOf(c.qty));
+        c.cost = r.newText;
+        r.answer = 2;
+        return r;
+    }
+    if (in.col == ColAmount) {
+        c.amount = in.newText;
+        const Decimal amount = valueOf(c.amount);
+        if ((in.specific || in.noNegative) && amount.sign() < 0) {
+            if (!in.specific) return refuse("Y6.Qv.Kovin.00696", messages::IconError, 1);
+            if (!valueOf(c.qty).isZero()) return refuse("Y6.Qv.Kovin.00685", messages::IconError, 1);
+            r.answer = 1;  // no quantity: refused without a word
+            r.totals = false;
+            return r;
+        }
+        if (!in.planned) {
+            if (!leadingNumber(c.qty).isZero())
+                c.cost = formatHash(quotient(amount, valueOf(c.qty), in.priceDec), in.priceDec);
+            else if (!leadingNumber(in.newText).isZero() && !leadingNumber(c.cost).isZero())
+                c.qty = formatHash(quotient(valueOf(in.newText), valueOf(c.cost), in.quanDec), in.quanDec);
+        }
+        r.newText = formatMoney(amount);
+        c.amount = r.newText;
+        r.answer = 2;
+        r.rightAlign = true;
+        return r;
+    }
+    // standard-cost amounts: a number or nothing, kept as typed
+    return r;
+}
+
+// ---- inventories -----------------------------------------------------------------------------
+
+namespace {
+
+const QString kInvColumns = QStringLiteral(
+    "i.cInvCode, i.cInvName, i.cInvAddCode, i.cInvStd, u.cComUnitName, i.iInvSPrice, "
+    "i.cInvDefine1, i.cInvDefine2, i.cInvDefine3, i.cInvDefine4, i.cInvDefine5, i.cInvDefine6, i.cInvDefine7, "
+    "i.cInvDefine8, i.cInvDefine9, i.cInvDefine10, i.cInvDefine11, i.cInvDefine12, i.cInvDefine13, i.cInvDefine14, "
+    "i.cInvDefine15, i.cInvDefine16, i.cReplaceItem, i.cValueType, i.iMassDate, i.cMassUnit "
+    "FROM Inventory i LEFT JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode ");
+const QString kUsable = QStringLiteral(" AND i.bService = 0 AND i.bInvType = 0 AND (i.dEDate IS NULL OR i.dEDate > ?)");
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+InvRecord recordOf(const db::Recordset &rs, int row) {
+    auto v = [&](int col) { return rs.rows()[row].value(col); };
+    InvRecord r;
+    r.code = text(v(0));
+    r.name = text(v(1));
+    r.addCode = text(v(2));
+    r.std = text(v(3));
+    r.unit = text(v(4));
+    r.salePrice = v(5);
+    for (int i = 0; i < 16; ++i) {
+        const QVariant d = v(6 + i);
+        if (d.isNull()) r.defines << QString();
+        else if (i == 10 || i == 11) r.defines << Decimal::fromVariant(d).toString(0);
+        else if (i == 12 || i == 13) r.defines << Decimal::fromVariant(d).toString(6);
+        else if (i >= 14) r.defines << d.toString().left(10);
+        else r.defines << d.toString();
+    }
+    r.replaceItem = text(v(22));
+    r.valueType = v(23).isNull() || v(23).toString().trimmed().isEmpty() ? QVariant() : QVariant(v(23).toString().trimmed());
+    r.massDate = v(24);
+    r.massUnit = v(25);
+    return r;
+}
+
+QVector<InvRecord> records(const db::Recordset &rs) {
+    QVector<InvRecord> out;
+    for (int i = 0; i < rs.rows().size(); ++i) out << recordOf(rs, i);
+    return out;
+}
+
+} // namespace
+
+QVector<InvRecord> SearchInventories(db::Connection &c, const QString &text, const QDate &loginDate) {
+    const QString like = db::escapeLike(text.trimmed()) + QLatin1Char('%');
+    QStringList any;
+    for (const char *col : {"i.cInvCode", "i.cInvAddCode", "i.cInvName", "i.cInvMnemCode"})
+        any << db::likeCondition(QString::fromLatin1(col));
+    const db::Recordset rs = c.query(QStringLiteral("SELECT ") + kInvColumns + QStringLiteral("WHERE (") +
+                                         any.join(QStringLiteral(" OR ")) + QLatin1Char(')') + kUsable +
+                                         QStringLiteral(" ORDER BY i.cInvCode"),
+                                     {like, like, like, like, db::dateParam(loginDate)});
+    return records(rs);
+}
+
+std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, const QDate &loginDate) {
+    const db::Recordset rs = c.query(QStringLiteral("SELECT ") + kInvColumns + QStringLiteral("WHERE i.cInvCode = ?") + kUsable,
+                                     {code.trimmed(), db::dateParam(loginDate)});
+    if (rs.isEmpty()) return std::nullopt;
+    return recordOf(rs, 0);
+}
+
+QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text) {
+    const QString t = text.trimmed();
+    QVector<InvRecord> kept;
+    for (const InvRecord &r : found)
+        if (r.code.startsWith(t, Qt::CaseInsensitive)) kept << r;
+    return kept.isEmpty() ? found : kept;
+}
+
+std::optional<Decimal> PlannedCostOf(db::Connection &c, const QString &invCode, const std::array<QString, 10> &free) {
+    QStringList match, specificity;
+    db::Params params{invCode.trimmed()};
+    for (int i = 1; i <= 10; ++i) {
+        match << QStringLiteral("(COALESCE(v.cFree%1, '') = '' OR v.cFree%1 = ?)").arg(i);
+        specificity << QStringLiteral("CASE WHEN COALESCE(v.cFree%1, '') = '' THEN 0 ELSE 1 END").arg(i);
+        params << free[size_t(i - 1)];
+    }
+    const db::Recordset rs = c.query(QStringLiteral("SELECT v.fInvRCost FROM InvCheckFreeQv870 v WHERE v.cInvCode = ? "
+                                                    "AND v.fInvRCost IS NOT NULL AND %1 ORDER BY %2 DESC, v.fInvRCost DESC LIMIT 1")
+                                         .arg(match.join(QStringLiteral(" AND ")), specificity.join(QStringLiteral(" + "))),
+                                     params);
+    if (rs.isEmpty()) return std::nullopt;
+    return Decimal::fromVariant(rs.value(0));
+}
+
+QString DefaultInvHead(db::Connection &c, const QString &whCode, const QString &invCode, int year) {
+    // inventory rows before class rows, longer class prefixes first, the warehouse's own first
+    const db::Recordset rs = c.query(
+        QStringLiteral("SELECT h.cInvHead FROM Qv_HeadSet h INNER JOIN Inventory i ON i.cInvCode = ? "
+                       "WHERE h.iYear = ? AND COALESCE(h.cInvHead, '') <> '' "
+                       "AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?) "
+                       "AND (h.cInvCode = i.cInvCode OR (COALESCE(h.cInvCode, '') = '' AND COALESCE(h.cInvCCode, '') <> '' "
+                       "AND substr(COALESCE(i.cInvCCode, ''), 1, length(h.cInvCCode)) = h.cInvCCode)) "
+                       "ORDER BY CASE WHEN h.cInvCode = i.cInvCode THEN 0 ELSE 1 END, length(COALESCE(h.cInvCCode, '')) DESC, "
+                       "CASE WHEN COALESCE(h.cWhCode, '') = '' THEN 1 ELSE 0 END, h.AutoID LIMIT 1"),
+        {invCode.trimmed(), year, whCode});
+    return rs.isEmpty() ? QString() : rs.value(0).toString().trimmed();
+}
+
+// ---- user-defined archive --------------------------------------------------------------------
+
+QString UserDefIdOf(const QString &fieldName, const std::function<QString(int)> &userDefCid) {
+    const QString f = fieldName.trimmed();
+    static const QRegularExpression freeRe(QStringLiteral("^cFree(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression defRe(QStringLiteral("^cdefine(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = freeRe.match(f); m.hasMatch()) {
+        const int k = m.captured(1).toInt();
+        if (k == 1 || k == 2) return QString::number(19 + k);
+        if (k >= 3 && k <= 10) return QString::number(25 + k);
+        return {};
+    }
+    if (const auto m = defRe.match(f); m.hasMatch()) {
+        const int n = m.captured(1).toInt();
+        if (n >= 1 && n <= 16) return userDefCid(n);
+        if (n >= 22 && n <= 37) return userDefCid(n - 5);
+        return {};
+    }
+    if (f.size() == 1 || f.size() == 2) {
+        bool ok = false;
+        const int n = f.toInt(&ok);
+        return ok && n >= 0 ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : f;
+    }
+    return {};
+}
+
+std::optional<QString> ArchivedValue(db::Connection &c, const QString &id, const QString &value) {
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cValue FROM UserDefine WHERE cID = ? AND (cAlias = ? OR cValue = ?) "
+                                                    "ORDER BY CASE WHEN cValue = ? THEN 0 ELSE 1 END, AutoID LIMIT 1"),
+                                     {id, value, value, value});
+    if (rs.isEmpty()) return std::nullopt;
+    return text(rs.value(0));
+}
+
+void AddArchivedValue(db::Connection &c, const QString &id, const QString &value) {
+    if (value.size() > kArchiveValueLength) throw usage(QStringLiteral("Y6.Qv.Kovin.00746"), {});
+    c.execute(QStringLiteral("INSERT INTO UserDefine (cID, cValue) VALUES (?, ?)"), {id, value});
+}
+
+bool UserDefSwitch(db::Connection &c, const QString &id, const QString &column) {
+    QString col;
+    for (const char *known : {"bCheckVal", "bArchive"})
+        if (column.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) col = QLatin1String(known);
+    if (col.isEmpty()) return false;
+    const db::Recordset rs = c.query(QStringLiteral("SELECT %1 FROM UserDef WHERE cID = ?").arg(col), {id});
+    return !rs.isEmpty() && !rs.value(0).isNull() && rs.value(0).toInt() == 1;
+}
+
+} // namespace ledgerwick::qc
