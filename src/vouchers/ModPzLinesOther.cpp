@@ -172,13 +172,12 @@ void MakeCostElementLines() {
                                       endsIn(QStringLiteral("strCodeTypeDis"), QString::fromUtf8("制造费用")));
     for (const QString &which : {QStringLiteral("cVouType NOT IN ('01', '70')"),
                                  QStringLiteral("cVouType IN ('01', '70') AND COALESCE(cBusType, '') = '委外加工'")}) {
+        // one pass over the element lines: the group's net and its first base line
         const QString from = QStringLiteral(
-            "FROM (SELECT MIN(AutoID) AS firstId, strCodeType, iQvSubID, cSource FROM %1 WHERE %2 AND %3\n"
-            "      GROUP BY strCodeType, iQvSubID, cSource) f\n"
-            "JOIN (SELECT strCodeType, iQvSubID, cSource, SUM(COALESCE(iDebitPrice, 0)) - SUM(COALESCE(iCreditPrice, 0)) AS net\n"
+            "FROM (SELECT MIN(CASE WHEN %2 AND %3 THEN AutoID END) AS firstId,\n"
+            "             SUM(COALESCE(iDebitPrice, 0)) - SUM(COALESCE(iCreditPrice, 0)) AS net\n"
             "      FROM %1 WHERE strCodeType IN %4 GROUP BY strCodeType, iQvSubID, cSource) g\n"
-            "  ON g.strCodeType = f.strCodeType AND g.iQvSubID = f.iQvSubID AND g.cSource = f.cSource\n"
-            "JOIN %1 x ON x.AutoID = f.firstId\n"
+            "JOIN %1 x ON x.AutoID = g.firstId\n"
             "WHERE round(g.net, 2) <> 0")
                                  .arg(L, baseLine, which, elements);
         run(insertSelect(L, pzlines::Tail::A, v, false, from), {});
