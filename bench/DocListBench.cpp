@@ -172,7 +172,9 @@ void Lines(benchmark::State &state, bench::Engine e) {
     int pass = 0;
     for (auto _ : state) {
         if (!modpz::MakeBillList({}, {}, {}, {})) state.SkipWithError("bill list failed");
+        state.PauseTiming();  // the user's ticks
         c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
+        state.ResumeTiming();
         db::Transaction tx(c);
         modpz::MakeSelectBills(true);
         modpz::MakePzLines(true);

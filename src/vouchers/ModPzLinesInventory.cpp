@@ -62,6 +62,9 @@ void MakeInventoryLines(bool) {
     const Ctx c;
     db::requirePlainIdentifier(c.table);
     db::requirePlainIdentifier(c.sel);
+    // the selection was filled just now: the planner learns its size and keys before the
+    // builders join through it
+    run(QStringLiteral("ANALYZE ") + c.sel, {});
     const QString S = QString::fromLatin1(lineparts::S);
     const QString direct = lit("直接材料"), stock = lit("存货"), outsourced = lit("委外加工材料费");
     const QString Qd = QStringLiteral("s.iAInQuantity"), Qc = QStringLiteral("s.iAOutQuantity");
