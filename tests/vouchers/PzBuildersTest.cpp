@@ -593,7 +593,7 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
     // every kind of document gave lines
     QStringList codes;
     for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM %1 ORDER BY cVouCode").arg(lines)).rows()) codes << r.value(0).toString();
-    EXPECT_EQ(codes, (QStringList{"BL-CK01", "BL-CY21", "BL-FH05", "BL-FP26", "BL-JG22", "BL-QM24", "BL-TS02", "BL-TZ20", "BL-TZ66", "BL-WT06",
+    EXPECT_EQ(codes, (QStringList{"BL-CK01", "BL-CY21", "BL-FH05", "BL-FP26", "BL-JG22", "BL-QM30", "BL-TS02", "BL-TZ20", "BL-TZ66", "BL-WT06",
                                   "BL-ZC25", "BL-ZY32", "CK-0001", "DR-0001", "TS-0001"}));
     auto of = [&](const char *code) {
         QStringList out;
