@@ -1,6 +1,7 @@
-// Documents without voucher at 10,000 and 20,000 costed documents: the bill list and the
-// selection of every listed row, against the plain-SQL floor that writes the same rows by one
-// INSERT ... SELECT each into tables of the same columns, in one transaction, on the same engine.
+// Documents without voucher at 10,000 and 20,000 costed documents: the bill list, the
+// selection of every listed row and the voucher lines of all builders, against the plain-SQL
+// floor that writes the same rows by one INSERT ... SELECT each into tables of the same
+// columns, in one transaction, on the same engine.
 #include "BenchDb.h"
 #include "DocListData.h"
 
@@ -9,6 +10,9 @@
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
 #include "vouchers/ModPz.h"
+#include "vouchers/PzLinesTable.h"
+
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +59,9 @@ db::Connection &use(bench::Engine e, int n) {
     s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), kYear, QDate(kYear, 12, 20));
     s.strSessionNo = QStringLiteral("1");
     if (d.storedDocuments != n) {
+        std::fprintf(stderr, "[%s] writing %d documents...\n", qPrintable(bench::engineName(e)), n);
         d.rows = bench::writeDocuments(*conn, kYear, n);
+        std::fprintf(stderr, "[%s] %d ledger and goods-shipped rows written\n", qPrintable(bench::engineName(e)), d.rows);
         d.storedDocuments = n;
     }
     return *conn;
@@ -74,8 +80,7 @@ void BillList(benchmark::State &state, bench::Engine e) {
 
 // The rows the bill list holds, with the same names through the same joins, written by one
 // plain INSERT ... SELECT per source statement into a table of the same columns.
-void BillListFloor(benchmark::State &state, bench::Engine e) {
-    db::Connection &c = use(e, int(state.range(0)));
+void writeListFloor(db::Connection &c) {
     const QString cols = QStringLiteral("dKeepDate, dVouDate, cVouchName, cVouCode, cWhName, cRdName, cAccounter, cVouType, "
                                         "cWhcode, cRdCode, cAccDepName, cAccDepCode, cDepCode, cBusCode, MainID, id, cBusTypeDis, "
                                         "cWhValueStyleDis, cSource, iSrcID, iRdsID, cBusType, cMemo");
@@ -90,8 +95,7 @@ void BillListFloor(benchmark::State &state, bench::Engine e) {
             .arg(QString::fromLatin1(t));
     };
     const QString locale = modpz::LocaleId();
-    for (auto _ : state) {
-        db::Transaction tx(c);
+    {
         c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_list"));
         c.execute(QStringLiteral("CREATE TABLE floor_list (AutoID INTEGER, bSel INTEGER DEFAULT 0, dKeepDate VARCHAR(10), "
                                  "dVouDate VARCHAR(10), cVouchName VARCHAR(255), cVouCode VARCHAR(40), cWhName VARCHAR(255), "
@@ -117,6 +121,14 @@ void BillListFloor(benchmark::State &state, bench::Engine e) {
                                      "WHERE s.iYear = ? AND s.cPZID IS NULL AND s.bPZ = 1")
                           .arg(cols, names("s")),
                       {locale, locale, locale, kYear});
+    }
+}
+
+void BillListFloor(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = use(e, int(state.range(0)));
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        writeListFloor(c);
         tx.commit();
     }
     state.counters["rows"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM floor_list")).toInt();
@@ -153,10 +165,79 @@ void SelectionFloor(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM floor_sel")).toInt();
 }
 
+// Bill list, selection of every listed row and the voucher lines of all builders, as the
+// confirm builds them (the settlement checks left out: they are the selection's own).
+void Lines(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = use(e, int(state.range(0)));
+    int pass = 0;
+    for (auto _ : state) {
+        if (!modpz::MakeBillList({}, {}, {}, {})) state.SkipWithError("bill list failed");
+        state.PauseTiming();  // the user's ticks
+        c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
+        state.ResumeTiming();
+        db::Transaction tx(c);
+        modpz::MakeSelectBills(true);
+        modpz::MakePzLines(true);
+        tx.commit();
+        std::fprintf(stderr, "[%s] %d documents: lines built (pass %d)\n", qPrintable(bench::engineName(e)), int(state.range(0)), ++pass);
+    }
+    state.counters["lines"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + session().strMakePzTable).toInt();
+}
+
+// The floor of Lines: the bill list and selection floors, then per source row two lines (its
+// inventory and counter side) and two per non-zero cost element, written by plain
+// INSERT ... SELECT through the same archive joins into a table of the lines' columns.
+void LinesFloor(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = use(e, int(state.range(0)));
+    const QString cols = QStringLiteral(
+        "bSel, cVouType, cVouTypeName, cVouCode, strCodeTypeDis, strCodeType, iDebitPrice, iCreditPrice, iDebitQuantity, "
+        "iCreditQuantity, iQvSubID, iRdsID, bCodeFlag, cInvCode, cInvName, cDepCode, cDepName, cPersonCode, cPersonName, cCusCode, "
+        "cCusName, cVouDate, cBusType, bRdFlag, cWhCode, cRdCode, cMemo, cSource, cInvAddCode, cInvStd, iOriVouID, iOriVouAutoID, cOriVouType");
+    auto values = [](const char *a, const char *amount, const char *type) {
+        return QStringLiteral("b.bSel, b.cVouType, b.cVouchName, b.cVouCode, %3, %3, CASE WHEN k.n = 1 THEN %2 END, "
+                              "CASE WHEN k.n = 2 THEN %2 END, %1.iAInQuantity, %1.iAOutQuantity, %1.AutoID, %1.ID, k.n, %1.cInvCode, "
+                              "inv.cInvName, dep.cDepCode, dep.cDepName, per.cPersonCode, per.cPersonName, cus.cCusCode, cus.cCusName, "
+                              "%1.dVouDate, b.cBusType, %1.bRdFlag, %1.cWhCode, %1.cRdCode, %1.cMemo, b.cSource, inv.cInvAddCode, inv.cInvStd, "
+                              "%1.iPZID, %1.ID, %1.cVouType")
+            .arg(QString::fromLatin1(a), QString::fromLatin1(amount), QString::fromLatin1(type));
+    };
+    auto from = [](const char *ledger, const char *split, const char *key, const char *source, const QString &joins) {
+        return QStringLiteral("FROM floor_sel b JOIN %1 s ON s.AutoID = b.iSrcID JOIN %2 st ON st.%3 = s.AutoID %5"
+                              "CROSS JOIN (SELECT 1 AS n UNION ALL SELECT 2) k "
+                              "LEFT JOIN Inventory inv ON inv.cInvCode = s.cInvCode LEFT JOIN Department dep ON dep.cDepCode = s.cAccDep "
+                              "LEFT JOIN Person per ON per.cPersonCode = s.cPersonCode LEFT JOIN Customer cus ON cus.cCusCode = s.cCusCode "
+                              "WHERE b.cSource = '%4' AND s.iYear = ? AND s.cPZID IS NULL")
+            .arg(QString::fromLatin1(ledger), QString::fromLatin1(split), QString::fromLatin1(key), QString::fromLatin1(source), joins);
+    };
+    const QString elements = QStringLiteral("CROSS JOIN (SELECT 1 AS e UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) el ");
+    const QString elementAmount = QStringLiteral("CASE el.e WHEN 1 THEN st.fLaborStdPrice WHEN 2 THEN st.fManuFixPrice WHEN 3 THEN st.fManuVarPrice ELSE st.fOmPrice END");
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        writeListFloor(c);
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_sel"));
+        c.execute(QStringLiteral("CREATE TABLE floor_sel AS SELECT * FROM floor_list WHERE 1 = 0"));
+        c.execute(QStringLiteral("INSERT INTO floor_sel SELECT * FROM floor_list"));
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_lines"));
+        c.execute(QStringLiteral("CREATE TABLE floor_lines (%1)").arg(pzlines::ColumnsDdl(c.engine())));
+        for (const auto &[ledger, split, key, source] : {std::tuple{"Qv_Subsidiary", "Qv_Subsidiary_STSub", "iQvSubID", "Sub"},
+                                                         std::tuple{"Qv_EnSubsidiary", "Qv_EnSubsidiary_STSub", "iQvEnSubID", "En"}}) {
+            c.execute(QStringLiteral("INSERT INTO floor_lines (%1) SELECT %2 %3")
+                          .arg(cols, values("s", "st.fInvStdPrice", "'x'"), from(ledger, split, key, source, QString())),
+                      {kYear});
+            c.execute(QStringLiteral("INSERT INTO floor_lines (%1) SELECT %2 %3 AND COALESCE(%4, 0) <> 0")
+                          .arg(cols, values("s", qPrintable(elementAmount), "'e'"), from(ledger, split, key, source, elements), elementAmount),
+                      {kYear});
+        }
+        tx.commit();
+    }
+    state.counters["lines"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM floor_lines")).toInt();
+}
+
 void registerAll(bench::Engine e) {
     const std::string tag = bench::engineName(e).toStdString();
     for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"BillList", BillList}, {"BillListFloor", BillListFloor}, {"Selection", Selection}, {"SelectionFloor", SelectionFloor}}) {
+             {"BillList", BillList}, {"BillListFloor", BillListFloor}, {"Selection", Selection}, {"SelectionFloor", SelectionFloor},
+             {"Lines", Lines}, {"LinesFloor", LinesFloor}}) {
         benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
             ->Arg(10000)
             ->Arg(20000)

@@ -5,7 +5,10 @@ namespace bench {
 int writeDocuments(db::Connection &c, int year, int n) {
     db::Transaction tx(c);
     for (const char *t : {"Qv_Subsidiary", "Qv_EnSubsidiary", "RdRecords01", "RdRecords08", "RdRecords09", "RdRecords11",
-                          "RdRecords32", "DispatchLists", "JustInVouch"})
+                          "RdRecords32", "DispatchLists", "JustInVouch",
+                          // voucher-line kinds
+                          "Qv_Subsidiary_STSub", "Qv_EnSubsidiary_STSub", "JustInVouchs", "PurBillVouch", "PurBillVouchs",
+                          "yk_drawback", "yk_drawbackdetailex", "Qv_DecReady", "Qv_DecReadys"})
         c.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
     db::Statement sub(c, QStringLiteral(
         "INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cBusCode, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, "
@@ -38,7 +41,7 @@ int writeDocuments(db::Connection &c, int year, int n) {
                          rd ? none : QVariant(amount), pz});
             ++rows;
         };
-        switch (i % 6) {
+        switch (i % 12) {
         case 0:
             line("RdRecords01", "ID", head, lineId);
             line("RdRecords01", "ID", head, lineId + 1);
@@ -63,13 +66,77 @@ int writeDocuments(db::Connection &c, int year, int n) {
             c.execute(QStringLiteral("INSERT INTO JustInVouch (ID, cJVCode, cVouchType) VALUES (?, ?, '20')"), {head, code});
             ledger(1, "普通采购", none, "20", lineId, "101");
             break;
-        default:
+        case 5:
             line("DispatchLists", "DLID", head, lineId);
             en.execute({code, head, lineId, day, day, year, month, head, QStringLiteral("0201001"), qty, amount, pz});
             ++rows;
             break;
+        // voucher-line kinds: an instalment dispatch, a variance adjustment, direct shipments,
+        // a sales invoice settling goods shipped, a goods-shipped credit adjustment, an export
+        // refund or a write-down provision
+        case 6:
+            ledger(0, "分期收款", none, "05", lineId, "201");
+            break;
+        case 7:
+            c.execute(QStringLiteral("INSERT INTO JustInVouch (ID, cJVCode, cVouchType, cBusType, iJustType) VALUES (?, ?, '21', '差异调整', 0)"),
+                      {head, code});
+            ledger(0, "差异调整", none, "21", lineId, "202");
+            break;
+        case 8:
+            ledger(0, "直运销售", none, "32", lineId, "201");
+            c.execute(QStringLiteral("INSERT INTO PurBillVouch (PBVID, cPBVCode, cBusType, cVenCode) VALUES (?, ?, '直运采购', '0001')"),
+                      {head, code});
+            c.execute(QStringLiteral("INSERT INTO PurBillVouchs (ID, PBVID, cInvCode, iPBVQuantity, iMoney, bCosting, cbAccounter) "
+                                     "VALUES (?, ?, '0101001', ?, ?, 1, 'bench')"),
+                      {lineId + 1, head, qty, amount});
+            ledger(1, "直运采购", none, "25", lineId + 1, "101");
+            break;
+        case 9:
+        case 10: {
+            const bool adjustment = i % 12 == 10;
+            if (adjustment) {
+                c.execute(QStringLiteral("INSERT INTO JustInVouch (ID, cJVCode, cVouchType, cBusType) VALUES (?, ?, '66', '委托代销')"), {head, code});
+                c.execute(QStringLiteral("INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode) VALUES (?, ?, ?, '0201001')"), {lineId, head, code});
+            }
+            c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, OutID, dVouDate, dKeepDate, iYear, iMonth, "
+                                     "iPZID, bPZ, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iAOutPrice, "
+                                     "cAccounter, cMemo, cPZID) VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, '05', '04', '04', '201', '0201001', "
+                                     "'0001', ?, ?, 'bench', ?, ?)"),
+                      {adjustment ? QStringLiteral("委托代销") : QStringLiteral("普通销售"), code, head, lineId, day, day, year, month, head,
+                       adjustment ? QStringLiteral("66") : QStringLiteral("26"), qty, amount,
+                       adjustment ? QVariant(QStringLiteral("标准成本计算")) : none, pz});
+            ++rows;
+            break;
+        }
+        default:
+            if (i % 24 == 11) {
+                c.execute(QStringLiteral("INSERT INTO yk_drawback (ID, cVouchType, cCode, dDate, cDepCode, iState) VALUES (?, 'Yk63', ?, ?, '04', 2)"),
+                          {head, code, day});
+                c.execute(QStringLiteral("INSERT INTO yk_drawbackdetailex (ID, InvoiceAutoID, cInvCode, cCusCode, cSTCode, cBusType, "
+                                         "fDrbTaxMoney, fVatMoney, fExciseMoney, fDrQty) VALUES (?, ?, '0201002', '0002', '02', '普通销售', ?, ?, ?, ?)"),
+                          {head, lineId, amount * 0.17, amount * 0.13, i % 48 == 11 ? QVariant(amount * 0.05) : none, qty});
+            } else {
+                c.execute(QStringLiteral("INSERT INTO Qv_DecReady (ID, cDecCode, cVouchType, dDate, cDepCode, cMaker, cVeriPerson, dVeriDate) "
+                                         "VALUES (?, ?, '47', ?, '04', 'bench', 'bench', ?)"),
+                          {head, code, day, day});
+                c.execute(QStringLiteral("INSERT INTO Qv_DecReadys (ID, cWhCode, cInvCode, iThisPrice, iThisRePrice) VALUES (?, '05', '0201002', ?, ?)"),
+                          {head, amount, i % 48 == 23 ? QVariant(amount / 2) : QVariant(0)});
+            }
+            ++rows;
+            break;
         }
     }
+    // standard-cost splits: material at the costed amount, labour and manufacturing on issues and
+    // dispatches, price differences on variance adjustments and goods-shipped credit adjustments
+    c.execute(QStringLiteral(
+        "INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdPrice, fLaborStdCost, fLaborStdPrice, fManuFixCost, fManuFixPrice, fInvPriceDif, "
+        "fLbrQuanDif) SELECT AutoID, COALESCE(iAInPrice, iAOutPrice), "
+        "CASE WHEN cVouType IN ('11', '05') THEN 1 END, CASE WHEN cVouType IN ('11', '05') THEN COALESCE(iAOutQuantity, 0) END, "
+        "CASE WHEN cVouType = '11' THEN 0.5 END, CASE WHEN cVouType = '11' THEN round(COALESCE(iAOutQuantity, 0) * 0.5, 2) END, "
+        "CASE WHEN cVouType = '21' THEN -1.5 END, CASE WHEN cVouType = '21' THEN 2 END FROM Qv_Subsidiary"));
+    c.execute(QStringLiteral(
+        "INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvStdPrice, fLaborStdPrice, fInvPriceDif) SELECT AutoID, iAOutPrice, "
+        "CASE WHEN cVouType = '26' THEN COALESCE(iAOutQuantity, 0) END, CASE WHEN cVouType = '66' THEN -2 END FROM Qv_EnSubsidiary"));
     tx.commit();
     c.execute(QStringLiteral("ANALYZE"));
     return rows;

@@ -389,3 +389,44 @@ INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '白色', 'W');
 INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '蓝色', 'B');
 INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '黑色', 'K');
 INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, dEDate) VALUES ('0101009', '旧型号钢板', 'GB-OLD', '0101', 'Q195 4mm', 'JXHGB', '01', '全月平均法', 1, '2000-01-01');
+-- ---------------------------------------------------------------------------
+-- Voucher-line builders: documents of the year at standard cost for each kind of
+-- line, none vouchered: a material issue and dispatches with labour and
+-- manufacturing elements, a receipt adjustment with its price difference, a
+-- hand-made variance adjustment, a price adjustment, a period-end row with an
+-- outsourcing fee, direct-shipment sales and purchases, a sales invoice
+-- settling goods shipped, a goods-shipped credit adjustment and an export
+-- refund with excise.
+-- ---------------------------------------------------------------------------
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('06', '委托代销发货单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('21', '出库调整单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('22', '价格调整单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('25', '采购发票');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('66', '发出商品调整单');
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cPersonCode, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (0, '领料', 'BL-CK01', 1101, 1100, '{{YEAR}}-05-06', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '11', '05', '0301', '0301', '202', '0201001', NULL, 2, 100, 200, '张伟', 0, 1, 0);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fLaborStdCost, fManuFixCost, fInvStdPrice, fLaborStdPrice, fManuFixPrice) SELECT AutoID, 80, 10, 5, 160, 20, 10 FROM Qv_Subsidiary WHERE cVouCode = 'BL-CK01';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (0, '分期收款', 'BL-FH05', 1102, 1102, '{{YEAR}}-05-08', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '05', '05', '04', '04', '201', '0201001', '0001', 1, 100, 100, '张伟', 0, 1, 1);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fLaborStdCost, fManuVarCost, fInvStdPrice, fLaborStdPrice, fManuVarPrice) SELECT AutoID, 80, 12, 8, 80, 12, 8 FROM Qv_Subsidiary WHERE cVouCode = 'BL-FH05';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (0, '委托代销', 'BL-WT06', 1103, 1103, '{{YEAR}}-05-09', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '06', '05', '04', '04', '201', '0201001', '0002', 1, 100, 100, '张伟', 0, 1, 1);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fLaborStdCost, fInvStdPrice, fLaborStdPrice) SELECT AutoID, 90, 10, 90, 10 FROM Qv_Subsidiary WHERE cVouCode = 'BL-WT06';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAInPrice, iDebitDifCost, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (1, '普通采购', 'BL-TZ20', 1104, 1104, '{{YEAR}}-05-10', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '20', '05', '02', '02', '101', '0201001', 5, 5, '张伟', 0, 1, 0);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdPrice) SELECT AutoID, 0 FROM Qv_Subsidiary WHERE cVouCode = 'BL-TZ20';
+INSERT INTO JustInVouch (ID, cJVCode, cVouchType, cBusType, iJustType) VALUES (1121, 'BL-CY21', '21', '差异调整', 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAOutPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (0, '差异调整', 'BL-CY21', 1105, 1121, '{{YEAR}}-05-11', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '21', '05', '0301', '0301', '202', '0201001', 3, '张伟', 0, 1, 0);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvPriceDif, fLbrQuanDif, fManuFixPriceDif) SELECT AutoID, -5, 2, 6 FROM Qv_Subsidiary WHERE cVouCode = 'BL-CY21';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (1, '普通采购', 'BL-JG22', 1106, 1106, '{{YEAR}}-05-12', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '22', '05', '02', '02', '101', '0201001', 7, '张伟', 0, 1, 0);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdPrice) SELECT AutoID, 7 FROM Qv_Subsidiary WHERE cVouCode = 'BL-JG22';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, iAInQuantity, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (1, '期末处理', 'BL-QM30', 1107, 1107, '{{YEAR}}-05-31', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '30', '05', '02', '02', '101', '0201001', 1, 30, '张伟', 0, 1, 0);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fOmCost, fInvStdPrice, fOmPrice) SELECT AutoID, 4, 30, 4 FROM Qv_Subsidiary WHERE cVouCode = 'BL-QM30';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (0, '直运销售', 'BL-ZY32', 1108, 1108, '{{YEAR}}-05-13', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '32', '05', '04', '04', '201', '0201002', '0001', 2, 40, 80, '张伟', 0, 1, 1);
+INSERT INTO PurBillVouch (PBVID, cPBVCode, cPBVBillType, cBusType, cVenCode, cPBVVerifier) VALUES (1109, 'BL-ZC25', '01', '直运采购', '0001', '张伟');
+INSERT INTO PurBillVouchs (ID, PBVID, cInvCode, iPBVQuantity, iMoney, bCosting, cbAccounter) VALUES (1109, 1109, '0201002', 2, 76, 1, '张伟');
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cVenCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale) VALUES (1, '直运采购', 'BL-ZC25', 1109, 1109, '{{YEAR}}-05-13', '{{YEAR}}-05-31', {{YEAR}}, 5, {{YEAR}}05, '25', '05', '02', '02', '101', '0201002', '0001', 2, 38, 76, '张伟', 0, 1, 0);
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, InID, OutID, dVouDate, dKeepDate, iYear, iMonth, iPZID, bPZ, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iAOutPrice, cAccounter) VALUES (0, '普通销售', 'BL-FP26', 1110, NULL, 1110, '{{YEAR}}-06-05', '{{YEAR}}-06-30', {{YEAR}}, 6, 1110, 1, '26', '05', '04', '04', '201', '0201001', '0001', 1, 130, '张伟');
+INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvStdPrice, fLaborStdPrice, fManuFixPrice) SELECT AutoID, 100, 20, 10 FROM Qv_EnSubsidiary WHERE cVouCode = 'BL-FP26';
+INSERT INTO JustInVouch (ID, cJVCode, cVouchType, cBusType) VALUES (1111, 'BL-TZ66', '66', '委托代销');
+INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode) VALUES (1111, 1111, 'BL-TZ66', '0201001');
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, InID, OutID, dVouDate, dKeepDate, iYear, iMonth, iPZID, bPZ, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iAOutPrice, cAccounter, cMemo) VALUES (0, '委托代销', 'BL-TZ66', 1111, NULL, 1111, '{{YEAR}}-06-20', '{{YEAR}}-06-30', {{YEAR}}, 6, 1111, 1, '66', '05', '04', '04', '201', '0201001', '0002', 1, -5, '张伟', '标准成本计算');
+INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvPriceDif, fInvStdPrice) SELECT AutoID, -5, 95 FROM Qv_EnSubsidiary WHERE cVouCode = 'BL-TZ66';
+INSERT INTO yk_drawback (cVouchType, cCode, dDate, cDepCode, iState) VALUES ('Yk63', 'BL-TS02', '{{YEAR}}-09-20', '04', 2);
+INSERT INTO yk_drawbackdetailex (ID, InvoiceAutoID, cInvCode, cCusCode, cSTCode, cBusType, fDrbTaxMoney, fVatMoney, fExciseMoney, fDrQty) SELECT ID, 8802, '0201002', '0002', '02', '普通销售', 170, 130, 25, 3 FROM yk_drawback WHERE cCode = 'BL-TS02';

@@ -838,17 +838,7 @@ bool ConfirmSelection(bool linkBills, const QString &caption) {
 namespace {
 
 // The line builders and fillers; each adds its lines when its own work is built.
-void MakeInventoryLines(bool) {}
-void MakeCounterLines() {}
-void MakeProvisionLines() {}
-void MakeGoodsShippedLines() {}
-void MakeCostElementLines() {}
-void MakeDirectSaleInvLines() {}
-void MakeDirectSaleOppLines() {}
-void MakeDirectPurInvLines() {}
 void MakeDirectPurTaxLines() {}
-void MakeEnStdDifLines() {}
-void MakeDrawbackLines() {}
 void FillPzAccounts() {}
 void SetItemClassCh() {}
 

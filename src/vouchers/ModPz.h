@@ -73,6 +73,20 @@ void MakePzLines(bool linkBills);
 // warnings and the refusal shown, and "Qv3020" released on a refusal.
 bool CheckPurSettle(bool linkBills, const QString &caption);
 
+// Voucher-line builders: inventory, counter, provision, goods-shipped, cost-element,
+// direct-shipment, standard-cost difference and export-refund lines, each a step of MakePzLines
+// that appends to the session's lines table from its selection; they raise on a database error.
+void MakeInventoryLines(bool linkBills);
+void MakeCounterLines();
+void MakeProvisionLines();
+void MakeGoodsShippedLines();
+void MakeCostElementLines();
+void MakeDirectSaleInvLines();
+void MakeDirectSaleOppLines();
+void MakeDirectPurInvLines();
+void MakeEnStdDifLines();
+void MakeDrawbackLines();
+
 // Names of the line builders and fillers in the order MakePzLines runs them.
 QStringList PzLineSteps();
 

@@ -669,13 +669,16 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     QStringList rows;
     for (const auto &r : c.query(QStringLiteral("SELECT cSource, cVouCode FROM %1 ORDER BY cSource, cVouCode, AutoID").arg(list)).rows())
         rows << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
-    EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/FH-0001", "En/FH-0001", "En/FH0001", "En/FH0001", "Sub/CK-0001", "Sub/QT-0008",
-                                 "Sub/QT-0009", "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/TZ-0001", "Yk/TS-0001"}));
+    EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/BL-FP26", "En/BL-FP26", "En/BL-TZ66", "En/FH-0001", "En/FH-0001",
+                                 "En/FH0001", "En/FH0001", "Sub/BL-CK01", "Sub/BL-CY21", "Sub/BL-FH05", "Sub/BL-JG22", "Sub/BL-QM30",
+                                 "Sub/BL-TZ20", "Sub/BL-WT06", "Sub/BL-ZC25", "Sub/BL-ZY32", "Sub/CK-0001", "Sub/QT-0008", "Sub/QT-0009",
+                                 "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/TZ-0001", "Yk/BL-TS02", "Yk/TS-0001"}));
     // the settled receipt with its whole settlement passes; its vouchered sibling line is added
     c.execute(QStringLiteral("UPDATE %1 SET bSel = 1 WHERE cVouCode = 'RK-0001'").arg(list));
     ASSERT_TRUE(ConfirmSelection(true, kCaption)) << boxes.lastText().toStdString();
     EXPECT_GT(testdb::count(c, session().strSelectBillsTable), countOf(QStringLiteral("cVouCode = 'RK-0001'")));
-    EXPECT_EQ(testdb::count(c, session().strMakePzTable), 0);
+    EXPECT_GT(testdb::count(c, session().strMakePzTable), 0);
+    EXPECT_EQ(testdb::count(c, session().strMakePzTable, QStringLiteral("cVouCode <> 'RK-0001'")), 0);
     // the receipt whose settlement has an unverified invoice with a clue is refused
     c.execute(QStringLiteral("UPDATE %1 SET bSel = CASE WHEN cVouCode = 'RK-0002' THEN 1 ELSE 0 END").arg(list));
     EXPECT_FALSE(ConfirmSelection(true, kCaption));

@@ -1,0 +1,221 @@
+#include "vouchers/PzLineParts.h"
+
+#include "common/Session.h"
+
+#include <QSet>
+
+#include <stdexcept>
+
+namespace ledgerwick::modpz::lineparts {
+
+namespace {
+
+QString lower(const QString &s) { return s.toLower(); }
+
+const QStringList kHeadDefines = {"cDefine1",  "cDefine2",  "cDefine3",  "cDefine4",  "cDefine5",  "cDefine6",
+                                  "cDefine7",  "cDefine8",  "cDefine9",  "cDefine10", "cDefine11", "cDefine12",
+                                  "cDefine13", "cDefine14", "cDefine15", "cDefine16"};
+const QStringList kLineDefines = {"cDefine22", "cDefine23", "cDefine24", "cDefine25", "cDefine28",
+                                  "cDefine29", "cDefine30", "cDefine31", "cDefine32", "cDefine33"};
+
+// Columns whose NULL is not text.
+QString typeOf(const QString &column) {
+    static const QSet<QString> numeric = {"idebitprice", "icreditprice", "idebitquantity", "icreditquantity", "irate", "iformoney"};
+    static const QSet<QString> integer = {"iqvsubid", "irdsid",   "ijsdsid",  "bcodeflag", "brdflag",       "bcreatedegist", "ibg_ctrl",
+                                          "iorivouid", "iorivouautoid", "bsel", "cdefine5",  "cdefine15"};
+    static const QSet<QString> stamp = {"cdefine4", "cdefine6", "cvoudate"};
+    static const QSet<QString> real = {"cdefine7", "cdefine16"};
+    const QString c = lower(column);
+    if (numeric.contains(c)) return QStringLiteral("NUMERIC");
+    if (integer.contains(c)) return QStringLiteral("INTEGER");
+    if (stamp.contains(c)) return QStringLiteral("TIMESTAMP");
+    if (real.contains(c)) return QStringLiteral("DOUBLE PRECISION");
+    return QStringLiteral("VARCHAR(255)");
+}
+
+// Columns every line of a builder writes alike: empty texts, NULL currency and invoice keys.
+Values commonMapping() {
+    Values v;
+    for (const char *c : {"cDigest", "cCode", "cCodeName", "strClue", "cMoneyType", "cSScode"})
+        v.emplace_back(QString::fromLatin1(c), QStringLiteral("''"));
+    for (const char *c : {"strCodeTypeDis", "strCodeType", "iDebitPrice", "iCreditPrice", "iDebitQuantity", "iCreditQuantity",
+                          "bCodeFlag", "iJsdID", "iJsdsID", "iRate", "iForMoney"})
+        v.emplace_back(QString::fromLatin1(c), nullOf(QString::fromLatin1(c)));
+    v.emplace_back(QStringLiteral("bSel"), QStringLiteral("b.bSel"));
+    v.emplace_back(QStringLiteral("cVouType"), QStringLiteral("b.cVouType"));
+    v.emplace_back(QStringLiteral("cVouTypeName"), QStringLiteral("b.cVouchName"));
+    v.emplace_back(QStringLiteral("cVouCode"), QStringLiteral("b.cVouCode"));
+    v.emplace_back(QStringLiteral("cBusType"), QStringLiteral("b.cBusType"));
+    v.emplace_back(QStringLiteral("cSource"), QStringLiteral("b.cSource"));
+    v.emplace_back(QStringLiteral("bCreateDegist"), QStringLiteral("1"));
+    for (const auto &[col, expr] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"cInvName", "inv.cInvName"},       {"cInvAddCode", "inv.cInvAddCode"}, {"cInvStd", "inv.cInvStd"},
+             {"cDepCode", "dep.cDepCode"},       {"cDepName", "dep.cDepName"},       {"cPersonCode", "per.cPersonCode"},
+             {"cPersonName", "per.cPersonName"}, {"cCusCode", "cus.cCusCode"},       {"cCusName", "cus.cCusName"}})
+        v.emplace_back(QString::fromLatin1(col), QString::fromLatin1(expr));
+    return v;
+}
+
+// The columns a ledger row and a goods-shipped row share by name, from alias a.
+void rowColumns(Values &v, const QString &a) {
+    for (const QString &d : kHeadDefines + kLineDefines) v.emplace_back(d, a + QLatin1Char('.') + d);
+    for (const auto &[col, src] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"cInvCode", "cInvCode"}, {"cVouDate", "dVouDate"}, {"cItemClass", "cItem_class"}, {"cItemClassName", "cItemCName"},
+             {"cItemCode", "cItemCode"}, {"cItemName", "cName"}, {"cWhCode", "cWhCode"}, {"cRdCode", "cRdCode"},
+             {"cMemo", "cMemo"}, {"cOriVouType", "cVouType"}, {"iOriVouID", "iPZID"}})
+        v.emplace_back(QString::fromLatin1(col), a + QLatin1Char('.') + QString::fromLatin1(src));
+}
+
+const char *const kArchives = "LEFT JOIN Inventory inv ON inv.cInvCode = %1.cInvCode\n"
+                              "LEFT JOIN Department dep ON dep.cDepCode = %1.cAccDep\n"
+                              "LEFT JOIN Person per ON per.cPersonCode = %1.cPersonCode\n"
+                              "%2"
+                              "LEFT JOIN Customer cus ON cus.cCusCode = %1.cCusCode\n";
+
+} // namespace
+
+QString nullOf(const QString &column) { return QStringLiteral("CAST(NULL AS %1)").arg(typeOf(column)); }
+
+Values with(Values base, const Values &over) {
+    for (const auto &[col, expr] : over) {
+        bool found = false;
+        for (auto &[c, e] : base)
+            if (c.compare(col, Qt::CaseInsensitive) == 0) {
+                e = expr;
+                found = true;
+            }
+        if (!found) base.emplace_back(col, expr);
+    }
+    return base;
+}
+
+QString insertSelect(const QString &lines, pzlines::Tail tail, const Values &values, bool distinct, const QString &from,
+                     const QStringList &extraAfterRdFlag) {
+    const QStringList cols = pzlines::InsertHead() + extraAfterRdFlag + pzlines::InsertTail(tail);
+    QStringList exprs;
+    for (const QString &col : cols) {
+        const QString *expr = nullptr;
+        for (const auto &[c, e] : values)
+            if (c.compare(col, Qt::CaseInsensitive) == 0) expr = &e;
+        if (!expr) throw std::logic_error("voucher line column without value: " + col.toStdString());
+        exprs << *expr;
+    }
+    return QStringLiteral("INSERT INTO %1 (%2)\nSELECT %3%4\n%5")
+        .arg(lines, cols.join(QStringLiteral(", ")), distinct ? QStringLiteral("DISTINCT ") : QString(),
+             exprs.join(QStringLiteral(",\n  ")), from);
+}
+
+QString boundText() { return QStringLiteral("CAST(? AS VARCHAR(60))"); }
+
+Values ledgerMapping() {
+    Values v = commonMapping();
+    rowColumns(v, QStringLiteral("s"));
+    for (const auto &[col, expr] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"iQvSubID", "s.AutoID"},       {"iRdsID", "s.ID"},           {"iOriVouAutoID", "s.ID"},
+             {"cVenCode", "ven.cVenCode"},   {"cVenName", "ven.cVenName"}, {"bRdFlag", "s.bRdFlag"},
+             {"iBG_Ctrl", "s.iBG_Ctrl"},     {"cpurordercode", "s.cpurordercode"}, {"centrustordercode", "s.centrustordercode"},
+             {"cproordercode", "s.cproordercode"}, {"csaleordercode", "s.csaleordercode"}})
+        v.emplace_back(QString::fromLatin1(col), QString::fromLatin1(expr));
+    return v;
+}
+
+QString ledgerFrom(const QString &selection, const QString &joins) {
+    return QStringLiteral("FROM %1 b\nJOIN Qv_Subsidiary s ON s.AutoID = b.iSrcID\n").arg(selection) + joins +
+           QString::fromLatin1(kArchives).arg(QStringLiteral("s"), QStringLiteral("LEFT JOIN Vendor ven ON ven.cVenCode = s.cVenCode\n")) +
+           QStringLiteral("WHERE upper(b.cSource) = 'SUB' AND s.iYear = ?");
+}
+
+Values goodsShippedMapping() {
+    Values v = commonMapping();
+    rowColumns(v, QStringLiteral("e"));
+    for (const auto &[col, expr] : std::initializer_list<std::pair<const char *, QString>>{
+             {"iQvSubID", QStringLiteral("e.AutoID")}, {"iRdsID", QStringLiteral("e.OutID")}, {"iOriVouAutoID", QStringLiteral("e.OutID")},
+             {"cVenCode", nullOf(QStringLiteral("cVenCode"))}, {"cVenName", nullOf(QStringLiteral("cVenName"))},
+             {"bRdFlag", QStringLiteral("0")}})
+        v.emplace_back(QString::fromLatin1(col), expr);
+    return v;
+}
+
+QString goodsShippedFrom(const QString &selection, const QString &joins) {
+    return QStringLiteral("FROM %1 b\nJOIN Qv_EnSubsidiary e ON e.AutoID = b.iSrcID\n").arg(selection) + joins +
+           QString::fromLatin1(kArchives).arg(QStringLiteral("e"), QString()) +
+           QStringLiteral("WHERE upper(b.cSource) = 'EN' AND e.iYear = ? AND e.cPZID IS NULL");
+}
+
+QString standardMaterialJoin() { return QStringLiteral("LEFT JOIN Qv_Subsidiary_STSub st ON st.iQvSubID = s.AutoID\n"); }
+
+QString costElementsJoin(const QString &splitTable, const QString &keyColumn, const QString &of) {
+    return QStringLiteral("JOIN %1 el ON el.%2 = %3.AutoID\n"
+                          "CROSS JOIN (SELECT 1 AS n, '人工费用' AS cElement UNION ALL SELECT 2, '固定制造费用'\n"
+                          "  UNION ALL SELECT 3, '变动制造费用' UNION ALL SELECT 4, '委外加工费用') k\n")
+        .arg(splitTable, keyColumn, of);
+}
+
+QString elementCost() {
+    return QStringLiteral("CASE k.n WHEN 1 THEN el.fLaborStdCost WHEN 2 THEN el.fManuFixCost WHEN 3 THEN el.fManuVarCost "
+                          "ELSE el.fOmCost END");
+}
+
+QString elementAmount() {
+    return QStringLiteral("CASE k.n WHEN 1 THEN el.fLaborStdPrice WHEN 2 THEN el.fManuFixPrice WHEN 3 THEN el.fManuVarPrice "
+                          "ELSE el.fOmPrice END");
+}
+
+namespace {
+
+struct Item {
+    const char *name;
+    const char *column;
+};
+const std::vector<Item> &items(Family f) {
+    static const std::vector<Item> difference = {
+        {"材料量差", "fInvQuanDif"},
+        {"材料价差", "fInvPriceDif"},
+        {"人工费用效率差", "fLbrQuanDif"},
+        {"人工费用费率差", "fLbrPriceDif"},
+        {"耗用半成品人工差异", "fSemiLbrQuanDif"},
+        {"固定制造费用效率差", "fManuFixQuanDif"},
+        {"固定制造费用费率差", "fManuFixPriceDif"},
+        {"耗用半成品固定制造差异", "fSemiManuFixQuanDif"},
+        {"变动制造费用效率差", "fManuVarQuanDif"},
+        {"变动制造费用费率差", "fManuVarPriceDif"},
+        {"耗用半成品变动制造差异", "fSemiManuVarQuanDif"},
+        {"委外加工费差异", "fOmCostDif"},
+        {"耗用半成品委外加工费用差异", "fSemiOmQuanDif"},
+    };
+    static const std::vector<Item> standard = {
+        {"材料标准", "fInvStdPrice"},     {"人工标准", "fLaborStdPrice"}, {"固定制造标准", "fManuFixPrice"},
+        {"变动制造标准", "fManuVarPrice"}, {"委外加工标准", "fOmPrice"},
+    };
+    return f == Family::Difference ? difference : standard;
+}
+
+} // namespace
+
+QString itemsJoin(Family f, const QString &splitTable, const QString &keyColumn, const QString &of) {
+    QStringList kinds;
+    int n = 0;
+    for (const Item &i : items(f)) {
+        ++n;
+        kinds << (n == 1 ? QStringLiteral("SELECT %2 AS n, '%1' AS cItem") : QStringLiteral("SELECT %2, '%1'"))
+                     .arg(QString::fromUtf8(i.name))
+                     .arg(n);
+    }
+    return QStringLiteral("JOIN %1 sp ON sp.%2 = %3.AutoID\nCROSS JOIN (%4) k\n")
+        .arg(splitTable, keyColumn, of, kinds.join(QStringLiteral(" UNION ALL ")));
+}
+
+QString itemAmount(Family f) {
+    QString out = QStringLiteral("CASE k.n");
+    int n = 0;
+    for (const Item &i : items(f)) out += QStringLiteral(" WHEN %1 THEN sp.%2").arg(++n).arg(QString::fromLatin1(i.column));
+    return out + QStringLiteral(" END");
+}
+
+QString endsIn(const QString &x, const QString &suffix) {
+    return QStringLiteral("substr(%1, length(%1) - %2) = '%3'").arg(x).arg(suffix.size() - 1).arg(suffix);
+}
+
+void run(const QString &sql, const db::Params &params) { session().db().execute(sql, params); }
+
+} // namespace ledgerwick::modpz::lineparts

@@ -1,0 +1,72 @@
+// Query parts the voucher-line builders share: the column mapping of a detail-ledger row and of
+// a goods-shipped row, the derived sets of a standard-cost split (standard material amount,
+// cost elements, difference items, standard amounts) and the INSERT ... SELECT they are put in.
+// Only identifiers and fixed vocabulary are spliced; every caption and year is a bound value.
+#pragma once
+
+#include "db/Connection.h"
+#include "vouchers/PzLinesTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace ledgerwick::modpz::lineparts {
+
+// Column name -> SELECT expression; later entries replace earlier ones of the same name.
+using Values = std::vector<std::pair<QString, QString>>;
+
+// A NULL of the column's type (PostgreSQL gives an untyped NULL in a SELECT DISTINCT the type
+// text, which a numeric column refuses).
+QString nullOf(const QString &column);
+
+// base with every entry of over put in place of the same-named one.
+Values with(Values base, const Values &over);
+
+// INSERT INTO lines (head, extra, tail) SELECT [DISTINCT] values in that order; from is the rest of
+// the statement. A column without value is a programming error (std::logic_error).
+QString insertSelect(const QString &lines, pzlines::Tail tail, const Values &values, bool distinct, const QString &from,
+                     const QStringList &extraAfterRdFlag = {});
+
+// A bound caption as a text value of the type-column width.
+QString boundText();
+
+// Standard mapping of the ledger row s reached from the selection row b, with the archives
+// inv, dep, per, ven, cus joined by ledgerFrom; the line-type, amount, quantity and side
+// columns are NULL until a statement sets them.
+Values ledgerMapping();
+// FROM the selection, its ledger rows of the year (one ? after joins), the archives; joins
+// go between the ledger row and the archives, the statement's conditions follow with AND.
+QString ledgerFrom(const QString &selection, const QString &joins = {});
+
+// The goods-shipped row e reached from b, as goods-shipped lines carry it (tail B).
+Values goodsShippedMapping();
+// FROM the selection, its goods-shipped rows of the year (one ?), not vouchered; joins and
+// archives as ledgerFrom.
+QString goodsShippedFrom(const QString &selection, const QString &joins = {});
+
+// Standard material view: the split st of the ledger row, outer joined; S is its amount.
+QString standardMaterialJoin();
+inline const char *const S = "st.fInvStdPrice";
+
+// One row per cost element of the split of alias `of` (its key column given): element name
+// k.cElement, unit cost elementCost() and amount elementAmount() over the split el.
+QString costElementsJoin(const QString &splitTable, const QString &keyColumn, const QString &of);
+QString elementCost();
+QString elementAmount();
+
+// One row per difference item (13) or standard amount (5) of the split sp: name k.cItem and
+// amount itemAmount(family).
+enum class Family { Difference, Standard };
+QString itemsJoin(Family f, const QString &splitTable, const QString &keyColumn, const QString &of);
+QString itemAmount(Family f);
+
+// "x ends in suffix" as both engines read it.
+QString endsIn(const QString &x, const QString &suffix);
+
+// Runs one statement of a builder on the session's connection.
+void run(const QString &sql, const db::Params &params);
+
+} // namespace ledgerwick::modpz::lineparts
