@@ -846,11 +846,8 @@ void MakeCostElementLines() {}
 void MakeDirectSaleInvLines() {}
 void MakeDirectSaleOppLines() {}
 void MakeDirectPurInvLines() {}
-void MakeDirectPurTaxLines() {}
 void MakeEnStdDifLines() {}
 void MakeDrawbackLines() {}
-void FillPzAccounts() {}
-void SetItemClassCh() {}
 
 } // namespace
 
