@@ -417,6 +417,7 @@ INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', 'Yk', 1,
 INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', 'Yk', 2, 'cVouCode');
 INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('25', '采购发票');
 INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '直运采购', '2052', '直运采购');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '采购发票', '2052', '采购发票');
 -- An imported-currency receipt still estimated at the month's end.
 INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cRdCode, cDepCode, cVenCode, cAccounter, cExch_Name, iExchRate) VALUES (1, '01', '普通采购', '02', '{{YEAR}}-10-08', 'RK-USD', '101', '02', '0002', '张伟', '美元', 7.1);
 INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iUnitCost, iPrice, iOriCost, iOriMoney, cbAccounter, dbKeepDate) SELECT ID, '0101003', 1, 17750, 17750, 2500, 2500, '张伟', '{{YEAR}}-10-31' FROM RdRecord01 WHERE cCode = 'RK-USD';
