@@ -41,3 +41,6 @@ CREATE INDEX IF NOT EXISTS ix_wastage_sub_year ON Wastage_sub (iYear, CWSTCode);
 -- The unit cost in the document currency of a usage line, which the currency of an adjustment
 -- settling part of the usage reads.
 ALTER TABLE Mz_T_VMIUsedVouchs ADD COLUMN IF NOT EXISTS iOriCost NUMERIC(28,6);
+
+-- The currency of settled receipt lines finds their invoice line by the receipt line.
+CREATE INDEX IF NOT EXISTS ix_purbillvouchs_rds ON PurBillVouchs (RdsID);

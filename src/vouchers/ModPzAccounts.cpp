@@ -382,6 +382,8 @@ void SetCodeByLineType(const QString &lineType) {
 
 void FillPzAccounts() {
     const QString t = lines();
+    // the table is new and full: without statistics PostgreSQL plans its self-joins as if it held a row
+    if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + t);
     QStringList types;
     for (const auto &row : conn().query(QStringLiteral("SELECT DISTINCT strCodeTypeDis FROM %1 WHERE strCodeTypeDis IS NOT NULL").arg(t)).rows())
         types << row.value(0).toString();
