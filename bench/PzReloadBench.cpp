@@ -103,6 +103,8 @@ void Reload(benchmark::State &state, bench::Engine e) {
     controls::SuperGrid grid;
     grid.setCols(pz::kColCount);
     for (int col = 13; col < pz::kColCount; ++col) grid.setColWidth(col, col < 30 ? 1000 : 0);
+    grid.setMergeMode(3);  // as the workbench shows its lines
+    for (int col : {0, 2, 3, 4, 5}) grid.setMergeCol(col, true);
     grid.resize(1200, 800);
     grid.show();
     for (auto _ : state) {

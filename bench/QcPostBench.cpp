@@ -3,7 +3,8 @@
 // and a twentieth of the rows), against the plain-SQL floor: the same result rows (stamps,
 // estimates, reversals, layers, summary) written by plain INSERT ... SELECT and UPDATE on the
 // same engine. Each run happens inside a transaction that is rolled back afterwards, so every
-// run starts from the same data. Row counts: QC_POST_ROWS="10000,20000" overrides them.
+// run starts from the same data. Row counts: QC_POST_ROWS="10000,20000" overrides them. The undo
+// of the same posting is timed against its own floor (QcUndo, QcUndoFloor).
 #include "BenchDb.h"
 
 #include "apps/cli/InitDb.h"
@@ -11,6 +12,7 @@
 #include "db/DatabaseHelper.h"
 #include "host/HostLogin.h"
 #include "opening/QcPost.h"
+#include "opening/QcUndo.h"
 #include "options/OptionService.h"
 
 #include <benchmark/benchmark.h>
@@ -226,6 +228,46 @@ void Floor(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = n;
 }
 
+// The undo of a posting: the posting is made untimed inside the transaction, the undo timed.
+void undoFloorWrites(db::Connection &c) {
+    const QVariant begin = QStringLiteral("2024-03-01");
+    c.execute("DELETE FROM Qv_Summary WHERE iYear = ?", {kYear});
+    c.execute("DELETE FROM Qv_Valuationass WHERE iPreYear = 1 AND dIKeepDate >= ?", {begin});
+    c.execute("UPDATE Qv_Subsidiary SET cAccounter = NULL, cHandler = NULL, cMaker = NULL, dKeepDate = NULL, cPZID = NULL, "
+              "ValueID = NULL, ID = NULL, cVouCode = NULL WHERE iYear = ? AND iMonth = 0 AND cVouType = '34'",
+              {kYear});
+    c.execute("DELETE FROM Qv_Subsidiary WHERE iYear = ? AND cVouType IN ('33', '24')", {kYear});
+    c.execute("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 1 WHERE PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate < ?)",
+              {begin});
+    c.execute("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iYear = ?", {kYear});
+    c.execute("UPDATE RdRecords01 SET cbAccounter = NULL, dbKeepDate = NULL");
+    c.execute("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = NULL, dKeepDate = NULL");
+    c.execute("UPDATE AccInformation SET cValue = 'False' WHERE cSysID = 'Qv' AND cName = 'bKovin'");
+}
+
+void undoRun(benchmark::State &state, bench::Engine e, bool floor) {
+    const int n = int(state.range(0));
+    db::Connection &c = use(e, n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.BeginTrans();
+        qc::QcPost post(kYear);
+        if (!post.PostQc()) state.SkipWithError((post.message().key + QLatin1Char(' ') + post.failure()).toUtf8().constData());
+        state.ResumeTiming();
+        if (floor) undoFloorWrites(c);
+        else qc::QcUndo(kYear).UndoQcPost();
+        state.PauseTiming();
+        const int left = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType IN ('33', '24') OR cAccounter IS NOT NULL").toInt();
+        c.RollbackTrans();
+        if (left != 0) state.SkipWithError("the undo left posted rows");
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = n;
+}
+
+void Undo(benchmark::State &state, bench::Engine e) { undoRun(state, e, false); }
+void UndoFloor(benchmark::State &state, bench::Engine e) { undoRun(state, e, true); }
+
 void registerAll(bench::Engine e) {
     QList<int> sizes = {100000, 200000};
     const QString env = qEnvironmentVariable("QC_POST_ROWS");
@@ -235,7 +277,7 @@ void registerAll(bench::Engine e) {
     }
     const std::string tag = bench::engineName(e).toStdString();
     for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"QcPostFloor", Floor}, {"QcPost", Posting}}) {
+             {"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo}}) {
         auto *b = benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e);
         for (int s : sizes) b->Arg(s);
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

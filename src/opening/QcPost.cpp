@@ -1,5 +1,7 @@
 #include "opening/QcPost.h"
 
+#include "opening/QcChecks.h"
+
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
@@ -51,7 +53,8 @@ QString plannedCostOf(const QString &line) {
 
 } // namespace
 
-QcPost::QcPost(qint16 year) : year_(year) {}
+// A real posting re-prices the year's planned-price rows; a caller may put its own step in.
+QcPost::QcPost(qint16 year) : year_(year), reprice_([year](db::Connection &c) { RepriceQcRows(c, year); }) {}
 QcPost::~QcPost() = default;
 
 bool QcPost::optionIsTrue(const QString &value) {
@@ -209,23 +212,25 @@ bool QcPost::refusedBySales() {
 // not yet stamped get the posting's stamp, any row without a voucher code gets minus its AutoID,
 // and a row without a line id takes a negative code as its id.
 void QcPost::stampOpeningRows() {
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CASE WHEN COALESCE(cVouCode, '') = '' "
-                               "THEN CAST(-AutoID AS VARCHAR(20)) ELSE cVouCode END, "
-                               "ID = CASE WHEN ID IS NULL OR ID = 0 THEN -AutoID ELSE ID END FROM Inventory i "
-                               "WHERE i.cInvCode = Qv_Subsidiary.cInvCode AND i.cValueType IN ('个别计价法', '先进先出法', '后进先出法') "
-                               "AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.cAccounter IS NULL "
-                               "AND (COALESCE(Qv_Subsidiary.cVouCode, '') = '' OR Qv_Subsidiary.ID IS NULL OR Qv_Subsidiary.ID = 0)"),
-                {int(year_)});
-    const QString code = QStringLiteral("COALESCE(cVouCode, CAST(-AutoID AS VARCHAR(20)))");
+    // One pass over the year's opening rows: rewriting them twice costs a second copy of every
+    // row and index entry. Unstamped rows of specific identification, FIFO and LIFO first get
+    // their own row as document code and id where they lack one; then every row still missing a
+    // stamp, a code or an id gets them.
+    const QString special = QStringLiteral("(cAccounter IS NULL AND cInvCode IN (SELECT cInvCode FROM Inventory "
+                                           "WHERE cValueType IN ('个别计价法', '先进先出法', '后进先出法')))");
+    const QString ownCode = QStringLiteral("CAST(-AutoID AS VARCHAR(20))");
+    const QString code1 = QStringLiteral("(CASE WHEN %1 AND COALESCE(cVouCode, '') = '' THEN %2 ELSE cVouCode END)").arg(special, ownCode);
+    const QString id1 = QStringLiteral("(CASE WHEN %1 AND (ID IS NULL OR ID = 0) THEN -AutoID ELSE ID END)").arg(special);
+    const QString code = QStringLiteral("COALESCE(%1, %2)").arg(code1, ownCode);
     const QString unstamped = QStringLiteral("CASE WHEN cAccounter IS NULL THEN %1 ELSE %2 END");
     c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cPZID = %1, dKeepDate = %2, cAccounter = %3, cHandler = %4, cMaker = %5, "
-                               "cVouCode = %6, ID = CASE WHEN ID IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE ID END "
+                               "cVouCode = %6, ID = CASE WHEN %7 IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE %7 END "
                                "WHERE iMonth = 0 AND iYear = ? AND (cAccounter IS NULL OR cVouCode IS NULL OR ID IS NULL)")
                     .arg(unstamped.arg(QStringLiteral("'0'"), QStringLiteral("cPZID")),
                          unstamped.arg(c_->isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"), QStringLiteral("dKeepDate")),
                          unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cAccounter")),
                          unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code),
+                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, id1),
                 {db::dateParam(begin_), user_, user_, user_, int(year_)});
     c_->execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = ?, cAccounter = ?, cHandler = ?, cMaker = ? "
                                "WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL"),
@@ -575,6 +580,9 @@ void QcPost::openingBookkeeping() {
     // a connection table has no statistics, and PostgreSQL's planner would take it for a few rows
     if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE %1 (cInvCode, cWhCode, iMonth, cVouType)").arg(source));
     suite::Qv_ADDQCArea(*c_, source, basis_);
+    // Tables filled inside this transaction keep the statistics of their empty state: PostgreSQL
+    // would join tens of thousands of layers row by row (minutes at 100,000 opening rows).
+    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_SubsidiaryPreAss"));
     // a count that cannot be made refuses as well: the error ends the posting
     const int unstyled = c_->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_AccountArea WHERE cValueStyle IS NULL "
                                                    "AND substr(cBusType, 1, 2) <> '直运'"))
@@ -589,6 +597,7 @@ void QcPost::openingBookkeeping() {
         "dVouDate, ID, 0, dKeepDate, iAOutQuantity, iOutCost, iAOutPrice, NULL, NULL, NULL, bFlag, bMoneyFlag, %1, cInVouType, "
         "cVouType, 1 FROM Qv_SubsidiaryPreAss ORDER BY AutoID")
                     .arg(list(QStringLiteral("cFree%1"), 1, 10)));
+    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Valuationass"));
     // the newest layer made from each source layer (older carried-in layers point at themselves)
     c_->execute(QStringLiteral("UPDATE Qv_SubsidiaryPreAss SET valueid = g.id FROM (SELECT bakid, MAX(AutoID) AS id FROM Qv_Valuationass "
                                "WHERE iPreYear = 1 GROUP BY bakid) g WHERE g.bakid = Qv_SubsidiaryPreAss.AutoID"));
@@ -598,6 +607,9 @@ void QcPost::openingBookkeeping() {
 
     // the year's summary is rebuilt whole
     c_->execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {int(year_)});
+    // The stamps written above are invisible to PostgreSQL's statistics until they are gathered
+    // again: it would take the stamped rows for none and join the whole year row by row.
+    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Subsidiary (iYear, iMonth, cVouType, dKeepDate, cInvCode)"));
     const QString direct = QStringLiteral("CASE WHEN substr(qv.cBusType, 1, 2) = '直运' THEN 1 ELSE 0 END");
     QStringList groupFree;
     for (int i = 1; i <= 10; ++i) groupFree << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cFree%1 ELSE NULL END").arg(i);
@@ -629,6 +641,7 @@ void QcPost::openingBookkeeping() {
                          groupFree.join(QStringLiteral(", "))),
                 {int(year_), begin});
 
+    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE %1").arg(sum));
     QStringList refold;
     for (int i = 1; i <= 10; ++i) refold << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cfree%1 ELSE NULL END").arg(i);
     db::dropTableIfExists(*c_, sum1);

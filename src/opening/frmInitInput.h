@@ -101,6 +101,32 @@ public:
     controls::SuperGrid *Grid() const { return grid_; }
     controls::PlainToolbar *toolbar() const { return toolbar_; }
 
+    // ---- posting undo, checks before posting, fetch from stock (frmInitInputPosting.cpp) ----
+    // True = later business exists; undo only when False.
+    bool HasLaterBusiness();
+    // Inside the transaction the caller holds on the session connection; raises on failure.
+    void UndoQcPost();
+    // True = passes. A check whose query fails shows the error and refuses.
+    bool CheckSpecNoAmount();
+    bool CheckPlanNoCost();
+    bool CheckSpecNegative();
+    // flag 0: True when the chosen warehouse has unposted opening rows of the year (False when
+    // nothing could be fetched anyway); flag 1: they go, with the fetch's insert, in its transaction.
+    bool Existqcdate(int &flag);
+    // The chosen warehouse's opening balances from stock, or a box saying why there are none.
+    void GetFromKc();
+    void RepriceQcRows();
+    void RebuildQcStdSub();
+    bool RebuildCurrentStock(const QDate &dFrom);
+    int GetPeriodOfDate(const QDate &date);
+private:
+    void showProgress(const QString &stepKey);
+    bool checkPasses(bool pass, const QString &error);
+    bool deleteBeforeFetch_ = false;
+    QString lockCaption_;
+public:
+    // ---- end of posting undo, checks, fetch ----
+
 signals:
     void helpRequested(int contextId);
 

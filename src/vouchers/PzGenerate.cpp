@@ -249,6 +249,9 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
     db::Connection &c = ctx.db();
     const QString L = ctx.lines();
     const QString y = QString::number(ctx.year);
+    // A fresh lines table has no statistics: PostgreSQL would join its groups back to the lines
+    // by a nested loop (minutes at 10,000 documents) instead of a hash join.
+    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1").arg(L));
     if (merge) {
         // The whole table decides the layout once.
         const int rule = c.scalar(QStringLiteral("SELECT COALESCE(max(CASE WHEN lower(cSource) = 'jsd' THEN 2 "

@@ -16,15 +16,29 @@ FillResult FillLinesGrid(controls::SuperGrid &grid, db::Connection &c, const QSt
         return res;
     }
     const int n = lines.RecordCount();
-    QVector<controls::SuperRow> rows(n + 1);
-    for (int r = 0; r < n; ++r) {
-        QStringList &cells = rows[r].cells;
-        cells.reserve(kColCount);
-        const auto &src = lines.rows()[r];
-        for (int col = 0; col < kColCount; ++col) cells << CellText(src.value(col), col, quanDecimals);
+    if (n == 0) {
+        grid.setRows(2);
+        res.ok = true;
+        return res;
     }
-    rows[n].cells = QStringList(kColCount, QString());
-    grid.AppendRows(std::move(rows));
+    // one block fill for every line; the totals row follows
+    grid.setRows(n + 2);
+    grid.setRow(1);
+    grid.setCol(0);
+    grid.setRowSel(n);
+    grid.setColSel(kColCount - 1);
+    grid.FillFromRecordset(lines);
+    // amounts, quantities and dates in their shown form
+    static const int formatted[] = {ColDebit, ColCredit, ColDebitQty, ColCreditQty, ColForMoney, ColVouDate, 33, 35};
+    const auto &src = lines.rows();
+    for (int col : formatted)
+        for (int r = 0; r < n; ++r) {
+            const QVariant &v = src[r].at(col);
+            if (!v.isNull()) grid.gridModel()->rows[r].cells[col] = CellText(v, col, quanDecimals);
+        }
+    grid.gridModel()->cellsChanged(0, 0, n - 1, kColCount - 1);
+    grid.setRowSel(1);
+    grid.setColSel(0);
     if (n > 0) WriteTotals(grid, totalsLabel);
     res.ok = true;
     res.lines = n;

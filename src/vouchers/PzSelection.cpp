@@ -47,6 +47,18 @@ SqlCondition prefixOf(const QString &column, const QString &code) {
     return {db::likeCondition(column), {db::escapeLike(code) + QLatin1Char('%')}};
 }
 
+// The export refunds name customers, not their class: the class is read into its customers here.
+SqlCondition customersOfClass(const QString &cls) {
+    const SqlCondition like = prefixOf(QStringLiteral("cCCCode"), cls);
+    QStringList codes;
+    for (const auto &row : session().db().query(QStringLiteral("SELECT cCusCode FROM Customer WHERE ") + like.sql, like.values).rows())
+        codes << row.value(0).toString();
+    if (codes.isEmpty()) return {kNever, {}};
+    SqlCondition in = inList(QStringLiteral("yk_drawbackdetailex.cCusCode"), codes);
+    in.sql = kAnd + in.sql;
+    return in;
+}
+
 bool industrialEdition() {
     try {
         return GetAccInfoValue(QStringLiteral("Vx"), QStringLiteral("cSysVersion")).toString().trimmed() == QStringLiteral("工业");
@@ -103,9 +115,8 @@ FilterReading ReadFilter(filter::FilterObject &f) {
         } else if (name == QStringLiteral("Vendor.cVCCode")) {
             if (has) {
                 r.exClause.sql += kNever;
-                SqlCondition in = prefixOf(QStringLiteral("cVCCode"), val);
-                in.sql = QStringLiteral("qv_subsidiary.cVenCode IN (SELECT cVenCode FROM Vendor WHERE ") + in.sql + QLatin1Char(')');
-                add(r.vendorClause, kAnd, in);
+                // the ledger rows' vendor is joined where the list reads them
+                add(r.vendorClause, kAnd, prefixOf(QStringLiteral("Vendor.cVCCode"), val));
             }
         } else if (name == QStringLiteral("qv_subsidiary.cVenCode")) {
             if (has) {
@@ -114,11 +125,7 @@ FilterReading ReadFilter(filter::FilterObject &f) {
             }
         } else if (name == QStringLiteral("customer.cCCCode")) {
             item->LngGrouptoken = 3;
-            if (has) {
-                SqlCondition in = prefixOf(QStringLiteral("cCCCode"), val);
-                in.sql = QStringLiteral("yk_drawbackdetailex.cCusCode IN (SELECT cCusCode FROM Customer WHERE ") + in.sql + QLatin1Char(')');
-                add(r.exClause, kAnd, in);
-            }
+            if (has) add(r.exClause, QString(), customersOfClass(val));
         } else if (name == QStringLiteral("qv_subsidiary.cCusCode")) {
             item->LngGrouptoken = 3;
             if (has) add(r.exClause, QString(), SqlCondition{QStringLiteral(" AND yk_drawbackdetailex.cCusCode = ?"), {val}});

@@ -6,6 +6,8 @@
 #include "ledger/clsPZ.h"
 #include "messages/MessageService.h"
 
+#include <QSet>
+
 namespace ledgerwick {
 
 namespace {
@@ -122,15 +124,23 @@ void CheckPzSource(db::Connection &conn, const QString &linesTable, const QStrin
     const QString base = QStringLiteral("SELECT 1 FROM %1 Qv_Result LEFT JOIN %2 sTarTable ON sTarTable.%3 = Qv_Result.%4 "
                                         "WHERE %5 AND Qv_Result.strClue = ?")
                              .arg(linesTable, targetTable, keyColumn, lineColumn, lineCondition);
-    db::Params p = conditionParams;
+    // one pass answers both refusals: a missing source row, and one that carries another mark
+    db::Params p{groupId};
+    p << conditionParams;
     p << groupId;
-    if (!conn.query(base + QStringLiteral(" AND sTarTable.%1 IS NULL LIMIT 1").arg(keyColumn), p).isEmpty())
+    const auto found = conn.query(QStringLiteral("SELECT max(CASE WHEN sTarTable.%1 IS NULL THEN 1 ELSE 0 END), "
+                                                 "  max(CASE WHEN sTarTable.%1 IS NOT NULL AND sTarTable.%2 IS NOT NULL "
+                                                 "           AND sTarTable.%2 <> ? THEN 1 ELSE 0 END) ")
+                                      .arg(keyColumn, markColumn)
+                                      + base.mid(base.indexOf(QStringLiteral(" FROM "))),
+                                  p)
+                           .rows()
+                           .value(0);
+    if (found.value(0).toInt() == 1)
         throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
                                   messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.SourceDeleted"),
                                                                                        {documentName}));
-    db::Params q = p;
-    q << groupId << groupId;
-    if (!conn.query(base + QStringLiteral(" AND COALESCE(sTarTable.%1, ?) <> ? LIMIT 1").arg(markColumn), q).isEmpty())
+    if (found.value(1).toInt() == 1)
         throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
                                   messages::MessageService::instance().GetTextWithArgs(
                                       QStringLiteral("Y6.Qv.Pz.SourceVouchered"), {documentName}));
@@ -153,17 +163,34 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
 
     // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing.
     const auto kinds = c.query(QStringLiteral(
-        "SELECT max(CASE WHEN upper(cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'EN' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'SUB' AND cVouType IN ('05', '06', '5', '6', '3201') THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'ZY' AND strCodeType = '存货' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) = 'YK' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(cSource) IN ('SUB', 'JSD', 'ZY') AND strCodeType IN ('应付', '现付', '折扣', '结算', '运费') "
-        "      THEN 1 ELSE 0 END) "
-        "FROM %1 WHERE strClue = ?").arg(L), {G}).rows().value(0);
+        "SELECT max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'EN' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'SUB' AND L.cVouType IN ('05', '06', '5', '6', '3201') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'ZY' AND L.strCodeType = '存货' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'YK' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') AND L.strCodeType IN ('应付', '现付', '折扣', '结算', '运费') "
+        "      THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
+        "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType = '材料更新量差' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary_STSub t WHERE t.iQvSubID = L.iQvSubID) THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN EXISTS (SELECT 1 FROM bw_CO_SubsiDiary b WHERE b.Qv_AutoId = L.iQvSubID) THEN 1 ELSE 0 END), "
+        "  ',' || COALESCE(max(CASE WHEN s.cVouType = '01' THEN '01,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '08' THEN '08,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '09' THEN '09,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '10' THEN '10,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '11' THEN '11,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.cVouType = '32' THEN '32,' END), '') "
+        "FROM %1 L LEFT JOIN Qv_Subsidiary s ON s.AutoID = L.iQvSubID AND s.iYear = ? WHERE L.strClue = ?").arg(L), {ctx.year, G}).rows().value(0);
     const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,
                hasDispatch = kinds.value(2).toInt() == 1, hasZyStock = kinds.value(3).toInt() == 1,
                hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
+    // Kinds of accounts and split rows: an update whose lines or rows the voucher lacks is skipped.
+    const bool hasDif = kinds.value(6).toInt() == 1, hasQuanDif = kinds.value(7).toInt() == 1,
+               hasMaterial = kinds.value(8).toInt() == 1, hasProcess = kinds.value(9).toInt() == 1,
+               hasStSub = kinds.value(10).toInt() == 1, hasBw = kinds.value(11).toInt() == 1;
 
     const QString marks = QStringLiteral("cPZID = ?, %1 = Qv_Result.cCode, iPZDate = ?, cPZType = ?, cPZDigest = ? ");
     const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
@@ -180,26 +207,30 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET ") + marks.arg(QStringLiteral("cInvHead")) + subJoin
                 + QStringLiteral("Qv_Result.strCodeType = '存货' AND Qv_Result.strCodeTypeDis <> '直接材料对方' AND ") + kSubSources,
             {G, D, S, T, Y, G});
-        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET ") + marks.arg(QStringLiteral("cDifHead")) + subJoin
-                + QStringLiteral("Qv_Result.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
-                                 "'材料更新价差', '材料更新差异') AND ")
-                + kSubSources,
-            {G, D, S, T, Y, G});
-        run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS b SET fInvQuanDifCode = Qv_Result.cCode FROM %1 Qv_Result "
-                           "WHERE b.Qv_AutoId = Qv_Result.iQvSubID AND ")
-                + mine + QStringLiteral(" AND Qv_Result.strCodeType = '材料更新量差' AND ") + kSubSources,
-            {G});
+        if (hasDif)
+            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET ") + marks.arg(QStringLiteral("cDifHead")) + subJoin
+                    + QStringLiteral("Qv_Result.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
+                                     "'材料更新价差', '材料更新差异') AND ")
+                    + kSubSources,
+                {G, D, S, T, Y, G});
+        if (hasQuanDif && hasBw)
+            run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS b SET fInvQuanDifCode = Qv_Result.cCode FROM %1 Qv_Result "
+                               "WHERE b.Qv_AutoId = Qv_Result.iQvSubID AND ")
+                    + mine + QStringLiteral(" AND Qv_Result.strCodeType = '材料更新量差' AND ") + kSubSources,
+                {G});
         run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cOppHead = Qv_Result.cCode ") + subJoin
                 + QStringLiteral("Qv_Result.strCodeType IN ('对方', '发出商品', '应付暂估', '委外材料费', "
                                  "'分期收款发出商品直接材料', '委托代销发出商品直接材料') AND ")
                 + kSubSources,
             {Y, G});
-        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cMaterialHead = Qv_Result.cCode ") + subJoin
-                + QStringLiteral("Qv_Result.strCodeType = '委外材料费' AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
-            {Y, G});
-        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cProcessHead = Qv_Result.cCode ") + subJoin
-                + QStringLiteral("Qv_Result.strCodeType IN ('委外加工费', '应付暂估') AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
-            {Y, G});
+        if (hasMaterial)
+            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cMaterialHead = Qv_Result.cCode ") + subJoin
+                    + QStringLiteral("Qv_Result.strCodeType = '委外材料费' AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
+                {Y, G});
+        if (hasProcess)
+            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cProcessHead = Qv_Result.cCode ") + subJoin
+                    + QStringLiteral("Qv_Result.strCodeType IN ('委外加工费', '应付暂估') AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
+                {Y, G});
 
         // 4. rows made by settlements under the estimate method of settling the difference
         if (ctx.estimate == QStringLiteral("单到补差"))
@@ -222,21 +253,24 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         const QString subLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND ") + kSubSources
                                  + QStringLiteral(" AND ") + kNotPayables;
         const auto std0 = stdSet(0);
-        run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                    .arg(setFrom(std0), pickColumns(QStringLiteral("strCodeTypeDis"), std0))
-                + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
-            {G});
+        if (hasStSub)
+            run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                        .arg(setFrom(std0), pickColumns(QStringLiteral("strCodeTypeDis"), std0))
+                    + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
+                {G});
         const auto var0 = varianceSet(false);
-        run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                    .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
-                + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
-            {G, G});
-        run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                    .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
-                + subLines
-                + QStringLiteral(" AND COALESCE(Qv_Result.cBusType, '') = '差异调整' GROUP BY Qv_Result.iQvSubID) g "
-                                 "WHERE t.Qv_AutoId = g.id"),
-            {G, G});
+        if (hasStSub)
+            run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                        .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
+                    + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
+                {G, G});
+        if (hasBw)
+            run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
+                        .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
+                    + subLines
+                    + QStringLiteral(" AND COALESCE(Qv_Result.cBusType, '') = '差异调整' GROUP BY Qv_Result.iQvSubID) g "
+                                     "WHERE t.Qv_AutoId = g.id"),
+                {G, G});
 
     }
     if (hasEn) {
@@ -376,11 +410,20 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         static const QVector<std::pair<const char *, const char *>> heads = {
             {"RdRecord01", "01"}, {"RdRecord08", "08"}, {"RdRecord09", "09"},
             {"RdRecord10", "10"}, {"RdRecord11", "11"}, {"RdRecord32", "32"}};
+        // Only the heads of the kinds of ledger rows the voucher's lines name; rows the settlement
+        // step marks by settlement may be of any kind.
+        const QString lineKinds = kinds.value(12).toString();
+        const bool settlementRows = ctx.estimate == QStringLiteral("单到补差");
+        QSet<QString> marked;
         for (const auto &h : heads)
-            c.execute(QStringLiteral("UPDATE %1 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
-                                     "WHERE s.iYear = ? AND s.cPZID = ? AND s.cVouType = ? AND h.ID = s.iPZID")
-                          .arg(QLatin1String(h.first)),
-                      {Y, G, QString::fromLatin1(h.second)});
+            if (settlementRows || lineKinds.contains(QLatin1Char(',') + QLatin1String(h.second) + QLatin1Char(',')))
+                marked.insert(QString::fromLatin1(h.second));
+        for (const auto &h : heads)
+            if (marked.contains(QString::fromLatin1(h.second)))
+                c.execute(QStringLiteral("UPDATE %1 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
+                                         "WHERE s.iYear = ? AND s.cPZID = ? AND s.cVouType = ? AND h.ID = s.iPZID")
+                              .arg(QLatin1String(h.first)),
+                          {Y, G, QString::fromLatin1(h.second)});
     }
     // 24. the voucher's lines leave the table
     c.execute(QStringLiteral("DELETE FROM %1 WHERE strClue = ?").arg(L), {G});

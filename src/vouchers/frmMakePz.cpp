@@ -117,9 +117,12 @@ frmMakePz::frmMakePz(QWidget *parent) : ComponentForm(QStringLiteral("frmMakePz"
     connect(grid_, &controls::SuperGrid::ValidateCell, this, &frmMakePz::onValidate);
     connect(grid_, &controls::SuperGrid::RefButton, this, &frmMakePz::onRefButton);
     connect(grid_, &controls::SuperGrid::LeaveRow, this, &frmMakePz::onLeaveRow);
-    // the lock follows the current cell
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { ApplyLockRule(LockRule::Full); });
+    // the edit lock follows the current cell through the grid's five notifications
+    connect(grid_, &controls::SuperGrid::EnterCell, this, [this] { ApplyLockRule(LockRule::Full); });
+    connect(grid_, &controls::SuperGrid::BeforeEdit, this, [this] { ApplyLockRule(LockRule::Full); });
+    connect(grid_, &controls::SuperGrid::EnterRow, this, [this] { ApplyLockRule(LockRule::NoBusy); });
+    connect(grid_, &controls::SuperGrid::AfterMove, this, [this] { ApplyLockRule(LockRule::NoBusy); });
+    connect(grid_, &controls::SuperGrid::BeforeMouseDown, this, [this] { ApplyLockRule(LockRule::TotalsOnly); });
 }
 
 frmMakePz::~frmMakePz() = default;
@@ -177,9 +180,6 @@ void frmMakePz::Form_Load() {
     wrapper_->setVisible(!plain);
     toolbar_->setVisible(plain);
     step([&] { SetupPrint(); });
-    // generation, selection and the lock list come with their own code
-    for (const char *key : {"Select", "OneToOne", "AllToOne", "TlbClearMutex"})
-        if (controls::ToolButton *b = toolbar_->Button(QString::fromLatin1(key))) b->setEnabled(false);
     wrapper_->RefreshState();
     setProperty("HelpContextID", HelpContextId);
     ApplyLockRule(LockRule::Full);
@@ -311,6 +311,8 @@ void frmMakePz::initGrid() {
     controls::SuperGrid &g = *grid_;
     g.setFrozenCols(0);
     g.setCols(pz::kColCount);
+    g.setMergeMode(3);
+    for (int c : {0, 2, 3, 4, 5}) g.setMergeCol(c, true);
     const auto setCol = [&](int c, const QString &caption, int width) {
         g.setTextMatrix(0, c, caption);
         if (width >= 0) g.setColWidth(c, width);
@@ -456,8 +458,14 @@ void frmMakePz::RunCommand(const QString &key) {
         cmdDigest();
     } else if (key == QLatin1String("ToBill")) {
         cmdToBill();
+    } else if (key == QLatin1String("Select")) {
+        cmdSelect();
+    } else if (key == QLatin1String("TlbClearMutex")) {
+        cmdClearMutex();
+    } else if (key == QLatin1String("OneToOne") || key == QLatin1String("AllToOne")) {
+        cmdGenerate(key == QLatin1String("AllToOne"));
     }
-    grid_->setCursor(Qt::ArrowCursor);
+    grid_->setMousePointer(0);
 }
 
 void frmMakePz::cmdOutput() {
@@ -610,12 +618,12 @@ void frmMakePz::ApplyLockRule(LockRule rule) {
     const int row = grid_->Row();
     const bool totals = R < 2 || row == R - 1;
     if (rule == LockRule::TotalsOnly) {
-        if (totals) grid_->setLocked(true);
+        if (totals) grid_->setEditLock(true);
         return;
     }
     bool lock = totals || !editableColumn(grid_->Col()) || row < 1;
     if (rule == LockRule::Full && blnBusy_) lock = true;
-    grid_->setLocked(lock);
+    grid_->setEditLock(lock);
 }
 
 qint64 frmMakePz::autoIdOf(int row) const { return grid_->TextMatrix(row, pz::ColAutoID).toLongLong(); }

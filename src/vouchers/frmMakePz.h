@@ -23,6 +23,10 @@ class ZkLabel;
 namespace reports {
 class GridPrintService;
 }
+namespace ledger {
+class clsPZ;
+struct CurrentVouch;
+}
 
 namespace ledgerwick {
 
@@ -101,6 +105,23 @@ public:
     // The voucher type chosen in the box (its text up to the first blank).
     QString voucherSign() const;
 
+    // ---- voucher generation: balance check, make-voucher run, the ledger-voucher component's events ----
+    // True when the lines' debit and credit totals agree at two decimals (message 03459 otherwise).
+    bool CheckBalance();
+    // One generation (merge: one voucher for all lines); result False when nothing was handed over.
+    void MakeVoucher(bool merge, bool &result);
+    void GG_Save(ledger::CurrentVouch &rstCurrentVouch, bool &IsSuccess);
+    void GG_Unload(int &Cancel);
+    void ShadeFixedColumns();
+    // The open ledger-voucher component, if any.
+    ledger::clsPZ *voucherComponent() const;
+
+    // ---- document selection and the lock list (frmMakePzSelect.cpp) ----
+    // "Select": the conditions and the lock, then the selection dialog over the workbench.
+    void cmdSelect();
+    // "TlbClearMutex": the lock list while "Qv0399" is held.
+    void cmdClearMutex();
+
 signals:
     void helpRequested(int contextId);
     void sourceDocumentRequested(const QString &type, qint64 id, const QString &code, const QString &busTypeCode);
@@ -163,6 +184,12 @@ private:
     QVector<pz::RemarkField> remarkFields_;
     pz::RemarkTable remarkTable_;
     QVector<pz::RemarkItem> remarkItems_;
+    // voucher generation
+    void cmdGenerate(bool merge);
+    void endOfComponent(bool release);
+    void setGenerationButtons(bool on);
+    void focusLine(int autoId, int col);
+    QPointer<ledger::clsPZ> GG_;
     static QPointer<frmMakePz> instance_;
 };
 

@@ -107,6 +107,46 @@ protected:
 
 } // namespace
 
+// Document code and id of the opening rows after the posting: FIFO, LIFO and specific
+// identification rows take their own row as code and id where they have none (an empty code and
+// an id of 0 count as none); other methods only fill a missing code, and an id only from a
+// negative code; anything already there stays.
+TEST_F(QcPostTest, StampsCodesAndIdsByValuationMethod) {
+    inventory("F02", "先进先出法");
+    inventory("F03", "后进先出法");
+    inventory("S01", "个别计价法");
+    inventory("A02", "全月平均法");
+    inventory("A03", "移动平均法");
+    opening("F02", 1, 10, {{"cVouCode", ""}, {"ID", 0}});
+    opening("F03", 1, 10, {{"cVouCode", "K9"}, {"ID", 5}});
+    opening("S01", 1, 10, {{"cVouCode", "K8"}});
+    opening("A02", 1, 10, {{"cVouCode", ""}});
+    opening("A03", 1, 10, {{"cVouCode", "-12"}});
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+
+    struct Case { const char *inv; QString code; QVariant id; };
+    const auto own = [&](const char *inv) {
+        return c().scalar("SELECT AutoID FROM Qv_Subsidiary WHERE cInvCode = ? AND cVouType = '34'", {inv}).toInt();
+    };
+    const Case cases[] = {
+        {"F02", QString::number(-own("F02")), -own("F02")},
+        {"F03", "K9", 5},
+        {"S01", "K8", -own("S01")},
+        {"A02", "", QVariant()},
+        {"A01", QString::number(-own("A01")), -own("A01")},
+        {"A03", "-12", -12},
+    };
+    for (const auto &k : cases) {
+        auto row = c().query("SELECT cVouCode, ID FROM Qv_Subsidiary WHERE cInvCode = ? AND cVouType = '34'", {k.inv});
+        ASSERT_EQ(row.RecordCount(), 1) << k.inv;
+        EXPECT_EQ(row.value("cVouCode").toString(), k.code) << k.inv;
+        if (k.id.isNull())
+            EXPECT_TRUE(row.value("ID").isNull()) << k.inv;
+        else
+            EXPECT_EQ(row.value("ID").toInt(), k.id.toInt()) << k.inv;
+    }
+}
+
 TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
     testdb::insert(c(), "RdRecord08", {{"ID", 1}, {"cVouchType", "08"}, {"cCode", "QT1"}, {"dDate", "2025-03-05"}, {"cWhCode", "01"}});
     testdb::insert(c(), "RdRecords08", {{"ID", 1}, {"cInvCode", "A01"}, {"iQuantity", 1}});

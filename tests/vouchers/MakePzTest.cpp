@@ -10,6 +10,7 @@
 #include "common/ComponentForm.h"
 #include "common/Session.h"
 #include "controls/SuperGrid.h"
+#include "controls/PzVoucherWindow.h"
 #include "controls/Toolbar.h"
 #include "db/Catalog.h"
 #include "dispatch/clsProductFacade.h"
@@ -25,6 +26,7 @@
 #include "vouchers/PzStore.h"
 #include "suite/DigestSetUI.h"
 #include "suite/VzUniVch.h"
+#include "ledger/clsPZ.h"
 #include "vouchers/frmMakePz.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QXmlStreamReader>
 
 using namespace ledgerwick;
@@ -195,9 +198,9 @@ TEST_F(MakePz, OpensFromTheMenuWarnsOnAnEmptyGridAndClosingLeavesNothingOfTheSes
     EXPECT_EQ(types, (QStringList{"记 记账凭证", "转 转账凭证"}));  // the adjusting type is not offered
     EXPECT_EQ(win->voucherSign(), "记");
     EXPECT_EQ(win->Grid()->Rows(), 1);
-    EXPECT_TRUE(win->Grid()->Locked());
-    for (const char *key : {"Select", "OneToOne", "AllToOne", "TlbClearMutex"})
-        EXPECT_FALSE(win->toolbar()->Button(key)->Enabled()) << key;
+    EXPECT_TRUE(win->Grid()->EditLock());
+    for (const char *key : {"Select", "TlbClearMutex", "OneToOne", "AllToOne"})
+        EXPECT_TRUE(win->toolbar()->Button(key)->Enabled()) << key;
 
     // print, preview and output of the caption row alone warn and do nothing else
     win->RunCommand("Print");
@@ -248,6 +251,12 @@ TEST_F(MakePz, ReloadShowsTheLinesInOrderWithTheirTotalsRow) {
     QStringList order;
     for (int r = 1; r <= 7; ++r) order << g->TextMatrix(r, pz::ColQvSubID);
     EXPECT_EQ(order, (QStringList{"8", "9", "10", "11", "5", "6", "7"}));  // by code, then ledger row, then side
+    // a document's number shows once; a run never crosses into the next document
+    EXPECT_EQ(g->MergeMode(), 3);
+    const auto *m = g->gridModel();
+    EXPECT_TRUE(m->continuesAbove(1, pz::ColVouCode));   // JS001's second line
+    EXPECT_FALSE(m->continuesAbove(4, pz::ColVouCode));  // RK001's first
+    EXPECT_FALSE(m->continuesAbove(1, pz::ColCodeTypeDis));  // an unflagged column
     EXPECT_EQ(g->TextMatrix(5, pz::ColCodeFlag), "1");
     EXPECT_EQ(g->TextMatrix(6, pz::ColCodeFlag), "2");
     EXPECT_EQ(g->TextMatrix(5, pz::ColBusType), "普通采购");  // the name of the login's locale
@@ -461,7 +470,7 @@ TEST_F(MakePz, CellsThatMayNotBeEditedAreLocked) {
         g->setCol(k.col);
         w->setBusy(k.busy);
         w->ApplyLockRule(k.rule);
-        EXPECT_EQ(g->Locked(), k.locked) << k.row << "," << k.col;
+        EXPECT_EQ(g->EditLock(), k.locked) << k.row << "," << k.col;
     }
     // the totals-only test never unlocks
     g->setRow(1);
@@ -469,7 +478,7 @@ TEST_F(MakePz, CellsThatMayNotBeEditedAreLocked) {
     w->setBusy(false);
     w->ApplyLockRule(frmMakePz::LockRule::Full);
     w->ApplyLockRule(frmMakePz::LockRule::TotalsOnly);
-    EXPECT_TRUE(g->Locked());
+    EXPECT_TRUE(g->EditLock());
 }
 
 TEST_F(MakePz, DeleteRemovesOneDocumentsLinesAndSaysWhyWhenItCannot) {
@@ -591,4 +600,145 @@ TEST_F(MakePz, TheDigestSetUpKeepsWhatIsEnteredAndTheSourceDocumentOpensReadOnly
     w->RunCommand("ToBill");  // the totals row opens nothing
     EXPECT_EQ(listed, -1);
     suite::clsVzUniVch::setScript({});
+}
+
+// ---- voucher generation from the workbench ----------------------------------------------------
+
+namespace {
+
+// Lines of the demo year's receipts not yet vouchered: an inventory debit and a payables
+// credit for each ledger row.
+int seedFromDemoReceipts(db::Connection &c, const QString &table) {
+    for (auto [kind, account, flag] : {std::tuple{"存货", "140301", 1}, {"对方", "220202", 2}})
+        c.execute("INSERT INTO " + table +
+                      " (bSel, cVouType, cVouTypeName, cVouCode, cDigest, strCodeType, strCodeTypeDis, cCode, cCodeName, "
+                      "  iDebitPrice, iCreditPrice, iQvSubID, iRdsID, bCodeFlag, cInvCode, cVouDate, cSource, iOriVouID) "
+                      "SELECT 1, s.cVouType, '采购入库单', s.cVouCode, '采购入库单', ?, ?, ?, ?, "
+                      "  CASE WHEN ? = 1 THEN s.iAInPrice END, CASE WHEN ? = 2 THEN s.iAInPrice END, "
+                      "  s.AutoID, s.ID, ?, s.cInvCode, '2024-03-31', 'Sub', s.iPZID "
+                      "FROM Qv_Subsidiary s WHERE s.iYear = ? AND s.cVouType = '01' AND s.cPZID IS NULL",
+                  {QString(kind), QString(kind), QString(account), QString(account), flag, flag, flag, kYear});
+    return c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '01' AND cPZID IS NULL", {kYear})
+        .toInt();
+}
+
+} // namespace
+
+TEST_F(MakePz, OneToOneHandsTheLinesToTheLedgerVoucherWhoseSavesAreWrittenBackAndLeaveTheGrid) {
+    ScriptedResponder r;
+    w = open();
+    ASSERT_TRUE(w);
+    g = w->Grid();
+    table = pzlines::Create(sc());
+    const int docs = seedFromDemoReceipts(sc(), table);
+    ASSERT_GE(docs, 2);
+    const int docCodes = c().scalar("SELECT COUNT(DISTINCT cVouCode) FROM " + table).toInt();
+    ASSERT_TRUE(w->ReLoadGrid());
+    bool granted = false;
+    login->TaskExec("Qv3020", static_cast<int>(host::TaskMode::Register), 0, granted);
+
+    ASSERT_TRUE(w->toolbar()->clickButton("OneToOne"));
+    ASSERT_TRUE(w->voucherComponent()) << r.lastText().toStdString();
+    auto *vw = controls::PzVoucherWindow::of(w->voucherComponent());
+    ASSERT_TRUE(vw);
+    EXPECT_EQ(vw->table()->rowCount(), docCodes);
+    EXPECT_TRUE(w->busy());
+    EXPECT_EQ(g->MousePointer(), 0);
+    for (const char *key : {"Delete", "OneToOne", "AllToOne"}) EXPECT_FALSE(w->toolbar()->Button(key)->Enabled()) << key;
+    // the workbench stays while the voucher window is open
+    int cancel = 0, mode = 0;
+    w->ExitForm(cancel, mode);
+    EXPECT_EQ(cancel, 1);
+
+    QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.shown().size() == 1) << r.lastText().toStdString();  // only the refused close
+    QStringList numbers;
+    for (const auto &row : c().query("SELECT DISTINCT iNo_Id FROM dz_AccVouch ORDER BY iNo_Id").rows())
+        numbers << row.value(0).toString();
+    QStringList expected;
+    for (int n = 1; n <= docCodes; ++n) expected << QString::number(n);
+    EXPECT_EQ(numbers, expected);
+    for (const auto &row : c().query("SELECT iNo_Id, sum(md), sum(mc) FROM dz_AccVouch GROUP BY iNo_Id").rows())
+        EXPECT_NEAR(row.value(1).toDouble(), row.value(2).toDouble(), 0.001) << row.value(0).toInt();
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "iYear = ? AND cVouType = '01' AND cPZID IS NULL", {kYear}), 0);
+    EXPECT_EQ(testdb::count(c(), table), 0);
+
+    QPointer<controls::PzVoucherWindow> guard(vw);
+    QTest::mouseClick(vw->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->voucherComponent());
+    EXPECT_FALSE(w->busy());
+    EXPECT_EQ(g->Rows(), 2);  // reloaded: the saved lines are gone
+    for (const char *key : {"Delete", "OneToOne", "AllToOne"}) EXPECT_TRUE(w->toolbar()->Button(key)->Enabled()) << key;
+    EXPECT_EQ(testdb::count(c(), "Oq_task", "cAuth_Id = 'Qv3020'"), 0);
+}
+
+TEST_F(MakePz, AllToOneRefusedByTheWriteBackShowsWhyStoresNothingAndKeepsTheLines) {
+    ScriptedResponder r;
+    w = open();
+    ASSERT_TRUE(w);
+    g = w->Grid();
+    table = pzlines::Create(sc());
+    seedFromDemoReceipts(sc(), table);
+    ASSERT_TRUE(w->ReLoadGrid());
+    const int lines = g->Rows() - 2;
+
+    ASSERT_TRUE(w->toolbar()->clickButton("AllToOne"));
+    ASSERT_TRUE(w->voucherComponent()) << r.lastText().toStdString();
+    auto *vw = controls::PzVoucherWindow::of(w->voucherComponent());
+    ASSERT_TRUE(vw);
+    EXPECT_EQ(vw->table()->rowCount(), 1);
+    EXPECT_TRUE(w->blnMerge);
+    // another session vouchers one of the sources meanwhile
+    c().execute("UPDATE Qv_Subsidiary SET cPZID = 'OTHER' WHERE AutoID = (SELECT min(iQvSubID) FROM " + table + ")");
+    const QString before = c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toString();
+    r.clear();
+    QTest::mouseClick(vw->saveButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (const auto &s : r.shown()) texts << s.text;
+    const auto &ms = messages::MessageService::instance();
+    // the write-back's reason, with its error number, and the voucher window's refusal
+    EXPECT_TRUE(texts.join('\n').contains(ms.GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {ms.GetText("Y6.Qv.Pz.Doc.Sub")})))
+        << texts.join(" | ").toStdString();
+    EXPECT_EQ(testdb::count(c(), "dz_AccVouch"), 0);
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL AND cPZID NOT IN ('OTHER', '记-0001')"), 0);
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toString(), before);
+    EXPECT_EQ(testdb::count(c(), table), lines);
+
+    QTest::mouseClick(vw->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->busy());
+    EXPECT_EQ(g->Rows(), lines + 2);  // the lines are still there to be corrected
+}
+
+TEST_F(MakePz, GenerationStopsOnAnUnbalancedGridOrALineWithoutAccount) {
+    ScriptedResponder r;
+    ASSERT_TRUE(openSeeded());
+    const auto &ms = messages::MessageService::instance();
+    // the seeded lines: debits 197.5, credits 167.5
+    ASSERT_TRUE(w->toolbar()->clickButton("OneToOne"));
+    EXPECT_EQ(r.lastText(), ms.GetText("Y6.Qv.DORVEL.03459"));
+    EXPECT_EQ(g->MousePointer(), 0);
+    EXPECT_FALSE(w->voucherComponent());
+
+    // balanced, but every line lacks its account: the first line in table order is named
+    sc().execute("UPDATE " + table + " SET iCreditPrice = 130 WHERE iQvSubID = 6");
+    ASSERT_TRUE(w->ReLoadGrid());
+    r.clear();
+    ASSERT_TRUE(w->toolbar()->clickButton("AllToOne"));
+    ASSERT_EQ(r.shown().size(), 1);
+    EXPECT_EQ(r.shown()[0].text, ms.GetText("Y6.Qv.DORVEL.03300") + "1" + ms.GetText("Y6.Qv.DORVEL.03301"));
+    EXPECT_EQ(g->TextMatrix(g->Row(), pz::ColQvSubID), "7");  // the first line inserted
+    EXPECT_EQ(g->Col(), pz::ColCode);
+    EXPECT_FALSE(w->voucherComponent());
+    EXPECT_FALSE(w->busy());
+    EXPECT_EQ(testdb::count(c(), "dz_AccVouch"), 0);
+
+    // an empty voucher type
+    w->signBox()->setCurrentIndex(-1);
+    r.clear();
+    ASSERT_TRUE(w->toolbar()->clickButton("AllToOne"));
+    EXPECT_EQ(r.lastText(), ms.GetText("Y6.Qv.DORVEL.03295"));
 }

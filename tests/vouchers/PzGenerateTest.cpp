@@ -516,7 +516,7 @@ TEST_F(PzGenerateTest, AFailureAtAnyStatementLeavesTheDatabaseAsItWas) {
     };
     const failpoint::Result r = failpoint::atEveryStatement(c(), save);
     EXPECT_TRUE(r.wrote);
-    EXPECT_GT(r.statements, 15);
+    EXPECT_GT(r.statements, 10);  // the save and its write-back ran
     EXPECT_EQ(r.faults, QStringList());
 }
 

@@ -149,6 +149,7 @@ protected:
 };
 
 TEST_F(PzSelectionDb, InjectionInEveryItemStaysData) {
+    testsession::install(c(), 2026);  // the customer class is read on the session's connection
     testdb::insert(c(), "Inventory", {{"cInvCode", "I1"}, {"cInvCCode", "01"}});
     testdb::insert(c(), "Customer", {{"cCusCode", "C1"}, {"cCCCode", "01"}});
     testdb::insert(c(), "Qv_Subsidiary", {{"iYear", 2026}, {"iMonth", 3}, {"cVouType", "08"}, {"cWhCode", "01"},
@@ -166,7 +167,8 @@ TEST_F(PzSelectionDb, InjectionInEveryItemStaysData) {
         EXPECT_EQ(cond->sql.count('?'), cond->values.size());
     }
     const QString from = " FROM Qv_Subsidiary qv_subsidiary LEFT JOIN Inventory ON Inventory.cInvCode = qv_subsidiary.cInvCode"
-                         " LEFT JOIN Customer customer ON customer.cCusCode = qv_subsidiary.cCusCode WHERE 1=1";
+                         " LEFT JOIN Customer customer ON customer.cCusCode = qv_subsidiary.cCusCode"
+                         " LEFT JOIN Vendor ON Vendor.cVenCode = qv_subsidiary.cVenCode WHERE 1=1";
     EXPECT_EQ(c().scalar("SELECT COUNT(*)" + from + w.sub.sql, w.sub.values).toInt(), 0);
     // without the values the same row is listed
     filter::FilterObject empty = docFilter();

@@ -13,7 +13,7 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 }
 
-void DocListModel::reset(QStringList captions, QVector<QVector<QString>> rows) {
+void DocListModel::reset(QStringList captions, QVector<QVector<QVariant>> rows) {
     beginResetModel();
     captions_ = std::move(captions);
     rows_ = std::move(rows);
@@ -23,7 +23,7 @@ void DocListModel::reset(QStringList captions, QVector<QVector<QString>> rows) {
 
 QVariant DocListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return rows_[index.row()].value(index.column());
+    if (role == Qt::DisplayRole) return rows_[index.row()].value(index.column()).toString();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(align_.value(index.column()));
     return {};
 }
@@ -33,11 +33,16 @@ QVariant DocListModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-QString DocListModel::text(int row, int col) const { return rows_.value(row).value(col); }
+QString DocListModel::text(int row, int col) const {
+    if (row < 0 || row >= rows_.size()) return {};
+    return rows_[row].value(col).toString();
+}
 
 void DocListModel::setText(int row, int col, const QString &text) {
     if (row < 0 || row >= rows_.size() || col < 0 || col >= captions_.size()) return;
-    rows_[row][col] = text;
+    QVector<QVariant> &r = rows_[row];
+    if (r.size() <= col) r.resize(captions_.size());
+    r[col] = text;
     emit dataChanged(index(row, col), index(row, col));
 }
 
@@ -55,8 +60,8 @@ void DocListModel::setAlignment(int col, Qt::Alignment a) {
 
 void DocListModel::sortRows(int col, bool ascending) {
     beginResetModel();
-    std::stable_sort(rows_.begin(), rows_.end(), [col, ascending](const QVector<QString> &a, const QVector<QString> &b) {
-        const int c = QString::compare(a.value(col), b.value(col), Qt::CaseInsensitive);
+    std::stable_sort(rows_.begin(), rows_.end(), [col, ascending](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+        const int c = QString::compare(a.value(col).toString(), b.value(col).toString(), Qt::CaseInsensitive);
         return ascending ? c < 0 : c > 0;
     });
     endResetModel();
@@ -72,16 +77,12 @@ DocListGrid::DocListGrid(QWidget *parent) : QTableView(parent), model_(new DocLi
     setMouseTracking(true);
 }
 
-void DocListGrid::bind(const db::Recordset &rs) {
-    QVector<QVector<QString>> rows;
-    rows.reserve(rs.rows().size());
-    for (const auto &r : rs.rows()) {
-        QVector<QString> cells;
-        cells.reserve(r.size());
-        for (const QVariant &v : r) cells << v.toString();
-        rows << std::move(cells);
-    }
-    model_->reset(rs.fieldNames(), std::move(rows));
+void DocListGrid::bind(const db::Recordset &rs) { model_->reset(rs.fieldNames(), rs.rows()); }
+
+// The rows move into the grid: a list of thousands of documents is not copied cell by cell.
+void DocListGrid::bind(db::Recordset &&rs) {
+    QStringList names = rs.fieldNames();
+    model_->reset(std::move(names), std::move(rs).rows());
 }
 
 void DocListGrid::clear() { model_->reset({}, {}); }

@@ -17,7 +17,7 @@ class DocListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    void reset(QStringList captions, QVector<QVector<QString>> rows);
+    void reset(QStringList captions, QVector<QVector<QVariant>> rows);
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
     int columnCount(const QModelIndex &parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(captions_.size());
@@ -32,7 +32,7 @@ public:
 
 private:
     QStringList captions_;
-    QVector<QVector<QString>> rows_;
+    QVector<QVector<QVariant>> rows_;  // as the recordset gave them; shown as text
     QVector<Qt::Alignment> align_;
 };
 
@@ -43,6 +43,7 @@ public:
 
     // The recordset's rows under its field names (captions may be set afterwards).
     void bind(const db::Recordset &rs);
+    void bind(db::Recordset &&rs);
     void clear();
     int Rows() const { return model_->rowCount() + 1; }  // with the header row
     int Cols() const { return model_->columnCount(); }

@@ -128,7 +128,7 @@ QList<ToolbarItem> toolbarDefinition(const QString &toolbarId) {
          QStringLiteral("Order ROrder Getcount Sum Select Add Delete:delete|deleteall Save Format Keep recover Compare "
                         "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Help Exit")},
         {QStringLiteral("Qv_VoucherChoose_Wj"),
-         QStringLiteral("Print OutPut Delete Select OneToOne AllToOne TlbDig TlbClearMutex ToBill Help Exit")},
+         QStringLiteral("ButPrint:tlbmenuprintv11|tlbmenupreviewv11 ButPre ButOut Vouch ButSelAll ButDelAll Ok Help Cancel")},
         {QStringLiteral("Qv_GeneratVoucher_Wj"),
          QStringLiteral("Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Delete Select OneToOne AllToOne TlbDig "
                         "TlbClearMutex ToBill Help Exit")},

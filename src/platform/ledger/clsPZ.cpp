@@ -87,10 +87,13 @@ void clsPZ::saveOne(Voucher &v) {
     if (c.execute(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP WHERE lock_name = ?"),
                   {saveLockName()}) != 1)
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("lock row %1 is missing").arg(saveLockName()));
+    // the voucher's entries and the next number in one read, behind the lock row
     const QVariantList sums =
-        c.query(QStringLiteral("SELECT COUNT(*), COALESCE(sum(md), 0), COALESCE(sum(mc), 0) FROM %1 WHERE coutno_id = ?")
+        c.query(QStringLiteral("SELECT COUNT(*), COALESCE(sum(md), 0), COALESCE(sum(mc), 0), "
+                               "  (SELECT COALESCE(max(iNo_Id), 0) + 1 FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ?) "
+                               "FROM %1 WHERE coutno_id = ?")
                     .arg(table_),
-                {v.outNoId})
+                {v.year, v.period, v.sign, v.outNoId})
             .rows()
             .value(0);
     if (sums.value(0).toInt() == 0)
@@ -98,10 +101,7 @@ void clsPZ::saveOne(Voucher &v) {
     if (!db::amountsEqual(db::amountOf(sums.value(1), 2), db::amountOf(sums.value(2), 2), 2))
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
                                   msg("Y6.Qv.Pz.Unbalanced"));
-    const qint64 no = c.scalar(QStringLiteral("SELECT COALESCE(max(iNo_Id), 0) + 1 FROM dz_AccVouch "
-                                              "WHERE iYear = ? AND iPeriod = ? AND cSign = ?"),
-                               {v.year, v.period, v.sign})
-                          .toLongLong();
+    const qint64 no = sums.value(3).toLongLong();
     c.execute(QStringLiteral(
                   "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
                   "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "

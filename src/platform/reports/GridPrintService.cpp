@@ -134,6 +134,12 @@ void GridPrintService::attach(QLabel *titleLabel, controls::SuperGrid *grid, QOb
     src_ = grid ? std::make_shared<SuperGridSource>(grid) : nullptr;
 }
 
+void GridPrintService::attach(QLabel *titleLabel, std::shared_ptr<PrintSource> source) {
+    titleLabel_ = titleLabel;
+    grid_ = nullptr;
+    src_ = std::move(source);
+}
+
 bool GridPrintService::live() const { return src_ && src_->widget(); }
 
 bool GridPrintService::Output(const QString &columnTypes, const QString &, const QString &) {

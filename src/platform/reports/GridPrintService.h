@@ -81,6 +81,8 @@ public:
     void attach(QLabel *titleLabel, controls::VouchList *grid, QObject *extra1 = nullptr, QObject *extra2 = nullptr);
     // A line grid: a column's key is its number.
     void attach(QLabel *titleLabel, controls::SuperGrid *grid, QObject *extra1 = nullptr, QObject *extra2 = nullptr);
+    // Any other grid, through what the service reads of it.
+    void attach(QLabel *titleLabel, std::shared_ptr<PrintSource> source);
     controls::VouchList *grid() const { return grid_; }
 
     // Stored print format per function id and user: "<id>_Print_<user>".

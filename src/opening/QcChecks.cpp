@@ -1,0 +1,178 @@
+#include "opening/QcChecks.h"
+
+#include "common/Session.h"
+#include "common/YearsAndPeriods.h"
+#include "db/Connection.h"
+#include "options/OptionService.h"
+
+#include <QDateTime>
+
+namespace ledgerwick::qc {
+
+namespace {
+
+const QString kPlanned = QStringLiteral("('计划价法', '售价法')");
+
+QString joined(const QString &pattern, int from, int to, const QString &sep) {
+    QStringList out;
+    for (int i = from; i <= to; ++i) out << QString(pattern).replace(QStringLiteral("%k"), QString::number(i));
+    return out.join(sep);
+}
+
+CheckResult firstRowRefuses(db::Connection &c, const QString &sql, const db::Params &params) {
+    try {
+        return {c.query(sql, params).isEmpty(), {}};
+    } catch (const db::DbError &e) {
+        return {false, e.text()};
+    }
+}
+
+// dec_d(x): x rounded to d places.
+QString dec(const QString &x, int d) { return QStringLiteral("round(%1, %2)").arg(x).arg(d); }
+
+int decimals(const QString &name, int fallback) {
+    bool ok = false;
+    const int v = session().gOption ? session().gOption->value(QStringLiteral("Vx"), name).trimmed().toInt(&ok) : 0;
+    return ok && v >= 0 ? v : fallback;
+}
+
+} // namespace
+
+QString plannedCostExpr(const QString &alias) {
+    const QString match = joined(QStringLiteral("(COALESCE(v.cFree%k, '') = '' OR v.cFree%k = %1.cFree%k)"), 1, 10,
+                                 QStringLiteral(" AND "))
+                              .arg(alias);
+    const QString specific = joined(QStringLiteral("CASE WHEN COALESCE(v.cFree%k, '') = '' THEN 0 ELSE 1 END"), 1, 10,
+                                    QStringLiteral(" + "));
+    return QStringLiteral("(SELECT v.fInvRCost FROM InvCheckFreeQv870 v WHERE v.cInvCode = %1.cInvCode AND v.fInvRCost IS NOT NULL "
+                          "AND %2 ORDER BY %3 DESC, v.fInvRCost DESC LIMIT 1)")
+        .arg(alias, match, specific);
+}
+
+CheckResult CheckSpecNoAmount(db::Connection &c, qint16 year) {
+    return firstRowRefuses(c,
+                           QStringLiteral("SELECT q.AutoID FROM Qv_Subsidiary q INNER JOIN Inventory i ON i.cInvCode = q.cInvCode "
+                                          "WHERE i.cValueType = '个别计价法' AND q.cVouType = '34' AND q.iAInPrice IS NULL "
+                                          "AND q.iYear = ? LIMIT 1"),
+                           {int(year)});
+}
+
+CheckResult CheckPlanNoCost(db::Connection &c, qint16 year, const QString &costingBasis) {
+    const bool byInventory = costingBasis == QStringLiteral("按存货核算");
+    const QString join = byInventory ? QStringLiteral("INNER JOIN Inventory m ON m.cInvCode = q.cInvCode")
+                                     : QStringLiteral("INNER JOIN Warehouse m ON m.cWhCode = q.cWhCode");
+    const QString method = byInventory ? QStringLiteral("m.cValueType") : QStringLiteral("m.cWhValueStyle");
+    // every matching planned-cost row counts: a negative one refuses as a missing one does
+    const QString match = joined(QStringLiteral("(COALESCE(v.cFree%k, '') = '' OR v.cFree%k = q.cFree%k)"), 1, 10, QStringLiteral(" AND "));
+    return firstRowRefuses(c,
+                           QStringLiteral("SELECT q.AutoID FROM Qv_Subsidiary q %1 LEFT JOIN InvCheckFreeQv870 v "
+                                          "ON v.cInvCode = q.cInvCode AND %2 WHERE %3 IN %4 AND q.cVouType = '34' AND q.iYear = ? "
+                                          "AND COALESCE(v.fInvRCost, -1) < 0 LIMIT 1")
+                               .arg(join, match, method, kPlanned),
+                           {int(year)});
+}
+
+CheckResult CheckSpecNegative(db::Connection &c, qint16 year) {
+    return firstRowRefuses(c,
+                           QStringLiteral("SELECT q.AutoID FROM Qv_Subsidiary q INNER JOIN Inventory i ON i.cInvCode = q.cInvCode "
+                                          "WHERE q.cAccounter IS NULL AND i.cValueType = '个别计价法' AND q.iMonth = 0 "
+                                          "AND q.iAInQuantity < 0 AND q.cVouType = '34' AND q.iYear = ? LIMIT 1"),
+                           {int(year)});
+}
+
+void RepriceRows(db::Connection &c, qint16 year, int p, int q) {
+    const int y = year;
+    const QString planned = QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType IN %1)").arg(kPlanned);
+    const QString others = QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE COALESCE(cValueType, '') NOT IN %1)").arg(kPlanned);
+    const QString plan = plannedCostExpr(QStringLiteral("s"));
+    // the rows and their planned cost, computed once before the row changes
+    const auto withPlan = [&](const QString &where) {
+        return QStringLiteral("(SELECT s.AutoID AS id, %1 AS plan FROM Qv_Subsidiary s WHERE %2) p").arg(plan, where);
+    };
+
+    // 1: receipts at a changed planned cost
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = round(%1 * %2, 2), iInCost = p.plan, iDebitDifCost = NULL FROM %3 "
+                             "WHERE p.id = Qv_Subsidiary.AutoID AND p.plan IS NOT NULL AND abs(Qv_Subsidiary.iInCost - p.plan) > 0.00000001")
+                  .arg(dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("Qv_Subsidiary.iAInQuantity"), q),
+                       withPlan(QStringLiteral("s.iYear = ? AND s.iMonth = 0 AND COALESCE(s.cVouType, '') <> '33' AND s.") + planned)),
+              {y});
+    // 2: reversal rows of false material returns
+    const QString fresh = QStringLiteral("round(%1 * %2, 2)")
+                              .arg(dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAOutQuantity, 0)"), q));
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = round(Qv_Subsidiary.iAOutPrice, 2) - %1, iAOutPrice = %1, "
+                             "iOutCost = p.plan, iDebitDifCost = NULL FROM %2 WHERE p.id = Qv_Subsidiary.AutoID AND p.plan IS NOT NULL "
+                             "AND abs(Qv_Subsidiary.iOutCost - p.plan) > 0.00000001")
+                  .arg(fresh, withPlan(QStringLiteral("s.iYear = ? AND s.iMonth = 1 AND s.cVouType = '61' AND s.") + planned)),
+              {y});
+    // 3: rows without a unit cost; an amount-only row's amount becomes its difference
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iInCost = p.plan, iDebitDifCost = CASE WHEN %1 = 0 THEN Qv_Subsidiary.iAInPrice "
+                             "ELSE Qv_Subsidiary.iDebitDifCost END FROM %2 WHERE p.id = Qv_Subsidiary.AutoID")
+                  .arg(dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAInQuantity, 0)"), q),
+                       withPlan(QStringLiteral("s.iYear = ? AND s.iMonth = 0 AND COALESCE(s.cVouType, '') <> '33' AND s.iInCost IS NULL AND s.") + planned)),
+              {y});
+    // 4 and 5: other methods fold their differences into the amount
+    const QString d = QStringLiteral("round(COALESCE(iDebitDifCost, 0), 2)");
+    const QString cr = QStringLiteral("round(COALESCE(iCreditDifCost, 0), 2)");
+    const QString a = QStringLiteral("(round(COALESCE(iAInPrice, 0), 2) + %1 - %2)").arg(d, cr);
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = %1, iInCost = CASE WHEN %2 = 0 THEN iInCost ELSE %1 / %2 END, "
+                             "iDebitDifCost = NULL, iCreditDifCost = NULL WHERE iYear = ? AND iMonth = 0 AND %3 - %4 <> 0 AND %5")
+                  .arg(a, dec(QStringLiteral("COALESCE(iAInQuantity, 0)"), q), d, cr, others),
+              {y});
+    const QString out = QStringLiteral("(round(COALESCE(iAOutPrice, 0), 2) - %1 + %2)").arg(d, cr);
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAOutPrice = %1, iOutCost = CASE WHEN %2 = 0 THEN iOutCost ELSE %1 / %2 END, "
+                             "iDebitDifCost = NULL, iCreditDifCost = NULL WHERE iYear = ? AND iMonth = 1 AND cVouType = '61' "
+                             "AND %3 - %4 <> 0 AND %5")
+                  .arg(out, dec(QStringLiteral("COALESCE(iAOutQuantity, 0)"), q), d, cr, others),
+              {y});
+}
+
+void RepriceQcRows(db::Connection &c, qint16 year) {
+    if (session().blnQcPosted || !IsYearEditable(year)) return;
+    RepriceRows(c, year, decimals(QStringLiteral("iStrsPriDecDgt"), session().intPriceDec),
+                decimals(QStringLiteral("iStrsQuanDecDgt"), session().intQuanDec));
+}
+
+void RebuildQcStdSub(db::Connection &c, qint16 year) {
+    const int y = year;
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iymonth = iYear * 100 + iMonth WHERE iYear = ? AND iMonth = 0 "
+                             "AND (iymonth IS NULL OR iymonth <> iYear * 100 + iMonth)"),
+              {y});
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_STSub WHERE iQvSubID IN (SELECT AutoID FROM Qv_Subsidiary WHERE iMonth = 0 AND iYear = ?)"),
+              {y});
+    // one split row per opening row: the first default version, then the first part
+    const QString config = joined(QStringLiteral("bp.Free%k = CASE WHEN i.bConfigFree%k = 1 THEN COALESCE(t.cFree%k, '') ELSE '' END"), 1,
+                                  10, QStringLiteral(" AND "));
+    QStringList amounts;
+    for (const char *col : {"fInvStdCost", "fLaborStdCost", "fManuFixCost", "fManuVarCost", "fOmCost"})
+        amounts << QStringLiteral("round(COALESCE(m.qty, 0) * COALESCE(m.%1, 0), 2)").arg(QString::fromLatin1(col));
+    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost, "
+                             "fInvStdPrice, fLaborStdPrice, fManuFixPrice, fManuVarPrice, fOmPrice, dCreateDate) "
+                             "SELECT m.id, m.fInvStdCost, m.fLaborStdCost, m.fManuFixCost, m.fManuVarCost, m.fOmCost, %1, %3 FROM "
+                             "(SELECT t.AutoID AS id, t.iAInQuantity AS qty, sp.fInvStdCost, sp.fLaborStdCost, sp.fManuFixCost, "
+                             "sp.fManuVarCost, sp.fOmCost, row_number() OVER (PARTITION BY t.AutoID ORDER BY v.CoVersion, bp.PartId) AS n "
+                             "FROM Qv_Subsidiary t INNER JOIN Inventory i ON i.cInvCode = t.cInvCode "
+                             "INNER JOIN bas_part bp ON bp.InvCode = t.cInvCode AND %2 "
+                             "INNER JOIN bw_CO_InvStdPrice sp ON sp.iPartId = bp.PartId "
+                             "INNER JOIN bw_CO_CoVersion v ON v.CoVersion = sp.CoVersion AND COALESCE(v.DefaultVer, 0) = 1 "
+                             "WHERE t.iYear = ? AND t.iMonth = 0) m WHERE m.n = 1 ORDER BY m.id")
+                  .arg(amounts.join(QStringLiteral(", ")), config, c.isPostgres() ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?")),
+              {db::dateTimeText(QDateTime::currentDateTime()), y});
+    // the four non-material standard amounts of the opening rows, keyed by the checked free items
+    const QString check = joined(QStringLiteral("COALESCE(bp.Free%k, '') = CASE WHEN i.bCheckFree%k = 1 THEN Qv_Subsidiary.cFree%k ELSE '' END"), 1, 10,
+                                 QStringLiteral(" AND "));
+    const auto costOf = [&](const char *col) {
+        return QStringLiteral("(SELECT sp.%1 FROM Inventory i INNER JOIN bas_part bp ON bp.InvCode = i.cInvCode "
+                              "INNER JOIN bw_CO_InvStdPrice sp ON sp.iPartId = bp.PartId "
+                              "INNER JOIN bw_CO_CoVersion v ON v.CoVersion = sp.CoVersion AND COALESCE(v.DefaultVer, 0) = 1 "
+                              "WHERE i.cInvCode = Qv_Subsidiary.cInvCode AND %2 ORDER BY v.CoVersion, bp.PartId LIMIT 1)")
+            .arg(QString::fromLatin1(col), check);
+    };
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET fLaborStdCostE = COALESCE(iAInQuantity, 0) * COALESCE(%1, 0), "
+                             "fManuFixStdCostE = COALESCE(iAInQuantity, 0) * COALESCE(%2, 0), "
+                             "fManuVarStdCostE = COALESCE(iAInQuantity, 0) * COALESCE(%3, 0), "
+                             "fOmCostE = COALESCE(iAInQuantity, 0) * COALESCE(%4, 0) WHERE iYear = ? AND iMonth = 0")
+                  .arg(costOf("fLaborStdCost"), costOf("fManuFixCost"), costOf("fManuVarCost"), costOf("fOmCost")),
+              {y});
+}
+
+} // namespace ledgerwick::qc

@@ -1,0 +1,42 @@
+// The checks run before the opening posting, the re-pricing of planned- and retail-price
+// opening rows, and the standard-cost split of the opening rows. Set-based statements on the
+// given connection; no widgets.
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+namespace ledgerwick::qc {
+
+// pass: the openings may be posted. A query that fails refuses, with the database's reason.
+struct CheckResult {
+    bool pass = false;
+    QString error;
+};
+
+// Specific-identification opening rows of the year without an amount.
+CheckResult CheckSpecNoAmount(db::Connection &c, qint16 year);
+// Planned- or retail-price opening rows of the year without a planned cost (or with a negative
+// one); the method by the costing basis.
+CheckResult CheckPlanNoCost(db::Connection &c, qint16 year, const QString &costingBasis);
+// Unposted specific-identification opening rows of the year with a negative quantity.
+CheckResult CheckSpecNegative(db::Connection &c, qint16 year);
+
+// The five re-pricing statements for the year, priceDec and quanDec decimal places.
+void RepriceRows(db::Connection &c, qint16 year, int priceDec, int quanDec);
+// The same, only when the year is editable and its openings are not posted; the decimals are
+// the session's options. What the opening posting runs after stamping.
+void RepriceQcRows(db::Connection &c, qint16 year);
+
+// The year-month key and the standard-cost split of the year's opening rows, from the default
+// standard-cost version: one split row per opening row with a standard price.
+void RebuildQcStdSub(db::Connection &c, qint16 year);
+
+// The planned cost serving a ledger row (alias): the most specific planned-cost row whose free
+// items are empty or equal to the row's; NULL when none.
+QString plannedCostExpr(const QString &alias);
+
+} // namespace ledgerwick::qc

@@ -1,0 +1,34 @@
+// The workbench's Select and TlbClearMutex commands.
+#include "vouchers/frmMakePz.h"
+
+#include "common/ErrorBox.h"
+#include "common/FunctionLocks.h"
+#include "vouchers/FrmP.h"
+#include "vouchers/PzSelection.h"
+#include "vouchers/frmPzMutex.h"
+
+namespace ledgerwick {
+
+void frmMakePz::cmdSelect() {
+    pzsel::SelectionFilterCallback callback;
+    pzsel::SelectionWhere where;
+    try {
+        if (!pzsel::PrepareSelection(&callback, where)) return;
+    } catch (const std::exception &e) {
+        ShowErrorBox(e, this);
+        return;
+    }
+    FrmP *dlg = FrmP::Instance();
+    dlg->setInputs(frmp::ToBillListInputs(where));
+    connect(dlg, &FrmP::helpRequested, this, &frmMakePz::helpRequested, Qt::UniqueConnection);
+    dlg->exec();
+}
+
+void frmMakePz::cmdClearMutex() {
+    if (!PubTaskExec(QStringLiteral("Qv0399"), false, false)) return;
+    auto *list = new frmPzMutex(this);
+    list->exec();
+    PubTaskExec(QStringLiteral("Qv0399"), true, false);
+}
+
+} // namespace ledgerwick

@@ -1,0 +1,157 @@
+// The opening-balance window's undo, checks and fetch members on the demo account, as the
+// toolbar commands call them: opened from the menu, a warehouse chosen, boxes answered.
+#include "Failpoint.h"
+#include "TestDb.h"
+#include "TestForms.h"
+#include "TestSession.h"
+#include "apps/cli/InitDb.h"
+#include "common/ComponentForm.h"
+#include "common/Session.h"
+#include "dispatch/clsProductFacade.h"
+#include "host/HostBusiness.h"
+#include "host/HostLogin.h"
+#include "host/Users.h"
+#include "messages/MessageService.h"
+#include "opening/QcPost.h"
+#include "opening/frmInitInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+using namespace ledgerwick;
+using messages::ScriptedResponder;
+
+namespace {
+
+constexpr int kYear = 2024;
+
+class InitInputPosting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSession();
+        d = testdb::fresh();
+        admin::initDatabase(c(), true, kYear);
+        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
+        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
+    }
+    void TearDown() override {
+        testsession::closeAllForms();
+        ResetSession();
+    }
+    db::Connection &c() { return *d.conn; }
+    void setOption(const char *module, const char *name, const QVariant &value) { testsession::setOption(c(), module, name, value); }
+    frmInitInput *open() {
+        login = std::make_shared<host::HostLogin>();
+        EXPECT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
+                                 QDate(kYear, 3, 15), d.url));
+        business = std::make_shared<host::HostBusiness>(login, &frame);
+        facade = std::make_unique<clsProductFacade>();
+        facade->setBusiness(business);
+        EXPECT_TRUE(facade->ILoginable_Login());
+        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *w = qobject_cast<frmInitInput *>(f)) return w;
+        return nullptr;
+    }
+    void chooseWarehouse(frmInitInput *w, const QString &code) {
+        auto *cbo = w->findChild<QComboBox *>(QStringLiteral("cboWh"));
+        int i = 0;
+        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
+        ASSERT_LT(i, cbo->count()) << code.toStdString();
+        cbo->setCurrentIndex(i);
+        emit cbo->activated(i);
+    }
+    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+    int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
+
+    testdb::Database d;
+    testsession::TestFrame frame;
+    std::shared_ptr<host::HostLogin> login;
+    std::shared_ptr<host::HostBusiness> business;
+    std::unique_ptr<clsProductFacade> facade;
+};
+
+} // namespace
+
+TEST_F(InitInputPosting, PostUndoAndPostAgainFromTheWindow) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->CheckSpecNoAmount());
+    EXPECT_TRUE(w->CheckPlanNoCost());
+    EXPECT_TRUE(w->CheckSpecNegative());
+    const int opening = count("Qv_Subsidiary", "cVouType = '34' AND iYear = ?", {kYear});
+    qc::QcPost post(kYear);
+    ASSERT_TRUE(post.PostQc()) << post.failure().toStdString();
+    // the demo year holds a year of costed documents: no undo
+    EXPECT_TRUE(w->HasLaterBusiness());
+    for (const char *sql : {"DELETE FROM Qv_Subsidiary WHERE iMonth <> 0 AND cVouType <> '24'", "DELETE FROM Qv_EnSubsidiary WHERE iMonth <> 0",
+                            "DELETE FROM JustInVouch", "DELETE FROM Qv_Summary WHERE iMonth <> 0 AND COALESCE(iperiod, 0) <> 0"})
+        c().execute(sql);
+    EXPECT_FALSE(w->HasLaterBusiness());
+
+    // the recover command's transaction around the undo, on the session's connection
+    db::Connection &sc = session().db();
+    sc.BeginTrans();
+    w->UndoQcPost();
+    sc.CommitTrans();
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '34' AND iYear = ? AND cAccounter IS NULL", {kYear}), opening);
+    EXPECT_EQ(count("Qv_Summary", "iYear = ?", {kYear}), 0);
+    EXPECT_EQ(count("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'False'"), 1);
+    qc::QcPost again(kYear);
+    EXPECT_TRUE(again.PostQc()) << again.failure().toStdString();
+
+    // business after the opening: undo no longer offered
+    c().execute("INSERT INTO CostJustVouch (cCJVCode, dCJVDate) VALUES ('C1', '2024-06-01')");
+    EXPECT_TRUE(w->HasLaterBusiness());
+}
+
+TEST_F(InitInputPosting, ChecksRefuseBadOpeningsAndAFailedQueryIsShown) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    c().execute("UPDATE Qv_Subsidiary SET iAInPrice = NULL WHERE AutoID = (SELECT MIN(q.AutoID) FROM Qv_Subsidiary q "
+                "INNER JOIN Inventory i ON i.cInvCode = q.cInvCode WHERE i.cValueType = '个别计价法' AND q.cVouType = '34')");
+    if (count("Qv_Subsidiary", "iAInPrice IS NULL AND cVouType = '34'") == 1) EXPECT_FALSE(w->CheckSpecNoAmount());
+    ScriptedResponder answers;
+    c().execute("DROP TABLE InvCheckFreeQv870");
+    EXPECT_FALSE(w->CheckPlanNoCost());
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_TRUE(answers.lastText().startsWith(msg("Y6.Qv.Check.Failed").section(QStringLiteral("{0}"), 0, 0)));
+    EXPECT_EQ(answers.shown()[0].style, messages::IconError);
+}
+
+TEST_F(InitInputPosting, FetchSaysWhyNothingCanBeFetchedAndChangesNothing) {
+    setOption("Wj", "dWjStartDate", "2024-06-01");
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    chooseWarehouse(w, "01");
+    const failpoint::Digest before = failpoint::digest(c());
+    ScriptedResponder answers;
+    int ask = 0, yes = 1;
+    EXPECT_FALSE(w->Existqcdate(ask));  // no question when nothing can be fetched
+    w->Existqcdate(yes);
+    w->GetFromKc();
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Fetch.CostingEarlier"));
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+}
+
+TEST_F(InitInputPosting, FetchReplacesTheWarehousesUnpostedRowsFromStock) {
+    const QString start = c().scalar("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'dQvStartDate'").toString();
+    setOption("Wj", "dWjStartDate", start);
+    c().execute("INSERT INTO RdRecord34 (ID, cVouchType, cCode, dDate, cWhCode, bRdFlag) VALUES (9001, '34', 'KC1', '2023-12-31', '01', 1)");
+    c().execute("INSERT INTO RdRecords34 (ID, cInvCode, iQuantity, iUnitCost, iPrice) "
+                "SELECT 9001, MIN(cInvCode), 5, 2, 10 FROM Inventory WHERE cValueType = '全月平均法'");
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    chooseWarehouse(w, "01");
+    int ask = 0, yes = 1;
+    const bool had = w->Existqcdate(ask);
+    EXPECT_EQ(had, count("Qv_Subsidiary", "cWhCode = '01' AND cVouType = '34' AND cAccounter IS NULL AND iYear = ?", {kYear}) > 0);
+    w->Existqcdate(yes);
+    ScriptedResponder answers;
+    w->GetFromKc();
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(count("Qv_Subsidiary", "cWhCode = '01' AND cVouType = '34' AND cAccounter IS NULL AND iYear = ?", {kYear}), 1);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouCode = 'KC1' AND iAInQuantity = 5 AND iInCost = 2 AND iMonth = 0 AND iYear = ?", {kYear}), 1);
+}

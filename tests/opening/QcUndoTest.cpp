@@ -1,0 +1,285 @@
+#include "Failpoint.h"
+#include "TestSession.h"
+#include "opening/QcPost.h"
+#include "opening/QcUndo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ledgerwick;
+
+namespace {
+
+constexpr int kYear = 2025;
+
+// base with the keys of more put in place of its own
+testdb::Row with(testdb::Row base, const testdb::Row &more) {
+    for (const auto &kv : more) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto &b) { return b.first.compare(kv.first, Qt::CaseInsensitive) == 0; });
+        if (it != base.end()) it->second = kv.second;
+        else base.push_back(kv);
+    }
+    return base;
+}
+const QString kUser = QStringLiteral("demo");
+
+// The tables a posting writes and its undo puts back. Left out: the posting's hand-over table of
+// layer sources and the lists of documents not yet costed, which every posting rebuilds whole.
+const QStringList kBooks = {"Qv_Subsidiary", "Qv_EnSubsidiary", "Qv_Valuationass", "Qv_Summary", "Dz_mend", "AccInformation",
+                            "PurSettleVouchs", "RdRecords01", "RdRecords11", "Mz_T_VMIUsedVouchs", "bw_CO_DispatchListCost",
+                            "AccInformation_Year", "Qv_HisOption", "Qv_HisWarehouse", "Qv_HisInventory", "Qv_HisInvCheckFree"};
+
+failpoint::Digest books(db::Connection &c) {
+    failpoint::Digest out;
+    for (const auto &[table, d] : failpoint::digest(c))
+        if (kBooks.contains(table, Qt::CaseInsensitive)) out[table] = d;
+    return out;
+}
+
+// A first costing year starting in March, as an account looks before its first posting:
+// opening rows of three methods, a goods-shipped row, receipts of February not (fully) settled
+// at the start, and rows of the year before and after that no undo of this year may touch.
+class QcUndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSession();
+        d = testdb::fresh();
+        testsession::install(c(), kYear, kUser, QStringLiteral("001"), QDate(kYear, 3, 15));
+        for (int y : {kYear - 1, kYear})
+            for (int m = 1; m <= 12; ++m) {
+                const QDate b(y, m, 1);
+                testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
+                                                  {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
+                testdb::insert(c(), "Dz_mend", {{"iYear", y}, {"iPeriod", m}, {"iyPeriod", y * 100 + m}, {"bFlag_Qv", y < kYear ? 1 : 0}});
+            }
+        option("Qv", "dQvStartDate", "2025-03-01");
+        option("Qv", "dQvFirstDate", "2025-03-01");
+        option("Qv", "cValueStyle", "按存货核算");
+        option("Qv", "cEstimate", "月初回冲");
+        option("Qv", "bKovin", "False");
+        option("Mz", "dMzStartDate", "2025-01-01");
+        option("Pn", "dPnFirstDate", "2025-01-01");
+        option("Vx", "cSysVersion", "工业");
+        option("Vx", "iStrsPriDecDgt", "2");
+        option("Vx", "iStrsQuanDecDgt", "2");
+
+        testdb::insert(c(), "Warehouse", {{"cWhCode", "01"}, {"cWhName", "原料库"}, {"cWhValueStyle", "全月平均法"}});
+        inventory("A01", "全月平均法");
+        inventory("F01", "先进先出法");
+        inventory("P01", "计划价法");
+        testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"fInvRCost", 12}});
+
+        opening(kYear, "A01", 10, 100);
+        opening(kYear, "F01", 5, 50);
+        opening(kYear, "P01", 2, 24, {{"cVouCode", "QC-7"}, {"iInCost", 12}});
+        testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "05"}, {"cInvCode", "A01"},
+                                                {"iAInQuantity", 3}, {"iAInPrice", 30}, {"cWhCode", "01"}});
+
+        receipt(1, "普通采购", "2025-02-10", "A01", 10, 100, {{"iSQuantity", 7}, {"iMoney", 70}, {"iUnitCost", 10}, {"facost", 10}, {"iAPrice", 100}});
+        settle(1, "2025-02-20", 1, 4, 40, "01", 1);
+        settle(2, "2025-03-10", 1, 3, 30, "01", 0);
+        receipt(2, "委外加工", "2025-02-12", "A01", 5, 40, {{"iUnitCost", 8}, {"iMaterialfee", 25}, {"facost", 8}, {"iAPrice", 40}});
+        testdb::insert(c(), "Mz_T_VMIUsedVouch", {{"ID", 1}, {"cVouchType", "70"}, {"cCode", "VMI1"}, {"dDate", "2025-02-15"},
+                                                  {"cBusType", "普通采购"}, {"cWhCode", "01"}, {"bMzFirst", 0}});
+        testdb::insert(c(), "Mz_T_VMIUsedVouchs", {{"AutoID", 1}, {"ID", 1}, {"cInvCode", "F01"}, {"iConfirmQuantity", 4},
+                                                   {"iCost", 5}, {"iMoney", 20}});
+
+        // the year before, posted: its opening row, estimate, reversal, layer and summary
+        opening(kYear - 1, "A01", 1, 10, {{"cAccounter", "old"}, {"dKeepDate", "2024-03-01"}, {"cPZID", "0"}});
+        testdb::insert(c(), "Qv_Subsidiary", {{"iYear", kYear - 1}, {"iMonth", 0}, {"cVouType", "33"}, {"cInvCode", "A01"},
+                                              {"dKeepDate", "2025-03-01"}, {"cAccounter", "old"}, {"iAInQuantity", 1}});
+        testdb::insert(c(), "Qv_Subsidiary", {{"iYear", kYear - 1}, {"iMonth", 3}, {"cVouType", "24"}, {"cInvCode", "A01"},
+                                              {"dKeepDate", "2025-03-01"}, {"cAccounter", "old"}, {"iAInQuantity", -1}});
+        testdb::insert(c(), "Qv_Valuationass", {{"cInvCode", "F01"}, {"iPreYear", 1}, {"dIKeepDate", "2024-03-01"}, {"iIQuantity", 1}});
+        testdb::insert(c(), "Qv_Valuationass", {{"cInvCode", "F01"}, {"dIKeepDate", "2026-01-05"}, {"iIQuantity", 2}});
+        c().execute("UPDATE Qv_Valuationass SET bakid = AutoID WHERE iPreYear = 1");
+        testdb::insert(c(), "Qv_Summary", {{"cInvCode", "A01"}, {"iYear", kYear - 1}, {"iMonth", 0}, {"iNum", 1}, {"iperiod", 1}});
+    }
+    void TearDown() override {
+        ResetSession();
+        d.conn.reset();
+    }
+    db::Connection &c() { return *d.conn; }
+    void option(const char *module, const char *name, const QVariant &value) { testsession::setOption(c(), module, name, value); }
+    void inventory(const char *code, const char *method) {
+        testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code}, {"cValueType", method}});
+    }
+    void opening(int year, const char *inv, double qty, double amount, testdb::Row more = {}) {
+        testdb::Row r{{"bRdFlag", 1}, {"iYear", year}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", "01"}, {"cInvCode", inv},
+                      {"iAInQuantity", qty}, {"iAInPrice", amount}, {"cBusType", "期初"}};
+        testdb::insert(c(), "Qv_Subsidiary", with(r, more));
+    }
+    void receipt(int id, const char *busType, const char *date, const char *inv, double qty, double amount, testdb::Row line = {}) {
+        testdb::insert(c(), "RdRecord01", {{"ID", id}, {"cVouchType", "01"}, {"cCode", QStringLiteral("RK%1").arg(id)},
+                                           {"dDate", date}, {"cBusType", busType}, {"cWhCode", "01"}, {"bMzFirst", 0},
+                                           {"bPnFirst", 0}, {"bRdFlag", 1}, {"cMaker", "clerk"}});
+        testdb::Row r{{"AutoID", id}, {"ID", id}, {"cInvCode", inv}, {"iQuantity", qty}, {"iPrice", amount}};
+        testdb::insert(c(), "RdRecords01", with(r, line));
+    }
+    void settle(int psvid, const char *date, int line, double qty, double amount, const char *type, int accounted) {
+        testdb::insert(c(), "PurSettleVouch", {{"PSVID", psvid}, {"dSVDate", date}});
+        testdb::insert(c(), "PurSettleVouchs", {{"PSVID", psvid}, {"iRdsID", line}, {"cUpsoType", type}, {"iSVQuantity", qty},
+                                                {"iSVAPrice", amount}, {"bAccount", accounted}, {"bIsPurAcc", accounted}});
+    }
+    int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
+    void post() {
+        qc::QcPost p(kYear);
+        ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
+    }
+    void undo() {
+        db::Transaction tx(c());
+        qc::QcUndo(kYear).UndoQcPost();
+        tx.commit();
+    }
+    // Rows of a query in order, as text: books compared without their generated keys.
+    QString rows(const QString &sql) {
+        QStringList out;
+        for (const auto &row : c().query(sql).rows()) {
+            QStringList cells;
+            for (const QVariant &v : row) cells << failpoint::renderValue(v);
+            out << cells.join('|');
+        }
+        return out.join('\n');
+    }
+    QString ledgerShape() {
+        return rows("SELECT iYear, iMonth, cVouType, cInvCode, iAInQuantity, iAInPrice, iInCost, cAccounter, dKeepDate, cPZID, "
+                    "iDebitDifCost, iCreditDifCost FROM Qv_Subsidiary ORDER BY iYear, iMonth, cVouType, cInvCode, iAInQuantity")
+            + rows("SELECT iYear, iMonth, cInvCode, iNum, iMoney, iperiod FROM Qv_Summary ORDER BY iYear, iMonth, cInvCode, iperiod")
+            + rows("SELECT cInvCode, iIQuantity, dIKeepDate FROM Qv_Valuationass ORDER BY cInvCode, dIKeepDate");
+    }
+    testdb::Database d;
+};
+
+} // namespace
+
+TEST_F(QcUndoTest, UndoGivesBackTheBooksAndPostingAgainGivesTheSameBooks) {
+    const failpoint::Digest before = books(c());
+    post();
+    const QString once = ledgerShape();
+    EXPECT_FALSE(qc::QcUndo(kYear).HasLaterBusiness());
+    EXPECT_EQ(session().dtBeginDate, QDate(kYear, 3, 1));
+    undo();
+    EXPECT_TRUE(failpoint::differences(before, books(c())).isEmpty()) << failpoint::differences(before, books(c())).join('\n').toStdString();
+    // the rows of the year before stay stamped, and the later year's layer stays
+    EXPECT_EQ(count("Qv_Subsidiary", "iYear = ? AND cAccounter = 'old'", {kYear - 1}), 3);
+    EXPECT_EQ(count("Qv_Valuationass"), 2);
+    post();
+    EXPECT_EQ(ledgerShape(), once);
+}
+
+TEST_F(QcUndoTest, AFailureAtAnyStatementOfTheUndoLeavesTheDatabaseAsItWas) {
+    option("Qv", "bCalEnSubsidiaryForST", "1");
+    post();
+    for (bool firstYear : {true, false}) {
+        SCOPED_TRACE(firstYear ? "first year" : "later year");
+        if (!firstYear) option("Qv", "dQvFirstDate", "2024-03-01");
+        const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { undo(); });
+        EXPECT_TRUE(r.wrote);
+        EXPECT_GT(r.statements, 10);
+        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    }
+}
+
+TEST_F(QcUndoTest, LaterBusinessBlocksTheUndo) {
+    post();
+    struct Case {
+        const char *name;
+        const char *sql;
+        bool blocks;
+    };
+    const QList<Case> cases = {
+        {"nothing after the opening", "SELECT 1", false},
+        {"reversal row without ledger voucher",
+         "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cInvCode) VALUES (2025, 4, '24', 'A01')", false},
+        {"false material return without ledger voucher",
+         "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cBusType, iAOutQuantity, cInvCode) VALUES (2025, 4, '11', '假退料', 2, 'A01')",
+         false},
+        {"reversal row with ledger voucher",
+         "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cPZID, cInvCode) VALUES (2025, 4, '24', 'P1', 'A01')", true},
+        {"an issue in April", "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cInvCode) VALUES (2025, 4, '11', 'A01')", true},
+        {"a row without type in April", "INSERT INTO Qv_Subsidiary (iYear, iMonth, cInvCode) VALUES (2025, 4, 'A01')", true},
+        {"business of another year", "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cInvCode) VALUES (2024, 4, '11', 'A01')", false},
+        {"goods shipped in April", "INSERT INTO Qv_EnSubsidiary (iYear, iMonth, cVouType, cInvCode) VALUES (2025, 4, '05', 'A01')", true},
+        {"adjustment voucher of a later year", "INSERT INTO JustInVouch (cJVCode, dJVDate) VALUES ('J1', '2026-02-01')", true},
+        {"adjustment voucher before the start", "INSERT INTO JustInVouch (cJVCode, dJVDate) VALUES ('J1', '2025-02-28')", false},
+        {"price adjustment", "INSERT INTO CostJustVouch (cCJVCode, dCJVDate) VALUES ('C1', '2025-03-01')", true},
+        {"a closed month without rows", "INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iperiod) VALUES ('Z', 2025, 5, 5)", true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        db::Transaction tx(c());
+        c().execute(k.sql);
+        EXPECT_EQ(qc::QcUndo(kYear).HasLaterBusiness(), k.blocks);
+        tx.rollback();
+    }
+}
+
+TEST_F(QcUndoTest, FirstYearUndoRemovesWhatThePostingWrote) {
+    option("Qv", "bCalEnSubsidiaryForST", "1");
+    post();
+    testdb::insert(c(), "bw_CO_DispatchListCost", {{"AutoID", c().scalar("SELECT AutoID FROM Qv_EnSubsidiary").toInt()}, {"iYear", kYear}});
+    undo();
+    EXPECT_EQ(count("Qv_Subsidiary", "iYear = ? AND cVouType IN ('33', '24')", {kYear}), 0);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '34' AND iYear = ? AND (cAccounter IS NOT NULL OR dKeepDate IS NOT NULL "
+                                     "OR cPZID IS NOT NULL OR ValueID IS NOT NULL)", {kYear}), 0);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouCode = 'QC-7'"), 1);
+    EXPECT_EQ(count("RdRecords01", "cbaccounter IS NOT NULL"), 0);
+    EXPECT_EQ(count("Mz_T_VMIUsedVouchs", "cbaccounter IS NOT NULL"), 0);
+    EXPECT_EQ(count("Dz_mend", "iYear = ? AND bFlag_Qv = 1", {kYear}), 0);
+    EXPECT_EQ(count("Dz_mend", "iYear = ? AND bFlag_Qv = 1", {kYear - 1}), 12);
+    EXPECT_EQ(count("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'False'"), 1);
+    EXPECT_EQ(count("bw_CO_DispatchListCost"), 0);
+    EXPECT_EQ(count("Qv_HisOption"), 0);
+}
+
+TEST_F(QcUndoTest, LaterYearUndoKeepsEstimatesAndWritesTheHistory) {
+    option("Qv", "dQvFirstDate", "2024-03-01");
+    option("Qv", "dQvStartDate", "2024-03-01");
+    testdb::insert(c(), "Qv_Subsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "33"}, {"cBusType", "普通采购"}, {"cWhCode", "01"},
+                                          {"cInvCode", "A01"}, {"iAInQuantity", 2}, {"iAInPrice", 20}, {"cAccounter", "x"}});
+    testdb::insert(c(), "Qv_HisOption", {{"cSysID", "Qv"}, {"cName", "cValueStyle"}, {"cValue", "按仓库核算"}, {"iYear", kYear - 1}});
+    testdb::insert(c(), "Qv_HisWarehouse", {{"cWhCode", "OLD"}, {"iYear", kYear - 1}});
+    testdb::insert(c(), "Qv_HisWarehouse", {{"cWhCode", "KEEP"}, {"iYear", kYear - 2}});
+    testdb::insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g1"}, {"cInvCode", "P01"}, {"cFree1", "红"}, {"fInvRCost", 13}});
+    testdb::insert(c(), "Qv_Individual", {{"iYear", kYear}});
+    post();
+    ASSERT_EQ(count("Qv_Subsidiary", "cVouType = '24' AND iMonth = 1"), 1);
+    undo();
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '33' AND iYear = ? AND cAccounter = 'x'", {kYear}), 1);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '24' AND iYear = ?", {kYear}), 0);
+    EXPECT_EQ(count("Qv_Subsidiary", "iYear = ? AND cAccounter = 'old'", {kYear - 1}), 3);
+    EXPECT_EQ(count("AccInformation", "cName = 'bKovin' AND cValue = 'True'"), 1);
+    EXPECT_EQ(count("AccInformation_Year", "cName = 'OpenAccFlag' AND cValue = '2' AND iYear = ?", {kYear}), 1);
+    // replaced, not added to; the high-water marks of the year before and of the whole tables
+    EXPECT_EQ(count("Qv_HisOption", "iYear = ?", {kYear - 1}), 1);
+    const db::Recordset h = c().query("SELECT cValue, cCreator, iSubAutoid, iIndiAutoid, iValuAutoid FROM Qv_HisOption");
+    EXPECT_EQ(h.text("cValue"), "按存货核算");
+    EXPECT_EQ(h.text("cCreator"), kUser);
+    EXPECT_EQ(h.value("iSubAutoid").toInt(), c().scalar("SELECT MAX(AutoID) FROM Qv_Subsidiary WHERE iYear = 2024").toInt());
+    EXPECT_EQ(h.value("iIndiAutoid").toInt(), 1);
+    EXPECT_EQ(h.value("iValuAutoid").toInt(), c().scalar("SELECT MAX(AutoID) FROM Qv_Valuationass").toInt());
+    EXPECT_EQ(count("Qv_HisWarehouse", "iYear = ?", {kYear - 1}), 1);
+    EXPECT_EQ(count("Qv_HisWarehouse", "cWhCode = 'KEEP'"), 1);
+    EXPECT_EQ(count("Qv_HisInventory", "iYear = ?", {kYear - 1}), 3);
+    EXPECT_EQ(count("Qv_HisInvCheckFree", "iYear = ? AND cFree1 = '红' AND fInvRCost = 13", {kYear - 1}), 1);
+}
+
+TEST_F(QcUndoTest, AFailedSnapshotAbortsTheWholeUndo) {
+    option("Qv", "dQvFirstDate", "2024-03-01");
+    post();
+    c().execute("DROP TABLE Qv_Individual");
+    const failpoint::Digest before = failpoint::digest(c());
+    EXPECT_THROW(undo(), db::DbError);
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+    EXPECT_FALSE(c().inTransaction());
+}
+
+TEST_F(QcUndoTest, APostingRepricesThePlannedRowsOfItsYear) {
+    c().execute("UPDATE Qv_Subsidiary SET iInCost = 10, iAInPrice = 20 WHERE cInvCode = 'P01' AND iYear = 2025");
+    post();
+    const db::Recordset rs = c().query("SELECT iInCost, iAInPrice FROM Qv_Subsidiary WHERE cInvCode = 'P01' AND cVouType = '34' AND iYear = 2025");
+    EXPECT_DOUBLE_EQ(rs.value("iInCost").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(rs.value("iAInPrice").toDouble(), 24);
+    EXPECT_DOUBLE_EQ(c().scalar("SELECT iMoney FROM Qv_Summary WHERE cInvCode = 'P01' AND iYear = 2025 AND iMonth = 0").toDouble(), 24);
+}

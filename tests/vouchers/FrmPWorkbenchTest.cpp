@@ -1,0 +1,213 @@
+// The selection road from the workbench on the demo account: Select with the condition dialog
+// answered, the document selection dialog ticked and confirmed, the workbench reloaded with
+// "OneToOne" enabled (as it may be before); a refused lock shows its box and no dialog; the lock list opened by its
+// command clears a stale station and keeps a live one.
+#include "TestDb.h"
+#include "TestForms.h"
+#include "TestSession.h"
+#include "TestUi.h"
+
+#include "apps/cli/InitDb.h"
+#include "common/ComponentForm.h"
+#include "common/Session.h"
+#include "controls/DocListGrid.h"
+#include "controls/SmallControls.h"
+#include "controls/SuperGrid.h"
+#include "controls/Toolbar.h"
+#include "dispatch/clsProductFacade.h"
+#include "filter/FilterDialog.h"
+#include "host/HostBusiness.h"
+#include "host/HostLogin.h"
+#include "host/SysInfo.h"
+#include "host/UserSettings.h"
+#include "host/Users.h"
+#include "messages/MessageService.h"
+#include "vouchers/FrmP.h"
+#include "vouchers/PzSelection.h"
+#include "vouchers/frmMakePz.h"
+#include "vouchers/frmPzMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace ledgerwick;
+using messages::ScriptedResponder;
+
+namespace {
+
+constexpr int kYear = 2024;
+
+// Acts on a modal window of kind W once it is up, from inside its modal loop; closes it when the
+// action leaves it open.
+template <class W>
+void whenShown(std::function<void(W *)> act, int *ran) {
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ran, tries] {
+        if (++*tries > 500) {
+            timer->deleteLater();
+            timer->stop();
+            return;
+        }
+        for (ComponentForm *f : ComponentForm::LoadedForms()) {
+            auto *w = qobject_cast<W *>(f);
+            if (!w || !w->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            QPointer<W> alive(w);
+            act(w);
+            ++*ran;
+            QApplication::processEvents();
+            if (alive && alive->isVisible()) alive->close();
+            return;
+        }
+    });
+    timer->start();
+}
+
+class FrmPWorkbench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSession();
+        d = testdb::fresh();
+        admin::initDatabase(c(), true, kYear);
+        testsession::setOption(c(), "Qv", "dQvStartDate", "2024-01-01");
+        c().execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0"), {kYear});
+        c().execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)"), {kYear});
+        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
+        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
+        settingsDir = std::make_unique<QTemporaryDir>();
+        FrmP::setSettings(std::make_shared<host::UserSettings>(settingsDir->filePath("user.ini")));
+    }
+    void TearDown() override {
+        testsession::closeAllForms();
+        FrmP::setSettings(nullptr);
+        ResetSession();
+    }
+    db::Connection &c() { return *d.conn; }
+    frmMakePz *open() {
+        login = std::make_shared<host::HostLogin>();
+        EXPECT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
+                                 QDate(kYear, 1, 15), d.url))
+            << login->LastError().toStdString();
+        business = std::make_shared<host::HostBusiness>(login, &frame);
+        facade = std::make_unique<clsProductFacade>();
+        facade->setBusiness(business);
+        EXPECT_TRUE(facade->ILoginable_Login());
+        facade->ILoginable_CallFunction(QStringLiteral("Qv0401"), QStringLiteral("生成凭证"), QStringLiteral("Qv0401"), QString());
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *w = qobject_cast<frmMakePz *>(f)) return w;
+        return nullptr;
+    }
+
+    testdb::Database d;
+    std::unique_ptr<QTemporaryDir> settingsDir;
+    testsession::TestFrame frame;
+    std::shared_ptr<host::HostLogin> login;
+    std::shared_ptr<host::HostBusiness> business;
+    std::unique_ptr<clsProductFacade> facade;
+};
+
+TEST_F(FrmPWorkbench, SelectListsTicksAndHandsTheLinesToTheWorkbench) {
+    frmMakePz *wb = open();
+    ASSERT_NE(wb, nullptr);
+    controls::ToolButton *one = wb->toolbar()->Button("OneToOne");
+    ASSERT_NE(one, nullptr);
+    ASSERT_TRUE(wb->toolbar()->Button("Select")->Enabled());
+
+    filter::ScriptedFilter sf;
+    sf.type("qv_subsidiary.dKeepDate", QString("%1-01-01").arg(kYear), QString("%1-12-31").arg(kYear)).ok();
+    int ran = 0;
+    int listed = 0;
+    QString count, digest;
+    whenShown<FrmP>(
+        [&](FrmP *f) {
+            controls::DocListGrid *g = f->grid();
+            listed = g->Rows() - 1;
+            count = f->statusBar()->PanelText(0);
+            if (listed == 0) return;
+            digest = g->TextMatrix(1, frmp::ColDigest);
+            const QRect cell = g->visualRect(g->model()->index(0, frmp::ColVouCode));
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            QApplication::processEvents();
+            f->toolbar()->clickButton("Ok");
+        },
+        &ran);
+    ScriptedResponder boxes;
+    EXPECT_TRUE(wb->toolbar()->clickButton("Select"));
+    ASSERT_EQ(ran, 1);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+    ASSERT_GT(listed, 0);
+    EXPECT_EQ(count, messages::MessageService::instance().GetTextWithArgs("Y6.Qv.DORVEL.APP.02041014", {QString::number(listed)}));
+    EXPECT_FALSE(digest.isEmpty());
+    EXPECT_EQ(session().intBillSelFlag, 1);
+    // the ticked document was selected, the workbench reloaded from the lines table
+    EXPECT_GE(testdb::count(c(), session().strSelectBillsTable), 1);
+    EXPECT_GE(wb->Grid()->Rows(), 2);
+    EXPECT_TRUE(one->Enabled());
+    // the session holds its lock
+    EXPECT_GT(testdb::count(c(), "Qv_PzMutex", "cComputerName = ?", {pzsel::SessionIdentity().computerName}), 0);
+}
+
+TEST_F(FrmPWorkbench, ARefusedLockShowsItsBoxAndNoDialog) {
+    frmMakePz *wb = open();
+    ASSERT_NE(wb, nullptr);
+    // another session holds every document type on every warehouse
+    QString all;
+    ASSERT_TRUE(pzsel::IfMutex(c(), {"OTHER9", "clerk", "OTHER"}, all, "", false));
+    filter::ScriptedFilter sf;
+    sf.type("qv_subsidiary.cVouType", "01").ok();
+    int ran = 0;
+    whenShown<FrmP>([](FrmP *) {}, &ran);
+    ScriptedResponder boxes;
+    wb->toolbar()->clickButton("Select");
+    EXPECT_EQ(ran, 0);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.APP.0506211705"));
+    EXPECT_EQ(session().intBillSelFlag, 0);
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cComputerName = ?", {pzsel::SessionIdentity().computerName}), 0);
+    QTest::qWait(60);  // the waiting timer gives up on its own
+}
+
+TEST_F(FrmPWorkbench, TheLockListClearsAStaleStationAndKeepsTheRunningWorkbench) {
+    frmMakePz *wb = open();
+    ASSERT_NE(wb, nullptr);
+    QString mine = "01";
+    ASSERT_TRUE(pzsel::IfMutex(mine, ""));  // this workbench's lock
+    QString old = "08";
+    ASSERT_TRUE(pzsel::IfMutex(c(), {"OLD1", "clerk", "OLD"}, old, "", false));  // a desk that ended without closing
+    int ran = 0;
+    int before = 0, after = 0;
+    QString liveBox;
+    whenShown<frmPzMutex>(
+        [&](frmPzMutex *w) {
+            controls::SuperGrid *g = w->grid();
+            before = g->Rows() - 1;
+            ScriptedResponder boxes;
+            for (int r = 1; r < g->Rows(); ++r)
+                if (g->TextMatrix(r, 0) == SysInfoObj().Station()) g->setRow(r);
+            QTest::mouseClick(w->clearButton(), Qt::LeftButton);
+            liveBox = boxes.lastText();
+            for (int r = 1; r < g->Rows(); ++r)
+                if (g->TextMatrix(r, 0) == "OLD") g->setRow(r);
+            QTest::mouseClick(w->clearButton(), Qt::LeftButton);
+            after = g->Rows() - 1;
+            QTest::mouseClick(w->exitButton(), Qt::LeftButton);
+        },
+        &ran);
+    wb->toolbar()->clickButton("TlbClearMutex");
+    ASSERT_EQ(ran, 1);
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(liveBox, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.APP.04060951"));
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cStation = 'OLD'"), 0);
+    EXPECT_GT(testdb::count(c(), "Qv_PzMutex", "cStation = ?", {SysInfoObj().Station()}), 0);
+    // "Qv0399" is held only while the list is open
+    EXPECT_EQ(testdb::count(c(), "Oq_task", "cAuth_Id = 'Qv0399'"), 0);
+}
+
+} // namespace
