@@ -430,3 +430,63 @@ INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, InID, OutID, dV
 INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvPriceDif, fInvStdPrice) SELECT AutoID, -5, 95 FROM Qv_EnSubsidiary WHERE cVouCode = 'BL-TZ66';
 INSERT INTO yk_drawback (cVouchType, cCode, dDate, cDepCode, iState) VALUES ('Yk63', 'BL-TS02', '{{YEAR}}-09-20', '04', 2);
 INSERT INTO yk_drawbackdetailex (ID, InvoiceAutoID, cInvCode, cCusCode, cSTCode, cBusType, fDrbTaxMoney, fVatMoney, fExciseMoney, fDrQty) SELECT ID, 8802, '0201002', '0002', '02', '普通销售', 170, 130, 25, 3 FROM yk_drawback WHERE cCode = 'BL-TS02';
+-- Voucher-line completion: account set-ups for every demo document kind, digest set-ups,
+-- a foreign-currency purchase estimate and a direct-shipment purchase invoice with a payment
+-- and a cash discount.
+-- ---------------------------------------------------------------------------
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '122101', '应收出口退税', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '6701', '资产减值损失', 1);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '660301', '现金折扣', 1);
+INSERT INTO Qv_OppHead (iYear, cRdCode, cOppHead) VALUES ({{YEAR}}, '103', '190101');
+INSERT INTO Qv_OppHead (iYear, cRdCode, cOppHead) VALUES ({{YEAR}}, '203', '190101');
+INSERT INTO Qv_OppHead (iYear, cOTaxRefundCode, cEstHead) VALUES ({{YEAR}}, '6401', '220202');
+INSERT INTO Qv_DecReadyHead (iYear, cInvCCode, cDecHead, cFyHead) VALUES ({{YEAR}}, '01', '1471', '6701');
+INSERT INTO Qv_DecReadyHead (iYear, cInvCCode, cDecHead, cFyHead) VALUES ({{YEAR}}, '02', '1471', '6701');
+INSERT INTO Qv_DrawbakTaxSet (iYear, cInvCCode, cDrawbackTaxCode) VALUES ({{YEAR}}, '02', '122101');
+INSERT INTO Qv_OtherAcountSet (iYear, cInTaxKm) VALUES ({{YEAR}}, '22210103');
+INSERT INTO Wastage_sub (CWSTCode, iYear, CCode) VALUES ('01', {{YEAR}}, '190101');
+INSERT INTO bw_CO_InvCCode (cInvCCode, cType, iYear, cInvPrcDifCode, cInvVerDifCode, cOMCostDifCode) VALUES ('01', '1', {{YEAR}}, '140401', '140401', '140401');
+INSERT INTO Jq_CtrlCode (ckeycode, cctrlcode, cflag, iTag, iyear) VALUES ('01', '220201', 'Jq', 1, {{YEAR}});
+INSERT INTO Jq_CtrlCode (ckeycode, cctrlcode, cflag, iTag, iyear) VALUES ('02', '220201', 'Jq', 1, {{YEAR}});
+INSERT INTO Jq_InvCode (ckeycode, cinpcode2, cInpCode3, cInpCode4, cflag, itax, iTag, iyear) VALUES ('01', '22210101', '22210103', '122101', 'Jq', -1, 1, {{YEAR}});
+INSERT INTO Jq_InvCode (ckeycode, cinpcode2, cInpCode3, cInpCode4, cflag, itax, iTag, iyear) VALUES ('02', '22210101', '22210103', '122101', 'Jq', -1, 1, {{YEAR}});
+INSERT INTO Jq_SStyleCode (csettlestyle, cexch_name, ccode, cflag, iyear) VALUES ('1', '人民币', '1002', 'Jq', {{YEAR}});
+INSERT INTO Jq_SStyleCode (csettlestyle, cexch_name, ccode, cflag, iyear) VALUES ('1', '美元', '1002', 'Jq', {{YEAR}});
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '08', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '08', 2, 'cWhName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '09', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '09', 2, 'cWhName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '11', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '11', 2, 'cDepName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '20', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '20', 2, 'cVouCode');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '05', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '05', 2, 'cCusName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '26', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '26', 2, 'cCusName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '25', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '25', 2, 'cVenName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '47', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '47', 2, 'dVeriDate');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', 'Yk', 1, 'cVouchName');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', 'Yk', 2, 'cVouCode');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.Bustype', '直运采购', '2052', '直运采购');
+INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) VALUES ('Qv.VchType', '采购发票', '2052', '采购发票');
+-- An imported-currency receipt still estimated at the month's end.
+INSERT INTO RdRecord01 (bRdFlag, cVouchType, cBusType, cWhCode, dDate, cCode, cRdCode, cDepCode, cVenCode, cAccounter, cExch_Name, iExchRate) VALUES (1, '01', '普通采购', '02', '{{YEAR}}-10-08', 'RK-USD', '101', '02', '0002', '张伟', '美元', 7.1);
+INSERT INTO RdRecords01 (ID, cInvCode, iQuantity, iUnitCost, iPrice, iOriCost, iOriMoney, cbAccounter, dbKeepDate) SELECT ID, '0101003', 1, 17750, 17750, 2500, 2500, '张伟', '{{YEAR}}-10-31' FROM RdRecord01 WHERE cCode = 'RK-USD';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cVenCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale)
+  SELECT 1, h.cBusType, h.cCode, s.AutoID, h.ID, h.dDate, s.dbKeepDate, {{YEAR}}, 10, {{YEAR}}10, '01', h.cWhCode, h.cDepCode, h.cDepCode, h.cRdCode, h.cVenCode,
+         s.cInvCode, s.iQuantity, s.iUnitCost, s.iPrice, '张伟', 1, 1, 0
+  FROM RdRecord01 h JOIN RdRecords01 s ON s.ID = h.ID WHERE h.cCode = 'RK-USD';
+-- A direct-shipment purchase invoice of 1,170.00 for 10 units, settled 1,000.00 with a 20.00 cash discount.
+INSERT INTO PurBillVouch (cPBVCode, cPBVBillType, cBusType, cVenCode, cUnitCode, cExch_Name, cExchRate, bPayment, cPBVVerifier) VALUES ('ZY-0001', '01', '直运采购', '0003', '0003', '人民币', 1, 1, '张伟');
+INSERT INTO PurBillVouchs (PBVID, cInvCode, iPBVQuantity, iMoney, iOriMoney, iTaxPrice, iOriTaxPrice, iSum, iOriSum, mNLostTax, iNLostQuan, dSDate, cbAccounter)
+  SELECT PBVID, '0202001', 10, 1000, 1000, 170, 170, 1170, 1170, 0, 0, '{{YEAR}}-10-20', '张伟' FROM PurBillVouch WHERE cPBVCode = 'ZY-0001';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cAccDep, cDepCode, cVenCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale)
+  SELECT 1, '直运采购', h.cPBVCode, s.ID, h.PBVID, '{{YEAR}}-10-20', '{{YEAR}}-10-31', {{YEAR}}, 10, {{YEAR}}10, '25', '04', '04', h.cVenCode, s.cInvCode, 10, 100, 1000, '张伟', 0, 1, 0
+  FROM PurBillVouch h JOIN PurBillVouchs s ON s.PBVID = h.PBVID WHERE h.cPBVCode = 'ZY-0001';
+INSERT INTO Jq_CloseBill (cCoVouchType, cCoVouchID, cVouchType, cDigest, iAmount, iAmount_f, iExchRate, cExch_Name, dVouchDate, cDeptCode, cDwCode, cSSCode)
+  VALUES ('01', 'ZY-0001', '49', '付款', 1000, 1000, 1, '人民币', '{{YEAR}}-10-25', '04', '0003', '1');
+INSERT INTO Jq_Detail (iBVid, iFlag, cFlag, cCoVouchType, cCoVouchID, cDigest, iDAmount, iDAmount_f, iDAmount_s, iExchRate, cExch_Name, dVouchDate, cInvCode, cDeptCode, cDwCode, cSSCode)
+  SELECT PBVID, 5, 'AP', '01', 'ZY-0001', '现金折扣', 20, 20, 0, 1, '人民币', '{{YEAR}}-10-25', '0202001', '04', '0003', '1' FROM PurBillVouch WHERE cPBVCode = 'ZY-0001';

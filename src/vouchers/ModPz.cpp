@@ -838,9 +838,6 @@ bool ConfirmSelection(bool linkBills, const QString &caption) {
 namespace {
 
 // The line builders and fillers; each adds its lines when its own work is built.
-void MakeDirectPurTaxLines() {}
-void FillPzAccounts() {}
-void SetItemClassCh() {}
 
 } // namespace
 

@@ -93,4 +93,34 @@ QStringList PzLineSteps();
 // The Vx_Enum locale of the session's language.
 QString LocaleId();
 
+// ---- completing the voucher lines: direct-shipment tax and payables lines, accounts, account
+// names, currency, digests and item class. Each runs on the session's lines table
+// (strMakePzTable) inside the caller's transaction and raises on a database error.
+void MakeDirectPurTaxLines();
+void MakeDirectPurPayLines();
+void FillPzAccounts();
+// The rule of one assignment type (the caption as the lines carry it).
+void SetCodeByLineType(const QString &lineType);
+bool HasLinesWithoutCode(const QString &lineType);
+void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QString &altColumn, const QString &busPrefix);
+void SetCodeFromOppHead(const QString &lineType, const QString &column);
+void SetInvPrcDifCode();
+void SetInvVerDifCode();
+void SetOMCostDifCode();
+void SetDrawbackTaxCode(const QString &lineType);
+void SetProvisionCodes();
+void SetCodeFromOtherSet(const QString &lineType, const QString &column);
+void SetFreightCode(const QString &lineType, const QString &column);
+void SetSettleStyleCode(const QString &lineType);
+void SetWastageCode(const QString &lineType);
+void SetCodeFromPayables(const QString &lineType);
+void FillPzCodeNames();
+void FillPzCurrency();
+void MakePzDigests();
+void SetItemClassCh();
+// Base names of the fills' work tables.
+inline constexpr const char *kCodeRefBase = "Qv_Coderef";
+inline constexpr const char *kPayablesCodeBase = "Tmp_Qv_ZDVouchCode_";
+inline constexpr const char *kJqInfoBase = "Qv_JqInfo";
+
 } // namespace ledgerwick::modpz

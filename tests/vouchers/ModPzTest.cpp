@@ -672,7 +672,8 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/BL-FP26", "En/BL-FP26", "En/BL-TZ66", "En/FH-0001", "En/FH-0001",
                                  "En/FH0001", "En/FH0001", "Sub/BL-CK01", "Sub/BL-CY21", "Sub/BL-FH05", "Sub/BL-JG22", "Sub/BL-QM30",
                                  "Sub/BL-TZ20", "Sub/BL-WT06", "Sub/BL-ZC25", "Sub/BL-ZY32", "Sub/CK-0001", "Sub/QT-0008", "Sub/QT-0009",
-                                 "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/TZ-0001", "Yk/BL-TS02", "Yk/TS-0001"}));
+                                 "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/RK-USD", "Sub/TZ-0001", "Sub/ZY-0001", "Yk/BL-TS02",
+                                 "Yk/TS-0001"}));
     // the settled receipt with its whole settlement passes; its vouchered sibling line is added
     c.execute(QStringLiteral("UPDATE %1 SET bSel = 1 WHERE cVouCode = 'RK-0001'").arg(list));
     ASSERT_TRUE(ConfirmSelection(true, kCaption)) << boxes.lastText().toStdString();
@@ -683,6 +684,17 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     c.execute(QStringLiteral("UPDATE %1 SET bSel = CASE WHEN cVouCode = 'RK-0002' THEN 1 ELSE 0 END").arg(list));
     EXPECT_FALSE(ConfirmSelection(true, kCaption));
     EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.06032")));
+    // the direct-shipment invoice with a payment and a cash discount: its tax, settlement,
+    // discount and remaining payable, with accounts, names and digests
+    c.execute(QStringLiteral("UPDATE %1 SET bSel = CASE WHEN cVouCode = 'ZY-0001' THEN 1 ELSE 0 END").arg(list));
+    ASSERT_TRUE(ConfirmSelection(true, kCaption)) << boxes.lastText().toStdString();
+    QStringList made;
+    for (const auto &r : c.query(QStringLiteral("SELECT strCodeType, COALESCE(iDebitPrice, iCreditPrice), cCode, cCodeName, cDigest FROM %1 "
+                                                "ORDER BY AutoID").arg(session().strMakePzTable)).rows())
+        made << QStringList{r.value(0).toString(), QString::number(r.value(1).toDouble()), r.value(2).toString(), r.value(3).toString(),
+                            r.value(4).toString()}.join(QLatin1Char('|'));
+    EXPECT_EQ(made, (QStringList{T("税金|170|22210101|进项税额|采购发票_同力五金机电有限公司_"), T("结算|1000|1002|银行存款|采购发票"),
+                                 T("折扣|20|||采购发票"), T("应付|150|220201|应付货款|采购发票")}));
     facade->ILoginable_LogOff();
     ResetSession();
 }

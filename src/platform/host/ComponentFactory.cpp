@@ -6,6 +6,7 @@
 #include "host/SysInfo.h"
 #include "messages/MessageService.h"
 #include "suite/clsAccount.h"
+#include "suite/clsKmPub.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -33,6 +34,7 @@ ComponentFactory::ComponentFactory() {
     registerClass(QStringLiteral("ZkPortalProxy.SessionNumberSource"), [] { return new SessionNumberSource; });
     registerClass(QStringLiteral("MultiLangPkg.ResLog"), [] { return new messages::ResLog; });
     registerClass(QStringLiteral("ZwQvAcc.clsAccount"), [] { return new suite::clsAccount; });
+    registerClass(QStringLiteral("ZkJqKmSet.clsKmPub"), [] { return new suite::clsKmPub; });
 }
 
 void ComponentFactory::registerClass(const QString &className, Creator creator) {

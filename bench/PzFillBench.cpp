@@ -1,0 +1,152 @@
+// Completion of the voucher lines at 10,000 and 20,000 costed documents: accounts, account
+// names, digests, currency and item class over an inventory line and a counter line per ledger
+// row, against the plain-SQL floor that writes the same values into the same lines by one
+// UPDATE from a table holding them, in one transaction, on the same engine.
+#include "BenchDb.h"
+#include "DocListData.h"
+
+#include "apps/cli/InitDb.h"
+#include "common/Session.h"
+#include "host/HostLogin.h"
+#include "options/OptionService.h"
+#include "vouchers/ModPz.h"
+#include "vouchers/PzLinesTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <map>
+
+using namespace ledgerwick;
+
+namespace {
+
+constexpr int kYear = 2024;
+
+struct EngineData {
+    std::unique_ptr<bench::BenchDatabase> database;
+    std::shared_ptr<host::HostLogin> login;
+    int storedDocuments = -1;
+};
+
+std::map<bench::Engine, EngineData> &engines() {
+    static std::map<bench::Engine, EngineData> e;
+    return e;
+}
+
+db::Connection &use(bench::Engine e, int n) {
+    EngineData &d = engines()[e];
+    if (!d.database) {
+        d.database = std::make_unique<bench::BenchDatabase>(e);
+        admin::initDatabase(*d.database->connection(), true, kYear, {}, QStringLiteral("bench-pw"));
+    }
+    ResetSession();
+    auto conn = d.database->connection();
+    if (!d.login) {
+        d.login = std::make_shared<host::HostLogin>();
+        if (!d.login->Login(conn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), QStringLiteral("bench-pw"),
+                            QDate(kYear, 12, 20)))
+            qFatal("bench login refused: %s", qPrintable(d.login->LastError()));
+    }
+    Session &s = session();
+    s.gLogin = d.login;
+    s.gConn = s.gDbConnect = conn;
+    s.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
+    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), kYear, QDate(kYear, 12, 20));
+    s.strSessionNo = QStringLiteral("1");
+    if (d.storedDocuments != n) {
+        bench::writeDocuments(*conn, kYear, n);
+        d.storedDocuments = n;
+    }
+    return *conn;
+}
+
+// The lines table afresh: per ledger row of the year without voucher an inventory line and a
+// counter line, as the line builders leave them (no account, name, digest or currency).
+void seedLines(db::Connection &c) {
+    const QString t = pzlines::Create(c);
+    for (auto [typeDis, type, flag] : {std::tuple{"直接材料", "存货", 1}, {"直接材料对方", "对方", 2}})
+        c.execute(QStringLiteral("INSERT INTO %1 (bSel, cVouType, cVouTypeName, cVouCode, cDigest, strCodeTypeDis, strCodeType, cCode, "
+                                 "cCodeName, iDebitPrice, iCreditPrice, iQvSubID, iRdsID, bCodeFlag, cInvCode, cInvName, cDepCode, cVouDate, "
+                                 "strClue, cMoneyType, cBusType, cSScode, bRdFlag, cWhCode, cRdCode, cMemo, bCreateDegist, cSource) "
+                                 "SELECT 1, s.cVouType, substr(COALESCE(v.cVouchName, s.cVouType), 1, 60), s.cVouCode, '', ?, ?, '', '', "
+                                 "CASE WHEN ? = 1 THEN COALESCE(s.iAInPrice, s.iAOutPrice) END, "
+                                 "CASE WHEN ? = 2 THEN COALESCE(s.iAInPrice, s.iAOutPrice) END, s.AutoID, s.ID, ?, s.cInvCode, i.cInvName, "
+                                 "s.cAccDep, s.dVouDate, '', '', substr(s.cBusType, 1, 12), '', s.bRdFlag, s.cWhCode, s.cRdCode, s.cMemo, 1, 'Sub' "
+                                 "FROM Qv_Subsidiary s LEFT JOIN Inventory i ON i.cInvCode = s.cInvCode "
+                                 "LEFT JOIN VouchType v ON v.cVouchType = s.cVouType WHERE s.iYear = ? AND s.cPZID IS NULL")
+                      .arg(t),
+                  {QString::fromUtf8(typeDis), QString::fromUtf8(type), flag, flag, flag, kYear});
+}
+
+const char *const kFilled = "cCode, cCodeName, cDigest, cMoneyType, iRate, iForMoney, cItemClass, cItemClassName, cItemCode, cItemName";
+
+void fillOnce(db::Connection &c) {
+    db::Transaction tx(c);
+    modpz::FillPzAccounts();
+    modpz::SetItemClassCh();
+    tx.commit();
+}
+
+void Fill(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = use(e, int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        seedLines(c);
+        state.ResumeTiming();
+        fillOnce(c);
+    }
+    const QString t = session().strMakePzTable;
+    state.counters["lines"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt();
+    state.counters["accounted"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COALESCE(cCode, '') <> ''").arg(t)).toInt();
+}
+
+// The values the fills write, kept aside once, then written back by one plain UPDATE.
+void FillFloor(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = use(e, int(state.range(0)));
+    seedLines(c);
+    fillOnce(c);
+    const QString t = session().strMakePzTable;
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_fill"));
+    c.execute(QStringLiteral("CREATE TABLE floor_fill AS SELECT AutoID, %1 FROM %2").arg(QString::fromLatin1(kFilled), t));
+    QStringList sets;
+    for (const QString &col : QString::fromLatin1(kFilled).split(QStringLiteral(", "))) sets << col + QStringLiteral(" = f.") + col;
+    for (auto _ : state) {
+        state.PauseTiming();
+        seedLines(c);
+        state.ResumeTiming();
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("UPDATE %1 SET %2 FROM floor_fill f WHERE f.AutoID = %1.AutoID").arg(t, sets.join(QStringLiteral(", "))));
+        tx.commit();
+    }
+    state.counters["lines"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt();
+}
+
+void registerAll(bench::Engine e) {
+    const std::string tag = bench::engineName(e).toStdString();
+    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{{"Fill", Fill},
+                                                                                                            {"FillFloor", FillFloor}}) {
+        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
+            ->Arg(10000)
+            ->Arg(20000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerAll(bench::Engine::SQLite);
+    if (bench::postgresAvailable()) registerAll(bench::Engine::PostgreSQL);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ResetSession();
+    engines().clear();
+    return 0;
+}

@@ -1,0 +1,431 @@
+// Account assignment of the voucher lines: one rule per assignment type, each filling only the
+// lines still without an account; then the account names, digests and currency. Item class last.
+#include "vouchers/ModPz.h"
+#include "vouchers/ModPzFill.h"
+
+#include "host/ComponentFactory.h"
+#include "host/HostError.h"
+#include "messages/MessageService.h"
+#include "options/OptionService.h"
+#include "suite/clsKmPub.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace ledgerwick::modpz {
+
+using namespace fill;
+
+namespace {
+
+QString entryOf(const QString &caption) {
+    return messages::MessageService::instance().GroupEntry(QStringLiteral("Qv.Codetype"), caption);
+}
+
+QString captionOf(const QString &entry) {
+    return messages::MessageService::instance().GetGroupText(QStringLiteral("Qv.Codetype"), entry, entry);
+}
+
+enum class Rule { HeadSet, OppHead, PriceDif, OmCostDif, VerDif, Provision, Drawback, OtherSet, Freight, Settle, Wastage, Payables };
+
+struct RuleOf {
+    Rule rule;
+    QString column, alt, prefix;
+};
+
+QString T(const char *s) { return QString::fromUtf8(s); }
+
+const QHash<QString, RuleOf> &rules() {
+    static const QHash<QString, RuleOf> r = [] {
+        QHash<QString, RuleOf> h;
+        auto head = [&](std::initializer_list<const char *> types, const char *col, const char *alt = "", const char *prefix = "") {
+            for (const char *t : types) h.insert(T(t), {Rule::HeadSet, T(col), T(alt), T(prefix)});
+        };
+        head({"直接材料", "委外加工材料费"}, "cInvHead", "cZyHead", "直运");
+        head({"分期收款发出商品直接材料", "发出商品-材料标准"}, "cOutHead");
+        head({"委托代销发出商品直接材料", "委托代销-材料标准"}, "cEnDispHead");
+        // the four cost elements: plain, goods shipped by instalment, on consignment
+        const struct {
+            const char *name, *std, *col;
+        } elements[] = {{"人工费用", "人工标准", "cLaborStdCostCode"},
+                        {"固定制造费用", "固定制造标准", "cManuFixStdCostCode"},
+                        {"变动制造费用", "变动制造标准", "cManuVarStdCostCode"},
+                        {"委外加工费用", "委外加工标准", "cOmCostCode"}};
+        for (const auto &e : elements) {
+            const QString col = T(e.col);
+            h.insert(T(e.name), {Rule::HeadSet, col, {}, {}});
+            for (const QString &t : {T("分期收款发出商品") + T(e.name), T("发出商品-") + T(e.std)})
+                h.insert(t, {Rule::HeadSet, col + QLatin1Char('1'), {}, {}});
+            for (const QString &t : {T("委托代销发出商品") + T(e.name), T("委托代销-") + T(e.std)})
+                h.insert(t, {Rule::HeadSet, col + QLatin1Char('2'), {}, {}});
+        }
+        head({"材料量差"}, "cDifHead");
+        head({"发出商品-材料量差"}, "cOiqtCode");
+        head({"委托代销-材料量差"}, "cOiqtCode2");
+        head({"分期收款发出商品材料价差", "发出商品-材料价差"}, "cOutInvDifCode");
+        head({"委托代销发出商品材料价差", "委托代销-材料价差"}, "cEnInvDifCode");
+        // variance items: fX plain, cOutX goods shipped, cEnX consignment
+        const struct {
+            const char *name, *col;
+        } variances[] = {{"人工费用效率差", "fLaborCostEffRateDifCode"},     {"人工费用费率差", "fLaborCostRateDifCode"},
+                         {"耗用半成品人工差异", "fSemiLaborDIfCode"},        {"固定制造费用效率差", "fManuFixCostEffRateDifCode"},
+                         {"固定制造费用费率差", "fManuFixCostRateDifCode"},  {"耗用半成品固定制造差异", "fSemiManuFixDIfCode"},
+                         {"变动制造费用效率差", "fManuVarCostEffRateDifCode"}, {"变动制造费用费率差", "fManuVarCostRateDifCode"},
+                         {"耗用半成品变动制造差异", "fSemiManuVarDIfCode"},  {"委外加工费差异", "fOmCostEDifCode"},
+                         {"耗用半成品委外加工费用差异", "fSemiOmCostDIfCode"}};
+        for (const auto &v : variances) {
+            const QString rest = T(v.col).mid(1);
+            h.insert(T(v.name), {Rule::HeadSet, T(v.col), {}, {}});
+            h.insert(T("发出商品-") + T(v.name), {Rule::HeadSet, QStringLiteral("cOut") + rest, {}, {}});
+            h.insert(T("委托代销-") + T(v.name), {Rule::HeadSet, QStringLiteral("cEn") + rest, {}, {}});
+        }
+        h.insert(T("材料价差"), {Rule::PriceDif, {}, {}, {}});
+        h.insert(T("委外加工费差异"), {Rule::OmCostDif, {}, {}, {}});
+        head({"发出商品"}, "cOutHead", "cEnDispHead", "委托");
+        head({"材料更新价差"}, "imaterialfeeDifCode");
+        head({"材料更新量差"}, "cDifHead");
+        h.insert(T("材料更新差异"), {Rule::VerDif, {}, {}, {}});
+
+        auto opp = [&](std::initializer_list<const char *> types, const char *col) {
+            for (const char *t : types) h.insert(T(t), {Rule::OppHead, T(col), {}, {}});
+        };
+        opp({"直接材料对方", "材料标准对方"}, "cOppHead");
+        opp({"委外材料费"}, "cMaterialHead");
+        opp({"委外加工费"}, "cProcessHead");
+        opp({"应付加工费暂估", "应付暂估"}, "cEstHead");
+        opp({"人工费用对方", "人工标准对方"}, "cOLaborStdCostCode");
+        opp({"固定制造费用对方", "固定制造标准对方"}, "cOManuFixStdCostCode");
+        opp({"变动制造费用对方", "变动制造标准对方"}, "cOManuVarStdCostCode");
+        opp({"委外加工费用对方", "委外加工标准对方"}, "cOOmCostCode");
+        opp({"退税转成本"}, "cOTaxRefundCode");
+        opp({"材料量差对方"}, "cOiqtCode");
+        opp({"材料价差对方"}, "cOPriceCode");
+        opp({"委外加工费差异对方"}, "fOmCostEDifCode");
+        opp({"人工费用效率差对方"}, "fLaborCostEffRateDifCode");
+        opp({"人工费用费率差对方"}, "fLaborCostRateDifCode");
+        opp({"固定制造费用效率差对方"}, "fManuFixCostEffRateDifCode");
+        opp({"固定制造费用费率差对方"}, "fManuFixCostRateDifCode");
+        opp({"变动制造费用效率差对方"}, "fManuVarCostEffRateDifCode");
+        opp({"变动制造费用费率差对方"}, "fManuVarCostRateDifCode");
+        opp({"耗用半成品人工差异对方"}, "fSemiLaborDifCode");
+        opp({"耗用半成品固定制造差异对方"}, "fSemiManuFixDifCode");
+        opp({"耗用半成品变动制造差异对方"}, "fSemiManuVarDifCode");
+        opp({"耗用半成品委外加工费用差异对方"}, "fSemiOmDifCode");
+
+        h.insert(T("计提"), {Rule::Provision, {}, {}, {}});
+        h.insert(T("应收出口退税"), {Rule::Drawback, {}, {}, {}});
+        h.insert(T("进项税转出"), {Rule::OtherSet, QStringLiteral("cInTaxKm"), {}, {}});
+        h.insert(T("运费"), {Rule::Freight, QStringLiteral("cinpcode1"), {}, {}});
+        h.insert(T("结算"), {Rule::Settle, {}, {}, {}});
+        h.insert(T("损耗"), {Rule::Wastage, {}, {}, {}});
+        for (const char *t : {"应付", "税金", "进项税额转出", "出口退税"}) h.insert(T(t), {Rule::Payables, {}, {}, {}});
+        return h;
+    }();
+    return r;
+}
+
+// Sets cCode of the lines in `where` to the first set-up row of `from` matching `match` in the
+// order `rank`; lines without a matching row are left alone. valueParams are bound once for the
+// value and once for the existence test, around whereParams.
+void pick(const QString &table, const QString &value, const QString &from, const QString &match, const QString &rank,
+          const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
+    const QString sub = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(value, from, match);
+    db::Params p = matchParams;
+    p += whereParams;
+    p += matchParams;
+    conn().execute(QStringLiteral("UPDATE %1 SET cCode = (%2 ORDER BY %3 LIMIT 1) WHERE %4 AND EXISTS (%2)")
+                       .arg(table, sub, rank, where),
+                   p);
+}
+
+// The value of iSetPurBasis, read once per session and kept while it is not empty.
+QString setPurBasis() {
+    static std::weak_ptr<options::OptionService> owner;
+    static QString value;
+    if (owner.lock() != session().gOption) {
+        owner = session().gOption;
+        value.clear();
+    }
+    if (value.isEmpty()) {
+        const db::Recordset rs = conn().query(
+            QStringLiteral("SELECT cValue, cDefault FROM AccInformation WHERE cName = 'iSetPurBasis' ORDER BY cSysID LIMIT 1"));
+        if (!rs.isEmpty()) value = (rs.isNull(QStringLiteral("cValue")) ? rs.text(QStringLiteral("cDefault")) : rs.text(QStringLiteral("cValue"))).trimmed();
+    }
+    return value;
+}
+
+void classRule(const QString &typeDis, const char *column) {
+    const QString t = lines();
+    const QString col = QString::fromLatin1(column);
+    pick(t, QStringLiteral("s.") + col, QStringLiteral("bw_CO_InvCCode s"),
+         QStringLiteral("s.cType = '1' AND s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(col, classMatch(QStringLiteral("s"), t)),
+         QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID"),
+         QStringLiteral("%1.strCodeTypeDis = ? AND %2").arg(t, noCode(t)), {year()}, {typeDis});
+}
+
+} // namespace
+
+bool HasLinesWithoutCode(const QString &lineType) {
+    const QString t = lines();
+    return !conn().query(QStringLiteral("SELECT 1 FROM %1 WHERE strCodeTypeDis = ? AND %2 LIMIT 1").arg(t, noCode(t)), {lineType}).isEmpty();
+}
+
+void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QString &altColumn, const QString &busPrefix) {
+    const QString t = lines();
+    db::requirePlainIdentifier(column);
+    struct Form {
+        QString column, busCond;
+        db::Params busParams;
+    };
+    QList<Form> forms;
+    const QString bus = QStringLiteral("substr(COALESCE(%1.cBusType, ''), 1, ?)").arg(t);
+    if (busPrefix.isEmpty()) {
+        forms << Form{column, {}, {}};
+    } else {
+        db::requirePlainIdentifier(altColumn);
+        const int n = static_cast<int>(busPrefix.size());
+        forms << Form{column, QStringLiteral(" AND %1 <> ?").arg(bus), {n, busPrefix}}
+              << Form{altColumn, QStringLiteral(" AND %1 = ?").arg(bus), {n, busPrefix}};
+    }
+    const QString s = QStringLiteral("s");
+    const QString anyWh = QStringLiteral("(s.cWhCode = %1.cWhCode OR %1.cWhCode = '')").arg(t);
+    const QString byClass = QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID");
+    const QString passes[3][2] = {
+        {QStringLiteral("%1 AND %2").arg(classMatch(s, t), anyWh), byClass},
+        {QStringLiteral("%1 AND %2 AND %3").arg(classMatch(s, t), isOpen(QStringLiteral("s.cWhCode")), isOpen(QStringLiteral("s.cInvCode"))), byClass},
+        {QStringLiteral("%1 AND %2 AND %3").arg(anyWh, isOpen(QStringLiteral("s.cInvCCode")), isOpen(QStringLiteral("s.cInvCode"))),
+         QStringLiteral("s.AutoID")},
+    };
+    for (const auto &pass : passes) {
+        if (!HasLinesWithoutCode(lineType)) return;
+        for (const Form &f : forms) {
+            db::Params where{lineType};
+            where += f.busParams;
+            pick(t, QStringLiteral("s.") + f.column, QStringLiteral("Qv_HeadSet s"),
+                 QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(f.column, pass[0]), pass[1],
+                 QStringLiteral("%1.strCodeTypeDis = ? AND %2%3").arg(t, noCode(t), f.busCond), {year()}, where);
+        }
+    }
+}
+
+void SetCodeFromOppHead(const QString &lineType, const QString &column) {
+    const QString t = lines();
+    db::requirePlainIdentifier(column);
+    db::Connection &c = conn();
+    const QString work = SessionTableName(QString::fromLatin1(kCodeRefBase));
+    db::dropTableIfExists(c, work);
+    c.execute(QStringLiteral("CREATE TABLE %1 (AutoID %2, iSrcID INTEGER, cCode VARCHAR(100))").arg(work, identity(c)));
+    indexWorkTable(c, work, "src", {QStringLiteral("iSrcID")});
+    auto keyOpen = [](const char *col) { return isOpen(QStringLiteral("s.") + QString::fromLatin1(col)); };
+    auto last = [](const QString &e) { return QStringLiteral("NULLIF(rtrim(%1), '') DESC NULLS LAST").arg(e); };
+    // the last of the seven columns ascending with NULL first wins, then the later key
+    const QString rank = QStringList{last(QStringLiteral("s.cRdCode")),
+                                     last(QStringLiteral("s.cInvCode")),
+                                     QStringLiteral("length(NULLIF(rtrim(s.cInvCCode), '')) DESC NULLS LAST"),
+                                     last(QStringLiteral("s.cDepCode")),
+                                     last(QStringLiteral("s.cObjCode")),
+                                     last(QStringLiteral("s.cItemCode")),
+                                     last(QStringLiteral("s.cItem_class")),
+                                     QStringLiteral("s.AutoID DESC")}
+                             .join(QStringLiteral(", "));
+    const QString match =
+        QStringLiteral("(%1 OR s.cRdCode = %7.cRdCode) AND (%2 OR %8) AND (%3 OR s.cInvCode = %7.cInvCode) "
+                       "AND (%4 OR s.cDepCode = %7.cDepCode) AND (%5 OR s.cItem_class = %7.cItemClass) AND (%6 OR s.cItemCode = %7.cItemCode)")
+            .arg(keyOpen("cRdCode"), keyOpen("cInvCCode"), keyOpen("cInvCode"), keyOpen("cDepCode"), keyOpen("cItem_class"),
+                 keyOpen("cItemCode"), t, classMatch(QStringLiteral("s"), t));
+    c.execute(QStringLiteral("INSERT INTO %1 (iSrcID, cCode) SELECT x.AutoID, x.cCode FROM (SELECT %2.AutoID, s.%3 AS cCode, "
+                             "row_number() OVER (PARTITION BY %2.AutoID ORDER BY %4) AS rn FROM %2, Qv_OppHead s "
+                             "WHERE %2.strCodeTypeDis = ? AND %5 AND %2.cStandby IS NULL AND s.iYear = ? AND s.%3 IS NOT NULL AND %6) x "
+                             "WHERE x.rn = 1")
+                  .arg(work, t, column, rank, noCode(t), match),
+              {lineType, year()});
+    c.execute(QStringLiteral("UPDATE %1 SET cCode = (SELECT w.cCode FROM %2 w WHERE w.iSrcID = %1.AutoID) "
+                             "WHERE EXISTS (SELECT 1 FROM %2 w WHERE w.iSrcID = %1.AutoID)")
+                  .arg(t, work));
+    db::dropTableIfExists(c, work);
+}
+
+void SetInvPrcDifCode() { classRule(captionOf(T("材料价差")), "cInvPrcDifCode"); }
+void SetInvVerDifCode() { classRule(captionOf(T("材料更新差异")), "cInvVerDifCode"); }
+void SetOMCostDifCode() { classRule(captionOf(T("委外加工费差异")), "cOMCostDifCode"); }
+
+void SetDrawbackTaxCode(const QString &lineType) {
+    const QString t = lines();
+    const QString entry = entryOf(lineType);
+    const QString where = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t));
+    pick(t, QStringLiteral("s.cDrawbackTaxCode"), QStringLiteral("Qv_DrawbakTaxSet s"),
+         QStringLiteral("s.iYear = ? AND s.cDrawbackTaxCode IS NOT NULL AND s.cInvCode = %1.cInvCode").arg(t), QStringLiteral("s.AutoID"),
+         where, {year()}, {entry});
+    if (!HasLinesWithoutCode(lineType)) return;
+    pick(t, QStringLiteral("s.cDrawbackTaxCode"), QStringLiteral("Qv_DrawbakTaxSet s"),
+         QStringLiteral("s.iYear = ? AND s.cDrawbackTaxCode IS NOT NULL AND %1").arg(classMatch(QStringLiteral("s"), t)),
+         QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID"), where, {year()}, {entry});
+}
+
+void SetProvisionCodes() {
+    const QString t = lines();
+    const QString provision = T("计提");
+    const QString own = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t));
+    const QString counter = QStringLiteral("%1.strCodeType = ? AND %1.cStandby = ? AND %2").arg(t, noCode(t));
+    const QString byInv = QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND s.cInvCode = ") + t + QStringLiteral(".cInvCode");
+    const QString byClass = QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND ") + classMatch(QStringLiteral("s"), t);
+    const QString from = QStringLiteral("Qv_DecReadyHead s");
+    const QString classRank = QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID");
+    pick(t, QStringLiteral("s.cDecHead"), from, byInv.arg(QStringLiteral("cDecHead")), QStringLiteral("s.AutoID"), own, {year()}, {provision});
+    pick(t, QStringLiteral("s.cFyHead"), from, byInv.arg(QStringLiteral("cFyHead")), QStringLiteral("s.AutoID"), counter, {year()},
+         {T("对方"), provision});
+    pick(t, QStringLiteral("s.cDecHead"), from, byClass.arg(QStringLiteral("cDecHead")), classRank, own, {year()}, {provision});
+    pick(t, QStringLiteral("s.cFyHead"), from, byClass.arg(QStringLiteral("cFyHead")), classRank, counter, {year()}, {T("对方"), provision});
+}
+
+void SetCodeFromOtherSet(const QString &lineType, const QString &column) {
+    const QString t = lines();
+    db::requirePlainIdentifier(column);
+    // one row per year (its key), so the sub-query gives one value or none
+    conn().execute(QStringLiteral("UPDATE %1 SET cCode = (SELECT s.%2 FROM Qv_OtherAcountSet s WHERE s.iYear = ?) "
+                                  "WHERE %1.strCodeType = ? AND %3")
+                       .arg(t, column, noCode(t)),
+                   {year(), entryOf(lineType)});
+}
+
+void SetFreightCode(const QString &lineType, const QString &column) {
+    const QString t = lines();
+    db::requirePlainIdentifier(column);
+    const QString basis = setPurBasis();
+    const QString where = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t));
+    const QString common = QStringLiteral("s.cflag = 'Jq' AND s.iyear = ? AND s.%1 IS NOT NULL AND s.iTag = ? AND ").arg(column);
+    if (basis == QLatin1String("2")) {
+        pick(t, QStringLiteral("s.") + column, QStringLiteral("Jq_InvCode s"), common + QStringLiteral("s.ckeycode = %1.cInvCode").arg(t),
+             QStringLiteral("s.auto_id"), where, {year(), 2}, {entryOf(lineType)});
+        return;
+    }
+    // the tag is the option's value; a value that is no number matches no row
+    bool ok = false;
+    const int tag = basis.toInt(&ok);
+    pick(t, QStringLiteral("s.") + column, QStringLiteral("Jq_InvCode s"),
+         common + QStringLiteral("s.ckeycode = (SELECT ci.cInvCCode FROM Inventory ci WHERE ci.cInvCode = %1.cInvCode)").arg(t),
+         QStringLiteral("s.auto_id"), where, {year(), ok ? QVariant(tag) : db::nullParam()}, {entryOf(lineType)});
+}
+
+void SetSettleStyleCode(const QString &lineType) {
+    const QString t = lines();
+    pick(t, QStringLiteral("s.ccode"), QStringLiteral("Jq_SStyleCode s"),
+         QStringLiteral("s.cflag = 'Jq' AND s.iyear = ? AND s.ccode IS NOT NULL AND s.csettlestyle = %1.cStandby "
+                        "AND s.cexch_name = %1.cStandby2")
+             .arg(t),
+         QStringLiteral("s.auto_id"), QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t)), {year()}, {entryOf(lineType)});
+}
+
+void SetWastageCode(const QString &lineType) {
+    const QString t = lines();
+    pick(t, QStringLiteral("s.CCode"), QStringLiteral("Wastage_sub s"),
+         QStringLiteral("s.iYear = ? AND s.CCode IS NOT NULL AND s.CWSTCode = %1.cStandby").arg(t), QStringLiteral("s.AutoID"),
+         QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t)), {year()}, {entryOf(lineType)});
+}
+
+void SetCodeFromPayables(const QString &lineType) {
+    const QString t = lines();
+    const QString entry = entryOf(lineType);
+    static const QHash<QString, qint16> kinds{{T("应付"), suite::clsKmPub::Payable},
+                                              {T("税金"), suite::clsKmPub::Tax},
+                                              {T("进项税额转出"), suite::clsKmPub::InTaxOut},
+                                              {T("出口退税"), suite::clsKmPub::ExportRefund}};
+    db::Connection &c = conn();
+    const QString work = SessionTableName(QString::fromLatin1(kPayablesCodeBase));
+    db::dropTableIfExists(c, work);
+    c.execute(QStringLiteral("CREATE TABLE %1 (AutoID %2, iQvAutoID INTEGER, cInvCode VARCHAR(60), cCusVendCode VARCHAR(20), "
+                             "cSaPuTypeCode VARCHAR(2), cDistrictCode VARCHAR(12), cexch_name VARCHAR(8), iTax NUMERIC(19,4), "
+                             "cCode VARCHAR(40))")
+                  .arg(work, identity(c)));
+    c.execute(QStringLiteral("INSERT INTO %1 (iQvAutoID, cInvCode, cCusVendCode) SELECT AutoID, cInvCode, cVenCode FROM %2 "
+                             "WHERE strCodeType = ? AND %3")
+                  .arg(work, t, noCode(t)),
+              {entry});
+    std::unique_ptr<QObject> made = host::ComponentFactory::instance().createOwned(QStringLiteral("ZkJqKmSet.clsKmPub"));
+    auto *km = qobject_cast<suite::clsKmPub *>(made.get());
+    if (!km) throw host::HostError(QStringLiteral("ZkJqKmSet.clsKmPub"));
+    QString err;
+    if (km->GetJqKMCode(session().dbPtr(), session().gLogin, work, kinds.value(entry), err))
+        c.execute(QStringLiteral("UPDATE %1 SET cCode = (SELECT w.cCode FROM %2 w WHERE w.iQvAutoID = %1.AutoID) "
+                                 "WHERE EXISTS (SELECT 1 FROM %2 w WHERE w.iQvAutoID = %1.AutoID)")
+                      .arg(t, work));
+    db::dropTableIfExists(c, work);
+}
+
+void SetCodeByLineType(const QString &lineType) {
+    const auto it = rules().constFind(entryOf(lineType));
+    if (it == rules().constEnd()) return;
+    const RuleOf &r = *it;
+    auto costingMethodZero = [] { return session().option(QStringLiteral("Kj"), QStringLiteral("iCyFtMethod")).trimmed() == QLatin1String("0"); };
+    switch (r.rule) {
+    case Rule::HeadSet: SetCodeFromHeadSet(lineType, r.column, r.alt, r.prefix); break;
+    case Rule::OppHead: SetCodeFromOppHead(lineType, r.column); break;
+    case Rule::PriceDif:
+        if (costingMethodZero()) SetInvPrcDifCode();
+        else SetCodeFromHeadSet(lineType, QStringLiteral("imaterialfeeDifCode"), {}, {});
+        break;
+    case Rule::OmCostDif:
+        if (costingMethodZero()) SetOMCostDifCode();
+        else SetCodeFromHeadSet(lineType, QStringLiteral("fOmCostEDifCode"), {}, {});
+        break;
+    case Rule::VerDif: SetInvVerDifCode(); break;
+    case Rule::Provision: SetProvisionCodes(); break;
+    case Rule::Drawback: SetDrawbackTaxCode(lineType); break;
+    case Rule::OtherSet: SetCodeFromOtherSet(lineType, r.column); break;
+    case Rule::Freight: SetFreightCode(lineType, r.column); break;
+    case Rule::Settle: SetSettleStyleCode(lineType); break;
+    case Rule::Wastage: SetWastageCode(lineType); break;
+    case Rule::Payables: SetCodeFromPayables(lineType); break;
+    }
+}
+
+void FillPzAccounts() {
+    const QString t = lines();
+    // the table is new and full: without statistics PostgreSQL plans its self-joins as if it held a row
+    if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + t);
+    QStringList types;
+    for (const auto &row : conn().query(QStringLiteral("SELECT DISTINCT strCodeTypeDis FROM %1 WHERE strCodeTypeDis IS NOT NULL").arg(t)).rows())
+        types << row.value(0).toString();
+    // provisions first, so that their counter lines take the provision expense account
+    // whatever type they carry; the rest in one fixed order
+    std::sort(types.begin(), types.end(), [](const QString &a, const QString &b) {
+        const bool pa = entryOf(a) == T("计提"), pb = entryOf(b) == T("计提");
+        if (pa != pb) return pa;
+        return a < b;
+    });
+    for (const QString &type : types) SetCodeByLineType(type);
+    FillPzCodeNames();
+    MakePzDigests();
+    FillPzCurrency();
+}
+
+void FillPzCodeNames() {
+    const QString t = lines();
+    conn().execute(QStringLiteral("UPDATE %1 SET cCodeName = (SELECT substr(k.cCode_Name, 1, 100) FROM Code k WHERE k.iYear = ? AND k.cCode = %1.cCode) "
+                                  "WHERE COALESCE(%1.cCode, '') <> '' AND EXISTS (SELECT 1 FROM Code k WHERE k.iYear = ? AND k.cCode = %1.cCode)")
+                       .arg(t),
+                   {year(), year()});
+}
+
+void SetItemClassCh() {
+    const QString t = lines();
+    const QString name = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.00070")).left(20);
+    const QString keep = QStringLiteral("COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> ''").arg(t);
+    QStringList outside;
+    db::Params params{name, year()};
+    for (const char *k : {"费用科目", "税金", "进项税转出", "应付", "折扣", "结算", "运费", "损耗"}) {
+        outside << QStringLiteral("?");
+        params << T(k);
+    }
+    conn().execute(QStringLiteral("UPDATE %1 SET cItemClass = 'ch', cItemClassName = ?, "
+                                  "cItemCode = CASE WHEN %2 THEN %1.cItemCode ELSE %1.cInvCode END, "
+                                  "cItemName = CASE WHEN %2 THEN %1.cItemName ELSE %1.cInvName END "
+                                  "WHERE COALESCE(%1.cItemClass, '') = 'ch' OR (EXISTS (SELECT 1 FROM Code k WHERE k.cCode = %1.cCode "
+                                  "AND k.iYear = ? AND COALESCE(k.bItem, 0) = 1 AND COALESCE(k.cAss_Item, '') = 'ch') "
+                                  "AND COALESCE(%1.strCodeType, '') NOT IN (%3))")
+                       .arg(t, keep, outside.join(QStringLiteral(", "))),
+                   params);
+}
+
+} // namespace ledgerwick::modpz
