@@ -15,7 +15,8 @@ struct Col {
     const char *type;  // portable type; AutoID gets the engine's identity spelling
 };
 
-// Creation order; widths as the builders and the workbench expect them.
+// Creation order. Text columns are at least as wide as the columns they are copied from, so
+// PostgreSQL never refuses a build over a long name or user-defined value.
 const std::vector<Col> &defs() {
     static const std::vector<Col> d = {
         {"AutoID", nullptr},
@@ -44,22 +45,22 @@ const std::vector<Col> &defs() {
         {"cDepCode", "VARCHAR(12)"},
         {"cDepName", "VARCHAR(3000)"},
         {"cPersonCode", "VARCHAR(20)"},
-        {"cPersonName", "VARCHAR(40)"},
+        {"cPersonName", "VARCHAR(60)"},
         {"cVenCode", "VARCHAR(20)"},
-        {"cVenName", "VARCHAR(98)"},
+        {"cVenName", "VARCHAR(255)"},
         {"cCusCode", "VARCHAR(20)"},
-        {"cCusName", "VARCHAR(98)"},
+        {"cCusName", "VARCHAR(255)"},
         {"cVouDate", "TIMESTAMP"},
         {"strClue", "VARCHAR(30)"},
-        {"cDefine1", "VARCHAR(20)"},
-        {"cDefine2", "VARCHAR(20)"},
-        {"cDefine3", "VARCHAR(20)"},
+        {"cDefine1", "VARCHAR(120)"},
+        {"cDefine2", "VARCHAR(120)"},
+        {"cDefine3", "VARCHAR(120)"},
         {"cDefine4", "TIMESTAMP"},
         {"cDefine5", "INTEGER"},
         {"cDefine6", "TIMESTAMP"},
         {"cDefine7", "DOUBLE PRECISION"},
-        {"cDefine8", "VARCHAR(4)"},
-        {"cDefine9", "VARCHAR(8)"},
+        {"cDefine8", "VARCHAR(120)"},
+        {"cDefine9", "VARCHAR(120)"},
         {"cDefine10", "VARCHAR(60)"},
         {"cDefine11", "VARCHAR(120)"},
         {"cDefine12", "VARCHAR(120)"},
@@ -91,7 +92,7 @@ const std::vector<Col> &defs() {
         {"cStandby", "VARCHAR(40)"},
         {"cStandby2", "VARCHAR(40)"},
         {"cWhCode", "VARCHAR(10)"},
-        {"cWhName", "VARCHAR(20)"},
+        {"cWhName", "VARCHAR(255)"},
         {"cRdCode", "VARCHAR(5)"},
         {"cRdName", "VARCHAR(12)"},
         {"cMemo", "VARCHAR(1024)"},
