@@ -243,9 +243,6 @@ void frmInitInput::Form_Load() {
         session().dtBeginDate = QDate::fromString(begin, Qt::ISODate);
         session().dtEndDate = QDate::fromString(end, Qt::ISODate);
     }
-    // planned-price rows at today's planned cost, the split of an unposted year rebuilt
-    RepriceQcRows();
-    if (!session().blnQcPosted) RebuildQcStdSub();
     setProperty("HelpContextID", HelpContextId);
 
     // The opening-balance lock: without it the window is read-only for as long as it is open,
@@ -438,7 +435,7 @@ void frmInitInput::cmbYear_Click() {
         session().dtBeginDate = QDate::fromString(begin, Qt::ISODate);
         session().dtEndDate = QDate::fromString(end, Qt::ISODate);
     }
-    RepriceQcRows();
+
     wrapper_->RefreshView();
     wrapper_->RefreshState();
 }

@@ -693,7 +693,8 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
                                                 "ORDER BY AutoID").arg(session().strMakePzTable)).rows())
         made << QStringList{r.value(0).toString(), QString::number(r.value(1).toDouble()), r.value(2).toString(), r.value(3).toString(),
                             r.value(4).toString()}.join(QLatin1Char('|'));
-    EXPECT_EQ(made, (QStringList{T("税金|170|22210101|进项税额|采购发票_同力五金机电有限公司_"), T("结算|1000|1002|银行存款|采购发票"),
+    // the direct-purchase line itself, its tax, settlement, discount and the payable left: balanced
+    EXPECT_EQ(made, (QStringList{T("存货|1000|1402|在途物资|采购发票_同力五金机电有限公司_"), T("税金|170|22210101|进项税额|采购发票_同力五金机电有限公司_"), T("结算|1000|1002|银行存款|采购发票"),
                                  T("折扣|20|||采购发票"), T("应付|150|220201|应付货款|采购发票")}));
     facade->ILoginable_LogOff();
     ResetSession();
