@@ -111,7 +111,9 @@ TEST_F(InitInputPosting, ChecksRefuseBadOpeningsAndAFailedQueryIsShown) {
     ASSERT_TRUE(w);
     c().execute("UPDATE Qv_Subsidiary SET iAInPrice = NULL WHERE AutoID = (SELECT MIN(q.AutoID) FROM Qv_Subsidiary q "
                 "INNER JOIN Inventory i ON i.cInvCode = q.cInvCode WHERE i.cValueType = '个别计价法' AND q.cVouType = '34')");
-    if (count("Qv_Subsidiary", "iAInPrice IS NULL AND cVouType = '34'") == 1) EXPECT_FALSE(w->CheckSpecNoAmount());
+    if (count("Qv_Subsidiary", "iAInPrice IS NULL AND cVouType = '34'") == 1) {
+        EXPECT_FALSE(w->CheckSpecNoAmount());
+    }
     ScriptedResponder answers;
     c().execute("DROP TABLE InvCheckFreeQv870");
     EXPECT_FALSE(w->CheckPlanNoCost());

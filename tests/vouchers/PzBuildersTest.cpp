@@ -283,7 +283,9 @@ TEST_F(Builders, InventoryAndCounterLinesOfEachKindOfLedgerRow) {
         want.sort();
         have.sort();
         EXPECT_EQ(have, want);
-        if (cases[i].balanced) EXPECT_DOUBLE_EQ(net(ids[i]), 0.0);
+        if (cases[i].balanced) {
+            EXPECT_DOUBLE_EQ(net(ids[i]), 0.0);
+        }
     }
     // the standard mapping of the first case's material line
     const auto r = c().query(QStringLiteral("SELECT * FROM %1 WHERE iQvSubID = ? ORDER BY AutoID").arg(lines()), {ids[0]});
