@@ -1,5 +1,13 @@
 #include "DocListData.h"
 
+#include "apps/cli/InitDb.h"
+#include "common/Session.h"
+#include "db/DatabaseHelper.h"
+#include "host/HostLogin.h"
+#include "options/OptionService.h"
+
+#include <cstdio>
+
 namespace bench {
 
 int writeDocuments(db::Connection &c, int year, int n) {
@@ -140,6 +148,35 @@ int writeDocuments(db::Connection &c, int year, int n) {
     tx.commit();
     c.execute(QStringLiteral("ANALYZE"));
     return rows;
+}
+
+db::Connection &DocumentsDatabase::use(Engine e, int year, int n) {
+    using namespace ledgerwick;
+    if (!database_) {
+        database_ = std::make_unique<BenchDatabase>(e);
+        admin::initDatabase(*database_->connection(), true, year, {}, QStringLiteral("bench-pw"));
+    }
+    ResetSession();
+    auto conn = database_->connection();
+    const QDate today(year, 12, 20);
+    if (!login_) {
+        login_ = std::make_shared<host::HostLogin>();
+        if (!login_->Login(conn, QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), QStringLiteral("bench-pw"), today))
+            qFatal("bench login refused: %s", qPrintable(login_->LastError()));
+    }
+    Session &s = session();
+    s.gLogin = login_;
+    s.gConn = s.gDbConnect = conn;
+    s.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
+    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), year, today);
+    s.strSessionNo = QStringLiteral("1");
+    if (stored_ != n) {
+        std::fprintf(stderr, "[%s] writing %d documents...\n", qPrintable(engineName(e)), n);
+        rows_ = writeDocuments(*conn, year, n);
+        std::fprintf(stderr, "[%s] %d ledger and goods-shipped rows written\n", qPrintable(engineName(e)), rows_);
+        stored_ = n;
+    }
+    return *conn;
 }
 
 } // namespace bench

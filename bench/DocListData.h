@@ -6,11 +6,32 @@
 // one in seven already vouchered.
 #pragma once
 
+#include "BenchDb.h"
 #include "db/Connection.h"
+
+#include <memory>
+
+namespace host {
+class HostLogin;
+}
 
 namespace bench {
 
 // Replaces the documents of earlier calls. Returns the number of ledger and goods-shipped rows.
 int writeDocuments(db::Connection &c, int year, int n);
+
+// The demo database of one engine holding n documents of the year, logged in as the demo user
+// with the session set up on it. The documents are written again only when n changes.
+class DocumentsDatabase {
+public:
+    db::Connection &use(Engine e, int year, int n);
+    int rows() const { return rows_; }  // ledger and goods-shipped rows of the last write
+
+private:
+    std::unique_ptr<BenchDatabase> database_;
+    std::shared_ptr<host::HostLogin> login_;
+    int stored_ = -1;
+    int rows_ = 0;
+};
 
 } // namespace bench

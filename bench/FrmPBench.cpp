@@ -18,6 +18,8 @@
 
 #include <QApplication>
 
+#include <QSet>
+
 #include <map>
 
 using namespace ledgerwick;
@@ -27,56 +29,27 @@ namespace {
 constexpr int kYear = 2024;
 const QStringList kElements = {"dvoudate", "cpurordercode", "cwhname", "cvouchname"};
 
-struct EngineData {
-    std::unique_ptr<bench::BenchDatabase> database;
-    std::shared_ptr<host::HostLogin> login;
-    int storedDocuments = -1;
-};
-
-std::map<bench::Engine, EngineData> &engines() {
-    static std::map<bench::Engine, EngineData> e;
+std::map<bench::Engine, bench::DocumentsDatabase> &engines() {
+    static std::map<bench::Engine, bench::DocumentsDatabase> e;
     return e;
 }
 
 // The documents, their list table, and one digest set-up for every kind listed.
 db::Connection &use(bench::Engine e, int n) {
-    EngineData &d = engines()[e];
-    if (!d.database) {
-        d.database = std::make_unique<bench::BenchDatabase>(e);
-        admin::initDatabase(*d.database->connection(), true, kYear, {}, QStringLiteral("bench-pw"));
-    }
-    ResetSession();
-    auto conn = d.database->connection();
-    if (!d.login) {
-        d.login = std::make_shared<host::HostLogin>();
-        if (!d.login->Login(conn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), QStringLiteral("bench-pw"),
-                            QDate(kYear, 12, 20)))
-            qFatal("bench login refused: %s", qPrintable(d.login->LastError()));
-    }
-    Session &s = session();
-    s.gLogin = d.login;
-    s.gConn = s.gDbConnect = conn;
-    s.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
-    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), kYear, QDate(kYear, 12, 20));
-    s.strSessionNo = QStringLiteral("1");
-    if (d.storedDocuments != n) {
-        bench::writeDocuments(*conn, kYear, n);
-        d.storedDocuments = n;
-    }
+    db::Connection &c = engines()[e].use(e, kYear, n);
     if (!modpz::MakeBillList({}, {}, {}, {})) qFatal("bill list failed");
-    const QString list = s.strBillListTable;
-    conn->execute(QStringLiteral("DELETE FROM Qv_DigestSet WHERE cModule = 'Qv'"));
-    for (const auto &row : conn->query(QStringLiteral("SELECT DISTINCT cVouType FROM %1").arg(list)).rows()) {
-        const QString kind = frmp::DigestKind(row.value(0).toString());
-        if (conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_DigestSet WHERE cModule = 'Qv' AND cKind = ?"), {kind}).toInt())
-            continue;
+    const QString list = session().strBillListTable;
+    c.execute(QStringLiteral("DELETE FROM Qv_DigestSet WHERE cModule = 'Qv'"));
+    QSet<QString> kinds;  // several document types share one digest kind
+    for (const auto &row : c.query(QStringLiteral("SELECT DISTINCT cVouType FROM %1").arg(list)).rows())
+        kinds.insert(frmp::DigestKind(row.value(0).toString()));
+    for (const QString &kind : kinds)
         for (int i = 0; i < kElements.size(); ++i)
-            conn->execute(QStringLiteral("INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', ?, ?, ?)"),
-                          {kind, i + 1, kElements[i]});
-    }
+            c.execute(QStringLiteral("INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', ?, ?, ?)"),
+                      {kind, i + 1, kElements[i]});
     // each measured run finds the list table's pages cached, whichever runs first
-    conn->query(frmp::ListQuery(list));
-    return *conn;
+    c.query(frmp::ListQuery(list));
+    return c;
 }
 
 void ListLoad(benchmark::State &state, bench::Engine e) {

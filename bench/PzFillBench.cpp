@@ -24,43 +24,12 @@ namespace {
 
 constexpr int kYear = 2024;
 
-struct EngineData {
-    std::unique_ptr<bench::BenchDatabase> database;
-    std::shared_ptr<host::HostLogin> login;
-    int storedDocuments = -1;
-};
-
-std::map<bench::Engine, EngineData> &engines() {
-    static std::map<bench::Engine, EngineData> e;
+std::map<bench::Engine, bench::DocumentsDatabase> &engines() {
+    static std::map<bench::Engine, bench::DocumentsDatabase> e;
     return e;
 }
 
-db::Connection &use(bench::Engine e, int n) {
-    EngineData &d = engines()[e];
-    if (!d.database) {
-        d.database = std::make_unique<bench::BenchDatabase>(e);
-        admin::initDatabase(*d.database->connection(), true, kYear, {}, QStringLiteral("bench-pw"));
-    }
-    ResetSession();
-    auto conn = d.database->connection();
-    if (!d.login) {
-        d.login = std::make_shared<host::HostLogin>();
-        if (!d.login->Login(conn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), QStringLiteral("bench-pw"),
-                            QDate(kYear, 12, 20)))
-            qFatal("bench login refused: %s", qPrintable(d.login->LastError()));
-    }
-    Session &s = session();
-    s.gLogin = d.login;
-    s.gConn = s.gDbConnect = conn;
-    s.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
-    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), kYear, QDate(kYear, 12, 20));
-    s.strSessionNo = QStringLiteral("1");
-    if (d.storedDocuments != n) {
-        bench::writeDocuments(*conn, kYear, n);
-        d.storedDocuments = n;
-    }
-    return *conn;
-}
+db::Connection &use(bench::Engine e, int n) { return engines()[e].use(e, kYear, n); }
 
 // The lines table afresh: per ledger row of the year without voucher an inventory line and a
 // counter line, as the line builders leave them (no account, name, digest or currency).
