@@ -7,6 +7,7 @@
 #include "opening/CellRules.h"
 #include "opening/QcStore.h"
 #include "options/OptionService.h"
+#include "reference/InventoryReference.h"
 
 #include <QDate>
 #include <QPersistentModelIndex>
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
@@ -175,6 +177,22 @@ private:
     QString gridWhCode_;  // the warehouse the grid's rows belong to
     std::function<bool()> gridCheck_;
     static QPointer<frmInitInput> instance_;
+
+    // ---- adding and deleting rows, the whole-grid check, the multi-select fill (frmInitInputRowEdit.cpp) ----
+public:
+    // Adds an empty row above the totals row (the grid's first data row and its totals row when
+    // the grid is empty) and puts the cursor in its inventory cell.
+    void mnuAdd_Click();
+    // Deletes the current row after a confirmation.
+    void mnuDelete_Click();
+    // "deleteall": every data row; any other mode: the selected rows.
+    void DeleteAllRows(const QString &mode);
+    // Save's check of every row; True leaves blnEdited False.
+    bool CheckGridBeforeSave();
+    // Adds a row per inventory chosen in objInvRef (nothing when there is no choice).
+    void FillReturn();
+    // The multi-select inventory list of the last "Select"; FillReturn reads its records.
+    std::unique_ptr<reference::InventoryReference> objInvRef;
 
     // ---- inventory, money and free-item cells; the grid's cell events (frmInitInputCells.cpp) ----
 public:
