@@ -131,28 +131,36 @@ void SelectionFloor(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM floor_sel")).toInt();
 }
 
-// Bill list, selection of every listed row and the voucher lines of all builders, as the
-// confirm builds them (the settlement checks left out: they are the selection's own).
+// The bill list with every row ticked and its selection, as the confirm leaves them before the
+// lines are built; made outside the timing.
+void selectAll(benchmark::State &state, db::Connection &c) {
+    if (!modpz::MakeBillList({}, {}, {}, {})) state.SkipWithError("bill list failed");
+    c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
+    db::Transaction tx(c);
+    modpz::MakeSelectBills(true);
+    tx.commit();
+}
+
+// The voucher lines of all builders from the selection of every listed row, without the fills
+// (PzFillBench measures those).
 void Lines(benchmark::State &state, bench::Engine e) {
     db::Connection &c = use(e, int(state.range(0)));
     int pass = 0;
     for (auto _ : state) {
-        if (!modpz::MakeBillList({}, {}, {}, {})) state.SkipWithError("bill list failed");
-        state.PauseTiming();  // the user's ticks
-        c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
+        state.PauseTiming();
+        selectAll(state, c);
         state.ResumeTiming();
         db::Transaction tx(c);
-        modpz::MakeSelectBills(true);
-        modpz::MakePzLines(true);
+        modpz::MakePzLineBuilders(true);
         tx.commit();
         std::fprintf(stderr, "[%s] %d documents: lines built (pass %d)\n", qPrintable(bench::engineName(e)), int(state.range(0)), ++pass);
     }
     state.counters["lines"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + session().strMakePzTable).toInt();
 }
 
-// The floor of Lines: the bill list and selection floors, then per source row two lines (its
-// inventory and counter side) and two per non-zero cost element, written by plain
-// INSERT ... SELECT through the same archive joins into a table of the lines' columns.
+// The floor of Lines: per selected source row two lines (its inventory and counter side) and two
+// per non-zero cost element, written by plain INSERT ... SELECT through the same archive joins
+// into a table of the lines' columns; the list and selection floors are made outside the timing.
 void LinesFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = use(e, int(state.range(0)));
     const QString cols = QStringLiteral(
@@ -178,11 +186,17 @@ void LinesFloor(benchmark::State &state, bench::Engine e) {
     const QString elements = QStringLiteral("CROSS JOIN (SELECT 1 AS e UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) el ");
     const QString elementAmount = QStringLiteral("CASE el.e WHEN 1 THEN st.fLaborStdPrice WHEN 2 THEN st.fManuFixPrice WHEN 3 THEN st.fManuVarPrice ELSE st.fOmPrice END");
     for (auto _ : state) {
+        state.PauseTiming();
+        {
+            db::Transaction tx(c);
+            writeListFloor(c);
+            c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_sel"));
+            c.execute(QStringLiteral("CREATE TABLE floor_sel AS SELECT * FROM floor_list WHERE 1 = 0"));
+            c.execute(QStringLiteral("INSERT INTO floor_sel SELECT * FROM floor_list"));
+            tx.commit();
+        }
+        state.ResumeTiming();
         db::Transaction tx(c);
-        writeListFloor(c);
-        c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_sel"));
-        c.execute(QStringLiteral("CREATE TABLE floor_sel AS SELECT * FROM floor_list WHERE 1 = 0"));
-        c.execute(QStringLiteral("INSERT INTO floor_sel SELECT * FROM floor_list"));
         c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_lines"));
         c.execute(QStringLiteral("CREATE TABLE floor_lines (%1)").arg(pzlines::ColumnsDdl(c.engine())));
         for (const auto &[ledger, split, key, source] : {std::tuple{"Qv_Subsidiary", "Qv_Subsidiary_STSub", "iQvSubID", "Sub"},

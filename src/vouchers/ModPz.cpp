@@ -849,8 +849,13 @@ QStringList PzLineSteps() {
 }
 
 void MakePzLines(bool linkBills) {
-    db::Connection &c = conn();
-    pzlines::Create(c);
+    MakePzLineBuilders(linkBills);
+    FillPzAccounts();
+    SetItemClassCh();
+}
+
+void MakePzLineBuilders(bool linkBills) {
+    pzlines::Create(conn());
     MakeInventoryLines(linkBills);
     MakeCounterLines();
     MakeProvisionLines();
@@ -862,8 +867,6 @@ void MakePzLines(bool linkBills) {
     MakeDirectPurTaxLines();
     MakeEnStdDifLines();
     MakeDrawbackLines();
-    FillPzAccounts();
-    SetItemClassCh();
 }
 
 } // namespace ledgerwick::modpz

@@ -68,6 +68,8 @@ struct CheckResult {
 void MakeSelectBills(bool linkBills);
 CheckResult RunSettlementChecks(bool linkBills);
 void MakePzLines(bool linkBills);
+// The first part of MakePzLines: the lines table afresh and every line builder, no fill.
+void MakePzLineBuilders(bool linkBills);
 
 // CheckPurSettle as the window calls it on its own: the checks inside a savepoint, then the
 // warnings and the refusal shown, and "Qv3020" released on a refusal.

@@ -126,16 +126,18 @@ const QHash<QString, RuleOf> &rules() {
 }
 
 // Sets cCode of the lines in `where` to the first set-up row of `from` matching `match` in the
-// order `rank`; lines without a matching row are left alone. valueParams are bound once for the
-// value and once for the existence test, around whereParams.
+// order `rank`; lines without a matching row are left alone. The candidates of all lines are
+// ranked in one pass and the first written by the line's key, rather than looked up per line
+// twice (once to test, once to take); match may name the line's inventory as ci.
 void pick(const QString &table, const QString &value, const QString &from, const QString &match, const QString &rank,
           const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
-    const QString sub = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(value, from, match);
     db::Params p = matchParams;
     p += whereParams;
-    p += matchParams;
-    conn().execute(QStringLiteral("UPDATE %1 SET cCode = (%2 ORDER BY %3 LIMIT 1) WHERE %4 AND EXISTS (%2)")
-                       .arg(table, sub, rank, where),
+    const QString inventory = match.contains(QLatin1String("ci.")) ? inventoryJoin(table) : QString();
+    conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.v FROM (SELECT %1.AutoID AS id, %2 AS v, "
+                                  "row_number() OVER (PARTITION BY %1.AutoID ORDER BY %3) AS rn "
+                                  "FROM %1 %4 JOIN %5 ON %6 WHERE %7) x WHERE x.rn = 1 AND x.id = %1.AutoID")
+                       .arg(table, value, rank, inventory, from, match, where),
                    p);
 }
 
@@ -159,7 +161,7 @@ void classRule(const QString &typeDis, const char *column) {
     const QString t = lines();
     const QString col = QString::fromLatin1(column);
     pick(t, QStringLiteral("s.") + col, QStringLiteral("bw_CO_InvCCode s"),
-         QStringLiteral("s.cType = '1' AND s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(col, classMatch(QStringLiteral("s"), t)),
+         QStringLiteral("s.cType = '1' AND s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(col, classMatch(QStringLiteral("s"))),
          QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID"),
          QStringLiteral("%1.strCodeTypeDis = ? AND %2").arg(t, noCode(t)), {year()}, {typeDis});
 }
@@ -192,8 +194,8 @@ void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QS
     const QString anyWh = QStringLiteral("(s.cWhCode = %1.cWhCode OR %1.cWhCode = '')").arg(t);
     const QString byClass = QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID");
     const QString passes[3][2] = {
-        {QStringLiteral("%1 AND %2").arg(classMatch(s, t), anyWh), byClass},
-        {QStringLiteral("%1 AND %2 AND %3").arg(classMatch(s, t), isOpen(QStringLiteral("s.cWhCode")), isOpen(QStringLiteral("s.cInvCode"))), byClass},
+        {QStringLiteral("%1 AND %2").arg(classMatch(s), anyWh), byClass},
+        {QStringLiteral("%1 AND %2 AND %3").arg(classMatch(s), isOpen(QStringLiteral("s.cWhCode")), isOpen(QStringLiteral("s.cInvCode"))), byClass},
         {QStringLiteral("%1 AND %2 AND %3").arg(anyWh, isOpen(QStringLiteral("s.cInvCCode")), isOpen(QStringLiteral("s.cInvCode"))),
          QStringLiteral("s.AutoID")},
     };
@@ -233,16 +235,14 @@ void SetCodeFromOppHead(const QString &lineType, const QString &column) {
         QStringLiteral("(%1 OR s.cRdCode = %7.cRdCode) AND (%2 OR %8) AND (%3 OR s.cInvCode = %7.cInvCode) "
                        "AND (%4 OR s.cDepCode = %7.cDepCode) AND (%5 OR s.cItem_class = %7.cItemClass) AND (%6 OR s.cItemCode = %7.cItemCode)")
             .arg(keyOpen("cRdCode"), keyOpen("cInvCCode"), keyOpen("cInvCode"), keyOpen("cDepCode"), keyOpen("cItem_class"),
-                 keyOpen("cItemCode"), t, classMatch(QStringLiteral("s"), t));
+                 keyOpen("cItemCode"), t, classMatch(QStringLiteral("s")));
     c.execute(QStringLiteral("INSERT INTO %1 (iSrcID, cCode) SELECT x.AutoID, x.cCode FROM (SELECT %2.AutoID, s.%3 AS cCode, "
-                             "row_number() OVER (PARTITION BY %2.AutoID ORDER BY %4) AS rn FROM %2, Qv_OppHead s "
-                             "WHERE %2.strCodeTypeDis = ? AND %5 AND %2.cStandby IS NULL AND s.iYear = ? AND s.%3 IS NOT NULL AND %6) x "
+                             "row_number() OVER (PARTITION BY %2.AutoID ORDER BY %4) AS rn FROM %2 %7 JOIN Qv_OppHead s ON %6 "
+                             "WHERE %2.strCodeTypeDis = ? AND %5 AND %2.cStandby IS NULL AND s.iYear = ? AND s.%3 IS NOT NULL) x "
                              "WHERE x.rn = 1")
-                  .arg(work, t, column, rank, noCode(t), match),
+                  .arg(work, t, column, rank, noCode(t), match, inventoryJoin(t)),
               {lineType, year()});
-    c.execute(QStringLiteral("UPDATE %1 SET cCode = (SELECT w.cCode FROM %2 w WHERE w.iSrcID = %1.AutoID) "
-                             "WHERE EXISTS (SELECT 1 FROM %2 w WHERE w.iSrcID = %1.AutoID)")
-                  .arg(t, work));
+    c.execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.iSrcID = %1.AutoID").arg(t, work));
     db::dropTableIfExists(c, work);
 }
 
@@ -259,7 +259,7 @@ void SetDrawbackTaxCode(const QString &lineType) {
          where, {year()}, {entry});
     if (!HasLinesWithoutCode(lineType)) return;
     pick(t, QStringLiteral("s.cDrawbackTaxCode"), QStringLiteral("Qv_DrawbakTaxSet s"),
-         QStringLiteral("s.iYear = ? AND s.cDrawbackTaxCode IS NOT NULL AND %1").arg(classMatch(QStringLiteral("s"), t)),
+         QStringLiteral("s.iYear = ? AND s.cDrawbackTaxCode IS NOT NULL AND %1").arg(classMatch(QStringLiteral("s"))),
          QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID"), where, {year()}, {entry});
 }
 
@@ -269,7 +269,7 @@ void SetProvisionCodes() {
     const QString own = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t));
     const QString counter = QStringLiteral("%1.strCodeType = ? AND %1.cStandby = ? AND %2").arg(t, noCode(t));
     const QString byInv = QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND s.cInvCode = ") + t + QStringLiteral(".cInvCode");
-    const QString byClass = QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND ") + classMatch(QStringLiteral("s"), t);
+    const QString byClass = QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND ") + classMatch(QStringLiteral("s"));
     const QString from = QStringLiteral("Qv_DecReadyHead s");
     const QString classRank = QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID");
     pick(t, QStringLiteral("s.cDecHead"), from, byInv.arg(QStringLiteral("cDecHead")), QStringLiteral("s.AutoID"), own, {year()}, {provision});
@@ -304,7 +304,7 @@ void SetFreightCode(const QString &lineType, const QString &column) {
     bool ok = false;
     const int tag = basis.toInt(&ok);
     pick(t, QStringLiteral("s.") + column, QStringLiteral("Jq_InvCode s"),
-         common + QStringLiteral("s.ckeycode = (SELECT ci.cInvCCode FROM Inventory ci WHERE ci.cInvCode = %1.cInvCode)").arg(t),
+         common + QStringLiteral("s.ckeycode = ci.cInvCCode"),
          QStringLiteral("s.auto_id"), where, {year(), ok ? QVariant(tag) : db::nullParam()}, {entryOf(lineType)});
 }
 
@@ -347,9 +347,7 @@ void SetCodeFromPayables(const QString &lineType) {
     if (!km) throw host::HostError(QStringLiteral("ZkJqKmSet.clsKmPub"));
     QString err;
     if (km->GetJqKMCode(session().dbPtr(), session().gLogin, work, kinds.value(entry), err))
-        c.execute(QStringLiteral("UPDATE %1 SET cCode = (SELECT w.cCode FROM %2 w WHERE w.iQvAutoID = %1.AutoID) "
-                                 "WHERE EXISTS (SELECT 1 FROM %2 w WHERE w.iQvAutoID = %1.AutoID)")
-                      .arg(t, work));
+        c.execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.iQvAutoID = %1.AutoID").arg(t, work));
     db::dropTableIfExists(c, work);
 }
 
@@ -402,10 +400,11 @@ void FillPzAccounts() {
 
 void FillPzCodeNames() {
     const QString t = lines();
-    conn().execute(QStringLiteral("UPDATE %1 SET cCodeName = (SELECT substr(k.cCode_Name, 1, 100) FROM Code k WHERE k.iYear = ? AND k.cCode = %1.cCode) "
-                                  "WHERE COALESCE(%1.cCode, '') <> '' AND EXISTS (SELECT 1 FROM Code k WHERE k.iYear = ? AND k.cCode = %1.cCode)")
+    // (iYear, cCode) is the chart's key: one name per line
+    conn().execute(QStringLiteral("UPDATE %1 SET cCodeName = substr(k.cCode_Name, 1, 100) FROM Code k "
+                                  "WHERE k.iYear = ? AND k.cCode = %1.cCode AND COALESCE(%1.cCode, '') <> ''")
                        .arg(t),
-                   {year(), year()});
+                   {year()});
 }
 
 void SetItemClassCh() {
@@ -421,8 +420,8 @@ void SetItemClassCh() {
     conn().execute(QStringLiteral("UPDATE %1 SET cItemClass = 'ch', cItemClassName = ?, "
                                   "cItemCode = CASE WHEN %2 THEN %1.cItemCode ELSE %1.cInvCode END, "
                                   "cItemName = CASE WHEN %2 THEN %1.cItemName ELSE %1.cInvName END "
-                                  "WHERE COALESCE(%1.cItemClass, '') = 'ch' OR (EXISTS (SELECT 1 FROM Code k WHERE k.cCode = %1.cCode "
-                                  "AND k.iYear = ? AND COALESCE(k.bItem, 0) = 1 AND COALESCE(k.cAss_Item, '') = 'ch') "
+                                  "WHERE COALESCE(%1.cItemClass, '') = 'ch' OR (%1.cCode IN (SELECT k.cCode FROM Code k "
+                                  "WHERE k.iYear = ? AND COALESCE(k.bItem, 0) = 1 AND COALESCE(k.cAss_Item, '') = 'ch') "
                                   "AND COALESCE(%1.strCodeType, '') NOT IN (%3))")
                        .arg(t, keep, outside.join(QStringLiteral(", "))),
                    params);

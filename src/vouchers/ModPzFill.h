@@ -24,12 +24,14 @@ inline QString lines() {
 // A line "has no account".
 inline QString noCode(const QString &t) { return QStringLiteral("COALESCE(%1.cCode, '') = ''").arg(t); }
 
-// Set-up row s matches the line of table t by class: its class code is a leading part of the
-// class of the line's inventory (never when the code is empty or the inventory unknown).
-inline QString classMatch(const QString &s, const QString &t) {
-    return QStringLiteral("EXISTS (SELECT 1 FROM Inventory ci WHERE ci.cInvCode = %2.cInvCode AND COALESCE(rtrim(%1.cInvCCode), '') <> '' "
-                          "AND rtrim(%1.cInvCCode) = substr(ci.cInvCCode, 1, length(rtrim(%1.cInvCCode))))")
-        .arg(s, t);
+// The inventory of a line of table t, joined as ci (one row at most: the code is unique).
+inline QString inventoryJoin(const QString &t) { return QStringLiteral("LEFT JOIN Inventory ci ON ci.cInvCode = %1.cInvCode").arg(t); }
+
+// Set-up row s matches by class the line whose inventory is joined as ci: its class code is a
+// leading part of the inventory's class (never when the code is empty or the inventory unknown).
+inline QString classMatch(const QString &s) {
+    return QStringLiteral("COALESCE(rtrim(%1.cInvCCode), '') <> '' AND rtrim(%1.cInvCCode) = substr(ci.cInvCCode, 1, length(rtrim(%1.cInvCCode)))")
+        .arg(s);
 }
 
 // A key column of a set-up row that is left open.
