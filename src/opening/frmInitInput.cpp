@@ -220,6 +220,7 @@ void frmInitInput::Form_Load() {
     if (DateOfValue(GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("dQvStartDate"))).isValid())
         session().blnQcPosted = session().gOption->IsYearPosted(QStringLiteral("Qv"), 0, intYear);
     InitGridColumns();
+    ApplyColumnFormat();
     InitToolbar();
 
     cmbYear_->clear();
@@ -235,6 +236,7 @@ void frmInitInput::Form_Load() {
     label2_->setCaption(text("Y6.Qv.Kovin.00494"));
     lblYear_->setCaption(text("Y6.Qv.Y671.0072"));
     cboWh_->setCurrentIndex(-1);
+    RefreshPostButtons();
     FillTypeList();
     session().blnEdited = false;
     session().strCurWhCode.clear();
@@ -430,6 +432,7 @@ void frmInitInput::cmbYear_Click() {
     label4_[1]->clear();
     editable_ = false;
     SetButtonState(false);
+    RefreshPostButtons();
     QString begin, end;
     if (GetQcPeriodDates(intYear, qint16(session().gOption->GetYearStartPeriod(intYear)), &begin, &end)) {
         session().dtBeginDate = QDate::fromString(begin, Qt::ISODate);

@@ -23,14 +23,23 @@
 class QComboBox;
 class QLineEdit;
 
+namespace reports {
+class GridPrintService;
+}
+
 namespace controls {
 class SuperGrid;
 class PlainToolbar;
+class ToolButton;
+class ButtonMenu;
+class PopupMenu;
 class ZkToolbar;
 class ZkLabel;
 }
 
 namespace ledgerwick {
+
+class FrmSetFormat;
 
 class frmInitInput : public ComponentForm {
     Q_OBJECT
@@ -88,9 +97,6 @@ public:
     // Data rows edited or refused since they were last written.
     bool isRowUnsaved(int row) const;
     int unsavedRowCount() const { return int(unsaved_.size()); }
-    // Toolbar Save: refused while a row is unsaved; then the whole-grid check (a hook until
-    // that check exists) and the reload.
-    void cmdSave();
     void setGridCheck(std::function<bool()> check) { gridCheck_ = std::move(check); }
     bool isTotalsRow(int row) const;
 
@@ -145,7 +151,6 @@ private:
     QString term() const;
     void setLockLabel(const QString &text);
     void InitRowEditing();
-    void Toolbar_Command(const QString &key);
     void markUnsaved(int row, bool unsaved);
 
     controls::ZkLabel *lblTitle_;
@@ -230,6 +235,69 @@ private:
     void ShowBoxText(const QString &text, int style);
     QSet<QPersistentModelIndex> difClear_;
     QString pickedInv_;  // the code the inventory list just gave, taken without a second search
+
+    // ---- commands, column format, posting-state refresh (frmInitInputCommands.cpp) ----
+public:
+    // The toolbar wrapper's click: kind 0 a button, 1 a button's menu entry.
+    void CTBCtrl1_ButtonClick(int kind, const QString &buttonKey, const QString &menuKey);
+    // The command of a button by its key (exact, with case); unknown keys do nothing.
+    void Toolbar1_ButtonClick(controls::ToolButton *button);
+    // A button's menu entry by its key (any case).
+    void Toolbar1_ButtonMenuClick(controls::ButtonMenu *entry);
+    void PopMenuMgr_Click(QString &menuName);
+    // Shift state 1 Shift, 2 Ctrl, 4 Alt. Down: F9 the calculator; up: the Ctrl hot keys D, I, F.
+    void ZkKeyHookCtrlPre_KeyDown(int &keyCode, int shift);
+    void ZkKeyHookCtrlPre_KeyUp(int &keyCode, int shift);
+    controls::PopupMenu *PopMenuMgr() const { return popMenuMgr_; }
+
+    // The stored column format applied to the grid; the grid's widths stored on leaving.
+    void ApplyColumnFormat();
+    void HideUnnamedItemColumn(int &position);
+    void SaveColumnWidths();
+    FrmSetFormat *formatDialog() const;
+
+    // Keep, recover, Getcount and Compare, and the grid's lock, by the year's posting state.
+    void RefreshPostButtons();
+    // Posts the year's opening balances; the refusal or failure has been shown when False.
+    bool PostQc();
+    // The print settings filled with the grid and its captions.
+    void PreparePrint();
+    reports::GridPrintService *objPrintSettings() const { return printSettings_; }
+    // The stock opening summary's condition dialog, created by this class name when registered.
+    static constexpr const char *SumDialogClass = "Ledgerwick.FrmQcSumCon";
+
+private:
+    void InitCommands();
+    void ShowGridMenu(int x, int y);
+    bool endEditRefused();
+    // The right by mode 1, then registered by mode -1; each refusal shows its box.
+    bool takeTask(const QString &id);
+    void releaseTask(const QString &id);
+    // Adding and deleting rows: an unposted year and the opening-balance lock taken afresh.
+    bool mayEditRows();
+    bool buttonEnabled(const char *key) const;
+    void setButton(const char *key, bool enabled);
+    void refreshWrapper();
+    void SortCommand(bool ascending);
+    void GetcountCommand();
+    void SumCommand();
+    void SelectCommand();
+    void PrintCommand(bool preview);
+    void OutputCommand();
+    void FindCommand(bool gate);
+    void ExitCommand();
+    void AddCommand();
+    void DeleteCommand();
+    void DeleteRowsCommand(const QString &mode);
+    void SaveCommand();
+    void FormatCommand();
+    void KeepCommand();
+    void RecoverCommand();
+    void showText(const QString &key, int style, const QString &title = {});
+
+    controls::PopupMenu *popMenuMgr_ = nullptr;
+    QPointer<FrmSetFormat> formatDialog_;
+    reports::GridPrintService *printSettings_ = nullptr;
 };
 
 } // namespace ledgerwick

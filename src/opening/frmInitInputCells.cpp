@@ -22,8 +22,6 @@
 #include "reference/ReferenceDialog.h"
 
 #include <QComboBox>
-#include <QCursor>
-#include <QMenu>
 
 namespace ledgerwick {
 
@@ -546,20 +544,11 @@ void frmInitInput::Grid_CellClick() {
     }
 }
 
-void frmInitInput::Grid_MouseButton(int button, int, int, int) {
+void frmInitInput::Grid_MouseButton(int button, int, int x, int y) {
     controls::SuperGrid &g = *grid_;
+    // the current row decides, not the row under the pointer
     if (button != 2 || g.Rows() < 2 || g.Row() < 1 || g.Row() == g.Rows() - 1) return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("mnuPopup"));
-    for (const char *key : {"Add", "Delete"}) {
-        controls::ToolButton *b = toolbar_->Button(QString::fromLatin1(key));
-        QAction *a = menu->addAction(b ? b->Caption() : QString::fromLatin1(key));
-        a->setObjectName(QStringLiteral("mnu") + QString::fromLatin1(key));
-        a->setEnabled(b && b->Enabled());
-        connect(a, &QAction::triggered, this, [this, key] { Toolbar_Command(QString::fromLatin1(key)); });
-    }
-    menu->popup(QCursor::pos());
+    ShowGridMenu(x, y);
 }
 
 } // namespace ledgerwick

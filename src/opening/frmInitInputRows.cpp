@@ -30,17 +30,8 @@ void frmInitInput::InitRowEditing() {
             [this](QString &newText, int &answer, int row, int col) { CheckCellInput(newText, answer, row, col); });
     connect(grid_, &controls::SuperGrid::LeaveRow, this,
             [this](int &cancel, int row, int reserved) { Grid_LeaveRow(cancel, row, reserved); });
-    connect(toolbar_, &controls::PlainToolbar::ButtonClick, this, [this](controls::ToolButton *b) {
-        if (b) Toolbar_Command(b->Key());
-    });
-    connect(wrapper_, &controls::ZkToolbar::Click, this, [this](int kind, const QString &key, const QString &) {
-        if (kind == 0) Toolbar_Command(key);
-    });
+    InitCommands();
     InitCellRules();
-}
-
-void frmInitInput::Toolbar_Command(const QString &key) {
-    if (key == QLatin1String("Save")) cmdSave();
 }
 
 void frmInitInput::setCellHandler(qc::CellRule rule, CellHandler handler) {
@@ -238,32 +229,6 @@ void frmInitInput::Grid_LeaveRow(int &cancel, int row, int) {
         ShowErrorBox(e, this);
         refuse();
     }
-}
-
-// ---- Save ------------------------------------------------------------------------------------
-
-void frmInitInput::cmdSave() {
-    if (grid_->EndEdit() == 1) return;
-    if (!session().blnEdited) return;
-    for (int r = 1; r < grid_->Rows(); ++r) {
-        if (isRowUnsaved(r)) {
-            ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.Opening.Row.Unsaved"), {QString::number(r)}),
-                         messages::IconWarning, Caption(), this);
-            grid_->setRow(r);
-            return;
-        }
-    }
-    session().strCurWhCode = options::OptionService::GetCodeOfText(cboWh_->currentText());
-    const bool passed = gridCheck_ ? gridCheck_() : true;
-    if (!passed) {
-        ms().ShowBox(text(QStringLiteral("Y6.Qv.Kovin.00720")), messages::IconWarning, Caption(), this);
-        return;
-    }
-    session().blnEdited = false;
-    ms().ShowBox(text(QStringLiteral("Y6.Qv.Kovin.00721")), messages::IconWarning, Caption(), this);
-    unsaved_.clear();
-    grid_->setRows(1);
-    FillQcGrid(session().strCurWhCode);
 }
 
 } // namespace ledgerwick

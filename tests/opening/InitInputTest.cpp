@@ -148,7 +148,8 @@ TEST_F(InitInput, AWarehouseListsItsOpeningRowsWithTotalsAndColours) {
     EXPECT_EQ(g->Rows(), 1);  // nothing until a warehouse is chosen
     EXPECT_EQ(g->Cols(), 93);
     EXPECT_EQ(named<QComboBox>(w, "cmbYear")->currentText(), QString::number(kYear));
-    for (int col : {34, 35, 50, 51}) EXPECT_GT(g->ColWidth(col), 0) << col;
+    for (int col : {34, 35}) EXPECT_GT(g->ColWidth(col), 0) << col;
+    for (int col : {50, 51}) EXPECT_EQ(g->ColWidth(col), 0) << col;  // the column format hides the account
     EXPECT_EQ(g->ColWidth(qc::ColAutoId), 0);
     EXPECT_EQ(g->TextMatrix(0, 6), "规格颜色");  // a named free item is shown under its name
     EXPECT_GT(g->ColWidth(6), 0);
