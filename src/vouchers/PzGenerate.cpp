@@ -261,12 +261,13 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                              .toInt();
         const QString first = rule == 2 ? QStringLiteral("Qv04") : rule == 1 ? QStringLiteral("Qv25") : y;
         const QString second = rule == 0 ? QStringLiteral("Qv") : y;
+        // Marks numbered in order, NULL first; each line joins its number back by AutoID.
         c.execute(QStringLiteral(
                       "UPDATE %1 AS L SET strClue = g.clue FROM ("
-                      "  SELECT bSel, CAST(? AS VARCHAR(10)) || CAST(? AS VARCHAR(10)) || %2 AS clue FROM ("
-                      "    SELECT bSel, CAST(? AS BIGINT) + row_number() OVER (ORDER BY bSel NULLS FIRST) AS num "
-                      "    FROM (SELECT DISTINCT bSel FROM %1) d) n) g "
-                      "WHERE g.bSel = L.bSel OR (g.bSel IS NULL AND L.bSel IS NULL)")
+                      "  SELECT AutoID, CAST(? AS VARCHAR(10)) || CAST(? AS VARCHAR(10)) || %2 AS clue FROM ("
+                      "    SELECT AutoID, CAST(? AS BIGINT) + dense_rank() OVER (ORDER BY bSel NULLS FIRST) AS num "
+                      "    FROM %1) n) g "
+                      "WHERE g.AutoID = L.AutoID")
                       .arg(L, padded(QStringLiteral("num"))),
                   {first, second, start});
         return;

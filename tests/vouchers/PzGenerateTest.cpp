@@ -166,6 +166,15 @@ TEST_F(PzGenerateTest, GroupIdsFollowTheLayoutsAndCountFromTheCounter) {
     MakePzClue(a.ctx, true);
     EXPECT_EQ(a.clues(), QStringList{"Qv0420260000000000049"});
     EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 49);
+
+    // each selection mark its voucher, numbered in mark order with no mark first
+    c().execute("UPDATE " + a.ctx.linesTable + " SET bSel = 2 WHERE cVouCode = 'R1'");
+    c().execute("UPDATE " + a.ctx.linesTable + " SET bSel = NULL WHERE cVouCode = 'R2'");
+    MakePzClue(a.ctx, true);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "cVouCode = 'R2' AND strClue = 'Qv0420260000000000050'"), 6);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "bSel = 1 AND strClue = 'Qv0420260000000000051'"), 5);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "cVouCode = 'R1' AND strClue = 'Qv0420260000000000052'"), 2);
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 52);
 }
 
 TEST_F(PzGenerateTest, OneToOneSavesBalancedVouchersWithConsecutiveNumbersAndMarksTheirSources) {
