@@ -86,6 +86,11 @@ void seed(Fixture &f, int n) {
         line.execute({code, QStringLiteral("对方"), QStringLiteral("对方"), QStringLiteral("2202"), QVariant(), amount, i, 2});
     }
     tx.commit();
+    // Ledgers in use carry statistics; without them PostgreSQL plans the floor's and the
+    // write-back's joins as if the freshly filled tables were empty.
+    if (c.isPostgres())
+        for (const QString &t : {QStringLiteral("Qv_Subsidiary"), QStringLiteral("RdRecord01"), f.ctx.linesTable})
+            c.execute(QStringLiteral("ANALYZE ") + t);
 }
 
 std::shared_ptr<ledger::LedgerPub> makePub(Fixture &f) {

@@ -170,7 +170,8 @@ bool CheckPzLines(const PzContext &ctx, QVector<PzMessage> *messages) {
     const auto rows = c.query(QStringLiteral(
                                   "SELECT n.AutoID, n.rowNo, n.cCode, n.cDigest, n.cItemClass, a.cAss_Item, "
                                   "  f.cItem_Class, f.cTable, n.cItemName, n.cItemCode "
-                                  "FROM (SELECT L.*, row_number() OVER (ORDER BY L.AutoID) AS rowNo FROM %1 L) n "
+                                  "FROM (SELECT L.AutoID, L.cCode, L.cDigest, L.cItemClass, L.cItemName, L.cItemCode, "
+                                  "        row_number() OVER (ORDER BY L.AutoID) AS rowNo FROM %1 L) n "
                                   "LEFT JOIN Code a ON a.iYear = ? AND a.cCode = n.cCode "
                                   "LEFT JOIN fitem f ON f.cItem_Class = n.cItemClass "
                                   "WHERE COALESCE(trim(n.cCode), '') = '' "
@@ -260,33 +261,35 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                              .toInt();
         const QString first = rule == 2 ? QStringLiteral("Qv04") : rule == 1 ? QStringLiteral("Qv25") : y;
         const QString second = rule == 0 ? QStringLiteral("Qv") : y;
+        // Marks numbered in order, NULL first; each line joins its number back by AutoID.
         c.execute(QStringLiteral(
                       "UPDATE %1 AS L SET strClue = g.clue FROM ("
-                      "  SELECT bSel, CAST(? AS VARCHAR(10)) || CAST(? AS VARCHAR(10)) || %2 AS clue FROM ("
-                      "    SELECT bSel, CAST(? AS BIGINT) + row_number() OVER (ORDER BY bSel NULLS FIRST) AS num "
-                      "    FROM (SELECT DISTINCT bSel FROM %1) d) n) g "
-                      "WHERE g.bSel = L.bSel OR (g.bSel IS NULL AND L.bSel IS NULL)")
+                      "  SELECT AutoID, CAST(? AS VARCHAR(10)) || CAST(? AS VARCHAR(10)) || %2 AS clue FROM ("
+                      "    SELECT AutoID, CAST(? AS BIGINT) + dense_rank() OVER (ORDER BY bSel NULLS FIRST) AS num "
+                      "    FROM %1) n) g "
+                      "WHERE g.AutoID = L.AutoID")
                       .arg(L, padded(QStringLiteral("num"))),
                   {first, second, start});
         return;
     }
     // One group per document, source and reversal row, numbered in key order; a document's
-    // lines take the id of its last group (lines of one document from two sources stay one voucher).
+    // lines take the id of its last group (lines of one document from two sources stay one
+    // voucher). Each line's number comes from window functions over the lines themselves, so
+    // the update joins its lines back by AutoID alone, never on computed keys.
     c.execute(QStringLiteral(
                   "UPDATE %1 AS L SET strClue = g.clue FROM ("
-                  "  SELECT dType, dCode, dRed, "
+                  "  SELECT AutoID, "
                   "    CASE src WHEN 'jsd' THEN 'Qv04' || CAST(? AS VARCHAR(10)) "
                   "             WHEN 'zy' THEN 'Qv25' || CAST(? AS VARCHAR(10)) "
                   "             ELSE CAST(? AS VARCHAR(10)) || 'Qv' END || %2 AS clue "
-                  "  FROM (SELECT dType, dCode, dRed, src, num, "
-                  "          row_number() OVER (PARTITION BY dType, dCode, dRed ORDER BY num DESC) AS lastOne "
-                  "        FROM (SELECT dType, dCode, dRed, src, "
-                  "                CAST(? AS BIGINT) + row_number() OVER (ORDER BY dType, dCode, dRed, src) AS num "
-                  "              FROM (SELECT DISTINCT COALESCE(cVouType, '') AS dType, COALESCE(cVouCode, '') AS dCode, "
-                  "                      %3 AS dRed, lower(COALESCE(cSource, '')) AS src FROM %1) d) n) m "
-                  "  WHERE lastOne = 1) g "
-                  "WHERE g.dType = COALESCE(L.cVouType, '') AND g.dCode = COALESCE(L.cVouCode, '') AND g.dRed = %4")
-                  .arg(L, padded(QStringLiteral("num")), redId(QString()), redId(QStringLiteral("L."))),
+                  "  FROM (SELECT AutoID, max(src) OVER (PARTITION BY dType, dCode, dRed) AS src, "
+                  "          CAST(? AS BIGINT) + max(groupNo) OVER (PARTITION BY dType, dCode, dRed) AS num "
+                  "        FROM (SELECT AutoID, dType, dCode, dRed, src, "
+                  "                dense_rank() OVER (ORDER BY dType, dCode, dRed, src) AS groupNo "
+                  "              FROM (SELECT AutoID, COALESCE(cVouType, '') AS dType, COALESCE(cVouCode, '') AS dCode, "
+                  "                      %3 AS dRed, lower(COALESCE(cSource, '')) AS src FROM %1) d) n) m) g "
+                  "WHERE g.AutoID = L.AutoID")
+                  .arg(L, padded(QStringLiteral("num")), redId(QString())),
               {y, y, y, start});
 }
 

@@ -146,17 +146,35 @@ TEST_F(PzGenerateTest, GroupIdsFollowTheLayoutsAndCountFromTheCounter) {
     a.line(1, "24", "R2", "对方", "2202", 0, 5, 901);
     a.line(1, "24", "R2", "存货", "1403", 6, 0, 902);
     a.line(1, "24", "R2", "对方", "2202", 0, 6, 902);
+    // one document from two sources: two numbers, every line of it takes the later group's id
+    // and layout (sources ordered without regard to case)
+    a.line(1, "01", "R3", "存货", "1403", 3, 0, 0, "JSD");
+    a.line(1, "01", "R3", "对方", "2202", 0, 3, 0, "Sub");
+    a.line(1, "01", "R4", "存货", "1403", 4, 0, 0, "Sub");
+    a.line(1, "01", "R4", "对方", "2202", 0, 4, 0, "Zy");
     suite::ReserveCancelNo(c(), "PZ", "Qv", 40);
     MakePzClue(a.ctx, false);
-    EXPECT_EQ(a.clues(), (QStringList{"2026Qv0000000000041", "2026Qv0000000000042", "2026Qv0000000000043",
-                                      "2026Qv0000000000044"}));
-    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "iQvSubID = 902 AND strClue = '2026Qv0000000000044'"), 2);
+    EXPECT_EQ(a.clues(), (QStringList{"2026Qv0000000000041", "2026Qv0000000000042", "2026Qv0000000000044",
+                                      "2026Qv0000000000047", "2026Qv0000000000048", "Qv2520260000000000046"}));
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "iQvSubID = 902 AND strClue = '2026Qv0000000000048'"), 2);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "cVouCode = 'R3' AND strClue = '2026Qv0000000000044'"), 2);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "cVouCode = 'R4' AND strClue = 'Qv2520260000000000046'"), 2);
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 48);
 
     // one selection mark: one voucher; a settlement line anywhere gives every group its layout
     a.line(1, "01", "R9", "存货", "1403", 1, 0, 0, "jsd");
     MakePzClue(a.ctx, true);
-    EXPECT_EQ(a.clues(), QStringList{"Qv0420260000000000045"});
-    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 45);
+    EXPECT_EQ(a.clues(), QStringList{"Qv0420260000000000049"});
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 49);
+
+    // each selection mark its voucher, numbered in mark order with no mark first
+    c().execute("UPDATE " + a.ctx.linesTable + " SET bSel = 2 WHERE cVouCode = 'R1'");
+    c().execute("UPDATE " + a.ctx.linesTable + " SET bSel = NULL WHERE cVouCode = 'R2'");
+    MakePzClue(a.ctx, true);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "cVouCode = 'R2' AND strClue = 'Qv0420260000000000050'"), 6);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "bSel = 1 AND strClue = 'Qv0420260000000000051'"), 5);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "cVouCode = 'R1' AND strClue = 'Qv0420260000000000052'"), 2);
+    EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 52);
 }
 
 TEST_F(PzGenerateTest, OneToOneSavesBalancedVouchersWithConsecutiveNumbersAndMarksTheirSources) {
