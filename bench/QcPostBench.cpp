@@ -165,6 +165,10 @@ void floorWrites(db::Connection &c) {
               "SELECT 1, r.cBusType, r.cCode, l.AutoID, r.dDate, ?, ?, 0, ?, r.ID, '33', r.cWhCode, l.cInvCode, l.iConfirmQuantity, "
               "l.iCost, l.iMoney, 'demo', 1, 1, 0, '70' FROM Mz_T_VMIUsedVouch r INNER JOIN Mz_T_VMIUsedVouchs l ON l.ID = r.ID",
               {begin, kYear, kYear * 100});
+    // the planned-price opening rows re-priced at their planned cost
+    c.execute("UPDATE Qv_Subsidiary SET iInCost = 11.5, iAInPrice = round(11.5 * iAInQuantity, 2) WHERE iYear = ? AND iMonth = 0 "
+              "AND cVouType = '34' AND cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType IN ('计划价法', '售价法'))",
+              {kYear});
     c.execute("UPDATE RdRecords01 SET cbAccounter = 'demo', fACost = iUnitCost, iAPrice = iPrice");
     c.execute("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = 'demo'");
     c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "

@@ -7,6 +7,7 @@
 #include "ledger/clsPZ.h"
 #include "suite/BusinessComponents.h"
 #include "suite/ClsInterface.h"
+#include "vouchers/FrmP.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ const bool registered = [] {
     add<suite::accountCo>("ZwERPCO.accountCo");
     add<suite::Account>("ZwERPVO.Account");
     add<suite::ClsInterface>("ZwKjSCSQLForQv.ClsInterface");
+    add<ledgerwick::FrmP>("Ledgerwick.FrmP");
     return true;
 }();
 

@@ -84,32 +84,44 @@ void RepriceRows(db::Connection &c, qint16 year, int p, int q) {
     const int y = year;
     const QString planned = QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType IN %1)").arg(kPlanned);
     const QString others = QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE COALESCE(cValueType, '') NOT IN %1)").arg(kPlanned);
-    const QString plan = plannedCostExpr(QStringLiteral("s"));
-    // the rows and their planned cost, computed once before the row changes
-    const auto withPlan = [&](const QString &where) {
-        return QStringLiteral("(SELECT s.AutoID AS id, %1 AS plan FROM Qv_Subsidiary s WHERE %2) p").arg(plan, where);
+    // The planned cost depends only on the inventory and its free items (NULL and empty alike),
+    // so it is looked up once per distinct key of the rows, not once per row: per row,
+    // PostgreSQL ran the lookup for each of tens of thousands of rows and could join the rows
+    // back to the ledger one by one.
+    const auto rows = [&](const QString &alias, const QString &cond) {
+        return QString(cond).replace(QStringLiteral("@."), alias + QLatin1Char('.')) + QStringLiteral(" AND ") + alias + QLatin1Char('.') + planned;
+    };
+    const auto withPlan = [&](const QString &cond) {
+        return QStringLiteral("(SELECT k.*, %1 AS plan FROM (SELECT DISTINCT s.cInvCode, %2 FROM Qv_Subsidiary s WHERE %3) k) p")
+            .arg(plannedCostExpr(QStringLiteral("k")), joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", ")),
+                 rows(QStringLiteral("s"), cond));
+    };
+    const QString sameKey = QStringLiteral("p.cInvCode = Qv_Subsidiary.cInvCode AND ")
+        + joined(QStringLiteral("p.cFree%k = COALESCE(Qv_Subsidiary.cFree%k, '')"), 1, 10, QStringLiteral(" AND "));
+    const auto keyed = [&](const QString &cond) {
+        return QStringLiteral("%1 WHERE %2 AND %3").arg(withPlan(cond), sameKey, rows(QStringLiteral("Qv_Subsidiary"), cond));
     };
 
     // 1: receipts at a changed planned cost
     c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = round(%1 * %2, 2), iInCost = p.plan, iDebitDifCost = NULL FROM %3 "
-                             "WHERE p.id = Qv_Subsidiary.AutoID AND p.plan IS NOT NULL AND abs(Qv_Subsidiary.iInCost - p.plan) > 0.00000001")
+                             "AND p.plan IS NOT NULL AND abs(Qv_Subsidiary.iInCost - p.plan) > 0.00000001")
                   .arg(dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("Qv_Subsidiary.iAInQuantity"), q),
-                       withPlan(QStringLiteral("s.iYear = ? AND s.iMonth = 0 AND COALESCE(s.cVouType, '') <> '33' AND s.") + planned)),
-              {y});
+                       keyed(QStringLiteral("@.iYear = ? AND @.iMonth = 0 AND COALESCE(@.cVouType, '') <> '33'"))),
+              {y, y});
     // 2: reversal rows of false material returns
     const QString fresh = QStringLiteral("round(%1 * %2, 2)")
                               .arg(dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAOutQuantity, 0)"), q));
     c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = round(Qv_Subsidiary.iAOutPrice, 2) - %1, iAOutPrice = %1, "
-                             "iOutCost = p.plan, iDebitDifCost = NULL FROM %2 WHERE p.id = Qv_Subsidiary.AutoID AND p.plan IS NOT NULL "
+                             "iOutCost = p.plan, iDebitDifCost = NULL FROM %2 AND p.plan IS NOT NULL "
                              "AND abs(Qv_Subsidiary.iOutCost - p.plan) > 0.00000001")
-                  .arg(fresh, withPlan(QStringLiteral("s.iYear = ? AND s.iMonth = 1 AND s.cVouType = '61' AND s.") + planned)),
-              {y});
+                  .arg(fresh, keyed(QStringLiteral("@.iYear = ? AND @.iMonth = 1 AND @.cVouType = '61'"))),
+              {y, y});
     // 3: rows without a unit cost; an amount-only row's amount becomes its difference
     c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iInCost = p.plan, iDebitDifCost = CASE WHEN %1 = 0 THEN Qv_Subsidiary.iAInPrice "
-                             "ELSE Qv_Subsidiary.iDebitDifCost END FROM %2 WHERE p.id = Qv_Subsidiary.AutoID")
+                             "ELSE Qv_Subsidiary.iDebitDifCost END FROM %2")
                   .arg(dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAInQuantity, 0)"), q),
-                       withPlan(QStringLiteral("s.iYear = ? AND s.iMonth = 0 AND COALESCE(s.cVouType, '') <> '33' AND s.iInCost IS NULL AND s.") + planned)),
-              {y});
+                       keyed(QStringLiteral("@.iYear = ? AND @.iMonth = 0 AND COALESCE(@.cVouType, '') <> '33' AND @.iInCost IS NULL"))),
+              {y, y});
     // 4 and 5: other methods fold their differences into the amount
     const QString d = QStringLiteral("round(COALESCE(iDebitDifCost, 0), 2)");
     const QString cr = QStringLiteral("round(COALESCE(iCreditDifCost, 0), 2)");

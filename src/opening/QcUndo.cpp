@@ -90,24 +90,29 @@ void QcUndo::UndoQcPost() {
     step(QStringLiteral("Y6.Qv.Undo.Step.Summary"));
     c.execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {y});
 
-    // the layers this year's posting carried in (kept on the year's begin), and the opening
-    // rows' links to them
+    // The layers this year's posting carried in (kept on the year's begin): the opening rows'
+    // links to them and the rows' stamps, with the codes and ids the posting made up from the
+    // row's key, are cleared in one pass over the year's opening rows, then the layers go.
     step(QStringLiteral("Y6.Qv.Undo.Step.Layers"));
     const QString postedLayers = QStringLiteral("SELECT AutoID FROM Qv_Valuationass WHERE COALESCE(iPreYear, 0) = 1 "
                                                 "AND dIKeepDate >= ? AND dIKeepDate <= ?");
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ValueID = NULL WHERE iYear = ? AND iMonth = 0 AND ValueID IN (%1)").arg(postedLayers),
-              {y, begin, yearEnd});
+    const QString linked = QStringLiteral("ValueID IN (%1)").arg(postedLayers);
+    const QString stamped = QStringLiteral("(COALESCE(cVouType, '') <> '33' AND cAccounter IS NOT NULL)");
+    const auto ifStamped = [&](const QString &col, const QString &value) {
+        return QStringLiteral("%1 = CASE WHEN %2 THEN %3 ELSE %1 END").arg(col, stamped, value);
+    };
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ValueID = CASE WHEN %1 THEN NULL ELSE ValueID END, %2, %3, %4, %5, "
+                             "cPZID = CASE WHEN %6 AND cPZID = '0' THEN NULL ELSE cPZID END, "
+                             "ID = CASE WHEN %6 AND ID = -AutoID AND cVouCode = CAST(-AutoID AS VARCHAR(20)) THEN NULL ELSE ID END, "
+                             "cVouCode = CASE WHEN %6 AND cVouCode = CAST(-AutoID AS VARCHAR(20)) THEN NULL ELSE cVouCode END "
+                             "WHERE iYear = ? AND iMonth = 0 AND (%6 OR %1)")
+                  .arg(linked, ifStamped(QStringLiteral("cAccounter"), QStringLiteral("NULL")),
+                       ifStamped(QStringLiteral("cHandler"), QStringLiteral("NULL")), ifStamped(QStringLiteral("cMaker"), QStringLiteral("NULL")),
+                       ifStamped(QStringLiteral("dKeepDate"), QStringLiteral("NULL")), stamped),
+              {begin, yearEnd, y, begin, yearEnd});
     c.execute(QStringLiteral("DELETE FROM Qv_Valuationass WHERE COALESCE(iPreYear, 0) = 1 AND dIKeepDate >= ? AND dIKeepDate <= ?"),
               {begin, yearEnd});
-
-    // the opening rows' stamps, and the codes and ids the posting made up from the row's key
     step(QStringLiteral("Y6.Qv.Undo.Step.Stamps"));
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cAccounter = NULL, cHandler = NULL, cMaker = NULL, dKeepDate = NULL, "
-                             "cPZID = CASE WHEN cPZID = '0' THEN NULL ELSE cPZID END, "
-                             "ID = CASE WHEN ID = -AutoID AND cVouCode = CAST(-AutoID AS VARCHAR(20)) THEN NULL ELSE ID END, "
-                             "cVouCode = CASE WHEN cVouCode = CAST(-AutoID AS VARCHAR(20)) THEN NULL ELSE cVouCode END "
-                             "WHERE iYear = ? AND iMonth = 0 AND COALESCE(cVouType, '') <> '33' AND cAccounter IS NOT NULL"),
-              {y});
     c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = NULL, cAccounter = NULL, cHandler = NULL, cMaker = NULL "
                              "WHERE iMonth = 0 AND iYear = ?"),
               {y});

@@ -6,6 +6,7 @@
 
 #include "common/ComponentForm.h"
 #include "vouchers/FrmPList.h"
+#include "vouchers/FrmPLookups.h"
 
 #include <QPointer>
 
@@ -116,6 +117,103 @@ private:
     int editRow_ = 0;  // the row the tick editor stands on
     QPointer<QWidget> lastViewer_;
     static QPointer<FrmP> instance_;
+    // ---- conditions given one by one, and the where-clauses made of them -------------------
+    // A set stores the value as it comes; the builders check each value's kind and bind it.
+public:
+    Q_PROPERTY(QString strDepCode MEMBER strDepCode)
+    Q_PROPERTY(QString strRdCode MEMBER strRdCode)
+    Q_PROPERTY(QString strInvCCode MEMBER strInvCCode)
+    Q_PROPERTY(QString strWhCode MEMBER strWhCode)
+    Q_PROPERTY(QString strAccounter MEMBER strAccounter)
+    Q_PROPERTY(QString strVouType MEMBER strVouType)
+    Q_PROPERTY(bool blnPay MEMBER blnPay)
+    Q_PROPERTY(QString VENDOR MEMBER VENDOR)
+    Q_PROPERTY(QString VenClass MEMBER VenClass)
+    Q_PROPERTY(QString CUSTOMER MEMBER CUSTOMER)
+    Q_PROPERTY(QString CusClass MEMBER CusClass)
+    Q_PROPERTY(QString SaleType MEMBER SaleType)
+    Q_PROPERTY(QString CodeFrom MEMBER CodeFrom)
+    Q_PROPERTY(QString CodeTo MEMBER CodeTo)
+    QString strDepCode, strRdCode, strInvCCode, strWhCode, strAccounter, strVouType;
+    bool blnPay = false;
+    QString VENDOR, VenClass, CUSTOMER, CusClass, SaleType, CodeFrom, CodeTo;
+    QString strDefine1, strDefine2, strDefine3, strDefine4, strDefine5, strDefine6, strDefine7, strDefine8,
+        strDefine9, strDefine10, strDefine11, strDefine12, strDefine13, strDefine14, strDefine15, strDefine16;
+    QString strEnVouType;
+    // Index 0 from, 1 to; any other index raises std::out_of_range and stores nothing.
+    Q_INVOKABLE QString strDate(int Index) const;
+    Q_INVOKABLE void setStrDate(int Index, const QString &value);
+    Q_INVOKABLE QString strKeepDate(int Index) const;
+    Q_INVOKABLE void setStrKeepDate(int Index, const QString &value);
+    // Fragments in the form the bill list accepts; a value of the wrong kind, or a type
+    // condition other than equalities on cVouType / cBusType joined by AND / OR, is refused.
+    modpz::Condition BuildRefundWhere() const;
+    modpz::Condition BuildSubWhere() const;
+    modpz::Condition BuildEnWhere() const;
+    modpz::Condition BuildRightWhere() const;
+
+private:
+    QString dates_[2];
+    QString keepDates_[2];
+    const QString &defineValue(int n) const;
+    modpz::Condition buildWhere(frmp::WhereTarget target) const;
+
+    // ---- purchase-settlement checks ----------------------------------------------------------
+public:
+    void SetLinkBillVisible();
+    std::optional<db::Recordset> GetPurBill(qint32 id);
+    QString GetPurBillCode(qint32 id);
+    bool CheckPurBill(const frmp::CellGrid &grid, int row);
+    std::optional<db::Recordset> GetPurSettleByReceipt(qint32 id);
+    std::optional<db::Recordset> GetPurSettleByLine(qint32 id);
+    bool IsSettleBillOpen(qint32 id);
+    bool IsSettlePaid(qint32 id);
+    bool IsDifferenceRow(qint32 id);
+    Q_INVOKABLE bool Check01Vouch(qint32 lngId);
+    bool IsSettleQtyAccounted(qint32 id);
+    bool CheckSettleRow(const frmp::CellGrid &grid, int row);
+
+    // ---- account look-ups from the set-ups ---------------------------------------------------
+    // A result argument keeps its value when no set-up row answers.
+    void GetzyHead(const QString &cWhcode, const QString &cInvClass, const QString &strInvCode, QString &strHeadCode);
+    void GetInvHead(const QString &whCode, const QString &invClass, QString &first, QString &second, const QString &invCode);
+    void GetEnDispHead(const QString &whCode, const QString &invClass, QString &first, QString &second, const QString &invCode);
+    void GetInvHead2(const QString &whCode, const QString &invClass, QString &first, QString &second, const QString &invCode);
+    void GetOutHead(const QString &whCode, const QString &invClass, QString &first, QString &second, const QString &invCode);
+    void GetPurTaxHeads(const QString &invCode, QString &taxHead, QString &freightHead);
+    // An invalid currency: the account's home currency.
+    QString GetSettleStyleHead(const QString &settleStyle, const QVariant &currency = {});
+
+    // ---- running number and other look-ups ---------------------------------------------------
+    Q_INVOKABLE QString GetXHNum();
+    QString GetBillClue(qint32 row);
+    bool IsIdInLineGrid(qint32 id);
+    qint32 HasMultiLineSettle(db::Recordset &rs);
+    qint32 EmptyCheck(const QVariant &unused = {});
+    Q_INVOKABLE bool CodeIsItemInv(const QString &sCode);
+    qint32 GetSettleSum(qint32 id);
+
+    // ---- assembly, conversion and settlement look-ups ----------------------------------------
+    Q_INVOKABLE QString GetAssemHead();
+    Q_INVOKABLE QString GetGroupHead();
+    bool IsLastVouchRecord(qint32 iAutoid, const QString &sVouchCode = {}, const QString &sBuscode = {},
+                           const QString &sBusType = {});
+    double GetAssemPrice(const QString &busCode, const QString &busType, const QVariant &unused1 = {},
+                         const QVariant &unused2 = {});
+    QString HaveJHJInv(const QString &Voucode, const QString &Voutype, qint32 VouID);
+    bool IsReceiptSettled(qint32 receiptId, qint32 settleId);
+    qint32 GetSettleVouchCode(qint32 settleId);
+
+    // ---- toolbar images, record-set grid fill and close -------------------------------------
+    void SetupLocalToolbar();
+    const frmp::ImageList &imageList() const { return ImageList1_; }
+    void RecToPGrid(db::Recordset &rs, frmp::CellGrid &grid, qint16 offset);
+    void ExitForm(qint16 Cancel = 0, qint16 UnloadMode = 0);
+
+private:
+    frmp::ImageList ImageList1_;
+    void headFamily(const char *column, const QString &whCode, const QString &invClass, const QString &invCode,
+                    QString &result);
 };
 
 } // namespace ledgerwick
