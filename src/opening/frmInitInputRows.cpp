@@ -37,6 +37,7 @@ void frmInitInput::InitRowEditing() {
         if (kind == 0) Toolbar_Command(key);
     });
     InitCellRules();
+    InitItemCellRules();
 }
 
 void frmInitInput::Toolbar_Command(const QString &key) {
