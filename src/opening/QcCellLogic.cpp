@@ -370,7 +370,8 @@ ShelfLifeResult shelfLifeRule(const ShelfLifeInput &in) {
     if (hasLife && !in.unitCode.isEmpty()) {
         bool ok = false;
         const double v = QString(in.massDate).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
-        if (ok && std::abs(v) < 1e6) life = static_cast<int>(v);
+        // a shelf life beyond any calendar still ends past the last expiry date allowed
+        if (ok) life = static_cast<int>(qBound(-1e6, v, 1e6));
     }
     auto shifted = [&](const QDate &d, int n) {
         if (in.unitCode == QLatin1String("1")) return d.addYears(n);
