@@ -490,3 +490,8 @@ INSERT INTO Jq_CloseBill (cCoVouchType, cCoVouchID, cVouchType, cDigest, iAmount
   VALUES ('01', 'ZY-0001', '49', '付款', 1000, 1000, 1, '人民币', '{{YEAR}}-10-25', '04', '0003', '1');
 INSERT INTO Jq_Detail (iBVid, iFlag, cFlag, cCoVouchType, cCoVouchID, cDigest, iDAmount, iDAmount_f, iDAmount_s, iExchRate, cExch_Name, dVouchDate, cInvCode, cDeptCode, cDwCode, cSSCode)
   SELECT PBVID, 5, 'AP', '01', 'ZY-0001', '现金折扣', 20, 20, 0, 1, '人民币', '{{YEAR}}-10-25', '0202001', '04', '0003', '1' FROM PurBillVouch WHERE cPBVCode = 'ZY-0001';
+-- Opening rows' item and account cells: an item class whose items are the inventories, and an
+-- inventory account that asks for an item of class 00. Batch control (0102001), shelf life
+-- in months (0102002), departments, persons and vendors are above.
+INSERT INTO fitem (cItem_Class, cItem_Name, cItem_Text, cTable, cClassTable) VALUES ('10', '存货项目', '存货', 'INVENTORY', NULL);
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther, bItem, cAss_Item) VALUES ({{YEAR}}, '140303', '研发材料', 1, 'Qv', 1, '00');

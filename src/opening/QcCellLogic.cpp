@@ -1,10 +1,13 @@
 #include "opening/QcCellLogic.h"
 
+#include "db/Catalog.h"
 #include "db/DbError.h"
 #include "messages/MessageService.h"
 #include "opening/QcStore.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace ledgerwick::qc {
 
@@ -299,6 +302,138 @@ bool UserDefSwitch(db::Connection &c, const QString &id, const QString &column) 
     if (col.isEmpty()) return false;
     const db::Recordset rs = c.query(QStringLiteral("SELECT %1 FROM UserDef WHERE cID = ?").arg(col), {id});
     return !rs.isEmpty() && !rs.value(0).isNull() && rs.value(0).toInt() == 1;
+}
+
+// ---- date, shelf-life and item cells ---------------------------------------------------------
+
+QDate cellDate(const QString &text) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
+    static const QRegularExpression parts(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    if (const QRegularExpressionMatch m = parts.match(t); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    static const QRegularExpression packed(QStringLiteral("^\\d{8}$"));
+    return packed.match(t).hasMatch() ? QDate::fromString(t, QStringLiteral("yyyyMMdd")) : QDate();
+}
+
+namespace {
+
+template <typename Verdict>
+Verdict &refuseDate(Verdict &r, const char *key, int style, bool clearText) {
+    r.messageKey = QString::fromLatin1(key);
+    r.style = style;
+    r.answer = 1;
+    r.totals = false;
+    if (clearText) r.newText.clear();
+    return r;
+}
+
+} // namespace
+
+DateVerdict plainDateRule(const QString &typed, int col, const QDate &periodStart) {
+    DateVerdict r;
+    r.newText = typed;
+    if (typed.trimmed().isEmpty()) {
+        r.newText.clear();
+        return r;
+    }
+    const QDate d = cellDate(typed);
+    if (!d.isValid()) return refuseDate(r, "Y6.Qv.Kovin.00658", messages::OkOnly, false);
+    if (d <= QDate(1949, 1, 1)) return refuseDate(r, "Y6.Qv.Kovin.00659", messages::IconError, true);
+    // an opening row lies before the period the login works in
+    if (col == 38 && periodStart.isValid() && d >= periodStart)
+        return refuseDate(r, "Y6.Qv.Kovin.00660", messages::IconError, false);
+    r.newText = d.toString(QStringLiteral("yyyy/MM/dd"));
+    r.answer = 2;
+    return r;
+}
+
+ShelfLifeResult shelfLifeRule(const ShelfLifeInput &in) {
+    ShelfLifeResult r;
+    r.newText = in.typed;
+    const bool hasLife = !in.massDate.trimmed().isEmpty() && !in.unitShown.trimmed().isEmpty();
+    if (in.typed.trimmed().isEmpty()) {
+        r.newText.clear();
+        if (!hasLife) return r;
+        // one date without the other means nothing under a shelf life
+        r.clearOther = true;
+        r.answer = 2;
+        r.totals = false;
+        return r;
+    }
+    const QDate typed = cellDate(in.typed);
+    if (!typed.isValid()) return refuseDate(r, "Y6.Qv.Kovin.00658", messages::IconError, false);
+    if (typed <= QDate(1900, 1, 1)) return refuseDate(r, "Y6.Qv.Kovin.00659", messages::IconError, true);
+
+    // the shelf life in whole units, when the row has one in a known unit
+    std::optional<int> life;
+    if (hasLife && !in.unitCode.isEmpty()) {
+        bool ok = false;
+        const double v = QString(in.massDate).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
+        // a shelf life beyond any calendar still ends past the last expiry date allowed
+        if (ok) life = static_cast<int>(qBound(-1e6, v, 1e6));
+    }
+    auto shifted = [&](const QDate &d, int n) {
+        if (in.unitCode == QLatin1String("1")) return d.addYears(n);
+        if (in.unitCode == QLatin1String("2")) return d.addMonths(n);
+        return d.addDays(n);
+    };
+    const bool made = in.col == 40;
+    QDate madeDate = made ? typed : (life ? shifted(typed, -*life) : cellDate(in.made));
+    QDate expiryDate = made ? (life ? shifted(typed, *life) : cellDate(in.expiry)) : typed;
+    // a date the other cell does not hold is left out; one computed out of range is refused
+    const bool madeKnown = made || life || madeDate.isValid();
+    const bool expiryKnown = !made || life || expiryDate.isValid();
+    if (madeKnown && (!madeDate.isValid() || madeDate < QDate(1900, 1, 1)))
+        return refuseDate(r, "Y6.Qv.Kovin.00666", messages::IconError, true);
+    if (expiryKnown && (!expiryDate.isValid() || expiryDate > QDate(2099, 12, 31)))
+        return refuseDate(r, "Y6.Qv.Kovin.00667", messages::IconError, true);
+    if (madeKnown && expiryKnown && expiryDate < madeDate)
+        return refuseDate(r, "Y6.Qv.Kovin.00668", messages::IconError, true);
+
+    const QString form = QStringLiteral("yyyy-MM-dd");
+    r.write = true;
+    r.made = madeKnown ? madeDate.toString(form) : in.made;
+    r.expiry = expiryKnown ? expiryDate.toString(form) : in.expiry;
+    r.newText = made ? r.made : r.expiry;
+    r.writeLife = hasLife;
+    r.massDate = in.massDate.trimmed();
+    r.unitCode = in.unitCode;
+    return r;
+}
+
+QString defineFieldOf(int col) {
+    if (col >= 56 && col <= 71) return QStringLiteral("cdefine%1").arg(col - 55);
+    if (col >= 72 && col <= 87) return QStringLiteral("cdefine%1").arg(col - 50);
+    return {};
+}
+
+std::optional<CodeName> FindItemClass(db::Connection &c, const QString &code) {
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cItem_Class, cItem_Name FROM fitem WHERE cItem_Class = ?"), {code});
+    if (rs.isEmpty()) return std::nullopt;
+    return CodeName{text(rs.value(0)), text(rs.value(1))};
+}
+
+QString ItemTableOfClass(db::Connection &c, const QString &classCode) {
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cTable FROM fitem WHERE cItem_Class = ?"), {classCode});
+    const QString t = rs.isEmpty() ? QString() : text(rs.value(0)).trimmed();
+    if (t.isEmpty()) return {};
+    if (t.compare(QLatin1String("INVENTORY"), Qt::CaseInsensitive) == 0) return QStringLiteral("Inventory");
+    // the suite's item tables only, never their category tables, and only one that exists
+    static const QRegularExpression known(QStringLiteral("^fitemss[0-9A-Za-z]{1,20}$"), QRegularExpression::CaseInsensitiveOption);
+    if (!known.match(t).hasMatch() || t.endsWith(QLatin1String("class"), Qt::CaseInsensitive) || !db::tableExists(c, t))
+        throw usage(QStringLiteral("Y6.Qv.Opening.Item.NoItemTable"), {classCode, t});
+    return t;
+}
+
+std::optional<CodeName> FindClassItem(db::Connection &c, const QString &table, const QString &code) {
+    db::requirePlainIdentifier(table);
+    const bool inventory = table.compare(QLatin1String("Inventory"), Qt::CaseInsensitive) == 0;
+    const QString sql = inventory ? QStringLiteral("SELECT cInvCode, cInvName FROM Inventory WHERE cInvCode = ?")
+                                  : QStringLiteral("SELECT cItemCode, cItemName FROM %1 WHERE cItemCode = ?").arg(table);
+    const db::Recordset rs = c.query(sql, {code});
+    if (rs.isEmpty()) return std::nullopt;
+    return CodeName{text(rs.value(0)), text(rs.value(1))};
 }
 
 } // namespace ledgerwick::qc

@@ -114,4 +114,62 @@ void AddArchivedValue(db::Connection &c, const QString &id, const QString &value
 // A switch of the item's definition ("bCheckVal", "bArchive"); false without a definition.
 bool UserDefSwitch(db::Connection &c, const QString &id, const QString &column);
 
+// ---- date, shelf-life and item cells ---------------------------------------------------------
+
+// A date cell's text as a date: a four-digit year, month and day joined by "-", "/" or ".", or
+// yyyyMMdd (what the row's save reads); invalid when it is none.
+QDate cellDate(const QString &text);
+
+// What a date or shelf-life rule decides for a typed cell.
+struct DateVerdict {
+    QString messageKey;  // empty: no message
+    int style = 0;
+    int answer = -1;     // -1: the grid's own answer stands
+    bool totals = true;  // false: the check ends without the totals refresh
+    QString newText;
+};
+
+// The document date (38) and the date-typed user-defined items: empty passes; a date after
+// 1 January 1949, the document date also before the first day of the login period (no limit
+// when the period is unknown), comes back as yyyy/MM/dd.
+DateVerdict plainDateRule(const QString &typed, int col, const QDate &periodStart);
+
+struct ShelfLifeInput {
+    int col = 40;             // 40 production date, 43 expiry date
+    QString typed;
+    QString made, expiry;     // cells 40 and 43, the edited one already holding the typed text
+    QString massDate;         // cell 41, the shelf life
+    QString unitShown;        // cell 42 as shown
+    QString unitCode;         // "1" year, "2" month, "3" day, "" for none
+};
+
+struct ShelfLifeResult : DateVerdict {
+    bool write = false;       // cells 40 and 43 get the dates below
+    bool writeLife = false;   // cells 41 and 42 get the shelf life and the shown unit of the code
+    QString made, expiry, massDate, unitCode;
+    bool clearOther = false;  // the other date cell is emptied
+};
+
+// Production and expiry date of stock under shelf-life control: only a date after 1 January 1900
+// or nothing. With a shelf life and a unit the other date follows from the one typed; the pair
+// must lie within 1900-01-01 and 2099-12-31, the expiry not before the production.
+ShelfLifeResult shelfLifeRule(const ShelfLifeInput &in);
+
+// The field name of a user-defined item column for the archive: 56-71 "cdefine1".."cdefine16",
+// 72-87 "cdefine22".."cdefine37"; "" for any other column.
+QString defineFieldOf(int col);
+
+struct CodeName {
+    QString code, name;
+};
+
+// The item class of exactly that code, as stored.
+std::optional<CodeName> FindItemClass(db::Connection &c, const QString &code);
+// The table that holds the class's items: "Inventory" for "INVENTORY" in any case, or one of the
+// suite's item tables (fitemss..., not a category table) that exists; "" when the class is
+// unknown or names none. Any other name raises DbError(Usage): it never reaches a statement.
+QString ItemTableOfClass(db::Connection &c, const QString &classCode);
+// The item of exactly that code in the class's table, as stored.
+std::optional<CodeName> FindClassItem(db::Connection &c, const QString &table, const QString &code);
+
 } // namespace ledgerwick::qc

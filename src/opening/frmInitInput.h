@@ -298,6 +298,23 @@ private:
     controls::PopupMenu *popMenuMgr_ = nullptr;
     QPointer<FrmSetFormat> formatDialog_;
     reports::GridPrintService *printSettings_ = nullptr;
+
+    // ---- date, batch, department, person, vendor, account, item and user-defined cells (frmInitInputItemCells.cpp) ----
+private:
+    void InitItemCellRules();
+    // Plain date cells, and the production and expiry dates of stock under shelf-life control.
+    RuleEnd DateCell(CellEdit &e);
+    RuleEnd ShelfLifeDateCell(CellEdit &e);
+    RuleEnd BatchCell(CellEdit &e);
+    // A code cell (department, account, person, vendor) trimmed to nothing: it and its name go.
+    bool ClearedCodeCell(CellEdit &e);
+    RuleEnd DepartmentCell(CellEdit &e);
+    RuleEnd AccountCell(CellEdit &e);
+    RuleEnd PersonCell(CellEdit &e);
+    RuleEnd VendorCell(CellEdit &e);
+    RuleEnd ItemClassCell(CellEdit &e);
+    RuleEnd ItemCodeCell(CellEdit &e);
+    RuleEnd DefineCell(CellEdit &e);
 };
 
 } // namespace ledgerwick

@@ -32,6 +32,7 @@ void frmInitInput::InitRowEditing() {
             [this](int &cancel, int row, int reserved) { Grid_LeaveRow(cancel, row, reserved); });
     InitCommands();
     InitCellRules();
+    InitItemCellRules();
 }
 
 void frmInitInput::setCellHandler(qc::CellRule rule, CellHandler handler) {

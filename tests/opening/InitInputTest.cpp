@@ -397,10 +397,14 @@ TEST_F(InitInput, ARefusedRowShowsWhyKeepsTheCursorAndBlocksSave) {
     EXPECT_TRUE(session().blnEdited);
     EXPECT_EQ(openingRows("03"), before);
 
-    // a date that is none keeps the row too
+    // a date that is none keeps the row too: the cell refuses it, and so does the row's save
     answers.clear();
     typeCell(g, r, qc::ColQuantity, "5");
     typeCell(g, r, 38, "2023-02-30");
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00658"));
+    if (QWidget *ed = g->editorWidget()) QTest::keyClick(ed, Qt::Key_Escape);
+    answers.clear();
+    g->setTextMatrix(r, 38, QStringLiteral("2023-02-30"));
     keyUp(g);
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_TRUE(answers.lastText().contains("2023-02-30")) << answers.lastText().toStdString();
@@ -450,6 +454,8 @@ TEST_F(InitInput, SqlTextAndApostrophesInCellsAreStoredAsData) {
         }
         return rows;
     };
+    // the batch cell takes a batch only of stock under batch control
+    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 1 WHERE cInvCode = '0101001'"));
     QStringList others = snapshot();
     const int r = 1;
     const qint64 id = g->TextMatrix(r, qc::ColAutoId).toLongLong();
@@ -469,9 +475,15 @@ TEST_F(InitInput, SqlTextAndApostrophesInCellsAreStoredAsData) {
     }), l->end());
     EXPECT_EQ(after, others);  // no other row changed
 
-    // a text too long for its column is refused as data too, and nothing changes
+    // a text too long for its column is refused as data too, and nothing changes; the batch
+    // cell refuses it first
     answers.clear();
     typeCell(g, r, 39, QString(70, 'q'));
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00661"));
+    if (QWidget *ed = g->editorWidget()) QTest::keyClick(ed, Qt::Key_Escape);
+    answers.clear();
+    g->setTextMatrix(r, 39, QString(70, 'q'));
+    g->setFocus();
     QTest::keyClick(g, Qt::Key_Down);
     QCoreApplication::processEvents();
     ASSERT_EQ(answers.shown().size(), 1);
