@@ -103,7 +103,8 @@ void frmInitInput::CheckCellInput(QString &newText, int &answer, int row, int co
         } else {
             answer = 2;  // a column without a rule takes the text
         }
-        if (end == RuleEnd::Totals) RefreshTotals();
+        // the multi-select fill refreshes the totals once at its end
+        if (end == RuleEnd::Totals && !fillSet_) RefreshTotals();
     } catch (const std::exception &e) {
         ShowErrorBox(e, this);
     }
@@ -254,7 +255,7 @@ void frmInitInput::cmdSave() {
         }
     }
     session().strCurWhCode = options::OptionService::GetCodeOfText(cboWh_->currentText());
-    const bool passed = gridCheck_ ? gridCheck_() : true;
+    const bool passed = CheckGridBeforeSave();
     if (!passed) {
         ms().ShowBox(text(QStringLiteral("Y6.Qv.Kovin.00720")), messages::IconWarning, Caption(), this);
         return;
