@@ -12,6 +12,7 @@
 #include "messages/MessageService.h"
 #include "opening/QcGrid.h"
 #include "opening/QcRowEdit.h"
+#include "opening/QcRowStore.h"
 #include "reference/ReferenceDialog.h"
 
 #include <QComboBox>
