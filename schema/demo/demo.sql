@@ -495,3 +495,21 @@ INSERT INTO Jq_Detail (iBVid, iFlag, cFlag, cCoVouchType, cCoVouchID, cDigest, i
 -- in months (0102002), departments, persons and vendors are above.
 INSERT INTO fitem (cItem_Class, cItem_Name, cItem_Text, cTable, cClassTable) VALUES ('10', '存货项目', '存货', 'INVENTORY', NULL);
 INSERT INTO Code (iYear, cCode, cCode_Name, bEnd, cOther, bItem, cAss_Item) VALUES ({{YEAR}}, '140303', '研发材料', 1, 'Qv', 1, '00');
+
+-- ---------------------------------------------------------------------------
+-- Standard parts: a dozen usable inventories to pick several at once in the opening window
+-- ---------------------------------------------------------------------------
+
+INSERT INTO InventoryClass (cInvCCode, cInvCName, iInvCGrade) VALUES ('0303', '标准件', 2);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303001', '六角螺栓', 'LS-M8', '0303', 'M8×30', 'LJLS', '03', '全月平均法', 1, 0.35);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303002', '六角螺栓', 'LS-M10', '0303', 'M10×40', 'LJLS', '03', '全月平均法', 1, 0.52);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303003', '六角螺母', 'LM-M8', '0303', 'M8', 'LJLM', '03', '全月平均法', 1, 0.12);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303004', '六角螺母', 'LM-M10', '0303', 'M10', 'LJLM', '03', '全月平均法', 1, 0.18);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303005', '平垫圈', 'DQ-8', '0303', 'φ8', 'PDQ', '03', '移动平均法', 1, 0.05);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303006', '弹簧垫圈', 'TH-8', '0303', 'φ8', 'THDQ', '03', '移动平均法', 1, 0.06);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303007', '内六角螺钉', 'NLJ-M6', '0303', 'M6×20', 'NLJ', '03', '先进先出法', 1, 0.28);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303008', '圆柱销', 'YZX-6', '0303', '6×30', 'YZX', '03', '先进先出法', 1, 0.40);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303009', '开口销', 'KKX-3', '0303', '3×25', 'KKX', '03', '先进先出法', 1, 0.03);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303010', '孔用挡圈', 'KDQ-30', '0303', 'φ30', 'KYDQ', '03', '全月平均法', 1, 0.45);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303011', '轴用挡圈', 'ZDQ-25', '0303', 'φ25', 'ZYDQ', '03', '全月平均法', 1, 0.42);
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303012', '平键', 'PJ-8', '0303', '8×7×40', 'PJ', '03', '全月平均法', 1, 0.95);

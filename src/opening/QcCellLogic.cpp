@@ -218,6 +218,30 @@ std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, c
     return recordOf(rs, 0);
 }
 
+QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate) {
+    QHash<QString, InvRecord> out;
+    QStringList distinct;
+    for (const QString &code : codes) distinct << code.trimmed();
+    distinct.removeAll(QString());
+    distinct.removeDuplicates();
+    constexpr int kChunk = 400;
+    for (int at = 0; at < distinct.size(); at += kChunk) {
+        const QStringList part = distinct.mid(at, kChunk);
+        db::Params params;
+        for (const QString &s : part) params << s;
+        params << db::dateParam(loginDate);
+        const db::Recordset rs = c.query(QStringLiteral("SELECT ") + kInvColumns + QStringLiteral("WHERE i.cInvCode IN (") +
+                                             QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                                             QLatin1Char(')') + kUsable,
+                                         params);
+        for (int i = 0; i < rs.rows().size(); ++i) {
+            InvRecord r = recordOf(rs, i);
+            out.insert(r.code, std::move(r));
+        }
+    }
+    return out;
+}
+
 QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text) {
     const QString t = text.trimmed();
     QVector<InvRecord> kept;

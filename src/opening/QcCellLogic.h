@@ -8,6 +8,7 @@
 #include "db/Numeric.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -89,6 +90,8 @@ struct InvRecord {
 QVector<InvRecord> SearchInventories(db::Connection &c, const QString &text, const QDate &loginDate);
 // The usable inventory of exactly that code (trimmed).
 std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, const QDate &loginDate);
+// The usable inventories of many exact codes, by code, in statements of a few hundred codes.
+QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate);
 // Of several found, those whose code begins with the text; all of them when none does.
 QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text);
 

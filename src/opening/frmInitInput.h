@@ -5,7 +5,9 @@
 
 #include "common/ComponentForm.h"
 #include "opening/CellRules.h"
+#include "opening/QcRowEdit.h"
 #include "opening/QcStore.h"
+#include "setup/clsQvHead.h"
 #include "options/OptionService.h"
 #include "reference/InventoryReference.h"
 
@@ -97,7 +99,6 @@ public:
     // Data rows edited or refused since they were last written.
     bool isRowUnsaved(int row) const;
     int unsavedRowCount() const { return int(unsaved_.size()); }
-    void setGridCheck(std::function<bool()> check) { gridCheck_ = std::move(check); }
     bool isTotalsRow(int row) const;
 
     // Editable as the locks, the posting state and the year allow.
@@ -180,7 +181,6 @@ private:
     std::array<CellHandler, qc::kCellRuleCount> cellHandlers_;
     QSet<QPersistentModelIndex> unsaved_;
     QString gridWhCode_;  // the warehouse the grid's rows belong to
-    std::function<bool()> gridCheck_;
     static QPointer<frmInitInput> instance_;
 
     // ---- adding and deleting rows, the whole-grid check, the multi-select fill (frmInitInputRowEdit.cpp) ----
@@ -196,8 +196,33 @@ public:
     bool CheckGridBeforeSave();
     // Adds a row per inventory chosen in objInvRef (nothing when there is no choice).
     void FillReturn();
+    // Pick list of a free item's archived values whose alias or value contains strLike; the chosen
+    // value, also written into cell (r, c) when one is given. "" when none was chosen.
+    QString RefrenceFree(const QString &FieldName, const QString &strLike, int r = -1, int c = -1);
+    // Pick list of inventories ("存货", within the class sRef) or departments ("部门") whose code
+    // or name contains txtS; the chosen record's name replaces txtS. Answers "".
+    QString ShowReference1(QVariant &txtS, const QString &cType, const QString &sRef = {});
+    // Inventory and difference account of an inventory in a warehouse from the year's account
+    // set-up; both outputs keep what they held when no set-up row applies.
+    void GetInvDifHead(const QString &cWhcode, const QString &cInvClass, const QString &strInvCode, QString &strHeadCode,
+                       QString &strDifCode);
     // The multi-select inventory list of the last "Select"; FillReturn reads its records.
     std::unique_ptr<reference::InventoryReference> objInvRef;
+private:
+    // One row as the deletions take it: the rights on it, its stored row with the inventory's
+    // opening differences in one transaction, then the grid and the totals. False after the
+    // message that says which row was refused or failed. A run of deletions refreshes the totals
+    // once at its end.
+    bool DeleteOneRow(int row, bool refreshTotals = true);
+    // Read-only colours of a row the user adds or the fill paints.
+    void PaintNewRow(int row, const QString &fillValueType, bool filled);
+    // While the multi-select fill runs: its chosen inventories read beforehand, and the account
+    // names met so far.
+    const qc::FillSet *fillSet_ = nullptr;
+    QHash<QString, QString> fillAccountNames_;
+    std::unique_ptr<clsQvHead> qvHead_;  // the account look-up, with the rows of qvHeadYear_
+    int qvHeadYear_ = 0;
+public:
 
     // ---- inventory, money and free-item cells; the grid's cell events (frmInitInputCells.cpp) ----
 public:

@@ -105,6 +105,8 @@ frmInitInput::RuleEnd frmInitInput::InvCell(CellEdit &e) {
     QString code;
     if (!pickedInv_.isEmpty() && typed == pickedInv_) {
         code = typed;  // just picked from the list: no second search
+    } else if (fillSet_ && fillSet_->byCode.contains(typed) && !fillSet_->ambiguous.contains(typed)) {
+        code = typed;  // the multi-select fill read it already, and no other code begins so
     } else {
         db::Connection &c = session().db();
         QVector<qc::InvRecord> found = qc::SearchInventories(c, typed, session().gLogin->CurDate());
@@ -155,7 +157,11 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
         g.setRedraw(true);
         return RuleEnd::Stop;
     }
-    const std::optional<qc::InvRecord> inv = qc::FindInventory(c, code, session().gLogin->CurDate());
+    // the multi-select fill read its inventories beforehand
+    const qc::InvFillData *pre = nullptr;
+    if (fillSet_)
+        if (const auto it = fillSet_->byCode.constFind(code); it != fillSet_->byCode.constEnd()) pre = &*it;
+    const std::optional<qc::InvRecord> inv = pre ? std::optional<qc::InvRecord>(pre->inv) : qc::FindInventory(c, code, session().gLogin->CurDate());
     if (!inv) {
         // never an opening row of something that is no usable inventory
         ShowBoxText(text("Y6.Qv.Kovin.00638"), messages::OkOnly);
@@ -182,14 +188,16 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
     else if (unit == QLatin1String("1") || unit == QLatin1String("2") || unit == QLatin1String("3")) set(42, ConvertMassUnit(unit, QStringLiteral("char")));
 
     // the row's valuation method, as its save and the posting take it
-    const QString valueType = RowValueType(row);
+    const QString valueType = pre ? pre->valueType : RowValueType(row);
     session().strValueType = valueType;
     const bool planned = qc::isPlannedValueType(valueType);
     const int priceDec = session().intPriceDec;
     if (planned) {
         std::array<QString, 10> free;
         for (int i = 0; i < 10; ++i) free[size_t(i)] = cell(qc::ColFirstFree + i);
-        const std::optional<db::Decimal> cost = qc::PlannedCostOf(c, code, free);
+        bool noFree = true;
+        for (const QString &f : free) noFree = noFree && f.isEmpty();
+        const std::optional<db::Decimal> cost = pre && noFree ? pre->plannedCost : qc::PlannedCostOf(c, code, free);
         if (cost) {
             set(qc::ColUnitCost, qc::formatHash(*cost, priceDec));
             if (qc::isNumericText(cell(qc::ColQuantity)))
@@ -212,8 +220,9 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
     }
 
     std::array<bool, 10> used{};
-    session().gOption->GetInvFreeFlags(code, used);
-    const std::array<bool, 10> inUse = qc::FreeItemsInUse(c);
+    if (pre) used = pre->freeUsed;
+    else session().gOption->GetInvFreeFlags(code, used);
+    const std::array<bool, 10> inUse = fillSet_ ? fillSet_->freeInUse : qc::FreeItemsInUse(c);
     for (int i = 0; i < 10; ++i) {
         const int col = qc::ColFirstFree + i;
         if (inUse[size_t(i)] && used[size_t(i)]) {
@@ -223,13 +232,13 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
             set(col, QString());
         }
     }
-    if (session().gOption->GetInvFlag(code, QStringLiteral("bInvBatch"))) {
+    if (pre ? pre->batch : session().gOption->GetInvFlag(code, QStringLiteral("bInvBatch"))) {
         SetSGCellColor(row, 39, qc::kWhite, g);
     } else {
         SetSGCellColor(row, 39, qc::kGrey, g);
         set(39, QString());  // no batch for stock without batch control
     }
-    if (session().gOption->GetInvFlag(code, QStringLiteral("bInvQuality"))) {
+    if (pre ? pre->shelfLife : session().gOption->GetInvFlag(code, QStringLiteral("bInvQuality"))) {
         for (int col : {40, 43}) SetSGCellColor(row, col, qc::kWhite, g);
     } else {
         for (int col = 40; col <= 43; ++col) {
@@ -238,10 +247,17 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
         }
     }
     if (cell(50).isEmpty()) {
-        const QString account = qc::DefaultInvHead(c, gridWhCode_, code, intYear);
+        const QString account = pre ? pre->account : qc::DefaultInvHead(c, gridWhCode_, code, intYear);
         if (!account.isEmpty()) {
             set(50, account);
-            set(51, session().gOption->GetCodeName(account, 15));
+            if (!pre) {
+                set(51, session().gOption->GetCodeName(account, 15));
+            } else {
+                auto known = fillAccountNames_.constFind(account);
+                if (known == fillAccountNames_.constEnd())
+                    known = fillAccountNames_.insert(account, session().gOption->GetCodeName(account, 15));
+                set(51, *known);
+            }
         }
     }
     for (int col : {int(qc::ColUnitCost), int(qc::ColAmount)}) SetSGCellColor(row, col, planned ? qc::kGrey : qc::kWhite, g);

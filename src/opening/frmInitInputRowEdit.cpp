@@ -1,18 +1,368 @@
 // Adding and deleting opening rows, Save's whole-grid check and the multi-select fill.
 #include "opening/frmInitInput.h"
 
+#include "common/ErrorBox.h"
+#include "common/Session.h"
+#include "common/modRef.h"
+#include "common/modRights.h"
+#include "controls/SmallControls.h"
+#include "controls/SuperGrid.h"
+#include "db/DbError.h"
+#include "host/HostLogin.h"
+#include "messages/MessageService.h"
+#include "opening/QcGrid.h"
+#include "opening/QcRowEdit.h"
+#include "opening/QcRowStore.h"
+#include "reference/ReferenceDialog.h"
+
+#include <QComboBox>
+#include <QScrollBar>
+
+#include <array>
+
 namespace ledgerwick {
 
-void frmInitInput::mnuAdd_Click() {}
+namespace {
 
-void frmInitInput::mnuDelete_Click() {}
+messages::MessageService &ms() { return messages::MessageService::instance(); }
+QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
 
-void frmInitInput::DeleteAllRows(const QString &) {}
-
-bool frmInitInput::CheckGridBeforeSave() {
-    return gridCheck_ ? gridCheck_() : true;
+// Columns whose content comes from the archives and is never typed.
+bool isReadOnlyColumn(int col) {
+    if ((col >= 2 && col <= 5) || (col >= 16 && col <= 32) || col == 36 || col == 37 || col == 41 || col == 42) return true;
+    if (col >= 89 && col <= 92) return true;
+    for (int c : {45, 47, 49, 51, 53, 55})
+        if (c == col) return true;
+    return false;
 }
 
-void frmInitInput::FillReturn() {}
+QString errorDetail(const std::exception &e) {
+    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e)) return dbe->text().section(QLatin1Char('\n'), 0, 0);
+    return ErrorText(e);
+}
+
+} // namespace
+
+// ---- adding ----------------------------------------------------------------------------------
+
+void frmInitInput::PaintNewRow(int row, const QString &fillValueType, bool filled) {
+    controls::SuperGrid &g = *grid_;
+    const bool planned = qc::isPlannedValueType(fillValueType);
+    for (int col = 0; col < g.Cols(); ++col) {
+        if (col >= qc::ColQuantity && col <= qc::ColAmount) g.setCellAlignmentAt(row, col, 7);
+        if (col >= 6 && col <= 15) {
+            if (!filled) g.setCellAlignmentAt(row, col, 1);  // the fill leaves free items as they are
+            continue;
+        }
+        if (filled && (col == qc::ColUnitCost || col == qc::ColAmount))
+            SetSGCellColor(row, col, planned ? qc::kGrey : qc::kWhite, g);
+        else if (isReadOnlyColumn(col))
+            SetSGCellColor(row, col, qc::kGrey, g);
+    }
+}
+
+void frmInitInput::mnuAdd_Click() {
+    controls::SuperGrid &g = *grid_;
+    if (g.EndEdit() == 1) return;
+    if (cboWh_->currentIndex() == -1) return;
+    if (g.Rows() > 1) {
+        g.AddItem(QString(), g.Rows() - 1);  // just above the totals row
+        PaintNewRow(g.Rows() - 2, QString(), false);
+    } else {
+        g.AddItem(QString());
+        g.AddItem(QString());
+        const int totals = g.Rows() - 1;
+        g.setTextMatrix(totals, qc::ColInvCode, text("Y6.Qv.Kovin.00500"));
+        PaintNewRow(1, QString(), false);
+        for (int col = 0; col < g.Cols(); ++col) {
+            SetSGCellColor(totals, col, qc::kGrey, g);
+            if (col >= qc::ColQuantity && col <= qc::ColAmount) g.setCellAlignmentAt(totals, col, 7);
+            else if (col >= 6 && col <= 15) g.setCellAlignmentAt(totals, col, 1);
+        }
+        session().blnEdited = true;
+    }
+    g.horizontalScrollBar()->setValue(0);
+    g.setCol(1);
+    g.setRow(g.Rows() - 2);
+    g.setFocus();
+}
+
+// ---- deleting --------------------------------------------------------------------------------
+
+bool frmInitInput::DeleteOneRow(int row, bool refreshTotals) {
+    controls::SuperGrid &g = *grid_;
+    QString inv = g.TextMatrix(row, qc::ColInvCode);
+    QString dep = g.TextMatrix(row, 46);
+    const QString shownInv = inv.trimmed();
+    auto say = [&](const char *key, const QString &why) {
+        ms().ShowBox(ms().GetTextWithArgs(QString::fromLatin1(key), {QString::number(row), shownInv, why}), messages::IconWarning,
+                     Caption(), this);
+    };
+    if (!CheckCodeRight(inv, QStringLiteral("存货"), true)) {
+        say("Y6.Qv.Opening.Row.DeleteRefused", text("Y6.Qv.Kovin.00575"));
+        return false;
+    }
+    if (!CheckCodeRight(dep, QStringLiteral("部门"), true)) {
+        say("Y6.Qv.Opening.Row.DeleteRefused", text("Y6.Qv.Kovin.00577"));
+        return false;
+    }
+    // a row never saved has nothing stored: it only leaves the grid
+    const QString idText = g.TextMatrix(row, qc::ColAutoId).trimmed().remove(QLatin1Char(','));
+    if (!idText.isEmpty()) {
+        try {
+            qc::DeleteOpeningRow(session().db(), idText.toLongLong(), intYear, shownInv);
+        } catch (const std::exception &e) {
+            say("Y6.Qv.Opening.Row.DeleteFailed", errorDetail(e));
+            return false;
+        }
+    }
+    markUnsaved(row, false);
+    differencesCleared(row);
+    if (g.Rows() >= 4) g.RemoveItem(row);
+    else g.setRows(1);  // the only data row: the totals row goes with it
+    if (refreshTotals) RefreshTotals();
+    session().blnEdited = true;
+    return true;
+}
+
+void frmInitInput::mnuDelete_Click() {
+    controls::SuperGrid &g = *grid_;
+    const int row = g.Row();
+    if (g.Rows() < 2 || row < 1 || row == g.Rows() - 1) return;
+    if (ms().ShowBox(text("Y6.Qv.Kovin.00573"), messages::OkCancel | messages::IconQuestion, Caption(), this) ==
+        messages::AnswerCancel)
+        return;
+    if (!DeleteOneRow(row)) g.setRedraw(true);
+}
+
+void frmInitInput::DeleteAllRows(const QString &mode) {
+    controls::SuperGrid &g = *grid_;
+    if (g.Rows() < 2) return;
+    int first = 1, last = g.Rows() - 2;
+    if (mode != QLatin1String("deleteall")) {
+        if (g.Row() < 1) return;
+        first = std::min(g.Row(), g.RowSel());
+        last = std::min(std::max(g.Row(), g.RowSel()), g.Rows() - 2);
+        if (first < 1 || first >= g.Rows() - 1) return;  // the selection starts on the totals row
+    }
+    if (ms().ShowBox(text("Y6.Qv.Kovin.00573"), messages::OkCancel | messages::IconQuestion, Caption(), this) ==
+        messages::AnswerCancel)
+        return;
+    // bottom up: the rows still to come keep their numbers; the row lock and the totals follow
+    // once the run ends
+    g.setRedraw(false);
+    filling_ = true;
+    for (int row = last; row >= first; --row)
+        if (!DeleteOneRow(row, false)) break;
+    filling_ = false;
+    RefreshTotals();
+    g.setRedraw(true);
+    Grid_CellClick();
+}
+
+// ---- the whole-grid check --------------------------------------------------------------------
+
+bool frmInitInput::CheckGridBeforeSave() {
+    controls::SuperGrid &g = *grid_;
+    try {
+        db::Connection &c = session().db();
+        const std::array<bool, 10> inUse = qc::FreeItemsInUse(c);
+        QStringList codes;
+        for (int r = 1; r <= g.Rows() - 2; ++r) codes << g.TextMatrix(r, qc::ColInvCode);
+        const QHash<QString, std::array<bool, 10>> flags = qc::InventoryFreeFlags(c, codes);
+        QVector<qc::GridCheckRow> rows;
+        rows.reserve(codes.size());
+        for (int r = 1; r <= g.Rows() - 2; ++r) {
+            qc::GridCheckRow row;
+            row.invCode = codes[r - 1];
+            options::OptionService::GetNumberOfText(g.TextMatrix(r, qc::ColQuantity), row.quantity);
+            row.freeUsed = flags.value(row.invCode.trimmed());
+            for (int k = 0; k < 10; ++k) row.freeEmpty[size_t(k)] = g.TextMatrix(r, qc::ColFirstFree + k).isEmpty();
+            rows << row;
+        }
+        // the label of the row or warehouse last visited stands for every row
+        const QString caption = label2_->Caption();
+        const bool fifo = caption == text("Y6.Qv.Kovin.00559") || caption == QStringLiteral("计价方式：先进先出法");
+        const QString key = qc::CheckGridRows(rows, inUse, caption.contains(QStringLiteral("个别计价法")), fifo);
+        if (!key.isEmpty()) {
+            ms().ShowBox(ms().GetText(key), messages::IconError, Caption(), this);
+            return false;
+        }
+    } catch (const std::exception &e) {
+        ShowErrorBox(e, this);
+        return false;
+    }
+    session().blnEdited = false;
+    return true;
+}
+
+// ---- the multi-select fill -------------------------------------------------------------------
+
+void frmInitInput::FillReturn() {
+    controls::SuperGrid &g = *grid_;
+    if (g.EndEdit() == 1) return;
+    if (cboWh_->currentIndex() == -1) return;
+    const std::shared_ptr<db::Recordset> rs = objInvRef ? objInvRef->records() : nullptr;
+    if (rs) {
+        QStringList codes;
+        const int n = rs->RecordCount();
+        for (int i = 0; i < n && !rs->Eof(); ++i, rs->MoveNext()) codes << (rs->value(1).isNull() ? QString() : rs->value(1).toString());
+
+        // the totals row first: every row then goes in above it, as an added row does
+        const bool wasEmpty = g.Rows() <= 1;
+        if (wasEmpty) {
+            g.AddItem(QString());
+            g.setTextMatrix(1, qc::ColInvCode, text("Y6.Qv.Kovin.00500"));
+            for (int col = 0; col < g.Cols(); ++col) SetSGCellColor(1, col, qc::kGrey, g);
+            session().blnEdited = true;
+        }
+        qc::FillSet set;
+        try {
+            qc::FillContext ctx;
+            ctx.loginDate = session().gLogin->CurDate();
+            ctx.year = intYear;
+            ctx.whCode = gridWhCode_;
+            ctx.valueStyle = session().strValueStyle;
+            set = qc::LoadFillSet(session().db(), codes, ctx);
+        } catch (const std::exception &e) {
+            ShowErrorBox(e, this);
+            codes.clear();
+        }
+        fillSet_ = &set;
+        fillAccountNames_.clear();
+        filling_ = true;
+        const bool redraw = g.Redraw();
+        g.setRedraw(false);
+        for (const QString &code : codes) {
+            g.AddItem(QStringLiteral("\t") + code, g.Rows() - 1);
+            const int row = g.Rows() - 2;
+            QString newText = code;
+            int answer = 1;
+            CheckCellInput(newText, answer, row, qc::ColInvCode);
+            // a refused inventory leaves no row behind
+            if (answer < 2 || g.TextMatrix(row, 2).isEmpty()) {
+                markUnsaved(row, false);
+                g.RemoveItem(row);
+                continue;
+            }
+            const QString valueType = set.ownValueType.value(code.trimmed());
+            session().strValueType = valueType;
+            if (valueType.isEmpty()) {
+                if (wasEmpty) {  // named and kept unpainted; into rows that exist it goes silently
+                    ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {code}), messages::IconWarning,
+                                 Caption(), this);
+                } else {
+                    markUnsaved(row, false);
+                    g.RemoveItem(row);
+                }
+                continue;
+            }
+            PaintNewRow(row, valueType, true);
+        }
+        fillSet_ = nullptr;
+        fillAccountNames_.clear();
+        filling_ = false;
+        g.setRedraw(redraw);
+        RefreshTotals();
+    }
+    g.horizontalScrollBar()->setValue(0);
+    g.setCol(0);
+}
+
+} // namespace ledgerwick
+
+// ---- pick lists and the account look-up --------------------------------------------------------
+
+namespace ledgerwick {
+
+QString frmInitInput::RefrenceFree(const QString &FieldName, const QString &strLike, int r, int c) {
+    QString id;
+    if (FieldName == QLatin1String("cFree1")) {
+        id = QStringLiteral("20");
+    } else if (FieldName == QLatin1String("cFree2")) {
+        id = QStringLiteral("21");
+    } else {
+        bool ok = false;
+        const int n = FieldName.mid(5).toInt(&ok);
+        if (!ok) return {};
+        id = QStringLiteral("%1").arg(n + 25, 2, 10, QLatin1Char('0'));
+    }
+    try {
+        db::Connection &conn = session().db();
+        const db::Recordset def = conn.query(QStringLiteral("SELECT cItemName, cItem FROM UserDef WHERE cID = ?"), {id});
+        if (def.isEmpty()) return {};
+        QString sql = QStringLiteral("SELECT cAlias, cValue FROM UserDefine WHERE cID = ?");
+        db::Params params{id};
+        if (!strLike.isEmpty()) {
+            sql += QStringLiteral(" AND (cAlias LIKE ? ESCAPE '\\' OR cValue LIKE ? ESCAPE '\\')");
+            params << likeContains(strLike) << likeContains(strLike);
+        }
+        sql += QStringLiteral(" ORDER BY cValue");
+        const QString name = def.value(0).isNull() ? def.value(1).toString() : def.value(0).toString();
+        reference::ReferenceDialog list;
+        int three = 1;
+        if (!list.setup(conn, 0, QString(), sql, QString(), QString(), 0, 1, three, 1, params)) return {};
+        list.setColumns(QStringLiteral("cValue"), QStringLiteral("cAlias"));
+        list.setColumnTitles({QStringLiteral("代码"), name});
+        list.show();
+        if (!list.result() || list.result()->isEmpty()) return {};
+        const QString value = list.result()->text(QStringLiteral("cValue"));
+        if (r >= 1 && c >= 0) grid_->setTextMatrix(r, c, value);
+        return value;
+    } catch (const std::exception &) {
+        return {};  // the list failed: nothing chosen
+    }
+}
+
+QString frmInitInput::ShowReference1(QVariant &txtS, const QString &cType, const QString &sRef) {
+    const bool inventory = cType == QStringLiteral("存货");
+    if (!inventory && cType != QStringLiteral("部门")) return {};
+    try {
+        const QString like = likeContains(txtS.toString());
+        QString sql;
+        db::Params params{like, like};
+        SqlCondition rights;
+        if (inventory) {
+            sql = QStringLiteral("SELECT * FROM Inventory WHERE (cInvCode LIKE ? ESCAPE '\\' OR cInvName LIKE ? ESCAPE '\\') "
+                                 "AND cInvCCode LIKE ? ESCAPE '\\' AND bService = 0 AND bInvType = 0");
+            params << likeContains(sRef);
+            rights = GetRightWhere(QStringLiteral("Inventory.iid"), QStringLiteral("存货"), true);
+        } else {
+            sql = QStringLiteral("SELECT * FROM Department WHERE (cDepCode LIKE ? ESCAPE '\\' OR cDepName LIKE ? ESCAPE '\\')");
+            rights = GetRightWhere(QStringLiteral("cDepCode"), QStringLiteral("部门"), true);
+        }
+        if (!rights.isEmpty()) {
+            sql += QStringLiteral(" AND ") + rights.sql;
+            params << rights.values;
+        }
+        sql += inventory ? QStringLiteral(" ORDER BY cInvCode") : QStringLiteral(" ORDER BY cDepCode");
+        reference::ReferenceDialog list;
+        int three = 1;
+        const QString tree = inventory ? QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode") : QString();
+        if (!list.setup(session().db(), 0, tree, sql, QString(), inventory ? QStringLiteral("Inventory") : QStringLiteral("department"),
+                        0, 1, three, 1, params))
+            return {};
+        if (inventory) list.setColumns(QStringLiteral("cInvCode"), QStringLiteral("cInvName"));
+        else list.setColumns(QStringLiteral("cDepCode"), QStringLiteral("cDepName"));
+        list.show();
+        if (list.result() && !list.result()->isEmpty())
+            txtS = list.result()->text(inventory ? QStringLiteral("cInvName") : QStringLiteral("cDepName"));
+    } catch (const std::exception &) {
+        // a failing step is skipped: the text stays
+    }
+    return {};
+}
+
+void frmInitInput::GetInvDifHead(const QString &cWhcode, const QString &cInvClass, const QString &strInvCode, QString &strHeadCode,
+                                 QString &strDifCode) {
+    // the look-up answers from the year's set-up rows: without them it could never answer
+    if (!qvHead_ || qvHeadYear_ != intYear) {
+        auto head = std::make_unique<clsQvHead>();
+        head->LoadYear(session().db(), intYear);
+        qvHead_ = std::move(head);
+        qvHeadYear_ = intYear;
+    }
+    qvHead_->GetInvDifHeadNew(cWhcode, cInvClass, strInvCode, strHeadCode, strDifCode);
+}
 
 } // namespace ledgerwick

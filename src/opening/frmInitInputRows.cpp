@@ -95,7 +95,8 @@ void frmInitInput::CheckCellInput(QString &newText, int &answer, int row, int co
         } else {
             answer = 2;  // a column without a rule takes the text
         }
-        if (end == RuleEnd::Totals) RefreshTotals();
+        // the multi-select fill refreshes the totals once at its end
+        if (end == RuleEnd::Totals && !fillSet_) RefreshTotals();
     } catch (const std::exception &e) {
         ShowErrorBox(e, this);
     }

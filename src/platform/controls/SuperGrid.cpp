@@ -403,6 +403,12 @@ void SuperGrid::setCellAlignment(int alignment) {
     model_->cellsChanged(r - 1, c, r - 1, c);
 }
 
+void SuperGrid::setCellAlignmentAt(int r, int c, int alignment) {
+    if (r < 1 || r > int(model_->rows.size()) || c < 0 || c >= Cols()) return;
+    model_->rows[r - 1].alignments[c] = alignment;
+    model_->cellsChanged(r - 1, c, r - 1, c);
+}
+
 QRgb SuperGrid::cellBackColor(int r, int c) const { return r < 1 ? model_->gridBack : model_->colorOf(r - 1, c); }
 
 QRgb SuperGrid::CellBackColor() const { return cellBackColor(Row(), Col()); }

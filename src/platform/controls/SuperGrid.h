@@ -125,6 +125,8 @@ public:
     void setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color);
     QRgb cellBackColor(int r, int c) const;
     void setCellBackColorAt(int r, int c, QRgb color);
+    // The alignment of one data cell without moving the cursor.
+    void setCellAlignmentAt(int r, int c, int alignment);
     // The colour the grid gives cells it cannot edit.
     void ColorSetup(QRgb color) { lockedColor_ = color; }
     QRgb lockedColor() const { return lockedColor_; }

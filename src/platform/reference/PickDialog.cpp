@@ -241,10 +241,38 @@ void PickDialog::selectClass(const QString &classCode) {
         }
 }
 
+void PickDialog::setMultiSelect(bool on) {
+    multi_ = on;
+    gridList_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool PickDialog::markCode(const QString &code) {
+    const int ci = codeIndex();
+    for (int r = 0; r < gridList_->rowCount(); ++r)
+        if (!gridList_->isRowHidden(r) && ci >= 0 && cellText(rows_.at(r, ci)) == code) {
+            gridList_->selectionModel()->select(gridList_->model()->index(r, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return true;
+        }
+    return false;
+}
+
+void PickDialog::clearMarks() { gridList_->clearSelection(); }
+
+void PickDialog::markAllShown() {
+    if (multi_) gridList_->selectAll();
+}
+
 void PickDialog::accept() {
+    pickedRows_.clear();
+    if (multi_) {
+        for (int r = 0; r < gridList_->rowCount(); ++r)
+            if (!gridList_->isRowHidden(r) && gridList_->selectionModel()->isRowSelected(r, QModelIndex())) pickedRows_ << r;
+    }
     const int r = currentVisibleRow();
-    if (r < 0) return;  // nothing to pick: the dialog stays open
-    picked_ = r;
+    if (pickedRows_.isEmpty() && r >= 0) pickedRows_ << r;
+    if (pickedRows_.isEmpty()) return;  // nothing to pick: the dialog stays open
+    picked_ = r >= 0 ? r : pickedRows_.first();
     QDialog::accept();
 }
 
@@ -320,6 +348,18 @@ ScriptedChooser &ScriptedChooser::pick(const QString &code) {
         const QStringList codes = dlg.visibleCodes();
         shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
         if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        else dlg.reject();
+    });
+}
+
+ScriptedChooser &ScriptedChooser::pickMany(const QStringList &codes) {
+    return act([this, codes](PickDialog &dlg) {
+        const QStringList shownCodes = dlg.visibleCodes();
+        shown_.append({dlg.windowTitle(), shownCodes, static_cast<int>(shownCodes.size()), dlg.columnTitles()});
+        bool any = false;
+        dlg.clearMarks();
+        for (const QString &code : codes) any = dlg.markCode(code) || any;
+        if (any) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         else dlg.reject();
     });
 }

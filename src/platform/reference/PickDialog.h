@@ -46,6 +46,14 @@ public:
     bool selectCode(const QString &code);  // makes that row current; false when not listed
     void selectClass(const QString &classCode);
     int pickedRow() const { return picked_; }
+    // Multi-select lists: any number of rows is marked (Ctrl/Shift-click, Ctrl+A); OK takes the
+    // marked rows that are shown, in list order, or the current row when none is marked.
+    void setMultiSelect(bool on);
+    bool multiSelect() const { return multi_; }
+    bool markCode(const QString &code);  // adds the row of that code to the marks
+    void markAllShown();
+    void clearMarks();
+    const QList<int> &pickedRows() const { return pickedRows_; }
 
     // Shows the dialog modally; an installed chooser acts on it from inside its modal loop.
     // True when a row was picked.
@@ -77,6 +85,8 @@ private:
     QString codeColumn_;
     QString nameColumn_;
     int picked_ = -1;
+    bool multi_ = false;
+    QList<int> pickedRows_;
 };
 
 // Answers pick lists in tests, in order: pick a row by its code, type a search text first, or
@@ -95,6 +105,8 @@ public:
     ScriptedChooser &operator=(const ScriptedChooser &) = delete;
 
     ScriptedChooser &pick(const QString &code);
+    // A multi-select list: marks the rows of these codes (those listed) and presses OK.
+    ScriptedChooser &pickMany(const QStringList &codes);
     ScriptedChooser &searchAndPick(const QString &search, const QString &code);
     ScriptedChooser &cancel();
     // With keys: types the filter into the search box and presses Enter on the first row left.

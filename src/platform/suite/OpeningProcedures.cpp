@@ -51,6 +51,16 @@ void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int, con
               {year});
 }
 
+int Qv_SP_Wj_DeleteQCDifNoJC(db::Connection &c, int year, const QString &invCode) {
+    const QString rows = QStringLiteral(
+        "SELECT AutoID FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = 0 AND cVouType = '34' AND cInvCode = ? "
+        "AND COALESCE(iAInQuantity, 0) = 0 AND COALESCE(iAInPrice, 0) = 0 "
+        "AND (COALESCE(iDebitDifCost, 0) <> 0 OR COALESCE(iCreditDifCost, 0) <> 0) AND COALESCE(cPZID, '') = ''");
+    const db::Params key{year, invCode.trimmed()};
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_STSub WHERE iQvSubID IN (") + rows + QLatin1Char(')'), key);
+    return c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE AutoID IN (") + rows + QLatin1Char(')'), key);
+}
+
 } // namespace suite
 
 namespace suite {

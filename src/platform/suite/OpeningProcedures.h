@@ -27,4 +27,9 @@ void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int star
 // A type whose documents this database does not keep leaves its list empty.
 void Qv_SP_WriteUnAccountVouchFor(db::Connection &c, const QString &family, const QString &type);
 
+// Removes the opening differences of an inventory in a year that no voucher carries yet: its
+// opening rows (type '34', month 0) that hold only a difference (no quantity, no amount) and
+// no ledger voucher, with their standard-cost split rows. Returns the rows removed.
+int Qv_SP_Wj_DeleteQCDifNoJC(db::Connection &c, int year, const QString &invCode);
+
 } // namespace suite

@@ -1,0 +1,184 @@
+#include "opening/QcRowEdit.h"
+
+#include "opening/QcRowStore.h"
+#include "suite/OpeningProcedures.h"
+
+#include <algorithm>
+
+namespace ledgerwick::qc {
+
+namespace {
+
+constexpr int kChunk = 400;
+
+QString inList(int n) { return QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')); }
+
+QStringList distinctCodes(const QStringList &codes) {
+    QStringList out;
+    for (const QString &code : codes) out << code.trimmed();
+    out.removeAll(QString());
+    out.removeDuplicates();
+    return out;
+}
+
+// upper() of both engines folds ASCII letters only.
+QString asciiUpper(const QString &s) {
+    QString out = s;
+    for (QChar &ch : out)
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ch = QChar(ch.unicode() - 32);
+    return out;
+}
+
+bool flagOf(const QVariant &v) { return !v.isNull() && v.toInt() != 0; }
+
+} // namespace
+
+// ---- deleting --------------------------------------------------------------------------------
+
+int DeleteOpeningRow(db::Connection &c, qint64 id, int year, const QString &invCode) {
+    c.BeginTrans();
+    try {
+        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_STSub WHERE iQvSubID = ?"), {id});
+        const int removed = c.execute(
+            QStringLiteral("DELETE FROM Qv_Subsidiary WHERE AutoID = ? AND cVouType = '34' AND iMonth = 0"), {id});
+        suite::Qv_SP_Wj_DeleteQCDifNoJC(c, year, invCode);
+        c.CommitTrans();
+        return removed;
+    } catch (...) {
+        if (c.inTransaction()) c.RollbackTrans();
+        throw;
+    }
+}
+
+// ---- the whole-grid check --------------------------------------------------------------------
+
+QString CheckGridRows(const QVector<GridCheckRow> &rows, const std::array<bool, 10> &freeInUse, bool specificLabel,
+                      bool fifoLabel) {
+    // per inventory code (exact text): whether an earlier row was negative, and non-negative
+    QHash<QString, std::pair<bool, bool>> signs;
+    for (int r = 0; r < rows.size(); ++r) {
+        const GridCheckRow &row = rows[r];
+        const bool negative = row.quantity < 0;
+        if (negative && specificLabel) return QStringLiteral("Y6.Qv.Kovin.00547");
+        for (int k = 0; k < 10; ++k)
+            if (freeInUse[size_t(k)] && row.freeUsed[size_t(k)] && row.freeEmpty[size_t(k)]) return QStringLiteral("Y6.Qv.Kovin.00548");
+        auto &seen = signs[row.invCode];
+        if (fifoLabel && r >= 1 && (negative ? seen.second : seen.first)) return QStringLiteral("Y6.Qv.Kovin.00560");
+        (negative ? seen.first : seen.second) = true;
+    }
+    return {};
+}
+
+QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const QStringList &codes) {
+    QHash<QString, std::array<bool, 10>> out;
+    const QStringList distinct = distinctCodes(codes);
+    for (int at = 0; at < distinct.size(); at += kChunk) {
+        const QStringList part = distinct.mid(at, kChunk);
+        db::Params params;
+        for (const QString &s : part) params << s;
+        const db::Recordset rs = c.query(QStringLiteral("SELECT cInvCode, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, bFree7, "
+                                                        "bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (") +
+                                             inList(int(part.size())) + QLatin1Char(')'),
+                                         params);
+        for (const auto &row : rs.rows()) {
+            std::array<bool, 10> f{};
+            for (int i = 0; i < 10; ++i) f[size_t(i)] = flagOf(row.value(1 + i));
+            out.insert(row.value(0).toString().trimmed(), f);
+        }
+    }
+    return out;
+}
+
+// ---- the multi-select fill -------------------------------------------------------------------
+
+FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillContext &ctx) {
+    FillSet set;
+    const QStringList distinct = distinctCodes(codes);
+    set.freeInUse = FreeItemsInUse(c);
+    if (distinct.isEmpty()) return set;
+
+    // A chosen code with which another usable code begins sends the cell to its own search.
+    {
+        const db::Recordset rs = c.query(QStringLiteral("SELECT upper(cInvCode) FROM Inventory WHERE bService = 0 AND bInvType = 0 "
+                                                        "AND (dEDate IS NULL OR dEDate > ?)"),
+                                         {db::dateParam(ctx.loginDate)});
+        QStringList usable;
+        usable.reserve(rs.RecordCount());
+        for (const auto &row : rs.rows()) usable << row.value(0).toString();
+        std::sort(usable.begin(), usable.end());
+        for (const QString &code : distinct) {
+            const QString up = asciiUpper(code);
+            auto it = std::lower_bound(usable.cbegin(), usable.cend(), up);
+            int starting = 0;
+            for (; it != usable.cend() && it->startsWith(up) && starting < 2; ++it) ++starting;
+            if (starting > 1) set.ambiguous.insert(code);
+        }
+    }
+
+    const QHash<QString, InvRecord> found = FindInventories(c, distinct, ctx.loginDate);
+    const QHash<QString, std::array<bool, 10>> free = InventoryFreeFlags(c, distinct);
+    QcRowStore store(c);
+    // outside costing by inventory one method serves every row of the fill
+    const bool byInventory = ctx.valueStyle != QStringLiteral("按仓库核算") && ctx.valueStyle != QStringLiteral("按部门核算");
+    const QString sharedType = byInventory ? QString() : store.rowValueType(ctx.valueStyle, ctx.whCode, QString(), QString());
+
+    for (int at = 0; at < distinct.size(); at += kChunk) {
+        const QStringList part = distinct.mid(at, kChunk);
+        db::Params params;
+        for (const QString &s : part) params << s;
+        const QString in = inList(int(part.size()));
+
+        const db::Recordset own = c.query(
+            QStringLiteral("SELECT cInvCode, cValueType, bInvBatch, bInvQuality FROM Inventory WHERE cInvCode IN (") + in + QLatin1Char(')'),
+            params);
+        QHash<QString, std::pair<bool, bool>> flags;
+        for (const auto &row : own.rows()) {
+            const QString code = row.value(0).toString().trimmed();
+            set.ownValueType.insert(code, row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
+            flags.insert(code, {flagOf(row.value(2)), flagOf(row.value(3))});
+        }
+
+        // the planned cost of a row whose free items are all empty
+        const db::Recordset planned = c.query(
+            QStringLiteral("SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode IN (") + in +
+                QStringLiteral(") AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
+                               "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
+                               "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
+                               "AND COALESCE(v.cFree9, '') = '' AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode"),
+            params);
+        QHash<QString, db::Decimal> plannedCost;
+        for (const auto &row : planned.rows()) plannedCost.insert(row.value(0).toString().trimmed(), db::Decimal::fromVariant(row.value(1)));
+
+        // the default account, by the same order as the single look-up
+        db::Params headParams = params;
+        headParams << ctx.year << ctx.whCode;
+        const db::Recordset heads = c.query(
+            QStringLiteral("SELECT x.cInvCode, x.cInvHead FROM (SELECT i.cInvCode, h.cInvHead, ROW_NUMBER() OVER (PARTITION BY i.cInvCode "
+                           "ORDER BY CASE WHEN h.cInvCode = i.cInvCode THEN 0 ELSE 1 END, length(COALESCE(h.cInvCCode, '')) DESC, "
+                           "CASE WHEN COALESCE(h.cWhCode, '') = '' THEN 1 ELSE 0 END, h.AutoID) AS rn "
+                           "FROM Qv_HeadSet h INNER JOIN Inventory i ON i.cInvCode IN (") + in +
+                QStringLiteral(") WHERE h.iYear = ? AND COALESCE(h.cInvHead, '') <> '' AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?) "
+                               "AND (h.cInvCode = i.cInvCode OR (COALESCE(h.cInvCode, '') = '' AND COALESCE(h.cInvCCode, '') <> '' "
+                               "AND substr(COALESCE(i.cInvCCode, ''), 1, length(h.cInvCCode)) = h.cInvCCode))) x WHERE x.rn = 1"),
+            headParams);
+        QHash<QString, QString> account;
+        for (const auto &row : heads.rows()) account.insert(row.value(0).toString().trimmed(), row.value(1).toString().trimmed());
+
+        for (const QString &code : part) {
+            const auto inv = found.constFind(code);
+            if (inv == found.constEnd()) continue;
+            InvFillData d;
+            d.inv = *inv;
+            d.valueType = byInventory ? set.ownValueType.value(code) : sharedType;
+            if (plannedCost.contains(code)) d.plannedCost = plannedCost.value(code);
+            d.freeUsed = free.value(code);
+            d.batch = flags.value(code).first;
+            d.shelfLife = flags.value(code).second;
+            d.account = account.value(code);
+            set.byCode.insert(code, std::move(d));
+        }
+    }
+    return set;
+}
+
+} // namespace ledgerwick::qc

@@ -1,0 +1,79 @@
+// What adding, deleting and filling opening rows needs of the database, without widgets: the
+// deletion of one stored opening row in its own transaction, the whole-grid check's rules, and
+// the data of many chosen inventories read in a few set-based statements for the fill.
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Numeric.h"
+#include "opening/QcCellLogic.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace ledgerwick::qc {
+
+// ---- deleting --------------------------------------------------------------------------------
+
+// One transaction: the opening row with that AutoID (type '34', month 0) and its split rows, then
+// the inventory's opening differences without a voucher. A failure rolls all of it back and
+// passes on. Returns the opening rows removed (0 when the row was already gone).
+int DeleteOpeningRow(db::Connection &c, qint64 id, int year, const QString &invCode);
+
+// ---- the whole-grid check --------------------------------------------------------------------
+
+struct GridCheckRow {
+    QString invCode;                 // as the cell shows it
+    double quantity = 0;             // the number the quantity cell stands for
+    std::array<bool, 10> freeUsed{}; // the inventory uses free item k
+    std::array<bool, 10> freeEmpty{};
+};
+
+// The message key of the first rule a row breaks, "" when every row passes. fifoLabel: the
+// valuation label shows first-in-first-out exactly; specificLabel: it names specific
+// identification.
+QString CheckGridRows(const QVector<GridCheckRow> &rows, const std::array<bool, 10> &freeInUse, bool specificLabel,
+                      bool fifoLabel);
+
+// Free-item switches of many inventories, in statements of a few hundred codes.
+QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const QStringList &codes);
+
+// ---- the multi-select fill -------------------------------------------------------------------
+
+// What filling a row from its inventory reads, for one inventory.
+struct InvFillData {
+    InvRecord inv;
+    QString valueType;                 // the row's method by the costing basis
+    std::optional<db::Decimal> plannedCost;  // for a row without free items
+    std::array<bool, 10> freeUsed{};
+    bool batch = false;
+    bool shelfLife = false;
+    QString account;                   // default inventory account, "" for none
+};
+
+struct FillSet {
+    QHash<QString, InvFillData> byCode;  // usable inventories among the chosen, by exact code
+    QHash<QString, QString> ownValueType;  // Inventory.cValueType of every chosen code that exists
+    QSet<QString> ambiguous;             // chosen codes with which another usable code begins
+    std::array<bool, 10> freeInUse{};
+};
+
+struct FillContext {
+    QDate loginDate;
+    int year = 0;
+    QString whCode;
+    QString valueStyle;       // the year's costing basis
+    QString whDepartment;     // the warehouse's department
+};
+
+// Everything the fill needs of the chosen inventories, in a fixed number of statements per few
+// hundred codes.
+FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillContext &ctx);
+
+} // namespace ledgerwick::qc

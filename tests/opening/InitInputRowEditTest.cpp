@@ -1,0 +1,593 @@
+// The opening window's rows added and deleted as a clerk does on the demo account (boxes
+// answered, rights refused, a statement failing half-way), Save's whole-grid check, and the
+// multi-select inventory list filling the grid.
+#include "TestDb.h"
+#include "TestForms.h"
+#include "TestSession.h"
+#include "TestUi.h"
+#include "Failpoint.h"
+
+#include "apps/cli/InitDb.h"
+#include "common/ComponentForm.h"
+#include "common/Session.h"
+#include "controls/SmallControls.h"
+#include "controls/SuperGrid.h"
+#include "dispatch/clsProductFacade.h"
+#include "host/HostBusiness.h"
+#include "host/HostLogin.h"
+#include "host/Users.h"
+#include "messages/MessageService.h"
+#include "opening/QcGrid.h"
+#include "opening/QcRowEdit.h"
+#include "opening/frmInitInput.h"
+#include "reference/InventoryReference.h"
+#include "reference/PickDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+
+using namespace ledgerwick;
+using messages::ScriptedResponder;
+using reference::ScriptedChooser;
+
+namespace {
+
+constexpr int kYear = 2024;
+const QString kAcc = QStringLiteral("001");
+
+class InitInputRowEdit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSession();
+        d = testdb::fresh();
+        admin::initDatabase(c(), true, kYear);
+        setOption("Qv", "dQvStartDate", "2024-01-01");
+        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
+        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
+    }
+    void TearDown() override {
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *w = qobject_cast<frmInitInput *>(f)) w->Grid()->setRows(1);
+        ScriptedResponder closing;
+        testsession::closeAllForms();
+        ResetSession();
+    }
+    db::Connection &c() { return *d.conn; }
+    void setOption(const char *module, const char *name, const QVariant &value) {
+        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"),
+                    {QString::fromLatin1(module), QString::fromLatin1(name)});
+        c().execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"),
+                    {QString::fromLatin1(module), QString::fromLatin1(name), value});
+    }
+    frmInitInput *open(const char *warehouse) {
+        login = std::make_shared<host::HostLogin>();
+        EXPECT_TRUE(login->Login(kAcc, QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"), QDate(kYear, 3, 15), d.url))
+            << login->LastError().toStdString();
+        business = std::make_shared<host::HostBusiness>(login, &frame);
+        facade = std::make_unique<clsProductFacade>();
+        facade->setBusiness(business);
+        EXPECT_TRUE(facade->ILoginable_Login());
+        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
+        frmInitInput *w = nullptr;
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *x = qobject_cast<frmInitInput *>(f)) w = x;
+        if (!w || !warehouse) return w;
+        choose(w, warehouse);
+        return w;
+    }
+    void choose(frmInitInput *w, const char *warehouse) {
+        auto *cbo = w->findChild<QComboBox *>(QStringLiteral("cboWh"));
+        const QString code = QString::fromLatin1(warehouse);
+        int i = 0;
+        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
+        ASSERT_LT(i, cbo->count());
+        cbo->setCurrentIndex(i);
+        emit cbo->activated(i);
+    }
+    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
+        g->setRow(row);
+        g->setCol(col);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << "no editor on column " << col;
+        ed->selectAll();
+        typeText(ed, t);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+    QString rowMsg(const char *key, int row, const QString &inv, const QString &why) {
+        return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), {QString::number(row), inv, why});
+    }
+    QStringList column(controls::SuperGrid *g, int col) {
+        QStringList out;
+        for (int r = 1; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
+        return out;
+    }
+    int stored(const QString &inv) {
+        return testdb::count(c(), "Qv_Subsidiary", "cVouType = '34' AND iMonth = 0 AND cInvCode = ?", {inv});
+    }
+    // An opening difference of the inventory: no quantity, no amount, a difference only.
+    void difference(const QString &wh, const QString &inv, const QVariant &voucher = {}) {
+        c().execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, "
+                                   "cInvCode, iDebitDifCost, cPZID, bFlag, bMoneyFlag, bSale) "
+                                   "VALUES (1, 'DIF', '2023-12-31', ?, 0, ?, '34', ?, ?, 12.5, ?, 0, 1, 0)"),
+                    {kYear, kYear * 100, wh, inv, voucher.isValid() ? voucher : QVariant(QMetaType(QMetaType::QString))});
+    }
+    std::shared_ptr<testsession::FakeRights> rightsAllBut(const QString &deniedInventory) {
+        auto rights = std::make_shared<testsession::FakeRights>();
+        for (const char *w : {"01", "02", "03", "04", "05", "06", "07", "08"}) rights->granted << "warehouse/" + QString::fromLatin1(w) + "/W";
+        for (const char *dep : {"01", "02", "03", "04", "05"}) rights->granted << "department/" + QString::fromLatin1(dep) + "/W";
+        const db::Recordset rs = c().query(QStringLiteral("SELECT cInvCode FROM Inventory"));
+        for (const auto &row : rs.rows())
+            if (row.value(0).toString() != deniedInventory) rights->granted << "inventory/" + row.value(0).toString() + "/W";
+        session().rights = rights;
+        return rights;
+    }
+    // The multi-select list, answered by the chooser's next action; FillReturn takes its choice.
+    void fill(frmInitInput *w) {
+        w->objInvRef = std::make_unique<reference::InventoryReference>();
+        ASSERT_TRUE(w->objInvRef->Show(session().db(), 1, {QDate(kYear, 3, 15)})) << w->objInvRef->lastError().toStdString();
+        w->FillReturn();
+    }
+
+    testdb::Database d;
+    std::shared_ptr<host::HostLogin> login;
+    std::shared_ptr<host::HostBusiness> business;
+    std::unique_ptr<clsProductFacade> facade;
+    testsession::TestFrame frame;
+};
+
+// ---- adding ----------------------------------------------------------------------------------
+
+TEST_F(InitInputRowEdit, AddPutsAnEmptyRowAboveTheTotalsRowOrStartsAnEmptyGrid) {
+    frmInitInput *w = open(nullptr);
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    w->mnuAdd_Click();  // no warehouse chosen
+    EXPECT_EQ(g->Rows(), 1);
+
+    choose(w, "01");
+    const int before = g->Rows();
+    const QString totalQty = g->TextMatrix(before - 1, qc::ColQuantity);
+    session().blnEdited = false;
+    w->mnuAdd_Click();
+    ASSERT_EQ(g->Rows(), before + 1);
+    const int added = before - 1;
+    EXPECT_EQ(g->Row(), added);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(g->TextMatrix(added, 1), "");
+    EXPECT_EQ(g->TextMatrix(before, 1), msg("Y6.Qv.Kovin.00500"));
+    EXPECT_EQ(g->TextMatrix(before, qc::ColQuantity), totalQty);
+    EXPECT_FALSE(session().blnEdited);
+    for (int col : {2, 5, 16, 31, 32, 36, 37, 41, 42, 45, 47, 49, 51, 53, 55, 89, 92})
+        EXPECT_EQ(g->cellBackColor(added, col), qc::kGrey) << col;
+    for (int col : {1, 6, 33, 34, 35, 38, 39, 44, 46, 50})
+        EXPECT_NE(g->cellBackColor(added, col), qc::kGrey) << col;
+    g->setRow(added);
+    g->setCol(qc::ColQuantity);
+    EXPECT_EQ(g->CellAlignment(), 7);
+
+    // the user types into it and leaves it: it is stored
+    ScriptedResponder answers;
+    typeCell(g, added, 1, "0101003");
+    typeCell(g, added, qc::ColQuantity, "2");
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_FALSE(g->TextMatrix(added, qc::ColAutoId).isEmpty());
+
+    g->setRows(1);
+    w->mnuAdd_Click();
+    ASSERT_EQ(g->Rows(), 3);
+    EXPECT_EQ(g->TextMatrix(2, 1), msg("Y6.Qv.Kovin.00500"));
+    for (int col = 0; col < g->Cols(); ++col) ASSERT_EQ(g->cellBackColor(2, col), qc::kGrey) << col;
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_TRUE(session().blnEdited);
+}
+
+// ---- deleting --------------------------------------------------------------------------------
+
+TEST_F(InitInputRowEdit, DeleteTheCurrentRowAsksAndTakesItsStoredRowAndItsDifferences) {
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    ASSERT_EQ(column(g, 1), QStringList({"0101001", "0101002", "0302001", msg("Y6.Qv.Kovin.00500")}));
+    difference("01", "0101002");             // goes with the row
+    difference("01", "0101002", "记-0007");  // carried by a voucher: stays
+    difference("01", "0101001");             // another inventory: stays
+    const qint64 id = g->TextMatrix(2, qc::ColAutoId).toLongLong();
+    c().execute("INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost) VALUES (?, 1)", {id});
+    ScriptedResponder answers;
+
+    // header and totals row: nothing asked
+    for (int row : {0, g->Rows() - 1}) {
+        g->setRow(row);
+        w->mnuDelete_Click();
+    }
+    EXPECT_EQ(answers.shown().size(), 0);
+
+    g->setRow(2);
+    answers.answer(messages::AnswerCancel);
+    w->mnuDelete_Click();
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00573"));
+    EXPECT_EQ(answers.shown()[0].style, 33);
+    EXPECT_EQ(g->Rows(), 5);
+    EXPECT_EQ(stored("0101002"), 3);
+
+    answers.clear();
+    session().blnEdited = false;
+    g->setRow(2);
+    w->mnuDelete_Click();
+    EXPECT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(column(g, 1), QStringList({"0101001", "0302001", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(stored("0101002"), 1);  // only the vouchered difference
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary_STSub", "iQvSubID = ?", {id}), 0);
+    EXPECT_EQ(stored("0101001"), 2);
+    EXPECT_TRUE(session().blnEdited);
+    EXPECT_EQ(g->TextMatrix(3, qc::ColQuantity), "5200.00");  // 5000 + 200
+    EXPECT_EQ(w->findChild<controls::ZkLabel *>(QStringLiteral("Label4_1"))->Caption(), "22300.00");
+
+    // a row never saved leaves only the grid: its inventory's differences are not touched
+    w->mnuAdd_Click();
+    typeCell(g, 3, 1, "0101001");
+    answers.clear();
+    g->setRow(3);
+    w->mnuDelete_Click();
+    EXPECT_EQ(g->Rows(), 4);
+    EXPECT_EQ(stored("0101001"), 2);
+
+    // the last rows: the header stays alone, the totals row goes too
+    for (int i = 0; i < 2; ++i) {
+        g->setRow(1);
+        w->mnuDelete_Click();
+    }
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_EQ(w->findChild<controls::ZkLabel *>(QStringLiteral("Label4_0"))->Caption(), "");
+}
+
+TEST_F(InitInputRowEdit, DeleteSelectedOrAllStopsAtTheFirstRefusedRowAndSaysWhich) {
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    ScriptedResponder answers;
+
+    // a selection from the totals row upwards: the totals row itself is never a data row
+    g->setRow(g->Rows() - 1);
+    g->setRowSel(g->Rows() - 1);
+    w->DeleteAllRows("delete");
+    EXPECT_EQ(answers.shown().size(), 0);
+
+    answers.answer(messages::AnswerCancel);
+    w->DeleteAllRows("deleteall");
+    EXPECT_EQ(g->Rows(), 5);
+    EXPECT_EQ(stored("0302001"), 1);
+
+    // no write right on row 2's inventory: row 3 goes, row 2 is named, row 1 is not visited
+    auto rights = rightsAllBut("0101002");
+    answers.clear();
+    w->DeleteAllRows("deleteall");
+    ASSERT_EQ(answers.shown().size(), 2);
+    EXPECT_EQ(answers.lastText(), rowMsg("Y6.Qv.Opening.Row.DeleteRefused", 2, "0101002", msg("Y6.Qv.Kovin.00575")));
+    EXPECT_EQ(column(g, 1), QStringList({"0101001", "0101002", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(stored("0302001"), 0);
+    EXPECT_EQ(stored("0101002"), 1);
+
+    // the department right of a row
+    rights->granted.remove("department/05/W");
+    rights->granted << "inventory/0101002/W";
+    answers.clear();
+    g->setRow(1);
+    w->mnuDelete_Click();
+    EXPECT_EQ(answers.lastText(), rowMsg("Y6.Qv.Opening.Row.DeleteRefused", 1, "0101001", msg("Y6.Qv.Kovin.00577")));
+    EXPECT_EQ(g->Rows(), 4);
+
+    // a selection from row 1 into the totals row: both data rows go, after one question
+    rights->granted << "department/05/W";
+    answers.clear();
+    g->setRow(1);
+    g->setRowSel(g->Rows() - 1);
+    w->DeleteAllRows("delete");
+    EXPECT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_EQ(stored("0101001") + stored("0101002"), 0);
+}
+
+TEST_F(InitInputRowEdit, AStatementFailingHalfWayLeavesTheStoredRowsAsTheyWere) {
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    difference("01", "0101002");
+    c().execute("INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost) VALUES (?, 1)", {g->TextMatrix(2, qc::ColAutoId).toLongLong()});
+    rightsAllBut(QString());  // the rights answer without statements of their own
+    const failpoint::Digest before = failpoint::digest(c());
+    ScriptedResponder answers;
+    // the four statements of one deletion: split rows, the row, and the procedure's two
+    for (int nth = 1; nth <= 4; ++nth) {
+        answers.clear();
+        g->setRow(2);
+        session().db().armFailpoint(nth);
+        w->mnuDelete_Click();
+        ASSERT_TRUE(session().db().failpointFired()) << nth;
+        session().db().armFailpoint(0);
+        EXPECT_EQ(failpoint::digest(c()), before) << nth;
+        EXPECT_EQ(g->Rows(), 5) << nth;
+        EXPECT_TRUE(g->Redraw());
+        ASSERT_EQ(answers.shown().size(), 2) << nth;
+        EXPECT_TRUE(answers.lastText().startsWith(rowMsg("Y6.Qv.Opening.Row.DeleteFailed", 2, "0101002", QString()))) << nth;
+    }
+    // in a run of rows (four statements each): those below the failure are gone, it and those
+    // above stay
+    answers.clear();
+    g->setRow(1);
+    g->setRowSel(3);
+    session().db().armFailpoint(6);
+    w->DeleteAllRows("delete");
+    session().db().armFailpoint(0);
+    EXPECT_EQ(column(g, 1), QStringList({"0101001", "0101002", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(stored("0302001"), 0);
+    EXPECT_EQ(stored("0101002"), 2);
+    EXPECT_EQ(stored("0101001"), 1);
+}
+
+// ---- the whole-grid check --------------------------------------------------------------------
+
+TEST_F(InitInputRowEdit, TheWholeGridCheckAppliesTheLabelsMethodToEveryRow) {
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    c().execute("INSERT INTO UserDef (cID, cClass, cItem, cItemName, cType, iLength, bCheckVal, bArchive) "
+                "VALUES ('28', '存货', '自由项3', '尺码', '文本', 20, 0, 0)");
+    c().execute("UPDATE Inventory SET bFree3 = 1 WHERE cInvCode = '0101003'");
+    auto *label = w->findChild<controls::ZkLabel *>(QStringLiteral("Label2"));
+    const QString fifo = QStringLiteral("计价方式：先进先出法"), moving = QStringLiteral("计价方式：移动平均法"),
+                  specific = QStringLiteral("计价方式：个别计价法");
+    struct Row {
+        const char *inv;
+        const char *qty;
+        const char *free3;
+    };
+    struct Case {
+        QString label;
+        std::vector<Row> rows;
+        const char *key;  // "" passes
+    };
+    const std::vector<Case> cases = {
+        {fifo, {{"0101001", "5", ""}, {"0101001", "-2", ""}}, "Y6.Qv.Kovin.00560"},
+        {moving, {{"0101001", "5", ""}, {"0101001", "-2", ""}}, ""},
+        {fifo, {{"0101001", "0", ""}, {"0101001", "-1", ""}}, "Y6.Qv.Kovin.00560"},
+        {fifo, {{"0101001", "0", ""}, {"0101001", "7", ""}}, ""},
+        {fifo, {{"0101001", "-1", ""}, {"0101002", "5", ""}, {"", "3", ""}, {"", "-3", ""}}, "Y6.Qv.Kovin.00560"},
+        {fifo, {{"0101001", "-1", ""}, {"0101002", "5", ""}}, ""},
+        {fifo, {{"0101001", "4", ""}, {"0101001 ", "-4", ""}}, ""},  // not the same text
+        {specific, {{"0101003", "-3", ""}}, "Y6.Qv.Kovin.00547"},   // before the free item
+        {moving, {{"0101003", "3", ""}}, "Y6.Qv.Kovin.00548"},
+        {moving, {{"0101003", "3", "L"}, {"0101002", "1", ""}}, ""},
+    };
+    ScriptedResponder answers;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &k = cases[i];
+        g->setRows(1);
+        for (const Row &r : k.rows) {
+            g->AddItem(QString());
+            const int row = g->Rows() - 1;
+            g->setTextMatrix(row, 1, QString::fromUtf8(r.inv));
+            g->setTextMatrix(row, qc::ColQuantity, QString::fromLatin1(r.qty));
+            g->setTextMatrix(row, 8, QString::fromUtf8(r.free3));
+        }
+        g->AddItem(QString());
+        g->setTextMatrix(g->Rows() - 1, 1, msg("Y6.Qv.Kovin.00500"));
+        label->setCaption(k.label);
+        answers.clear();
+        session().blnEdited = true;
+        const bool passed = w->CheckGridBeforeSave();
+        EXPECT_EQ(passed, QString::fromLatin1(k.key).isEmpty()) << i;
+        EXPECT_EQ(session().blnEdited, !passed) << i;
+        if (passed) {
+            EXPECT_EQ(answers.shown().size(), 0) << i;
+        } else {
+            ASSERT_EQ(answers.shown().size(), 1) << i;
+            EXPECT_EQ(answers.lastText(), msg(k.key)) << i;
+            EXPECT_EQ(answers.shown()[0].style, 16) << i;
+        }
+    }
+    g->setRows(1);
+    session().blnEdited = true;
+    EXPECT_TRUE(w->CheckGridBeforeSave());  // no data rows
+}
+
+TEST_F(InitInputRowEdit, SaveRunsTheCheckAndKeepsTheGridUnsavedWhenItFails) {
+    frmInitInput *w = open("03");  // 先进先出法
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    ASSERT_GE(g->Rows(), 3);
+    const QString inv = g->TextMatrix(1, 1);
+    g->AddItem("\t" + inv, g->Rows() - 1);
+    const int r = g->Rows() - 2;
+    g->setTextMatrix(r, qc::ColQuantity, "-1");
+    w->findChild<controls::ZkLabel *>(QStringLiteral("Label2"))->setCaption(QStringLiteral("计价方式：先进先出法"));
+    g->setRow(1);
+    session().blnEdited = true;
+    ScriptedResponder answers;
+    w->CTBCtrl1_ButtonClick(0, QStringLiteral("Save"), QString());
+    ASSERT_EQ(answers.shown().size(), 2);
+    EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Kovin.00560"));
+    EXPECT_EQ(answers.shown()[1].text, msg("Y6.Qv.Kovin.00720"));
+    EXPECT_TRUE(session().blnEdited);
+    EXPECT_EQ(g->Row(), 1);  // the check does not move the cursor
+
+    answers.clear();
+    g->RemoveItem(r);
+    w->CTBCtrl1_ButtonClick(0, QStringLiteral("Save"), QString());
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00721"));
+    EXPECT_FALSE(session().blnEdited);
+}
+
+// ---- the multi-select fill -------------------------------------------------------------------
+
+TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
+    // a code another one begins with, and one without a valuation method
+    c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode, cValueType) VALUES ('01010011', '薄钢板', '0101', '01', '全月平均法')");
+    c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode) VALUES ('0101005', '试样', '0101', '01')");
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    ScriptedResponder answers;
+    ScriptedChooser chooser;
+    auto rights = rightsAllBut("0101003");
+
+    // into an empty grid: refused rows go, the method-less one is named and kept unpainted
+    g->setRows(1);
+    session().blnEdited = false;
+    chooser.pickMany({"0101001", "0101002", "0101003", "0101005", "0102003", "0101002"});
+    chooser.cancel();  // the list the code 0101001 opens (01010011 begins so too)
+    fill(w);
+    ASSERT_EQ(chooser.shown().size(), 2);
+    const QStringList offered = chooser.shown()[0].codes;
+    EXPECT_TRUE(offered.contains("0101001"));
+    EXPECT_FALSE(offered.contains("0901001"));  // service
+    EXPECT_FALSE(offered.contains("0101009"));  // ended
+    EXPECT_EQ(chooser.shown()[1].codes, QStringList({"0101001", "01010011"}));
+    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "0101002", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(g->TextMatrix(1, 2), "圆钢");
+    QStringList texts;
+    for (const auto &s : answers.shown()) texts << s.text;
+    EXPECT_EQ(texts, QStringList({msg("Y6.Qv.Kovin.00635"),
+                                  messages::MessageService::instance().GetTextWithArgs("Y6.Qv.DORVEL.APP.02050923", {"0101005"})}));
+    EXPECT_NE(g->cellBackColor(2, 36), qc::kGrey);                 // unpainted
+    EXPECT_EQ(g->cellBackColor(1, 36), qc::kGrey);
+    EXPECT_EQ(g->cellBackColor(1, qc::ColUnitCost), qc::kWhite);
+    EXPECT_EQ(g->cellBackColor(3, qc::ColUnitCost), qc::kGrey);    // planned by its own method
+    EXPECT_EQ(g->cellBackColor(3, qc::ColAmount), qc::kGrey);
+    for (int col = 0; col < g->Cols(); ++col) ASSERT_EQ(g->cellBackColor(5, col), qc::kGrey) << col;
+    g->setRow(1);
+    g->setCol(qc::ColAmount);
+    EXPECT_EQ(g->CellAlignment(), 7);
+    EXPECT_EQ(g->Col(), 0);
+    EXPECT_TRUE(session().blnEdited);
+    EXPECT_EQ(session().strValueType, "全月平均法");
+    EXPECT_EQ(w->unsavedRowCount(), 4);
+
+    // rows exist: new rows above the totals row; a method-less one goes without a word
+    answers.clear();
+    chooser.pickMany({"0101001", "0101005", "0302001"}).pick("01010011");
+    fill(w);
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "0101002", "01010011", "0302001", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(g->TextMatrix(g->Rows() - 1, qc::ColInvCode), msg("Y6.Qv.Kovin.00500"));
+    EXPECT_EQ(w->unsavedRowCount(), 6);
+
+    // the list closed without a choice: nothing added, the grid back at its first column
+    g->setCol(5);
+    chooser.cancel();
+    fill(w);
+    EXPECT_EQ(g->Rows(), 8);
+    EXPECT_EQ(g->Col(), 0);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+
+    // empty grid, nothing chosen that can be kept: the totals row alone
+    g->setRows(1);
+    chooser.pickMany({"0101003"});
+    fill(w);
+    EXPECT_EQ(column(g, 1), QStringList({msg("Y6.Qv.Kovin.00500")}));
+}
+
+TEST_F(InitInputRowEdit, AFillOfManyInventoriesReadsThemInAFewStatements) {
+    {
+        db::Transaction tx(c());
+        for (int i = 0; i < 300; ++i)
+            c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode, cValueType) VALUES (?, ?, '0101', '01', '先进先出法')",
+                        {QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("测试%1").arg(i)});
+        tx.commit();
+    }
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    QVector<QVector<QVariant>> rows;
+    for (int i = 0; i < 300; ++i) rows << QVector<QVariant>{QStringLiteral("0101"), QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'))};
+    w->objInvRef = std::make_unique<reference::InventoryReference>();
+    w->objInvRef->setRecords(std::make_shared<db::Recordset>(QStringList{"cInvCCode", "cInvCode"}, rows));
+    ScriptedResponder answers;
+    const int before = g->Rows();
+    const qint64 statements = session().db().statementCount();
+    w->FillReturn();
+    EXPECT_EQ(g->Rows(), before + 300);
+    EXPECT_EQ(g->TextMatrix(before - 1, 1), "T0000");
+    EXPECT_EQ(g->TextMatrix(before + 298, 2), "测试299");
+    EXPECT_LT(session().db().statementCount() - statements, 30);
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+}
+
+// ---- pick lists and the account look-up ------------------------------------------------------
+
+TEST_F(InitInputRowEdit, PickListsOfFreeValuesInventoriesAndDepartments) {
+    c().execute("INSERT INTO UserDef (cID, cClass, cItem, cItemName, cType, iLength, bCheckVal, bArchive) "
+                "VALUES ('35', '存货', '自由项10', NULL, '文本', 20, 0, 0)");
+    for (const char *v : {"dark red|DR", "blue|BL", "红|red", "绿|G%"}) {
+        const QStringList parts = QString::fromUtf8(v).split('|');
+        c().execute("INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('35', ?, ?)", {parts[0], parts[1]});
+    }
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    ScriptedChooser chooser;
+
+    chooser.pick("红");
+    EXPECT_EQ(w->RefrenceFree("cFree10", "red", 1, 15), "红");
+    ASSERT_EQ(chooser.shown().size(), 1);
+    EXPECT_EQ(chooser.shown()[0].codes, QStringList({"dark red", "红"}));
+    EXPECT_EQ(chooser.shown()[0].titles.mid(0, 2), QStringList({"代码", "自由项10"}));  // no name: the item
+    EXPECT_EQ(g->TextMatrix(1, 15), "红");
+
+    chooser.cancel();
+    EXPECT_EQ(w->RefrenceFree("cFree1", ""), "");
+    ASSERT_EQ(chooser.shown().size(), 2);
+    EXPECT_EQ(chooser.shown()[1].rowCount, 3);
+    EXPECT_EQ(chooser.shown()[1].titles.mid(0, 2), QStringList({"代码", "规格颜色"}));
+    chooser.pick("绿");  // typed text is matched literally
+    EXPECT_EQ(w->RefrenceFree("cFree10", "%"), "绿");
+    EXPECT_EQ(chooser.shown().last().rowCount, 1);
+    const int lists = int(chooser.shown().size());
+    for (const char *field : {"cFree3", "other"}) EXPECT_EQ(w->RefrenceFree(QString::fromLatin1(field), ""), "") << field;
+    EXPECT_EQ(chooser.shown().size(), lists);  // no definition, no number: no list at all
+
+    QVariant txt = QStringLiteral("钢");
+    chooser.pick("0101002");
+    EXPECT_EQ(w->ShowReference1(txt, "存货"), "");
+    EXPECT_EQ(txt.toString(), "圆钢");
+    EXPECT_EQ(chooser.shown().last().codes, QStringList({"0101001", "0101002"}));
+    txt = QString();
+    chooser.cancel();
+    w->ShowReference1(txt, "存货", "03");
+    EXPECT_FALSE(chooser.shown().last().codes.contains("0901001"));  // a service
+    EXPECT_TRUE(chooser.shown().last().codes.contains("0302001"));
+    EXPECT_FALSE(chooser.shown().last().codes.contains("0101001"));
+    EXPECT_EQ(txt.toString(), "");
+
+    txt = QString();
+    chooser.pick("05");
+    w->ShowReference1(txt, "部门");
+    EXPECT_EQ(txt.toString(), c().scalar("SELECT cDepName FROM Department WHERE cDepCode = '05'").toString());
+    const int shown = int(chooser.shown().size());
+    w->ShowReference1(txt, "仓库");
+    EXPECT_EQ(chooser.shown().size(), shown);
+
+    // the account look-up answers from the year's set-up, and keeps the values without a match
+    QString head = "x", dif = "y";
+    w->GetInvDifHead("01", "0101", "0101001", head, dif);
+    EXPECT_EQ(head, "140301");
+    head = "x";
+    dif = "y";
+    w->GetInvDifHead("ZZ", "99", "", head, dif);
+    EXPECT_EQ(head, "x");
+    EXPECT_EQ(dif, "y");
+}
+
+} // namespace
