@@ -10,7 +10,7 @@ using namespace ledgerwick;
 using namespace commandstest;
 using messages::ScriptedResponder;
 
-TEST_F(Commands, DISABLED_AddPutsAnEmptyRowAboveTheTotalsRowFromEveryWayIn) {
+TEST_F(Commands, AddPutsAnEmptyRowAboveTheTotalsRowFromEveryWayIn) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     chooseWarehouse(w, "01");
@@ -56,7 +56,7 @@ TEST_F(Commands, DISABLED_AddToAnEmptyGridBringsTheTotalsRow) {
     EXPECT_TRUE(session().blnEdited);
 }
 
-TEST_F(Commands, DISABLED_DeleteAsksThenRemovesTheStoredRowFromEveryWayIn) {
+TEST_F(Commands, DeleteAsksThenRemovesTheStoredRowFromEveryWayIn) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     chooseWarehouse(w, "01");
@@ -92,7 +92,7 @@ TEST_F(Commands, DISABLED_DeleteAsksThenRemovesTheStoredRowFromEveryWayIn) {
     }
 }
 
-TEST_F(Commands, DISABLED_DeleteMenusDeleteTheSelectionOrEveryRow) {
+TEST_F(Commands, DeleteMenusDeleteTheSelectionOrEveryRow) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     chooseWarehouse(w, "01");
@@ -119,7 +119,7 @@ TEST_F(Commands, DISABLED_DeleteMenusDeleteTheSelectionOrEveryRow) {
     EXPECT_EQ(count("Qv_Subsidiary", QStringLiteral("cWhCode = '01' AND cVouType = '34' AND iYear = ?"), {kYear}), 0);
 }
 
-TEST_F(Commands, DISABLED_SaveShowsTheWholeGridCheckAndReadsTheRowsAgainWhenItPasses) {
+TEST_F(Commands, SaveShowsTheWholeGridCheckAndReadsTheRowsAgainWhenItPasses) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     chooseWarehouse(w, "01");

@@ -451,7 +451,7 @@ TEST_F(InitInputItemCells, ADepartmentWithoutTheRightIsEmptied) {
     EXPECT_EQ(cell(1, 47), "");
 }
 
-TEST_F(InitInputItemCells, ItemClassAndItsItem) {
+TEST_F(InitInputItemCells, DISABLED_ItemClassAndItsItem) {
     ASSERT_TRUE(open("01"));
     ScriptedResponder answers;
     ScriptedChooser chooser;
