@@ -324,8 +324,9 @@ QString frmInitInput::ShowReference1(QVariant &txtS, const QString &cType, const
         SqlCondition rights;
         if (inventory) {
             sql = QStringLiteral("SELECT * FROM Inventory WHERE (cInvCode LIKE ? ESCAPE '\\' OR cInvName LIKE ? ESCAPE '\\') "
-                                 "AND cInvCCode LIKE ? ESCAPE '\\' AND bService = 0 AND bInvType = 0");
-            params << likeContains(sRef);
+                                 "AND cInvCCode LIKE ? ESCAPE '\\' AND bService = 0 AND bInvType = 0 AND (dEDate IS NULL OR dEDate > ?)");
+            // only inventories the inventory cell accepts: an ended one would be refused there
+            params << likeContains(sRef) << db::dateParam(session().gLogin->CurDate());
             rights = GetRightWhere(QStringLiteral("Inventory.iid"), QStringLiteral("存货"), true);
         } else {
             sql = QStringLiteral("SELECT * FROM Department WHERE (cDepCode LIKE ? ESCAPE '\\' OR cDepName LIKE ? ESCAPE '\\')");

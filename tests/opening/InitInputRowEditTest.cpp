@@ -527,7 +527,7 @@ TEST_F(InitInputRowEdit, AFillOfManyInventoriesReadsThemInAFewStatements) {
 
 // ---- pick lists and the account look-up ------------------------------------------------------
 
-TEST_F(InitInputRowEdit, DISABLED_PickListsOfFreeValuesInventoriesAndDepartments) {
+TEST_F(InitInputRowEdit, PickListsOfFreeValuesInventoriesAndDepartments) {
     c().execute("INSERT INTO UserDef (cID, cClass, cItem, cItemName, cType, iLength, bCheckVal, bArchive) "
                 "VALUES ('35', '存货', '自由项10', NULL, '文本', 20, 0, 0)");
     for (const char *v : {"dark red|DR", "blue|BL", "红|red", "绿|G%"}) {

@@ -364,11 +364,12 @@ TEST_F(ChecksTest, PurchaseInvoices) {
         {"started, audited, all vouchered", "2025-01-01", "boss", {"c1"}, "Y6.Qv.DORVEL.06014"},
         {"no option row", nullptr, QVariant(), {"c1"}, nullptr},
     };
+    int n = 0;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         c().execute("DELETE FROM AccInformation WHERE cSysID = 'Jq' AND cName = 'dJqStartDate'");
         if (k.startDate) setOption("Jq", "dJqStartDate", *k.startDate ? QVariant(QString::fromLatin1(k.startDate)) : QVariant());
-        const qint64 id = invoice("P" + QString::fromLatin1(k.name), k.verifier, k.clues);
+        const qint64 id = invoice("PINV" + QString::number(++n), k.verifier, k.clues);  // invoice codes hold 30 characters
         ScriptedResponder boxes;
         EXPECT_EQ(f->CheckPurBill(row("", id, 0), 1), k.message == nullptr);
         if (k.message) {
