@@ -246,7 +246,7 @@ TEST_F(WhereTest, ValuesOfTheWrongKindAndForeignTypeConditionsAreRefused) {
     EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary"), 3);
 }
 
-TEST_F(WhereTest, DISABLED_InjectionInEveryTextPropertyStaysData) {
+TEST_F(WhereTest, InjectionInEveryTextPropertyStaysData) {
     const QList<std::function<void(FrmP *, const QString &)>> setters = {
         [](FrmP *p, const QString &v) { p->strDepCode = v; },  [](FrmP *p, const QString &v) { p->strRdCode = v; },
         [](FrmP *p, const QString &v) { p->strInvCCode = v; }, [](FrmP *p, const QString &v) { p->strWhCode = v; },
@@ -261,6 +261,10 @@ TEST_F(WhereTest, DISABLED_InjectionInEveryTextPropertyStaysData) {
         dialog.reset(host::ComponentFactory::instance().create(QStringLiteral("Ledgerwick.FrmP")));
         f = qobject_cast<FrmP *>(dialog.get());
         setters[i](f, i == 10 ? QStringLiteral("zz' OR '1'='1") : kInjection);
+        if (i == setters.size() - 1) {  // a type condition of another form is refused, never spliced
+            EXPECT_ANY_THROW(listed());
+            continue;
+        }
         EXPECT_EQ(listed(), QStringList{});
     }
     EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary"), 3);
