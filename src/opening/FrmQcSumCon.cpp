@@ -2,6 +2,7 @@
 
 #include "common/ErrorBox.h"
 #include "common/Session.h"
+#include "common/YearsAndPeriods.h"
 #include "common/modLookup.h"
 #include "common/modRef.h"
 #include "common/modRights.h"
@@ -169,7 +170,8 @@ FrmQcSumCon::~FrmQcSumCon() = default;
 
 void FrmQcSumCon::Form_Load() {
     Session &s = session();
-    s.strValueStyle = s.option(QStringLiteral("Qv"), QStringLiteral("cValueStyle"));
+    // the summary year's basis: the opening window's year, whose basis the session already holds
+    s.strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), qint16(iYear)).toString();
     s.strGoodClass = s.option(QStringLiteral("Vx"), QStringLiteral("cGoodClass")).trimmed();
     s.blnBusiness = s.option(QStringLiteral("Vx"), QStringLiteral("cSysVersion")) == QStringLiteral("商业");
     grades_ = int(s.strGoodClass.size());
