@@ -195,6 +195,20 @@ TEST_F(QcSumStore, NamedUserItemsBecomeColumnsAndAClashSkipsTheRestWithoutStoppi
     EXPECT_THROW(qcsum::GetData(c(), "1", "1", 2), db::DbError);
 }
 
+TEST_F(QcSumStore, InventoryRightsLimitTheSummedRows) {
+    auto rights = std::make_shared<testsession::FakeRights>();
+    session().rights = rights;
+    session().blnInventoryCheck = true;
+    const QString a1 = c().scalar("SELECT iid FROM Inventory WHERE cInvCode = 'A1'").toString();
+    rights->lists.insert(QStringLiteral("Inventory/"), testsession::only({a1}));
+    ASSERT_TRUE(build().ok());
+    EXPECT_EQ(rows(), (QStringList{"1 01  5.00 12.00 60.00  60.00", "2 0101  5.00 12.00 60.00  60.00",
+                                   "3 0101 A1 5.00 12.00 60.00 10.50 60.00"}));
+    rights->lists.insert(QStringLiteral("Inventory/"), testsession::nothing());
+    ASSERT_TRUE(build().ok());
+    EXPECT_TRUE(rows().isEmpty());
+}
+
 TEST(QcSumText, ItemsListsAndMoney) {
     const QString line = QStringLiteral("01  Main   全月平均法");
     EXPECT_EQ(qcsum::GetStringItem(line, 0), "01");

@@ -267,3 +267,45 @@ TEST_F(QcSum, TheResultWindowChangesGradesViewsAndGoesBackToTheConditions) {
     EXPECT_EQ(texts, (QStringList{msg("Y6.Qv.Kovin.00269"), msg("Y6.Qv.Kovin.00059"), msg("Y6.Qv.Kovin.00060"),
                                   msg("Y6.Qv.Kovin.00061")}));
 }
+
+TEST_F(QcSum, ASummaryThatCannotBeMadeIsSaidSoAndTheDialogStays) {
+    // two user-defined items of one name cannot both be columns of the summary
+    for (const char *id : {"S1", "S2"})
+        testdb::insert(c(), "UserDef", {{"cID", id}, {"cClass", "存货"}, {"cItem", QStringLiteral("自定义项") + QString::fromLatin1(id).mid(1)},
+                                        {"cItemName", "产地"}});
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    ScriptedResponder answers;
+    bool stayed = false;
+    onDialog([&](FrmQcSumCon &dlg) {
+        click(&dlg, "cmdDisplay");
+        stayed = dlg.isVisible();
+    });
+    press(w, "Sum");
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(answers.shown().size(), 1);
+    EXPECT_EQ(answers.shown()[0].style & 0x70, messages::IconError);
+    EXPECT_FALSE(result() && result()->isVisible());
+}
+
+TEST_F(QcSum, TheCommercialEditionCaptionsTheLastColumnsAndFormatsOnlyTheAmount) {
+    setOption("Vx", "cSysVersion", "商业");
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    onDialog([&](FrmQcSumCon &dlg) {
+        on<QComboBox>(&dlg, "cboGradeTo")->setCurrentIndex(3);
+        typeAndLeave(&dlg, "txtInvCls", QStringLiteral("0101"));
+        click(&dlg, "cmdDisplay");
+    });
+    press(w, "Sum");
+    FrmQcSumInfo *info = result();
+    ASSERT_TRUE(info);
+    controls::SuperGrid *g = info->Grid();
+    EXPECT_EQ(g->TextMatrix(0, 11), msg("Y6.Qv.Kovin.00400"));
+    EXPECT_EQ(g->TextMatrix(0, 12), msg("Y6.Qv.Kovin.00401"));
+    const int r = rowOf(g, "1", "01");  // the class box leaves only 0101's rows
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(g->TextMatrix(r, 10), qcsum::FormatMoney(ledgerTotals("0101").second));
+    EXPECT_FALSE(g->TextMatrix(r, 12).contains(QLatin1Char(',')));
+    EXPECT_DOUBLE_EQ(g->TextMatrix(r, 12).toDouble(), ledgerTotals("0101").second);
+}
