@@ -139,8 +139,9 @@ TEST_F(QcSum, SumShowsTheYearByGradeAndTheOpeningWindowWaitsForTheResult) {
     QApplication::processEvents();
     EXPECT_FALSE(session().blnQcSumInfoOpen);
     EXPECT_EQ(count("Qv_tblRCsetM", "ctblNum = 12"), 13);
+    QPointer<frmInitInput> opening = w;
     closeWindow(w);
-    EXPECT_FALSE(w && w->isLoaded());
+    EXPECT_FALSE(opening && opening->isLoaded());
 }
 
 TEST_F(QcSum, TheDialogChecksItsBoxesListAndGradesAsTheyAreLeft) {
