@@ -297,7 +297,18 @@ void FrmQcSumCon::cmdDisplay_Click() {
         info->SetTableHead();
         info->bFirstShow = false;
     } catch (const std::exception &e) {
-        if (FrmQcSumInfo::isOpen()) FrmQcSumInfo::Instance()->bFirstShow = false;
+        if (FrmQcSumInfo::isOpen()) {
+            FrmQcSumInfo *info = FrmQcSumInfo::Instance();
+            info->bFirstShow = false;
+            // a window loaded for this display only would keep the opening window from closing
+            if (!info->isVisible()) {
+                info->Discard();
+            } else {
+                // the rows of the last summary are gone with its tables
+                info->Grid()->setRows(1);
+                info->Grid()->setRedraw(true);
+            }
+        }
         ShowErrorBox(e, this);
         return;
     }

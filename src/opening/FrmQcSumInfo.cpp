@@ -137,6 +137,11 @@ FrmQcSumInfo::~FrmQcSumInfo() {
 
 void FrmQcSumInfo::Load() { loadNow(); }
 
+void FrmQcSumInfo::Discard() {
+    keepWidths_ = false;
+    close();
+}
+
 // ---- load and unload -------------------------------------------------------------------------
 
 void FrmQcSumInfo::Form_Load() {
@@ -177,7 +182,7 @@ void FrmQcSumInfo::Form_Unload() {
     if (unloaded_) return;
     // the widths are a courtesy: a failure to keep them never keeps the window
     try {
-        SaveGridColWidths(ColWidthTable, grid_);
+        if (keepWidths_) SaveGridColWidths(ColWidthTable, grid_);
     } catch (const std::exception &e) {
         ShowErrorBox(e, this);
     }

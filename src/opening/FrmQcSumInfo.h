@@ -53,6 +53,9 @@ public:
 
     // Runs the window's load now (the dialog fills it before it is shown).
     void Load();
+    // Closes a window that was loaded for a display that failed, before it was ever shown: its
+    // widths are not the user's and are not kept.
+    void Discard();
 
     void GetInvDefName(QVector<QString> &strInvDefName);
     void SetTableHead();
@@ -104,6 +107,7 @@ private:
     int lastItemCol_ = 7;
     bool business_ = false;
     bool unloaded_ = false;
+    bool keepWidths_ = true;
     static QPointer<FrmQcSumInfo> instance_;
 };
 

@@ -145,11 +145,24 @@ TEST_F(QcSum, SumShowsTheYearByGradeAndTheOpeningWindowWaitsForTheResult) {
 }
 
 TEST_F(QcSum, TheDialogChecksItsBoxesListAndGradesAsTheyAreLeft) {
+    const QString longName = QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二");  // 22 characters
+    c().execute("UPDATE Warehouse SET cWhName = ? WHERE cWhCode = (SELECT MAX(cWhCode) FROM Warehouse)", {longName});
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     ScriptedResponder answers;
     const QString word = msg("Y6.Qv.DORVEL.00164");
     onDialog([&](FrmQcSumCon &dlg) {
+        // code, two blanks, the name filled to 21 characters, the valuation method
+        auto *list = on<QListWidget>(&dlg, "lstWh");
+        const db::Recordset wh = c().query("SELECT cWhCode, cWhName, cWhValueStyle FROM Warehouse ORDER BY cWhCode");
+        auto &ms = messages::MessageService::instance();
+        for (int i : {0, list->count() - 1}) {
+            const QString name = wh.at(i, 1).toString();
+            EXPECT_EQ(list->item(i)->text(), wh.at(i, 0).toString() + "  " + name.leftJustified(21, QLatin1Char(' ')) +
+                                                 ms.GetGroupText("Qv.ValueStyle", wh.at(i, 2).toString()));
+        }
+        EXPECT_TRUE(list->item(list->count() - 1)->text().contains(longName + ms.GetGroupText("Qv.ValueStyle", wh.at(list->count() - 1, 2).toString())));
+
         auto *from = on<QComboBox>(&dlg, "cboGradeFrom");
         auto *to = on<QComboBox>(&dlg, "cboGradeTo");
         from->setCurrentIndex(2);  // after the last grade: refused, the first grade back
@@ -286,7 +299,9 @@ TEST_F(QcSum, ASummaryThatCannotBeMadeIsSaidSoAndTheDialogStays) {
     EXPECT_TRUE(stayed);
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_EQ(answers.shown()[0].style & 0x70, messages::IconError);
-    EXPECT_FALSE(result() && result()->isVisible());
+    EXPECT_FALSE(result());
+    EXPECT_FALSE(session().blnQcSumInfoOpen);  // the opening window may close
+    EXPECT_EQ(count("Qv_tblRCsetM", "ctblNum = 12"), 0);
 }
 
 TEST_F(QcSum, TheCommercialEditionCaptionsTheLastColumnsAndFormatsOnlyTheAmount) {
