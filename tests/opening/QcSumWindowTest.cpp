@@ -325,3 +325,30 @@ TEST_F(QcSum, TheCommercialEditionCaptionsTheLastColumnsAndFormatsOnlyTheAmount)
     EXPECT_FALSE(g->TextMatrix(r, 12).contains(QLatin1Char(',')));
     EXPECT_DOUBLE_EQ(g->TextMatrix(r, 12).toDouble(), ledgerTotals("0101").second);
 }
+
+TEST_F(QcSum, TheDialogSpeaksTheUsersLanguage) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    auto &ms = messages::MessageService::instance();
+    struct Restore {
+        QString lang = messages::MessageService::instance().language();
+        ~Restore() { messages::MessageService::instance().setLanguage(lang); }
+    } restore;
+    struct Case {
+        const char *lang, *title, *grade;
+    };
+    for (const Case &k : {Case{"en-US", "Open balance collect condition select", "Inventory Grade"},
+                          Case{"zh-TW", "期初匯總條件選擇", "存貨級次"}, Case{"zh-CN", "期初汇总条件选择", "存货级次"}}) {
+        SCOPED_TRACE(k.lang);
+        ms.setLanguage(QString::fromLatin1(k.lang));
+        QString title, grade;
+        onDialog([&](FrmQcSumCon &dlg) {
+            title = dlg.Caption();
+            grade = on<QLabel>(&dlg, "lblGrade")->text();
+            click(&dlg, "cmdCancel");  // the buttons keep their captions
+        });
+        press(w, "Sum");
+        EXPECT_EQ(title, QString::fromUtf8(k.title));
+        EXPECT_EQ(grade, QString::fromUtf8(k.grade));
+    }
+}
