@@ -179,8 +179,12 @@ TEST_F(QcSumStore, NamedUserItemsBecomeColumnsAndAClashSkipsTheRestWithoutStoppi
     EXPECT_EQ(cols.mid(7, 2), (QStringList{"色]\"号", "产地"}));
     const db::Recordset rs = qcsum::GetData(c(), "1", "明细", 2);
     for (const auto &r : rs.rows()) {
-        if (r[3].toString() == "A1") EXPECT_EQ(r[7].toString() + r[8].toString(), "红沪");
-        if (r[0].toInt() < 3) EXPECT_TRUE(r[7].isNull());
+        if (r[3].toString() == "A1") {
+            EXPECT_EQ(r[7].toString() + r[8].toString(), "红沪");
+        }
+        if (r[0].toInt() < 3) {
+            EXPECT_TRUE(r[7].isNull());  // class rows hold no item values
+        }
     }
     QVector<QString> names(17);
     FrmQcSumCon::Instance()->GetInvDefName(names);
