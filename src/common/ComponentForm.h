@@ -35,6 +35,8 @@ public:
     static bool LockHeldByOpenForm(const QString &taskId);
 
 protected:
+    // Loads the window before it shows, for windows that are filled first.
+    void loadNow() { runLoad(); }
     virtual void Form_Load() {}
     // Raising here keeps the window open: the error is shown and the close is refused.
     virtual void Form_Unload() {}

@@ -7,6 +7,7 @@
 #include "ledger/clsPZ.h"
 #include "suite/BusinessComponents.h"
 #include "suite/ClsInterface.h"
+#include "opening/FrmQcSumCon.h"
 #include "vouchers/FrmP.h"
 
 namespace {
@@ -29,6 +30,7 @@ const bool registered = [] {
     add<suite::Account>("ZwERPVO.Account");
     add<suite::ClsInterface>("ZwKjSCSQLForQv.ClsInterface");
     add<ledgerwick::FrmP>("Ledgerwick.FrmP");
+    add<ledgerwick::FrmQcSumConEntry>("Ledgerwick.FrmQcSumCon");
     return true;
 }();
 

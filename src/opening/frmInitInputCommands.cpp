@@ -338,7 +338,7 @@ void frmInitInput::SumCommand() {
         return;
     }
     std::unique_ptr<QObject> dialog = factory.createOwned(cls);
-    dialog->setProperty("intYear", cmbYear_->currentText().trimmed().toInt());
+    dialog->setProperty("iYear", cmbYear_->currentText().trimmed().toInt());
     host::ComponentFactory::invoke(dialog.get(), QStringLiteral("exec"));
 }
 

@@ -6,6 +6,7 @@
 
 #include "controls/PopupMenu.h"
 #include "host/ComponentFactory.h"
+#include "opening/FrmQcSumCon.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ namespace {
 int sumYear = 0;
 class SumDialogStandIn : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int intYear MEMBER year_)
+    Q_PROPERTY(int iYear MEMBER year_)
 public:
     Q_INVOKABLE int exec() {
         sumYear = year_;
@@ -86,16 +87,14 @@ TEST_F(Commands, SortsByTheChosenColumnAsTextOrNumberAndPutsTheTotalsRowLast) {
 TEST_F(Commands, SumHandsTheYearToTheSummaryDialogAndHelpAsksForTheWindowsTopic) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
-    {
-        ScriptedResponder answers;
-        press(w, "Sum");  // no summary dialog in this build: said so
-        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Opening.SumUnavailable"));
-    }
-    host::ComponentFactory::instance().registerClass(QString::fromLatin1(frmInitInput::SumDialogClass),
-                                                     [] { return new SumDialogStandIn; });
+    auto &factory = host::ComponentFactory::instance();
+    const QString cls = QString::fromLatin1(frmInitInput::SumDialogClass);
+    ASSERT_TRUE(factory.isRegistered(cls));  // the summary's dialog
+    factory.registerClass(cls, [] { return new SumDialogStandIn; });
     sumYear = 0;
     press(w, "Sum");
     EXPECT_EQ(sumYear, kYear);
+    factory.registerClass(cls, [] { return new FrmQcSumConEntry; });
     int topic = 0;
     QObject::connect(w, &frmInitInput::helpRequested, [&](int id) { topic = id; });
     press(w, "Help");

@@ -1,0 +1,451 @@
+#include "opening/FrmQcSumCon.h"
+
+#include "common/ErrorBox.h"
+#include "common/Session.h"
+#include "common/YearsAndPeriods.h"
+#include "common/modLookup.h"
+#include "common/modRef.h"
+#include "common/modRights.h"
+#include "common/modWinUtil.h"
+#include "controls/SmallControls.h"
+#include "controls/SuperGrid.h"
+#include "host/HostLogin.h"
+#include "messages/MessageService.h"
+#include "opening/FrmQcSumInfo.h"
+#include "opening/QcSumStore.h"
+#include "options/OptionService.h"
+#include "reference/RefEdit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace ledgerwick {
+
+namespace {
+
+messages::MessageService &ms() { return messages::MessageService::instance(); }
+QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
+const QString kDetail = QStringLiteral("明细");
+const QString kInvWhere = QStringLiteral(" AND bService = 0 AND bInvType = 0");
+
+// Characters the dialog drops with a beep; the boxes refuse < > ' " | & , on their own.
+bool swallowed(QChar ch) { return QStringLiteral("|~[]'@?\"#*").contains(ch); }
+
+struct BusyPointer {
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+QPointer<FrmQcSumCon> FrmQcSumCon::instance_;
+
+FrmQcSumCon *FrmQcSumCon::Instance() {
+    if (!instance_) instance_ = new FrmQcSumCon();
+    return instance_;
+}
+
+int FrmQcSumConEntry::exec() {
+    FrmQcSumCon *dlg = FrmQcSumCon::Instance();
+    dlg->iYear = iYear;
+    dlg->showModal(QApplication::activeWindow());
+    return 0;
+}
+
+FrmQcSumCon::FrmQcSumCon(QWidget *parent) : ComponentForm(QStringLiteral("FrmQcSumCon"), parent) {
+    SetCaption(QStringLiteral("期初汇总条件选择"));
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new controls::ZkCommandButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setCaption(caption);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto label = [this](const char *name, const QString &caption) {
+        auto *l = new controls::ZkLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setCaption(caption);
+        return l;
+    };
+    auto box = [this](const char *name) {
+        auto *b = new reference::RefEdit(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setBadstr(reference::RefEdit::defaultBadstr());
+        b->installEventFilter(this);
+        return b;
+    };
+    auto *frame = new QGroupBox(QStringLiteral("请选择仓库"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame1_ = frame;
+    lstWh_ = new QListWidget(frame);
+    lstWh_->setObjectName(QStringLiteral("lstWh"));
+    lstWh_->setSelectionMode(QAbstractItemView::MultiSelection);
+    cmdSelect_[0] = button("cmdSelect_0", QStringLiteral("全选"));
+    cmdSelect_[1] = button("cmdSelect_1", QStringLiteral("全消"));
+    lblInvCls_ = label("lblInvCls", QStringLiteral("存货分类"));
+    txtInvCls_ = box("txtInvCls");
+    cmdInvCls_ = button("cmdInvCls", QStringLiteral("..."));
+    lblInventory_ = label("lblInventory", QStringLiteral("存货名称"));
+    txtInventoryFrom_ = box("txtInventoryFrom");
+    txtInventoryTo_ = box("txtInventoryTo");
+    cmdInventoryFrom_ = button("cmdInventoryFrom", QStringLiteral("..."));
+    cmdInventoryTo_ = button("cmdInventoryTo", QStringLiteral("..."));
+    lblGrade_ = label("lblGrade", QStringLiteral("存货级次"));
+    cboGradeFrom_ = new QComboBox(this);
+    cboGradeFrom_->setObjectName(QStringLiteral("cboGradeFrom"));
+    cboGradeTo_ = new QComboBox(this);
+    cboGradeTo_->setObjectName(QStringLiteral("cboGradeTo"));
+    cmdDisplay_ = button("cmdDisplay", QStringLiteral("确定"));
+    cmdCancel_ = button("cmdCancel", QStringLiteral("取消"));
+    auto *hook = new QObject(this);
+    hook->setObjectName(QStringLiteral("ZkKeyHookCtrlPre"));
+
+    auto *frameLay = new QVBoxLayout(frame);
+    frameLay->addWidget(lstWh_);
+    auto *selectRow = new QHBoxLayout;
+    selectRow->addStretch(1);
+    selectRow->addWidget(cmdSelect_[0]);
+    selectRow->addWidget(cmdSelect_[1]);
+    frameLay->addLayout(selectRow);
+    auto *grid = new QGridLayout;
+    grid->addWidget(lblInvCls_, 0, 0);
+    grid->addWidget(txtInvCls_, 0, 1, 1, 3);
+    grid->addWidget(cmdInvCls_, 0, 4);
+    grid->addWidget(lblInventory_, 1, 0);
+    grid->addWidget(txtInventoryFrom_, 1, 1);
+    grid->addWidget(cmdInventoryFrom_, 1, 2);
+    grid->addWidget(txtInventoryTo_, 1, 3);
+    grid->addWidget(cmdInventoryTo_, 1, 4);
+    grid->addWidget(lblGrade_, 2, 0);
+    grid->addWidget(cboGradeFrom_, 2, 1);
+    grid->addWidget(cboGradeTo_, 2, 3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdDisplay_);
+    buttons->addWidget(cmdCancel_);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(frame, 1);
+    lay->addLayout(grid);
+    lay->addLayout(buttons);
+    resize(460, 420);
+
+    connect(cmdDisplay_, &QPushButton::clicked, this, [this] { cmdDisplay_Click(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdSelect_[0], &QPushButton::clicked, this, [this] { cmdSelect_Click(0); });
+    connect(cmdSelect_[1], &QPushButton::clicked, this, [this] { cmdSelect_Click(1); });
+    connect(cmdInvCls_, &QPushButton::clicked, this, [this] { cmdInvCls_Click(); });
+    connect(cmdInventoryFrom_, &QPushButton::clicked, this, [this] { cmdInventory_Click(false); });
+    connect(cmdInventoryTo_, &QPushButton::clicked, this, [this] { cmdInventory_Click(true); });
+    connect(cboGradeFrom_, &QComboBox::currentIndexChanged, this, [this](int i) { cboGradeFrom_Click(i); });
+    connect(cboGradeTo_, &QComboBox::currentIndexChanged, this, [this](int i) { cboGradeTo_Click(i); });
+    connect(txtInvCls_, &reference::RefEdit::LostFocus, this, [this](QWidget *next) { checkClassBox(next); });
+    connect(txtInventoryFrom_, &reference::RefEdit::LostFocus, this,
+            [this](QWidget *next) { checkInventoryBox(txtInventoryFrom_, false, next); });
+    connect(txtInventoryTo_, &reference::RefEdit::LostFocus, this,
+            [this](QWidget *next) { checkInventoryBox(txtInventoryTo_, true, next); });
+    // the boxes' own look-up buttons run the same lists as F2
+    connect(txtInvCls_, &reference::RefEdit::LookupRequested, this, [this](bool &handled) {
+        handled = true;
+        cmdInvCls_Click();
+    });
+    connect(txtInventoryFrom_, &reference::RefEdit::LookupRequested, this, [this](bool &handled) {
+        handled = true;
+        cmdInventory_Click(false);
+    });
+    connect(txtInventoryTo_, &reference::RefEdit::LookupRequested, this, [this](bool &handled) {
+        handled = true;
+        cmdInventory_Click(true);
+    });
+}
+
+FrmQcSumCon::~FrmQcSumCon() = default;
+
+// ---- load ------------------------------------------------------------------------------------
+
+void FrmQcSumCon::Form_Load() {
+    Session &s = session();
+    // the summary year's basis: the opening window's year, whose basis the session already holds
+    s.strValueStyle = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), qint16(iYear)).toString();
+    s.strGoodClass = s.option(QStringLiteral("Vx"), QStringLiteral("cGoodClass")).trimmed();
+    s.blnBusiness = s.option(QStringLiteral("Vx"), QStringLiteral("cSysVersion")) == QStringLiteral("商业");
+    grades_ = int(s.strGoodClass.size());
+    editionWord_ = s.blnBusiness ? text("Y6.Qv.DORVEL.00378") : text("Y6.Qv.DORVEL.00164");
+    strWhStyle = s.strValueStyle;
+    frame1_->setProperty("title", text("Y6.Qv.Kovin.00074"));
+
+    lstWh_->clear();
+    const db::Recordset rs = s.db().query(QStringLiteral("SELECT cWhCode, cWhName, cWhValueStyle FROM Warehouse ORDER BY cWhCode"));
+    for (const auto &row : rs.rows()) {
+        const QString code = row.value(0).toString();
+        const QString name = row.value(1).toString();
+        QString line = code + QStringLiteral("  ") + name;
+        if (name.size() < 21) line += QString(21 - name.size(), QLatin1Char(' '));
+        line += ms().GetGroupText(QStringLiteral("Qv.ValueStyle"), row.value(2).toString());
+        auto *item = new QListWidgetItem(line, lstWh_);
+        item->setData(Qt::UserRole, code);
+        item->setData(Qt::UserRole + 1, name);
+        item->setSelected(true);
+    }
+
+    for (QComboBox *cbo : {cboGradeFrom_, cboGradeTo_}) {
+        cbo->clear();
+        for (int g = 1; g <= grades_; ++g) cbo->addItem(QString::number(g));
+        cbo->addItem(ms().GetGroupText(QStringLiteral("Qv.Term"), kDetail));
+        cbo->setCurrentIndex(0);
+    }
+    HideRefButtons();
+
+    for (reference::RefEdit *b : {txtInvCls_, txtInventoryFrom_, txtInventoryTo_}) {
+        b->clear();
+        b->setStyle(1);
+        b->Bind(b == txtInvCls_ ? QStringLiteral("inventoryClass_vx") : QStringLiteral("inventory_vx"), s.dbPtr());
+    }
+
+    const QString lang = ms().language();
+    if (lang == QStringLiteral("zh-TW")) {
+        SetCaption(QStringLiteral("期初匯總條件選擇"));
+        lblInvCls_->setCaption(QStringLiteral("存貨分類"));
+        lblInventory_->setCaption(QStringLiteral("存貨名稱"));
+        lblGrade_->setCaption(QStringLiteral("存貨級次"));
+    } else if (lang == QStringLiteral("en-US")) {
+        SetCaption(QStringLiteral("Open balance collect condition select"));
+        lblInvCls_->setCaption(QStringLiteral("Inventory Class"));
+        lblInventory_->setCaption(QStringLiteral("Inventory Name"));
+        lblGrade_->setCaption(QStringLiteral("Inventory Grade"));
+    }
+}
+
+void FrmQcSumCon::HideRefButtons() {
+    for (controls::ZkCommandButton *b : {cmdInvCls_, cmdInventoryFrom_, cmdInventoryTo_}) b->setVisible(false);
+}
+
+void FrmQcSumCon::presetGrades(int from, int to) {
+    presetFrom_ = from;
+    presetTo_ = to;
+}
+
+void FrmQcSumCon::showModal(QWidget *owner) {
+    if (owner) setParent(owner, windowFlags() | Qt::Dialog);
+    setWindowModality(Qt::ApplicationModal);
+    loadNow();
+    if (presetFrom_ >= 0 && presetTo_ >= 0) {
+        invGradeFrom = presetFrom_;
+        invGradeTo = presetTo_;
+        cboGradeTo_->setCurrentIndex(presetTo_);
+        cboGradeFrom_->setCurrentIndex(presetFrom_);
+        presetFrom_ = presetTo_ = -1;
+    }
+    exec();
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+void FrmQcSumCon::warn(const QString &t) { ms().ShowBox(t, messages::IconWarning, Caption(), this); }
+
+void FrmQcSumCon::cmdSelect_Click(int index) {
+    for (int i = 0; i < lstWh_->count(); ++i) lstWh_->item(i)->setSelected(index == 0);
+    HideRefButtons();
+}
+
+void FrmQcSumCon::cmdDisplay_Click() {
+    QStringList codes, names;
+    for (int i = 0; i < lstWh_->count(); ++i) {
+        if (!lstWh_->item(i)->isSelected()) continue;
+        codes << lstWh_->item(i)->data(Qt::UserRole).toString();
+        names << lstWh_->item(i)->data(Qt::UserRole + 1).toString();
+    }
+    if (codes.isEmpty()) {
+        warn(text("Y6.Qv.Kovin.00066"));
+        lstWh_->setFocus();
+        return;
+    }
+    try {
+        Session &s = session();
+        FrmQcSumInfo *info = FrmQcSumInfo::Instance();
+        // while the values go over, the window's grade lists read nothing
+        info->bFirstShow = true;
+        info->setGrades(grades_);
+        info->setWarehouseNames(names);
+        info->InvGradeF = ms().GroupEntry(QStringLiteral("Qv.Term"), cboGradeFrom_->currentText());
+        info->InvGradeT = ms().GroupEntry(QStringLiteral("Qv.Term"), cboGradeTo_->currentText());
+        info->invGradeFrom = cboGradeFrom_->currentIndex();
+        info->invGradeTo = cboGradeTo_->currentIndex();
+        info->iYear = iYear;
+        info->Load();
+        info->bFirstShow = true;
+        {
+            BusyPointer busy;
+            qcsum::Conditions cond;
+            cond.year = iYear;
+            cond.warehouses = codes;
+            cond.classCode = txtInvCls_->text();
+            cond.invFrom = txtInventoryFrom_->text();
+            cond.invTo = txtInventoryTo_->text();
+            const int quanDec = s.option(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).trimmed().toInt();
+            const int priceDec = s.option(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).trimmed().toInt();
+            qcsum::BuildSumTables(s.db(), cond, s.strGoodClass, quanDec, priceDec);
+            // a summary that cannot be read is said so here, not shown as an empty window
+            info->GetData();
+        }
+        info->Grid()->setRedraw(true);
+        info->SetTableHead();
+        info->bFirstShow = false;
+    } catch (const std::exception &e) {
+        if (FrmQcSumInfo::isOpen()) {
+            FrmQcSumInfo *info = FrmQcSumInfo::Instance();
+            info->bFirstShow = false;
+            // a window loaded for this display only would keep the opening window from closing
+            if (!info->isVisible()) {
+                info->Discard();
+            } else {
+                // the rows of the last summary are gone with its tables
+                info->Grid()->setRows(1);
+                info->Grid()->setRedraw(true);
+            }
+        }
+        ShowErrorBox(e, this);
+        return;
+    }
+    hide();
+    FrmQcSumInfo *info = FrmQcSumInfo::Instance();
+    if (info->isVisible()) {
+        info->raise();
+        info->activateWindow();
+    } else {
+        ComponentForm *form = info;
+        ShowInHostFrame(form, true);
+    }
+    close();
+}
+
+void FrmQcSumCon::cmdCancel_Click() {
+    blnOk_ = false;
+    close();
+}
+
+void FrmQcSumCon::closeEvent(QCloseEvent *e) {
+    blnOk_ = false;
+    ComponentForm::closeEvent(e);
+}
+
+void FrmQcSumCon::ExitForm(int &, int &) { close(); }
+
+void FrmQcSumCon::cmdInvCls_Click() { ShowRefByKind(txtInvCls_, QStringLiteral("存货分类"), QString()); }
+
+void FrmQcSumCon::cmdInventory_Click(bool upper) {
+    ShowRefByKind(upper ? txtInventoryTo_ : txtInventoryFrom_, QStringLiteral("存货"), txtInvCls_->text().trimmed());
+}
+
+void FrmQcSumCon::cboGradeFrom_Click(int index) {
+    if (index < 0) return;
+    if (index > invGradeTo) {
+        warn(text("Y6.Qv.Kovin.00236"));
+        cboGradeFrom_->setCurrentIndex(invGradeFrom);
+        return;
+    }
+    invGradeFrom = index;
+}
+
+void FrmQcSumCon::cboGradeTo_Click(int index) {
+    if (index < 0) return;
+    if (index < invGradeFrom) {
+        warn(text("Y6.Qv.Kovin.00237"));
+        cboGradeTo_->setCurrentIndex(invGradeTo);
+        return;
+    }
+    invGradeTo = index;
+}
+
+// ---- box checks ------------------------------------------------------------------------------
+
+void FrmQcSumCon::checkClassBox(QWidget *next) {
+    if (checking_ || !isVisible() || next == cmdCancel_ || next == cmdInvCls_) return;
+    checking_ = true;
+    txtInvCls_->setText(txtInvCls_->text().trimmed());
+    if (!CheckCodeName(txtInvCls_, QStringLiteral("cInvCCode"), QStringLiteral("cInvCName"), QStringLiteral("InventoryClass"))) {
+        warn(editionWord_ + text("Y6.Qv.Kovin.00083"));
+        txtInvCls_->clear();
+        txtInvCls_->setFocus();
+    }
+    checking_ = false;
+}
+
+void FrmQcSumCon::checkInventoryBox(reference::RefEdit *box, bool upper, QWidget *next) {
+    if (checking_ || !isVisible() || next == cmdCancel_) return;
+    checking_ = true;
+    box->setText(box->text().trimmed());
+    if (!CheckCodeName(box, QStringLiteral("cInvCode"), QStringLiteral("cInvName"), QStringLiteral("Inventory"), QStringLiteral("cInvCCode"),
+                       QStringLiteral("InventoryClass"), txtInvCls_->text(), kInvWhere)) {
+        warn(editionWord_ + text(upper ? "Y6.Qv.Kovin.00087" : "Y6.Qv.Kovin.00084"));
+        box->setFocus();
+    } else {
+        QString code = box->text();
+        bool right = true;
+        try {
+            right = CheckCodeRight(code, QStringLiteral("存货"), false);
+        } catch (const std::exception &e) {
+            ShowErrorBox(e, this);
+            right = false;
+        }
+        if (!right) {
+            warn(text("Y6.Qv.Kovin.00086"));
+            box->clear();
+            box->setFocus();
+        }
+    }
+    checking_ = false;
+}
+
+bool FrmQcSumCon::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress) return ComponentForm::eventFilter(watched, event);
+    auto *ke = static_cast<QKeyEvent *>(event);
+    const QString t = ke->text();
+    if (t.size() == 1 && swallowed(t.at(0))) {
+        ms().Beep();
+        return true;
+    }
+    switch (ke->key()) {
+    case Qt::Key_F2:
+        if (watched == txtInvCls_) cmdInvCls_Click();
+        else if (watched == txtInventoryFrom_) cmdInventory_Click(false);
+        else if (watched == txtInventoryTo_) cmdInventory_Click(true);
+        return true;
+    case Qt::Key_F9:
+        ShowCalculator(watched, width() * 15, height() * 15);
+        return true;
+    default: break;
+    }
+    return ComponentForm::eventFilter(watched, event);
+}
+
+// ---- what the result window asks ---------------------------------------------------------------
+
+void FrmQcSumCon::GetData() { FrmQcSumInfo::Instance()->GetData(); }
+void FrmQcSumCon::DataConvert() { FrmQcSumInfo::Instance()->DataConvert(); }
+QString FrmQcSumCon::DispStyle() { return FrmQcSumInfo::Instance()->DispStyle(); }
+
+QVariant FrmQcSumCon::GetInvDefName(QVector<QString> &names) {
+    const qcsum::DefNames read = qcsum::ReadInvDefNames(session().db());
+    if (names.size() < 17) names.resize(17);
+    for (int i = 1; i <= 16; ++i)
+        if (!read[i].isEmpty()) names[i] = read[i];
+    return {};
+}
+
+bool FrmQcSumCon::CheckCodeName(QObject *box, const QString &sCField, const QString &sNField, const QString &sTable,
+                                const QString &sRefField, const QString &sRefTable, const QString &sRefValue, const QString &sWhere) {
+    return CheckCodeOrName(box, sCField, sNField, sTable, sRefField, sRefTable, sRefValue, sWhere);
+}
+
+QString FrmQcSumCon::RePlaceStrForIIF(const QString &str) { return ReplaceIIFWithCase(str); }
+QVariant FrmQcSumCon::vFldValue(const QVariant &vValue, bool bNum) { return NullToBlank(vValue, bNum); }
+QString FrmQcSumCon::GetStringItem(const QString &SString, int iNo, QString sSep) { return qcsum::GetStringItem(SString, iNo, sSep); }
+bool FrmQcSumCon::CodeInStr(const QString &strSource, const QString &strSub) { return qcsum::CodeInStr(strSource, strSub); }
+
+} // namespace ledgerwick

@@ -1,0 +1,234 @@
+#include "opening/QcSumStore.h"
+
+#include "common/Session.h"
+#include "common/modRef.h"
+#include "common/modRights.h"
+#include "db/Catalog.h"
+#include "db/DbError.h"
+#include "opening/QcChecks.h"
+#include "options/OptionService.h"
+
+#include <QLocale>
+
+namespace qcsum {
+
+namespace {
+
+const QString kDetail = QStringLiteral("明细");
+
+// Types of the inventory's user-defined columns, by item number.
+QString defineType(int i) {
+    if (i == 11 || i == 12) return QStringLiteral("INTEGER");
+    if (i == 13 || i == 14) return QStringLiteral("DOUBLE PRECISION");
+    if (i == 15 || i == 16) return QStringLiteral("DATE");
+    return QStringLiteral("TEXT");
+}
+
+// A name as a quoted identifier: the summary's user-defined columns bear the item names.
+QString quoted(const QString &name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString num(int n) { return QString::number(n); }
+
+// Quantity and unit-cost texts as the summary stores them: rounded, without leading blanks.
+QString asText(const QString &expr, int decimals) {
+    return QStringLiteral("ltrim(str(%1, 20, %2))").arg(expr, num(decimals));
+}
+
+const QString kQtySum = QStringLiteral("sum(CAST(COALESCE(t.iJCQuantity, '0') AS NUMERIC))");
+const QString kMoneySum = QStringLiteral("sum(COALESCE(t.iJCMoney, 0))");
+
+// quantity, unit cost and amount of a group of QCSumTemp1 rows
+QString sums(int quanDec, int priceDec) {
+    const QString unitCost = QStringLiteral("CASE WHEN %1 = 0 THEN 0 ELSE CAST(%2 AS DOUBLE PRECISION) / CAST(%1 AS DOUBLE PRECISION) END")
+                                 .arg(kQtySum, kMoneySum);
+    return asText(kQtySum, quanDec) + QStringLiteral(", ") + asText(unitCost, priceDec) + QStringLiteral(", round(") + kMoneySum +
+           QStringLiteral(", 2)");
+}
+
+} // namespace
+
+DefNames ReadInvDefNames(db::Connection &c) {
+    DefNames names(17);
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cItem, cItemName FROM UserDef WHERE cClass = ? AND cItem LIKE ? "
+                                                    "AND COALESCE(cItemName, '') <> ''"),
+                                     {QStringLiteral("存货"), QStringLiteral("自定义项%")});
+    const QString prefix = QStringLiteral("自定义项");
+    for (const auto &row : rs.rows()) {
+        bool ok = false;
+        const int i = row.value(0).toString().mid(prefix.size()).trimmed().toInt(&ok);
+        if (ok && i >= 1 && i <= 16) names[i] = row.value(1).toString();
+    }
+    return names;
+}
+
+int NamedCount(const DefNames &names) {
+    int n = 0;
+    for (int i = 1; i < names.size(); ++i)
+        if (!names[i].isEmpty()) ++n;
+    return n;
+}
+
+QString TableName(const QString &base) { return ledgerwick::SessionTableName(base); }
+
+Where BuildSumWhere(const Conditions &cond) {
+    Where w;
+    auto add = [&w](const QString &sql, const db::Params &values = {}) {
+        if (!w.sql.isEmpty()) w.sql += QStringLiteral(" AND ");
+        w.sql += sql;
+        w.values += values;
+    };
+    // the ticked warehouses hold under every costing basis: the result names them
+    if (!cond.warehouses.isEmpty()) {
+        QStringList marks;
+        db::Params values;
+        for (const QString &code : cond.warehouses) {
+            marks << QStringLiteral("?");
+            values << code;
+        }
+        add(QStringLiteral("q.cWhCode IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values);
+    }
+    const QString cls = cond.classCode.trimmed();
+    if (!cls.isEmpty()) add(QStringLiteral("i.cInvCCode LIKE ? ESCAPE '\\'"), {ledgerwick::likeStartsWith(cls)});
+    if (!cond.invFrom.trimmed().isEmpty()) add(QStringLiteral("q.cInvCode >= ?"), {cond.invFrom.trimmed()});
+    if (!cond.invTo.trimmed().isEmpty()) add(QStringLiteral("q.cInvCode <= ?"), {cond.invTo.trimmed()});
+    for (const auto &[field, kind] : {std::pair{"q.cWhCode", "仓库"}, std::pair{"q.cAccDep", "部门"}, std::pair{"i.iid", "存货"}}) {
+        const ledgerwick::SqlCondition r = ledgerwick::GetRightWhere(QString::fromUtf8(field), QString::fromUtf8(kind), false);
+        if (!r.isEmpty()) add(r.sql, r.values);
+    }
+    return w;
+}
+
+BuildResult BuildSumTables(db::Connection &c, const Conditions &cond, const QString &goodClass, int quanDec, int priceDec) {
+    BuildResult result;
+    const int grades = int(goodClass.size());
+    const QString t1 = TableName(QStringLiteral("QCSumTemp1"));
+    const QString gj = TableName(QStringLiteral("QCSumTempGJ"));
+    db::requirePlainIdentifier(t1);
+    db::requirePlainIdentifier(gj);
+    // each statement stands alone: a failing one is undone and skipped
+    auto run = [&](const QString &sql, const db::Params &values = {}) {
+        db::DbError err(db::DbError::Kind::Usage, QString());
+        if (!c.tryInSavepoint([&] { c.execute(sql, values); }, &err)) result.failures << err.what();
+    };
+    for (const QString &base : {QStringLiteral("QCSumTemp1"), QStringLiteral("QCSumTemp2"), QStringLiteral("QCSumTempGJ")}) {
+        db::DbError err(db::DbError::Kind::Usage, QString());
+        if (!c.tryInSavepoint([&] { db::dropTableIfExists(c, TableName(base)); }, &err)) result.failures << err.what();
+    }
+
+    const DefNames names = ReadInvDefNames(c);
+    QString defCols, defDdl, defSelect, gjDefCols, gjDdl;
+    for (int i = 1; i <= 16; ++i) {
+        if (names[i].isEmpty()) continue;
+        const QString col = QStringLiteral("cInvDefine") + num(i);
+        defCols += QStringLiteral(", ") + col;
+        defDdl += QStringLiteral(", ") + col + QLatin1Char(' ') + defineType(i);
+        defSelect += QStringLiteral(", i.") + col;
+        gjDefCols += QStringLiteral(", ") + quoted(names[i]);
+        gjDdl += QStringLiteral(", ") + quoted(names[i]) + QLatin1Char(' ') + defineType(i);
+    }
+    const QString valueDdl = QStringLiteral(", iJCQuantity TEXT, iJCCost TEXT, iJCMoney NUMERIC(34,2), iJHCost TEXT, iJHMoney NUMERIC(34,2))");
+    const QString valueCols = QStringLiteral(", iJCQuantity, iJCCost, iJCMoney, iJHCost, iJHMoney)");
+
+    // the year's opening rows that pass the conditions
+    run(QStringLiteral("CREATE TABLE ") + t1 +
+        QStringLiteral(" (AutoID BIGINT, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") +
+        defDdl + valueDdl);
+    const Where where = BuildSumWhere(cond);
+    // one planned price per ledger row, the most specific that matches, so that no row counts twice
+    const QString plan = ledgerwick::qc::plannedCostExpr(QStringLiteral("q"));
+    db::Params values = where.values;
+    values << QStringLiteral("34") << cond.year;
+    run(QStringLiteral("INSERT INTO ") + t1 + QStringLiteral(" (AutoID, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit") +
+            defCols + valueCols + QStringLiteral(" SELECT q.AutoID, c.cInvCCode, c.cInvCName, q.cInvCode, i.cInvName, i.cInvStd, u.cComUnitName") +
+            defSelect + QStringLiteral(", ") + asText(QStringLiteral("COALESCE(q.iAInQuantity, 0)"), quanDec) + QStringLiteral(", ") +
+            asText(QStringLiteral("CAST(0 AS NUMERIC)"), priceDec) +
+            QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2) + round(COALESCE(q.iDebitDifCost, 0), 2) - round(COALESCE(q.iCreditDifCost, 0), 2), ") +
+            asText(plan, priceDec) + QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2)") +
+            QStringLiteral(" FROM Qv_Subsidiary q LEFT JOIN Inventory i ON q.cInvCode = i.cInvCode "
+                           "LEFT JOIN ComputationUnit u ON i.cComunitCode = u.cComunitCode "
+                           "LEFT JOIN InventoryClass c ON i.cInvCCode = c.cInvCCode WHERE ") +
+            (where.sql.isEmpty() ? QString() : where.sql + QStringLiteral(" AND ")) + QStringLiteral("q.cVouType = ? AND q.iYear = ?"),
+        values);
+
+    // item rows at grade G + 1
+    run(QStringLiteral("CREATE TABLE ") + gj +
+        QStringLiteral(" (grade INTEGER, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") + gjDdl +
+        valueDdl);
+    const QString gjCols = QStringLiteral(" (grade, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit");
+    const QString groupCols = QStringLiteral("t.cInvCCode, t.cInvCName, t.cInvCode, t.cInvName, t.cInvStd, t.cInvM_Unit");
+    QString tDefCols = defCols;
+    tDefCols.replace(QStringLiteral(", cInvDefine"), QStringLiteral(", t.cInvDefine"));
+    run(QStringLiteral("INSERT INTO ") + gj + gjCols + gjDefCols + valueCols + QStringLiteral(" SELECT ") + num(grades + 1) +
+        QStringLiteral(", ") + groupCols + tDefCols + QStringLiteral(", ") + sums(quanDec, priceDec) + QStringLiteral(", ") +
+        asText(QStringLiteral("avg(CAST(COALESCE(t.iJHCost, '0') AS NUMERIC))"), priceDec) +
+        QStringLiteral(", round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 + QStringLiteral(" t GROUP BY ") + groupCols + tDefCols);
+
+    // class rows: each grade sums the opening rows of its classes' subtrees
+    for (int g = grades; g >= 1; --g) {
+        const int len = options::OptionService::CodeLengthOfScheme(goodClass.left(g));
+        run(QStringLiteral("INSERT INTO ") + gj + gjCols + valueCols + QStringLiteral(" SELECT ") + num(g) +
+            QStringLiteral(", c.cInvCCode, c.cInvCName, '', '', '', '', ") + sums(quanDec, priceDec) +
+            QStringLiteral(", '', round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 +
+            QStringLiteral(" t INNER JOIN InventoryClass c ON c.cInvCCode = substr(t.cInvCCode, 1, ") + num(len) +
+            QStringLiteral(") WHERE c.iInvCGrade = ") + num(g) + QStringLiteral(" GROUP BY c.cInvCCode, c.cInvCName"));
+    }
+    return result;
+}
+
+QString DispStyle(const QString &gradeFrom, const QString &gradeTo) {
+    if (gradeFrom == kDetail && gradeTo == kDetail) return kDetail;
+    if (gradeTo == kDetail) return QStringLiteral("级次明细");
+    return QStringLiteral("级次");
+}
+
+db::Recordset GetData(db::Connection &c, const QString &gradeFrom, const QString &gradeTo, int grades) {
+    auto bound = [grades](const QString &term) {
+        if (term.isEmpty() || term == kDetail) return grades + 1;
+        bool ok = false;
+        const int g = term.trimmed().toInt(&ok);
+        if (!ok) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("grade: ") + term);
+        return g;
+    };
+    const int from = bound(gradeFrom), to = bound(gradeTo);
+    const QString gj = TableName(QStringLiteral("QCSumTempGJ"));
+    db::requirePlainIdentifier(gj);
+    QString sql = QStringLiteral("SELECT * FROM ") + gj;
+    db::Params values;
+    if (from <= to) {
+        sql += QStringLiteral(" WHERE grade BETWEEN ? AND ?");
+        values << from << to;
+    }
+    sql += QStringLiteral(" ORDER BY cInvCCode NULLS FIRST, grade, cInvCode");
+    return c.query(sql, values);
+}
+
+QString GetStringItem(const QString &text, int iNo, QString sep) {
+    if (sep.isEmpty()) sep = QStringLiteral(" ");
+    QString s = text;
+    for (int n = 0; n < iNo; ++n) {
+        const qsizetype k = s.indexOf(sep);
+        if (k < 0) continue;
+        s = s.mid(k + 1);
+        qsizetype lead = 0;
+        while (lead < s.size() && s.at(lead) == QLatin1Char(' ')) ++lead;
+        s = s.mid(lead);
+    }
+    const qsizetype k = s.indexOf(sep);
+    return k < 0 ? s : s.left(k).trimmed();
+}
+
+bool CodeInStr(const QString &strSource, const QString &strSub) { return strSource.split(QLatin1Char(',')).contains(strSub); }
+
+QString FormatMoney(const QVariant &value) {
+    bool ok = false;
+    const double v = value.toString().trimmed().toDouble(&ok);
+    if (!ok) return value.toString();
+    static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    return grouped.toString(v, 'f', 2);
+}
+
+} // namespace qcsum
