@@ -228,6 +228,19 @@ protected:
         QTest::keyClick(g, Qt::Key_F2);
         QCoreApplication::processEvents();
     }
+    // Enter opens the editor, the text is typed, F2 opens the cell's list over it.
+    void typeThenF2(int row, int col, const QString &t) {
+        g->setRow(row);
+        g->setCol(col);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << "no editor on column " << col;
+        ed->selectAll();
+        typeText(ed, t);
+        QTest::keyClick(ed, Qt::Key_F2);
+        QCoreApplication::processEvents();
+    }
     QString cell(int row, int col) const { return g->TextMatrix(row, col); }
     QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
 
@@ -451,7 +464,7 @@ TEST_F(InitInputItemCells, ADepartmentWithoutTheRightIsEmptied) {
     EXPECT_EQ(cell(1, 47), "");
 }
 
-TEST_F(InitInputItemCells, DISABLED_ItemClassAndItsItem) {
+TEST_F(InitInputItemCells, ItemClassAndItsItem) {
     ASSERT_TRUE(open("01"));
     ScriptedResponder answers;
     ScriptedChooser chooser;
@@ -494,10 +507,14 @@ TEST_F(InitInputItemCells, DISABLED_ItemClassAndItsItem) {
     EXPECT_EQ(cell(1, 53), "项目管理");
     EXPECT_EQ(cell(1, 54), "");  // cleared whatever the class cell decided
 
-    // a class whose items are the inventories, picked from the class cell's list
+    // a class whose items are the inventories, picked from the class cell's list: the list
+    // searches what is typed over the stored class
     answers.clear();
     chooser.pick("10");
-    pickWithF2(1, 52);
+    typeThenF2(1, 52, "1");
+    ASSERT_EQ(chooser.shown().size(), 2);
+    EXPECT_EQ(chooser.shown()[1].codes, QStringList({"10"}));
+    EXPECT_FALSE(g->editorWidget());
     EXPECT_EQ(cell(1, 52), "10");
     EXPECT_EQ(cell(1, 53), "存货项目");
     type(1, 54, "0101002");

@@ -432,19 +432,22 @@ TEST_F(InitInputRowEdit, SaveRunsTheCheckAndKeepsTheGridUnsavedWhenItFails) {
 
 // ---- the multi-select fill -------------------------------------------------------------------
 
-TEST_F(InitInputRowEdit, DISABLED_TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
+TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
     // a code another one begins with, and one without a valuation method
     c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode, cValueType) VALUES ('01010011', '薄钢板', '0101', '01', '全月平均法')");
     c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode) VALUES ('0101005', '试样', '0101', '01')");
-    frmInitInput *w = open("01");
+    // a warehouse without opening rows yet: its grid has never been painted
+    c().execute("DELETE FROM Qv_Subsidiary WHERE cWhCode = '02'");
+    frmInitInput *w = open("02");
     ASSERT_TRUE(w);
     controls::SuperGrid *g = w->Grid();
+    ASSERT_EQ(g->Rows(), 1);
     ScriptedResponder answers;
     ScriptedChooser chooser;
     auto rights = rightsAllBut("0101003");
 
-    // into an empty grid: refused rows go, the method-less one is named and kept unpainted
-    g->setRows(1);
+    // into an empty grid: refused rows go, the method-less one is named and kept unpainted; a
+    // code marked twice in the list is still one row of its result
     session().blnEdited = false;
     chooser.pickMany({"0101001", "0101002", "0101003", "0101005", "0102003", "0101002"});
     chooser.cancel();  // the list the code 0101001 opens (01010011 begins so too)
@@ -455,7 +458,7 @@ TEST_F(InitInputRowEdit, DISABLED_TheMultiSelectFillAddsTheAcceptedInventoriesAb
     EXPECT_FALSE(offered.contains("0901001"));  // service
     EXPECT_FALSE(offered.contains("0101009"));  // ended
     EXPECT_EQ(chooser.shown()[1].codes, QStringList({"0101001", "01010011"}));
-    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "0101002", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", msg("Y6.Qv.Kovin.00500")}));
     EXPECT_EQ(g->TextMatrix(1, 2), "圆钢");
     QStringList texts;
     for (const auto &s : answers.shown()) texts << s.text;
@@ -466,22 +469,25 @@ TEST_F(InitInputRowEdit, DISABLED_TheMultiSelectFillAddsTheAcceptedInventoriesAb
     EXPECT_EQ(g->cellBackColor(1, qc::ColUnitCost), qc::kWhite);
     EXPECT_EQ(g->cellBackColor(3, qc::ColUnitCost), qc::kGrey);    // planned by its own method
     EXPECT_EQ(g->cellBackColor(3, qc::ColAmount), qc::kGrey);
-    for (int col = 0; col < g->Cols(); ++col) ASSERT_EQ(g->cellBackColor(5, col), qc::kGrey) << col;
+    for (int col = 0; col < g->Cols(); ++col) ASSERT_EQ(g->cellBackColor(4, col), qc::kGrey) << col;
+    EXPECT_EQ(g->Col(), 0);
     g->setRow(1);
     g->setCol(qc::ColAmount);
     EXPECT_EQ(g->CellAlignment(), 7);
-    EXPECT_EQ(g->Col(), 0);
+    g->setRow(g->Rows() - 1);  // a filled row without figures could not be left for the next fill
     EXPECT_TRUE(session().blnEdited);
-    EXPECT_EQ(session().strValueType, "全月平均法");
-    EXPECT_EQ(w->unsavedRowCount(), 4);
+    EXPECT_EQ(session().strValueType, "计划价法");
+    EXPECT_EQ(w->unsavedRowCount(), 3);
 
-    // rows exist: new rows above the totals row; a method-less one goes without a word
+    // rows exist: new rows above the totals row, one already in the grid once more; a refused
+    // one goes after its message, a method-less one without a word
     answers.clear();
-    chooser.pickMany({"0101001", "0101005", "0302001"}).pick("01010011");
+    chooser.pickMany({"0101001", "0101002", "0101003", "0101005", "0302001"}).pick("01010011");
     fill(w);
-    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
-    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "0101002", "01010011", "0302001", msg("Y6.Qv.Kovin.00500")}));
-    EXPECT_EQ(g->TextMatrix(g->Rows() - 1, qc::ColInvCode), msg("Y6.Qv.Kovin.00500"));
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00635"));
+    EXPECT_EQ(answers.shown().size(), 1) << answers.lastText().toStdString();
+    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "01010011", "0101002", "0302001", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(g->TextMatrix(5, 2), "圆钢");
     EXPECT_EQ(w->unsavedRowCount(), 6);
 
     // the list closed without a choice: nothing added, the grid back at its first column
