@@ -1,32 +1,15 @@
 // The opening window's rows added and deleted as a clerk does on the demo account (boxes
 // answered, rights refused, a statement failing half-way), Save's whole-grid check, and the
 // multi-select inventory list filling the grid.
-#include "TestDb.h"
-#include "TestForms.h"
-#include "TestSession.h"
-#include "TestUi.h"
 #include "Failpoint.h"
+#include "OpeningWindowFixture.h"
 
-#include "apps/cli/InitDb.h"
-#include "common/ComponentForm.h"
-#include "common/Session.h"
 #include "controls/SmallControls.h"
-#include "controls/SuperGrid.h"
-#include "dispatch/clsProductFacade.h"
-#include "host/HostBusiness.h"
-#include "host/HostLogin.h"
-#include "host/Users.h"
-#include "messages/MessageService.h"
 #include "opening/QcGrid.h"
 #include "opening/QcRowEdit.h"
-#include "opening/frmInitInput.h"
 #include "reference/InventoryReference.h"
 #include "reference/PickDialog.h"
 
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QLineEdit>
 #include <QScrollBar>
 
 using namespace ledgerwick;
@@ -35,78 +18,14 @@ using reference::ScriptedChooser;
 
 namespace {
 
-constexpr int kYear = 2024;
-const QString kAcc = QStringLiteral("001");
+using openingtest::kYear;
 
-class InitInputRowEdit : public ::testing::Test {
+class InitInputRowEdit : public openingtest::OpeningWindow {
 protected:
-    void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
-        setOption("Qv", "dQvStartDate", "2024-01-01");
-        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
-    }
-    void TearDown() override {
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *w = qobject_cast<frmInitInput *>(f)) w->Grid()->setRows(1);
-        ScriptedResponder closing;
-        testsession::closeAllForms();
-        ResetSession();
-    }
-    db::Connection &c() { return *d.conn; }
-    void setOption(const char *module, const char *name, const QVariant &value) {
-        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name)});
-        c().execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name), value});
-    }
-    frmInitInput *open(const char *warehouse) {
-        login = std::make_shared<host::HostLogin>();
-        EXPECT_TRUE(login->Login(kAcc, QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"), QDate(kYear, 3, 15), d.url))
-            << login->LastError().toStdString();
-        business = std::make_shared<host::HostBusiness>(login, &frame);
-        facade = std::make_unique<clsProductFacade>();
-        facade->setBusiness(business);
-        EXPECT_TRUE(facade->ILoginable_Login());
-        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
-        frmInitInput *w = nullptr;
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *x = qobject_cast<frmInitInput *>(f)) w = x;
-        if (!w || !warehouse) return w;
-        choose(w, warehouse);
-        return w;
-    }
-    void choose(frmInitInput *w, const char *warehouse) {
-        auto *cbo = w->findChild<QComboBox *>(QStringLiteral("cboWh"));
-        const QString code = QString::fromLatin1(warehouse);
-        int i = 0;
-        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
-        ASSERT_LT(i, cbo->count());
-        cbo->setCurrentIndex(i);
-        emit cbo->activated(i);
-    }
-    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
-        g->setRow(row);
-        g->setCol(col);
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
-        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
-        ASSERT_TRUE(ed) << "no editor on column " << col;
-        ed->selectAll();
-        typeText(ed, t);
-        QTest::keyClick(ed, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+    frmInitInput *open(const char *warehouse) { return openAt(warehouse); }
+    void choose(frmInitInput *w, const char *warehouse) { chooseWarehouse(w, QString::fromLatin1(warehouse)); }
     QString rowMsg(const char *key, int row, const QString &inv, const QString &why) {
         return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), {QString::number(row), inv, why});
-    }
-    QStringList column(controls::SuperGrid *g, int col) {
-        QStringList out;
-        for (int r = 1; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
-        return out;
     }
     int stored(const QString &inv) {
         return testdb::count(c(), "Qv_Subsidiary", "cVouType = '34' AND iMonth = 0 AND cInvCode = ?", {inv});
@@ -134,12 +53,6 @@ protected:
         ASSERT_TRUE(w->objInvRef->Show(session().db(), 1, {QDate(kYear, 3, 15)})) << w->objInvRef->lastError().toStdString();
         w->FillReturn();
     }
-
-    testdb::Database d;
-    std::shared_ptr<host::HostLogin> login;
-    std::shared_ptr<host::HostBusiness> business;
-    std::unique_ptr<clsProductFacade> facade;
-    testsession::TestFrame frame;
 };
 
 // ---- adding ----------------------------------------------------------------------------------
