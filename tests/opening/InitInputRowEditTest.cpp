@@ -128,7 +128,9 @@ TEST_F(InitInputRowEdit, DeleteTheCurrentRowAsksAndTakesItsStoredRowAndItsDiffer
 
     g->setRow(2);
     answers.answer(messages::AnswerCancel);
+    session().blnEdited = false;
     w->mnuDelete_Click();
+    EXPECT_FALSE(session().blnEdited);  // nothing deleted: the grid is as saved as it was
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00573"));
     EXPECT_EQ(answers.shown()[0].style, 33);
@@ -186,7 +188,9 @@ TEST_F(InitInputRowEdit, DeleteSelectedOrAllStopsAtTheFirstRefusedRowAndSaysWhic
     // no write right on row 2's inventory: row 3 goes, row 2 is named, row 1 is not visited
     auto rights = rightsAllBut("0101002");
     answers.clear();
+    session().blnEdited = false;
     w->DeleteAllRows("deleteall");
+    EXPECT_TRUE(session().blnEdited);  // row 3 went
     ASSERT_EQ(answers.shown().size(), 2);
     EXPECT_EQ(answers.lastText(), rowMsg("Y6.Qv.Opening.Row.DeleteRefused", 2, "0101002", msg("Y6.Qv.Kovin.00575")));
     EXPECT_EQ(column(g, 1), QStringList({"0101001", "0101002", msg("Y6.Qv.Kovin.00500")}));
@@ -197,10 +201,12 @@ TEST_F(InitInputRowEdit, DeleteSelectedOrAllStopsAtTheFirstRefusedRowAndSaysWhic
     rights->granted.remove("department/05/W");
     rights->granted << "inventory/0101002/W";
     answers.clear();
+    session().blnEdited = false;
     g->setRow(1);
     w->mnuDelete_Click();
     EXPECT_EQ(answers.lastText(), rowMsg("Y6.Qv.Opening.Row.DeleteRefused", 1, "0101001", msg("Y6.Qv.Kovin.00577")));
     EXPECT_EQ(g->Rows(), 4);
+    EXPECT_FALSE(session().blnEdited);
 
     // a selection from row 1 into the totals row: both data rows go, after one question
     rights->granted << "department/05/W";
@@ -225,6 +231,7 @@ TEST_F(InitInputRowEdit, AStatementFailingHalfWayLeavesTheStoredRowsAsTheyWere) 
     // the four statements of one deletion: split rows, the row, and the procedure's two
     for (int nth = 1; nth <= 4; ++nth) {
         answers.clear();
+        session().blnEdited = false;
         g->setRow(2);
         session().db().armFailpoint(nth);
         w->mnuDelete_Click();
@@ -232,6 +239,7 @@ TEST_F(InitInputRowEdit, AStatementFailingHalfWayLeavesTheStoredRowsAsTheyWere) 
         session().db().armFailpoint(0);
         EXPECT_EQ(failpoint::digest(c()), before) << nth;
         EXPECT_EQ(g->Rows(), 5) << nth;
+        EXPECT_FALSE(session().blnEdited) << nth;
         EXPECT_TRUE(g->Redraw());
         ASSERT_EQ(answers.shown().size(), 2) << nth;
         EXPECT_TRUE(answers.lastText().startsWith(rowMsg("Y6.Qv.Opening.Row.DeleteFailed", 2, "0101002", QString()))) << nth;
@@ -373,6 +381,8 @@ TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTot
     EXPECT_EQ(chooser.shown()[1].codes, QStringList({"0101001", "01010011"}));
     EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", msg("Y6.Qv.Kovin.00500")}));
     EXPECT_EQ(g->TextMatrix(1, 2), "圆钢");
+    // the totals row stood below the rows all along: none of them took its figures
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(g->TextMatrix(r, qc::ColQuantity), "") << r;
     QStringList texts;
     for (const auto &s : answers.shown()) texts << s.text;
     EXPECT_EQ(texts, QStringList({msg("Y6.Qv.Kovin.00635"),
