@@ -5,6 +5,8 @@
 #include "messages/MessageService.h"
 #include "opening/QcStore.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -224,22 +226,24 @@ QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &
     for (const QString &code : codes) distinct << code.trimmed();
     distinct.removeAll(QString());
     distinct.removeDuplicates();
-    constexpr int kChunk = 400;
-    for (int at = 0; at < distinct.size(); at += kChunk) {
-        const QStringList part = distinct.mid(at, kChunk);
-        db::Params params;
-        for (const QString &s : part) params << s;
-        params << db::dateParam(loginDate);
-        const db::Recordset rs = c.query(QStringLiteral("SELECT ") + kInvColumns + QStringLiteral("WHERE i.cInvCode IN (") +
-                                             QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                                             QLatin1Char(')') + kUsable,
-                                         params);
-        for (int i = 0; i < rs.rows().size(); ++i) {
-            InvRecord r = recordOf(rs, i);
-            out.insert(r.code, std::move(r));
-        }
+    if (distinct.isEmpty()) return out;
+    const db::Recordset rs = c.query(QStringLiteral("SELECT ") + kInvColumns + QStringLiteral("WHERE i.cInvCode IN (SELECT code FROM ") +
+                                         CodeRows(c) + QStringLiteral(" x)") + kUsable,
+                                     {CodeRowsParam(distinct), db::dateParam(loginDate)});
+    for (int i = 0; i < rs.rows().size(); ++i) {
+        InvRecord r = recordOf(rs, i);
+        out.insert(r.code, std::move(r));
     }
     return out;
+}
+
+QString CodeRows(const db::Connection &c) {
+    return c.isPostgres() ? QStringLiteral("(SELECT value AS code FROM json_array_elements_text(CAST(? AS json)))")
+                          : QStringLiteral("(SELECT value AS code FROM json_each(?))");
+}
+
+QVariant CodeRowsParam(const QStringList &codes) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(codes)).toJson(QJsonDocument::Compact));
 }
 
 QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text) {

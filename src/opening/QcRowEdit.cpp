@@ -9,10 +9,6 @@ namespace ledgerwick::qc {
 
 namespace {
 
-constexpr int kChunk = 400;
-
-QString inList(int n) { return QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')); }
-
 QStringList distinctCodes(const QStringList &codes) {
     QStringList out;
     for (const QString &code : codes) out << code.trimmed();
@@ -72,19 +68,15 @@ QString CheckGridRows(const QVector<GridCheckRow> &rows, const std::array<bool, 
 QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const QStringList &codes) {
     QHash<QString, std::array<bool, 10>> out;
     const QStringList distinct = distinctCodes(codes);
-    for (int at = 0; at < distinct.size(); at += kChunk) {
-        const QStringList part = distinct.mid(at, kChunk);
-        db::Params params;
-        for (const QString &s : part) params << s;
-        const db::Recordset rs = c.query(QStringLiteral("SELECT cInvCode, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, bFree7, "
-                                                        "bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (") +
-                                             inList(int(part.size())) + QLatin1Char(')'),
-                                         params);
-        for (const auto &row : rs.rows()) {
-            std::array<bool, 10> f{};
-            for (int i = 0; i < 10; ++i) f[size_t(i)] = flagOf(row.value(1 + i));
-            out.insert(row.value(0).toString().trimmed(), f);
-        }
+    if (distinct.isEmpty()) return out;
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cInvCode, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, bFree7, "
+                                                    "bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
+                                         CodeRows(c) + QStringLiteral(" x)"),
+                                     {CodeRowsParam(distinct)});
+    for (const auto &row : rs.rows()) {
+        std::array<bool, 10> f{};
+        for (int i = 0; i < 10; ++i) f[size_t(i)] = flagOf(row.value(1 + i));
+        out.insert(row.value(0).toString().trimmed(), f);
     }
     return out;
 }
@@ -122,11 +114,10 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
     const bool byInventory = ctx.valueStyle != QStringLiteral("按仓库核算") && ctx.valueStyle != QStringLiteral("按部门核算");
     const QString sharedType = byInventory ? QString() : store.rowValueType(ctx.valueStyle, ctx.whCode, QString(), QString());
 
-    for (int at = 0; at < distinct.size(); at += kChunk) {
-        const QStringList part = distinct.mid(at, kChunk);
-        db::Params params;
-        for (const QString &s : part) params << s;
-        const QString in = inList(int(part.size()));
+    {
+        const QStringList &part = distinct;
+        const db::Params params{CodeRowsParam(distinct)};
+        const QString in = QStringLiteral("SELECT code FROM ") + CodeRows(c) + QStringLiteral(" x");
 
         const db::Recordset own = c.query(
             QStringLiteral("SELECT cInvCode, cValueType, bInvBatch, bInvQuality FROM Inventory WHERE cInvCode IN (") + in + QLatin1Char(')'),

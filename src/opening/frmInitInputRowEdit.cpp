@@ -233,9 +233,13 @@ void frmInitInput::FillReturn() {
         filling_ = true;
         const bool redraw = g.Redraw();
         g.setRedraw(false);
+        // every row in at once, above the totals row: one change of the grid, not one per row
+        // (each would move every marked row's place)
+        QVector<controls::SuperRow> added(codes.size());
+        for (int i = 0; i < codes.size(); ++i) added[i].cells = QStringList{QString(), codes[i]};
+        int row = g.Rows() - 1;
+        g.InsertRows(row, std::move(added));
         for (const QString &code : codes) {
-            g.AddItem(QStringLiteral("\t") + code, g.Rows() - 1);
-            const int row = g.Rows() - 2;
             QString newText = code;
             int answer = 1;
             CheckCellInput(newText, answer, row, qc::ColInvCode);
@@ -251,6 +255,7 @@ void frmInitInput::FillReturn() {
                 if (wasEmpty) {  // named and kept unpainted; into rows that exist it goes silently
                     ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {code}), messages::IconWarning,
                                  Caption(), this);
+                    ++row;
                 } else {
                     markUnsaved(row, false);
                     g.RemoveItem(row);
@@ -258,6 +263,7 @@ void frmInitInput::FillReturn() {
                 continue;
             }
             PaintNewRow(row, valueType, true);
+            ++row;
         }
         fillSet_ = nullptr;
         fillAccountNames_.clear();

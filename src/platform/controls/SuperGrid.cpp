@@ -181,6 +181,15 @@ void SuperGridModel::insertRowAt(int at, SuperRow row) {
     endInsertRows();
 }
 
+void SuperGridModel::insertRowsAt(int at, QVector<SuperRow> add) {
+    if (add.isEmpty()) return;
+    at = std::clamp(at, 0, int(rows.size()));
+    beginInsertRows({}, at, at + int(add.size()) - 1);
+    rows.insert(at, add.size(), SuperRow());
+    std::move(add.begin(), add.end(), rows.begin() + at);
+    endInsertRows();
+}
+
 void SuperGridModel::removeRowAt(int at) {
     if (at < 0 || at >= rows.size()) return;
     beginRemoveRows({}, at, at);
@@ -591,6 +600,12 @@ void SuperGrid::AddItem(const QString &text, int index) {
 void SuperGrid::AppendRows(QVector<SuperRow> rows) {
     for (auto &r : rows) r.cells.resize(Cols());
     model_->appendRows(std::move(rows));
+}
+
+void SuperGrid::InsertRows(int index, QVector<SuperRow> rows) {
+    for (auto &r : rows) r.cells.resize(Cols());
+    if (index < 1 || index > int(model_->rows.size())) model_->appendRows(std::move(rows));
+    else model_->insertRowsAt(index - 1, std::move(rows));
 }
 
 void SuperGrid::RemoveItem(int index) {

@@ -70,6 +70,7 @@ public:
     void resizeRows(int n);
     void appendRows(QVector<SuperRow> add);
     void insertRowAt(int at, SuperRow row);
+    void insertRowsAt(int at, QVector<SuperRow> add);
     void removeRowAt(int at);
     void cellsChanged(int r1, int c1, int r2, int c2);
     QRgb colorOf(int dataRow, int col) const;
@@ -187,6 +188,8 @@ public:
     void AddItem(const QString &text, int index = -1);
     // Many rows at once (one model change): what a fill of thousands of rows uses.
     void AppendRows(QVector<SuperRow> rows);
+    // Many rows before row index (1 .. Rows; any other index appends), in one model change.
+    void InsertRows(int index, QVector<SuperRow> rows);
     void RemoveItem(int index);
     void Clear();
 
