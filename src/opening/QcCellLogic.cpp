@@ -220,18 +220,24 @@ std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, c
     return recordOf(rs, 0);
 }
 
-QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate) {
+QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate,
+                                          const QString &moreColumns, QHash<QString, QVector<QVariant>> *more) {
     QHash<QString, InvRecord> out;
     QStringList distinct;
     for (const QString &code : codes) distinct << code.trimmed();
     distinct.removeAll(QString());
     distinct.removeDuplicates();
     if (distinct.isEmpty()) return out;
-    const db::Recordset rs = c.query(QStringLiteral("SELECT ") + kInvColumns + QStringLiteral("WHERE i.cInvCode IN (SELECT code FROM ") +
+    QString columns = kInvColumns;
+    if (more && !moreColumns.isEmpty())
+        columns.replace(QStringLiteral("i.cMassUnit FROM "), QStringLiteral("i.cMassUnit, ") + moreColumns + QStringLiteral(" FROM "));
+    const db::Recordset rs = c.query(QStringLiteral("SELECT ") + columns + QStringLiteral("WHERE i.cInvCode IN (SELECT code FROM ") +
                                          CodeRows(c) + QStringLiteral(" x)") + kUsable,
                                      {CodeRowsParam(distinct), db::dateParam(loginDate)});
+    const int shared = int(rs.fieldNames().size()) - (more && !moreColumns.isEmpty() ? int(moreColumns.count(QLatin1Char(','))) + 1 : 0);
     for (int i = 0; i < rs.rows().size(); ++i) {
         InvRecord r = recordOf(rs, i);
+        if (more && !moreColumns.isEmpty()) more->insert(r.code, rs.rows()[i].mid(shared));
         out.insert(r.code, std::move(r));
     }
     return out;

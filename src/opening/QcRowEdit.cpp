@@ -107,8 +107,13 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         }
     }
 
-    const QHash<QString, InvRecord> found = FindInventories(c, distinct, ctx.loginDate);
-    const QHash<QString, std::array<bool, 10>> free = InventoryFreeFlags(c, distinct);
+    // the usable ones with their switches in one read
+    QHash<QString, QVector<QVariant>> switches;
+    const QHash<QString, InvRecord> found =
+        FindInventories(c, distinct, ctx.loginDate,
+                        QStringLiteral("i.bFree1, i.bFree2, i.bFree3, i.bFree4, i.bFree5, i.bFree6, i.bFree7, i.bFree8, i.bFree9, "
+                                       "i.bFree10, i.bInvBatch, i.bInvQuality"),
+                        &switches);
     QcRowStore store(c);
     // outside costing by inventory one method serves every row of the fill
     const bool byInventory = ctx.valueStyle != QStringLiteral("按仓库核算") && ctx.valueStyle != QStringLiteral("按部门核算");
@@ -119,14 +124,17 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         const db::Params params{CodeRowsParam(distinct)};
         const QString in = QStringLiteral("SELECT code FROM ") + CodeRows(c) + QStringLiteral(" x");
 
-        const db::Recordset own = c.query(
-            QStringLiteral("SELECT cInvCode, cValueType, bInvBatch, bInvQuality FROM Inventory WHERE cInvCode IN (") + in + QLatin1Char(')'),
-            params);
-        QHash<QString, std::pair<bool, bool>> flags;
-        for (const auto &row : own.rows()) {
-            const QString code = row.value(0).toString().trimmed();
-            set.ownValueType.insert(code, row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
-            flags.insert(code, {flagOf(row.value(2)), flagOf(row.value(3))});
+        for (auto it = found.cbegin(); it != found.cend(); ++it) set.ownValueType.insert(it.key().trimmed(), it->valueType.toString());
+        // the methods of chosen codes that are no usable inventory: only these need a read of their own
+        QStringList others;
+        for (const QString &code : part)
+            if (!found.contains(code)) others << code;
+        if (!others.isEmpty()) {
+            const db::Recordset own = c.query(QStringLiteral("SELECT cInvCode, cValueType FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
+                                                  CodeRows(c) + QStringLiteral(" x)"),
+                                              {CodeRowsParam(others)});
+            for (const auto &row : own.rows())
+                set.ownValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
         }
 
         // the planned cost of a row whose free items are all empty
@@ -162,9 +170,10 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
             d.inv = *inv;
             d.valueType = byInventory ? set.ownValueType.value(code) : sharedType;
             if (plannedCost.contains(code)) d.plannedCost = plannedCost.value(code);
-            d.freeUsed = free.value(code);
-            d.batch = flags.value(code).first;
-            d.shelfLife = flags.value(code).second;
+            const QVector<QVariant> sw = switches.value(code);
+            for (int k = 0; k < 10 && k < sw.size(); ++k) d.freeUsed[size_t(k)] = flagOf(sw[k]);
+            d.batch = sw.size() > 10 && flagOf(sw[10]);
+            d.shelfLife = sw.size() > 11 && flagOf(sw[11]);
             d.account = account.value(code);
             set.byCode.insert(code, std::move(d));
         }

@@ -48,6 +48,8 @@ QString errorDetail(const std::exception &e) {
 void frmInitInput::PaintNewRow(int row, const QString &fillValueType, bool filled) {
     controls::SuperGrid &g = *grid_;
     const bool planned = qc::isPlannedValueType(fillValueType);
+    QVector<QPair<int, QRgb>> colours;
+    colours.reserve(40);
     for (int col = 0; col < g.Cols(); ++col) {
         if (col >= qc::ColQuantity && col <= qc::ColAmount) g.setCellAlignmentAt(row, col, 7);
         if (col >= 6 && col <= 15) {
@@ -55,10 +57,14 @@ void frmInitInput::PaintNewRow(int row, const QString &fillValueType, bool fille
             continue;
         }
         if (filled && (col == qc::ColUnitCost || col == qc::ColAmount))
-            SetSGCellColor(row, col, planned ? qc::kGrey : qc::kWhite, g);
+            colours.append({col, planned ? qc::kGrey : qc::kWhite});
         else if (isReadOnlyColumn(col))
-            SetSGCellColor(row, col, qc::kGrey, g);
+            colours.append({col, qc::kGrey});
     }
+    // one change of the row, not one per cell: the fill paints thousands of rows
+    blnColoring = true;
+    g.setRowBackColors(row, colours);
+    blnColoring = false;
 }
 
 void frmInitInput::mnuAdd_Click() {

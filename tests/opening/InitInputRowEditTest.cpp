@@ -411,6 +411,8 @@ TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTot
     EXPECT_EQ(answers.shown().size(), 1) << answers.lastText().toStdString();
     EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "01010011", "0101002", "0302001", msg("Y6.Qv.Kovin.00500")}));
     EXPECT_EQ(g->TextMatrix(5, 2), "圆钢");
+    EXPECT_EQ(g->cellBackColor(6, 6), qc::kWhite);  // 0302001 uses free item 1, 0101002 does not
+    EXPECT_EQ(g->cellBackColor(5, 6), qc::kGrey);
     EXPECT_EQ(w->unsavedRowCount(), 6);
 
     // the list closed without a choice: nothing added, the grid back at its first column

@@ -435,6 +435,19 @@ void SuperGrid::setCellBackColorAt(int r, int c, QRgb color) {
     model_->cellsChanged(r - 1, c, r - 1, c);
 }
 
+void SuperGrid::setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours) {
+    if (r < 1 || r > int(model_->rows.size()) || colours.isEmpty()) return;
+    int first = Cols(), last = -1;
+    auto &cells = model_->rows[r - 1].colors;
+    for (const auto &[c, colour] : colours) {
+        if (c < 0 || c >= Cols()) continue;
+        cells[c] = colour & 0xFFFFFF;
+        first = std::min(first, c);
+        last = std::max(last, c);
+    }
+    if (last >= first) model_->cellsChanged(r - 1, first, r - 1, last);
+}
+
 void SuperGrid::setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color) {
     color &= 0xFFFFFF;
     const int n = int(model_->rows.size());

@@ -126,6 +126,8 @@ public:
     void setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color);
     QRgb cellBackColor(int r, int c) const;
     void setCellBackColorAt(int r, int c, QRgb color);
+    // Several cells of one row (column, colour), told to the views as one change.
+    void setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours);
     // The alignment of one data cell without moving the cursor.
     void setCellAlignmentAt(int r, int c, int alignment);
     // The colour the grid gives cells it cannot edit.
