@@ -109,7 +109,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
 
     // the usable ones with their switches in one read
     QHash<QString, QVector<QVariant>> switches;
-    const QHash<QString, InvRecord> found =
+    QHash<QString, InvRecord> found =
         FindInventories(c, distinct, ctx.loginDate,
                         QStringLiteral("i.bFree1, i.bFree2, i.bFree3, i.bFree4, i.bFree5, i.bFree6, i.bFree7, i.bFree8, i.bFree9, "
                                        "i.bFree10, i.bInvBatch, i.bInvQuality"),
@@ -164,10 +164,10 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         for (const auto &row : heads.rows()) account.insert(row.value(0).toString().trimmed(), row.value(1).toString().trimmed());
 
         for (const QString &code : part) {
-            const auto inv = found.constFind(code);
-            if (inv == found.constEnd()) continue;
+            const auto inv = found.find(code);
+            if (inv == found.end()) continue;
             InvFillData d;
-            d.inv = *inv;
+            d.inv = std::move(*inv);  // read once, kept once
             d.valueType = byInventory ? set.ownValueType.value(code) : sharedType;
             if (plannedCost.contains(code)) d.plannedCost = plannedCost.value(code);
             const QVector<QVariant> sw = switches.value(code);
