@@ -92,6 +92,15 @@ void Fill(benchmark::State &state, bench::Engine e) {
     EngineData &d = use(e);
     frmInitInput &w = *d.window;
     controls::SuperGrid &g = *w.Grid();
+    // one fill before the timed ones: the first paint of the window and its fonts are no part of it
+    auto once = [&] {
+        g.setRows(1);
+        w.objInvRef = std::make_unique<reference::InventoryReference>();
+        w.objInvRef->setRecords(chosen(n));
+        w.FillReturn();
+        QApplication::processEvents();
+    };
+    once();
     for (auto _ : state) {
         state.PauseTiming();
         g.setRows(1);
@@ -114,7 +123,7 @@ void PlainInsert(benchmark::State &state, bench::Engine e) {
     const int n = int(state.range(0));
     EngineData &d = use(e);
     db::Connection &c = *d.database->connection();
-    for (auto _ : state) {
+    auto insertAll = [&] {
         db::Transaction tx(c);
         db::Statement row(c, QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, "
                                             "cWhCode, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) "
@@ -123,8 +132,14 @@ void PlainInsert(benchmark::State &state, bench::Engine e) {
             row.execute({QStringLiteral("%1-12-31").arg(kYear - 1), kYear, kYear * 100, kWh, codeOf(i), QStringLiteral("140301"),
                          2.5 + (i % 113) * 0.37});
         tx.commit();
+    };
+    auto clear = [&] { c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cWhCode = ?"), {kWh}); };
+    insertAll();  // warmed as the fill is
+    clear();
+    for (auto _ : state) {
+        insertAll();
         state.PauseTiming();
-        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cWhCode = ?"), {kWh});
+        clear();
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
@@ -139,7 +154,7 @@ void registerAll(bench::Engine e) {
             ->Arg(4000)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(5);
     }
 }
 
