@@ -1,7 +1,16 @@
 #include "BenchDb.h"
 
+#include "apps/cli/InitDb.h"
+#include "common/ComponentForm.h"
+#include "common/Session.h"
+#include "db/DatabaseHelper.h"
 #include "db/Migrations.h"
+#include "dispatch/clsProductFacade.h"
+#include "host/HostBusiness.h"
+#include "host/HostLogin.h"
+#include "options/OptionService.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -56,6 +65,69 @@ BenchDatabase::~BenchDatabase() {
         QFile::remove(sqlitePath_ + QStringLiteral("-wal"));
         QFile::remove(sqlitePath_ + QStringLiteral("-shm"));
     }
+}
+
+std::unique_ptr<BenchDatabase> demoDatabase(Engine e, int year, bool demoData) {
+    auto d = std::make_unique<BenchDatabase>(e);
+    admin::initDatabase(*d->connection(), demoData, year, {}, kDemoPassword);
+    return d;
+}
+
+std::shared_ptr<host::HostLogin> logInDemo(const std::shared_ptr<db::Connection> &conn, int year, QDate today,
+                                           std::shared_ptr<host::HostLogin> login) {
+    using namespace ledgerwick;
+    ResetSession();
+    if (!login) {
+        login = std::make_shared<host::HostLogin>();
+        if (!login->Login(conn, QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), kDemoPassword, today))
+            qFatal("bench login refused: %s", qPrintable(login->LastError()));
+    }
+    Session &s = session();
+    s.gLogin = login;
+    s.gConn = s.gDbConnect = conn;
+    s.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
+    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), year, today);
+    s.strSessionNo = QStringLiteral("1");
+    return login;
+}
+
+class DeskSession::Frame : public host::FrameHost {
+public:
+    void addWindow(QWidget *window, const QString &) override {
+        windows << window;
+        window->resize(1200, 800);
+        window->show();
+    }
+    QList<QPointer<QWidget>> windows;
+};
+
+DeskSession::DeskSession(std::shared_ptr<db::Connection> conn, int year, QDate today) : frame_(std::make_unique<Frame>()) {
+    login_ = logInDemo(conn, year, today);
+    business_ = std::make_shared<host::HostBusiness>(login_, frame_.get());
+    facade_ = std::make_unique<ledgerwick::clsProductFacade>();
+    facade_->setBusiness(business_);
+    if (!facade_->ILoginable_Login()) qFatal("bench: the product refused the login");
+}
+
+DeskSession::~DeskSession() { close(); }
+
+QWidget *DeskSession::callFunction(const QString &menuId, const QString &menuName) {
+    const int before = int(frame_->windows.size());
+    facade_->ILoginable_CallFunction(menuId, menuName, menuId, QString());
+    QApplication::processEvents();
+    return frame_->windows.size() > before ? frame_->windows.last().data() : nullptr;
+}
+
+void DeskSession::close() {
+    if (!facade_) return;
+    for (ledgerwick::ComponentForm *f : ledgerwick::ComponentForm::LoadedForms()) f->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    facade_->ILoginable_LogOff();
+    facade_.reset();
+    business_.reset();
+    ledgerwick::ResetSession();
+    login_.reset();
 }
 
 } // namespace bench

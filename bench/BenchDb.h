@@ -1,13 +1,29 @@
 // Databases for the benchmarks: a schema-fresh SQLite file in a temporary folder, or a fresh
-// PostgreSQL database under the admin address of COSTING_TEST_PG, dropped at the end.
+// PostgreSQL database under the admin address of COSTING_TEST_PG, dropped at the end. Also the
+// demo account on one, and the session logged in on it.
 #pragma once
 
 #include "db/Connection.h"
 
+#include <QDate>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
+namespace host {
+class HostBusiness;
+class HostLogin;
+}
+namespace ledgerwick {
+class clsProductFacade;
+}
+
 namespace bench {
+
+// The password of the demo user on every bench database.
+inline const QString kDemoPassword = QStringLiteral("bench-pw");
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -29,6 +45,38 @@ private:
     QString pgName_;
     QString sqlitePath_;
     std::shared_ptr<db::Connection> conn_;
+};
+
+// A fresh database of the engine holding the account "001" for the year, with the demo data or
+// only the chart and set-up.
+std::unique_ptr<BenchDatabase> demoDatabase(Engine e, int year, bool demoData = true);
+
+// The session afresh on the connection: the demo user's login (the one given, or a new one),
+// the database helper, the options object and the session number. Returns the login.
+std::shared_ptr<host::HostLogin> logInDemo(const std::shared_ptr<db::Connection> &conn, int year, QDate today,
+                                           std::shared_ptr<host::HostLogin> login = {});
+
+// The session as the desk logs in, for benchmarks of windows: logInDemo's login handed to the
+// host's business object, the product logged in through it (rights, ledger objects), and menu
+// commands that open their windows in a frame that shows them.
+class DeskSession {
+public:
+    DeskSession(std::shared_ptr<db::Connection> conn, int year, QDate today);
+    ~DeskSession();
+    DeskSession(const DeskSession &) = delete;
+    DeskSession &operator=(const DeskSession &) = delete;
+
+    // Sends the menu command; the window it opened, if any.
+    QWidget *callFunction(const QString &menuId, const QString &menuName);
+    // Closes the windows and logs off; the session is reset.
+    void close();
+
+private:
+    class Frame;
+    std::unique_ptr<Frame> frame_;
+    std::shared_ptr<host::HostLogin> login_;
+    std::shared_ptr<host::HostBusiness> business_;
+    std::unique_ptr<ledgerwick::clsProductFacade> facade_;
 };
 
 } // namespace bench

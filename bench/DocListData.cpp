@@ -151,25 +151,9 @@ int writeDocuments(db::Connection &c, int year, int n) {
 }
 
 db::Connection &DocumentsDatabase::use(Engine e, int year, int n) {
-    using namespace ledgerwick;
-    if (!database_) {
-        database_ = std::make_unique<BenchDatabase>(e);
-        admin::initDatabase(*database_->connection(), true, year, {}, QStringLiteral("bench-pw"));
-    }
-    ResetSession();
+    if (!database_) database_ = demoDatabase(e, year);
     auto conn = database_->connection();
-    const QDate today(year, 12, 20);
-    if (!login_) {
-        login_ = std::make_shared<host::HostLogin>();
-        if (!login_->Login(conn, QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), QStringLiteral("bench-pw"), today))
-            qFatal("bench login refused: %s", qPrintable(login_->LastError()));
-    }
-    Session &s = session();
-    s.gLogin = login_;
-    s.gConn = s.gDbConnect = conn;
-    s.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
-    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), year, today);
-    s.strSessionNo = QStringLiteral("1");
+    login_ = logInDemo(conn, year, QDate(year, 12, 20), login_);
     if (stored_ != n) {
         std::fprintf(stderr, "[%s] writing %d documents...\n", qPrintable(engineName(e)), n);
         rows_ = writeDocuments(*conn, year, n);

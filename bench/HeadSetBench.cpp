@@ -42,28 +42,14 @@ std::map<bench::Engine, EngineSession> &sessions() {
 EngineSession &use(bench::Engine e) {
     EngineSession &s = sessions()[e];
     if (!s.database) {
-        s.database = std::make_unique<bench::BenchDatabase>(e);
+        s.database = bench::demoDatabase(e, kYear);
         db::Connection &c = *s.database->connection();
-        admin::initDatabase(c, true, kYear, {}, QStringLiteral("bench-pw"));
         c.execute(QStringLiteral("DELETE FROM Qv_HeadSet"));
         bench::writeChart(c, kYear);
         bench::writeClasses(c, kMaxClasses);
     }
     // the session objects point at this engine's database
-    ResetSession();
-    auto conn = s.database->connection();
-    if (!s.login) {
-        s.login = std::make_shared<host::HostLogin>();
-        if (!s.login->Login(conn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"),
-                            QStringLiteral("bench-pw"), QDate(kYear, 3, 15)))
-            qFatal("bench login refused: %s", qPrintable(s.login->LastError()));
-    }
-    Session &g = session();
-    g.gLogin = s.login;
-    g.gConn = conn;
-    g.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
-    g.gOption = std::make_shared<options::OptionService>(db::DatabaseHelper(conn), QStringLiteral("001"), kYear,
-                                                      QDate(kYear, 3, 15));
+    s.login = bench::logInDemo(s.database->connection(), kYear, QDate(kYear, 3, 15), s.login);
     return s;
 }
 

@@ -66,9 +66,8 @@ void writeLines(db::Connection &c, const QString &table, int n) {
 db::Connection &use(bench::Engine e, int n, QString *table) {
     EngineData &d = engines()[e];
     if (!d.database) {
-        d.database = std::make_unique<bench::BenchDatabase>(e);
+        d.database = bench::demoDatabase(e, 2024, false);
         db::Connection &c = *d.database->connection();
-        admin::initDatabase(c, false, 2024, {}, {});
         c.execute(QStringLiteral("INSERT INTO Vx_Enum (EnumType, EnumCode, LocaleId, EnumName) "
                                  "VALUES ('Qv.Bustype', '普通采购', '2052', '普通采购')"));
         session().strSessionNo = QStringLiteral("1");

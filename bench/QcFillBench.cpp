@@ -3,13 +3,8 @@
 // that inserts the same opening rows in one transaction, on the same engine.
 #include "BenchDb.h"
 
-#include "apps/cli/InitDb.h"
-#include "common/Session.h"
 #include "controls/SuperGrid.h"
-#include "db/DatabaseHelper.h"
-#include "host/HostLogin.h"
 #include "opening/frmInitInput.h"
-#include "options/OptionService.h"
 #include "reference/InventoryReference.h"
 
 #include <benchmark/benchmark.h>
@@ -33,8 +28,8 @@ QString codeOf(int i) { return QStringLiteral("F%1").arg(i, 5, 10, QLatin1Char('
 
 struct EngineData {
     std::unique_ptr<bench::BenchDatabase> database;
-    std::shared_ptr<host::HostLogin> login;
-    std::unique_ptr<frmInitInput> window;
+    std::unique_ptr<bench::DeskSession> desk;
+    frmInitInput *window = nullptr;
 };
 
 std::map<bench::Engine, EngineData> &engines() {
@@ -59,29 +54,23 @@ void writeInventories(db::Connection &c) {
     c.execute(QStringLiteral("ANALYZE"));
 }
 
-// The demo account with the inventories, logged in, and the opening window on the warehouse.
+// The demo account with the inventories, logged in as the desk logs in, and the opening window
+// opened from the menu on the warehouse. The other engine's session goes first: the session is one.
 EngineData &use(bench::Engine e) {
     EngineData &d = engines()[e];
-    if (d.database) return d;
-    d.database = std::make_unique<bench::BenchDatabase>(e);
-    auto conn = d.database->connection();
-    admin::initDatabase(*conn, true, kYear, {}, QStringLiteral("bench-pw"));
-    writeInventories(*conn);
-    ResetSession();
-    const QDate today(kYear, 3, 15);
-    d.login = std::make_shared<host::HostLogin>();
-    if (!d.login->Login(conn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), QStringLiteral("bench-pw"), today))
-        qFatal("bench login refused: %s", qPrintable(d.login->LastError()));
-    Session &s = session();
-    s.gLogin = d.login;
-    s.gConn = s.gDbConnect = conn;
-    s.gDbHelper = std::make_shared<db::DatabaseHelper>(conn);
-    s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, QStringLiteral("001"), kYear, today);
-    s.strSessionNo = QStringLiteral("1");
-    d.window = std::make_unique<frmInitInput>();
-    d.window->resize(1200, 800);
-    d.window->show();
-    QApplication::processEvents();
+    if (!d.database) {
+        d.database = bench::demoDatabase(e, kYear);
+        writeInventories(*d.database->connection());
+    }
+    if (d.desk) return d;
+    for (auto &[other, od] : engines())
+        if (other != e && od.desk) {
+            od.desk.reset();
+            od.window = nullptr;
+        }
+    d.desk = std::make_unique<bench::DeskSession>(d.database->connection(), kYear, QDate(kYear, 3, 15));
+    d.window = qobject_cast<frmInitInput *>(d.desk->callFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额")));
+    if (!d.window) qFatal("bench: the opening window did not open");
     auto *cbo = d.window->findChild<QComboBox *>(QStringLiteral("cboWh"));
     int i = 0;
     while (i < cbo->count() && !cbo->itemText(i).startsWith(kWh + QLatin1Char(' '))) ++i;
@@ -103,6 +92,15 @@ void Fill(benchmark::State &state, bench::Engine e) {
     EngineData &d = use(e);
     frmInitInput &w = *d.window;
     controls::SuperGrid &g = *w.Grid();
+    // one fill before the timed ones: the first paint of the window and its fonts are no part of it
+    auto once = [&] {
+        g.setRows(1);
+        w.objInvRef = std::make_unique<reference::InventoryReference>();
+        w.objInvRef->setRecords(chosen(n));
+        w.FillReturn();
+        QApplication::processEvents();
+    };
+    once();
     for (auto _ : state) {
         state.PauseTiming();
         g.setRows(1);
@@ -111,11 +109,12 @@ void Fill(benchmark::State &state, bench::Engine e) {
         state.ResumeTiming();
         w.FillReturn();
         QApplication::processEvents();  // the grid paints what it shows
-        if (g.Rows() != n + 2) state.SkipWithError("the fill did not keep every row");
+        if (g.Rows() != n + 2) {
+            state.SkipWithError("the fill did not keep every row");
+            break;
+        }
     }
-    state.PauseTiming();
-    g.setRows(1);
-    state.ResumeTiming();
+    g.setRows(1);  // after the timed loop: the timer has stopped
     state.counters["rows"] = n;
 }
 
@@ -124,7 +123,7 @@ void PlainInsert(benchmark::State &state, bench::Engine e) {
     const int n = int(state.range(0));
     EngineData &d = use(e);
     db::Connection &c = *d.database->connection();
-    for (auto _ : state) {
+    auto insertAll = [&] {
         db::Transaction tx(c);
         db::Statement row(c, QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, "
                                             "cWhCode, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) "
@@ -133,8 +132,14 @@ void PlainInsert(benchmark::State &state, bench::Engine e) {
             row.execute({QStringLiteral("%1-12-31").arg(kYear - 1), kYear, kYear * 100, kWh, codeOf(i), QStringLiteral("140301"),
                          2.5 + (i % 113) * 0.37});
         tx.commit();
+    };
+    auto clear = [&] { c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cWhCode = ?"), {kWh}); };
+    insertAll();  // warmed as the fill is
+    clear();
+    for (auto _ : state) {
+        insertAll();
         state.PauseTiming();
-        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cWhCode = ?"), {kWh});
+        clear();
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
@@ -149,7 +154,7 @@ void registerAll(bench::Engine e) {
             ->Arg(4000)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(5);
     }
 }
 
@@ -163,7 +168,7 @@ int main(int argc, char **argv) {
     if (bench::postgresAvailable()) registerAll(bench::Engine::PostgreSQL);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (auto &[e, d] : engines()) d.window.reset();
+    for (auto &[e, d] : engines()) d.desk.reset();
     engines().clear();
     return 0;
 }

@@ -77,8 +77,7 @@ void writeRows(db::Connection &c, int n) {
 db::Connection &use(bench::Engine e, int n) {
     EngineData &d = engines()[e];
     if (!d.database) {
-        d.database = std::make_unique<bench::BenchDatabase>(e);
-        admin::initDatabase(*d.database->connection(), false, kYear, {}, {});
+        d.database = bench::demoDatabase(e, kYear, false);
         writeInventories(*d.database->connection());
     }
     if (d.storedRows != n) {

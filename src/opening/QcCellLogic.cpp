@@ -5,6 +5,8 @@
 #include "messages/MessageService.h"
 #include "opening/QcStore.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -218,28 +220,36 @@ std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, c
     return recordOf(rs, 0);
 }
 
-QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate) {
+QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate,
+                                          const QString &moreColumns, QHash<QString, QVector<QVariant>> *more) {
     QHash<QString, InvRecord> out;
     QStringList distinct;
     for (const QString &code : codes) distinct << code.trimmed();
     distinct.removeAll(QString());
     distinct.removeDuplicates();
-    constexpr int kChunk = 400;
-    for (int at = 0; at < distinct.size(); at += kChunk) {
-        const QStringList part = distinct.mid(at, kChunk);
-        db::Params params;
-        for (const QString &s : part) params << s;
-        params << db::dateParam(loginDate);
-        const db::Recordset rs = c.query(QStringLiteral("SELECT ") + kInvColumns + QStringLiteral("WHERE i.cInvCode IN (") +
-                                             QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                                             QLatin1Char(')') + kUsable,
-                                         params);
-        for (int i = 0; i < rs.rows().size(); ++i) {
-            InvRecord r = recordOf(rs, i);
-            out.insert(r.code, std::move(r));
-        }
+    if (distinct.isEmpty()) return out;
+    QString columns = kInvColumns;
+    if (more && !moreColumns.isEmpty())
+        columns.replace(QStringLiteral("i.cMassUnit FROM "), QStringLiteral("i.cMassUnit, ") + moreColumns + QStringLiteral(" FROM "));
+    const db::Recordset rs = c.query(QStringLiteral("SELECT ") + columns + QStringLiteral("WHERE i.cInvCode IN (SELECT code FROM ") +
+                                         CodeRows(c) + QStringLiteral(" x)") + kUsable,
+                                     {CodeRowsParam(distinct), db::dateParam(loginDate)});
+    const int shared = int(rs.fieldNames().size()) - (more && !moreColumns.isEmpty() ? int(moreColumns.count(QLatin1Char(','))) + 1 : 0);
+    for (int i = 0; i < rs.rows().size(); ++i) {
+        InvRecord r = recordOf(rs, i);
+        if (more && !moreColumns.isEmpty()) more->insert(r.code, rs.rows()[i].mid(shared));
+        out.insert(r.code, std::move(r));
     }
     return out;
+}
+
+QString CodeRows(const db::Connection &c) {
+    return c.isPostgres() ? QStringLiteral("(SELECT value AS code FROM json_array_elements_text(CAST(? AS json)))")
+                          : QStringLiteral("(SELECT value AS code FROM json_each(?))");
+}
+
+QVariant CodeRowsParam(const QStringList &codes) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(codes)).toJson(QJsonDocument::Compact));
 }
 
 QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text) {

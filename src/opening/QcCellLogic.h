@@ -90,8 +90,15 @@ struct InvRecord {
 QVector<InvRecord> SearchInventories(db::Connection &c, const QString &text, const QDate &loginDate);
 // The usable inventory of exactly that code (trimmed).
 std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, const QDate &loginDate);
-// The usable inventories of many exact codes, by code, in statements of a few hundred codes.
-QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate);
+// The usable inventories of many exact codes, by code, in one statement; with more, the values of
+// the further Inventory columns named in moreColumns ("i.bFree1, i.bInvBatch"), by code too.
+QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate,
+                                          const QString &moreColumns = {}, QHash<QString, QVector<QVariant>> *more = nullptr);
+
+// Many codes as the rows of a sub-query (one column "code") read from one bound parameter, so a
+// statement over thousands of codes neither grows with them nor binds one value per code.
+QString CodeRows(const db::Connection &c);
+QVariant CodeRowsParam(const QStringList &codes);
 // Of several found, those whose code begins with the text; all of them when none does.
 QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text);
 

@@ -9,10 +9,6 @@ namespace ledgerwick::qc {
 
 namespace {
 
-constexpr int kChunk = 400;
-
-QString inList(int n) { return QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')); }
-
 QStringList distinctCodes(const QStringList &codes) {
     QStringList out;
     for (const QString &code : codes) out << code.trimmed();
@@ -72,19 +68,15 @@ QString CheckGridRows(const QVector<GridCheckRow> &rows, const std::array<bool, 
 QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const QStringList &codes) {
     QHash<QString, std::array<bool, 10>> out;
     const QStringList distinct = distinctCodes(codes);
-    for (int at = 0; at < distinct.size(); at += kChunk) {
-        const QStringList part = distinct.mid(at, kChunk);
-        db::Params params;
-        for (const QString &s : part) params << s;
-        const db::Recordset rs = c.query(QStringLiteral("SELECT cInvCode, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, bFree7, "
-                                                        "bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (") +
-                                             inList(int(part.size())) + QLatin1Char(')'),
-                                         params);
-        for (const auto &row : rs.rows()) {
-            std::array<bool, 10> f{};
-            for (int i = 0; i < 10; ++i) f[size_t(i)] = flagOf(row.value(1 + i));
-            out.insert(row.value(0).toString().trimmed(), f);
-        }
+    if (distinct.isEmpty()) return out;
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cInvCode, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, bFree7, "
+                                                    "bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
+                                         CodeRows(c) + QStringLiteral(" x)"),
+                                     {CodeRowsParam(distinct)});
+    for (const auto &row : rs.rows()) {
+        std::array<bool, 10> f{};
+        for (int i = 0; i < 10; ++i) f[size_t(i)] = flagOf(row.value(1 + i));
+        out.insert(row.value(0).toString().trimmed(), f);
     }
     return out;
 }
@@ -115,27 +107,34 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         }
     }
 
-    const QHash<QString, InvRecord> found = FindInventories(c, distinct, ctx.loginDate);
-    const QHash<QString, std::array<bool, 10>> free = InventoryFreeFlags(c, distinct);
+    // the usable ones with their switches in one read
+    QHash<QString, QVector<QVariant>> switches;
+    QHash<QString, InvRecord> found =
+        FindInventories(c, distinct, ctx.loginDate,
+                        QStringLiteral("i.bFree1, i.bFree2, i.bFree3, i.bFree4, i.bFree5, i.bFree6, i.bFree7, i.bFree8, i.bFree9, "
+                                       "i.bFree10, i.bInvBatch, i.bInvQuality"),
+                        &switches);
     QcRowStore store(c);
     // outside costing by inventory one method serves every row of the fill
     const bool byInventory = ctx.valueStyle != QStringLiteral("按仓库核算") && ctx.valueStyle != QStringLiteral("按部门核算");
     const QString sharedType = byInventory ? QString() : store.rowValueType(ctx.valueStyle, ctx.whCode, QString(), QString());
 
-    for (int at = 0; at < distinct.size(); at += kChunk) {
-        const QStringList part = distinct.mid(at, kChunk);
-        db::Params params;
-        for (const QString &s : part) params << s;
-        const QString in = inList(int(part.size()));
+    {
+        const QStringList &part = distinct;
+        const db::Params params{CodeRowsParam(distinct)};
+        const QString in = QStringLiteral("SELECT code FROM ") + CodeRows(c) + QStringLiteral(" x");
 
-        const db::Recordset own = c.query(
-            QStringLiteral("SELECT cInvCode, cValueType, bInvBatch, bInvQuality FROM Inventory WHERE cInvCode IN (") + in + QLatin1Char(')'),
-            params);
-        QHash<QString, std::pair<bool, bool>> flags;
-        for (const auto &row : own.rows()) {
-            const QString code = row.value(0).toString().trimmed();
-            set.ownValueType.insert(code, row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
-            flags.insert(code, {flagOf(row.value(2)), flagOf(row.value(3))});
+        for (auto it = found.cbegin(); it != found.cend(); ++it) set.ownValueType.insert(it.key().trimmed(), it->valueType.toString());
+        // the methods of chosen codes that are no usable inventory: only these need a read of their own
+        QStringList others;
+        for (const QString &code : part)
+            if (!found.contains(code)) others << code;
+        if (!others.isEmpty()) {
+            const db::Recordset own = c.query(QStringLiteral("SELECT cInvCode, cValueType FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
+                                                  CodeRows(c) + QStringLiteral(" x)"),
+                                              {CodeRowsParam(others)});
+            for (const auto &row : own.rows())
+                set.ownValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
         }
 
         // the planned cost of a row whose free items are all empty
@@ -165,15 +164,16 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         for (const auto &row : heads.rows()) account.insert(row.value(0).toString().trimmed(), row.value(1).toString().trimmed());
 
         for (const QString &code : part) {
-            const auto inv = found.constFind(code);
-            if (inv == found.constEnd()) continue;
+            const auto inv = found.find(code);
+            if (inv == found.end()) continue;
             InvFillData d;
-            d.inv = *inv;
+            d.inv = std::move(*inv);  // read once, kept once
             d.valueType = byInventory ? set.ownValueType.value(code) : sharedType;
             if (plannedCost.contains(code)) d.plannedCost = plannedCost.value(code);
-            d.freeUsed = free.value(code);
-            d.batch = flags.value(code).first;
-            d.shelfLife = flags.value(code).second;
+            const QVector<QVariant> sw = switches.value(code);
+            for (int k = 0; k < 10 && k < sw.size(); ++k) d.freeUsed[size_t(k)] = flagOf(sw[k]);
+            d.batch = sw.size() > 10 && flagOf(sw[10]);
+            d.shelfLife = sw.size() > 11 && flagOf(sw[11]);
             d.account = account.value(code);
             set.byCode.insert(code, std::move(d));
         }

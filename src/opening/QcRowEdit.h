@@ -41,7 +41,7 @@ struct GridCheckRow {
 QString CheckGridRows(const QVector<GridCheckRow> &rows, const std::array<bool, 10> &freeInUse, bool specificLabel,
                       bool fifoLabel);
 
-// Free-item switches of many inventories, in statements of a few hundred codes.
+// Free-item switches of many inventories, in one statement.
 QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const QStringList &codes);
 
 // ---- the multi-select fill -------------------------------------------------------------------
@@ -72,8 +72,8 @@ struct FillContext {
     QString whDepartment;     // the warehouse's department
 };
 
-// Everything the fill needs of the chosen inventories, in a fixed number of statements per few
-// hundred codes.
+// Everything the fill needs of the chosen inventories, in a fixed number of statements whatever
+// their number.
 FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillContext &ctx);
 
 } // namespace ledgerwick::qc

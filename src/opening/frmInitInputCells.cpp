@@ -488,14 +488,16 @@ void frmInitInput::Grid_RefButton(QString &t, int row, int col) {
                 if (const auto got = pub->RefParam(); got && got->Picked()) picked = got->PickedValue();
             }
         } else if (col == 52 || col == 54) {
+            // the list searches what the user has in the cell now, typed or stored
+            const QString search = t;
             QString sql;
             db::Params params;
             QString field, titles, kind;
             if (col == 52) {
                 sql = QStringLiteral("SELECT * FROM fitem");
-                if (!cellText.trimmed().isEmpty()) {
+                if (!search.trimmed().isEmpty()) {
                     sql += QStringLiteral(" WHERE citem_class LIKE ? ESCAPE '\\'");
-                    params << likeContains(cellText);
+                    params << likeContains(search);
                 }
                 sql += QStringLiteral(" ORDER BY citem_class");
                 field = QStringLiteral("citem_class");
@@ -511,9 +513,9 @@ void frmInitInput::Grid_RefButton(QString &t, int row, int col) {
                 const QString codeCol = inventory ? QStringLiteral("cinvcode") : QStringLiteral("citemcode");
                 sql = inventory ? QStringLiteral("SELECT cinvcode, cinvname FROM inventory")
                                 : QStringLiteral("SELECT citemcode, citemname FROM %1").arg(table);
-                if (!cellText.trimmed().isEmpty()) {
+                if (!search.trimmed().isEmpty()) {
                     sql += QStringLiteral(" WHERE %1 LIKE ? ESCAPE '\\'").arg(codeCol);
-                    params << likeContains(cellText);
+                    params << likeContains(search);
                 }
                 field = codeCol;
                 titles = QStringLiteral("项目编码,项目名称");

@@ -48,6 +48,8 @@ QString errorDetail(const std::exception &e) {
 void frmInitInput::PaintNewRow(int row, const QString &fillValueType, bool filled) {
     controls::SuperGrid &g = *grid_;
     const bool planned = qc::isPlannedValueType(fillValueType);
+    QVector<QPair<int, QRgb>> colours;
+    colours.reserve(40);
     for (int col = 0; col < g.Cols(); ++col) {
         if (col >= qc::ColQuantity && col <= qc::ColAmount) g.setCellAlignmentAt(row, col, 7);
         if (col >= 6 && col <= 15) {
@@ -55,10 +57,14 @@ void frmInitInput::PaintNewRow(int row, const QString &fillValueType, bool fille
             continue;
         }
         if (filled && (col == qc::ColUnitCost || col == qc::ColAmount))
-            SetSGCellColor(row, col, planned ? qc::kGrey : qc::kWhite, g);
+            colours.append({col, planned ? qc::kGrey : qc::kWhite});
         else if (isReadOnlyColumn(col))
-            SetSGCellColor(row, col, qc::kGrey, g);
+            colours.append({col, qc::kGrey});
     }
+    // one change of the row, not one per cell: the fill paints thousands of rows
+    blnColoring = true;
+    g.setRowBackColors(row, colours);
+    blnColoring = false;
 }
 
 void frmInitInput::mnuAdd_Click() {
@@ -233,9 +239,13 @@ void frmInitInput::FillReturn() {
         filling_ = true;
         const bool redraw = g.Redraw();
         g.setRedraw(false);
+        // every row in at once, above the totals row: one change of the grid, not one per row
+        // (each would move every marked row's place)
+        QVector<controls::SuperRow> added(codes.size());
+        for (int i = 0; i < codes.size(); ++i) added[i].cells = QStringList{QString(), codes[i]};
+        int row = g.Rows() - 1;
+        g.InsertRows(row, std::move(added));
         for (const QString &code : codes) {
-            g.AddItem(QStringLiteral("\t") + code, g.Rows() - 1);
-            const int row = g.Rows() - 2;
             QString newText = code;
             int answer = 1;
             CheckCellInput(newText, answer, row, qc::ColInvCode);
@@ -251,6 +261,7 @@ void frmInitInput::FillReturn() {
                 if (wasEmpty) {  // named and kept unpainted; into rows that exist it goes silently
                     ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {code}), messages::IconWarning,
                                  Caption(), this);
+                    ++row;
                 } else {
                     markUnsaved(row, false);
                     g.RemoveItem(row);
@@ -258,6 +269,7 @@ void frmInitInput::FillReturn() {
                 continue;
             }
             PaintNewRow(row, valueType, true);
+            ++row;
         }
         fillSet_ = nullptr;
         fillAccountNames_.clear();

@@ -2,29 +2,12 @@
 // account: codes, names and picks typed into the inventory cell, the row filled and costed,
 // quantities and amounts, planned stock priced by its free items, new archive values under the
 // lock "AS036", and the row lock that follows the cursor.
-#include "TestDb.h"
-#include "TestForms.h"
-#include "TestSession.h"
-#include "TestUi.h"
+#include "OpeningWindowFixture.h"
 
-#include "apps/cli/InitDb.h"
-#include "common/ComponentForm.h"
-#include "common/Session.h"
 #include "controls/SmallControls.h"
-#include "controls/SuperGrid.h"
-#include "dispatch/clsProductFacade.h"
-#include "host/HostBusiness.h"
-#include "host/HostLogin.h"
-#include "host/Users.h"
-#include "messages/MessageService.h"
 #include "opening/QcGrid.h"
-#include "opening/frmInitInput.h"
 #include "reference/PickDialog.h"
 
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QLineEdit>
 #include <QMenu>
 
 using namespace ledgerwick;
@@ -33,94 +16,11 @@ using reference::ScriptedChooser;
 
 namespace {
 
-constexpr int kYear = 2024;
-const QString kAcc = QStringLiteral("001");
-
-class InitInputCells : public ::testing::Test {
+class InitInputCells : public openingtest::OpeningWindow {
 protected:
-    void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
-        setOption("Qv", "dQvStartDate", "2024-01-01");
-        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-        host::Users::addUser(c(), QStringLiteral("other"), QStringLiteral("李四"), QStringLiteral("pw"), 1001);
-        for (const char *u : {"tester", "other"}) host::Users::grantFunctions(c(), QString::fromLatin1(u), {QStringLiteral("*")});
-    }
-    void TearDown() override {
-        // rows left incomplete on purpose would hold the window open
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *w = qobject_cast<frmInitInput *>(f)) w->Grid()->setRows(1);
-        ScriptedResponder closing;
-        testsession::closeAllForms();
-        ResetSession();
-    }
-    db::Connection &c() { return *d.conn; }
-    void setOption(const char *module, const char *name, const QVariant &value) {
-        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name)});
-        c().execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name), value});
-    }
-    std::shared_ptr<host::HostLogin> newLogin(const QString &user) {
-        auto l = std::make_shared<host::HostLogin>();
-        EXPECT_TRUE(l->Login(kAcc, QString::number(kYear), user, QStringLiteral("pw"), QDate(kYear, 3, 15), d.url))
-            << l->LastError().toStdString();
-        return l;
-    }
-    frmInitInput *open(const char *warehouse) {
-        login = newLogin(QStringLiteral("tester"));
-        business = std::make_shared<host::HostBusiness>(login, &frame);
-        facade = std::make_unique<clsProductFacade>();
-        facade->setBusiness(business);
-        EXPECT_TRUE(facade->ILoginable_Login());
-        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
-        frmInitInput *w = nullptr;
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *x = qobject_cast<frmInitInput *>(f)) w = x;
-        if (!w) return nullptr;
-        auto *cbo = w->findChild<QComboBox *>(QStringLiteral("cboWh"));
-        const QString code = QString::fromLatin1(warehouse);
-        int i = 0;
-        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
-        EXPECT_LT(i, cbo->count());
-        cbo->setCurrentIndex(i);
-        emit cbo->activated(i);
-        return w;
-    }
-    // Enter opens the editor, the text is typed, Enter commits.
-    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
-        g->setRow(row);
-        g->setCol(col);
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
-        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
-        ASSERT_TRUE(ed) << "no editor on column " << col;
-        ed->selectAll();
-        if (t.isEmpty()) QTest::keyClick(ed, Qt::Key_Delete);
-        else typeText(ed, t);
-        QTest::keyClick(ed, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-    // A refusal that reopened the editor: the user gives up with Escape.
-    void escape(controls::SuperGrid *g) {
-        if (QWidget *ed = g->editorWidget()) QTest::keyClick(ed, Qt::Key_Escape);
-        QCoreApplication::processEvents();
-    }
-    int newRow(controls::SuperGrid *g) {
-        const int at = g->Rows() - 1;
-        g->AddItem(QString(), at);
-        return at;
-    }
-    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+    InitInputCells() : OpeningWindow({{"tester", "测试员"}, {"other", "李四"}}) {}
+    frmInitInput *open(const char *warehouse) { return openAt(warehouse); }
     QString label(frmInitInput *w) { return w->findChild<controls::ZkLabel *>(QStringLiteral("Label2"))->Caption(); }
-    int tasks(const char *id) { return testdb::count(c(), QStringLiteral("Oq_task"), QStringLiteral("cAuth_Id = ?"), {QString::fromLatin1(id)}); }
-
-    testdb::Database d;
-    std::shared_ptr<host::HostLogin> login;
-    std::shared_ptr<host::HostBusiness> business;
-    std::unique_ptr<clsProductFacade> facade;
-    testsession::TestFrame frame;
 };
 
 TEST_F(InitInputCells, ACodeANamesBeginningOrAPickFillsTheRowAndTheMoneyFollows) {

@@ -40,7 +40,7 @@ TEST_F(Commands, AddPutsAnEmptyRowAboveTheTotalsRowFromEveryWayIn) {
     EXPECT_EQ(tasks("ASM310102", "tester"), 1);
 }
 
-TEST_F(Commands, DISABLED_AddToAnEmptyGridBringsTheTotalsRow) {
+TEST_F(Commands, AddToAnEmptyGridBringsTheTotalsRow) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     auto *cls = w->findChild<QLineEdit *>(QStringLiteral("txtInvCls"));

@@ -1,28 +1,10 @@
 // The opening window's date, shelf-life, batch, code, item and user-defined cells used as a clerk
 // does on the demo account, and the rules behind the date cells as tables.
-#include "TestDb.h"
-#include "TestForms.h"
-#include "TestSession.h"
-#include "TestUi.h"
+#include "OpeningWindowFixture.h"
 
-#include "apps/cli/InitDb.h"
-#include "common/ComponentForm.h"
-#include "common/Session.h"
-#include "controls/SuperGrid.h"
-#include "dispatch/clsProductFacade.h"
-#include "host/HostBusiness.h"
-#include "host/HostLogin.h"
-#include "host/Users.h"
-#include "messages/MessageService.h"
 #include "opening/QcCellLogic.h"
 #include "opening/QcGrid.h"
-#include "opening/frmInitInput.h"
 #include "reference/PickDialog.h"
-
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QLineEdit>
 
 using namespace ledgerwick;
 using messages::ScriptedResponder;
@@ -149,78 +131,21 @@ TEST(ItemCellRules, DateTextsAndUserDefinedFieldNames) {
 
 // ---- the window ------------------------------------------------------------------------------
 
-constexpr int kYear = 2024;
-const QString kAcc = QStringLiteral("001");
-
-class InitInputItemCells : public ::testing::Test {
+class InitInputItemCells : public openingtest::OpeningWindow {
 protected:
-    void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
-        setOption("Qv", "dQvStartDate", "2024-01-01");
-        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
-    }
-    void TearDown() override {
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *w = qobject_cast<frmInitInput *>(f)) w->Grid()->setRows(1);
-        ScriptedResponder closing;
-        testsession::closeAllForms();
-        ResetSession();
-    }
-    db::Connection &c() { return *d.conn; }
-    void setOption(const char *module, const char *name, const QVariant &value) {
-        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name)});
-        c().execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name), value});
-    }
     frmInitInput *open(const char *warehouse) {
-        login = std::make_shared<host::HostLogin>();
-        EXPECT_TRUE(login->Login(kAcc, QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"), QDate(kYear, 3, 15), d.url))
-            << login->LastError().toStdString();
-        business = std::make_shared<host::HostBusiness>(login, &frame);
-        facade = std::make_unique<clsProductFacade>();
-        facade->setBusiness(business);
-        EXPECT_TRUE(facade->ILoginable_Login());
-        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
-        frmInitInput *w = nullptr;
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *x = qobject_cast<frmInitInput *>(f)) w = x;
+        frmInitInput *w = openAt(warehouse);
         if (!w) return nullptr;
-        auto *cbo = w->findChild<QComboBox *>(QStringLiteral("cboWh"));
-        const QString code = QString::fromLatin1(warehouse);
-        int i = 0;
-        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
-        EXPECT_LT(i, cbo->count());
-        cbo->setCurrentIndex(i);
-        emit cbo->activated(i);
         g = w->Grid();
         // the verdict the window hands the grid, seen after the window's own handler
         QObject::connect(g, &controls::SuperGrid::ValidateCell, g, [this](QString &, int &answer, int, int) { lastAnswer = answer; });
         return w;
     }
-    // Enter opens the editor, the text is typed, Enter commits.
     void type(int row, int col, const QString &t) {
         lastAnswer = -1;
-        g->setRow(row);
-        g->setCol(col);
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
-        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
-        ASSERT_TRUE(ed) << "no editor on column " << col;
-        ed->selectAll();
-        if (t.isEmpty()) QTest::keyClick(ed, Qt::Key_Delete);
-        else typeText(ed, t);
-        QTest::keyClick(ed, Qt::Key_Return);
-        QCoreApplication::processEvents();
+        typeCell(g, row, col, t);
     }
-    // A refusal that kept the editor open: the user gives up with Escape.
-    void escape() {
-        if (QWidget *ed = g->editorWidget()) QTest::keyClick(ed, Qt::Key_Escape);
-        QCoreApplication::processEvents();
-    }
+    void escape() { OpeningWindow::escape(g); }
     void pickWithF2(int row, int col) {
         g->setRow(row);
         g->setCol(col);
@@ -228,14 +153,21 @@ protected:
         QTest::keyClick(g, Qt::Key_F2);
         QCoreApplication::processEvents();
     }
+    // Enter opens the editor, the text is typed, F2 opens the cell's list over it.
+    void typeThenF2(int row, int col, const QString &t) {
+        g->setRow(row);
+        g->setCol(col);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << "no editor on column " << col;
+        ed->selectAll();
+        typeText(ed, t);
+        QTest::keyClick(ed, Qt::Key_F2);
+        QCoreApplication::processEvents();
+    }
     QString cell(int row, int col) const { return g->TextMatrix(row, col); }
-    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
 
-    testdb::Database d;
-    std::shared_ptr<host::HostLogin> login;
-    std::shared_ptr<host::HostBusiness> business;
-    std::unique_ptr<clsProductFacade> facade;
-    testsession::TestFrame frame;
     controls::SuperGrid *g = nullptr;
     int lastAnswer = -1;
 };
@@ -451,7 +383,7 @@ TEST_F(InitInputItemCells, ADepartmentWithoutTheRightIsEmptied) {
     EXPECT_EQ(cell(1, 47), "");
 }
 
-TEST_F(InitInputItemCells, DISABLED_ItemClassAndItsItem) {
+TEST_F(InitInputItemCells, ItemClassAndItsItem) {
     ASSERT_TRUE(open("01"));
     ScriptedResponder answers;
     ScriptedChooser chooser;
@@ -494,10 +426,14 @@ TEST_F(InitInputItemCells, DISABLED_ItemClassAndItsItem) {
     EXPECT_EQ(cell(1, 53), "项目管理");
     EXPECT_EQ(cell(1, 54), "");  // cleared whatever the class cell decided
 
-    // a class whose items are the inventories, picked from the class cell's list
+    // a class whose items are the inventories, picked from the class cell's list: the list
+    // searches what is typed over the stored class
     answers.clear();
     chooser.pick("10");
-    pickWithF2(1, 52);
+    typeThenF2(1, 52, "1");
+    ASSERT_EQ(chooser.shown().size(), 2);
+    EXPECT_EQ(chooser.shown()[1].codes, QStringList({"10"}));
+    EXPECT_FALSE(g->editorWidget());
     EXPECT_EQ(cell(1, 52), "10");
     EXPECT_EQ(cell(1, 53), "存货项目");
     type(1, 54, "0101002");

@@ -1,19 +1,9 @@
 // The opening-balance window's undo, checks and fetch members on the demo account, as the
 // toolbar commands call them: opened from the menu, a warehouse chosen, boxes answered.
 #include "Failpoint.h"
-#include "TestDb.h"
-#include "TestForms.h"
-#include "TestSession.h"
-#include "apps/cli/InitDb.h"
-#include "common/ComponentForm.h"
-#include "common/Session.h"
-#include "dispatch/clsProductFacade.h"
-#include "host/HostBusiness.h"
-#include "host/HostLogin.h"
-#include "host/Users.h"
-#include "messages/MessageService.h"
+#include "OpeningWindowFixture.h"
+
 #include "opening/QcPost.h"
-#include "opening/frmInitInput.h"
 
 #include <gtest/gtest.h>
 
@@ -24,52 +14,13 @@ using messages::ScriptedResponder;
 
 namespace {
 
-constexpr int kYear = 2024;
+using openingtest::kYear;
 
-class InitInputPosting : public ::testing::Test {
+// the account as the demo leaves it: no opening start date of its own
+class InitInputPosting : public openingtest::OpeningWindow {
 protected:
-    void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
-        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
-    }
-    void TearDown() override {
-        testsession::closeAllForms();
-        ResetSession();
-    }
-    db::Connection &c() { return *d.conn; }
-    void setOption(const char *module, const char *name, const QVariant &value) { testsession::setOption(c(), module, name, value); }
-    frmInitInput *open() {
-        login = std::make_shared<host::HostLogin>();
-        EXPECT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
-                                 QDate(kYear, 3, 15), d.url));
-        business = std::make_shared<host::HostBusiness>(login, &frame);
-        facade = std::make_unique<clsProductFacade>();
-        facade->setBusiness(business);
-        EXPECT_TRUE(facade->ILoginable_Login());
-        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *w = qobject_cast<frmInitInput *>(f)) return w;
-        return nullptr;
-    }
-    void chooseWarehouse(frmInitInput *w, const QString &code) {
-        auto *cbo = w->findChild<QComboBox *>(QStringLiteral("cboWh"));
-        int i = 0;
-        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
-        ASSERT_LT(i, cbo->count()) << code.toStdString();
-        cbo->setCurrentIndex(i);
-        emit cbo->activated(i);
-    }
-    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
-    int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
-
-    testdb::Database d;
-    testsession::TestFrame frame;
-    std::shared_ptr<host::HostLogin> login;
-    std::shared_ptr<host::HostBusiness> business;
-    std::unique_ptr<clsProductFacade> facade;
+    InitInputPosting() : OpeningWindow({{"tester", "测试员"}}, false) {}
+    frmInitInput *open() { return openWindow(); }
 };
 
 } // namespace

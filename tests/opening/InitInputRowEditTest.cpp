@@ -1,32 +1,15 @@
 // The opening window's rows added and deleted as a clerk does on the demo account (boxes
 // answered, rights refused, a statement failing half-way), Save's whole-grid check, and the
 // multi-select inventory list filling the grid.
-#include "TestDb.h"
-#include "TestForms.h"
-#include "TestSession.h"
-#include "TestUi.h"
 #include "Failpoint.h"
+#include "OpeningWindowFixture.h"
 
-#include "apps/cli/InitDb.h"
-#include "common/ComponentForm.h"
-#include "common/Session.h"
 #include "controls/SmallControls.h"
-#include "controls/SuperGrid.h"
-#include "dispatch/clsProductFacade.h"
-#include "host/HostBusiness.h"
-#include "host/HostLogin.h"
-#include "host/Users.h"
-#include "messages/MessageService.h"
 #include "opening/QcGrid.h"
 #include "opening/QcRowEdit.h"
-#include "opening/frmInitInput.h"
 #include "reference/InventoryReference.h"
 #include "reference/PickDialog.h"
 
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QLineEdit>
 #include <QScrollBar>
 
 using namespace ledgerwick;
@@ -35,78 +18,14 @@ using reference::ScriptedChooser;
 
 namespace {
 
-constexpr int kYear = 2024;
-const QString kAcc = QStringLiteral("001");
+using openingtest::kYear;
 
-class InitInputRowEdit : public ::testing::Test {
+class InitInputRowEdit : public openingtest::OpeningWindow {
 protected:
-    void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
-        setOption("Qv", "dQvStartDate", "2024-01-01");
-        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-        host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
-    }
-    void TearDown() override {
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *w = qobject_cast<frmInitInput *>(f)) w->Grid()->setRows(1);
-        ScriptedResponder closing;
-        testsession::closeAllForms();
-        ResetSession();
-    }
-    db::Connection &c() { return *d.conn; }
-    void setOption(const char *module, const char *name, const QVariant &value) {
-        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name)});
-        c().execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name), value});
-    }
-    frmInitInput *open(const char *warehouse) {
-        login = std::make_shared<host::HostLogin>();
-        EXPECT_TRUE(login->Login(kAcc, QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"), QDate(kYear, 3, 15), d.url))
-            << login->LastError().toStdString();
-        business = std::make_shared<host::HostBusiness>(login, &frame);
-        facade = std::make_unique<clsProductFacade>();
-        facade->setBusiness(business);
-        EXPECT_TRUE(facade->ILoginable_Login());
-        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
-        frmInitInput *w = nullptr;
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *x = qobject_cast<frmInitInput *>(f)) w = x;
-        if (!w || !warehouse) return w;
-        choose(w, warehouse);
-        return w;
-    }
-    void choose(frmInitInput *w, const char *warehouse) {
-        auto *cbo = w->findChild<QComboBox *>(QStringLiteral("cboWh"));
-        const QString code = QString::fromLatin1(warehouse);
-        int i = 0;
-        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
-        ASSERT_LT(i, cbo->count());
-        cbo->setCurrentIndex(i);
-        emit cbo->activated(i);
-    }
-    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
-        g->setRow(row);
-        g->setCol(col);
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
-        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
-        ASSERT_TRUE(ed) << "no editor on column " << col;
-        ed->selectAll();
-        typeText(ed, t);
-        QTest::keyClick(ed, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+    frmInitInput *open(const char *warehouse) { return openAt(warehouse); }
+    void choose(frmInitInput *w, const char *warehouse) { chooseWarehouse(w, QString::fromLatin1(warehouse)); }
     QString rowMsg(const char *key, int row, const QString &inv, const QString &why) {
         return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), {QString::number(row), inv, why});
-    }
-    QStringList column(controls::SuperGrid *g, int col) {
-        QStringList out;
-        for (int r = 1; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
-        return out;
     }
     int stored(const QString &inv) {
         return testdb::count(c(), "Qv_Subsidiary", "cVouType = '34' AND iMonth = 0 AND cInvCode = ?", {inv});
@@ -134,12 +53,6 @@ protected:
         ASSERT_TRUE(w->objInvRef->Show(session().db(), 1, {QDate(kYear, 3, 15)})) << w->objInvRef->lastError().toStdString();
         w->FillReturn();
     }
-
-    testdb::Database d;
-    std::shared_ptr<host::HostLogin> login;
-    std::shared_ptr<host::HostBusiness> business;
-    std::unique_ptr<clsProductFacade> facade;
-    testsession::TestFrame frame;
 };
 
 // ---- adding ----------------------------------------------------------------------------------
@@ -215,7 +128,9 @@ TEST_F(InitInputRowEdit, DeleteTheCurrentRowAsksAndTakesItsStoredRowAndItsDiffer
 
     g->setRow(2);
     answers.answer(messages::AnswerCancel);
+    session().blnEdited = false;
     w->mnuDelete_Click();
+    EXPECT_FALSE(session().blnEdited);  // nothing deleted: the grid is as saved as it was
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00573"));
     EXPECT_EQ(answers.shown()[0].style, 33);
@@ -273,7 +188,9 @@ TEST_F(InitInputRowEdit, DeleteSelectedOrAllStopsAtTheFirstRefusedRowAndSaysWhic
     // no write right on row 2's inventory: row 3 goes, row 2 is named, row 1 is not visited
     auto rights = rightsAllBut("0101002");
     answers.clear();
+    session().blnEdited = false;
     w->DeleteAllRows("deleteall");
+    EXPECT_TRUE(session().blnEdited);  // row 3 went
     ASSERT_EQ(answers.shown().size(), 2);
     EXPECT_EQ(answers.lastText(), rowMsg("Y6.Qv.Opening.Row.DeleteRefused", 2, "0101002", msg("Y6.Qv.Kovin.00575")));
     EXPECT_EQ(column(g, 1), QStringList({"0101001", "0101002", msg("Y6.Qv.Kovin.00500")}));
@@ -284,10 +201,12 @@ TEST_F(InitInputRowEdit, DeleteSelectedOrAllStopsAtTheFirstRefusedRowAndSaysWhic
     rights->granted.remove("department/05/W");
     rights->granted << "inventory/0101002/W";
     answers.clear();
+    session().blnEdited = false;
     g->setRow(1);
     w->mnuDelete_Click();
     EXPECT_EQ(answers.lastText(), rowMsg("Y6.Qv.Opening.Row.DeleteRefused", 1, "0101001", msg("Y6.Qv.Kovin.00577")));
     EXPECT_EQ(g->Rows(), 4);
+    EXPECT_FALSE(session().blnEdited);
 
     // a selection from row 1 into the totals row: both data rows go, after one question
     rights->granted << "department/05/W";
@@ -312,6 +231,7 @@ TEST_F(InitInputRowEdit, AStatementFailingHalfWayLeavesTheStoredRowsAsTheyWere) 
     // the four statements of one deletion: split rows, the row, and the procedure's two
     for (int nth = 1; nth <= 4; ++nth) {
         answers.clear();
+        session().blnEdited = false;
         g->setRow(2);
         session().db().armFailpoint(nth);
         w->mnuDelete_Click();
@@ -319,6 +239,7 @@ TEST_F(InitInputRowEdit, AStatementFailingHalfWayLeavesTheStoredRowsAsTheyWere) 
         session().db().armFailpoint(0);
         EXPECT_EQ(failpoint::digest(c()), before) << nth;
         EXPECT_EQ(g->Rows(), 5) << nth;
+        EXPECT_FALSE(session().blnEdited) << nth;
         EXPECT_TRUE(g->Redraw());
         ASSERT_EQ(answers.shown().size(), 2) << nth;
         EXPECT_TRUE(answers.lastText().startsWith(rowMsg("Y6.Qv.Opening.Row.DeleteFailed", 2, "0101002", QString()))) << nth;
@@ -432,19 +353,22 @@ TEST_F(InitInputRowEdit, SaveRunsTheCheckAndKeepsTheGridUnsavedWhenItFails) {
 
 // ---- the multi-select fill -------------------------------------------------------------------
 
-TEST_F(InitInputRowEdit, DISABLED_TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
+TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
     // a code another one begins with, and one without a valuation method
     c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode, cValueType) VALUES ('01010011', '薄钢板', '0101', '01', '全月平均法')");
     c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode) VALUES ('0101005', '试样', '0101', '01')");
-    frmInitInput *w = open("01");
+    // a warehouse without opening rows yet: its grid has never been painted
+    c().execute("DELETE FROM Qv_Subsidiary WHERE cWhCode = '02'");
+    frmInitInput *w = open("02");
     ASSERT_TRUE(w);
     controls::SuperGrid *g = w->Grid();
+    ASSERT_EQ(g->Rows(), 1);
     ScriptedResponder answers;
     ScriptedChooser chooser;
     auto rights = rightsAllBut("0101003");
 
-    // into an empty grid: refused rows go, the method-less one is named and kept unpainted
-    g->setRows(1);
+    // into an empty grid: refused rows go, the method-less one is named and kept unpainted; a
+    // code marked twice in the list is still one row of its result
     session().blnEdited = false;
     chooser.pickMany({"0101001", "0101002", "0101003", "0101005", "0102003", "0101002"});
     chooser.cancel();  // the list the code 0101001 opens (01010011 begins so too)
@@ -455,8 +379,10 @@ TEST_F(InitInputRowEdit, DISABLED_TheMultiSelectFillAddsTheAcceptedInventoriesAb
     EXPECT_FALSE(offered.contains("0901001"));  // service
     EXPECT_FALSE(offered.contains("0101009"));  // ended
     EXPECT_EQ(chooser.shown()[1].codes, QStringList({"0101001", "01010011"}));
-    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "0101002", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", msg("Y6.Qv.Kovin.00500")}));
     EXPECT_EQ(g->TextMatrix(1, 2), "圆钢");
+    // the totals row stood below the rows all along: none of them took its figures
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(g->TextMatrix(r, qc::ColQuantity), "") << r;
     QStringList texts;
     for (const auto &s : answers.shown()) texts << s.text;
     EXPECT_EQ(texts, QStringList({msg("Y6.Qv.Kovin.00635"),
@@ -466,22 +392,27 @@ TEST_F(InitInputRowEdit, DISABLED_TheMultiSelectFillAddsTheAcceptedInventoriesAb
     EXPECT_EQ(g->cellBackColor(1, qc::ColUnitCost), qc::kWhite);
     EXPECT_EQ(g->cellBackColor(3, qc::ColUnitCost), qc::kGrey);    // planned by its own method
     EXPECT_EQ(g->cellBackColor(3, qc::ColAmount), qc::kGrey);
-    for (int col = 0; col < g->Cols(); ++col) ASSERT_EQ(g->cellBackColor(5, col), qc::kGrey) << col;
+    for (int col = 0; col < g->Cols(); ++col) ASSERT_EQ(g->cellBackColor(4, col), qc::kGrey) << col;
+    EXPECT_EQ(g->Col(), 0);
     g->setRow(1);
     g->setCol(qc::ColAmount);
     EXPECT_EQ(g->CellAlignment(), 7);
-    EXPECT_EQ(g->Col(), 0);
+    g->setRow(g->Rows() - 1);  // a filled row without figures could not be left for the next fill
     EXPECT_TRUE(session().blnEdited);
-    EXPECT_EQ(session().strValueType, "全月平均法");
-    EXPECT_EQ(w->unsavedRowCount(), 4);
+    EXPECT_EQ(session().strValueType, "计划价法");
+    EXPECT_EQ(w->unsavedRowCount(), 3);
 
-    // rows exist: new rows above the totals row; a method-less one goes without a word
+    // rows exist: new rows above the totals row, one already in the grid once more; a refused
+    // one goes after its message, a method-less one without a word
     answers.clear();
-    chooser.pickMany({"0101001", "0101005", "0302001"}).pick("01010011");
+    chooser.pickMany({"0101001", "0101002", "0101003", "0101005", "0302001"}).pick("01010011");
     fill(w);
-    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
-    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "0101002", "01010011", "0302001", msg("Y6.Qv.Kovin.00500")}));
-    EXPECT_EQ(g->TextMatrix(g->Rows() - 1, qc::ColInvCode), msg("Y6.Qv.Kovin.00500"));
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00635"));
+    EXPECT_EQ(answers.shown().size(), 1) << answers.lastText().toStdString();
+    EXPECT_EQ(column(g, 1), QStringList({"0101002", "0101005", "0102003", "01010011", "0101002", "0302001", msg("Y6.Qv.Kovin.00500")}));
+    EXPECT_EQ(g->TextMatrix(5, 2), "圆钢");
+    EXPECT_EQ(g->cellBackColor(6, 6), qc::kWhite);  // 0302001 uses free item 1, 0101002 does not
+    EXPECT_EQ(g->cellBackColor(5, 6), qc::kGrey);
     EXPECT_EQ(w->unsavedRowCount(), 6);
 
     // the list closed without a choice: nothing added, the grid back at its first column

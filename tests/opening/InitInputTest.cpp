@@ -1,24 +1,11 @@
 // The opening-balance window opened from the menu on the demo account, driven through its
 // named controls: warehouse and year selections, the listed rows with their totals and colours,
 // the class filter, the function locks between two sessions, and closing.
-#include "TestDb.h"
-#include "TestForms.h"
-#include "TestSession.h"
-#include "TestUi.h"
+#include "OpeningWindowFixture.h"
 
-#include "apps/cli/InitDb.h"
-#include "common/ComponentForm.h"
-#include "common/Session.h"
-#include "dispatch/clsProductFacade.h"
-#include "controls/SuperGrid.h"
 #include "controls/SmallControls.h"
 #include "controls/Toolbar.h"
-#include "host/HostBusiness.h"
-#include "host/HostLogin.h"
-#include "host/Users.h"
-#include "messages/MessageService.h"
 #include "opening/QcGrid.h"
-#include "opening/frmInitInput.h"
 
 #include <gtest/gtest.h>
 
@@ -34,94 +21,24 @@ using messages::ScriptedResponder;
 
 namespace {
 
-constexpr int kYear = 2024;
-const QString kAcc = QStringLiteral("001");
-
+using openingtest::kYear;
 using testsession::closeAllForms;
 
-class InitInput : public ::testing::Test {
+class InitInput : public openingtest::OpeningWindow {
 protected:
-    void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
-        setOption("Qv", "dQvStartDate", "2024-01-01");
-        host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-        host::Users::addUser(c(), QStringLiteral("other"), QStringLiteral("李四"), QStringLiteral("pw"), 1001);
-        for (const char *u : {"tester", "other"}) host::Users::grantFunctions(c(), QString::fromLatin1(u), {QStringLiteral("*")});
-    }
-    void TearDown() override {
-        closeAllForms();
-        ResetSession();
-    }
-    db::Connection &c() { return *d.conn; }
-    void setOption(const char *module, const char *name, const QVariant &value) {
-        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name)});
-        c().execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"),
-                    {QString::fromLatin1(module), QString::fromLatin1(name), value});
-    }
-    int tasks(const char *id) { return testdb::count(c(), QStringLiteral("Oq_task"), QStringLiteral("cAuth_Id = ?"), {QString::fromLatin1(id)}); }
-    std::shared_ptr<host::HostLogin> newLogin(const QString &user) {
-        auto l = std::make_shared<host::HostLogin>();
-        EXPECT_TRUE(l->Login(kAcc, QString::number(kYear), user, QStringLiteral("pw"), QDate(kYear, 3, 15), d.url))
-            << l->LastError().toStdString();
-        return l;
-    }
-    // The host logs the facade in and sends the menu command; the window that opened, if any.
-    frmInitInput *open() {
-        if (!facade) {
-            login = newLogin(QStringLiteral("tester"));
-            business = std::make_shared<host::HostBusiness>(login, &frame);
-            facade = std::make_unique<clsProductFacade>();
-            facade->setBusiness(business);
-            EXPECT_TRUE(facade->ILoginable_Login());
-        }
-        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *w = qobject_cast<frmInitInput *>(f)) return w;
-        return nullptr;
-    }
+    InitInput() : OpeningWindow({{"tester", "测试员"}, {"other", "李四"}}) {}
+    frmInitInput *open() { return openWindow(); }
     template <class T> T *named(QWidget *w, const char *name) {
         T *child = w->findChild<T *>(QString::fromLatin1(name));
         EXPECT_TRUE(child) << name;
         return child;
     }
-    // Chooses the warehouse whose list entry starts with the code, as the user does.
-    void chooseWarehouse(frmInitInput *w, const QString &code) {
-        auto *cbo = named<QComboBox>(w, "cboWh");
-        int i = 0;
-        while (i < cbo->count() && !cbo->itemText(i).startsWith(code + QLatin1Char(' '))) ++i;
-        ASSERT_LT(i, cbo->count()) << code.toStdString();
-        cbo->setCurrentIndex(i);
-        emit cbo->activated(i);
-    }
     bool enabled(frmInitInput *w, const char *key) { return w->toolbar()->Button(QString::fromLatin1(key))->Enabled(); }
-    // Types into a cell as a person does: Enter opens the editor, Enter commits it.
-    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
-        g->setRow(row);
-        g->setCol(col);
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
-        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
-        ASSERT_TRUE(ed) << "no editor on column " << col;
-        ed->selectAll();
-        if (t.isEmpty()) QTest::keyClick(ed, Qt::Key_Delete);
-        else typeText(ed, t);
-        QTest::keyClick(ed, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
     // Leaves the current row with the arrow key.
     void keyUp(controls::SuperGrid *g) {
         g->setFocus();
         QTest::keyClick(g, Qt::Key_Up);
         QCoreApplication::processEvents();
-    }
-    // A new empty row above the totals row, as the Add command gives one.
-    int newRow(controls::SuperGrid *g) {
-        const int at = g->Rows() - 1;
-        g->AddItem(QString(), at);
-        return at;
     }
     int openingRows(const char *wh) {
         return testdb::count(c(), QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34' AND cWhCode = ?"),
@@ -130,13 +47,6 @@ protected:
     QVariant ledger(qint64 id, const char *column) {
         return c().scalar(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE AutoID = ?").arg(QString::fromLatin1(column)), {id});
     }
-    QString msg(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
-
-    testdb::Database d;
-    std::shared_ptr<host::HostLogin> login;
-    std::shared_ptr<host::HostBusiness> business;
-    std::unique_ptr<clsProductFacade> facade;
-    testsession::TestFrame frame;
 };
 
 } // namespace

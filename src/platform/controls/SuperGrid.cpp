@@ -181,6 +181,15 @@ void SuperGridModel::insertRowAt(int at, SuperRow row) {
     endInsertRows();
 }
 
+void SuperGridModel::insertRowsAt(int at, QVector<SuperRow> add) {
+    if (add.isEmpty()) return;
+    at = std::clamp(at, 0, int(rows.size()));
+    beginInsertRows({}, at, at + int(add.size()) - 1);
+    rows.insert(at, add.size(), SuperRow());
+    std::move(add.begin(), add.end(), rows.begin() + at);
+    endInsertRows();
+}
+
 void SuperGridModel::removeRowAt(int at) {
     if (at < 0 || at >= rows.size()) return;
     beginRemoveRows({}, at, at);
@@ -426,6 +435,19 @@ void SuperGrid::setCellBackColorAt(int r, int c, QRgb color) {
     model_->cellsChanged(r - 1, c, r - 1, c);
 }
 
+void SuperGrid::setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours) {
+    if (r < 1 || r > int(model_->rows.size()) || colours.isEmpty()) return;
+    int first = Cols(), last = -1;
+    auto &cells = model_->rows[r - 1].colors;
+    for (const auto &[c, colour] : colours) {
+        if (c < 0 || c >= Cols()) continue;
+        cells[c] = colour & 0xFFFFFF;
+        first = std::min(first, c);
+        last = std::max(last, c);
+    }
+    if (last >= first) model_->cellsChanged(r - 1, first, r - 1, last);
+}
+
 void SuperGrid::setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color) {
     color &= 0xFFFFFF;
     const int n = int(model_->rows.size());
@@ -591,6 +613,12 @@ void SuperGrid::AddItem(const QString &text, int index) {
 void SuperGrid::AppendRows(QVector<SuperRow> rows) {
     for (auto &r : rows) r.cells.resize(Cols());
     model_->appendRows(std::move(rows));
+}
+
+void SuperGrid::InsertRows(int index, QVector<SuperRow> rows) {
+    for (auto &r : rows) r.cells.resize(Cols());
+    if (index < 1 || index > int(model_->rows.size())) model_->appendRows(std::move(rows));
+    else model_->insertRowsAt(index - 1, std::move(rows));
 }
 
 void SuperGrid::RemoveItem(int index) {

@@ -70,6 +70,7 @@ public:
     void resizeRows(int n);
     void appendRows(QVector<SuperRow> add);
     void insertRowAt(int at, SuperRow row);
+    void insertRowsAt(int at, QVector<SuperRow> add);
     void removeRowAt(int at);
     void cellsChanged(int r1, int c1, int r2, int c2);
     QRgb colorOf(int dataRow, int col) const;
@@ -125,6 +126,8 @@ public:
     void setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color);
     QRgb cellBackColor(int r, int c) const;
     void setCellBackColorAt(int r, int c, QRgb color);
+    // Several cells of one row (column, colour), told to the views as one change.
+    void setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours);
     // The alignment of one data cell without moving the cursor.
     void setCellAlignmentAt(int r, int c, int alignment);
     // The colour the grid gives cells it cannot edit.
@@ -187,6 +190,8 @@ public:
     void AddItem(const QString &text, int index = -1);
     // Many rows at once (one model change): what a fill of thousands of rows uses.
     void AppendRows(QVector<SuperRow> rows);
+    // Many rows before row index (1 .. Rows; any other index appends), in one model change.
+    void InsertRows(int index, QVector<SuperRow> rows);
     void RemoveItem(int index);
     void Clear();
 
