@@ -155,6 +155,8 @@ void BM_PlainSqlFloor(benchmark::State &state) {
             db::dropTableIfExists(c, QStringLiteral("floor_if"));
             c.execute(QStringLiteral("CREATE TABLE floor_if (coutno_id VARCHAR(40), InID INTEGER, cCode VARCHAR(40), "
                                      "md NUMERIC(34,2), mc NUMERIC(34,2))"));
+            // indexed by voucher as the ledger's own interface table is
+            c.execute(QStringLiteral("CREATE INDEX ix_floor_if ON floor_if (coutno_id)"));
             c.execute(QStringLiteral("INSERT INTO floor_if SELECT strClue, row_number() OVER (PARTITION BY strClue ORDER BY "
                                      "bCodeFlag), cCode, sum(iDebitPrice), sum(iCreditPrice) FROM %1 "
                                      "GROUP BY strClue, cCode, bCodeFlag")
@@ -194,12 +196,20 @@ void BM_PlainSqlFloor(benchmark::State &state) {
     state.SetLabel(bench::engineName(engine).toStdString() + (merge ? " AllToOne" : " OneToOne"));
 }
 
+// PZ_GEN_DOCS="2000,4000" runs other sizes.
+std::vector<int> sizes() {
+    std::vector<int> out;
+    for (const QString &s : qEnvironmentVariable("PZ_GEN_DOCS").split(QLatin1Char(','), Qt::SkipEmptyParts)) out.push_back(s.trimmed().toInt());
+    if (out.empty()) out = {10000, 20000};
+    return out;
+}
+
 void args(benchmark::internal::Benchmark *b) {
     std::vector<int> engines{static_cast<int>(bench::Engine::SQLite)};
     if (bench::postgresAvailable()) engines.push_back(static_cast<int>(bench::Engine::PostgreSQL));
     for (int e : engines)
         for (int merge : {0, 1})
-            for (int n : {10000, 20000}) b->Args({e, n, merge});
+            for (int n : sizes()) b->Args({e, n, merge});
     b->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 }
 

@@ -117,17 +117,18 @@ void Reload(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = n;
 }
 
+// Both at one size before the next, so that each reads the same freshly written table.
 void registerAll(bench::Engine e) {
     const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"PzBareQuery", BareQuery}, {"PzReload", Reload}}) {
-        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-            ->Arg(10000)
-            ->Arg(20000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    }
+    for (int n : {10000, 20000})
+        for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
+                 {"PzBareQuery", BareQuery}, {"PzReload", Reload}}) {
+            benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(3);
+        }
 }
 
 } // namespace

@@ -166,12 +166,12 @@ bool FillItemClassNames(const PzContext &ctx) {
 bool CheckPzLines(const PzContext &ctx, QVector<PzMessage> *messages) {
     db::Connection &c = ctx.db();
     const QString L = ctx.lines();
-    // Only the lines that may fail a check, with their row number in AutoID order.
+    // Only the lines that may fail a check; a line's row number (its place in AutoID order) is
+    // counted only for the line a message names, not for the whole table.
     const auto rows = c.query(QStringLiteral(
-                                  "SELECT n.AutoID, n.rowNo, n.cCode, n.cDigest, n.cItemClass, a.cAss_Item, "
+                                  "SELECT n.AutoID, NULL, n.cCode, n.cDigest, n.cItemClass, a.cAss_Item, "
                                   "  f.cItem_Class, f.cTable, n.cItemName, n.cItemCode "
-                                  "FROM (SELECT L.AutoID, L.cCode, L.cDigest, L.cItemClass, L.cItemName, L.cItemCode, "
-                                  "        row_number() OVER (ORDER BY L.AutoID) AS rowNo FROM %1 L) n "
+                                  "FROM %1 n "
                                   "LEFT JOIN Code a ON a.iYear = ? AND a.cCode = n.cCode "
                                   "LEFT JOIN fitem f ON f.cItem_Class = n.cItemClass "
                                   "WHERE COALESCE(trim(n.cCode), '') = '' "
@@ -183,13 +183,15 @@ bool CheckPzLines(const PzContext &ctx, QVector<PzMessage> *messages) {
     auto &ms = messages::MessageService::instance();
     for (const auto &r : rows) {
         const int autoId = r.value(0).toInt();
-        const QString rowNo = r.value(1).toString();
+        const auto rowNumber = [&] {
+            return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE AutoID <= ?").arg(L), {autoId}).toString();
+        };
         if (r.value(2).toString().trimmed().isEmpty()) {
             const QString kind = ms.GetGroupText(QStringLiteral("Qv.Codetype"), r.value(3).toString());
             if (kind.left(2) == QStringLiteral("转换")) continue;
             if (messages)
                 *messages << pm(QStringLiteral("Y6.Qv.DORVEL.03300"),
-                                       msg(QStringLiteral("Y6.Qv.DORVEL.03300")) + rowNo
+                                       msg(QStringLiteral("Y6.Qv.DORVEL.03300")) + rowNumber()
                                            + msg(QStringLiteral("Y6.Qv.DORVEL.03301")),
                                        16, {}, autoId, 7);
             return false;
@@ -199,7 +201,7 @@ bool CheckPzLines(const PzContext &ctx, QVector<PzMessage> *messages) {
         if (cls != required) {
             if (messages)
                 *messages << pm(QStringLiteral("Y6.Qv.DORVEL.03300"),
-                                       msg(QStringLiteral("Y6.Qv.DORVEL.03300")) + rowNo
+                                       msg(QStringLiteral("Y6.Qv.DORVEL.03300")) + rowNumber()
                                            + msg(QStringLiteral("Y6.Qv.DORVEL.03303")) + required
                                            + msg(QStringLiteral("Y6.Qv.DORVEL.03304")),
                                        16, QStringLiteral("window"), autoId, 45);
@@ -254,11 +256,33 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
     // by a nested loop (minutes at 10,000 documents) instead of a hash join.
     if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1").arg(L));
     if (merge) {
-        // The whole table decides the layout once.
-        const int rule = c.scalar(QStringLiteral("SELECT COALESCE(max(CASE WHEN lower(cSource) = 'jsd' THEN 2 "
-                                                 "WHEN lower(cSource) = 'zy' THEN 1 ELSE 0 END), 0) FROM %1")
-                                      .arg(L))
-                             .toInt();
+        // The whole table decides the layout once; its few selection marks, numbered in order
+        // with NULL first, are written by one pass over the lines.
+        const auto marks = c.query(QStringLiteral("SELECT bSel, max(CASE WHEN lower(cSource) = 'jsd' THEN 2 "
+                                                  "WHEN lower(cSource) = 'zy' THEN 1 ELSE 0 END) FROM %1 "
+                                                  "GROUP BY bSel ORDER BY bSel NULLS FIRST")
+                                       .arg(L))
+                               .rows();
+        int rule = 0;
+        for (const auto &m : marks) rule = std::max(rule, m.value(1).toInt());
+        if (marks.size() <= 64) {
+            QString cases;
+            db::Params params;
+            qint64 number = start;
+            for (const auto &m : marks) {
+                ++number;
+                if (m.value(0).isNull()) {
+                    cases += QStringLiteral(" WHEN bSel IS NULL THEN ?");
+                } else {
+                    cases += QStringLiteral(" WHEN bSel = ? THEN ?");
+                    params << m.value(0);
+                }
+                params << PzGroupId(rule, ctx.year, number);
+            }
+            if (!marks.isEmpty())
+                c.execute(QStringLiteral("UPDATE %1 SET strClue = CAST(CASE%2 END AS VARCHAR(30))").arg(L, cases), params);
+            return;
+        }
         const QString first = rule == 2 ? QStringLiteral("Qv04") : rule == 1 ? QStringLiteral("Qv25") : y;
         const QString second = rule == 0 ? QStringLiteral("Qv") : y;
         // Marks numbered in order, NULL first; each line joins its number back by AutoID.

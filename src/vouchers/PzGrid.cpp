@@ -21,22 +21,32 @@ FillResult FillLinesGrid(controls::SuperGrid &grid, db::Connection &c, const QSt
         res.ok = true;
         return res;
     }
-    // one block fill for every line; the totals row follows
+    // every line in one pass: amounts, quantities and dates take their shown form directly,
+    // the rest the block fill's text; the totals row follows
     grid.setRows(n + 2);
+    static const int formatted[] = {ColDebit, ColCredit, ColDebitQty, ColCreditQty, ColForMoney, ColVouDate, 33, 35};
+    const int cols = grid.Cols();
+    const int fields = std::min(cols, lines.fieldCount());
+    QVector<bool> shown(fields, false);
+    for (int col : formatted)
+        if (col < fields) shown[col] = true;
+    const auto &src = lines.rows();
+    auto &rows = grid.gridModel()->rows;
+    // the rows' cell arrays first: allocated between the small frees of the conversions, each
+    // would make the allocator consolidate its free lists again
+    for (int r = 0; r < n; ++r)
+        if (rows[r].cells.size() < cols) rows[r].cells.resize(cols);
+    for (int r = 0; r < n; ++r) {
+        QStringList &cells = rows[r].cells;
+        const QVector<QVariant> &rec = src[r];
+        for (int col = 0; col < fields; ++col) {
+            const QVariant &v = rec.at(col);
+            cells[col] = shown[col] ? CellText(v, col, quanDecimals) : controls::SuperGrid::FieldText(v);
+        }
+    }
+    grid.gridModel()->cellsChanged(0, 0, n - 1, cols - 1);
     grid.setRow(1);
     grid.setCol(0);
-    grid.setRowSel(n);
-    grid.setColSel(kColCount - 1);
-    grid.FillFromRecordset(lines);
-    // amounts, quantities and dates in their shown form
-    static const int formatted[] = {ColDebit, ColCredit, ColDebitQty, ColCreditQty, ColForMoney, ColVouDate, 33, 35};
-    const auto &src = lines.rows();
-    for (int col : formatted)
-        for (int r = 0; r < n; ++r) {
-            const QVariant &v = src[r].at(col);
-            if (!v.isNull()) grid.gridModel()->rows[r].cells[col] = CellText(v, col, quanDecimals);
-        }
-    grid.gridModel()->cellsChanged(0, 0, n - 1, kColCount - 1);
     grid.setRowSel(1);
     grid.setColSel(0);
     if (n > 0) WriteTotals(grid, totalsLabel);

@@ -547,6 +547,8 @@ void SuperGrid::setColInputFormat(int c, int length, int flag, int kind, int las
     if (kind == 4) col.numDecimals = std::max(0, last);
 }
 
+QString SuperGrid::FieldText(const QVariant &v) { return fieldText(v); }
+
 void SuperGrid::FillFromRecordset(const db::Recordset &rs) {
     const int n = int(model_->rows.size());
     if (n == 0 || Cols() == 0) return;
@@ -566,7 +568,7 @@ void SuperGrid::FillFromRecordset(const db::Recordset &rs) {
         QStringList &cells = model_->rows[r1 - 1 + i].cells;
         if (cells.size() < Cols()) cells.resize(Cols());
         const QVector<QVariant> &record = data[first + i];
-        for (int k = 0; k < fields; ++k) cells[c1 + k] = fieldText(record.value(k));
+        for (int k = 0; k < fields; ++k) cells[c1 + k] = fieldText(record.at(k));
     }
     model_->cellsChanged(r1 - 1, c1, r1 - 2 + records, c1 + fields - 1);
 }

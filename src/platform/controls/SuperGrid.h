@@ -164,6 +164,8 @@ public:
     // current record on, record i into row Row + i, field k into column Col + k, as far as both
     // reach; one model change however many rows.
     void FillFromRecordset(const db::Recordset &rs);
+    // The text a block fill shows for a field value.
+    static QString FieldText(const QVariant &v);
 
     // The edit lock of the current cell: while set the user can neither type into the cell nor
     // clear it nor pick into it. A window decides it in its handlers of the five lock
