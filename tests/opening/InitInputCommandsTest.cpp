@@ -545,6 +545,8 @@ TEST_F(Commands, KeepIsRefusedWhileTheNeighbouringModulesAreNotReady) {
         {"", "2024-01-01", "2024-01-01", msg("Y6.Qv.Y671.0024")},    // outsourcing in the same period
         {"2024-01-01", "2024-01-01", "", msg("Y6.Qv.Y671.00329")},   // no costing start: on to the version
     };
+    // the demo's default version set aside, so that the last case finds none
+    c().execute("UPDATE bw_CO_CoVersion SET DefaultVer = 0");
     for (const Case &k : cases) {
         setOption("Mz", "dMzStartDate", k.mz);
         setOption("Pn", "dPnFirstDate", k.pn);
