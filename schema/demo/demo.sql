@@ -513,3 +513,10 @@ INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInv
 INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303010', '孔用挡圈', 'KDQ-30', '0303', 'φ30', 'KYDQ', '03', '全月平均法', 1, 0.45);
 INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303011', '轴用挡圈', 'ZDQ-25', '0303', 'φ25', 'ZYDQ', '03', '全月平均法', 1, 0.42);
 INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, iInvSPrice) VALUES ('0303012', '平键', 'PJ-8', '0303', '8×7×40', 'PJ', '03', '全月平均法', 1, 0.95);
+
+-- ---------------------------------------------------------------------------
+-- Standard costing: the default version that posting the openings asks for; no standard
+-- prices yet, so the openings keep their own amounts
+-- ---------------------------------------------------------------------------
+
+INSERT INTO bw_CO_CoVersion (CoVersion, CoMonth, DefaultVer) VALUES ('DEMO-STD', 1, 1);

@@ -61,7 +61,8 @@ bool InitPubSession() {
         auto option = std::make_shared<options::OptionService>(*session().gDbHelper, session().gLogin->cAcc_Id(),
                                                                session().gLogin->cIYear().trimmed().toInt(), session().gLogin->CurDate());
         session().gOption = option;
-        if (!session().gCommonLogin) {
+        // a login after a log-off (another user, perhaps) checks rights as itself, not as the last one
+        if (!session().gCommonLogin || session().gCommonLogin->Login() != session().gLogin) {
             session().gCommonLogin = std::make_shared<host::CommonLogin>();
             std::shared_ptr<host::HostLogin> login = session().gLogin;
             session().gCommonLogin->InitLogin(login);

@@ -55,9 +55,12 @@ bool clsProductFacade::Login(std::shared_ptr<host::HostLogin> &pLogin) {
 }
 
 bool clsProductFacade::ILoginable_Login() {
-    if (!session().gBusiness || session().blnLoggedIn) return true;
-    session().gLogin = session().gBusiness->GetVBclsLogin();
-    std::shared_ptr<host::HostLogin> login = session().gLogin;
+    if (!session().gBusiness) return true;
+    std::shared_ptr<host::HostLogin> login = session().gBusiness->GetVBclsLogin();
+    // the same login twice is one session; a host that comes with another login (after one that
+    // never logged off) gets a session of its own, never the last user's
+    if (session().blnLoggedIn && login == session().gLogin) return true;
+    session().gLogin = login;
     const bool ok = Login(login);
     if (ok) session().blnLoggedIn = true;
     return ok;

@@ -488,8 +488,12 @@ void frmInitInput::closeEvent(QCloseEvent *event) {
             event->ignore();
             return;
         }
-        // an edit that cannot be ended keeps the window open, with its locks
-        if (grid_->EndEdit() == 1) {
+        // an edit that cannot be ended keeps the window open, with its locks; an added row left
+        // blank has nothing to keep and goes with the window unchecked
+        endingForClose_ = true;
+        const bool refused = grid_->EndEdit() == 1;
+        endingForClose_ = false;
+        if (refused) {
             event->ignore();
             return;
         }

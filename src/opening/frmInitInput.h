@@ -100,6 +100,8 @@ public:
     bool isRowUnsaved(int row) const;
     int unsavedRowCount() const { return int(unsaved_.size()); }
     bool isTotalsRow(int row) const;
+    // An added row that holds nothing: never stored, no cell typed.
+    bool isBlankNewRow(int row) const;
 
     // Editable as the locks, the posting state and the year allow.
     bool editable() const { return editable_; }
@@ -178,6 +180,7 @@ private:
     bool filling_ = false;
     bool unloaded_ = false;
     bool closing_ = false;
+    bool endingForClose_ = false;
     std::array<CellHandler, qc::kCellRuleCount> cellHandlers_;
     QSet<QPersistentModelIndex> unsaved_;
     QString gridWhCode_;  // the warehouse the grid's rows belong to

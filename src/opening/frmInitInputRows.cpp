@@ -50,6 +50,13 @@ void frmInitInput::markUnsaved(int row, bool unsaved) {
     else unsaved_.remove(at);
 }
 
+bool frmInitInput::isBlankNewRow(int row) const {
+    if (row < 1 || row >= grid_->Rows() || isTotalsRow(row)) return false;
+    for (int col = 0; col < grid_->Cols(); ++col)
+        if (!grid_->TextMatrix(row, col).trimmed().isEmpty()) return false;
+    return true;
+}
+
 bool frmInitInput::isRowUnsaved(int row) const {
     return row >= 1 && unsaved_.contains(QPersistentModelIndex(grid_->gridModel()->index(row - 1, 0)));
 }
@@ -167,6 +174,7 @@ void frmInitInput::SetEveryRow(controls::SuperGrid &grid) {
 
 void frmInitInput::Grid_LeaveRow(int &cancel, int row, int) {
     if (!editable_ || row < 1 || row >= grid_->Rows() || isTotalsRow(row)) return;
+    if (endingForClose_ && isBlankNewRow(row)) return;
     QStringList cells;
     for (int col = 0; col < qc::kColumnCount; ++col) cells << grid_->TextMatrix(row, col);
     // a saved row the user has not touched since is not written again

@@ -16,11 +16,13 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QAction>
 #include <QSet>
 #include <QTreeWidget>
 #include <QComboBox>
 
 #include "controls/SuperGrid.h"
+#include "controls/Toolbar.h"
 
 namespace {
 
@@ -134,6 +136,66 @@ TEST_F(DeskModule, AnOpenWindowComesToTheFrontAndKeepsItsLockUntilItCloses) {
         closeTab(0);
         ASSERT_EQ(tabs->count(), 0);
     }
+}
+
+// The demo as a clerk finds it: its openings are posted from the desk; the undo waits until the
+// year's later business is gone and the window is opened again.
+TEST_F(DeskModule, TheDemoOpeningsArePostedAndUndoneFromTheDesk) {
+    // a button of the bar the user sees; false when it is disabled
+    const auto click = [&](QWidget *window, const char *key) {
+        auto *wrapper = window->findChild<controls::ZkToolbar *>(QStringLiteral("CTBCtrl1"));
+        for (QAction *a : wrapper->bar()->actions()) {
+            if (a->objectName() != QLatin1String(key)) continue;
+            if (!a->isEnabled()) return false;
+            a->trigger();
+            QApplication::processEvents();
+            return true;
+        }
+        ADD_FAILURE() << "no button " << key;
+        return false;
+    };
+    const auto enabled = [&](QWidget *window, const char *key) {
+        for (QAction *a : window->findChild<controls::ZkToolbar *>(QStringLiteral("CTBCtrl1"))->bar()->actions())
+            if (a->objectName() == QLatin1String(key)) return a->isEnabled();
+        return false;
+    };
+    const auto open = [&] {
+        w->runMenu(QStringLiteral("Qv010201"));
+        EXPECT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
+        QWidget *opening = tabs->currentWidget();
+        auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
+        EXPECT_GT(wh->count(), 0);
+        wh->setCurrentIndex(0);
+        emit wh->activated(0);
+        return opening;
+    };
+    const QString posted = QStringLiteral("cVouType = '34' AND cAccounter IS NOT NULL");
+
+    QWidget *opening = open();
+    int before = boxes.shown().size();
+    ASSERT_TRUE(click(opening, "Keep"));
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    EXPECT_EQ(boxes.lastText(), text("Y6.Qv.Kovin.00733"));
+    EXPECT_GT(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), posted), 0);
+    EXPECT_FALSE(enabled(opening, "Keep"));
+    EXPECT_FALSE(enabled(opening, "recover"));  // the demo year holds costed documents after its opening
+
+    // the year's later business set aside, the window opened again: the undo is offered
+    for (const char *sql : {"DELETE FROM Qv_Subsidiary WHERE iMonth <> 0", "DELETE FROM Qv_EnSubsidiary WHERE iMonth <> 0",
+                            "DELETE FROM JustInVouch", "DELETE FROM CostJustVouch"})
+        d.conn->execute(QString::fromLatin1(sql));
+    d.conn->execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iMonth <> 0"));
+    closeTab(0);
+    ASSERT_EQ(tabs->count(), 0);
+    opening = open();
+    EXPECT_FALSE(enabled(opening, "Keep"));
+    before = boxes.shown().size();
+    ASSERT_TRUE(click(opening, "recover"));
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    EXPECT_EQ(boxes.lastText(), text("Y6.Qv.Kovin.00739"));
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), posted), 0);
+    EXPECT_TRUE(enabled(opening, "Keep"));
+    EXPECT_FALSE(enabled(opening, "recover"));
 }
 
 TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {

@@ -6,6 +6,7 @@
 #include "InitDb.h"
 #include "LoginDialog.h"
 
+#include "controls/SuperGrid.h"
 #include "controls/VouchList.h"
 #include "controls/Toolbar.h"
 #include "messages/MessageService.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDialog>
@@ -384,4 +386,67 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
     QTest::qWait(100);
     ASSERT_TRUE(opp);
     EXPECT_EQ(modals.pending(), 0);
+}
+
+// The opening balances of the demo from the desk's menu: a warehouse chosen with the keyboard, a
+// row added with the mouse and typed in, stored when the cursor leaves it, then the year posted.
+TEST_F(DeskX, OpeningRowsTypedStoredAndPosted) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("Qv010201");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> opening = current();
+    ASSERT_EQ(opening->objectName(), QStringLiteral("frmInitInput"));
+    auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
+    ASSERT_TRUE(wh);
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Down);
+    ASSERT_EQ(wh->currentIndex(), 0);
+    auto *grid = opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
+    ASSERT_GT(grid->Rows(), 2);
+    const QString inv = grid->TextMatrix(1, 1);  // column 1: the inventory code
+    const QString whCode = wh->currentText().section(QLatin1Char(' '), 0, 0);
+
+    clickTool(opening, "Add");
+    const int row = grid->Row();
+    ASSERT_EQ(grid->TextMatrix(row, 1), QString());
+    // Enter opens the cell's editor, Enter commits it: inventory, quantity (33), amount (35)
+    for (const auto &[col, t] : {std::pair<int, QString>{1, inv}, {33, QStringLiteral("3")}, {35, QStringLiteral("36")}}) {
+        grid->setRow(row);
+        grid->setCol(col);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QLineEdit *ed = grid->editorWidget();
+        ASSERT_TRUE(ed) << "no editor on column " << col;
+        ed->selectAll();
+        QTest::keyClicks(ed, t);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(grid->TextMatrix(row, 1), inv);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);  // leaving the row stores it
+    QTest::qWait(50);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(grid->TextMatrix(row, 88).isEmpty());  // column 88: the stored row's id
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"),
+                            QStringLiteral("cVouType = '34' AND cWhCode = ? AND cInvCode = ? AND iAInQuantity = 3 AND iAInPrice = 36"),
+                            {whCode, inv}),
+              1);
+
+    // posted with the mouse, the box answered by its default button
+    modals.then(Modals::clickDefault);
+    clickTool(opening, "Keep");
+    QTest::qWait(50);
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00733"));
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34' AND cAccounter IS NULL")), 0);
+    EXPECT_TRUE(grid->Locked());
+
+    modals.then(Modals::clickAnswer(messages::AnswerNo));  // unsaved changes, if asked
+    pressShortcut(Qt::Key_W, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }

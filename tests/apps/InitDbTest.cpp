@@ -67,6 +67,8 @@ TEST(InitDb, DemoAccountIsCoherent) {
     // every inventory's class exists
     EXPECT_EQ(testdb::count(c, QStringLiteral("Inventory"),
                             QStringLiteral("NOT EXISTS (SELECT 1 FROM InventoryClass k WHERE k.cInvCCode = Inventory.cInvCCode)")), 0);
+    // one default standard-cost version, which posting the openings asks for
+    EXPECT_EQ(testdb::count(c, QStringLiteral("bw_CO_CoVersion"), QStringLiteral("DefaultVer = 1")), 1);
 
     // the demo user logs in with the given password and holds every function right
     {

@@ -158,6 +158,21 @@ TEST_F(FrontDoor, LoginFlagRules) {
     EXPECT_TRUE(facade->ILoginable_Login());
     EXPECT_NE(session().gOption, firstOption);
     EXPECT_TRUE(session().blnLoggedIn);
+
+    // a host that comes with another user's login while the last one never logged off: the
+    // session and the rights checks are the new user's
+    host::Users::addUser(c(), QStringLiteral("other"), QStringLiteral("李四"), QStringLiteral("pw"), 1001);
+    auto otherLogin = newLogin(QDate(kYear, 3, 15), QStringLiteral("other"));
+    auto otherBusiness = std::make_shared<host::HostBusiness>(otherLogin, &frame);
+    const auto lastOption = session().gOption;
+    clsProductFacade second;
+    second.setBusiness(otherBusiness);
+    EXPECT_TRUE(second.ILoginable_Login());
+    EXPECT_EQ(session().gLogin, otherLogin);
+    EXPECT_NE(session().gOption, lastOption);
+    ASSERT_TRUE(session().gCommonLogin);
+    EXPECT_EQ(session().gCommonLogin->Login(), otherLogin);
+    EXPECT_TRUE(session().blnLoggedIn);
 }
 
 TEST_F(FrontDoor, FailedSessionStartAnswersFalseAndSaysWhy) {

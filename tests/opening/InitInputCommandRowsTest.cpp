@@ -54,6 +54,43 @@ TEST_F(Commands, AddToAnEmptyGridBringsTheTotalsRow) {
     EXPECT_EQ(g->TextMatrix(2, 1), msg("Y6.Qv.Kovin.00500"));
     EXPECT_EQ(g->Row(), 1);
     EXPECT_TRUE(session().blnEdited);
+    // the added row left blank holds nothing to keep: the window closes without a question and
+    // lets its locks go
+    const QPointer<frmInitInput> alive(w);
+    ScriptedResponder answers;
+    closeWindow(w);
+    EXPECT_TRUE(answers.shown().isEmpty()) << answers.lastText().toStdString();
+    EXPECT_TRUE(!alive || !alive->isLoaded());
+    EXPECT_EQ(tasks("ASM310101"), 0);
+    EXPECT_EQ(tasks("ASM310102"), 0);
+}
+
+TEST_F(Commands, ClosingOverATypedRowThatIsRefusedKeepsTheWindowAndItsLocks) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    chooseWarehouse(w, "01");
+    controls::SuperGrid *g = w->Grid();
+    const QString inv = g->TextMatrix(1, qc::ColInvCode);
+    press(w, "Add");
+    const int r = g->Row();
+    // an inventory typed, neither quantity nor amount
+    g->setCol(qc::ColInvCode);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Return);
+    auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+    ASSERT_TRUE(ed);
+    typeText(ed, inv);
+    QTest::keyClick(ed, Qt::Key_Return);
+    ASSERT_EQ(g->TextMatrix(r, qc::ColInvCode), inv);
+    {
+        ScriptedResponder answers;
+        closeWindow(w);
+        ASSERT_FALSE(answers.shown().isEmpty());
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00566"));
+    }
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_EQ(tasks("ASM310102", "tester"), 1);
+    g->RemoveItem(r);
 }
 
 TEST_F(Commands, DeleteAsksThenRemovesTheStoredRowFromEveryWayIn) {

@@ -64,14 +64,15 @@ protected:
     bool enabled(frmInitInput *w, const char *key) { return w->toolbar()->Button(QString::fromLatin1(key))->Enabled(); }
     QComboBox *sortList(frmInitInput *w) { return w->findChild<QComboBox *>(QStringLiteral("cboType")); }
     // The business that a demo year holds after its opening goes, so that a posting is the year's
-    // only business; purchasing and outsourcing start later; a default standard-cost version.
+    // only business; purchasing and outsourcing start later. The demo's own default standard-cost
+    // version stays the only one.
     void onlyTheOpening() {
         for (const char *sql : {"DELETE FROM Qv_Subsidiary WHERE iMonth <> 0", "DELETE FROM Qv_EnSubsidiary WHERE iMonth <> 0",
                                 "DELETE FROM JustInVouch", "DELETE FROM CostJustVouch", "DELETE FROM Qv_Summary"})
             c().execute(QString::fromLatin1(sql));
         setOption("Mz", "dMzStartDate", "");
         setOption("Pn", "dPnFirstDate", "");
-        testdb::insert(c(), "bw_CO_CoVersion", {{"CoVersion", "STD"}, {"DefaultVer", 1}});
+        ASSERT_EQ(count("bw_CO_CoVersion", QStringLiteral("DefaultVer = 1")), 1);
     }
 };
 

@@ -234,13 +234,33 @@ TEST_F(Commands, RowCommandsRefuseAPostedYearAndAMissingRight) {
     ASSERT_TRUE(w);
     chooseWarehouse(w, "01");
     ASSERT_TRUE(enabled(w, "Add"));
+    controls::SuperGrid *g = w->Grid();
+    const int rows = g->Rows();
     ScriptedResponder answers;
     c().execute("DELETE FROM Oq_UserRight WHERE cUser_Id = 'tester'");
     host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("ASM310101"), QStringLiteral("ASM3102")});
-    press(w, "Add");
-    ASSERT_EQ(answers.shown().size(), 1);
-    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00709"));
-    EXPECT_EQ(tasks("ASM310102"), 0);  // given up before the request, not taken back
+    // every way in to adding or deleting asks for the right first
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"Add", [&] { press(w, "Add"); }},
+        {"Delete", [&] { press(w, "Delete"); }},
+        {"Ctrl+I", [&] { QTest::keyClick(g, Qt::Key_I, Qt::ControlModifier); }},
+        {"Ctrl+D", [&] { QTest::keyClick(g, Qt::Key_D, Qt::ControlModifier); }},
+        {"delete", [&] { pressMenu(w, "Delete", "delete"); }},
+        {"deleteall", [&] { pressMenu(w, "Delete", "deleteall"); }},
+        {"mnuAdd", [&] { QString n = "mnuAdd"; w->PopMenuMgr_Click(n); }},
+        {"mnuDelete", [&] { QString n = "mnuDelete"; w->PopMenuMgr_Click(n); }},
+    };
+    for (const auto &[name, run] : ways) {
+        answers.clear();
+        g->setRow(1);
+        g->setFocus();
+        run();
+        ASSERT_EQ(answers.shown().size(), 1) << name;
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00709")) << name;
+        EXPECT_EQ(g->Rows(), rows) << name;
+        EXPECT_EQ(tasks("ASM310102"), 0) << name;  // given up before the request, not taken back
+    }
+    EXPECT_EQ(count("Qv_Subsidiary", QStringLiteral("cWhCode = '01' AND cVouType = '34' AND iYear = ?"), {kYear}), rows - 2);
 
     session().blnQcPosted = true;
     for (const char *key : {"Add", "Delete"}) {
@@ -295,6 +315,7 @@ TEST_F(Commands, SaveDoesNothingWithoutChanges) {
 
 TEST_F(Commands, GetcountHoldsTheFetchLockOnlyWhileItRunsAndAsksBeforeReplacing) {
     setOption("Wj", "dWjStartDate", "2024-01-01");
+    c().execute("DELETE FROM Dz_mend WHERE iPeriod = 0");  // purchasing's opening not posted: stock documents alone
     c().execute("INSERT INTO RdRecord34 (ID, cVouchType, cCode, dDate, cWhCode, bRdFlag) VALUES (9001, '34', 'KC1', '2023-12-31', '01', 1)");
     c().execute("INSERT INTO RdRecords34 (ID, cInvCode, iQuantity, iUnitCost, iPrice) "
                 "SELECT 9001, MIN(cInvCode), 5, 2, 10 FROM Inventory WHERE cValueType = '全月平均法'");
@@ -544,6 +565,9 @@ TEST_F(Commands, KeepIsRefusedWhileTheNeighbouringModulesAreNotReady) {
         {"", "2024-01-01", "2024-01-01", msg("Y6.Qv.Y671.0024")},    // outsourcing in the same period
         {"2024-01-01", "2024-01-01", "", msg("Y6.Qv.Y671.00329")},   // no costing start: on to the version
     };
+    // the neighbours' openings not posted yet, the demo's default version set aside
+    c().execute("DELETE FROM Dz_mend WHERE iPeriod = 0");
+    c().execute("UPDATE bw_CO_CoVersion SET DefaultVer = 0");
     for (const Case &k : cases) {
         setOption("Mz", "dMzStartDate", k.mz);
         setOption("Pn", "dPnFirstDate", k.pn);
@@ -568,6 +592,32 @@ TEST_F(Commands, KeepIsRefusedWhileTheNeighbouringModulesAreNotReady) {
         press(w, "Keep");
         EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00729"));
         EXPECT_EQ(tasks("ASM3102"), 0);
+    }
+    c().execute("UPDATE Qv_Subsidiary SET iAInPrice = 0 WHERE iAInPrice IS NULL AND cVouType = '34'");
+
+    // planned-price rows without a planned cost, then a specific-identification row below zero
+    c().execute("CREATE TABLE plan_keep AS SELECT * FROM InvCheckFreeQv870");
+    c().execute("DELETE FROM InvCheckFreeQv870");
+    {
+        ScriptedResponder answers;
+        press(w, "Keep");
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00810"));
+        EXPECT_EQ(tasks("ASM3102"), 0);
+    }
+    c().execute("INSERT INTO InvCheckFreeQv870 SELECT * FROM plan_keep");
+    c().execute("DROP TABLE plan_keep");
+    ASSERT_EQ(c().execute("UPDATE Qv_Subsidiary SET iAInQuantity = -1 WHERE AutoID = (SELECT MIN(q.AutoID) FROM Qv_Subsidiary q "
+                          "INNER JOIN Inventory i ON i.cInvCode = q.cInvCode WHERE i.cValueType = '个别计价法' AND q.cVouType = '34' "
+                          "AND q.iMonth = 0 AND q.cAccounter IS NULL)"),
+              1);
+    {
+        ScriptedResponder answers;
+        press(w, "Keep");
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00730"));
+        EXPECT_EQ(tasks("ASM3102"), 0);
+        EXPECT_EQ(tasks("ASM310102", "tester"), 1);
     }
 
     // another session posting: refused with its name, the window's lock stays
@@ -681,6 +731,86 @@ TEST_F(Commands, RecoverAsksOutsideTheFirstYearAndRollsBackAFailedUndo) {
     EXPECT_TRUE(session().blnQcPosted);
     EXPECT_FALSE(enabled(w, "Keep"));
     EXPECT_TRUE(enabled(w, "recover"));
+    EXPECT_EQ(tasks("ASM3102"), 0);
+}
+
+TEST_F(Commands, AFailedPostingIsSaidChangesNothingAndKeepsTheEditLock) {
+    onlyTheOpening();
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    chooseWarehouse(w, "01");
+    ASSERT_EQ(tasks("ASM310102", "tester"), 1);
+    c().execute("DROP TABLE Qv_Valuationass");  // the posting fails half way
+    const failpoint::Digest before = failpoint::digest(c());
+    {
+        ScriptedResponder answers;
+        ASSERT_TRUE(press(w, "Keep"));
+        ASSERT_FALSE(answers.shown().isEmpty());
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00735"));
+        EXPECT_EQ(answers.shown().last().title, msg("Y6.Qv.Kovin.00734"));
+    }
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+    EXPECT_FALSE(session().blnQcPosted);
+    EXPECT_TRUE(enabled(w, "Keep"));
+    EXPECT_FALSE(enabled(w, "recover"));
+    EXPECT_TRUE(enabled(w, "Add"));
+    EXPECT_FALSE(w->Grid()->Locked());
+    EXPECT_EQ(tasks("ASM310102", "tester"), 1);
+    EXPECT_EQ(tasks("ASM3102"), 0);
+}
+
+TEST_F(Commands, UndoRefusesBusinessBookedMeanwhileAndACommittedUndoStandsWhenTheRefreshFails) {
+    onlyTheOpening();
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    chooseWarehouse(w, "01");
+    const auto post = [&] {
+        ScriptedResponder answers;
+        press(w, "Keep");
+        ASSERT_TRUE(session().blnQcPosted) << answers.lastText().toStdString();
+        ASSERT_TRUE(enabled(w, "recover"));
+    };
+    ASSERT_NO_FATAL_FAILURE(post());
+
+    // another session books a document after the buttons were set: the undo is refused
+    c().execute("INSERT INTO Qv_Subsidiary (cVouCode, iYear, iMonth, cVouType, cWhCode, cInvCode, iAInQuantity, iAInPrice) "
+                "SELECT 'LATER1', iYear, 3, '01', cWhCode, cInvCode, 1, 1 FROM Qv_Subsidiary WHERE cVouType = '34' AND iYear = ? LIMIT 1",
+                {kYear});
+    const failpoint::Digest posted = failpoint::digest(c());
+    {
+        ScriptedResponder answers;
+        press(w, "recover");
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Opening.Undo.LaterBusiness"));
+    }
+    EXPECT_TRUE(failpoint::differences(posted, failpoint::digest(c())).isEmpty());
+    EXPECT_TRUE(session().blnQcPosted);
+    EXPECT_EQ(tasks("ASM3102"), 0);
+    c().execute("DELETE FROM Qv_Subsidiary WHERE cVouCode = 'LATER1'");
+
+    // an undo counted once, posted again, then undone with its last statement made to fail:
+    // that statement belongs to the refresh after the commit, and the undo stands
+    db::Connection &sc = session().db();
+    qint64 start = sc.statementCount();
+    {
+        ScriptedResponder answers;
+        press(w, "recover");
+        ASSERT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00739"));
+    }
+    const qint64 statements = sc.statementCount() - start;
+    ASSERT_GT(statements, 0);
+    ASSERT_NO_FATAL_FAILURE(post());
+    sc.armFailpoint(statements);
+    {
+        ScriptedResponder answers;
+        press(w, "recover");
+        EXPECT_TRUE(sc.failpointFired());
+        ASSERT_GE(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown().first().text, msg("Y6.Qv.Kovin.00739"));
+    }
+    sc.armFailpoint(0);
+    EXPECT_FALSE(session().blnQcPosted);
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '34' AND iYear = ? AND cAccounter IS NOT NULL", {kYear}), 0);
     EXPECT_EQ(tasks("ASM3102"), 0);
 }
 

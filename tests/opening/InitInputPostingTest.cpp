@@ -92,6 +92,7 @@ TEST_F(InitInputPosting, FetchSaysWhyNothingCanBeFetchedAndChangesNothing) {
 TEST_F(InitInputPosting, FetchReplacesTheWarehousesUnpostedRowsFromStock) {
     const QString start = c().scalar("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'dQvStartDate'").toString();
     setOption("Wj", "dWjStartDate", start);
+    c().execute("DELETE FROM Dz_mend WHERE iPeriod = 0");  // purchasing's opening not posted: stock documents alone
     c().execute("INSERT INTO RdRecord34 (ID, cVouchType, cCode, dDate, cWhCode, bRdFlag) VALUES (9001, '34', 'KC1', '2023-12-31', '01', 1)");
     c().execute("INSERT INTO RdRecords34 (ID, cInvCode, iQuantity, iUnitCost, iPrice) "
                 "SELECT 9001, MIN(cInvCode), 5, 2, 10 FROM Inventory WHERE cValueType = '全月平均法'");

@@ -346,7 +346,7 @@ TEST_F(InitInput, AnEmptyNewRowIsRefusedWithEveryReasonInTurn) {
     EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Kovin.00544"));
     EXPECT_EQ(answers.shown()[1].text, msg("Y6.Qv.Kovin.00566"));
     EXPECT_EQ(g->Row(), r);
-    g->RemoveItem(r);  // as deleting the row does; else closing the window would ask again
+    g->RemoveItem(r);  // as deleting the row does
 }
 
 TEST_F(InitInput, SqlTextAndApostrophesInCellsAreStoredAsData) {

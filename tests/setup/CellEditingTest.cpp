@@ -67,6 +67,7 @@ protected:
         ledgerwick::ResetSession();
         d = testdb::fresh();
         admin::initDatabase(*d.conn, true, kYear);
+        d.conn->execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0", {kYear});
         d.conn->execute("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)", {kYear});
         host::Users::addUser(*d.conn, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
         host::Users::grantFunctions(*d.conn, QStringLiteral("tester"), {QStringLiteral("*")});

@@ -64,6 +64,7 @@ protected:
         ResetSession();
         d = testdb::fresh();
         admin::initDatabase(c(), true, kYear);
+        c().execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0", {kYear});
         c().execute("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)", {kYear});
         setOption("Qv", "bKovin", "False");
         setOption("Qv", "dQvStartDate", "2024-01-01");

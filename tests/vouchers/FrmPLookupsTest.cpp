@@ -826,13 +826,20 @@ TEST_F(OtherTest, RecordSetIntoAGrid) {
     EXPECT_EQ(grid.TextMatrix(1, 5), QString());
 }
 
-TEST_F(OtherTest, DISABLED_LocalToolbarAndClose) {
+TEST_F(OtherTest, LocalToolbarAndClose) {
     dialog.release();  // the shown dialog deletes itself on close
     f->show();
     QApplication::processEvents();
     f->SetupLocalToolbar();
     ASSERT_EQ(f->imageList().size(), 16);
-    EXPECT_EQ(f->imageList().at(14).key, QStringLiteral("o"));
+    // image indexes count from 1: image 14 is "o" on the same icon as image 4, the last is "q"
+    const frmp::ImageEntry &fourteenth = f->imageList().at(13);
+    EXPECT_EQ(fourteenth.index, 14);
+    EXPECT_EQ(fourteenth.key, QStringLiteral("o"));
+    EXPECT_EQ(fourteenth.resourceId, 150);
+    EXPECT_EQ(f->imageList().at(14).key, QStringLiteral("p"));
+    EXPECT_EQ(f->imageList().at(15).index, 16);
+    EXPECT_EQ(f->imageList().at(15).key, QStringLiteral("q"));
     EXPECT_EQ(f->imageList().at(15).resourceId, 165);
     struct Case {
         const char *key;

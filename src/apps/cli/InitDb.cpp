@@ -68,6 +68,10 @@ void writeDemo(db::Connection &c, int year) {
                          {QStringLiteral("{{PREVYEAR}}"), QString::number(year - 1)}});
     writeYearRows(c, QStringLiteral("001"), year);
     writeStartDates(c, year);
+    // purchasing and payables started with the costing module and have posted their openings, so
+    // the costing openings may be posted after them
+    c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES (?, 0, ?, 1, 0, 1)"),
+              {year, year * 100});
 }
 
 QString demoPasswordFromEnvironment() { return QString::fromUtf8(qgetenv("COSTING_DEMO_PASSWORD")); }
