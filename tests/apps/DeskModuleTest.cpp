@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "TestToolbar.h"
 
 #include "DeskWindow.h"
 #include "InitDb.h"
@@ -141,24 +142,6 @@ TEST_F(DeskModule, AnOpenWindowComesToTheFrontAndKeepsItsLockUntilItCloses) {
 // The demo as a clerk finds it: its openings are posted from the desk; the undo waits until the
 // year's later business is gone and the window is opened again.
 TEST_F(DeskModule, TheDemoOpeningsArePostedAndUndoneFromTheDesk) {
-    // a button of the bar the user sees; false when it is disabled
-    const auto click = [&](QWidget *window, const char *key) {
-        auto *wrapper = window->findChild<controls::ZkToolbar *>(QStringLiteral("CTBCtrl1"));
-        for (QAction *a : wrapper->bar()->actions()) {
-            if (a->objectName() != QLatin1String(key)) continue;
-            if (!a->isEnabled()) return false;
-            a->trigger();
-            QApplication::processEvents();
-            return true;
-        }
-        ADD_FAILURE() << "no button " << key;
-        return false;
-    };
-    const auto enabled = [&](QWidget *window, const char *key) {
-        for (QAction *a : window->findChild<controls::ZkToolbar *>(QStringLiteral("CTBCtrl1"))->bar()->actions())
-            if (a->objectName() == QLatin1String(key)) return a->isEnabled();
-        return false;
-    };
     const auto open = [&] {
         w->runMenu(QStringLiteral("Qv010201"));
         EXPECT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
@@ -173,12 +156,12 @@ TEST_F(DeskModule, TheDemoOpeningsArePostedAndUndoneFromTheDesk) {
 
     QWidget *opening = open();
     int before = boxes.shown().size();
-    ASSERT_TRUE(click(opening, "Keep"));
+    ASSERT_TRUE(testui::clickToolbar(opening, "Keep"));
     ASSERT_EQ(boxes.shown().size(), before + 1);
     EXPECT_EQ(boxes.lastText(), text("Y6.Qv.Kovin.00733"));
     EXPECT_GT(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), posted), 0);
-    EXPECT_FALSE(enabled(opening, "Keep"));
-    EXPECT_FALSE(enabled(opening, "recover"));  // the demo year holds costed documents after its opening
+    EXPECT_FALSE(testui::toolbarEnabled(opening, "Keep"));
+    EXPECT_FALSE(testui::toolbarEnabled(opening, "recover"));  // the demo year holds costed documents after its opening
 
     // the year's later business set aside, the window opened again: the undo is offered
     for (const char *sql : {"DELETE FROM Qv_Subsidiary WHERE iMonth <> 0", "DELETE FROM Qv_EnSubsidiary WHERE iMonth <> 0",
@@ -188,14 +171,14 @@ TEST_F(DeskModule, TheDemoOpeningsArePostedAndUndoneFromTheDesk) {
     closeTab(0);
     ASSERT_EQ(tabs->count(), 0);
     opening = open();
-    EXPECT_FALSE(enabled(opening, "Keep"));
+    EXPECT_FALSE(testui::toolbarEnabled(opening, "Keep"));
     before = boxes.shown().size();
-    ASSERT_TRUE(click(opening, "recover"));
+    ASSERT_TRUE(testui::clickToolbar(opening, "recover"));
     ASSERT_EQ(boxes.shown().size(), before + 1);
     EXPECT_EQ(boxes.lastText(), text("Y6.Qv.Kovin.00739"));
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), posted), 0);
-    EXPECT_TRUE(enabled(opening, "Keep"));
-    EXPECT_FALSE(enabled(opening, "recover"));
+    EXPECT_TRUE(testui::toolbarEnabled(opening, "Keep"));
+    EXPECT_FALSE(testui::toolbarEnabled(opening, "recover"));
 }
 
 TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {

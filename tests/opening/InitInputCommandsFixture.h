@@ -5,6 +5,7 @@
 
 #include "Failpoint.h"
 #include "OpeningWindowFixture.h"
+#include "TestToolbar.h"
 
 #include "controls/Toolbar.h"
 #include "controls/VouchList.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
+#include <functional>
 
 namespace commandstest {
 
@@ -39,17 +42,20 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // A button of the visible toolbar, as the user clicks it; false when it is disabled.
-    bool press(frmInitInput *w, const char *key) {
-        auto *wrapper = w->findChild<controls::ZkToolbar *>(QStringLiteral("CTBCtrl1"));
-        for (QAction *a : wrapper->bar()->actions()) {
-            if (a->objectName() != QLatin1String(key)) continue;
-            if (!a->isEnabled()) return false;
-            a->trigger();
-            QApplication::processEvents();
-            return true;
-        }
-        ADD_FAILURE() << "no button " << key;
-        return false;
+    bool press(frmInitInput *w, const char *key) { return testui::clickToolbar(w, key); }
+    // Every way in to adding or deleting rows: buttons, hot keys, the button menus, the pop-up menu.
+    std::vector<std::pair<const char *, std::function<void()>>> rowCommandWays(frmInitInput *w) {
+        controls::SuperGrid *g = w->Grid();
+        return {
+            {"Add", [=, this] { press(w, "Add"); }},
+            {"Delete", [=, this] { press(w, "Delete"); }},
+            {"Ctrl+I", [=] { QTest::keyClick(g, Qt::Key_I, Qt::ControlModifier); }},
+            {"Ctrl+D", [=] { QTest::keyClick(g, Qt::Key_D, Qt::ControlModifier); }},
+            {"delete", [=, this] { pressMenu(w, "Delete", "delete"); }},
+            {"deleteall", [=, this] { pressMenu(w, "Delete", "deleteall"); }},
+            {"mnuAdd", [=] { QString n = "mnuAdd"; w->PopMenuMgr_Click(n); }},
+            {"mnuDelete", [=] { QString n = "mnuDelete"; w->PopMenuMgr_Click(n); }},
+        };
     }
     bool pressMenu(frmInitInput *w, const char *key, const char *entry) {
         auto *menu = w->findChild<QMenu *>(QString::fromLatin1(key) + QStringLiteral("Menu"));

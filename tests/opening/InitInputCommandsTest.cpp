@@ -197,16 +197,7 @@ TEST_F(Commands, RowCommandsTakeTheOpeningLockAfreshAndSayWhoHoldsIt) {
     // every way in to adding or deleting asks for the lock, and hears who has it
     for (const char *key : {"Add", "Delete"}) w->toolbar()->Button(QString::fromLatin1(key))->setEnabled(true);
     const QString refused = msg("Y6.Qv.Kovin.00169") + QStringLiteral("\r\n");
-    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
-        {"Add", [&] { press(w, "Add"); }},
-        {"Delete", [&] { press(w, "Delete"); }},
-        {"Ctrl+I", [&] { QTest::keyClick(g, Qt::Key_I, Qt::ControlModifier); }},
-        {"Ctrl+D", [&] { QTest::keyClick(g, Qt::Key_D, Qt::ControlModifier); }},
-        {"delete", [&] { pressMenu(w, "Delete", "delete"); }},
-        {"deleteall", [&] { pressMenu(w, "Delete", "deleteall"); }},
-        {"mnuAdd", [&] { QString n = "mnuAdd"; w->PopMenuMgr_Click(n); }},
-        {"mnuDelete", [&] { QString n = "mnuDelete"; w->PopMenuMgr_Click(n); }},
-    };
+    const auto ways = rowCommandWays(w);
     for (const auto &[name, run] : ways) {
         answers.clear();
         run();
@@ -240,16 +231,7 @@ TEST_F(Commands, RowCommandsRefuseAPostedYearAndAMissingRight) {
     c().execute("DELETE FROM Oq_UserRight WHERE cUser_Id = 'tester'");
     host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("ASM310101"), QStringLiteral("ASM3102")});
     // every way in to adding or deleting asks for the right first
-    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
-        {"Add", [&] { press(w, "Add"); }},
-        {"Delete", [&] { press(w, "Delete"); }},
-        {"Ctrl+I", [&] { QTest::keyClick(g, Qt::Key_I, Qt::ControlModifier); }},
-        {"Ctrl+D", [&] { QTest::keyClick(g, Qt::Key_D, Qt::ControlModifier); }},
-        {"delete", [&] { pressMenu(w, "Delete", "delete"); }},
-        {"deleteall", [&] { pressMenu(w, "Delete", "deleteall"); }},
-        {"mnuAdd", [&] { QString n = "mnuAdd"; w->PopMenuMgr_Click(n); }},
-        {"mnuDelete", [&] { QString n = "mnuDelete"; w->PopMenuMgr_Click(n); }},
-    };
+    const auto ways = rowCommandWays(w);
     for (const auto &[name, run] : ways) {
         answers.clear();
         g->setRow(1);
@@ -305,12 +287,10 @@ TEST_F(Commands, SaveDoesNothingWithoutChanges) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     chooseWarehouse(w, "01");
-    controls::SuperGrid *g = w->Grid();
     ScriptedResponder answers;
     session().blnEdited = false;
     press(w, "Save");
     EXPECT_EQ(answers.shown().size(), 0);
-
 }
 
 TEST_F(Commands, GetcountHoldsTheFetchLockOnlyWhileItRunsAndAsksBeforeReplacing) {
