@@ -180,6 +180,13 @@ protected:
         QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
         QTest::keyClick(to, key, mods);
     }
+    // Ctrl+W closes the current tab, answering No if it asks about unsaved changes.
+    void closeTab() {
+        modals.then(Modals::clickAnswer(messages::AnswerNo));
+        pressShortcut(Qt::Key_W, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void clickTool(QWidget *window, const char *key) {
         auto *b = window->findChild<QToolButton *>(QString::fromLatin1(key));
         ASSERT_TRUE(b) << key;
@@ -302,12 +309,7 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
     QTest::keyClick(current(), Qt::Key_F1);
     EXPECT_EQ(modals.pending(), 0);
     EXPECT_TRUE(modals.lastBox().contains(QStringLiteral("21000220")));
-    for (int i = 0; i < 2; ++i) {
-        modals.then(Modals::clickAnswer(messages::AnswerNo));  // unsaved changes, if asked
-        pressShortcut(Qt::Key_W, Qt::ControlModifier);
-        QTest::qWait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (int i = 0; i < 2; ++i) closeTab();
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
 
@@ -442,10 +444,7 @@ TEST_F(DeskX, OpeningRowsTypedStoredAndPosted) {
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34' AND cAccounter IS NULL")), 0);
     EXPECT_TRUE(grid->Locked());
 
-    modals.then(Modals::clickAnswer(messages::AnswerNo));  // unsaved changes, if asked
-    pressShortcut(Qt::Key_W, Qt::ControlModifier);
-    QTest::qWait(50);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeTab();
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();

@@ -155,13 +155,8 @@ protected:
     }
     // Enter opens the editor, the text is typed, F2 opens the cell's list over it.
     void typeThenF2(int row, int col, const QString &t) {
-        g->setRow(row);
-        g->setCol(col);
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
-        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
-        ASSERT_TRUE(ed) << "no editor on column " << col;
-        ed->selectAll();
+        QLineEdit *ed = openEditor(g, row, col);
+        if (!ed) return;
         typeText(ed, t);
         QTest::keyClick(ed, Qt::Key_F2);
         QCoreApplication::processEvents();

@@ -123,16 +123,22 @@ protected:
         emit cbo->activated(i);
     }
 
-    // Types into a cell as a person does: Enter opens the editor, the text is typed (Delete for
-    // none), Enter commits.
-    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
+    // Enter on the cell opens its editor with the text selected; nullptr (and a failure) when none.
+    QLineEdit *openEditor(controls::SuperGrid *g, int row, int col) {
         g->setRow(row);
         g->setCol(col);
         g->setFocus();
         QTest::keyClick(g, Qt::Key_Return);
         auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
-        ASSERT_TRUE(ed) << "no editor on column " << col;
-        ed->selectAll();
+        EXPECT_TRUE(ed) << "no editor on column " << col;
+        if (ed) ed->selectAll();
+        return ed;
+    }
+    // Types into a cell as a person does: Enter opens the editor, the text is typed (Delete for
+    // none), Enter commits.
+    void typeCell(controls::SuperGrid *g, int row, int col, const QString &t) {
+        QLineEdit *ed = openEditor(g, row, col);
+        if (!ed) return;
         if (t.isEmpty()) QTest::keyClick(ed, Qt::Key_Delete);
         else typeText(ed, t);
         QTest::keyClick(ed, Qt::Key_Return);
