@@ -247,6 +247,8 @@ void insertGoodsShippedRows(db::Connection &c, const QString &list, const Condit
         {"cBusType", t + QStringLiteral(".cBusType")},
         {"cMemo", t + QStringLiteral(".cMemo")},
     };
+    // The three admitting rules run as one statement over one pass of the ledger: rule k's rows
+    // follow rule k-1's, each block in the list order, so a row two rules admit stands twice.
     const QString from =
         QStringLiteral("FROM Qv_EnSubsidiary\n"
                        "LEFT JOIN VouchType ON VouchType.cVouchType = Qv_EnSubsidiary.cVouType\n"
@@ -258,6 +260,7 @@ void insertGoodsShippedRows(db::Connection &c, const QString &list, const Condit
         enumJoin("vxName", "Qv.VchType", nameRuleA(t, true)) + enumJoin("vxBus", "Qv.Bustype", t + QStringLiteral(".cBusType")) +
         enumJoin("vxStyle", "Qv.ValueStyle", QStringLiteral("Warehouse.cWhValueStyle")) +
         QStringLiteral(
+            "CROSS JOIN (SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3) k\n"
             "WHERE Qv_EnSubsidiary.iYear = ? AND Qv_EnSubsidiary.cPZID IS NULL AND Qv_EnSubsidiary.bPZ = 1\n"
             "  AND NOT EXISTS (SELECT 1 FROM DispatchLists s WHERE substr(Qv_EnSubsidiary.cVouType, 1, 2) IN ('05', '06', '5', '6')\n"
             "      AND s.DLID = Qv_EnSubsidiary.iPZID AND s.bCosting = 1 AND COALESCE(rtrim(s.cbAccounter), '') = '')\n"
@@ -266,21 +269,20 @@ void insertGoodsShippedRows(db::Connection &c, const QString &list, const Condit
             "  AND NOT EXISTS (SELECT 1 FROM SaleBillVouchs s WHERE substr(Qv_EnSubsidiary.cVouType, 1, 2) IN ('26', '27', '28', '29')\n"
             "      AND s.SBVID = Qv_EnSubsidiary.iPZID AND s.bCosting = 1 AND COALESCE(rtrim(s.cbAccounter), '') = '')\n  ");
     const QString order = QStringLiteral(
-        "\nORDER BY Qv_EnSubsidiary.cVouType NULLS FIRST, Qv_EnSubsidiary.dKeepDate NULLS FIRST, "
+        "\nORDER BY k.n, Qv_EnSubsidiary.cVouType NULLS FIRST, Qv_EnSubsidiary.dKeepDate NULLS FIRST, "
         "Qv_EnSubsidiary.cVouCode NULLS FIRST, Qv_EnSubsidiary.cWhCode NULLS FIRST, Qv_EnSubsidiary.AutoID");
     const QString kStd = QStringLiteral("'标准成本计算'");
-    const QString rules[3] = {
-        QStringLiteral("AND Qv_EnSubsidiary.cVouType NOT IN ('33', '34', '2201', '66')"),
-        QStringLiteral("AND Qv_EnSubsidiary.cVouType NOT IN ('33', '34', '2201') AND COALESCE(Qv_EnSubsidiary.cMemo, '') <> ") + kStd,
-        QStringLiteral("AND Qv_EnSubsidiary.cVouType NOT IN ('33', '34', '2201')"),
-    };
-    const QString stdSplit = QStringLiteral(
-        "\n  AND Qv_EnSubsidiary.cMemo = %1 AND EXISTS (SELECT 1 FROM Qv_EnSubsidiary_STSub z WHERE z.iQvEnSubID = Qv_EnSubsidiary.AutoID\n"
-        "      AND (z.fInvStdPrice <> 0 OR z.fLaborStdPrice <> 0 OR z.fManuFixPrice <> 0 OR z.fManuVarPrice <> 0 OR z.fOmPrice <> 0))")
-                                 .arg(kStd);
-    for (int i = 0; i < 3; ++i)
-        c.execute(insertOf(list, cols, from + rules[i] + QLatin1Char(' ') + where.sql + (i == 2 ? stdSplit : QString()) + order),
-                  db::Params{locale, locale, locale, year} + where.values);
+    const QString rules =
+        QStringLiteral(
+            "AND Qv_EnSubsidiary.cVouType NOT IN ('33', '34', '2201')\n"
+            "  AND ((k.n = 1 AND Qv_EnSubsidiary.cVouType <> '66')\n"
+            "    OR (k.n = 2 AND COALESCE(Qv_EnSubsidiary.cMemo, '') <> %1)\n"
+            "    OR (k.n = 3 AND Qv_EnSubsidiary.cMemo = %1 AND EXISTS (SELECT 1 FROM Qv_EnSubsidiary_STSub z\n"
+            "        WHERE z.iQvEnSubID = Qv_EnSubsidiary.AutoID AND (z.fInvStdPrice <> 0 OR z.fLaborStdPrice <> 0\n"
+            "        OR z.fManuFixPrice <> 0 OR z.fManuVarPrice <> 0 OR z.fOmPrice <> 0))))")
+            .arg(kStd);
+    c.execute(insertOf(list, cols, from + rules + QLatin1Char(' ') + where.sql + order),
+              db::Params{locale, locale, locale, year} + where.values);
 }
 
 void insertExportRefundRows(db::Connection &c, const QString &list, const Condition &where, const QString &locale) {
@@ -354,6 +356,8 @@ void insertProvisionRows(db::Connection &c, const QString &list, const Condition
     c.execute(insertOf(list, cols, from), db::Params{name} + where.values);
 }
 
+// Each exclusion also asks once whether its table holds a row that could exclude, so an empty
+// one costs no pass over the list.
 void deleteExcluded(db::Connection &c, const QString &list) {
     if (payablesInUse())
         c.execute(QStringLiteral("DELETE FROM %1 WHERE substr(cVouType, 1, 2) = '25' AND EXISTS (SELECT 1 FROM PurBillVouchs p "
@@ -361,13 +365,14 @@ void deleteExcluded(db::Connection &c, const QString &list) {
                       .arg(list));
     c.execute(QStringLiteral("DELETE FROM %1 WHERE cVouType = '20' AND COALESCE(rtrim(cBusType), '') <> '' AND EXISTS ("
                              "SELECT 1 FROM RdRecords01 s JOIN RdRecord01 h ON h.ID = s.ID WHERE s.AutoID = %1.iRdsID "
-                             "AND h.cBusType = '委外加工')")
+                             "AND h.cBusType = '委外加工') AND EXISTS (SELECT 1 FROM RdRecord01 WHERE cBusType = '委外加工')")
                   .arg(list));
     c.execute(QStringLiteral("DELETE FROM %1 WHERE cVouType IN ('20', '21') AND EXISTS (SELECT 1 FROM JustInVouch j "
-                             "WHERE j.cJVCode = %1.cVouCode AND j.cAuto = 'stcost')")
+                             "WHERE j.cJVCode = %1.cVouCode AND j.cAuto = 'stcost') "
+                             "AND EXISTS (SELECT 1 FROM JustInVouch WHERE cAuto = 'stcost')")
                   .arg(list));
     c.execute(QStringLiteral("DELETE FROM %1 WHERE upper(cSource) = 'SUB' AND EXISTS (SELECT 1 FROM bw_CO_JustvouchMakedPZInST b "
-                             "WHERE b.Autoid_Qv = %1.iSrcID)")
+                             "WHERE b.Autoid_Qv = %1.iSrcID) AND EXISTS (SELECT 1 FROM bw_CO_JustvouchMakedPZInST)")
                   .arg(list));
 }
 
@@ -483,7 +488,8 @@ void MakeSelectBills(bool) {
     c.execute(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2 WHERE bSel <> 0 ORDER BY AutoID").arg(sel, list, copied));
     indexWorkTable(c, sel, "s", {QStringLiteral("iSrcID")});
 
-    // every ledger row of a ticked purchase receipt or usage document
+    // every ledger row of a ticked purchase receipt or usage document (the type stands on the
+    // ledger itself too, so its rows narrow before the look-up joins)
     Columns cols = ledgerColumns(true);
     std::erase_if(cols, [](const auto &p) {
         const QByteArray n(p.first);
@@ -495,7 +501,7 @@ void MakeSelectBills(bool) {
                  ledgerJoins(nameRuleA(QStringLiteral("Qv_Subsidiary"), false), QString()) +
                      QStringLiteral("JOIN (SELECT DISTINCT cVouCode, cVouType FROM %1 WHERE cVouType IN ('01', '70')) p\n"
                                     "  ON p.cVouType = Qv_Subsidiary.cVouType AND p.cVouCode = Qv_Subsidiary.cVouCode\n"
-                                    "WHERE Qv_Subsidiary.iYear = ?\n"
+                                    "WHERE Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.cVouType IN ('01', '70')\n"
                                     "  AND NOT EXISTS (SELECT 1 FROM %1 x WHERE upper(x.cSource) = 'SUB' AND x.iSrcID = Qv_Subsidiary.AutoID\n"
                                     "      AND x.cVouType = Qv_Subsidiary.cVouType AND x.cVouCode = Qv_Subsidiary.cVouCode)\n")
                          .arg(sel) +

@@ -275,11 +275,8 @@ TEST_F(ModPz, GoodsShippedRowsStandOncePerStatementThatAdmitsThem) {
     const qint64 pending = en({{"iPZID", 51}});
     testdb::insert(c(), "DispatchLists", {{"DLID", 51}, {"bCosting", 1}, {"cbAccounter", null()}});
     ASSERT_TRUE(list());
-    QStringList got = listed();
-    got.sort();
-    QStringList want{k("En", dispatch), k("En", dispatch), k("En", adj66), k("En", stdZero), k("En", std66)};
-    want.sort();
-    EXPECT_EQ(got, want);
+    // each rule's rows after the previous rule's, in list order within the rule
+    EXPECT_EQ(listed(), (QStringList{k("En", dispatch), k("En", stdZero), k("En", dispatch), k("En", adj66), k("En", std66)}));
     Q_UNUSED(pending);
     const db::Recordset r = c().query(QStringLiteral("SELECT MainID, id, dKeepDate FROM %1 WHERE iSrcID = ?").arg(billList()), {adj66});
     EXPECT_EQ(r.value("MainID").toInt(), 50);
