@@ -336,6 +336,7 @@ private:
     RuleEnd BatchCell(CellEdit &e);
     // A code cell (department, account, person, vendor) trimmed to nothing: it and its name go.
     bool ClearedCodeCell(CellEdit &e);
+    void AcceptCodeCell(CellEdit &e, const QString &code, const QString &name);
     RuleEnd DepartmentCell(CellEdit &e);
     RuleEnd AccountCell(CellEdit &e);
     RuleEnd PersonCell(CellEdit &e);

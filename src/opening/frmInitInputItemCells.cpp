@@ -114,11 +114,16 @@ frmInitInput::RuleEnd frmInitInput::BatchCell(CellEdit &e) {
 // An emptied code cell empties its name cell too.
 bool frmInitInput::ClearedCodeCell(CellEdit &e) {
     if (!grid_->TextMatrix(e.row, e.col).trimmed().isEmpty()) return false;
-    grid_->setTextMatrix(e.row, e.col, QString());
-    grid_->setTextMatrix(e.row, e.col + 1, QString());
-    e.newText.clear();
-    e.answer = 2;
+    AcceptCodeCell(e, QString(), QString());
     return true;
+}
+
+// The code cell takes the resolved code and the cell after it its name.
+void frmInitInput::AcceptCodeCell(CellEdit &e, const QString &code, const QString &name) {
+    e.newText = code;
+    grid_->setTextMatrix(e.row, e.col, code);
+    grid_->setTextMatrix(e.row, e.col + 1, name);
+    e.answer = 2;
 }
 
 frmInitInput::RuleEnd frmInitInput::DepartmentCell(CellEdit &e) {
@@ -135,15 +140,11 @@ frmInitInput::RuleEnd frmInitInput::DepartmentCell(CellEdit &e) {
     e.answer = 2;
     if (!CheckCodeRight(code, QStringLiteral("部门"), true)) {
         ShowBoxText(text("Y6.Qv.Kovin.00672"), messages::IconWarning);
-        g.setTextMatrix(e.row, e.col, QString());
-        g.setTextMatrix(e.row, e.col + 1, QString());
-        e.newText.clear();
+        AcceptCodeCell(e, QString(), QString());
         g.setRedraw(true);
         return RuleEnd::Stop;
     }
-    e.newText = code;
-    g.setTextMatrix(e.row, e.col, code);
-    g.setTextMatrix(e.row, e.col + 1, o.ArchiveCodeName(code, 12));
+    AcceptCodeCell(e, code, o.ArchiveCodeName(code, 12));
     return RuleEnd::Totals;
 }
 
@@ -185,10 +186,7 @@ frmInitInput::RuleEnd frmInitInput::PersonCell(CellEdit &e) {
             return RuleEnd::Stop;
         }
     }
-    e.newText = code;
-    g.setTextMatrix(e.row, e.col, code);
-    g.setTextMatrix(e.row, e.col + 1, name);
-    e.answer = 2;
+    AcceptCodeCell(e, code, name);
     return RuleEnd::Totals;
 }
 
@@ -202,10 +200,7 @@ frmInitInput::RuleEnd frmInitInput::VendorCell(CellEdit &e) {
         e.answer = 1;
         return RuleEnd::Stop;
     }
-    e.newText = code;
-    g.setTextMatrix(e.row, e.col, code);
-    g.setTextMatrix(e.row, e.col + 1, name);
-    e.answer = 2;
+    AcceptCodeCell(e, code, name);
     return RuleEnd::Totals;
 }
 
