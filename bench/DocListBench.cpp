@@ -3,6 +3,7 @@
 // floor that writes the same rows by one INSERT ... SELECT each into tables of the same
 // columns, in one transaction, on the same engine.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 #include "DocListData.h"
 
 #include "apps/cli/InitDb.h"
@@ -214,17 +215,8 @@ void LinesFloor(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"BillList", BillList}, {"BillListFloor", BillListFloor}, {"Selection", Selection}, {"SelectionFloor", SelectionFloor},
-             {"Lines", Lines}, {"LinesFloor", LinesFloor}}) {
-        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-            ->Arg(10000)
-            ->Arg(20000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    }
+    bench::registerEach(e, {{"BillList", BillList}, {"BillListFloor", BillListFloor}, {"Selection", Selection}, {"SelectionFloor", SelectionFloor},
+                           {"Lines", Lines}, {"LinesFloor", LinesFloor}}, {10000, 20000}, 3);
 }
 
 } // namespace

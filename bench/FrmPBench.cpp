@@ -2,6 +2,7 @@
 // dialog's grid against the bare list query, and the digest fill against one plain UPDATE that
 // writes the same digests, each on the same engine.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 #include "DocListData.h"
 
 #include "apps/cli/InitDb.h"
@@ -105,16 +106,7 @@ void DigestFloor(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"ListQuery", ListQuery}, {"ListLoad", ListLoad}, {"DigestFill", DigestFill}, {"DigestFloor", DigestFloor}}) {
-        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-            ->Arg(10000)
-            ->Arg(20000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    }
+    bench::registerEach(e, {{"ListQuery", ListQuery}, {"ListLoad", ListLoad}, {"DigestFill", DigestFill}, {"DigestFloor", DigestFloor}}, {10000, 20000}, 3);
 }
 
 } // namespace

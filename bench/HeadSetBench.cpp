@@ -1,6 +1,7 @@
 // Inventory account set-up at 5,000 and 10,000 classes: the window's load against the bare list
 // statement, and the window's save against plain inserts of the same rows in one transaction.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 #include "HeadSetData.h"
 
 #include "apps/cli/InitDb.h"
@@ -145,17 +146,8 @@ void WindowSave(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"BareListQuery", BareListQuery}, {"WindowLoad", WindowLoad},
-             {"PlainInserts", PlainInserts}, {"WindowSave", WindowSave}}) {
-        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-            ->Arg(5000)
-            ->Arg(10000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    }
+    bench::registerEach(e, {{"BareListQuery", BareListQuery}, {"WindowLoad", WindowLoad}, {"PlainInserts", PlainInserts},
+                           {"WindowSave", WindowSave}}, {5000, 10000}, 3);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // row, against the plain-SQL floor that writes the same values into the same lines by one
 // UPDATE from a table holding them, in one transaction, on the same engine.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 #include "DocListData.h"
 
 #include "apps/cli/InitDb.h"
@@ -93,16 +94,7 @@ void FillFloor(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{{"Fill", Fill},
-                                                                                                            {"FillFloor", FillFloor}}) {
-        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-            ->Arg(10000)
-            ->Arg(20000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    }
+    bench::registerEach(e, {{"Fill", Fill}, {"FillFloor", FillFloor}}, {10000, 20000}, 3);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the totals row and the rows in a shown grid, against the bare lines statement read into a
 // recordset on the same engine.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 
 #include "apps/cli/InitDb.h"
 #include "common/Session.h"
@@ -117,18 +118,8 @@ void Reload(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = n;
 }
 
-// Both at one size before the next, so that each reads the same freshly written table.
 void registerAll(bench::Engine e) {
-    const std::string tag = bench::engineName(e).toStdString();
-    for (int n : {10000, 20000})
-        for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-                 {"PzBareQuery", BareQuery}, {"PzReload", Reload}}) {
-            benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-                ->Arg(n)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(3);
-        }
+    bench::registerEach(e, {{"PzBareQuery", BareQuery}, {"PzReload", Reload}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // row checked and filled as if typed, painted, the totals row last) against the plain-SQL floor
 // that inserts the same opening rows in one transaction, on the same engine.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 
 #include "controls/SuperGrid.h"
 #include "opening/frmInitInput.h"
@@ -146,16 +147,7 @@ void PlainInsert(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"QcPlainInsert", PlainInsert}, {"QcFillReturn", Fill}}) {
-        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-            ->Arg(2000)
-            ->Arg(4000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(5);
-    }
+    bench::registerEach(e, {{"QcPlainInsert", PlainInsert}, {"QcFillReturn", Fill}}, {2000, 4000}, 5);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // cell texts, totals row, colours, rows in the grid) against the bare list statement read into a
 // recordset on the same engine.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 
 #include "apps/cli/InitDb.h"
 #include "controls/SuperGrid.h"
@@ -121,16 +122,7 @@ void GridLoad(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"QcBareQuery", BareQuery}, {"QcGridLoad", GridLoad}}) {
-        benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e)
-            ->Arg(10000)
-            ->Arg(20000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
-    }
+    bench::registerEach(e, {{"QcBareQuery", BareQuery}, {"QcGridLoad", GridLoad}}, {10000, 20000}, 3);
 }
 
 } // namespace

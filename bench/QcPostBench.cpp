@@ -6,6 +6,7 @@
 // run starts from the same data. Row counts: QC_POST_ROWS="10000,20000" overrides them. The undo
 // of the same posting is timed against its own floor (QcUndo, QcUndoFloor).
 #include "BenchDb.h"
+#include "BenchRegister.h"
 
 #include "apps/cli/InitDb.h"
 #include "common/Session.h"
@@ -279,13 +280,8 @@ void registerAll(bench::Engine e) {
         sizes.clear();
         for (const QString &s : env.split(QLatin1Char(','))) sizes << s.trimmed().toInt();
     }
-    const std::string tag = bench::engineName(e).toStdString();
-    for (auto &[name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State &, bench::Engine)>>{
-             {"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo}}) {
-        auto *b = benchmark::RegisterBenchmark((name + "/" + tag).c_str(), fn, e);
-        for (int s : sizes) b->Arg(s);
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-    }
+    bench::registerEach(e, {{"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo}},
+                        std::vector<int>(sizes.begin(), sizes.end()), 2);
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+// Registration shared by the benchmarks: each one named "<name>/<engine>", timed in real
+// milliseconds over a fixed count of iterations.
+#pragma once
+
+#include "BenchDb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using EngineBench = void (*)(benchmark::State &, Engine);
+
+struct Named {
+    const char *name;
+    EngineBench fn;
+};
+
+// Every benchmark at every size; with bySize, all benchmarks of one size run before the next
+// size, so that each reads the same freshly written data as its floor.
+inline void registerEach(Engine e, const std::vector<Named> &benches, const std::vector<int> &sizes, int iterations,
+                         bool bySize = false) {
+    const std::string tag = engineName(e).toStdString();
+    const auto add = [&](const Named &b, const std::vector<int> &args) {
+        auto *r = benchmark::RegisterBenchmark((std::string(b.name) + "/" + tag).c_str(), b.fn, e);
+        for (int n : args) r->Arg(n);
+        r->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    };
+    if (bySize) {
+        for (int n : sizes)
+            for (const Named &b : benches) add(b, {n});
+    } else {
+        for (const Named &b : benches) add(b, sizes);
+    }
+}
+
+} // namespace bench
