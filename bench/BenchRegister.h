@@ -36,4 +36,14 @@ inline void registerEach(Engine e, const std::vector<Named> &benches, const std:
     }
 }
 
+// Parses the benchmark options, registers on SQLite and, when a server is given, on PostgreSQL,
+// and runs what the options select.
+inline void runOnEngines(int *argc, char **argv, void (*registerAll)(Engine)) {
+    benchmark::Initialize(argc, argv);
+    registerAll(Engine::SQLite);
+    if (postgresAvailable()) registerAll(Engine::PostgreSQL);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
+
 } // namespace bench

@@ -155,11 +155,7 @@ void registerAll(bench::Engine e) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    registerAll(bench::Engine::SQLite);
-    if (bench::postgresAvailable()) registerAll(bench::Engine::PostgreSQL);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runOnEngines(&argc, argv, registerAll);
     ResetSession();
     sessions().clear();
     return 0;
