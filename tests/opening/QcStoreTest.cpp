@@ -35,11 +35,7 @@ protected:
                    testdb::Row more = {}) {
         testdb::Row r{{"bRdFlag", 1}, {"iYear", year}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", wh},
                       {"cInvCode", inv}, {"iAInQuantity", qty}, {"iAInPrice", price}};
-        for (auto &[k, v] : more) {
-            auto same = std::find_if(r.begin(), r.end(), [&](const auto &kv) { return kv.first == k; });
-            if (same != r.end()) same->second = v;
-            else r.emplace_back(k, v);
-        }
+        testdb::overrideColumns(r, more);
         testdb::insert(c(), "Qv_Subsidiary", r);
         return c().scalar("SELECT max(AutoID) FROM Qv_Subsidiary").toLongLong();
     }

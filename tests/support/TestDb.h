@@ -7,6 +7,7 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
 #include <ostream>
 
 #include <memory>
@@ -30,6 +31,15 @@ Database fresh(bool withSchema = true);
 using Row = std::vector<std::pair<QString, QVariant>>;
 // INSERT of one row, columns as given; returns nothing. Names come from the test code.
 void insert(db::Connection &c, const QString &table, const Row &row);
+// Each entry of more replaces the row's entry of that column (names compared ignoring case) or
+// is added after them.
+inline void overrideColumns(Row &row, const Row &more) {
+    for (const auto &[k, v] : more) {
+        auto same = std::find_if(row.begin(), row.end(), [&](const auto &kv) { return kv.first.compare(k, Qt::CaseInsensitive) == 0; });
+        if (same != row.end()) same->second = v;
+        else row.emplace_back(k, v);
+    }
+}
 int count(db::Connection &c, const QString &table, const QString &where = {}, const db::Params &params = {});
 
 void dropAll();  // called once at the end of the program

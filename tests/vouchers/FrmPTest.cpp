@@ -85,11 +85,7 @@ protected:
                       {"cRdCode", "101"}, {"cAccDep", "D1"},      {"cDepCode", "D1"},     {"cInvCode", "A"},
                       {"cBusType", T("普通采购")}, {"dVouDate", "2025-03-05"}, {"dKeepDate", "2025-03-06"},
                       {"cAccounter", "acc"}, {"iAInQuantity", 10}, {"iAInPrice", 100}};
-        for (const auto &[k, v] : more) {
-            auto same = std::find_if(r.begin(), r.end(), [&](const auto &kv) { return kv.first.compare(k, Qt::CaseInsensitive) == 0; });
-            if (same != r.end()) same->second = v;
-            else r.emplace_back(k, v);
-        }
+        testdb::overrideColumns(r, more);
         testdb::insert(c(), "Qv_Subsidiary", r);
         return c().scalar("SELECT max(AutoID) FROM Qv_Subsidiary").toLongLong();
     }

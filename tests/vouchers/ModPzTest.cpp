@@ -71,19 +71,12 @@ protected:
                       {"cRdCode", "101"},        {"cAccDep", "D1"},     {"cDepCode", "D1"},     {"cInvCode", "A"},
                       {"cBusType", T("普通采购")}, {"dVouDate", "2025-03-05"}, {"dKeepDate", "2025-03-06"},
                       {"cAccounter", "acc"},     {"iAInQuantity", 10},  {"iAInPrice", 100}};
-        merge(r, more);
+        testdb::overrideColumns(r, more);
         return insertReturning("Qv_Subsidiary", r, "AutoID");
     }
     qint64 insertReturning(const QString &table, const testdb::Row &r, const QString &key) {
         testdb::insert(c(), table, r);
         return c().scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(key, table)).toLongLong();
-    }
-    static void merge(testdb::Row &r, const testdb::Row &more) {
-        for (const auto &[k, v] : more) {
-            auto same = std::find_if(r.begin(), r.end(), [&](const auto &kv) { return kv.first.compare(k, Qt::CaseInsensitive) == 0; });
-            if (same != r.end()) same->second = v;
-            else r.emplace_back(k, v);
-        }
     }
 
     bool list(const Condition &ledger = {}, const Condition &en = {}, const Condition &yk = {}, const Condition &dec = {}) {
@@ -224,8 +217,8 @@ TEST_F(ModPz, AnUnpostedLineOfTheSourceDocumentRemovesItsRows) {
         c().execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(cs.lines)));
         const qint64 id = sub({{"cVouType", cs.type}});
         testdb::Row posted = cs.line, pending = cs.line;
-        merge(posted, {{"bCosting", 1}, {"cbAccounter", "acc"}});
-        merge(pending, {{"bCosting", 1}, {"cbAccounter", ""}});
+        testdb::overrideColumns(posted, {{"bCosting", 1}, {"cbAccounter", "acc"}});
+        testdb::overrideColumns(pending, {{"bCosting", 1}, {"cbAccounter", ""}});
         testdb::insert(c(), QString::fromLatin1(cs.lines), posted);
         ASSERT_TRUE(list());
         EXPECT_EQ(listed(), QStringList{k("Sub", id)});
@@ -259,7 +252,7 @@ TEST_F(ModPz, GoodsShippedRowsStandOncePerStatementThatAdmitsThem) {
     auto en = [&](testdb::Row more) {
         testdb::Row r{{"iYear", kYear}, {"cVouType", "05"}, {"cVouCode", "F1"}, {"iEnID", 50}, {"InID", 5}, {"OutID", 6},
                       {"bRdFlag", 0},   {"bPZ", 1},         {"iPZID", 50},      {"cWhCode", "01"}, {"dKeepDate", "2025-04-02"}};
-        merge(r, more);
+        testdb::overrideColumns(r, more);
         return insertReturning("Qv_EnSubsidiary", r, "AutoID");
     };
     const qint64 dispatch = en({});

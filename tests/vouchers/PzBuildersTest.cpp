@@ -58,15 +58,8 @@ protected:
     QString sel() const { return session().strSelectBillsTable; }
     QString lines() const { return session().strMakePzTable; }
 
-    static void merge(testdb::Row &r, const testdb::Row &more) {
-        for (const auto &[k, v] : more) {
-            auto same = std::find_if(r.begin(), r.end(), [&](const auto &kv) { return kv.first.compare(k, Qt::CaseInsensitive) == 0; });
-            if (same != r.end()) same->second = v;
-            else r.emplace_back(k, v);
-        }
-    }
     qint64 insertReturning(const QString &table, testdb::Row r, const testdb::Row &more, const QString &key = QStringLiteral("AutoID")) {
-        merge(r, more);
+        testdb::overrideColumns(r, more);
         testdb::insert(c(), table, r);
         return c().scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(key, table)).toLongLong();
     }
@@ -88,7 +81,7 @@ protected:
     }
     void split(qint64 subId, const testdb::Row &values) {
         testdb::Row r{{"iQvSubID", subId}};
-        merge(r, values);
+        testdb::overrideColumns(r, values);
         testdb::insert(c(), "Qv_Subsidiary_STSub", r);
     }
     // A goods-shipped row, selected.
@@ -102,7 +95,7 @@ protected:
                                           more);
         if (!splitValues.empty()) {
             testdb::Row r{{"iQvEnSubID", id}};
-            merge(r, splitValues);
+            testdb::overrideColumns(r, splitValues);
             testdb::insert(c(), "Qv_EnSubsidiary_STSub", r);
         }
         for (int i = 0; i < times; ++i)

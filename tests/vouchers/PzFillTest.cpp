@@ -53,11 +53,7 @@ protected:
                       {"strCodeType", T(type)}, {"cCode", ""},                  {"cCodeName", ""},     {"cInvCode", "X"},
                       {"cInvName", "inv X"},  {"cWhCode", "W1"},              {"bCodeFlag", 1},      {"bCreateDegist", 1},
                       {"cDigest", ""},        {"cSource", "Sub"}};
-        for (const auto &[k, v] : more) {
-            auto same = std::find_if(r.begin(), r.end(), [&](const auto &kv) { return kv.first.compare(k, Qt::CaseInsensitive) == 0; });
-            if (same != r.end()) same->second = v;
-            else r.emplace_back(k, v);
-        }
+        testdb::overrideColumns(r, more);
         testdb::insert(c(), table, r);
         return c().scalar(QStringLiteral("SELECT max(AutoID) FROM ") + table).toLongLong();
     }
