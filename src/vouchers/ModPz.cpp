@@ -528,8 +528,9 @@ void MakeSelectBills(bool) {
     cols.insert(cols.begin(), {"bSel", QStringLiteral("1")});
     const QString missing =
         QStringLiteral("(SELECT s.* FROM Qv_Subsidiary s\n"
+                       "  JOIN (SELECT DISTINCT cVouCode, cVouType FROM %1 WHERE cVouType IN ('01', '70')) p\n"
+                       "    ON p.cVouType = s.cVouType AND p.cVouCode = s.cVouCode\n"
                        "  WHERE s.iYear = ? AND s.cVouType IN ('01', '70')\n"
-                       "    AND EXISTS (SELECT 1 FROM %1 p WHERE p.cVouType = s.cVouType AND p.cVouCode = s.cVouCode)\n"
                        "    AND NOT EXISTS (SELECT 1 FROM %1 x WHERE upper(x.cSource) = 'SUB' AND x.iSrcID = s.AutoID\n"
                        "        AND x.cVouType = s.cVouType AND x.cVouCode = s.cVouCode)%2) Qv_Subsidiary")
             .arg(sel, c.isPostgres() ? QStringLiteral(" OFFSET 0") : QString());
