@@ -65,6 +65,31 @@ void createWorkTable(db::Connection &c, const QString &name, const char *columns
     c.execute(QStringLiteral("CREATE TABLE %1 (AutoID %2, %3)").arg(name, identity(c), QString::fromLatin1(columns)));
 }
 
+// Planner settings for the work-table statements on PostgreSQL, held until put back so the rest
+// of the caller's transaction plans as before: JIT compiling costs more than these statements
+// take to run, and the sorts of whole list rows must stay out of temporary files.
+class WorkTableSettings {
+public:
+    explicit WorkTableSettings(db::Connection &c) : c_(c) {
+        if (!c_.isPostgres()) return;
+        const db::Recordset was = c_.query(QStringLiteral("SELECT current_setting('jit'), current_setting('work_mem')"));
+        jit_ = was.at(0, 0).toString();
+        workMem_ = was.at(0, 1).toString();
+        c_.query(QStringLiteral("SELECT set_config('jit', 'off', true), set_config('work_mem', '64MB', true)"));
+    }
+    // On success only: after a failure the transaction or its savepoint is rolled back, and the
+    // settings with it.
+    void restore() {
+        if (jit_.isEmpty()) return;
+        c_.query(QStringLiteral("SELECT set_config('jit', ?, true), set_config('work_mem', ?, true)"), {jit_, workMem_});
+        jit_.clear();
+    }
+
+private:
+    db::Connection &c_;
+    QString jit_, workMem_;
+};
+
 // An index of a work table; its name is short and stands for the table (index names are
 // global on PostgreSQL and cut at 63 characters), and it goes when the table is dropped.
 void indexWorkTable(db::Connection &c, const QString &table, const char *suffix, const QStringList &columns) {
@@ -91,10 +116,11 @@ QString nameRuleA(const QString &t, bool withSalesIssue) {
     return s + QStringLiteral("ELSE VouchType.cVouchName END");
 }
 
-// The ledger row's joins, by table name as the ledger condition names them.
-QString ledgerJoins(const QString &vchNameCode, const QString &styleCode) {
-    return QStringLiteral(
-               "FROM Qv_Subsidiary\n"
+// The ledger row's joins, by table name as the ledger condition names them; the ledger rows
+// may come narrowed by a derived table of the same name.
+QString ledgerJoins(const QString &vchNameCode, const QString &styleCode, const QString &ledger = QStringLiteral("Qv_Subsidiary")) {
+    return QStringLiteral("FROM %1\n").arg(ledger) +
+           QStringLiteral(
                "LEFT JOIN VouchType ON VouchType.cVouchType = Qv_Subsidiary.cVouType\n"
                "LEFT JOIN Rd_Style ON Rd_Style.cRdCode = Qv_Subsidiary.cRdCode\n"
                "LEFT JOIN Department ON Department.cDepCode = Qv_Subsidiary.cAccDep\n"
@@ -450,6 +476,7 @@ bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const 
         const QString locale = LocaleId();
         const QString list = SessionTableName(QString::fromLatin1(kBillListBase));
         db::Transaction tx(c);
+        WorkTableSettings settings(c);
         createWorkTable(c, list, kBillListColumns);
         insertLedgerRows(c, list, ledger, year, locale);
         deletePending(c, list);
@@ -462,6 +489,7 @@ bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const 
         insertExportRefundRows(c, list, exportRefund, locale);
         insertProvisionRows(c, list, provision);
         deleteExcluded(c, list);
+        settings.restore();
         tx.commit();
         session().strBillListTable = list;
         return true;
@@ -479,6 +507,7 @@ void MakeSelectBills(bool) {
                                                               : session().strBillListTable;
     db::requirePlainIdentifier(list);
     const QString sel = SessionTableName(QString::fromLatin1(kSelectBillsBase));
+    WorkTableSettings settings(c);
     createWorkTable(c, sel, kSelectBillsColumns);
     session().strSelectBillsTable = sel;
     const QString copied = QStringLiteral(
@@ -488,29 +517,32 @@ void MakeSelectBills(bool) {
     c.execute(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2 WHERE bSel <> 0 ORDER BY AutoID").arg(sel, list, copied));
     indexWorkTable(c, sel, "s", {QStringLiteral("iSrcID")});
 
-    // every ledger row of a ticked purchase receipt or usage document (the type stands on the
-    // ledger itself too, so its rows narrow before the look-up joins)
+    // every ledger row of a ticked purchase receipt or usage document that the selection lacks;
+    // the missing rows are found before any look-up is joined to them (on PostgreSQL the
+    // OFFSET keeps the planner from merging the two), so a complete selection costs no look-ups
     Columns cols = ledgerColumns(true);
     std::erase_if(cols, [](const auto &p) {
         const QByteArray n(p.first);
         return n == "cWhName" || n == "cSrcVouType" || n == "cWhValueStyleDis" || n == "cMemo";
     });
     cols.insert(cols.begin(), {"bSel", QStringLiteral("1")});
-    const QString sql =
-        insertOf(sel, cols,
-                 ledgerJoins(nameRuleA(QStringLiteral("Qv_Subsidiary"), false), QString()) +
-                     QStringLiteral("JOIN (SELECT DISTINCT cVouCode, cVouType FROM %1 WHERE cVouType IN ('01', '70')) p\n"
-                                    "  ON p.cVouType = Qv_Subsidiary.cVouType AND p.cVouCode = Qv_Subsidiary.cVouCode\n"
-                                    "WHERE Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.cVouType IN ('01', '70')\n"
-                                    "  AND NOT EXISTS (SELECT 1 FROM %1 x WHERE upper(x.cSource) = 'SUB' AND x.iSrcID = Qv_Subsidiary.AutoID\n"
-                                    "      AND x.cVouType = Qv_Subsidiary.cVouType AND x.cVouCode = Qv_Subsidiary.cVouCode)\n")
-                         .arg(sel) +
-                     QString::fromLatin1(kLedgerOrder));
+    const QString missing =
+        QStringLiteral("(SELECT s.* FROM Qv_Subsidiary s\n"
+                       "  JOIN (SELECT DISTINCT cVouCode, cVouType FROM %1 WHERE cVouType IN ('01', '70')) p\n"
+                       "    ON p.cVouType = s.cVouType AND p.cVouCode = s.cVouCode\n"
+                       "  WHERE s.iYear = ? AND s.cVouType IN ('01', '70')\n"
+                       "    AND NOT EXISTS (SELECT 1 FROM %1 x WHERE upper(x.cSource) = 'SUB' AND x.iSrcID = s.AutoID\n"
+                       "        AND x.cVouType = s.cVouType AND x.cVouCode = s.cVouCode)%2) Qv_Subsidiary")
+            .arg(sel, c.isPostgres() ? QStringLiteral(" OFFSET 0") : QString());
+    const QString sql = insertOf(sel, cols,
+                                 ledgerJoins(nameRuleA(QStringLiteral("Qv_Subsidiary"), false), QString(), missing) +
+                                     QString::fromLatin1(kLedgerOrder));
     const QString locale = LocaleId();
-    c.execute(sql, {locale, locale, session().loginYear()});
+    c.execute(sql, {session().loginYear(), locale, locale});
     c.execute(QStringLiteral("DELETE FROM %1 WHERE upper(cSource) = 'SUB' AND EXISTS (SELECT 1 FROM bw_CO_JustvouchMakedPZInST b "
                              "WHERE b.Autoid_Qv = %1.iSrcID)")
                   .arg(sel));
+    settings.restore();
 }
 
 // ---------------------------------------------------------------- settlement checks
