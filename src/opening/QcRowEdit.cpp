@@ -27,6 +27,65 @@ QString asciiUpper(const QString &s) {
 
 bool flagOf(const QVariant &v) { return !v.isNull() && v.toInt() != 0; }
 
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// The year's inventory-account set-up rows that can apply in the warehouse, read once; each
+// inventory then takes the first that applies in the order of the single look-up: rows of the
+// inventory itself, longer class prefixes first, the warehouse's own rows before the shared ones,
+// then the earliest. The answer of a class serves every inventory of that class.
+class HeadRows {
+public:
+    HeadRows(db::Connection &c, int year, const QString &whCode) {
+        const db::Recordset rs = c.query(QStringLiteral("SELECT AutoID, cInvCode, cInvCCode, cWhCode, cInvHead FROM Qv_HeadSet WHERE iYear = ? "
+                                                        "AND COALESCE(cInvHead, '') <> '' AND (COALESCE(cWhCode, '') = '' OR cWhCode = ?)"),
+                                         {year, whCode});
+        for (const auto &row : rs.rows()) {
+            const Head h{row.value(0).toLongLong(), textOf(row.value(2)).size(), textOf(row.value(3)).isEmpty(),
+                         textOf(row.value(4)).trimmed()};
+            const QString inv = textOf(row.value(1));
+            const QString cls = textOf(row.value(2));
+            if (!inv.isEmpty()) keep(byInventory_, inv, h);
+            else if (!cls.isEmpty()) keep(byClass_, cls, h);
+        }
+    }
+
+    QString of(const QString &invCode, const QString &invClass) {
+        if (const auto own = byInventory_.constFind(invCode); own != byInventory_.constEnd()) return own->head;
+        if (byClass_.isEmpty()) return {};
+        auto known = classAnswer_.constFind(invClass);
+        if (known == classAnswer_.constEnd()) {
+            QString head;
+            for (qsizetype n = invClass.size(); n > 0; --n)
+                if (const auto it = byClass_.constFind(invClass.left(n)); it != byClass_.constEnd()) {
+                    head = it->head;
+                    break;
+                }
+            known = classAnswer_.insert(invClass, head);
+        }
+        return *known;
+    }
+
+private:
+    struct Head {
+        qint64 id = 0;
+        qsizetype classLength = 0;
+        bool shared = false;  // no warehouse of its own
+        QString head;
+        bool before(const Head &o) const {
+            if (classLength != o.classLength) return classLength > o.classLength;
+            if (shared != o.shared) return !shared;
+            return id < o.id;
+        }
+    };
+    static void keep(QHash<QString, Head> &best, const QString &key, const Head &h) {
+        auto it = best.find(key);
+        if (it == best.end()) best.insert(key, h);
+        else if (h.before(*it)) *it = h;
+    }
+    QHash<QString, Head> byInventory_, byClass_;
+    QHash<QString, QString> classAnswer_;
+};
+
 } // namespace
 
 // ---- deleting --------------------------------------------------------------------------------
@@ -112,7 +171,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
     QHash<QString, InvRecord> found =
         FindInventories(c, distinct, ctx.loginDate,
                         QStringLiteral("i.bFree1, i.bFree2, i.bFree3, i.bFree4, i.bFree5, i.bFree6, i.bFree7, i.bFree8, i.bFree9, "
-                                       "i.bFree10, i.bInvBatch, i.bInvQuality"),
+                                       "i.bFree10, i.bInvBatch, i.bInvQuality, i.cInvCCode"),
                         &switches);
     QcRowStore store(c);
     // outside costing by inventory one method serves every row of the fill
@@ -149,19 +208,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         for (const auto &row : planned.rows()) plannedCost.insert(row.value(0).toString().trimmed(), db::Decimal::fromVariant(row.value(1)));
 
         // the default account, by the same order as the single look-up
-        db::Params headParams = params;
-        headParams << ctx.year << ctx.whCode;
-        const db::Recordset heads = c.query(
-            QStringLiteral("SELECT x.cInvCode, x.cInvHead FROM (SELECT i.cInvCode, h.cInvHead, ROW_NUMBER() OVER (PARTITION BY i.cInvCode "
-                           "ORDER BY CASE WHEN h.cInvCode = i.cInvCode THEN 0 ELSE 1 END, length(COALESCE(h.cInvCCode, '')) DESC, "
-                           "CASE WHEN COALESCE(h.cWhCode, '') = '' THEN 1 ELSE 0 END, h.AutoID) AS rn "
-                           "FROM Qv_HeadSet h INNER JOIN Inventory i ON i.cInvCode IN (") + in +
-                QStringLiteral(") WHERE h.iYear = ? AND COALESCE(h.cInvHead, '') <> '' AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?) "
-                               "AND (h.cInvCode = i.cInvCode OR (COALESCE(h.cInvCode, '') = '' AND COALESCE(h.cInvCCode, '') <> '' "
-                               "AND substr(COALESCE(i.cInvCCode, ''), 1, length(h.cInvCCode)) = h.cInvCCode))) x WHERE x.rn = 1"),
-            headParams);
-        QHash<QString, QString> account;
-        for (const auto &row : heads.rows()) account.insert(row.value(0).toString().trimmed(), row.value(1).toString().trimmed());
+        HeadRows heads(c, ctx.year, ctx.whCode);
 
         for (const QString &code : part) {
             const auto inv = found.find(code);
@@ -174,7 +221,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
             for (int k = 0; k < 10 && k < sw.size(); ++k) d.freeUsed[size_t(k)] = flagOf(sw[k]);
             d.batch = sw.size() > 10 && flagOf(sw[10]);
             d.shelfLife = sw.size() > 11 && flagOf(sw[11]);
-            d.account = account.value(code);
+            d.account = heads.of(d.inv.code, sw.size() > 12 ? textOf(sw[12]) : QString());
             set.byCode.insert(code, std::move(d));
         }
     }

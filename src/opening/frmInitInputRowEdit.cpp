@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <array>
+#include <utility>
 
 namespace ledgerwick {
 
@@ -234,11 +235,29 @@ void frmInitInput::FillReturn() {
             ShowErrorBox(e, this);
             codes.clear();
         }
+        // what the rows are checked with lives for this fill only, also when an error ends it
+        const bool redraw = g.Redraw();
+        struct FillScope {
+            frmInitInput &w;
+            controls::SuperGrid &g;
+            bool redraw;
+            ~FillScope() {
+                w.fillSet_ = nullptr;
+                w.fillAccountNames_.clear();
+                w.fillInvRights_.clear();
+                w.filling_ = false;
+                g.HoldChanges(false);
+                g.setRedraw(redraw);
+                if (const std::optional<QString> shown = std::exchange(w.fillValueTypeShown_, std::nullopt)) w.ShowValueType(*shown);
+            }
+        } scope{*this, g, redraw};
         fillSet_ = &set;
         fillAccountNames_.clear();
+        fillInvRights_.clear();
+        fillValueTypeShown_.reset();
         filling_ = true;
-        const bool redraw = g.Redraw();
         g.setRedraw(false);
+        g.HoldChanges(true);  // the rows' cells reach the views as one change
         // every row in at once, above the totals row: one change of the grid, not one per row
         // (each would move every marked row's place)
         QVector<controls::SuperRow> added(codes.size());
@@ -271,12 +290,8 @@ void frmInitInput::FillReturn() {
             PaintNewRow(row, valueType, true);
             ++row;
         }
-        fillSet_ = nullptr;
-        fillAccountNames_.clear();
-        filling_ = false;
-        g.setRedraw(redraw);
-        RefreshTotals();
     }
+    if (rs) RefreshTotals();
     g.horizontalScrollBar()->setValue(0);
     g.setCol(0);
 }

@@ -3,6 +3,7 @@
 // of a free-item combination, the default inventory account and the user-defined archive.
 #include "TestDb.h"
 #include "opening/QcCellLogic.h"
+#include "opening/QcRowEdit.h"
 #include "opening/QcStore.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,40 @@ TEST_F(QcCellLogicDb, DefaultInventoryAccountByInventoryClassAndWarehouse) {
     head(nullptr, "001", nullptr, "1405");
     EXPECT_EQ(qc::DefaultInvHead(c(), "W1", "001", 2024), "1405");  // the inventory's own row first
     EXPECT_EQ(qc::DefaultInvHead(c(), "W1", "A%B", 2024), "");
+}
+
+// The multi-select fill reads the set-up once for all its inventories: each must get what the
+// single look-up gives it.
+TEST_F(QcCellLogicDb, FillSetAccountsAreThoseOfTheSingleLookUp) {
+    auto head = [&](const char *cls, const char *inv, const char *wh, const char *acc, int year = 2024) {
+        auto v = [](const char *t) { return t ? QVariant(QString::fromLatin1(t)) : QVariant(); };
+        testdb::insert(c(), "Qv_HeadSet", {{"cInvCCode", v(cls)}, {"cInvCode", v(inv)}, {"cWhCode", v(wh)}, {"cInvHead", v(acc)}, {"iYear", year}});
+    };
+    head("01", nullptr, nullptr, "1403");
+    head("0101", nullptr, "W2", "140312");
+    head("0101", nullptr, nullptr, "140301");
+    head("0101", nullptr, nullptr, "140302");  // a later row of the same rank loses
+    head("010", nullptr, "W1", "14031");      // shorter than 0101 though the warehouse's own
+    head("0101", nullptr, "W1", "");          // no account: never chosen
+    head("0101", nullptr, "W1", "9999", 2025);
+    head(nullptr, "0011", "W1", "1405");
+    head("0101", "0011", nullptr, "1406");     // the inventory's own with a longer class goes first
+    head(nullptr, "0012", "W3", "1407");       // another warehouse's
+    head("02", "P01", "W1", "1408");
+    const QStringList chosen{"001", "0011", "0012", "A%B", "P01", "E02", "S01"};
+    for (const char *wh : {"W1", "W2", "W3"}) {
+        qc::FillContext ctx{day, 2024, QString::fromLatin1(wh), QStringLiteral("按存货核算"), QString()};
+        const qc::FillSet set = qc::LoadFillSet(c(), chosen, ctx);
+        EXPECT_EQ(set.byCode.size(), 6) << wh;  // the service is no usable inventory
+        for (auto it = set.byCode.cbegin(); it != set.byCode.cend(); ++it)
+            EXPECT_EQ(it->account, qc::DefaultInvHead(c(), ctx.whCode, it.key(), 2024)) << wh << " " << it.key().toStdString();
+    }
+    qc::FillContext w1{day, 2024, QStringLiteral("W1"), QStringLiteral("按存货核算"), QString()};
+    const qc::FillSet set = qc::LoadFillSet(c(), chosen, w1);
+    EXPECT_EQ(set.byCode.value("0011").account, "1406");
+    EXPECT_EQ(set.byCode.value("001").account, "140301");
+    EXPECT_EQ(set.byCode.value("0012").account, "140301");
+    EXPECT_EQ(set.byCode.value("A%B").account, "");
 }
 
 TEST_F(QcCellLogicDb, UserDefinedArchive) {
