@@ -254,6 +254,16 @@ void frmInitInput::FillReturn() {
         fillSet_ = &set;
         fillAccountNames_.clear();
         fillInvRights_.clear();
+        try {  // the write right on every chosen code in one question, not two per row
+            QStringList asked;
+            for (const QString &code : codes)
+                if (!code.trimmed().isEmpty()) asked << code.trimmed();
+            asked.removeDuplicates();
+            const QSet<QString> held = session().rightsSource().CodesHeld(QStringLiteral("inventory"), asked, QStringLiteral("W"));
+            for (const QString &code : asked) fillInvRights_.insert(code, held.contains(code));
+        } catch (const std::exception &) {
+            fillInvRights_.clear();  // each row asks on its own, as typed
+        }
         fillValueTypeShown_.reset();
         filling_ = true;
         g.setRedraw(false);

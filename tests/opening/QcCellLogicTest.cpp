@@ -247,6 +247,32 @@ TEST_F(QcCellLogicDb, DefaultInventoryAccountByInventoryClassAndWarehouse) {
     EXPECT_EQ(qc::DefaultInvHead(c(), "W1", "A%B", 2024), "");
 }
 
+// Many codes go to the database as one value: any character in a code is data, and each
+// inventory comes back as the single look-up gives it, user-defined items included.
+TEST_F(QcCellLogicDb, ManyInventoriesReadAsEachAlone) {
+    const QStringList odd{"Q\"1", "B\\2", "T\t3", "码4"};
+    for (const QString &code : odd) testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code + "n"}});
+    QStringList chosen = odd;
+    chosen << "001" << " 0011 " << "P01" << "S01" << "none" << "0011";
+    const QHash<QString, qc::InvRecord> many = qc::FindInventories(c(), chosen, day);
+    EXPECT_EQ(many.size(), 7);  // the service and the unknown code are none
+    for (const QString &code : chosen) {
+        const std::optional<qc::InvRecord> one = qc::FindInventory(c(), code, day);
+        ASSERT_EQ(many.contains(code.trimmed()), one.has_value()) << code.toStdString();
+        if (!one) continue;
+        const qc::InvRecord &r = many[code.trimmed()];
+        EXPECT_EQ(QStringList({r.code, r.name, r.addCode, r.std, r.unit, r.replaceItem, r.salePrice.toString(), r.valueType.toString(),
+                               r.massDate.toString(), r.massUnit.toString()}) + r.defines,
+                  QStringList({one->code, one->name, one->addCode, one->std, one->unit, one->replaceItem, one->salePrice.toString(),
+                               one->valueType.toString(), one->massDate.toString(), one->massUnit.toString()}) + one->defines)
+            << code.toStdString();
+    }
+    EXPECT_EQ(many["P01"].defines.value(10), "7");
+    EXPECT_EQ(many["P01"].defines.value(12), "1.500000");
+    EXPECT_EQ(many["P01"].defines.value(14), "2024-02-01");
+    EXPECT_EQ(many["001"].defines, QStringList(16));
+}
+
 // The multi-select fill reads the set-up once for all its inventories: each must get what the
 // single look-up gives it.
 TEST_F(QcCellLogicDb, FillSetAccountsAreThoseOfTheSingleLookUp) {

@@ -465,6 +465,7 @@ void SuperGrid::setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours
     if (r < 1 || r > int(model_->rows.size()) || colours.isEmpty()) return;
     int first = Cols(), last = -1;
     auto &cells = model_->rows[r - 1].colors;
+    cells.reserve(cells.size() + colours.size());
     for (const auto &[c, colour] : colours) {
         if (c < 0 || c >= Cols()) continue;
         cells[c] = colour & 0xFFFFFF;
