@@ -179,19 +179,6 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
     // outside costing by inventory one method serves every row of the fill
     const bool byInventory = ctx.valueStyle != QStringLiteral("按仓库核算") && ctx.valueStyle != QStringLiteral("按部门核算");
     const QString sharedType = byInventory ? QString() : store.rowValueType(ctx.valueStyle, ctx.whCode, QString(), QString());
-    const QVariant codeRows = CodeRowsParam(distinct);
-
-    // the planned cost of a row whose free items are all empty
-    const db::Recordset planned = c.query(
-        QStringLiteral("SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode IN (SELECT code FROM ") + CodeRows(c) +
-            QStringLiteral(" x) AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
-                           "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
-                           "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
-                           "AND COALESCE(v.cFree9, '') = '' AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode"),
-        {codeRows});
-    QHash<QString, db::Decimal> plannedCost;
-    for (const auto &row : planned.rows()) plannedCost.insert(row.value(0).toString().trimmed(), db::Decimal::fromVariant(row.value(1)));
-
     // the default account, by the same order as the single look-up
     HeadRows heads(c, ctx.year, ctx.whCode);
 
@@ -206,7 +193,6 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                          set.ownValueType.insert(code, own);
                          InvFillData &d = set.byCode[code];
                          d.valueType = byInventory ? own : sharedType;
-                         if (const auto cost = plannedCost.constFind(code); cost != plannedCost.constEnd()) d.plannedCost = *cost;
                          const int bits = sw[0].toInt();
                          for (int k = 0; k < 10; ++k) d.freeUsed[size_t(k)] = bits & (1 << k);
                          d.batch = bits & (1 << 10);
@@ -214,6 +200,25 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                          d.account = heads.of(code, textOf(sw[1]));
                          d.inv = std::move(inv);
                      });
+
+    // the planned cost of a row whose free items are all empty, for the rows valued at planned
+    // or retail price: no other row looks at it
+    QStringList plannedCodes;
+    for (auto it = set.byCode.cbegin(); it != set.byCode.cend(); ++it)
+        if (isPlannedValueType(it->valueType)) plannedCodes << it.key();
+    if (!plannedCodes.isEmpty()) {
+        const db::Recordset planned = c.query(
+            QStringLiteral("SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode IN (SELECT code FROM ") + CodeRows(c) +
+                QStringLiteral(" x) AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
+                               "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
+                               "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
+                               "AND COALESCE(v.cFree9, '') = '' AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode"),
+            {CodeRowsParam(plannedCodes)});
+        for (const auto &row : planned.rows()) {
+            const auto d = set.byCode.find(row.value(0).toString().trimmed());
+            if (d != set.byCode.end()) d->plannedCost = db::Decimal::fromVariant(row.value(1));
+        }
+    }
 
     // the methods of chosen codes that are no usable inventory: only these need a read of their own
     QStringList others;

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -271,7 +272,10 @@ void frmInitInput::FillReturn() {
         // every row in at once, above the totals row: one change of the grid, not one per row
         // (each would move every marked row's place)
         QVector<controls::SuperRow> added(codes.size());
-        for (int i = 0; i < codes.size(); ++i) added[i].cells = QStringList{QString(), codes[i]};
+        for (int i = 0; i < codes.size(); ++i) {
+            added[i].cells = QStringList(std::max(g.Cols(), 2));  // at full width: no growing per row
+            added[i].cells[1] = codes[i];
+        }
         int row = g.Rows() - 1;
         g.InsertRows(row, std::move(added));
         for (const QString &code : codes) {
