@@ -299,8 +299,15 @@ TEST_F(QcCellLogicDb, FillSetAccountsAreThoseOfTheSingleLookUp) {
         for (auto it = set.byCode.cbegin(); it != set.byCode.cend(); ++it)
             EXPECT_EQ(it->account, qc::DefaultInvHead(c(), ctx.whCode, it.key(), 2024)) << wh << " " << it.key().toStdString();
     }
+    // the planned cost of a row without free items, for the rows valued at planned price
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"fInvRCost", 10}});
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"cFree1", "红"}, {"fInvRCost", 12}});
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "001"}, {"fInvRCost", 3}});
     qc::FillContext w1{day, 2024, QStringLiteral("W1"), QStringLiteral("按存货核算"), QString()};
     const qc::FillSet set = qc::LoadFillSet(c(), chosen, w1);
+    ASSERT_TRUE(set.byCode.value("P01").plannedCost);
+    EXPECT_EQ(set.byCode.value("P01").plannedCost->toString(2), qc::PlannedCostOf(c(), "P01", {})->toString(2));
+    EXPECT_EQ(set.byCode.value("P01").valueType, "计划价法");
     EXPECT_EQ(set.byCode.value("0011").account, "1406");
     EXPECT_EQ(set.byCode.value("001").account, "140301");
     EXPECT_EQ(set.byCode.value("0012").account, "140301");
