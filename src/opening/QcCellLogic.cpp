@@ -187,7 +187,8 @@ InvRecord recordOf(const QVariant *v, const QVariant *defines, const QVariant *t
     r.std = text(v[3]);
     r.unit = text(v[4]);
     r.salePrice = v[5];
-    r.defines.resize(16);
+    static const QStringList kNoDefines(16);  // shared by every inventory without any
+    r.defines = kNoDefines;
     if (defines)
         for (int i = 0; i < 16; ++i) r.defines[i] = defineText(i, defines[i]);
     r.replaceItem = text(tail[0]);
