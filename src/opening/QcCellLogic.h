@@ -95,8 +95,8 @@ std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, c
 QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate,
                                           const QString &moreColumns = {}, QHash<QString, QVector<QVariant>> *more = nullptr);
 
-// The same, each inventory handed to take with the values of the further columns (at least one
-// named in moreColumns, or none), in the order of moreColumns.
+// The same, each inventory handed to take with the values of the further Inventory columns named
+// in moreColumns, in their order (nothing to read there when moreColumns is empty).
 void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &loginDate, const QString &moreColumns,
                       const std::function<void(InvRecord &&, const QVariant *)> &take);
 
