@@ -10,7 +10,9 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -47,6 +49,14 @@ public:
     virtual host::AuthIds AuthorizedIds(const QString &kind, const QString &right) = 0;
     // kind "warehouse" | "department" | "inventory".
     virtual bool CheckCode(const QString &kind, const QString &code, const QString &right) = 0;
+    // Of many codes (trimmed), those CheckCode grants; a source that can answer them together
+    // in one read says so by overriding.
+    virtual QSet<QString> CodesHeld(const QString &kind, const QStringList &codes, const QString &right) {
+        QSet<QString> held;
+        for (const QString &code : codes)
+            if (CheckCode(kind, code.trimmed(), right)) held.insert(code.trimmed());
+        return held;
+    }
     virtual QString ModuleCode() = 0;
 };
 

@@ -29,6 +29,9 @@ public:
     bool CheckCode(const QString &kind, const QString &code, const QString &right) override {
         return login().CheckCode(kind, code, right);
     }
+    QSet<QString> CodesHeld(const QString &kind, const QStringList &codes, const QString &right) override {
+        return login().CodesHeld(kind, codes, right);
+    }
     QString ModuleCode() override { return login().ModuleCode(); }
 
 private:

@@ -5,8 +5,6 @@
 #include "messages/MessageService.h"
 #include "opening/QcStore.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -159,38 +157,51 @@ MoneyResult applyMoneyRule(const MoneyInput &in) {
 
 namespace {
 
-const QString kInvColumns = QStringLiteral(
-    "i.cInvCode, i.cInvName, i.cInvAddCode, i.cInvStd, u.cComUnitName, i.iInvSPrice, "
+const QString kInvHead = QStringLiteral("i.cInvCode, i.cInvName, i.cInvAddCode, i.cInvStd, u.cComUnitName, i.iInvSPrice, ");
+const QString kInvDefines = QStringLiteral(
     "i.cInvDefine1, i.cInvDefine2, i.cInvDefine3, i.cInvDefine4, i.cInvDefine5, i.cInvDefine6, i.cInvDefine7, "
     "i.cInvDefine8, i.cInvDefine9, i.cInvDefine10, i.cInvDefine11, i.cInvDefine12, i.cInvDefine13, i.cInvDefine14, "
-    "i.cInvDefine15, i.cInvDefine16, i.cReplaceItem, i.cValueType, i.iMassDate, i.cMassUnit "
-    "FROM Inventory i LEFT JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode ");
+    "i.cInvDefine15, i.cInvDefine16, ");
+const QString kInvTail = QStringLiteral("i.cReplaceItem, i.cValueType, i.iMassDate, i.cMassUnit ");
+const QString kInvFrom = QStringLiteral("FROM Inventory i LEFT JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode ");
+const QString kInvColumns = kInvHead + kInvDefines + kInvTail + kInvFrom;
 const QString kUsable = QStringLiteral(" AND i.bService = 0 AND i.bInvType = 0 AND (i.dEDate IS NULL OR i.dEDate > ?)");
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
-InvRecord recordOf(const db::Recordset &rs, int row) {
-    auto v = [&](int col) { return rs.rows()[row].value(col); };
+// The text a user-defined item cell shows for the value of cInvDefine(i + 1).
+QString defineText(int i, const QVariant &d) {
+    if (d.isNull()) return {};
+    if (i == 10 || i == 11) return Decimal::fromVariant(d).toString(0);
+    if (i == 12 || i == 13) return Decimal::fromVariant(d).toString(6);
+    if (i >= 14) return d.toString().left(10);
+    return d.toString();
+}
+
+// An inventory from the values of kInvHead, of kInvDefines (none: all empty) and of kInvTail.
+InvRecord recordOf(const QVariant *v, const QVariant *defines, const QVariant *tail) {
     InvRecord r;
-    r.code = text(v(0));
-    r.name = text(v(1));
-    r.addCode = text(v(2));
-    r.std = text(v(3));
-    r.unit = text(v(4));
-    r.salePrice = v(5);
-    for (int i = 0; i < 16; ++i) {
-        const QVariant d = v(6 + i);
-        if (d.isNull()) r.defines << QString();
-        else if (i == 10 || i == 11) r.defines << Decimal::fromVariant(d).toString(0);
-        else if (i == 12 || i == 13) r.defines << Decimal::fromVariant(d).toString(6);
-        else if (i >= 14) r.defines << d.toString().left(10);
-        else r.defines << d.toString();
-    }
-    r.replaceItem = text(v(22));
-    r.valueType = v(23).isNull() || v(23).toString().trimmed().isEmpty() ? QVariant() : QVariant(v(23).toString().trimmed());
-    r.massDate = v(24);
-    r.massUnit = v(25);
+    r.code = text(v[0]);
+    r.name = text(v[1]);
+    r.addCode = text(v[2]);
+    r.std = text(v[3]);
+    r.unit = text(v[4]);
+    r.salePrice = v[5];
+    static const QStringList kNoDefines(16);  // shared by every inventory without any
+    r.defines = kNoDefines;
+    if (defines)
+        for (int i = 0; i < 16; ++i) r.defines[i] = defineText(i, defines[i]);
+    r.replaceItem = text(tail[0]);
+    const QString valueType = text(tail[1]).trimmed();
+    r.valueType = valueType.isEmpty() ? QVariant() : QVariant(valueType);
+    r.massDate = tail[2];
+    r.massUnit = tail[3];
     return r;
+}
+
+InvRecord recordOf(const db::Recordset &rs, int row) {
+    const QVariant *v = rs.rows()[row].constData();
+    return recordOf(v, v + 6, v + 22);
 }
 
 QVector<InvRecord> records(const db::Recordset &rs) {
@@ -223,24 +234,46 @@ std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, c
 QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate,
                                           const QString &moreColumns, QHash<QString, QVector<QVariant>> *more) {
     QHash<QString, InvRecord> out;
+    const int extra = more && !moreColumns.isEmpty() ? int(moreColumns.count(QLatin1Char(','))) + 1 : 0;
+    ForEachInventory(c, codes, loginDate, extra ? moreColumns : QString(), [&](InvRecord &&r, const QVariant *further) {
+        if (extra) more->insert(r.code, QVector<QVariant>(further, further + extra));
+        const QString code = r.code;
+        out.emplace(code, std::move(r));
+    });
+    return out;
+}
+
+void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &loginDate, const QString &moreColumns,
+                      const std::function<void(InvRecord &&, const QVariant *)> &take) {
     QStringList distinct;
     for (const QString &code : codes) distinct << code.trimmed();
     distinct.removeAll(QString());
     distinct.removeDuplicates();
-    if (distinct.isEmpty()) return out;
-    QString columns = kInvColumns;
-    if (more && !moreColumns.isEmpty())
-        columns.replace(QStringLiteral("i.cMassUnit FROM "), QStringLiteral("i.cMassUnit, ") + moreColumns + QStringLiteral(" FROM "));
+    if (distinct.isEmpty()) return;
+    // Most inventories leave their user-defined items empty: those are read for the others only,
+    // so that thousands of rows do not carry sixteen empty values each.
+    QHash<QString, QVector<QVariant>> defined;
+    {
+        QStringList any;
+        for (int i = 1; i <= 16; ++i) any << QStringLiteral("i.cInvDefine%1 IS NOT NULL").arg(i);
+        db::Recordset rs = c.query(QStringLiteral("SELECT i.cInvCode, ") + kInvDefines.chopped(2) +
+                                       QStringLiteral(" FROM Inventory i WHERE i.cInvCode IN (SELECT code FROM ") + CodeRows(c) +
+                                       QStringLiteral(" x) AND (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
+                                   {CodeRowsParam(distinct)});
+        for (auto &row : std::move(rs).rows()) defined.insert(text(row[0]), row.mid(1));
+    }
+    QString columns = kInvHead + kInvTail;
+    if (!moreColumns.isEmpty()) columns += QStringLiteral(", ") + moreColumns + QLatin1Char(' ');
+    columns += kInvFrom;
     const db::Recordset rs = c.query(QStringLiteral("SELECT ") + columns + QStringLiteral("WHERE i.cInvCode IN (SELECT code FROM ") +
                                          CodeRows(c) + QStringLiteral(" x)") + kUsable,
                                      {CodeRowsParam(distinct), db::dateParam(loginDate)});
-    const int shared = int(rs.fieldNames().size()) - (more && !moreColumns.isEmpty() ? int(moreColumns.count(QLatin1Char(','))) + 1 : 0);
-    for (int i = 0; i < rs.rows().size(); ++i) {
-        InvRecord r = recordOf(rs, i);
-        if (more && !moreColumns.isEmpty()) more->insert(r.code, rs.rows()[i].mid(shared));
-        out.insert(r.code, std::move(r));
+    constexpr int shared = 10;  // the columns of kInvHead and kInvTail
+    for (const QVector<QVariant> &row : rs.rows()) {
+        const auto defines = defined.constFind(text(row[0]));
+        take(recordOf(row.constData(), defines == defined.constEnd() ? nullptr : defines->constData(), row.constData() + 6),
+             row.constData() + shared);
     }
-    return out;
 }
 
 QString CodeRows(const db::Connection &c) {
@@ -249,7 +282,29 @@ QString CodeRows(const db::Connection &c) {
 }
 
 QVariant CodeRowsParam(const QStringList &codes) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(codes)).toJson(QJsonDocument::Compact));
+    // a JSON array of strings, written directly: thousands of codes go through here per fill
+    QString out;
+    qsizetype size = 2;
+    for (const QString &code : codes) size += code.size() + 3;
+    out.reserve(size);
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        if (i) out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar ch : codes[i]) {
+            if (ch == QLatin1Char('"') || ch == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                out += ch;
+            } else if (ch.unicode() < 0x20) {
+                out += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                out += ch;
+            }
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char(']');
+    return out;
 }
 
 QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text) {

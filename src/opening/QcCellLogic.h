@@ -95,6 +95,11 @@ std::optional<InvRecord> FindInventory(db::Connection &c, const QString &code, c
 QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &codes, const QDate &loginDate,
                                           const QString &moreColumns = {}, QHash<QString, QVector<QVariant>> *more = nullptr);
 
+// The same, each inventory handed to take with the values of the further Inventory columns named
+// in moreColumns, in their order (nothing to read there when moreColumns is empty).
+void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &loginDate, const QString &moreColumns,
+                      const std::function<void(InvRecord &&, const QVariant *)> &take);
+
 // Many codes as the rows of a sub-query (one column "code") read from one bound parameter, so a
 // statement over thousands of codes neither grows with them nor binds one value per code.
 QString CodeRows(const db::Connection &c);

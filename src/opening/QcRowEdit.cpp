@@ -27,6 +27,75 @@ QString asciiUpper(const QString &s) {
 
 bool flagOf(const QVariant &v) { return !v.isNull() && v.toInt() != 0; }
 
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// The free-item switches 1 to 10, batch and shelf life of an inventory as the bits of one number:
+// one value per row instead of twelve.
+QString switchBits() {
+    QStringList bits;
+    const char *const names[] = {"bFree1", "bFree2", "bFree3", "bFree4", "bFree5", "bFree6",
+                                 "bFree7", "bFree8", "bFree9", "bFree10", "bInvBatch", "bInvQuality"};
+    for (int k = 0; k < 12; ++k) bits << QStringLiteral("CASE WHEN i.%1 <> 0 THEN %2 ELSE 0 END").arg(QLatin1String(names[k])).arg(1 << k);
+    return QLatin1Char('(') + bits.join(QStringLiteral(" + ")) + QLatin1Char(')');
+}
+
+// The year's inventory-account set-up rows that can apply in the warehouse, read once; each
+// inventory then takes the first that applies in the order of the single look-up: rows of the
+// inventory itself, longer class prefixes first, the warehouse's own rows before the shared ones,
+// then the earliest. The answer of a class serves every inventory of that class.
+class HeadRows {
+public:
+    HeadRows(db::Connection &c, int year, const QString &whCode) {
+        const db::Recordset rs = c.query(QStringLiteral("SELECT AutoID, cInvCode, cInvCCode, cWhCode, cInvHead FROM Qv_HeadSet WHERE iYear = ? "
+                                                        "AND COALESCE(cInvHead, '') <> '' AND (COALESCE(cWhCode, '') = '' OR cWhCode = ?)"),
+                                         {year, whCode});
+        for (const auto &row : rs.rows()) {
+            const Head h{row.value(0).toLongLong(), textOf(row.value(2)).size(), textOf(row.value(3)).isEmpty(),
+                         textOf(row.value(4)).trimmed()};
+            const QString inv = textOf(row.value(1));
+            const QString cls = textOf(row.value(2));
+            if (!inv.isEmpty()) keep(byInventory_, inv, h);
+            else if (!cls.isEmpty()) keep(byClass_, cls, h);
+        }
+    }
+
+    QString of(const QString &invCode, const QString &invClass) {
+        if (const auto own = byInventory_.constFind(invCode); own != byInventory_.constEnd()) return own->head;
+        if (byClass_.isEmpty()) return {};
+        auto known = classAnswer_.constFind(invClass);
+        if (known == classAnswer_.constEnd()) {
+            QString head;
+            for (qsizetype n = invClass.size(); n > 0; --n)
+                if (const auto it = byClass_.constFind(invClass.left(n)); it != byClass_.constEnd()) {
+                    head = it->head;
+                    break;
+                }
+            known = classAnswer_.insert(invClass, head);
+        }
+        return *known;
+    }
+
+private:
+    struct Head {
+        qint64 id = 0;
+        qsizetype classLength = 0;
+        bool shared = false;  // no warehouse of its own
+        QString head;
+        bool before(const Head &o) const {
+            if (classLength != o.classLength) return classLength > o.classLength;
+            if (shared != o.shared) return !shared;
+            return id < o.id;
+        }
+    };
+    static void keep(QHash<QString, Head> &best, const QString &key, const Head &h) {
+        auto it = best.find(key);
+        if (it == best.end()) best.insert(key, h);
+        else if (h.before(*it)) *it = h;
+    }
+    QHash<QString, Head> byInventory_, byClass_;
+    QHash<QString, QString> classAnswer_;
+};
+
 } // namespace
 
 // ---- deleting --------------------------------------------------------------------------------
@@ -88,7 +157,6 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
     const QStringList distinct = distinctCodes(codes);
     set.freeInUse = FreeItemsInUse(c);
     if (distinct.isEmpty()) return set;
-
     // A chosen code with which another usable code begins sends the cell to its own search.
     {
         const db::Recordset rs = c.query(QStringLiteral("SELECT upper(cInvCode) FROM Inventory WHERE bService = 0 AND bInvType = 0 "
@@ -107,76 +175,61 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         }
     }
 
-    // the usable ones with their switches in one read
-    QHash<QString, QVector<QVariant>> switches;
-    QHash<QString, InvRecord> found =
-        FindInventories(c, distinct, ctx.loginDate,
-                        QStringLiteral("i.bFree1, i.bFree2, i.bFree3, i.bFree4, i.bFree5, i.bFree6, i.bFree7, i.bFree8, i.bFree9, "
-                                       "i.bFree10, i.bInvBatch, i.bInvQuality"),
-                        &switches);
     QcRowStore store(c);
     // outside costing by inventory one method serves every row of the fill
     const bool byInventory = ctx.valueStyle != QStringLiteral("按仓库核算") && ctx.valueStyle != QStringLiteral("按部门核算");
     const QString sharedType = byInventory ? QString() : store.rowValueType(ctx.valueStyle, ctx.whCode, QString(), QString());
+    // the default account, by the same order as the single look-up
+    HeadRows heads(c, ctx.year, ctx.whCode);
 
-    {
-        const QStringList &part = distinct;
-        const db::Params params{CodeRowsParam(distinct)};
-        const QString in = QStringLiteral("SELECT code FROM ") + CodeRows(c) + QStringLiteral(" x");
+    // the usable ones with their switches, each row kept where it is read
+    set.byCode.reserve(distinct.size());
+    set.ownValueType.reserve(distinct.size());
+    ForEachInventory(c, distinct, ctx.loginDate,
+                     switchBits() + QStringLiteral(", i.cInvCCode"),
+                     [&](InvRecord &&inv, const QVariant *sw) {
+                         const QString code = inv.code;
+                         const QString own = inv.valueType.toString();
+                         set.ownValueType.insert(code, own);
+                         InvFillData &d = set.byCode[code];
+                         d.valueType = byInventory ? own : sharedType;
+                         const int bits = sw[0].toInt();
+                         for (int k = 0; k < 10; ++k) d.freeUsed[size_t(k)] = bits & (1 << k);
+                         d.batch = bits & (1 << 10);
+                         d.shelfLife = bits & (1 << 11);
+                         d.account = heads.of(code, textOf(sw[1]));
+                         d.inv = std::move(inv);
+                     });
 
-        for (auto it = found.cbegin(); it != found.cend(); ++it) set.ownValueType.insert(it.key().trimmed(), it->valueType.toString());
-        // the methods of chosen codes that are no usable inventory: only these need a read of their own
-        QStringList others;
-        for (const QString &code : part)
-            if (!found.contains(code)) others << code;
-        if (!others.isEmpty()) {
-            const db::Recordset own = c.query(QStringLiteral("SELECT cInvCode, cValueType FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
-                                                  CodeRows(c) + QStringLiteral(" x)"),
-                                              {CodeRowsParam(others)});
-            for (const auto &row : own.rows())
-                set.ownValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
-        }
-
-        // the planned cost of a row whose free items are all empty
+    // the planned cost of a row whose free items are all empty, for the rows valued at planned
+    // or retail price: no other row looks at it
+    QStringList plannedCodes;
+    for (auto it = set.byCode.cbegin(); it != set.byCode.cend(); ++it)
+        if (isPlannedValueType(it->valueType)) plannedCodes << it.key();
+    if (!plannedCodes.isEmpty()) {
         const db::Recordset planned = c.query(
-            QStringLiteral("SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode IN (") + in +
-                QStringLiteral(") AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
+            QStringLiteral("SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode IN (SELECT code FROM ") + CodeRows(c) +
+                QStringLiteral(" x) AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
                                "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
                                "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
                                "AND COALESCE(v.cFree9, '') = '' AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode"),
-            params);
-        QHash<QString, db::Decimal> plannedCost;
-        for (const auto &row : planned.rows()) plannedCost.insert(row.value(0).toString().trimmed(), db::Decimal::fromVariant(row.value(1)));
-
-        // the default account, by the same order as the single look-up
-        db::Params headParams = params;
-        headParams << ctx.year << ctx.whCode;
-        const db::Recordset heads = c.query(
-            QStringLiteral("SELECT x.cInvCode, x.cInvHead FROM (SELECT i.cInvCode, h.cInvHead, ROW_NUMBER() OVER (PARTITION BY i.cInvCode "
-                           "ORDER BY CASE WHEN h.cInvCode = i.cInvCode THEN 0 ELSE 1 END, length(COALESCE(h.cInvCCode, '')) DESC, "
-                           "CASE WHEN COALESCE(h.cWhCode, '') = '' THEN 1 ELSE 0 END, h.AutoID) AS rn "
-                           "FROM Qv_HeadSet h INNER JOIN Inventory i ON i.cInvCode IN (") + in +
-                QStringLiteral(") WHERE h.iYear = ? AND COALESCE(h.cInvHead, '') <> '' AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?) "
-                               "AND (h.cInvCode = i.cInvCode OR (COALESCE(h.cInvCode, '') = '' AND COALESCE(h.cInvCCode, '') <> '' "
-                               "AND substr(COALESCE(i.cInvCCode, ''), 1, length(h.cInvCCode)) = h.cInvCCode))) x WHERE x.rn = 1"),
-            headParams);
-        QHash<QString, QString> account;
-        for (const auto &row : heads.rows()) account.insert(row.value(0).toString().trimmed(), row.value(1).toString().trimmed());
-
-        for (const QString &code : part) {
-            const auto inv = found.find(code);
-            if (inv == found.end()) continue;
-            InvFillData d;
-            d.inv = std::move(*inv);  // read once, kept once
-            d.valueType = byInventory ? set.ownValueType.value(code) : sharedType;
-            if (plannedCost.contains(code)) d.plannedCost = plannedCost.value(code);
-            const QVector<QVariant> sw = switches.value(code);
-            for (int k = 0; k < 10 && k < sw.size(); ++k) d.freeUsed[size_t(k)] = flagOf(sw[k]);
-            d.batch = sw.size() > 10 && flagOf(sw[10]);
-            d.shelfLife = sw.size() > 11 && flagOf(sw[11]);
-            d.account = account.value(code);
-            set.byCode.insert(code, std::move(d));
+            {CodeRowsParam(plannedCodes)});
+        for (const auto &row : planned.rows()) {
+            const auto d = set.byCode.find(row.value(0).toString().trimmed());
+            if (d != set.byCode.end()) d->plannedCost = db::Decimal::fromVariant(row.value(1));
         }
+    }
+
+    // the methods of chosen codes that are no usable inventory: only these need a read of their own
+    QStringList others;
+    for (const QString &code : distinct)
+        if (!set.byCode.contains(code)) others << code;
+    if (!others.isEmpty()) {
+        const db::Recordset own = c.query(QStringLiteral("SELECT cInvCode, cValueType FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
+                                              CodeRows(c) + QStringLiteral(" x)"),
+                                          {CodeRowsParam(others)});
+        for (const auto &row : own.rows())
+            set.ownValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
     }
     return set;
 }

@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -223,6 +224,10 @@ private:
     // names met so far.
     const qc::FillSet *fillSet_ = nullptr;
     QHash<QString, QString> fillAccountNames_;
+    QHash<QString, bool> fillInvRights_;        // the write right on each inventory code met
+    std::optional<QString> fillValueTypeShown_;  // the label's method, shown once the fill ends
+    // The write right on an inventory code (trimmed in place); the fill asks once per code.
+    bool InvWriteRight(QString &code);
     std::unique_ptr<clsQvHead> qvHead_;  // the account look-up, with the rows of qvHeadYear_
     int qvHeadYear_ = 0;
 public:

@@ -74,6 +74,10 @@ void frmInitInput::InitCellRules() {
 void frmInitInput::ShowBoxText(const QString &t, int style) { ms().ShowBox(t, style, Caption(), this); }
 
 void frmInitInput::ShowValueType(const QString &valueType) {
+    if (fillSet_) {  // the fill shows the last row's method only
+        fillValueTypeShown_ = valueType;
+        return;
+    }
     label2_->setCaption(text("Y6.Qv.Kovin.00540") +
                         (valueType.isEmpty() ? QString() : ms().GetGroupText(QStringLiteral("Qv.ValueStyle"), valueType)));
 }
@@ -150,7 +154,7 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
     auto cell = [&](int col) { return g.TextMatrix(row, col); };
     QString code = newText.trimmed();
     set(qc::ColInvCode, code);
-    if (!CheckCodeRight(code, QStringLiteral("存货"), true)) {
+    if (!InvWriteRight(code)) {
         ShowBoxText(text("Y6.Qv.Kovin.00086"), messages::IconWarning);
         set(qc::ColInvCode, QString());
         newText.clear();
@@ -161,7 +165,9 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
     const qc::InvFillData *pre = nullptr;
     if (fillSet_)
         if (const auto it = fillSet_->byCode.constFind(code); it != fillSet_->byCode.constEnd()) pre = &*it;
-    const std::optional<qc::InvRecord> inv = pre ? std::optional<qc::InvRecord>(pre->inv) : qc::FindInventory(c, code, session().gLogin->CurDate());
+    std::optional<qc::InvRecord> found;
+    if (!pre) found = qc::FindInventory(c, code, session().gLogin->CurDate());
+    const qc::InvRecord *inv = pre ? &pre->inv : found ? &*found : nullptr;
     if (!inv) {
         // never an opening row of something that is no usable inventory
         ShowBoxText(text("Y6.Qv.Kovin.00638"), messages::OkOnly);

@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace ledgerwick {
 
@@ -234,15 +236,46 @@ void frmInitInput::FillReturn() {
             ShowErrorBox(e, this);
             codes.clear();
         }
+        // what the rows are checked with lives for this fill only, also when an error ends it
+        const bool redraw = g.Redraw();
+        struct FillScope {
+            frmInitInput &w;
+            controls::SuperGrid &g;
+            bool redraw;
+            ~FillScope() {
+                w.fillSet_ = nullptr;
+                w.fillAccountNames_.clear();
+                w.fillInvRights_.clear();
+                w.filling_ = false;
+                g.HoldChanges(false);
+                g.setRedraw(redraw);
+                if (const std::optional<QString> shown = std::exchange(w.fillValueTypeShown_, std::nullopt)) w.ShowValueType(*shown);
+            }
+        } scope{*this, g, redraw};
         fillSet_ = &set;
         fillAccountNames_.clear();
+        fillInvRights_.clear();
+        try {  // the write right on every chosen code in one question, not two per row
+            QStringList asked;
+            for (const QString &code : codes)
+                if (!code.trimmed().isEmpty()) asked << code.trimmed();
+            asked.removeDuplicates();
+            const QSet<QString> held = session().rightsSource().CodesHeld(QStringLiteral("inventory"), asked, QStringLiteral("W"));
+            for (const QString &code : asked) fillInvRights_.insert(code, held.contains(code));
+        } catch (const std::exception &) {
+            fillInvRights_.clear();  // each row asks on its own, as typed
+        }
+        fillValueTypeShown_.reset();
         filling_ = true;
-        const bool redraw = g.Redraw();
         g.setRedraw(false);
+        g.HoldChanges(true);  // the rows' cells reach the views as one change
         // every row in at once, above the totals row: one change of the grid, not one per row
         // (each would move every marked row's place)
         QVector<controls::SuperRow> added(codes.size());
-        for (int i = 0; i < codes.size(); ++i) added[i].cells = QStringList{QString(), codes[i]};
+        for (int i = 0; i < codes.size(); ++i) {
+            added[i].cells = QStringList(std::max(g.Cols(), 2));  // at full width: no growing per row
+            added[i].cells[1] = codes[i];
+        }
         int row = g.Rows() - 1;
         g.InsertRows(row, std::move(added));
         for (const QString &code : codes) {
@@ -271,12 +304,8 @@ void frmInitInput::FillReturn() {
             PaintNewRow(row, valueType, true);
             ++row;
         }
-        fillSet_ = nullptr;
-        fillAccountNames_.clear();
-        filling_ = false;
-        g.setRedraw(redraw);
-        RefreshTotals();
     }
+    if (rs) RefreshTotals();
     g.horizontalScrollBar()->setValue(0);
     g.setCol(0);
 }

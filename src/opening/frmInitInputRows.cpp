@@ -61,6 +61,17 @@ bool frmInitInput::isRowUnsaved(int row) const {
     return row >= 1 && unsaved_.contains(QPersistentModelIndex(grid_->gridModel()->index(row - 1, 0)));
 }
 
+bool frmInitInput::InvWriteRight(QString &code) {
+    if (!fillSet_) return CheckCodeRight(code, QStringLiteral("存货"), true);
+    code = code.trimmed();
+    auto known = fillInvRights_.constFind(code);
+    if (known == fillInvRights_.constEnd()) {
+        QString asked = code;
+        known = fillInvRights_.insert(code, CheckCodeRight(asked, QStringLiteral("存货"), true));
+    }
+    return *known;
+}
+
 void frmInitInput::SetSGCellColor(int row, int col, QRgb colour, controls::SuperGrid &grid) {
     blnColoring = true;
     grid.setCellBackColorAt(row, col, colour);
@@ -79,7 +90,7 @@ void frmInitInput::CheckCellInput(QString &newText, int &answer, int row, int co
             return;
         }
         QString inv = grid_->TextMatrix(row, qc::ColInvCode);
-        if (!CheckCodeRight(inv, QStringLiteral("存货"), true)) {
+        if (!InvWriteRight(inv)) {
             ms().ShowBox(text(QStringLiteral("Y6.Qv.Kovin.00635")), messages::IconWarning, Caption(), this);
             answer = 0;
             grid_->setRedraw(true);

@@ -392,6 +392,9 @@ TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTot
     EXPECT_EQ(g->cellBackColor(1, qc::ColUnitCost), qc::kWhite);
     EXPECT_EQ(g->cellBackColor(3, qc::ColUnitCost), qc::kGrey);    // planned by its own method
     EXPECT_EQ(g->cellBackColor(3, qc::ColAmount), qc::kGrey);
+    // the default account, as typing the code gives it
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(g->TextMatrix(r, 50), qc::DefaultInvHead(c(), "02", g->TextMatrix(r, 1), kYear)) << r;
+    EXPECT_NE(g->TextMatrix(3, 50), "");
     for (int col = 0; col < g->Cols(); ++col) ASSERT_EQ(g->cellBackColor(4, col), qc::kGrey) << col;
     EXPECT_EQ(g->Col(), 0);
     g->setRow(1);

@@ -3,6 +3,7 @@
 // of a free-item combination, the default inventory account and the user-defined archive.
 #include "TestDb.h"
 #include "opening/QcCellLogic.h"
+#include "opening/QcRowEdit.h"
 #include "opening/QcStore.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,73 @@ TEST_F(QcCellLogicDb, DefaultInventoryAccountByInventoryClassAndWarehouse) {
     head(nullptr, "001", nullptr, "1405");
     EXPECT_EQ(qc::DefaultInvHead(c(), "W1", "001", 2024), "1405");  // the inventory's own row first
     EXPECT_EQ(qc::DefaultInvHead(c(), "W1", "A%B", 2024), "");
+}
+
+// Many codes go to the database as one value: any character in a code is data, and each
+// inventory comes back as the single look-up gives it, user-defined items included.
+TEST_F(QcCellLogicDb, ManyInventoriesReadAsEachAlone) {
+    const QStringList odd{"Q\"1", "B\\2", "T\t3", "码4"};
+    for (const QString &code : odd) testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code + "n"}});
+    QStringList chosen = odd;
+    chosen << "001" << " 0011 " << "P01" << "S01" << "none" << "0011";
+    const QHash<QString, qc::InvRecord> many = qc::FindInventories(c(), chosen, day);
+    EXPECT_EQ(many.size(), 7);  // the service and the unknown code are none
+    for (const QString &code : chosen) {
+        const std::optional<qc::InvRecord> one = qc::FindInventory(c(), code, day);
+        ASSERT_EQ(many.contains(code.trimmed()), one.has_value()) << code.toStdString();
+        if (!one) continue;
+        const qc::InvRecord &r = many[code.trimmed()];
+        EXPECT_EQ(QStringList({r.code, r.name, r.addCode, r.std, r.unit, r.replaceItem, r.salePrice.toString(), r.valueType.toString(),
+                               r.massDate.toString(), r.massUnit.toString()}) + r.defines,
+                  QStringList({one->code, one->name, one->addCode, one->std, one->unit, one->replaceItem, one->salePrice.toString(),
+                               one->valueType.toString(), one->massDate.toString(), one->massUnit.toString()}) + one->defines)
+            << code.toStdString();
+    }
+    EXPECT_EQ(many["P01"].defines.value(10), "7");
+    EXPECT_EQ(many["P01"].defines.value(12), "1.500000");
+    EXPECT_EQ(many["P01"].defines.value(14), "2024-02-01");
+    EXPECT_EQ(many["001"].defines, QStringList(16));
+}
+
+// The multi-select fill reads the set-up once for all its inventories: each must get what the
+// single look-up gives it.
+TEST_F(QcCellLogicDb, FillSetAccountsAreThoseOfTheSingleLookUp) {
+    auto head = [&](const char *cls, const char *inv, const char *wh, const char *acc, int year = 2024) {
+        auto v = [](const char *t) { return t ? QVariant(QString::fromLatin1(t)) : QVariant(); };
+        testdb::insert(c(), "Qv_HeadSet", {{"cInvCCode", v(cls)}, {"cInvCode", v(inv)}, {"cWhCode", v(wh)}, {"cInvHead", v(acc)}, {"iYear", year}});
+    };
+    head("01", nullptr, nullptr, "1403");
+    head("0101", nullptr, "W2", "140312");
+    head("0101", nullptr, nullptr, "140301");
+    head("0101", nullptr, nullptr, "140302");  // a later row of the same rank loses
+    head("010", nullptr, "W1", "14031");      // shorter than 0101 though the warehouse's own
+    head("0101", nullptr, "W1", "");          // no account: never chosen
+    head("0101", nullptr, "W1", "9999", 2025);
+    head(nullptr, "0011", "W1", "1405");
+    head("0101", "0011", nullptr, "1406");     // the inventory's own with a longer class goes first
+    head(nullptr, "0012", "W3", "1407");       // another warehouse's
+    head("02", "P01", "W1", "1408");
+    const QStringList chosen{"001", "0011", "0012", "A%B", "P01", "E02", "S01"};
+    for (const char *wh : {"W1", "W2", "W3"}) {
+        qc::FillContext ctx{day, 2024, QString::fromLatin1(wh), QStringLiteral("按存货核算"), QString()};
+        const qc::FillSet set = qc::LoadFillSet(c(), chosen, ctx);
+        EXPECT_EQ(set.byCode.size(), 6) << wh;  // the service is no usable inventory
+        for (auto it = set.byCode.cbegin(); it != set.byCode.cend(); ++it)
+            EXPECT_EQ(it->account, qc::DefaultInvHead(c(), ctx.whCode, it.key(), 2024)) << wh << " " << it.key().toStdString();
+    }
+    // the planned cost of a row without free items, for the rows valued at planned price
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"fInvRCost", 10}});
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"cFree1", "红"}, {"fInvRCost", 12}});
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "001"}, {"fInvRCost", 3}});
+    qc::FillContext w1{day, 2024, QStringLiteral("W1"), QStringLiteral("按存货核算"), QString()};
+    const qc::FillSet set = qc::LoadFillSet(c(), chosen, w1);
+    ASSERT_TRUE(set.byCode.value("P01").plannedCost);
+    EXPECT_EQ(set.byCode.value("P01").plannedCost->toString(2), qc::PlannedCostOf(c(), "P01", {})->toString(2));
+    EXPECT_EQ(set.byCode.value("P01").valueType, "计划价法");
+    EXPECT_EQ(set.byCode.value("0011").account, "1406");
+    EXPECT_EQ(set.byCode.value("001").account, "140301");
+    EXPECT_EQ(set.byCode.value("0012").account, "140301");
+    EXPECT_EQ(set.byCode.value("A%B").account, "");
 }
 
 TEST_F(QcCellLogicDb, UserDefinedArchive) {

@@ -139,9 +139,14 @@ void SuperGridModel::setCell(int dataRow, int col, const QString &text) {
     if (cells.size() <= col) cells.resize(columns.size());
     if (cells[col] == text) return;
     cells[col] = text;
-    const QModelIndex i = index(dataRow, col);
     // merged: the row below may join or leave the run, in this column and those to its right
-    if (mergeMode != 0 && dataRow + 1 < rows.size()) emit dataChanged(i, index(dataRow + 1, int(columns.size()) - 1));
+    const bool merged = mergeMode != 0 && dataRow + 1 < rows.size();
+    if (holding_) {
+        cellsChanged(dataRow, col, merged ? dataRow + 1 : dataRow, merged ? int(columns.size()) - 1 : col);
+        return;
+    }
+    const QModelIndex i = index(dataRow, col);
+    if (merged) emit dataChanged(i, index(dataRow + 1, int(columns.size()) - 1));
     else emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -197,7 +202,28 @@ void SuperGridModel::removeRowAt(int at) {
     endRemoveRows();
 }
 
+void SuperGridModel::holdChanges(bool on) {
+    if (on == holding_) return;
+    holding_ = on;
+    if (on) {
+        heldR1 = heldC1 = 0;
+        heldR2 = heldC2 = -1;
+        return;
+    }
+    // to the last row: rows added or removed meanwhile moved the changed ones
+    if (heldR2 >= heldR1 && heldC2 >= heldC1) cellsChanged(heldR1, heldC1, std::max(heldR2, int(rows.size()) - 1), heldC2);
+}
+
 void SuperGridModel::cellsChanged(int r1, int c1, int r2, int c2) {
+    if (holding_) {
+        if (heldR2 < heldR1) {
+            heldR1 = r1, heldC1 = c1, heldR2 = r2, heldC2 = c2;
+        } else {
+            heldR1 = std::min(heldR1, r1), heldC1 = std::min(heldC1, c1);
+            heldR2 = std::max(heldR2, r2), heldC2 = std::max(heldC2, c2);
+        }
+        return;
+    }
     if (rows.isEmpty() || columns.isEmpty()) return;
     emit dataChanged(index(std::clamp(r1, 0, int(rows.size()) - 1), std::clamp(c1, 0, int(columns.size()) - 1)),
                      index(std::clamp(r2, 0, int(rows.size()) - 1), std::clamp(c2, 0, int(columns.size()) - 1)));
@@ -439,6 +465,7 @@ void SuperGrid::setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours
     if (r < 1 || r > int(model_->rows.size()) || colours.isEmpty()) return;
     int first = Cols(), last = -1;
     auto &cells = model_->rows[r - 1].colors;
+    cells.reserve(cells.size() + colours.size());
     for (const auto &[c, colour] : colours) {
         if (c < 0 || c >= Cols()) continue;
         cells[c] = colour & 0xFFFFFF;

@@ -74,6 +74,13 @@ public:
     void removeRowAt(int at);
     void cellsChanged(int r1, int c1, int r2, int c2);
     QRgb colorOf(int dataRow, int col) const;
+
+    // While held, cell changes are gathered and told to the views as one change on release.
+    void holdChanges(bool on);
+
+private:
+    bool holding_ = false;
+    int heldR1 = 0, heldC1 = 0, heldR2 = -1, heldC2 = -1;  // the block changed meanwhile
 };
 
 class SuperGrid : public EditableGrid {
@@ -182,6 +189,9 @@ public:
     void setLocked(bool on);
     bool Redraw() const { return redraw_; }
     void setRedraw(bool on);
+    // Cell texts, colours and alignments set while held reach the views as one change when the
+    // hold ends: a fill of thousands of rows then tells them once, not once per cell.
+    void HoldChanges(bool on) { model_->holdChanges(on); }
 
     // Answers 1 when the edit in progress cannot be ended (the check refused or the row may not
     // be left); raises LeaveRow for the current row otherwise.

@@ -71,6 +71,29 @@ AuthIds CommonLogin::GetAuthIds(const QString &kind, const QString &right) const
     return AuthIds::only(items);
 }
 
+QSet<QString> CommonLogin::CodesHeld(const QString &kind, const QStringList &codes, const QString &right) const {
+    QSet<QString> held;
+    const QString k = normaliseDataRightKind(kind);
+    if (k.isEmpty()) return held;
+    QStringList asked;
+    for (const QString &code : codes) asked << code.trimmed();
+    if (!switchedOn(k)) return QSet<QString>(asked.cbegin(), asked.cend());
+    db::Connection &c = Connection();
+    const QString user = login_->cUserId();
+    if (c.scalar(QStringLiteral("SELECT count(*) FROM Oq_UserDataRight WHERE cUser_Id = ? AND cKind = ?"), {user, k}).toInt() == 0)
+        return QSet<QString>(asked.cbegin(), asked.cend());
+    // the user's granted codes of the kind are few beside the codes asked about
+    const db::Recordset rs = c.query(QStringLiteral("SELECT r.cCode FROM Oq_UserDataRight r WHERE r.cUser_Id = ? AND r.cKind = ?") +
+                                         rightCondition(right),
+                                     {user, k});
+    QSet<QString> granted;
+    for (const auto &row : rs.rows())
+        if (!row.at(0).isNull()) granted.insert(row.at(0).toString());
+    for (const QString &code : asked)
+        if (granted.contains(code)) held.insert(code);
+    return held;
+}
+
 bool CommonLogin::CheckCode(const QString &kind, QString &code, const QString &right, const QString &, QVariant &ok) const {
     ok = true;
     const QString k = normaliseDataRightKind(kind);

@@ -6,6 +6,8 @@
 #include "host/HostLogin.h"
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 
 #include <memory>
 
@@ -32,6 +34,8 @@ public:
         QVariant ok;
         return CheckCode(kind, c, right, {}, ok);
     }
+    // Of many codes of a kind, those CheckCode grants, in a fixed number of statements.
+    QSet<QString> CodesHeld(const QString &kind, const QStringList &codes, const QString &right) const;
     // Whether the login's data-rights scope switches the kind on (its AuthString).
     bool switchedOn(const QString &kind) const;
 

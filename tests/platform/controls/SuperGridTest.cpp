@@ -294,6 +294,30 @@ TEST(SuperGridBasics, TwentyThousandRowsGoInAtOnce) {
     EXPECT_LT(t.elapsed(), 2000);
 }
 
+TEST(SuperGridBasics, HeldChangesReachTheViewsAsOneChange) {
+    SuperGrid g;
+    g.setCols(6);
+    for (int r = 1; r <= 5; ++r) g.AddItem(QStringLiteral("r%1").arg(r));
+    QSignalSpy changes(g.gridModel(), &QAbstractItemModel::dataChanged);
+    g.HoldChanges(true);
+    g.setTextMatrix(2, 1, QStringLiteral("a"));
+    g.setCellBackColorAt(3, 4, 0xE8E8E8);
+    g.setCellAlignmentAt(2, 3, 7);
+    g.RemoveItem(5);  // rows leaving meanwhile neither lose the change nor stretch it past the grid
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(g.TextMatrix(2, 1), "a");  // the cells hold their values at once
+    g.HoldChanges(false);
+    ASSERT_EQ(changes.count(), 1);
+    const auto from = changes[0][0].value<QModelIndex>(), to = changes[0][1].value<QModelIndex>();
+    EXPECT_EQ(std::make_pair(from.row(), from.column()), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(to.row(), to.column()), std::make_pair(3, 4));
+    EXPECT_EQ(g.cellBackColor(3, 4), 0xE8E8E8u);
+    g.HoldChanges(true);
+    g.HoldChanges(false);  // nothing changed: nothing told
+    g.setTextMatrix(1, 0, QStringLiteral("b"));
+    EXPECT_EQ(changes.count(), 2);  // not held: told at once
+}
+
 // ---- block fill, merged runs, edit lock ----------------------------------------------------
 
 TEST(SuperGridBlocks, BlockFillFromARecordsetInOneModelChange) {

@@ -317,6 +317,8 @@ TEST_F(HostLoginTest, DataRightsFollowTheScopeAndTheGrants) {
     shared->setAuthString(QStringLiteral("warehouse=False,department=False,inventory=False,user=False,vendor = False,customer = False"));
     EXPECT_EQ(common.GetAuthIds(QStringLiteral("Warehouse"), QStringLiteral("W")), AuthIds::unlimited());
     EXPECT_TRUE(common.CheckCode(QStringLiteral("warehouse"), QStringLiteral("99"), QStringLiteral("W")));
+    EXPECT_EQ(common.CodesHeld(QStringLiteral("warehouse"), {QStringLiteral("99"), QStringLiteral(" 98")}, QStringLiteral("W")),
+              QSet<QString>({QStringLiteral("99"), QStringLiteral("98")}));
 
     shared->setAuthString(QStringLiteral("warehouse='1' ,department='1',inventory='1',user='1',vendor = '0',customer = '0'"));
     struct Case { QString kind, right; AuthIds ids; };
@@ -351,6 +353,17 @@ TEST_F(HostLoginTest, DataRightsFollowTheScopeAndTheGrants) {
         QVariant ok;
         EXPECT_EQ(common.CheckCode(k.kind, code, k.right, {}, ok), k.ok) << k.kind.toStdString() << " " << k.code.toStdString();
         EXPECT_EQ(ok.toBool(), k.ok);
+    }
+    // many codes asked together: each answered as when asked alone
+    const QStringList many{QStringLiteral(" 01 "), QStringLiteral("0'2"), QStringLiteral("03"), QStringLiteral("09"),
+                           QStringLiteral("B2"), QStringLiteral("A1"), QStringLiteral("bob")};
+    const std::pair<const char *, const char *> asks[] = {{"warehouse", "W"}, {"warehouse", "R"}, {"department", "W"}, {"inventory", "R"},
+                                                          {"inventory", "W"}, {"user", "R"}, {"customer", "R"}, {"shelf", "R"}};
+    for (const auto &[kind, right] : asks) {
+        QSet<QString> alone;
+        for (const QString &code : many)
+            if (common.CheckCode(QString::fromLatin1(kind), code, QString::fromLatin1(right))) alone.insert(code.trimmed());
+        EXPECT_EQ(common.CodesHeld(QString::fromLatin1(kind), many, QString::fromLatin1(right)), alone) << kind << " " << right;
     }
 
     // refused grants change nothing
