@@ -78,7 +78,8 @@ QStringList digestItems(const QString &makeType) {
     return out;
 }
 
-void MakeDigestByVouType(const QString &t, const QString &vouType, const QString &sep) {
+// The digest of the lines of one document type, as an expression over the line.
+Expr digestByVouType(const QString &t, const QString &vouType, const QString &sep) {
     const QString makeType = makeTypeOf(vouType);
     const QStringList items = digestItems(makeType);
     Expr e;
@@ -99,13 +100,10 @@ void MakeDigestByVouType(const QString &t, const QString &vouType, const QString
             conditional(e, v, v, sep);
         }  // an unknown item adds nothing
     }
-    const QString expr = e.terms.isEmpty() ? QStringLiteral("''") : e.terms.join(QStringLiteral("\n || "));
-    db::Params p = e.params;
-    p << vouType;
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = substr(%2, 1, 60) WHERE %1.cVouType = ? AND %1.bCreateDegist = 1").arg(t, expr), p);
+    return e;
 }
 
-void MakeProvisionDigest(const QString &t, const QString &sep) {
+Expr provisionDigest(const QString &t, const QString &sep) {
     const QString makeType = QStringLiteral("47");
     const QStringList items = digestItems(makeType);
     QStringList headColumns;
@@ -125,9 +123,7 @@ void MakeProvisionDigest(const QString &t, const QString &sep) {
             conditional(e, v, v, sep);
         }
     }
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = substr(%2, 1, 60) WHERE %1.cVouType = '47'")
-                       .arg(t, e.terms.join(QStringLiteral("\n || "))),
-                   e.params);
+    return e;
 }
 
 } // namespace
@@ -138,12 +134,23 @@ void MakePzDigests() {
     if (sep.isEmpty()) sep = QStringLiteral("_");
     const db::Recordset types =
         conn().query(QStringLiteral("SELECT DISTINCT cVouType FROM %1 WHERE bCreateDegist = 1 AND cVouType IS NOT NULL ORDER BY cVouType").arg(t));
+    // every type's digest and the type name where none results, in one pass over the lines
+    QString cases;
+    db::Params params;
     for (const auto &row : types.rows()) {
         const QString type = row.value(0).toString();
-        if (type == QLatin1String("47")) MakeProvisionDigest(t, sep);
-        else MakeDigestByVouType(t, type, sep);
+        const bool provision = type == QLatin1String("47");
+        const Expr e = provision ? provisionDigest(t, sep) : digestByVouType(t, type, sep);
+        const QString expr = e.terms.isEmpty() ? QStringLiteral("''") : e.terms.join(QStringLiteral("\n || "));
+        // provision lines take theirs whatever their own mark
+        cases += provision ? QStringLiteral("WHEN %1.cVouType = '47' ").arg(t)
+                           : QStringLiteral("WHEN %1.cVouType = ? AND %1.bCreateDegist = 1 ").arg(t);
+        if (!provision) params << type;
+        cases += QStringLiteral("THEN substr(%1, 1, 60)\n").arg(expr);
+        params += e.params;
     }
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = substr(cVouTypeName, 1, 60) WHERE COALESCE(cDigest, '') = ''").arg(t));
+    const QString digest = cases.isEmpty() ? t + QStringLiteral(".cDigest") : QStringLiteral("CASE %1ELSE %2.cDigest END").arg(cases, t);
+    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = COALESCE(NULLIF(%2, ''), substr(%1.cVouTypeName, 1, 60))").arg(t, digest), params);
 }
 
 } // namespace ledgerwick::modpz
