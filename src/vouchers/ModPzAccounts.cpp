@@ -156,8 +156,9 @@ void keep(const QString &select, const db::Params &params) {
 }
 
 // Writes the kept accounts into the lines, with the chart's name of every line's account when
-// withNames (as the name fill does: only where the chart holds the account).
-void writeCodes(bool withNames) {
+// withNames (as the name fill does: only where the chart holds the account); with digests, the
+// digests too, in the same pass.
+void writeCodes(bool withNames, const LineDigests *digests = nullptr) {
     const QString t = lines();
     const QString &w = codesTable();
     if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + w);
@@ -166,13 +167,21 @@ void writeCodes(bool withNames) {
         return;
     }
     const QString code = QStringLiteral("CASE WHEN w.AutoID IS NULL THEN l.cCode ELSE w.cCode END");
-    conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END "
+    db::Params p;
+    QString digest, only = QStringLiteral("WHERE w.AutoID IS NOT NULL OR k.cCode IS NOT NULL");
+    if (digests) {
+        digest = QStringLiteral(", cDigest = ") + digests->expr;
+        p = digests->params;
+        only.clear();  // every line takes its digest
+    }
+    p << year();
+    conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END%4 "
                                   "FROM (SELECT l.AutoID AS id, %3 AS c, k.cCode AS k, substr(k.cCode_Name, 1, 100) AS n "
                                   "FROM %1 l LEFT JOIN %2 w ON w.AutoID = l.AutoID "
-                                  "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3 AND COALESCE(%3, '') <> '' "
-                                  "WHERE w.AutoID IS NOT NULL OR k.cCode IS NOT NULL) x WHERE x.id = %1.AutoID")
-                       .arg(t, w, code),
-                   {year()});
+                                  "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3 AND COALESCE(%3, '') <> '' %5) x "
+                                  "WHERE x.id = %1.AutoID")
+                       .arg(t, w, code, digest, only),
+                   p);
 }
 
 // Opens the kept accounts for the rules run while it lives; finish() writes them. Dropped with
@@ -189,8 +198,8 @@ public:
     ~CodeSet() { codesTable().clear(); }
     CodeSet(const CodeSet &) = delete;
     CodeSet &operator=(const CodeSet &) = delete;
-    void finish(bool withNames) {
-        writeCodes(withNames);
+    void finish(bool withNames, const LineDigests *digests = nullptr) {
+        writeCodes(withNames, digests);
         db::dropTableIfExists(conn(), codesTable());
         codesTable().clear();
     }
@@ -468,8 +477,14 @@ void FillPzAccounts() {
     });
     CodeSet codes;
     for (const QString &type : types) SetCodeByLineType(type);
-    codes.finish(true);
-    MakePzDigests();
+    // accounts, names and digests in one pass, unless a digest shows the account
+    const LineDigests digests = lineDigests(t);
+    if (digests.readsAccount) {
+        codes.finish(true);
+        MakePzDigests();
+    } else {
+        codes.finish(true, &digests);
+    }
     FillPzCurrency();
 }
 

@@ -16,6 +16,7 @@ namespace {
 struct Expr {
     QStringList terms;
     db::Params params;
+    bool readsAccount = false;  // names the line's account or its name
 };
 
 // A term that adds value and the separator when the tested text is not empty.
@@ -96,6 +97,8 @@ Expr digestByVouType(const QString &t, const QString &vouType, const QString &se
             const QString v = QStringLiteral("rtrim((SELECT rd.cRdName FROM Rd_Style rd WHERE rd.cRdCode = %1.cRdCode))").arg(t);
             conditional(e, v, v, sep);
         } else if (const QString col = knownLineColumn(item); !col.isEmpty()) {
+            if (col.compare(QLatin1String("cCode"), Qt::CaseInsensitive) == 0 || col.compare(QLatin1String("cCodeName"), Qt::CaseInsensitive) == 0)
+                e.readsAccount = true;
             const QString v = QStringLiteral("rtrim(CAST(%1.%2 AS VARCHAR(3000)))").arg(t, col);
             conditional(e, v, v, sep);
         }  // an unknown item adds nothing
@@ -128,15 +131,15 @@ Expr provisionDigest(const QString &t, const QString &sep) {
 
 } // namespace
 
-void MakePzDigests() {
-    const QString t = lines();
+namespace fill {
+
+LineDigests lineDigests(const QString &t) {
     QString sep = session().option(QStringLiteral("Dz"), QStringLiteral("cSepChar"));
     if (sep.isEmpty()) sep = QStringLiteral("_");
     const db::Recordset types =
         conn().query(QStringLiteral("SELECT DISTINCT cVouType FROM %1 WHERE bCreateDegist = 1 AND cVouType IS NOT NULL ORDER BY cVouType").arg(t));
-    // every type's digest and the type name where none results, in one pass over the lines
+    LineDigests out;
     QString cases;
-    db::Params params;
     for (const auto &row : types.rows()) {
         const QString type = row.value(0).toString();
         const bool provision = type == QLatin1String("47");
@@ -145,12 +148,23 @@ void MakePzDigests() {
         // provision lines take theirs whatever their own mark
         cases += provision ? QStringLiteral("WHEN %1.cVouType = '47' ").arg(t)
                            : QStringLiteral("WHEN %1.cVouType = ? AND %1.bCreateDegist = 1 ").arg(t);
-        if (!provision) params << type;
+        if (!provision) out.params << type;
         cases += QStringLiteral("THEN substr(%1, 1, 60)\n").arg(expr);
-        params += e.params;
+        out.params += e.params;
+        out.readsAccount = out.readsAccount || e.readsAccount;
     }
     const QString digest = cases.isEmpty() ? t + QStringLiteral(".cDigest") : QStringLiteral("CASE %1ELSE %2.cDigest END").arg(cases, t);
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = COALESCE(NULLIF(%2, ''), substr(%1.cVouTypeName, 1, 60))").arg(t, digest), params);
+    out.expr = QStringLiteral("COALESCE(NULLIF(%1, ''), substr(%2.cVouTypeName, 1, 60))").arg(digest, t);
+    return out;
+}
+
+} // namespace fill
+
+void MakePzDigests() {
+    const QString t = lines();
+    // every type's digest and the type name where none results, in one pass over the lines
+    const LineDigests d = lineDigests(t);
+    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = %2").arg(t, d.expr), d.params);
 }
 
 } // namespace ledgerwick::modpz

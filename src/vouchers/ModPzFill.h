@@ -49,4 +49,14 @@ inline QString identity(const db::Connection &c) {
                           : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
+// The digest of every line of table t (the document type's digest, else the type's name) as
+// one expression with its values; readsAccount when a digest names the line's account or its
+// name, which must then be written first.
+struct LineDigests {
+    QString expr;
+    db::Params params;
+    bool readsAccount = false;
+};
+LineDigests lineDigests(const QString &t);
+
 } // namespace ledgerwick::modpz::fill
