@@ -221,6 +221,36 @@ void pick(const QString &table, const QString &value, const QString &from, const
          p);
 }
 
+// A line's key for pickByKey: an expression over the line (as the table's name) or its
+// inventory (ci), and the name the match uses for it as k.<name>.
+struct Key {
+    QString expr, name;
+};
+
+// As pick, where match depends on the line only through keys (naming them k.<name>) and never
+// holds for a key that is NULL: the set-up rows are ranked once per distinct key rather than
+// once per line, and the lines take their key's choice.
+void pickByKey(const QString &table, const QString &value, const QString &from, const QList<Key> &keys, const QString &match,
+               const QString &rank, const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
+    QStringList distinct, names, on;
+    for (const Key &k : keys) {
+        distinct << QStringLiteral("%1 AS %2").arg(k.expr, k.name);
+        names << QStringLiteral("k.") + k.name;
+        on << QStringLiteral("b.%1 = %2").arg(k.name, k.expr);
+    }
+    db::Params p = whereParams;
+    p += matchParams;
+    p += whereParams;
+    const QString inventory = inventoryJoin(table);
+    keep(QStringLiteral("SELECT %1.AutoID AS id, b.v FROM %1 %2 JOIN ("
+                        "SELECT x.* FROM (SELECT %3, %4 AS v, row_number() OVER (PARTITION BY %3 ORDER BY %5) AS rn "
+                        "FROM (SELECT DISTINCT %6 FROM %1 %2 WHERE %7) k JOIN %8 ON %9) x WHERE x.rn = 1"
+                        ") b ON %10 WHERE %7")
+             .arg(table, inventory, names.join(QStringLiteral(", ")), value, rank, distinct.join(QStringLiteral(", ")), where, from, match)
+             .arg(on.join(QStringLiteral(" AND "))),
+         p);
+}
+
 // The value of iSetPurBasis, read once per session and kept while it is not empty.
 QString setPurBasis() {
     static std::weak_ptr<options::OptionService> owner;
@@ -270,13 +300,19 @@ void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QS
         forms << Form{column, QStringLiteral(" AND %1 <> ?").arg(bus), {n, busPrefix}}
               << Form{altColumn, QStringLiteral(" AND %1 = ?").arg(bus), {n, busPrefix}};
     }
+    // the passes match on the inventory's class and the line's warehouse only
     const QString s = QStringLiteral("s");
-    const QString anyWh = QStringLiteral("(s.cWhCode = %1.cWhCode OR %1.cWhCode = '')").arg(t);
+    const Key cls{QStringLiteral("ci.cInvCCode"), QStringLiteral("cls")}, wh{t + QStringLiteral(".cWhCode"), QStringLiteral("wh")};
+    const QString byKeyClass = classMatch(s).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls"));
+    const QString anyWh = QStringLiteral("(s.cWhCode = k.wh OR k.wh = '')");
     const QString byClass = QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID");
-    const QString passes[3][2] = {
-        {QStringLiteral("%1 AND %2").arg(classMatch(s), anyWh), byClass},
-        {QStringLiteral("%1 AND %2 AND %3").arg(classMatch(s), isOpen(QStringLiteral("s.cWhCode")), isOpen(QStringLiteral("s.cInvCode"))), byClass},
-        {QStringLiteral("%1 AND %2 AND %3").arg(anyWh, isOpen(QStringLiteral("s.cInvCCode")), isOpen(QStringLiteral("s.cInvCode"))),
+    const struct {
+        QList<Key> keys;
+        QString match, rank;
+    } passes[3] = {
+        {{cls, wh}, QStringLiteral("%1 AND %2").arg(byKeyClass, anyWh), byClass},
+        {{cls}, QStringLiteral("%1 AND %2 AND %3").arg(byKeyClass, isOpen(QStringLiteral("s.cWhCode")), isOpen(QStringLiteral("s.cInvCode"))), byClass},
+        {{wh}, QStringLiteral("%1 AND %2 AND %3").arg(anyWh, isOpen(QStringLiteral("s.cInvCCode")), isOpen(QStringLiteral("s.cInvCode"))),
          QStringLiteral("s.AutoID")},
     };
     for (const auto &pass : passes) {
@@ -284,9 +320,9 @@ void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QS
         for (const Form &f : forms) {
             db::Params where{lineType};
             where += f.busParams;
-            pick(t, QStringLiteral("s.") + f.column, QStringLiteral("Qv_HeadSet s"),
-                 QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(f.column, pass[0]), pass[1],
-                 QStringLiteral("%1.strCodeTypeDis = ? AND %2%3").arg(t, withoutCode(t), f.busCond), {year()}, where);
+            pickByKey(t, QStringLiteral("s.") + f.column, QStringLiteral("Qv_HeadSet s"), pass.keys,
+                      QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(f.column, pass.match), pass.rank,
+                      QStringLiteral("%1.strCodeTypeDis = ? AND %2%3").arg(t, withoutCode(t), f.busCond), {year()}, where);
         }
     }
 }
