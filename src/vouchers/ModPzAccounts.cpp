@@ -242,14 +242,41 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
     p += matchParams;
     p += whereParams;
     const QString inventory = inventoryJoin(table);
-    keep(QStringLiteral("SELECT %1.AutoID AS id, b.v FROM %1 %2 JOIN ("
+    // the choices are few: made once, whatever plan the lines' estimates suggest
+    keep(QStringLiteral("WITH b AS MATERIALIZED ("
                         "SELECT x.* FROM (SELECT %3, %4 AS v, row_number() OVER (PARTITION BY %3 ORDER BY %5) AS rn "
-                        "FROM (SELECT DISTINCT %6 FROM %1 %2 WHERE %7) k JOIN %8 ON %9) x WHERE x.rn = 1"
-                        ") b ON %10 WHERE %7")
+                        "FROM (SELECT DISTINCT %6 FROM %1 %2 WHERE %7) k JOIN %8 ON %9) x WHERE x.rn = 1) "
+                        "SELECT %1.AutoID AS id, b.v FROM %1 %2 JOIN b ON %10 WHERE %7")
              .arg(table, inventory, names.join(QStringLiteral(", ")), value, rank, distinct.join(QStringLiteral(", ")), where, from, match)
              .arg(on.join(QStringLiteral(" AND "))),
          p);
 }
+
+// On PostgreSQL, for the rest of the caller's transaction until restore(): no JIT compiling
+// (each fill statement is short; compiling costs more than it saves) and a small statistics
+// sample of the fresh lines table (enough for the planner to know its types and keys).
+class PlannerSettings {
+public:
+    PlannerSettings() {
+        if (!conn().isPostgres()) return;
+        for (const auto &[name, value] : {std::pair{"jit", "off"}, {"default_statistics_target", "10"}}) {
+            const QVariant was = conn().scalar(QStringLiteral("SELECT current_setting(?, true)"), {QString::fromLatin1(name)});
+            if (was.isNull()) continue;
+            saved_.append({QString::fromLatin1(name), was.toString()});
+            set(QString::fromLatin1(name), QString::fromLatin1(value));
+        }
+    }
+    void restore() {
+        for (const auto &[name, value] : saved_) set(name, value);
+        saved_.clear();
+    }
+
+private:
+    static void set(const QString &name, const QString &value) {
+        conn().scalar(QStringLiteral("SELECT set_config(?, ?, true)"), {name, value});
+    }
+    QList<std::pair<QString, QString>> saved_;
+};
 
 // The value of iSetPurBasis, read once per session and kept while it is not empty.
 QString setPurBasis() {
@@ -495,6 +522,7 @@ void SetCodeByLineType(const QString &lineType) {
 
 void FillPzAccounts() {
     const QString t = lines();
+    PlannerSettings planner;
     // the table is new and full: without statistics PostgreSQL plans its self-joins as if it held a row
     // (only the columns the rules and fills filter and join on: the table is wide)
     if (conn().isPostgres())
@@ -522,6 +550,7 @@ void FillPzAccounts() {
         codes.finish(true, &digests);
     }
     FillPzCurrency();
+    planner.restore();
 }
 
 void FillPzCodeNames() {

@@ -21,8 +21,8 @@ inline QString lines() {
     return t;
 }
 
-// A line "has no account".
-inline QString noCode(const QString &t) { return QStringLiteral("COALESCE(%1.cCode, '') = ''").arg(t); }
+// A line "has no account" (spelt so that the planner can estimate it from the column's statistics).
+inline QString noCode(const QString &t) { return QStringLiteral("(%1.cCode IS NULL OR %1.cCode = '')").arg(t); }
 
 // The inventory of a line of table t, joined as ci (one row at most: the code is unique).
 inline QString inventoryJoin(const QString &t) { return QStringLiteral("LEFT JOIN Inventory ci ON ci.cInvCode = %1.cInvCode").arg(t); }
