@@ -227,16 +227,18 @@ struct Key {
     QString expr, name;
 };
 
-// As pick, where match depends on the line only through keys (naming them k.<name>) and never
-// holds for a key that is NULL: the set-up rows are ranked once per distinct key rather than
-// once per line, and the lines take their key's choice.
+// As pick, where match depends on the line only through keys (naming them k.<name>): the
+// set-up rows are ranked once per distinct key rather than once per line, and the lines take
+// their key's choice. The keys are joined back spelt so that NULL meets NULL.
 void pickByKey(const QString &table, const QString &value, const QString &from, const QList<Key> &keys, const QString &match,
                const QString &rank, const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
-    QStringList distinct, names, on;
+    QStringList distinct, names, spelt, on;
+    auto spell = [](const QString &e) { return QStringLiteral("COALESCE('v' || %1, '')").arg(e); };
     for (const Key &k : keys) {
         distinct << QStringLiteral("%1 AS %2").arg(k.expr, k.name);
         names << QStringLiteral("k.") + k.name;
-        on << QStringLiteral("b.%1 = %2").arg(k.name, k.expr);
+        spelt << QStringLiteral("%1 AS e_%2").arg(spell(QStringLiteral("k.") + k.name), k.name);
+        on << QStringLiteral("b.e_%1 = %2").arg(k.name, spell(k.expr));
     }
     db::Params p = whereParams;
     p += matchParams;
@@ -244,11 +246,11 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
     const QString inventory = inventoryJoin(table);
     // the choices are few: made once, whatever plan the lines' estimates suggest
     keep(QStringLiteral("WITH b AS MATERIALIZED ("
-                        "SELECT x.* FROM (SELECT %3, %4 AS v, row_number() OVER (PARTITION BY %3 ORDER BY %5) AS rn "
+                        "SELECT x.* FROM (SELECT %3, %11, %4 AS v, row_number() OVER (PARTITION BY %3 ORDER BY %5) AS rn "
                         "FROM (SELECT DISTINCT %6 FROM %1 %2 WHERE %7) k JOIN %8 ON %9) x WHERE x.rn = 1) "
                         "SELECT %1.AutoID AS id, b.v FROM %1 %2 JOIN b ON %10 WHERE %7")
              .arg(table, inventory, names.join(QStringLiteral(", ")), value, rank, distinct.join(QStringLiteral(", ")), where, from, match)
-             .arg(on.join(QStringLiteral(" AND "))),
+             .arg(on.join(QStringLiteral(" AND ")), spelt.join(QStringLiteral(", "))),
          p);
 }
 
@@ -369,17 +371,18 @@ void SetCodeFromOppHead(const QString &lineType, const QString &column) {
                                      last(QStringLiteral("s.cItem_class")),
                                      QStringLiteral("s.AutoID DESC")}
                              .join(QStringLiteral(", "));
+    // the match reads the line only through its six keys and the inventory's class
     const QString match =
-        QStringLiteral("(%1 OR s.cRdCode = %7.cRdCode) AND (%2 OR %8) AND (%3 OR s.cInvCode = %7.cInvCode) "
-                       "AND (%4 OR s.cDepCode = %7.cDepCode) AND (%5 OR s.cItem_class = %7.cItemClass) AND (%6 OR s.cItemCode = %7.cItemCode)")
+        QStringLiteral("(%1 OR s.cRdCode = k.rd) AND (%2 OR %7) AND (%3 OR s.cInvCode = k.inv) "
+                       "AND (%4 OR s.cDepCode = k.dep) AND (%5 OR s.cItem_class = k.icls) AND (%6 OR s.cItemCode = k.item)")
             .arg(keyOpen("cRdCode"), keyOpen("cInvCCode"), keyOpen("cInvCode"), keyOpen("cDepCode"), keyOpen("cItem_class"),
-                 keyOpen("cItemCode"), t, classMatch(QStringLiteral("s")));
-    keep(QStringLiteral("SELECT x.AutoID AS id, x.cCode AS v FROM (SELECT %1.AutoID, s.%2 AS cCode, "
-                        "row_number() OVER (PARTITION BY %1.AutoID ORDER BY %3) AS rn FROM %1 %6 JOIN Qv_OppHead s ON %5 "
-                        "WHERE %1.strCodeTypeDis = ? AND %4 AND %1.cStandby IS NULL AND s.iYear = ? AND s.%2 IS NOT NULL) x "
-                        "WHERE x.rn = 1")
-             .arg(t, column, rank, withoutCode(t), match, inventoryJoin(t)),
-         {lineType, year()});
+                 keyOpen("cItemCode"), classMatch(QStringLiteral("s")).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls")));
+    auto key = [&](const char *col, const char *name) { return Key{t + QLatin1Char('.') + QString::fromLatin1(col), QString::fromLatin1(name)}; };
+    const QList<Key> keys{key("cRdCode", "rd"), {QStringLiteral("ci.cInvCCode"), QStringLiteral("cls")}, key("cInvCode", "inv"),
+                          key("cDepCode", "dep"), key("cItemClass", "icls"), key("cItemCode", "item")};
+    pickByKey(t, QStringLiteral("s.") + column, QStringLiteral("Qv_OppHead s"), keys,
+              QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(column, match), rank,
+              QStringLiteral("%1.strCodeTypeDis = ? AND %2 AND %1.cStandby IS NULL").arg(t, withoutCode(t)), {year()}, {lineType});
 }
 
 void SetInvPrcDifCode() { classRule(captionOf(T("材料价差")), "cInvPrcDifCode"); }
@@ -523,6 +526,8 @@ void SetCodeByLineType(const QString &lineType) {
 void FillPzAccounts() {
     const QString t = lines();
     PlannerSettings planner;
+    // each rule reads only the lines of its type
+    indexWorkTable(conn(), t, "td", {QStringLiteral("strCodeTypeDis")});
     // the table is new and full: without statistics PostgreSQL plans its self-joins as if it held a row
     // (only the columns the rules and fills filter and join on: the table is wide)
     if (conn().isPostgres())
