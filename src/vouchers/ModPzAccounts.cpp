@@ -244,11 +244,12 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
     p += matchParams;
     p += whereParams;
     const QString inventory = inventoryJoin(table);
-    // the choices are few: made once, whatever plan the lines' estimates suggest
+    // the choices are few: made once, whatever plan the lines' estimates suggest, and looked up
+    // per line (CROSS JOIN keeps SQLite from scanning the lines once per choice)
     keep(QStringLiteral("WITH b AS MATERIALIZED ("
                         "SELECT x.* FROM (SELECT %3, %11, %4 AS v, row_number() OVER (PARTITION BY %3 ORDER BY %5) AS rn "
                         "FROM (SELECT DISTINCT %6 FROM %1 %2 WHERE %7) k JOIN %8 ON %9) x WHERE x.rn = 1) "
-                        "SELECT %1.AutoID AS id, b.v FROM %1 %2 JOIN b ON %10 WHERE %7")
+                        "SELECT %1.AutoID AS id, b.v FROM %1 %2 CROSS JOIN b WHERE %10 AND %7")
              .arg(table, inventory, names.join(QStringLiteral(", ")), value, rank, distinct.join(QStringLiteral(", ")), where, from, match)
              .arg(on.join(QStringLiteral(" AND ")), spelt.join(QStringLiteral(", "))),
          p);
