@@ -527,8 +527,9 @@ void SetCodeByLineType(const QString &lineType) {
 void FillPzAccounts() {
     const QString t = lines();
     PlannerSettings planner;
-    // each rule reads only the lines of its type
-    indexWorkTable(conn(), t, "td", {QStringLiteral("strCodeTypeDis")});
+    // each rule reads only the lines of its type (on SQLite: PostgreSQL would pay for the index
+    // on every later update of the lines, and reads the larger types whole anyway)
+    if (!conn().isPostgres()) indexWorkTable(conn(), t, "td", {QStringLiteral("strCodeTypeDis")});
     // the table is new and full: without statistics PostgreSQL plans its self-joins as if it held a row
     // (only the columns the rules and fills filter and join on: the table is wide)
     if (conn().isPostgres())
