@@ -125,21 +125,161 @@ const QHash<QString, RuleOf> &rules() {
     return r;
 }
 
-// Sets cCode of the lines in `where` to the first set-up row of `from` matching `match` in the
-// order `rank`; lines without a matching row are left alone. The candidates of all lines are
-// ranked in one pass and the first written by the line's key, rather than looked up per line
-// twice (once to test, once to take); match may name the line's inventory as ci.
+// The accounts the rules choose are kept by line in a work table while the fill runs and written
+// into the lines once, with their names: one pass over the lines instead of one per rule. The
+// name is empty while no fill is open.
+QString &codesTable() {
+    static QString name;
+    return name;
+}
+
+// A line of table t "has no account": none stored and none chosen yet.
+QString withoutCode(const QString &t) {
+    const QString &w = codesTable();
+    if (w.isEmpty()) return noCode(t);
+    return QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 w WHERE w.AutoID = %3.AutoID AND COALESCE(w.cCode, '') <> '')")
+        .arg(noCode(t), w, t);
+}
+
+// Keeps the accounts `select` yields (line key, account; one row per line); a later choice for
+// a line replaces an earlier one, as the rules' updates did.
+void keep(const QString &select, const db::Params &params) {
+    if (codesTable().isEmpty()) {  // a rule run on its own writes its choice at once
+        const QString t = lines();
+        conn().execute(QStringLiteral("UPDATE %1 SET cCode = q.v FROM (%2) q WHERE q.id = %1.AutoID").arg(t, select), params);
+        return;
+    }
+    conn().execute(QStringLiteral("INSERT INTO %1 (AutoID, cCode) SELECT q.id, q.v FROM (%2) q WHERE true "
+                                  "ON CONFLICT (AutoID) DO UPDATE SET cCode = excluded.cCode")
+                       .arg(codesTable(), select),
+                   params);
+}
+
+// Writes the kept accounts into the lines, with the chart's name of every line's account when
+// withNames (as the name fill does: only where the chart holds the account); with digests, the
+// digests too, in the same pass.
+void writeCodes(bool withNames, const LineDigests *digests = nullptr) {
+    const QString t = lines();
+    const QString &w = codesTable();
+    if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + w);
+    if (!withNames) {
+        conn().execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.AutoID = %1.AutoID").arg(t, w));
+        return;
+    }
+    const QString code = QStringLiteral("CASE WHEN w.AutoID IS NULL THEN l.cCode ELSE w.cCode END");
+    db::Params p;
+    QString digest, only = QStringLiteral("WHERE w.AutoID IS NOT NULL OR k.cCode IS NOT NULL");
+    if (digests) {
+        digest = QStringLiteral(", cDigest = ") + digests->expr;
+        p = digests->params;
+        only.clear();  // every line takes its digest
+    }
+    p << year();
+    conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END%4 "
+                                  "FROM (SELECT l.AutoID AS id, %3 AS c, k.cCode AS k, substr(k.cCode_Name, 1, 100) AS n "
+                                  "FROM %1 l LEFT JOIN %2 w ON w.AutoID = l.AutoID "
+                                  "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3 AND COALESCE(%3, '') <> '' %5) x "
+                                  "WHERE x.id = %1.AutoID")
+                       .arg(t, w, code, digest, only),
+                   p);
+}
+
+// Opens the kept accounts for the rules run while it lives; finish() writes them. Dropped with
+// the caller's transaction when a rule fails.
+class CodeSet {
+public:
+    CodeSet() {
+        const QString name = SessionTableName(QString::fromLatin1(kCodeRefBase));
+        db::requirePlainIdentifier(name);
+        db::dropTableIfExists(conn(), name);
+        conn().execute(QStringLiteral("CREATE TABLE %1 (AutoID INTEGER PRIMARY KEY, cCode VARCHAR(100))").arg(name));
+        codesTable() = name;
+    }
+    ~CodeSet() { codesTable().clear(); }
+    CodeSet(const CodeSet &) = delete;
+    CodeSet &operator=(const CodeSet &) = delete;
+    void finish(bool withNames, const LineDigests *digests = nullptr) {
+        writeCodes(withNames, digests);
+        db::dropTableIfExists(conn(), codesTable());
+        codesTable().clear();
+    }
+};
+
+// Chooses for the lines in `where` the first set-up row of `from` matching `match` in the order
+// `rank`; lines without a matching row are left alone. The candidates of all lines are ranked
+// in one pass rather than looked up per line twice (once to test, once to take); match may name
+// the line's inventory as ci.
 void pick(const QString &table, const QString &value, const QString &from, const QString &match, const QString &rank,
           const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
     db::Params p = matchParams;
     p += whereParams;
     const QString inventory = match.contains(QLatin1String("ci.")) ? inventoryJoin(table) : QString();
-    conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.v FROM (SELECT %1.AutoID AS id, %2 AS v, "
-                                  "row_number() OVER (PARTITION BY %1.AutoID ORDER BY %3) AS rn "
-                                  "FROM %1 %4 JOIN %5 ON %6 WHERE %7) x WHERE x.rn = 1 AND x.id = %1.AutoID")
-                       .arg(table, value, rank, inventory, from, match, where),
-                   p);
+    keep(QStringLiteral("SELECT x.id, x.v FROM (SELECT %1.AutoID AS id, %2 AS v, "
+                        "row_number() OVER (PARTITION BY %1.AutoID ORDER BY %3) AS rn "
+                        "FROM %1 %4 JOIN %5 ON %6 WHERE %7) x WHERE x.rn = 1")
+             .arg(table, value, rank, inventory, from, match, where),
+         p);
 }
+
+// A line's key for pickByKey: an expression over the line (as the table's name) or its
+// inventory (ci), and the name the match uses for it as k.<name>.
+struct Key {
+    QString expr, name;
+};
+
+// As pick, where match depends on the line only through keys (naming them k.<name>): the
+// set-up rows are ranked once per distinct key rather than once per line, and the lines take
+// their key's choice. The keys are joined back spelt so that NULL meets NULL.
+void pickByKey(const QString &table, const QString &value, const QString &from, const QList<Key> &keys, const QString &match,
+               const QString &rank, const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
+    QStringList distinct, names, spelt, on;
+    auto spell = [](const QString &e) { return QStringLiteral("COALESCE('v' || %1, '')").arg(e); };
+    for (const Key &k : keys) {
+        distinct << QStringLiteral("%1 AS %2").arg(k.expr, k.name);
+        names << QStringLiteral("k.") + k.name;
+        spelt << QStringLiteral("%1 AS e_%2").arg(spell(QStringLiteral("k.") + k.name), k.name);
+        on << QStringLiteral("b.e_%1 = %2").arg(k.name, spell(k.expr));
+    }
+    db::Params p = whereParams;
+    p += matchParams;
+    p += whereParams;
+    const QString inventory = inventoryJoin(table);
+    // the choices are few: made once, whatever plan the lines' estimates suggest, and looked up
+    // per line (CROSS JOIN keeps SQLite from scanning the lines once per choice)
+    keep(QStringLiteral("WITH b AS MATERIALIZED ("
+                        "SELECT x.* FROM (SELECT %3, %11, %4 AS v, row_number() OVER (PARTITION BY %3 ORDER BY %5) AS rn "
+                        "FROM (SELECT DISTINCT %6 FROM %1 %2 WHERE %7) k JOIN %8 ON %9) x WHERE x.rn = 1) "
+                        "SELECT %1.AutoID AS id, b.v FROM %1 %2 CROSS JOIN b WHERE %10 AND %7")
+             .arg(table, inventory, names.join(QStringLiteral(", ")), value, rank, distinct.join(QStringLiteral(", ")), where, from, match)
+             .arg(on.join(QStringLiteral(" AND ")), spelt.join(QStringLiteral(", "))),
+         p);
+}
+
+// On PostgreSQL, for the rest of the caller's transaction until restore(): no JIT compiling
+// (each fill statement is short; compiling costs more than it saves) and a small statistics
+// sample of the fresh lines table (enough for the planner to know its types and keys).
+class PlannerSettings {
+public:
+    PlannerSettings() {
+        if (!conn().isPostgres()) return;
+        for (const auto &[name, value] : {std::pair{"jit", "off"}, {"default_statistics_target", "10"}}) {
+            const QVariant was = conn().scalar(QStringLiteral("SELECT current_setting(?, true)"), {QString::fromLatin1(name)});
+            if (was.isNull()) continue;
+            saved_.append({QString::fromLatin1(name), was.toString()});
+            set(QString::fromLatin1(name), QString::fromLatin1(value));
+        }
+    }
+    void restore() {
+        for (const auto &[name, value] : saved_) set(name, value);
+        saved_.clear();
+    }
+
+private:
+    static void set(const QString &name, const QString &value) {
+        conn().scalar(QStringLiteral("SELECT set_config(?, ?, true)"), {name, value});
+    }
+    QList<std::pair<QString, QString>> saved_;
+};
 
 // The value of iSetPurBasis, read once per session and kept while it is not empty.
 QString setPurBasis() {
@@ -163,14 +303,14 @@ void classRule(const QString &typeDis, const char *column) {
     pick(t, QStringLiteral("s.") + col, QStringLiteral("bw_CO_InvCCode s"),
          QStringLiteral("s.cType = '1' AND s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(col, classMatch(QStringLiteral("s"))),
          QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID"),
-         QStringLiteral("%1.strCodeTypeDis = ? AND %2").arg(t, noCode(t)), {year()}, {typeDis});
+         QStringLiteral("%1.strCodeTypeDis = ? AND %2").arg(t, withoutCode(t)), {year()}, {typeDis});
 }
 
 } // namespace
 
 bool HasLinesWithoutCode(const QString &lineType) {
     const QString t = lines();
-    return !conn().query(QStringLiteral("SELECT 1 FROM %1 WHERE strCodeTypeDis = ? AND %2 LIMIT 1").arg(t, noCode(t)), {lineType}).isEmpty();
+    return !conn().query(QStringLiteral("SELECT 1 FROM %1 WHERE strCodeTypeDis = ? AND %2 LIMIT 1").arg(t, withoutCode(t)), {lineType}).isEmpty();
 }
 
 void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QString &altColumn, const QString &busPrefix) {
@@ -190,13 +330,19 @@ void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QS
         forms << Form{column, QStringLiteral(" AND %1 <> ?").arg(bus), {n, busPrefix}}
               << Form{altColumn, QStringLiteral(" AND %1 = ?").arg(bus), {n, busPrefix}};
     }
+    // the passes match on the inventory's class and the line's warehouse only
     const QString s = QStringLiteral("s");
-    const QString anyWh = QStringLiteral("(s.cWhCode = %1.cWhCode OR %1.cWhCode = '')").arg(t);
+    const Key cls{QStringLiteral("ci.cInvCCode"), QStringLiteral("cls")}, wh{t + QStringLiteral(".cWhCode"), QStringLiteral("wh")};
+    const QString byKeyClass = classMatch(s).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls"));
+    const QString anyWh = QStringLiteral("(s.cWhCode = k.wh OR k.wh = '')");
     const QString byClass = QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID");
-    const QString passes[3][2] = {
-        {QStringLiteral("%1 AND %2").arg(classMatch(s), anyWh), byClass},
-        {QStringLiteral("%1 AND %2 AND %3").arg(classMatch(s), isOpen(QStringLiteral("s.cWhCode")), isOpen(QStringLiteral("s.cInvCode"))), byClass},
-        {QStringLiteral("%1 AND %2 AND %3").arg(anyWh, isOpen(QStringLiteral("s.cInvCCode")), isOpen(QStringLiteral("s.cInvCode"))),
+    const struct {
+        QList<Key> keys;
+        QString match, rank;
+    } passes[3] = {
+        {{cls, wh}, QStringLiteral("%1 AND %2").arg(byKeyClass, anyWh), byClass},
+        {{cls}, QStringLiteral("%1 AND %2 AND %3").arg(byKeyClass, isOpen(QStringLiteral("s.cWhCode")), isOpen(QStringLiteral("s.cInvCode"))), byClass},
+        {{wh}, QStringLiteral("%1 AND %2 AND %3").arg(anyWh, isOpen(QStringLiteral("s.cInvCCode")), isOpen(QStringLiteral("s.cInvCode"))),
          QStringLiteral("s.AutoID")},
     };
     for (const auto &pass : passes) {
@@ -204,9 +350,9 @@ void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QS
         for (const Form &f : forms) {
             db::Params where{lineType};
             where += f.busParams;
-            pick(t, QStringLiteral("s.") + f.column, QStringLiteral("Qv_HeadSet s"),
-                 QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(f.column, pass[0]), pass[1],
-                 QStringLiteral("%1.strCodeTypeDis = ? AND %2%3").arg(t, noCode(t), f.busCond), {year()}, where);
+            pickByKey(t, QStringLiteral("s.") + f.column, QStringLiteral("Qv_HeadSet s"), pass.keys,
+                      QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(f.column, pass.match), pass.rank,
+                      QStringLiteral("%1.strCodeTypeDis = ? AND %2%3").arg(t, withoutCode(t), f.busCond), {year()}, where);
         }
     }
 }
@@ -214,11 +360,6 @@ void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QS
 void SetCodeFromOppHead(const QString &lineType, const QString &column) {
     const QString t = lines();
     db::requirePlainIdentifier(column);
-    db::Connection &c = conn();
-    const QString work = SessionTableName(QString::fromLatin1(kCodeRefBase));
-    db::dropTableIfExists(c, work);
-    c.execute(QStringLiteral("CREATE TABLE %1 (AutoID %2, iSrcID INTEGER, cCode VARCHAR(100))").arg(work, identity(c)));
-    indexWorkTable(c, work, "src", {QStringLiteral("iSrcID")});
     auto keyOpen = [](const char *col) { return isOpen(QStringLiteral("s.") + QString::fromLatin1(col)); };
     auto last = [](const QString &e) { return QStringLiteral("NULLIF(rtrim(%1), '') DESC NULLS LAST").arg(e); };
     // the last of the seven columns ascending with NULL first wins, then the later key
@@ -231,19 +372,18 @@ void SetCodeFromOppHead(const QString &lineType, const QString &column) {
                                      last(QStringLiteral("s.cItem_class")),
                                      QStringLiteral("s.AutoID DESC")}
                              .join(QStringLiteral(", "));
+    // the match reads the line only through its six keys and the inventory's class
     const QString match =
-        QStringLiteral("(%1 OR s.cRdCode = %7.cRdCode) AND (%2 OR %8) AND (%3 OR s.cInvCode = %7.cInvCode) "
-                       "AND (%4 OR s.cDepCode = %7.cDepCode) AND (%5 OR s.cItem_class = %7.cItemClass) AND (%6 OR s.cItemCode = %7.cItemCode)")
+        QStringLiteral("(%1 OR s.cRdCode = k.rd) AND (%2 OR %7) AND (%3 OR s.cInvCode = k.inv) "
+                       "AND (%4 OR s.cDepCode = k.dep) AND (%5 OR s.cItem_class = k.icls) AND (%6 OR s.cItemCode = k.item)")
             .arg(keyOpen("cRdCode"), keyOpen("cInvCCode"), keyOpen("cInvCode"), keyOpen("cDepCode"), keyOpen("cItem_class"),
-                 keyOpen("cItemCode"), t, classMatch(QStringLiteral("s")));
-    c.execute(QStringLiteral("INSERT INTO %1 (iSrcID, cCode) SELECT x.AutoID, x.cCode FROM (SELECT %2.AutoID, s.%3 AS cCode, "
-                             "row_number() OVER (PARTITION BY %2.AutoID ORDER BY %4) AS rn FROM %2 %7 JOIN Qv_OppHead s ON %6 "
-                             "WHERE %2.strCodeTypeDis = ? AND %5 AND %2.cStandby IS NULL AND s.iYear = ? AND s.%3 IS NOT NULL) x "
-                             "WHERE x.rn = 1")
-                  .arg(work, t, column, rank, noCode(t), match, inventoryJoin(t)),
-              {lineType, year()});
-    c.execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.iSrcID = %1.AutoID").arg(t, work));
-    db::dropTableIfExists(c, work);
+                 keyOpen("cItemCode"), classMatch(QStringLiteral("s")).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls")));
+    auto key = [&](const char *col, const char *name) { return Key{t + QLatin1Char('.') + QString::fromLatin1(col), QString::fromLatin1(name)}; };
+    const QList<Key> keys{key("cRdCode", "rd"), {QStringLiteral("ci.cInvCCode"), QStringLiteral("cls")}, key("cInvCode", "inv"),
+                          key("cDepCode", "dep"), key("cItemClass", "icls"), key("cItemCode", "item")};
+    pickByKey(t, QStringLiteral("s.") + column, QStringLiteral("Qv_OppHead s"), keys,
+              QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(column, match), rank,
+              QStringLiteral("%1.strCodeTypeDis = ? AND %2 AND %1.cStandby IS NULL").arg(t, withoutCode(t)), {year()}, {lineType});
 }
 
 void SetInvPrcDifCode() { classRule(captionOf(T("材料价差")), "cInvPrcDifCode"); }
@@ -253,7 +393,7 @@ void SetOMCostDifCode() { classRule(captionOf(T("委外加工费差异")), "cOMC
 void SetDrawbackTaxCode(const QString &lineType) {
     const QString t = lines();
     const QString entry = entryOf(lineType);
-    const QString where = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t));
+    const QString where = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, withoutCode(t));
     pick(t, QStringLiteral("s.cDrawbackTaxCode"), QStringLiteral("Qv_DrawbakTaxSet s"),
          QStringLiteral("s.iYear = ? AND s.cDrawbackTaxCode IS NOT NULL AND s.cInvCode = %1.cInvCode").arg(t), QStringLiteral("s.AutoID"),
          where, {year()}, {entry});
@@ -266,8 +406,8 @@ void SetDrawbackTaxCode(const QString &lineType) {
 void SetProvisionCodes() {
     const QString t = lines();
     const QString provision = T("计提");
-    const QString own = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t));
-    const QString counter = QStringLiteral("%1.strCodeType = ? AND %1.cStandby = ? AND %2").arg(t, noCode(t));
+    const QString own = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, withoutCode(t));
+    const QString counter = QStringLiteral("%1.strCodeType = ? AND %1.cStandby = ? AND %2").arg(t, withoutCode(t));
     const QString byInv = QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND s.cInvCode = ") + t + QStringLiteral(".cInvCode");
     const QString byClass = QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND ") + classMatch(QStringLiteral("s"));
     const QString from = QStringLiteral("Qv_DecReadyHead s");
@@ -283,17 +423,17 @@ void SetCodeFromOtherSet(const QString &lineType, const QString &column) {
     const QString t = lines();
     db::requirePlainIdentifier(column);
     // one row per year (its key), so the sub-query gives one value or none
-    conn().execute(QStringLiteral("UPDATE %1 SET cCode = (SELECT s.%2 FROM Qv_OtherAcountSet s WHERE s.iYear = ?) "
-                                  "WHERE %1.strCodeType = ? AND %3")
-                       .arg(t, column, noCode(t)),
-                   {year(), entryOf(lineType)});
+    keep(QStringLiteral("SELECT %1.AutoID AS id, (SELECT s.%2 FROM Qv_OtherAcountSet s WHERE s.iYear = ?) AS v FROM %1 "
+                        "WHERE %1.strCodeType = ? AND %3")
+             .arg(t, column, withoutCode(t)),
+         {year(), entryOf(lineType)});
 }
 
 void SetFreightCode(const QString &lineType, const QString &column) {
     const QString t = lines();
     db::requirePlainIdentifier(column);
     const QString basis = setPurBasis();
-    const QString where = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t));
+    const QString where = QStringLiteral("%1.strCodeType = ? AND %2").arg(t, withoutCode(t));
     const QString common = QStringLiteral("s.cflag = 'Jq' AND s.iyear = ? AND s.%1 IS NOT NULL AND s.iTag = ? AND ").arg(column);
     if (basis == QLatin1String("2")) {
         pick(t, QStringLiteral("s.") + column, QStringLiteral("Jq_InvCode s"), common + QStringLiteral("s.ckeycode = %1.cInvCode").arg(t),
@@ -314,14 +454,14 @@ void SetSettleStyleCode(const QString &lineType) {
          QStringLiteral("s.cflag = 'Jq' AND s.iyear = ? AND s.ccode IS NOT NULL AND s.csettlestyle = %1.cStandby "
                         "AND s.cexch_name = %1.cStandby2")
              .arg(t),
-         QStringLiteral("s.auto_id"), QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t)), {year()}, {entryOf(lineType)});
+         QStringLiteral("s.auto_id"), QStringLiteral("%1.strCodeType = ? AND %2").arg(t, withoutCode(t)), {year()}, {entryOf(lineType)});
 }
 
 void SetWastageCode(const QString &lineType) {
     const QString t = lines();
     pick(t, QStringLiteral("s.CCode"), QStringLiteral("Wastage_sub s"),
          QStringLiteral("s.iYear = ? AND s.CCode IS NOT NULL AND s.CWSTCode = %1.cStandby").arg(t), QStringLiteral("s.AutoID"),
-         QStringLiteral("%1.strCodeType = ? AND %2").arg(t, noCode(t)), {year()}, {entryOf(lineType)});
+         QStringLiteral("%1.strCodeType = ? AND %2").arg(t, withoutCode(t)), {year()}, {entryOf(lineType)});
 }
 
 void SetCodeFromPayables(const QString &lineType) {
@@ -340,20 +480,26 @@ void SetCodeFromPayables(const QString &lineType) {
                   .arg(work, identity(c)));
     c.execute(QStringLiteral("INSERT INTO %1 (iQvAutoID, cInvCode, cCusVendCode) SELECT AutoID, cInvCode, cVenCode FROM %2 "
                              "WHERE strCodeType = ? AND %3")
-                  .arg(work, t, noCode(t)),
+                  .arg(work, t, withoutCode(t)),
               {entry});
     std::unique_ptr<QObject> made = host::ComponentFactory::instance().createOwned(QStringLiteral("ZkJqKmSet.clsKmPub"));
     auto *km = qobject_cast<suite::clsKmPub *>(made.get());
     if (!km) throw host::HostError(QStringLiteral("ZkJqKmSet.clsKmPub"));
     QString err;
     if (km->GetJqKMCode(session().dbPtr(), session().gLogin, work, kinds.value(entry), err))
-        c.execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.iQvAutoID = %1.AutoID").arg(t, work));
+        keep(QStringLiteral("SELECT w.iQvAutoID AS id, w.cCode AS v FROM %1 w").arg(work), {});
     db::dropTableIfExists(c, work);
 }
 
 void SetCodeByLineType(const QString &lineType) {
     const auto it = rules().constFind(entryOf(lineType));
     if (it == rules().constEnd()) return;
+    if (codesTable().isEmpty()) {  // run on its own: the rule's choices are written when it ends
+        CodeSet own;
+        SetCodeByLineType(lineType);
+        own.finish(false);
+        return;
+    }
     const RuleOf &r = *it;
     auto costingMethodZero = [] { return session().option(QStringLiteral("Kj"), QStringLiteral("iCyFtMethod")).trimmed() == QLatin1String("0"); };
     switch (r.rule) {
@@ -380,8 +526,16 @@ void SetCodeByLineType(const QString &lineType) {
 
 void FillPzAccounts() {
     const QString t = lines();
+    PlannerSettings planner;
+    // each rule reads only the lines of its type (on SQLite: PostgreSQL would pay for the index
+    // on every later update of the lines, and reads the larger types whole anyway)
+    if (!conn().isPostgres()) indexWorkTable(conn(), t, "td", {QStringLiteral("strCodeTypeDis")});
     // the table is new and full: without statistics PostgreSQL plans its self-joins as if it held a row
-    if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + t);
+    // (only the columns the rules and fills filter and join on: the table is wide)
+    if (conn().isPostgres())
+        conn().execute(QStringLiteral("ANALYZE %1 (AutoID, strCodeTypeDis, strCodeType, cCode, cInvCode, cWhCode, cBusType, cStandby, "
+                                      "cVouType, bCodeFlag, cSource, iQvSubID, iRdsID, bCreateDegist)")
+                           .arg(t));
     QStringList types;
     for (const auto &row : conn().query(QStringLiteral("SELECT DISTINCT strCodeTypeDis FROM %1 WHERE strCodeTypeDis IS NOT NULL").arg(t)).rows())
         types << row.value(0).toString();
@@ -392,10 +546,18 @@ void FillPzAccounts() {
         if (pa != pb) return pa;
         return a < b;
     });
+    CodeSet codes;
     for (const QString &type : types) SetCodeByLineType(type);
-    FillPzCodeNames();
-    MakePzDigests();
+    // accounts, names and digests in one pass, unless a digest shows the account
+    const LineDigests digests = lineDigests(t);
+    if (digests.readsAccount) {
+        codes.finish(true);
+        MakePzDigests();
+    } else {
+        codes.finish(true, &digests);
+    }
     FillPzCurrency();
+    planner.restore();
 }
 
 void FillPzCodeNames() {

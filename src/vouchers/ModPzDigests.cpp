@@ -16,6 +16,7 @@ namespace {
 struct Expr {
     QStringList terms;
     db::Params params;
+    bool readsAccount = false;  // names the line's account or its name
 };
 
 // A term that adds value and the separator when the tested text is not empty.
@@ -78,7 +79,8 @@ QStringList digestItems(const QString &makeType) {
     return out;
 }
 
-void MakeDigestByVouType(const QString &t, const QString &vouType, const QString &sep) {
+// The digest of the lines of one document type, as an expression over the line.
+Expr digestByVouType(const QString &t, const QString &vouType, const QString &sep) {
     const QString makeType = makeTypeOf(vouType);
     const QStringList items = digestItems(makeType);
     Expr e;
@@ -95,17 +97,16 @@ void MakeDigestByVouType(const QString &t, const QString &vouType, const QString
             const QString v = QStringLiteral("rtrim((SELECT rd.cRdName FROM Rd_Style rd WHERE rd.cRdCode = %1.cRdCode))").arg(t);
             conditional(e, v, v, sep);
         } else if (const QString col = knownLineColumn(item); !col.isEmpty()) {
+            if (col.compare(QLatin1String("cCode"), Qt::CaseInsensitive) == 0 || col.compare(QLatin1String("cCodeName"), Qt::CaseInsensitive) == 0)
+                e.readsAccount = true;
             const QString v = QStringLiteral("rtrim(CAST(%1.%2 AS VARCHAR(3000)))").arg(t, col);
             conditional(e, v, v, sep);
         }  // an unknown item adds nothing
     }
-    const QString expr = e.terms.isEmpty() ? QStringLiteral("''") : e.terms.join(QStringLiteral("\n || "));
-    db::Params p = e.params;
-    p << vouType;
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = substr(%2, 1, 60) WHERE %1.cVouType = ? AND %1.bCreateDegist = 1").arg(t, expr), p);
+    return e;
 }
 
-void MakeProvisionDigest(const QString &t, const QString &sep) {
+Expr provisionDigest(const QString &t, const QString &sep) {
     const QString makeType = QStringLiteral("47");
     const QStringList items = digestItems(makeType);
     QStringList headColumns;
@@ -125,25 +126,45 @@ void MakeProvisionDigest(const QString &t, const QString &sep) {
             conditional(e, v, v, sep);
         }
     }
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = substr(%2, 1, 60) WHERE %1.cVouType = '47'")
-                       .arg(t, e.terms.join(QStringLiteral("\n || "))),
-                   e.params);
+    return e;
 }
 
 } // namespace
 
-void MakePzDigests() {
-    const QString t = lines();
+namespace fill {
+
+LineDigests lineDigests(const QString &t) {
     QString sep = session().option(QStringLiteral("Dz"), QStringLiteral("cSepChar"));
     if (sep.isEmpty()) sep = QStringLiteral("_");
     const db::Recordset types =
         conn().query(QStringLiteral("SELECT DISTINCT cVouType FROM %1 WHERE bCreateDegist = 1 AND cVouType IS NOT NULL ORDER BY cVouType").arg(t));
+    LineDigests out;
+    QString cases;
     for (const auto &row : types.rows()) {
         const QString type = row.value(0).toString();
-        if (type == QLatin1String("47")) MakeProvisionDigest(t, sep);
-        else MakeDigestByVouType(t, type, sep);
+        const bool provision = type == QLatin1String("47");
+        const Expr e = provision ? provisionDigest(t, sep) : digestByVouType(t, type, sep);
+        const QString expr = e.terms.isEmpty() ? QStringLiteral("''") : e.terms.join(QStringLiteral("\n || "));
+        // provision lines take theirs whatever their own mark
+        cases += provision ? QStringLiteral("WHEN %1.cVouType = '47' ").arg(t)
+                           : QStringLiteral("WHEN %1.cVouType = ? AND %1.bCreateDegist = 1 ").arg(t);
+        if (!provision) out.params << type;
+        cases += QStringLiteral("THEN substr(%1, 1, 60)\n").arg(expr);
+        out.params += e.params;
+        out.readsAccount = out.readsAccount || e.readsAccount;
     }
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = substr(cVouTypeName, 1, 60) WHERE COALESCE(cDigest, '') = ''").arg(t));
+    const QString digest = cases.isEmpty() ? t + QStringLiteral(".cDigest") : QStringLiteral("CASE %1ELSE %2.cDigest END").arg(cases, t);
+    out.expr = QStringLiteral("COALESCE(NULLIF(%1, ''), substr(%2.cVouTypeName, 1, 60))").arg(digest, t);
+    return out;
+}
+
+} // namespace fill
+
+void MakePzDigests() {
+    const QString t = lines();
+    // every type's digest and the type name where none results, in one pass over the lines
+    const LineDigests d = lineDigests(t);
+    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = %2").arg(t, d.expr), d.params);
 }
 
 } // namespace ledgerwick::modpz

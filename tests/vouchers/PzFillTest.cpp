@@ -400,6 +400,23 @@ TEST_F(PzFill, DigestsFollowTheSetUpWithBoundTextsAndFallBackToTheTypeName) {
     EXPECT_EQ(col(dated, "cDigest"), T("S1/2025.03.05/"));
 }
 
+// A digest may show the line's account and its name: they are the ones this fill chose.
+TEST_F(PzFill, ADigestNamingTheAccountShowsTheChosenOne) {
+    headSet("01", null(), {{"cInvHead", "1403"}});
+    testdb::insert(c(), "Code", {{"iYear", kYear}, {"cCode", "1403"}, {"cCode_Name", T("原材料")}});
+    c().execute(QStringLiteral("DELETE FROM Qv_DigestSet"));
+    int order = 0;
+    for (const char *f : {"cCode", "cCodeName", "cMemo"})
+        testdb::insert(c(), "Qv_DigestSet", {{"cModule", "Qv"}, {"cKind", "01"}, {"iOrder", ++order}, {"cField", f}});
+    const qint64 receipt = line("直接材料", "存货", {{"cMemo", "m"}});
+    const qint64 none = line("x", "x", {{"cMemo", "n"}});
+    fill();
+    EXPECT_EQ(col(receipt, "cCode"), QStringLiteral("1403"));
+    EXPECT_EQ(col(receipt, "cCodeName"), T("原材料"));
+    EXPECT_EQ(col(receipt, "cDigest"), T("1403_原材料_m_"));
+    EXPECT_EQ(col(none, "cDigest"), QStringLiteral("n_"));
+}
+
 // ---------------------------------------------------------------- direct-shipment payables
 
 class DirectPur : public PzFill {
