@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Connection;
@@ -30,6 +31,22 @@ void RepriceRows(db::Connection &c, qint16 year, int priceDec, int quanDec);
 // The same, only when the year is editable and its openings are not posted; the decimals are
 // the session's options. What the opening posting runs after stamping.
 void RepriceQcRows(db::Connection &c, qint16 year);
+
+// The re-pricing of the year's opening rows (month 0) as parts of one UPDATE of Qv_Subsidiary,
+// so that the opening posting rewrites each opening row once, stamp and price together. The
+// statement joins `plan` (alias p, one bound parameter: the year) on `sameKey`, which every
+// opening row of the year meets once; `changes` holds for a row the re-pricing changes, and
+// `sets` leave other rows as they are. Not active when RepriceQcRows would do nothing.
+struct OpeningRepricing {
+    bool active = false;
+    QString plan;
+    QString sameKey;
+    QString changes;
+    QStringList sets;
+};
+OpeningRepricing OpeningRepricingOf(qint16 year);
+// The rest of RepriceQcRows: the month-1 reversal rows of false material returns.
+void RepriceLaterRows(db::Connection &c, qint16 year);
 
 // The year-month key and the standard-cost split of the year's opening rows, from the default
 // standard-cost version: one split row per opening row with a standard price.

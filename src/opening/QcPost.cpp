@@ -53,8 +53,9 @@ QString plannedCostOf(const QString &line) {
 
 } // namespace
 
-// A real posting re-prices the year's planned-price rows; a caller may put its own step in.
-QcPost::QcPost(qint16 year) : year_(year), reprice_([year](db::Connection &c) { RepriceQcRows(c, year); }) {}
+// A real posting re-prices the year's planned-price rows while it stamps them; a caller may put
+// its own step in.
+QcPost::QcPost(qint16 year) : year_(year) {}
 QcPost::~QcPost() = default;
 
 bool QcPost::optionIsTrue(const QString &value) {
@@ -139,6 +140,7 @@ bool QcPost::PostQc() {
 
         step(QStringLiteral("Y6.Qv.Post.Step.Reprice"));
         if (reprice_) reprice_(*c_);
+        else RepriceLaterRows(*c_, year_);
 
         step(QStringLiteral("Y6.Qv.Post.Step.Purchase"));
         const QDate mzStart = DateOfValue(option(QStringLiteral("Mz"), QStringLiteral("dMzStartDate")));
@@ -210,28 +212,41 @@ bool QcPost::refusedBySales() {
 // The opening rows of the year. First the layer-method rows not yet stamped take minus their
 // AutoID for an empty voucher code and an empty (NULL or 0) line id; then in one pass the rows
 // not yet stamped get the posting's stamp, any row without a voucher code gets minus its AutoID,
-// and a row without a line id takes a negative code as its id.
+// and a row without a line id takes a negative code as its id. Unless the caller supplied its
+// own re-pricing, the same pass re-prices the opening rows.
 void QcPost::stampOpeningRows() {
     // One pass over the year's opening rows: rewriting them twice costs a second copy of every
     // row and index entry. Unstamped rows of specific identification, FIFO and LIFO first get
     // their own row as document code and id where they lack one; then every row still missing a
     // stamp, a code or an id gets them.
-    const QString special = QStringLiteral("(cAccounter IS NULL AND cInvCode IN (SELECT cInvCode FROM Inventory "
+    const QString special = QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND Qv_Subsidiary.cInvCode IN (SELECT cInvCode FROM Inventory "
                                            "WHERE cValueType IN ('个别计价法', '先进先出法', '后进先出法')))");
-    const QString ownCode = QStringLiteral("CAST(-AutoID AS VARCHAR(20))");
-    const QString code1 = QStringLiteral("(CASE WHEN %1 AND COALESCE(cVouCode, '') = '' THEN %2 ELSE cVouCode END)").arg(special, ownCode);
-    const QString id1 = QStringLiteral("(CASE WHEN %1 AND (ID IS NULL OR ID = 0) THEN -AutoID ELSE ID END)").arg(special);
+    const QString ownCode = QStringLiteral("CAST(-Qv_Subsidiary.AutoID AS VARCHAR(20))");
+    const QString code1 = QStringLiteral("(CASE WHEN %1 AND COALESCE(Qv_Subsidiary.cVouCode, '') = '' THEN %2 ELSE Qv_Subsidiary.cVouCode END)")
+                              .arg(special, ownCode);
+    const QString id1 = QStringLiteral("(CASE WHEN %1 AND (Qv_Subsidiary.ID IS NULL OR Qv_Subsidiary.ID = 0) THEN -Qv_Subsidiary.AutoID "
+                                       "ELSE Qv_Subsidiary.ID END)")
+                            .arg(special);
     const QString code = QStringLiteral("COALESCE(%1, %2)").arg(code1, ownCode);
-    const QString unstamped = QStringLiteral("CASE WHEN cAccounter IS NULL THEN %1 ELSE %2 END");
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cPZID = %1, dKeepDate = %2, cAccounter = %3, cHandler = %4, cMaker = %5, "
-                               "cVouCode = %6, ID = CASE WHEN %7 IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE %7 END "
-                               "WHERE iMonth = 0 AND iYear = ? AND (cAccounter IS NULL OR cVouCode IS NULL OR ID IS NULL)")
-                    .arg(unstamped.arg(QStringLiteral("'0'"), QStringLiteral("cPZID")),
-                         unstamped.arg(c_->isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"), QStringLiteral("dKeepDate")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cAccounter")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, id1),
-                {db::dateParam(begin_), user_, user_, user_, int(year_)});
+    const QString unstamped = QStringLiteral("CASE WHEN Qv_Subsidiary.cAccounter IS NULL THEN %1 ELSE Qv_Subsidiary.%2 END");
+    const QString stamps =
+        QStringLiteral("cPZID = %1, dKeepDate = %2, cAccounter = %3, cHandler = %4, cMaker = %5, cVouCode = %6, "
+                       "ID = CASE WHEN %7 IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE %7 END")
+            .arg(unstamped.arg(QStringLiteral("'0'"), QStringLiteral("cPZID")), unstamped.arg(dateHole(), QStringLiteral("dKeepDate")),
+                 unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cAccounter")),
+                 unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
+                 unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, id1);
+    const QString unfinished = QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL OR Qv_Subsidiary.cVouCode IS NULL OR Qv_Subsidiary.ID IS NULL)");
+    const OpeningRepricing price = reprice_ ? OpeningRepricing() : OpeningRepricingOf(year_);
+    if (price.active) {
+        c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1, %2 FROM %3 WHERE %4 AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.iYear = ? "
+                                   "AND (%5 OR %6)")
+                        .arg(stamps, price.sets.join(QStringLiteral(", ")), price.plan, price.sameKey, unfinished, price.changes),
+                    {db::dateParam(begin_), user_, user_, user_, int(year_), int(year_)});
+    } else {
+        c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iMonth = 0 AND iYear = ? AND %2").arg(stamps, unfinished),
+                    {db::dateParam(begin_), user_, user_, user_, int(year_)});
+    }
     c_->execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = ?, cAccounter = ?, cHandler = ?, cMaker = ? "
                                "WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL"),
                 {db::dateParam(begin_), user_, user_, user_, int(year_)});
