@@ -2,6 +2,7 @@
 
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "options/OptionService.h"
 
@@ -170,18 +171,25 @@ void RepriceQcRows(db::Connection &c, qint16 year) {
     if (repricedYear(year, p, q)) RepriceRows(c, year, p, q);
 }
 
-OpeningRepricing OpeningRepricingOf(qint16 year) {
+OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QString &planTable) {
     OpeningRepricing r;
     int p = 0, q = 0;
     if (!repricedYear(year, p, q)) return r;
+    db::requirePlainIdentifier(planTable);
     r.active = true;
-    // every key of the year's opening rows, so that the join keeps each row; the cost only for
-    // planned- and retail-price inventories
-    r.plan = QStringLiteral("(SELECT k.*, CASE WHEN k.cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType IN %1) THEN %2 END "
-                            "AS plan FROM (SELECT DISTINCT COALESCE(s.cInvCode, '') AS cInvCode, %3 FROM Qv_Subsidiary s "
-                            "WHERE s.iYear = ? AND s.iMonth = 0) k) p")
-                 .arg(kPlanned, plannedCostExpr(QStringLiteral("k")),
-                      joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", ")));
+    r.plan = planTable;
+    // Every key of the year's opening rows, so that the join keeps each row; the cost only for
+    // planned- and retail-price inventories. A table, not a subquery: PostgreSQL would pull the
+    // subquery up and look the cost up again for every row and every use.
+    db::dropTableIfExists(c, planTable);
+    c.executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT k.*, CASE WHEN k.cInvCode IN (SELECT cInvCode FROM Inventory "
+                                    "WHERE cValueType IN %2) THEN %3 END AS plan FROM (SELECT DISTINCT COALESCE(s.cInvCode, '') AS cInvCode, "
+                                    "%4 FROM Qv_Subsidiary s WHERE s.iYear = ? AND s.iMonth = 0) k")
+                         .arg(planTable, kPlanned, plannedCostExpr(QStringLiteral("k")),
+                              joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", "))),
+                     {int(year)});
+    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1").arg(planTable));
+    else db::createIndexIfMissing(c, QStringLiteral("ix_") + planTable, planTable, {QStringLiteral("cInvCode")});
     r.sameKey = QStringLiteral("p.cInvCode = COALESCE(Qv_Subsidiary.cInvCode, '') AND ")
         + joined(QStringLiteral("p.cFree%k = COALESCE(Qv_Subsidiary.cFree%k, '')"), 1, 10, QStringLiteral(" AND "));
     // statements 1, 3 and 4 of RepriceRows; each row meets at most one of them

@@ -34,9 +34,10 @@ void RepriceQcRows(db::Connection &c, qint16 year);
 
 // The re-pricing of the year's opening rows (month 0) as parts of one UPDATE of Qv_Subsidiary,
 // so that the opening posting rewrites each opening row once, stamp and price together. The
-// statement joins `plan` (alias p, one bound parameter: the year) on `sameKey`, which every
-// opening row of the year meets once; `changes` holds for a row the re-pricing changes, and
-// `sets` leave other rows as they are. Not active when RepriceQcRows would do nothing.
+// statement joins the scratch table `plan` (alias p: the planned cost of every inventory and
+// free items of the year's opening rows, made here, dropped by the caller) on `sameKey`, which
+// every opening row of the year meets once; `changes` holds for a row the re-pricing changes,
+// and `sets` leave other rows as they are. Not active when RepriceQcRows would do nothing.
 struct OpeningRepricing {
     bool active = false;
     QString plan;
@@ -44,7 +45,7 @@ struct OpeningRepricing {
     QString changes;
     QStringList sets;
 };
-OpeningRepricing OpeningRepricingOf(qint16 year);
+OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QString &planTable);
 // The rest of RepriceQcRows: the month-1 reversal rows of false material returns.
 void RepriceLaterRows(db::Connection &c, qint16 year);
 

@@ -237,12 +237,14 @@ void QcPost::stampOpeningRows() {
                  unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
                  unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, id1);
     const QString unfinished = QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL OR Qv_Subsidiary.cVouCode IS NULL OR Qv_Subsidiary.ID IS NULL)");
-    const OpeningRepricing price = reprice_ ? OpeningRepricing() : OpeningRepricingOf(year_);
+    const QString planTable = scratch(QStringLiteral("qvplan0"));
+    const OpeningRepricing price = reprice_ ? OpeningRepricing() : OpeningRepricingOf(*c_, year_, planTable);
     if (price.active) {
-        c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1, %2 FROM %3 WHERE %4 AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.iYear = ? "
+        c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1, %2 FROM %3 p WHERE %4 AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.iYear = ? "
                                    "AND (%5 OR %6)")
                         .arg(stamps, price.sets.join(QStringLiteral(", ")), price.plan, price.sameKey, unfinished, price.changes),
-                    {db::dateParam(begin_), user_, user_, user_, int(year_), int(year_)});
+                    {db::dateParam(begin_), user_, user_, user_, int(year_)});
+        db::dropTableIfExists(*c_, planTable);
     } else {
         c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iMonth = 0 AND iYear = ? AND %2").arg(stamps, unfinished),
                     {db::dateParam(begin_), user_, user_, user_, int(year_)});
