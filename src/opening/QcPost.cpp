@@ -369,16 +369,21 @@ void QcPost::estimatePurchase(const QDate &mzStart) {
         QStringLiteral("SELECT cInvCode FROM %1 WHERE xMethod IN %2 AND xPlan < 0 ORDER BY seq LIMIT 1").arg(est, kPlannedMethods));
     if (!missing.isEmpty()) refuse(QStringLiteral("Y6.Qv.DORVEL.APP.02050922"), {missing.text(QStringLiteral("cInvCode"))});
 
-    // the receipt lines: costed by this posting, and their cost kept
-    const QString lines = QStringLiteral("AutoID IN (SELECT ID FROM %1)").arg(est);
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ? WHERE ") + lines, {user_});
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = iUnitCost, iAPrice = iPrice WHERE facost IS NULL AND ") + lines);
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET ipunitcost = e.iInCost, ipprice = e.iAInPrice FROM %1 e "
-                               "WHERE e.ID = RdRecords01.AutoID AND e.xMethod IN %2")
-                    .arg(est, kPlannedMethods));
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = e.iInCost, iAPrice = e.iAInPrice FROM %1 e "
-                               "WHERE e.ID = RdRecords01.AutoID AND e.xMethod IN %2 AND RdRecords01.facost IS NULL")
-                    .arg(est, kPlannedMethods));
+    // The receipt lines in one pass: costed by this posting, their own cost kept where they have
+    // none, and planned-price lines given their planned cost (as accounting cost too where they
+    // have no cost at all).
+    const QString planned = QStringLiteral("e.xMethod IN %1").arg(kPlannedMethods);
+    const QString uncosted = QStringLiteral("RdRecords01.iUnitCost IS NULL AND %1").arg(planned);
+    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ?, "
+                               "facost = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.facost WHEN %1 THEN e.iInCost "
+                               "ELSE RdRecords01.iUnitCost END, "
+                               "iAPrice = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.iAPrice WHEN %1 THEN e.iAInPrice "
+                               "ELSE RdRecords01.iPrice END, "
+                               "ipunitcost = CASE WHEN %2 THEN e.iInCost ELSE RdRecords01.ipunitcost END, "
+                               "ipprice = CASE WHEN %2 THEN e.iAInPrice ELSE RdRecords01.ipprice END "
+                               "FROM %3 e WHERE e.ID = RdRecords01.AutoID")
+                    .arg(uncosted, planned, est),
+                {user_});
     component_->AccountSubSet(est);
     db::dropTableIfExists(*c_, est);
 }
@@ -463,7 +468,6 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
         QStringLiteral("SELECT cCode FROM %1 WHERE iMaterialfee IS NULL ORDER BY dDate, AutoID LIMIT 1").arg(r0));
     if (!rs.isEmpty()) refuse(QStringLiteral("Y6.Qv.Y671.00320"), {rs.text(QStringLiteral("cCode"))});
 
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ? WHERE AutoID IN (SELECT AutoID FROM %1)").arg(r0), {user_});
     // the outsourced material issues of the year before the start
     c_->execute(QStringLiteral("UPDATE RdRecords11 SET cbaccounter = ?, dbKeepDate = ? WHERE ID IN (SELECT ID FROM RdRecord11 "
                                "WHERE cBusType = '委外发料' AND dDate < ? AND dDate >= ?)"),
@@ -474,10 +478,6 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
                        .arg(r0));
     if (!rs.isEmpty()) refuse(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {rs.text(QStringLiteral("cInvCode"))});
 
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = iUnitCost, iAPrice = iPrice WHERE facost IS NULL "
-                               "AND AutoID IN (SELECT AutoID FROM %1)")
-                    .arg(r0));
-
     // planned costs, judged by the inventory's own method
     db::dropTableIfExists(*c_, plan);
     c_->execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT r.AutoID, r.cInvCode, r.dDate, r.iQuantity0, CAST(%2 AS NUMERIC(28,6)) AS finvrcost "
@@ -485,12 +485,21 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
                     .arg(plan, plannedCostOf(QStringLiteral("r")), r0, kPlannedMethods));
     rs = c_->query(QStringLiteral("SELECT cInvCode FROM %1 WHERE finvrcost < 0 ORDER BY dDate, AutoID LIMIT 1").arg(plan));
     if (!rs.isEmpty()) refuse(QStringLiteral("Y6.Qv.DORVEL.APP.02050922"), {rs.text(QStringLiteral("cInvCode"))});
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET ipunitcost = p.finvrcost, ipprice = p.iQuantity0 * p.finvrcost FROM %1 p "
-                               "WHERE p.AutoID = RdRecords01.AutoID")
-                    .arg(plan));
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = p.finvrcost, iAPrice = p.iQuantity0 * p.finvrcost FROM %1 p "
-                               "WHERE p.AutoID = RdRecords01.AutoID AND RdRecords01.facost IS NULL")
-                    .arg(plan));
+    // The receipt lines in one pass: costed by this posting, their own cost kept where they have
+    // none, and planned-price lines given their planned cost (as accounting cost too where they
+    // have no cost at all).
+    const QString uncosted = QStringLiteral("RdRecords01.iUnitCost IS NULL AND x.pid IS NOT NULL");
+    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ?, "
+                               "facost = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.facost WHEN %1 THEN x.finvrcost "
+                               "ELSE RdRecords01.iUnitCost END, "
+                               "iAPrice = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.iAPrice "
+                               "WHEN %1 THEN x.iQuantity0 * x.finvrcost ELSE RdRecords01.iPrice END, "
+                               "ipunitcost = CASE WHEN x.pid IS NOT NULL THEN x.finvrcost ELSE RdRecords01.ipunitcost END, "
+                               "ipprice = CASE WHEN x.pid IS NOT NULL THEN x.iQuantity0 * x.finvrcost ELSE RdRecords01.ipprice END "
+                               "FROM (SELECT r.AutoID AS id, p.AutoID AS pid, p.finvrcost, p.iQuantity0 FROM %2 r "
+                               "LEFT JOIN %3 p ON p.AutoID = r.AutoID) x WHERE x.id = RdRecords01.AutoID")
+                    .arg(uncosted, r0, plan),
+                {user_});
 
     // the estimate rows: the part not settled at the start, at the receipt's accounting cost
     const QString same = QStringLiteral("round(l.iQuantity, 6) = round(r.iQuantity0, 6)");

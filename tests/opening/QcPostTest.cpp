@@ -343,6 +343,7 @@ TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
     c().execute("UPDATE RdRecords01 SET cInvCode = 'P01'");
     // a planned-price receipt without a unit cost of its own
     receipt(3, "普通采购", "2025-02-11", "P01", 2, 0);
+    receipt(4, "委外加工", "2025-02-13", "P01", 2, 0, {{"iMaterialfee", 5}});
     ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
     const auto row = [&](int line, const char *cols) {
         const db::Recordset rs = c().query(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE cVouType = '33' AND cSRCVouType = '01' AND ID = ?").arg(cols), {line});
@@ -360,6 +361,16 @@ TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
     EXPECT_DOUBLE_EQ(num("SELECT iAPrice FROM RdRecords01 WHERE AutoID = 3"), 24);
     // outsourced, industrial edition, credit differences kept apart: planned 60 above actual 40
     EXPECT_EQ(row(2, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 60 - 20");
+    // the outsourced lines keep their own cost; one without any takes the planned cost
+    const auto line = [&](int id) {
+        const db::Recordset rs = c().query("SELECT facost, iAPrice, ipunitcost, ipprice FROM RdRecords01 WHERE AutoID = ?", {id});
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i) out << (rs.value(i).isNull() ? QStringLiteral("-") : QString::number(rs.value(i).toDouble()));
+        return out.join(' ');
+    };
+    EXPECT_EQ(line(2), "8 40 12 60");
+    EXPECT_EQ(line(4), "12 24 12 24");
+    EXPECT_EQ(count("RdRecords01", "cbaccounter = ?", {kUser}), 4);
 }
 
 // The posting re-prices the opening rows in the pass that stamps them: every row, whichever
