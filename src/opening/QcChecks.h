@@ -29,7 +29,8 @@ CheckResult CheckSpecNegative(db::Connection &c, qint16 year);
 // The five re-pricing statements for the year, priceDec and quanDec decimal places.
 void RepriceRows(db::Connection &c, qint16 year, int priceDec, int quanDec);
 // The same, only when the year is editable and its openings are not posted; the decimals are
-// the session's options. What the opening posting runs after stamping.
+// the session's options. The opening posting does the same through OpeningRepricingOf and
+// RepriceLaterRows.
 void RepriceQcRows(db::Connection &c, qint16 year);
 
 // The re-pricing of the year's opening rows (month 0) as parts of one UPDATE of Qv_Subsidiary,
