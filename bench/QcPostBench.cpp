@@ -183,6 +183,10 @@ void floorWrites(db::Connection &c) {
               "INNER JOIN Inventory i ON i.cInvCode = q.cInvCode WHERE q.iYear = ? AND q.cVouType = '34' "
               "AND i.cValueType IN ('先进先出法', '后进先出法')",
               {kYear});
+    // each layer-method opening row learns its layer, as the posting's bookkeeping writes it
+    c.execute("UPDATE Qv_Subsidiary SET ValueID = v.AutoID FROM Qv_Valuationass v WHERE v.bakid = Qv_Subsidiary.AutoID "
+              "AND v.iPreYear = 1 AND Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.iMonth = 0",
+              {kYear});
     c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iNum, iMoney, iDirect, iperiod) "
               "SELECT cInvCode, iYear, 0, SUM(iAInQuantity), SUM(iAInPrice), 0, 1 FROM Qv_Subsidiary "
               "WHERE iYear = ? AND iMonth = 0 AND cVouType = '34' GROUP BY cInvCode, iYear",

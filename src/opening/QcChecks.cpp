@@ -2,6 +2,7 @@
 
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "options/OptionService.h"
 
@@ -80,35 +81,40 @@ CheckResult CheckSpecNegative(db::Connection &c, qint16 year) {
                            {int(year)});
 }
 
-void RepriceRows(db::Connection &c, qint16 year, int p, int q) {
-    const int y = year;
-    const QString planned = QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType IN %1)").arg(kPlanned);
-    const QString others = QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE COALESCE(cValueType, '') NOT IN %1)").arg(kPlanned);
-    // The planned cost depends only on the inventory and its free items (NULL and empty alike),
-    // so it is looked up once per distinct key of the rows, not once per row: per row,
-    // PostgreSQL ran the lookup for each of tens of thousands of rows and could join the rows
-    // back to the ledger one by one.
-    const auto rows = [&](const QString &alias, const QString &cond) {
-        return QString(cond).replace(QStringLiteral("@."), alias + QLatin1Char('.')) + QStringLiteral(" AND ") + alias + QLatin1Char('.') + planned;
-    };
-    const auto withPlan = [&](const QString &cond) {
-        return QStringLiteral("(SELECT k.*, %1 AS plan FROM (SELECT DISTINCT s.cInvCode, %2 FROM Qv_Subsidiary s WHERE %3) k) p")
-            .arg(plannedCostExpr(QStringLiteral("k")), joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", ")),
-                 rows(QStringLiteral("s"), cond));
-    };
-    const QString sameKey = QStringLiteral("p.cInvCode = Qv_Subsidiary.cInvCode AND ")
-        + joined(QStringLiteral("p.cFree%k = COALESCE(Qv_Subsidiary.cFree%k, '')"), 1, 10, QStringLiteral(" AND "));
-    const auto keyed = [&](const QString &cond) {
-        return QStringLiteral("%1 WHERE %2 AND %3").arg(withPlan(cond), sameKey, rows(QStringLiteral("Qv_Subsidiary"), cond));
-    };
+namespace {
 
-    // 1: receipts at a changed planned cost
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = round(%1 * %2, 2), iInCost = p.plan, iDebitDifCost = NULL FROM %3 "
-                             "AND p.plan IS NOT NULL AND abs(Qv_Subsidiary.iInCost - p.plan) > 0.00000001")
-                  .arg(dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("Qv_Subsidiary.iAInQuantity"), q),
-                       keyed(QStringLiteral("@.iYear = ? AND @.iMonth = 0 AND COALESCE(@.cVouType, '') <> '33'"))),
-              {y, y});
-    // 2: reversal rows of false material returns
+const QString kPlannedRows = QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType IN %1)").arg(kPlanned);
+const QString kOtherRows =
+    QStringLiteral("cInvCode IN (SELECT cInvCode FROM Inventory WHERE COALESCE(cValueType, '') NOT IN %1)").arg(kPlanned);
+
+// The planned cost depends only on the inventory and its free items (NULL and empty alike), so
+// it is looked up once per distinct key of the rows, not once per row: per row, PostgreSQL ran
+// the lookup for each of tens of thousands of rows and could join the rows back to the ledger
+// one by one. cond names the ledger's columns as "@.".
+QString plannedRows(const QString &alias, const QString &cond) {
+    return QString(cond).replace(QStringLiteral("@."), alias + QLatin1Char('.')) + QStringLiteral(" AND ") + alias + QLatin1Char('.')
+        + kPlannedRows;
+}
+QString withPlan(const QString &cond) {
+    return QStringLiteral("(SELECT k.*, %1 AS plan FROM (SELECT DISTINCT s.cInvCode, %2 FROM Qv_Subsidiary s WHERE %3) k) p")
+        .arg(plannedCostExpr(QStringLiteral("k")), joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", ")),
+             plannedRows(QStringLiteral("s"), cond));
+}
+QString sameKey() {
+    return QStringLiteral("p.cInvCode = Qv_Subsidiary.cInvCode AND ")
+        + joined(QStringLiteral("p.cFree%k = COALESCE(Qv_Subsidiary.cFree%k, '')"), 1, 10, QStringLiteral(" AND "));
+}
+QString keyed(const QString &cond) {
+    return QStringLiteral("%1 WHERE %2 AND %3").arg(withPlan(cond), sameKey(), plannedRows(QStringLiteral("Qv_Subsidiary"), cond));
+}
+
+// Statement 4's terms: the differences at two places and the amount they fold into.
+const QString kDebit = QStringLiteral("round(COALESCE(iDebitDifCost, 0), 2)");
+const QString kCredit = QStringLiteral("round(COALESCE(iCreditDifCost, 0), 2)");
+const QString kFolded = QStringLiteral("(round(COALESCE(iAInPrice, 0), 2) + %1 - %2)").arg(kDebit, kCredit);
+
+// 2: reversal rows of false material returns
+void repriceReturns(db::Connection &c, int y, int p, int q) {
     const QString fresh = QStringLiteral("round(%1 * %2, 2)")
                               .arg(dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAOutQuantity, 0)"), q));
     c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = round(Qv_Subsidiary.iAOutPrice, 2) - %1, iAOutPrice = %1, "
@@ -116,32 +122,100 @@ void RepriceRows(db::Connection &c, qint16 year, int p, int q) {
                              "AND abs(Qv_Subsidiary.iOutCost - p.plan) > 0.00000001")
                   .arg(fresh, keyed(QStringLiteral("@.iYear = ? AND @.iMonth = 1 AND @.cVouType = '61'"))),
               {y, y});
+}
+
+// 5: reversal rows of other methods fold their differences into the amount
+void foldReturns(db::Connection &c, int y, int q) {
+    const QString out = QStringLiteral("(round(COALESCE(iAOutPrice, 0), 2) - %1 + %2)").arg(kDebit, kCredit);
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAOutPrice = %1, iOutCost = CASE WHEN %2 = 0 THEN iOutCost ELSE %1 / %2 END, "
+                             "iDebitDifCost = NULL, iCreditDifCost = NULL WHERE iYear = ? AND iMonth = 1 AND cVouType = '61' "
+                             "AND %3 - %4 <> 0 AND %5")
+                  .arg(out, dec(QStringLiteral("COALESCE(iAOutQuantity, 0)"), q), kDebit, kCredit, kOtherRows),
+              {y});
+}
+
+bool repricedYear(qint16 year, int &p, int &q) {
+    if (session().blnQcPosted || !IsYearEditable(year)) return false;
+    p = decimals(QStringLiteral("iStrsPriDecDgt"), session().intPriceDec);
+    q = decimals(QStringLiteral("iStrsQuanDecDgt"), session().intQuanDec);
+    return true;
+}
+
+} // namespace
+
+void RepriceRows(db::Connection &c, qint16 year, int p, int q) {
+    const int y = year;
+    // 1: receipts at a changed planned cost
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = round(%1 * %2, 2), iInCost = p.plan, iDebitDifCost = NULL FROM %3 "
+                             "AND p.plan IS NOT NULL AND abs(Qv_Subsidiary.iInCost - p.plan) > 0.00000001")
+                  .arg(dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("Qv_Subsidiary.iAInQuantity"), q),
+                       keyed(QStringLiteral("@.iYear = ? AND @.iMonth = 0 AND COALESCE(@.cVouType, '') <> '33'"))),
+              {y, y});
+    repriceReturns(c, y, p, q);
     // 3: rows without a unit cost; an amount-only row's amount becomes its difference
     c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iInCost = p.plan, iDebitDifCost = CASE WHEN %1 = 0 THEN Qv_Subsidiary.iAInPrice "
                              "ELSE Qv_Subsidiary.iDebitDifCost END FROM %2")
                   .arg(dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAInQuantity, 0)"), q),
                        keyed(QStringLiteral("@.iYear = ? AND @.iMonth = 0 AND COALESCE(@.cVouType, '') <> '33' AND @.iInCost IS NULL"))),
               {y, y});
-    // 4 and 5: other methods fold their differences into the amount
-    const QString d = QStringLiteral("round(COALESCE(iDebitDifCost, 0), 2)");
-    const QString cr = QStringLiteral("round(COALESCE(iCreditDifCost, 0), 2)");
-    const QString a = QStringLiteral("(round(COALESCE(iAInPrice, 0), 2) + %1 - %2)").arg(d, cr);
+    // 4: other methods fold their differences into the amount
     c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = %1, iInCost = CASE WHEN %2 = 0 THEN iInCost ELSE %1 / %2 END, "
                              "iDebitDifCost = NULL, iCreditDifCost = NULL WHERE iYear = ? AND iMonth = 0 AND %3 - %4 <> 0 AND %5")
-                  .arg(a, dec(QStringLiteral("COALESCE(iAInQuantity, 0)"), q), d, cr, others),
+                  .arg(kFolded, dec(QStringLiteral("COALESCE(iAInQuantity, 0)"), q), kDebit, kCredit, kOtherRows),
               {y});
-    const QString out = QStringLiteral("(round(COALESCE(iAOutPrice, 0), 2) - %1 + %2)").arg(d, cr);
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAOutPrice = %1, iOutCost = CASE WHEN %2 = 0 THEN iOutCost ELSE %1 / %2 END, "
-                             "iDebitDifCost = NULL, iCreditDifCost = NULL WHERE iYear = ? AND iMonth = 1 AND cVouType = '61' "
-                             "AND %3 - %4 <> 0 AND %5")
-                  .arg(out, dec(QStringLiteral("COALESCE(iAOutQuantity, 0)"), q), d, cr, others),
-              {y});
+    foldReturns(c, y, q);
 }
 
 void RepriceQcRows(db::Connection &c, qint16 year) {
-    if (session().blnQcPosted || !IsYearEditable(year)) return;
-    RepriceRows(c, year, decimals(QStringLiteral("iStrsPriDecDgt"), session().intPriceDec),
-                decimals(QStringLiteral("iStrsQuanDecDgt"), session().intQuanDec));
+    int p = 0, q = 0;
+    if (repricedYear(year, p, q)) RepriceRows(c, year, p, q);
+}
+
+OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QString &planTable) {
+    OpeningRepricing r;
+    int p = 0, q = 0;
+    if (!repricedYear(year, p, q)) return r;
+    db::requirePlainIdentifier(planTable);
+    r.active = true;
+    r.plan = planTable;
+    // Every key of the year's opening rows, so that the join keeps each row; the cost only for
+    // planned- and retail-price inventories. A table, not a subquery: PostgreSQL would pull the
+    // subquery up and look the cost up again for every row and every use.
+    db::dropTableIfExists(c, planTable);
+    c.executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT k.*, CASE WHEN k.cInvCode IN (SELECT cInvCode FROM Inventory "
+                                    "WHERE cValueType IN %2) THEN %3 END AS plan FROM (SELECT DISTINCT COALESCE(s.cInvCode, '') AS cInvCode, "
+                                    "%4 FROM Qv_Subsidiary s WHERE s.iYear = ? AND s.iMonth = 0) k")
+                         .arg(planTable, kPlanned, plannedCostExpr(QStringLiteral("k")),
+                              joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", "))),
+                     {int(year)});
+    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1").arg(planTable));
+    else db::createIndexIfMissing(c, QStringLiteral("ix_") + planTable, planTable, {QStringLiteral("cInvCode")});
+    r.sameKey = QStringLiteral("p.cInvCode = COALESCE(Qv_Subsidiary.cInvCode, '') AND ")
+        + joined(QStringLiteral("p.cFree%k = COALESCE(Qv_Subsidiary.cFree%k, '')"), 1, 10, QStringLiteral(" AND "));
+    // statements 1, 3 and 4 of RepriceRows; each row meets at most one of them
+    const QString planned = QStringLiteral("(COALESCE(Qv_Subsidiary.cVouType, '') <> '33' AND Qv_Subsidiary.") + kPlannedRows + QLatin1Char(')');
+    const QString r1 = QStringLiteral("(%1 AND p.plan IS NOT NULL AND abs(Qv_Subsidiary.iInCost - p.plan) > 0.00000001)").arg(planned);
+    const QString r3 = QStringLiteral("(%1 AND Qv_Subsidiary.iInCost IS NULL)").arg(planned);
+    const QString r4 = QStringLiteral("(%1 - %2 <> 0 AND Qv_Subsidiary.%3)").arg(kDebit, kCredit, kOtherRows);
+    const QString qty = dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAInQuantity, 0)"), q);
+    r.changes = QStringLiteral("(%1 OR %2 OR %3)").arg(r1, r3, r4);
+    r.sets << QStringLiteral("iAInPrice = CASE WHEN %1 THEN round(%2 * %3, 2) WHEN %4 THEN %5 ELSE Qv_Subsidiary.iAInPrice END")
+                  .arg(r1, dec(QStringLiteral("p.plan"), p), dec(QStringLiteral("Qv_Subsidiary.iAInQuantity"), q), r4, kFolded)
+           << QStringLiteral("iInCost = CASE WHEN %1 OR %2 THEN p.plan WHEN %3 THEN CASE WHEN %4 = 0 THEN Qv_Subsidiary.iInCost "
+                             "ELSE %5 / %4 END ELSE Qv_Subsidiary.iInCost END")
+                  .arg(r1, r3, r4, qty, kFolded)
+           << QStringLiteral("iDebitDifCost = CASE WHEN %1 OR %2 THEN NULL WHEN %3 AND %4 = 0 THEN Qv_Subsidiary.iAInPrice "
+                             "ELSE Qv_Subsidiary.iDebitDifCost END")
+                  .arg(r1, r4, r3, qty)
+           << QStringLiteral("iCreditDifCost = CASE WHEN %1 THEN NULL ELSE Qv_Subsidiary.iCreditDifCost END").arg(r4);
+    return r;
+}
+
+void RepriceLaterRows(db::Connection &c, qint16 year) {
+    int p = 0, q = 0;
+    if (!repricedYear(year, p, q)) return;
+    repriceReturns(c, year, p, q);
+    foldReturns(c, year, q);
 }
 
 void RebuildQcStdSub(db::Connection &c, qint16 year) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Connection;
@@ -28,8 +29,26 @@ CheckResult CheckSpecNegative(db::Connection &c, qint16 year);
 // The five re-pricing statements for the year, priceDec and quanDec decimal places.
 void RepriceRows(db::Connection &c, qint16 year, int priceDec, int quanDec);
 // The same, only when the year is editable and its openings are not posted; the decimals are
-// the session's options. What the opening posting runs after stamping.
+// the session's options. The opening posting does the same through OpeningRepricingOf and
+// RepriceLaterRows.
 void RepriceQcRows(db::Connection &c, qint16 year);
+
+// The re-pricing of the year's opening rows (month 0) as parts of one UPDATE of Qv_Subsidiary,
+// so that the opening posting rewrites each opening row once, stamp and price together. The
+// statement joins the scratch table `plan` (alias p: the planned cost of every inventory and
+// free items of the year's opening rows, made here, dropped by the caller) on `sameKey`, which
+// every opening row of the year meets once; `changes` holds for a row the re-pricing changes,
+// and `sets` leave other rows as they are. Not active when RepriceQcRows would do nothing.
+struct OpeningRepricing {
+    bool active = false;
+    QString plan;
+    QString sameKey;
+    QString changes;
+    QStringList sets;
+};
+OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QString &planTable);
+// The rest of RepriceQcRows: the month-1 reversal rows of false material returns.
+void RepriceLaterRows(db::Connection &c, qint16 year);
 
 // The year-month key and the standard-cost split of the year's opening rows, from the default
 // standard-cost version: one split row per opening row with a standard price.

@@ -53,8 +53,9 @@ QString plannedCostOf(const QString &line) {
 
 } // namespace
 
-// A real posting re-prices the year's planned-price rows; a caller may put its own step in.
-QcPost::QcPost(qint16 year) : year_(year), reprice_([year](db::Connection &c) { RepriceQcRows(c, year); }) {}
+// A real posting re-prices the year's planned-price rows while it stamps them; a caller may put
+// its own step in.
+QcPost::QcPost(qint16 year) : year_(year) {}
 QcPost::~QcPost() = default;
 
 bool QcPost::optionIsTrue(const QString &value) {
@@ -139,6 +140,7 @@ bool QcPost::PostQc() {
 
         step(QStringLiteral("Y6.Qv.Post.Step.Reprice"));
         if (reprice_) reprice_(*c_);
+        else RepriceLaterRows(*c_, year_);
 
         step(QStringLiteral("Y6.Qv.Post.Step.Purchase"));
         const QDate mzStart = DateOfValue(option(QStringLiteral("Mz"), QStringLiteral("dMzStartDate")));
@@ -210,28 +212,43 @@ bool QcPost::refusedBySales() {
 // The opening rows of the year. First the layer-method rows not yet stamped take minus their
 // AutoID for an empty voucher code and an empty (NULL or 0) line id; then in one pass the rows
 // not yet stamped get the posting's stamp, any row without a voucher code gets minus its AutoID,
-// and a row without a line id takes a negative code as its id.
+// and a row without a line id takes a negative code as its id. Unless the caller supplied its
+// own re-pricing, the same pass re-prices the opening rows.
 void QcPost::stampOpeningRows() {
     // One pass over the year's opening rows: rewriting them twice costs a second copy of every
     // row and index entry. Unstamped rows of specific identification, FIFO and LIFO first get
     // their own row as document code and id where they lack one; then every row still missing a
     // stamp, a code or an id gets them.
-    const QString special = QStringLiteral("(cAccounter IS NULL AND cInvCode IN (SELECT cInvCode FROM Inventory "
+    const QString special = QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND Qv_Subsidiary.cInvCode IN (SELECT cInvCode FROM Inventory "
                                            "WHERE cValueType IN ('个别计价法', '先进先出法', '后进先出法')))");
-    const QString ownCode = QStringLiteral("CAST(-AutoID AS VARCHAR(20))");
-    const QString code1 = QStringLiteral("(CASE WHEN %1 AND COALESCE(cVouCode, '') = '' THEN %2 ELSE cVouCode END)").arg(special, ownCode);
-    const QString id1 = QStringLiteral("(CASE WHEN %1 AND (ID IS NULL OR ID = 0) THEN -AutoID ELSE ID END)").arg(special);
+    const QString ownCode = QStringLiteral("CAST(-Qv_Subsidiary.AutoID AS VARCHAR(20))");
+    const QString code1 = QStringLiteral("(CASE WHEN %1 AND COALESCE(Qv_Subsidiary.cVouCode, '') = '' THEN %2 ELSE Qv_Subsidiary.cVouCode END)")
+                              .arg(special, ownCode);
+    const QString id1 = QStringLiteral("(CASE WHEN %1 AND (Qv_Subsidiary.ID IS NULL OR Qv_Subsidiary.ID = 0) THEN -Qv_Subsidiary.AutoID "
+                                       "ELSE Qv_Subsidiary.ID END)")
+                            .arg(special);
     const QString code = QStringLiteral("COALESCE(%1, %2)").arg(code1, ownCode);
-    const QString unstamped = QStringLiteral("CASE WHEN cAccounter IS NULL THEN %1 ELSE %2 END");
-    c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET cPZID = %1, dKeepDate = %2, cAccounter = %3, cHandler = %4, cMaker = %5, "
-                               "cVouCode = %6, ID = CASE WHEN %7 IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE %7 END "
-                               "WHERE iMonth = 0 AND iYear = ? AND (cAccounter IS NULL OR cVouCode IS NULL OR ID IS NULL)")
-                    .arg(unstamped.arg(QStringLiteral("'0'"), QStringLiteral("cPZID")),
-                         unstamped.arg(c_->isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"), QStringLiteral("dKeepDate")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cAccounter")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
-                         unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, id1),
-                {db::dateParam(begin_), user_, user_, user_, int(year_)});
+    const QString unstamped = QStringLiteral("CASE WHEN Qv_Subsidiary.cAccounter IS NULL THEN %1 ELSE Qv_Subsidiary.%2 END");
+    const QString stamps =
+        QStringLiteral("cPZID = %1, dKeepDate = %2, cAccounter = %3, cHandler = %4, cMaker = %5, cVouCode = %6, "
+                       "ID = CASE WHEN %7 IS NULL AND %6 LIKE '-%' THEN CAST(%6 AS INTEGER) ELSE %7 END")
+            .arg(unstamped.arg(QStringLiteral("'0'"), QStringLiteral("cPZID")), unstamped.arg(dateHole(), QStringLiteral("dKeepDate")),
+                 unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cAccounter")),
+                 unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
+                 unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, id1);
+    const QString unfinished = QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL OR Qv_Subsidiary.cVouCode IS NULL OR Qv_Subsidiary.ID IS NULL)");
+    const QString planTable = scratch(QStringLiteral("qvplan0"));
+    const OpeningRepricing price = reprice_ ? OpeningRepricing() : OpeningRepricingOf(*c_, year_, planTable);
+    if (price.active) {
+        c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1, %2 FROM %3 p WHERE %4 AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.iYear = ? "
+                                   "AND (%5 OR %6)")
+                        .arg(stamps, price.sets.join(QStringLiteral(", ")), price.plan, price.sameKey, unfinished, price.changes),
+                    {db::dateParam(begin_), user_, user_, user_, int(year_)});
+        db::dropTableIfExists(*c_, planTable);
+    } else {
+        c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iMonth = 0 AND iYear = ? AND %2").arg(stamps, unfinished),
+                    {db::dateParam(begin_), user_, user_, user_, int(year_)});
+    }
     c_->execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = ?, cAccounter = ?, cHandler = ?, cMaker = ? "
                                "WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL"),
                 {db::dateParam(begin_), user_, user_, user_, int(year_)});
@@ -352,16 +369,21 @@ void QcPost::estimatePurchase(const QDate &mzStart) {
         QStringLiteral("SELECT cInvCode FROM %1 WHERE xMethod IN %2 AND xPlan < 0 ORDER BY seq LIMIT 1").arg(est, kPlannedMethods));
     if (!missing.isEmpty()) refuse(QStringLiteral("Y6.Qv.DORVEL.APP.02050922"), {missing.text(QStringLiteral("cInvCode"))});
 
-    // the receipt lines: costed by this posting, and their cost kept
-    const QString lines = QStringLiteral("AutoID IN (SELECT ID FROM %1)").arg(est);
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ? WHERE ") + lines, {user_});
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = iUnitCost, iAPrice = iPrice WHERE facost IS NULL AND ") + lines);
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET ipunitcost = e.iInCost, ipprice = e.iAInPrice FROM %1 e "
-                               "WHERE e.ID = RdRecords01.AutoID AND e.xMethod IN %2")
-                    .arg(est, kPlannedMethods));
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = e.iInCost, iAPrice = e.iAInPrice FROM %1 e "
-                               "WHERE e.ID = RdRecords01.AutoID AND e.xMethod IN %2 AND RdRecords01.facost IS NULL")
-                    .arg(est, kPlannedMethods));
+    // The receipt lines in one pass: costed by this posting, their own cost kept where they have
+    // none, and planned-price lines given their planned cost (as accounting cost too where they
+    // have no cost at all).
+    const QString planned = QStringLiteral("e.xMethod IN %1").arg(kPlannedMethods);
+    const QString uncosted = QStringLiteral("RdRecords01.iUnitCost IS NULL AND %1").arg(planned);
+    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ?, "
+                               "facost = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.facost WHEN %1 THEN e.iInCost "
+                               "ELSE RdRecords01.iUnitCost END, "
+                               "iAPrice = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.iAPrice WHEN %1 THEN e.iAInPrice "
+                               "ELSE RdRecords01.iPrice END, "
+                               "ipunitcost = CASE WHEN %2 THEN e.iInCost ELSE RdRecords01.ipunitcost END, "
+                               "ipprice = CASE WHEN %2 THEN e.iAInPrice ELSE RdRecords01.ipprice END "
+                               "FROM %3 e WHERE e.ID = RdRecords01.AutoID")
+                    .arg(uncosted, planned, est),
+                {user_});
     component_->AccountSubSet(est);
     db::dropTableIfExists(*c_, est);
 }
@@ -446,7 +468,6 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
         QStringLiteral("SELECT cCode FROM %1 WHERE iMaterialfee IS NULL ORDER BY dDate, AutoID LIMIT 1").arg(r0));
     if (!rs.isEmpty()) refuse(QStringLiteral("Y6.Qv.Y671.00320"), {rs.text(QStringLiteral("cCode"))});
 
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ? WHERE AutoID IN (SELECT AutoID FROM %1)").arg(r0), {user_});
     // the outsourced material issues of the year before the start
     c_->execute(QStringLiteral("UPDATE RdRecords11 SET cbaccounter = ?, dbKeepDate = ? WHERE ID IN (SELECT ID FROM RdRecord11 "
                                "WHERE cBusType = '委外发料' AND dDate < ? AND dDate >= ?)"),
@@ -457,10 +478,6 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
                        .arg(r0));
     if (!rs.isEmpty()) refuse(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {rs.text(QStringLiteral("cInvCode"))});
 
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = iUnitCost, iAPrice = iPrice WHERE facost IS NULL "
-                               "AND AutoID IN (SELECT AutoID FROM %1)")
-                    .arg(r0));
-
     // planned costs, judged by the inventory's own method
     db::dropTableIfExists(*c_, plan);
     c_->execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT r.AutoID, r.cInvCode, r.dDate, r.iQuantity0, CAST(%2 AS NUMERIC(28,6)) AS finvrcost "
@@ -468,12 +485,21 @@ void QcPost::estimateOutsourced(const QDate &pnStart) {
                     .arg(plan, plannedCostOf(QStringLiteral("r")), r0, kPlannedMethods));
     rs = c_->query(QStringLiteral("SELECT cInvCode FROM %1 WHERE finvrcost < 0 ORDER BY dDate, AutoID LIMIT 1").arg(plan));
     if (!rs.isEmpty()) refuse(QStringLiteral("Y6.Qv.DORVEL.APP.02050922"), {rs.text(QStringLiteral("cInvCode"))});
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET ipunitcost = p.finvrcost, ipprice = p.iQuantity0 * p.finvrcost FROM %1 p "
-                               "WHERE p.AutoID = RdRecords01.AutoID")
-                    .arg(plan));
-    c_->execute(QStringLiteral("UPDATE RdRecords01 SET facost = p.finvrcost, iAPrice = p.iQuantity0 * p.finvrcost FROM %1 p "
-                               "WHERE p.AutoID = RdRecords01.AutoID AND RdRecords01.facost IS NULL")
-                    .arg(plan));
+    // The receipt lines in one pass: costed by this posting, their own cost kept where they have
+    // none, and planned-price lines given their planned cost (as accounting cost too where they
+    // have no cost at all).
+    const QString uncosted = QStringLiteral("RdRecords01.iUnitCost IS NULL AND x.pid IS NOT NULL");
+    c_->execute(QStringLiteral("UPDATE RdRecords01 SET cbaccounter = ?, "
+                               "facost = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.facost WHEN %1 THEN x.finvrcost "
+                               "ELSE RdRecords01.iUnitCost END, "
+                               "iAPrice = CASE WHEN RdRecords01.facost IS NOT NULL THEN RdRecords01.iAPrice "
+                               "WHEN %1 THEN x.iQuantity0 * x.finvrcost ELSE RdRecords01.iPrice END, "
+                               "ipunitcost = CASE WHEN x.pid IS NOT NULL THEN x.finvrcost ELSE RdRecords01.ipunitcost END, "
+                               "ipprice = CASE WHEN x.pid IS NOT NULL THEN x.iQuantity0 * x.finvrcost ELSE RdRecords01.ipprice END "
+                               "FROM (SELECT r.AutoID AS id, p.AutoID AS pid, p.finvrcost, p.iQuantity0 FROM %2 r "
+                               "LEFT JOIN %3 p ON p.AutoID = r.AutoID) x WHERE x.id = RdRecords01.AutoID")
+                    .arg(uncosted, r0, plan),
+                {user_});
 
     // the estimate rows: the part not settled at the start, at the receipt's accounting cost
     const QString same = QStringLiteral("round(l.iQuantity, 6) = round(r.iQuantity0, 6)");

@@ -40,7 +40,7 @@ public:
 
     void setProgress(Progress progress) { progress_ = std::move(progress); }
     // Re-pricing of the year's planned- and retail-price opening rows, run at its place inside
-    // the transaction when the window supplies it.
+    // the transaction when the window supplies it; otherwise the stamping re-prices them.
     void setRepricing(std::function<void(db::Connection &)> reprice) { reprice_ = std::move(reprice); }
 
     // True: committed. False: refused before anything was written, or rolled back; message()

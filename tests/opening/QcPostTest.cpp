@@ -1,6 +1,7 @@
 #include "Failpoint.h"
 #include "apps/cli/InitDb.h"
 #include "TestSession.h"
+#include "opening/QcChecks.h"
 #include "opening/QcPost.h"
 #include "suite/clsAccount.h"
 
@@ -74,7 +75,7 @@ protected:
     void opening(const char *inv, double qty, double amount, testdb::Row more = {}) {
         testdb::Row r{{"bRdFlag", 1}, {"iYear", kYear}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", "01"}, {"cInvCode", inv},
                       {"iAInQuantity", qty}, {"iAInPrice", amount}, {"cBusType", "期初"}};
-        for (auto &kv : more) r.push_back(kv);
+        testdb::overrideColumns(r, more);
         testdb::insert(c(), "Qv_Subsidiary", r);
     }
     void receipt(int id, const char *busType, const char *date, const char *inv, double qty, double amount, testdb::Row line = {}) {
@@ -342,6 +343,7 @@ TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
     c().execute("UPDATE RdRecords01 SET cInvCode = 'P01'");
     // a planned-price receipt without a unit cost of its own
     receipt(3, "普通采购", "2025-02-11", "P01", 2, 0);
+    receipt(4, "委外加工", "2025-02-13", "P01", 2, 0, {{"iMaterialfee", 5}});
     ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
     const auto row = [&](int line, const char *cols) {
         const db::Recordset rs = c().query(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE cVouType = '33' AND cSRCVouType = '01' AND ID = ?").arg(cols), {line});
@@ -359,6 +361,70 @@ TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
     EXPECT_DOUBLE_EQ(num("SELECT iAPrice FROM RdRecords01 WHERE AutoID = 3"), 24);
     // outsourced, industrial edition, credit differences kept apart: planned 60 above actual 40
     EXPECT_EQ(row(2, "iInCost, iAInPrice, iDebitDifCost, iCreditDifCost"), "12 60 - 20");
+    // the outsourced lines keep their own cost; one without any takes the planned cost
+    const auto line = [&](int id) {
+        const db::Recordset rs = c().query("SELECT facost, iAPrice, ipunitcost, ipprice FROM RdRecords01 WHERE AutoID = ?", {id});
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i) out << (rs.value(i).isNull() ? QStringLiteral("-") : QString::number(rs.value(i).toDouble()));
+        return out.join(' ');
+    };
+    EXPECT_EQ(line(2), "8 40 12 60");
+    EXPECT_EQ(line(4), "12 24 12 24");
+    EXPECT_EQ(count("RdRecords01", "cbaccounter = ?", {kUser}), 4);
+}
+
+// The posting re-prices the opening rows in the pass that stamps them: every row, whichever
+// re-pricing statement concerns it, must end as the window's re-pricing leaves it.
+TEST_F(QcPostTest, RepricesTheRowsAsTheWindowsRepricingDoes) {
+    option("Vx", "iStrsPriDecDgt", "2");
+    option("Vx", "iStrsQuanDecDgt", "2");
+    inventory("M01", "移动平均法");
+    inventory("R01", "售价法");
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "R01"}, {"fInvRCost", 12.3456}});
+    testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "R01"}, {"cFree1", "红"}, {"fInvRCost", 20}});
+    const testdb::Row rows[] = {
+        {{"cInvCode", "R01"}, {"iAInQuantity", 3}, {"iInCost", 10}, {"iAInPrice", 30}, {"iDebitDifCost", 4}, {"iCreditDifCost", 1}},
+        {{"cInvCode", "R01"}, {"cFree1", "红"}, {"iAInQuantity", 1}, {"iInCost", 10}, {"iAInPrice", 10}},
+        {{"cInvCode", "R01"}, {"iAInQuantity", 1}, {"iInCost", 12.345600001}, {"iAInPrice", 9}, {"iDebitDifCost", 2}},
+        {{"cInvCode", "R01"}, {"iAInQuantity", 0}, {"iInCost", 5}, {"iAInPrice", 7}, {"iDebitDifCost", 2}},
+        {{"cInvCode", "R01"}, {"iAInQuantity", 0}, {"iAInPrice", 8}},
+        {{"cInvCode", "R01"}, {"iAInQuantity", 2}, {"iAInPrice", 8}, {"iDebitDifCost", 1}, {"cAccounter", "earlier"}},
+        {{"cInvCode", "M01"}, {"iAInQuantity", 4}, {"iInCost", 25}, {"iAInPrice", 100}, {"iDebitDifCost", 10}, {"iCreditDifCost", 3}},
+        {{"cInvCode", "M01"}, {"iAInQuantity", 1}, {"iInCost", 5}, {"iAInPrice", 5}, {"iDebitDifCost", 0.004}},
+        {{"cInvCode", "M01"}, {"iAInQuantity", 0}, {"iInCost", 5}, {"iAInPrice", 5}, {"iCreditDifCost", 2}, {"cAccounter", "earlier"}},
+        {{"cInvCode", "R01"}, {"iMonth", 1}, {"cVouType", "61"}, {"iAOutQuantity", 2}, {"iOutCost", 10}, {"iAOutPrice", 20}},
+        {{"cInvCode", "M01"}, {"iMonth", 1}, {"cVouType", "61"}, {"iAOutQuantity", 2}, {"iOutCost", 10}, {"iAOutPrice", 20},
+         {"iDebitDifCost", 4}},
+        {{"cInvCode", "R01"}, {"iMonth", 2}, {"iAInQuantity", 3}, {"iInCost", 10}, {"iAInPrice", 30}},
+    };
+    for (const testdb::Row &r : rows) opening("R01", 0, 0, r);
+    const QString prices = QStringLiteral(
+        "SELECT AutoID, iInCost, iAInPrice, iDebitDifCost, iCreditDifCost, iOutCost, iAOutPrice FROM Qv_Subsidiary "
+        "WHERE cVouType IN ('34', '61') ORDER BY AutoID");
+    const auto snapshot = [&] {
+        const db::Recordset rs = c().query(prices);
+        QStringList out;
+        for (int r = 0; r < rs.RecordCount(); ++r) {
+            QStringList line;
+            for (int f = 0; f < rs.fieldCount(); ++f)
+                line << (rs.at(r, f).isNull() ? QStringLiteral("-") : QString::number(rs.at(r, f).toDouble(), 'f', 6));
+            out << line.join(' ');
+        }
+        return out;
+    };
+    const QStringList before = snapshot();
+    QStringList expected;
+    {
+        db::Transaction tx(c());
+        qc::RepriceQcRows(c(), kYear);
+        expected = snapshot();
+        tx.rollback();
+    }
+    ASSERT_NE(expected, before);  // the window's re-pricing changes rows of every kind
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+    EXPECT_EQ(snapshot(), expected);
+    // the rows stamped earlier kept their stamp
+    EXPECT_EQ(count("Qv_Subsidiary", "cAccounter = 'earlier'"), 2);
 }
 
 TEST(QcPostDemo, TheDemoAccountShowsEveryKindOfPostedRow) {
