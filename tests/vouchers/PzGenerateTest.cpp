@@ -534,8 +534,68 @@ TEST_F(PzGenerateTest, AFailureAtAnyStatementLeavesTheDatabaseAsItWas) {
     };
     const failpoint::Result r = failpoint::atEveryStatement(c(), save);
     EXPECT_TRUE(r.wrote);
-    EXPECT_GT(r.statements, 10);  // the save and its write-back ran
+    EXPECT_GT(r.statements, 7);  // the save (five statements with the reading) and its write-back ran
     EXPECT_EQ(r.faults, QStringList());
+}
+
+// Each ledger row takes the accounts of the kinds of lines that reach it and keeps the others;
+// the voucher's mark, date, type and digest come with inventory and variance lines only.
+TEST_F(PzGenerateTest, TheWriteBackWritesEachLedgerRowTheAccountsOfItsLinesKinds) {
+    const QString G = "2026Qv0000000000077";
+    auto row = [&](const QVariant &mark) {
+        return static_cast<int>(c().insertReturningId(
+            "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cVouCode, cPZID, cInvHead, cDifHead, cOppHead, "
+            "cMaterialHead, cProcessHead) VALUES (?, 3, '01', 'R1', ?, 'old', 'old', 'old', 'old', 'old') RETURNING AutoID",
+            {kYear, mark}));
+    };
+    auto line = [&](int sub, const QString &kind, const QVariant &dis, const QString &code, const QString &source,
+                    const QString &clue) {
+        testdb::insert(c(), a.ctx.linesTable, {{"cVouType", "01"}, {"cVouCode", "R1"}, {"strCodeType", kind}, {"strCodeTypeDis", dis},
+                                               {"cCode", code}, {"iQvSubID", sub}, {"cSource", source}, {"strClue", clue}});
+    };
+    struct Case {
+        const char *what;
+        QVariant mark;  // the row's mark before
+        QVector<std::tuple<QString, QVariant, QString, QString>> lines;  // kind, display kind, account, source
+        QStringList expected;  // cPZID, cInvHead, cDifHead, cOppHead, cMaterialHead, cProcessHead, cPZType, cPZDigest
+    };
+    const QVector<Case> cases = {
+        {"inventory and counterpart", {}, {{"存货", "存货", "1403", "Sub"}, {"对方", "对方", "2202", "Sub"}},
+         {G, "1403", "old", "2202", "old", "old", "记", "receipt"}},
+        {"variance", {}, {{"材料价差", "材料价差", "1404", "Sub"}}, {G, "old", "1404", "old", "old", "old", "记", "receipt"}},
+        {"outsourced material", {}, {{"委外材料费", "委外材料费", "1408", "JSD"}}, {G, "old", "old", "1408", "1408", "old", "", ""}},
+        {"outsourced material, direct shipment", {}, {{"委外材料费", "委外材料费", "1408", "ZY"}},
+         {G, "old", "old", "1408", "old", "old", "", ""}},
+        {"estimated payables", {}, {{"应付暂估", "应付暂估", "2203", "Sub"}}, {G, "old", "old", "2203", "old", "2203", "", ""}},
+        {"inventory without display kind", {}, {{"存货", QVariant(), "1403", "Sub"}}, {G, "old", "old", "old", "old", "old", "", ""}},
+        {"already marked by this voucher", G, {{"对方", "对方", "2202", "Sub"}}, {G, "old", "old", "2202", "old", "old", "", ""}},
+        {"a kind of no account column", {}, {{"人工费用", "人工费用", "5001", "Sub"}}, {G, "old", "old", "old", "old", "old", "", ""}},
+        {"another voucher's line", {}, {{"存货", "存货", "1403", "Sub"}}, {"", "old", "old", "old", "old", "old", "", ""}},
+    };
+    QVector<int> rows;
+    for (const Case &cs : cases) {
+        rows << row(cs.mark);
+        const QString clue = QString::fromLatin1(cs.what) == "another voucher's line" ? QStringLiteral("2026Qv0000000000078") : G;
+        for (const auto &[kind, dis, code, source] : cs.lines) line(rows.last(), kind, dis, code, source, clue);
+    }
+    ledger::CurrentVouch cur;
+    cur.fields = db::Recordset({"coutno_id", "iNo_id", "doutbilldate", "csign", "cDigest", "iPeriod"},
+                               {{G, 5, "2026-03-15", "记", "receipt", 3}});
+    cur.ActiveConnection = testsession::handle(c());
+    WriteBackPz(a.ctx, cur);
+    for (int i = 0; i < cases.size(); ++i) {
+        const auto got = c().query("SELECT cPZID, cInvHead, cDifHead, cOppHead, cMaterialHead, cProcessHead, cPZType, cPZDigest, "
+                                   "  CASE WHEN iPZDate IS NULL THEN 0 ELSE 1 END FROM Qv_Subsidiary WHERE AutoID = ?",
+                                   {rows[i]})
+                             .rows()
+                             .value(0);
+        QStringList values;
+        for (int k = 0; k < 8; ++k) values << got.value(k).toString();
+        EXPECT_EQ(values, cases[i].expected) << cases[i].what;
+        EXPECT_EQ(got.value(8).toInt() == 1, !cases[i].expected[6].isEmpty()) << cases[i].what;  // the date with the mark
+    }
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "strClue = '" + G + "'"), 0);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 1);  // the other voucher's line stays
 }
 
 } // namespace
