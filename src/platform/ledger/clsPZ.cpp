@@ -90,10 +90,12 @@ void clsPZ::saveOne(Voucher &v) {
     if (st(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP WHERE lock_name = ?"))->execute({saveLockName()})
         != 1)
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("lock row %1 is missing").arg(saveLockName()));
-    // the voucher's entries and the next number in one read, behind the lock row
+    // the voucher's entries and the next number in one read, behind the lock row; the number
+    // is the top of the period's index, not a max() that the planner may count row by row
     const QVariantList sums =
         st(QStringLiteral("SELECT COUNT(*), COALESCE(sum(md), 0), COALESCE(sum(mc), 0), "
-                          "  (SELECT COALESCE(max(iNo_Id), 0) + 1 FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ?) "
+                          "  COALESCE((SELECT iNo_Id FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ? "
+                          "            AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1 "
                           "FROM %1 WHERE coutno_id = ?")
                .arg(table_))
             ->query({v.year, v.period, v.sign, v.outNoId})
