@@ -188,7 +188,11 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "      || COALESCE(max(CASE WHEN s.yearType = '11' THEN '11,' END), '') "
         "      || COALESCE(max(CASE WHEN s.yearType = '32' THEN '32,' END), ''), "
         "  max(CASE WHEN %2 AND s.AutoID IS NULL THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN %2 AND s.AutoID IS NOT NULL AND s.cPZID IS NOT NULL AND s.cPZID <> ? THEN 1 ELSE 0 END) "
+        "  max(CASE WHEN %2 AND s.AutoID IS NOT NULL AND s.cPZID IS NOT NULL AND s.cPZID <> ? THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
+        "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END) "
         "FROM %1 L LEFT JOIN (SELECT AutoID, cPZID, CASE WHEN iYear = ? THEN cVouType END AS yearType "
         "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID WHERE L.strClue = ?")
         .arg(L, QString(kSubSources + QStringLiteral(" AND ") + kNotPayables).replace(QStringLiteral("Qv_Result."), QStringLiteral("L."))))
@@ -198,7 +202,8 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
     // Kinds of accounts and split rows: an update whose lines or rows the voucher lacks is skipped.
     const bool hasQuanDif = kinds.value(6).toInt() == 1, hasStSub = kinds.value(7).toInt() == 1,
-               hasBw = kinds.value(8).toInt() == 1;
+               hasBw = kinds.value(8).toInt() == 1, hasDif = kinds.value(12).toInt() == 1,
+               hasMaterial = kinds.value(13).toInt() == 1, hasProcess = kinds.value(14).toInt() == 1;
 
     const QString marks = QStringLiteral("cPZID = ?, %1 = Qv_Result.cCode, iPZDate = ?, cPZType = ?, cPZDigest = ? ");
     const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
@@ -209,7 +214,8 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
 
         // 3 and 5. accounts and marks of detail-ledger rows, one statement: the voucher's lines
         // grouped by their row, each account written only where a line of its kinds reaches the
-        // row (3a, 3b, 3d-3f), the voucher's mark where the row had none (5).
+        // row (3a, 3b, 3d-3f), the voucher's mark where the row had none (5). Kinds of accounts
+        // the voucher has no line of are left out.
         const QString inv = QStringLiteral("Qv_Result.strCodeType = '存货' AND Qv_Result.strCodeTypeDis <> '直接材料对方'");
         const QString dif = QStringLiteral("Qv_Result.strCodeType IN ('材料价差', '分期收款发出商品材料价差', "
                                            "'委托代销发出商品材料价差', '材料更新价差', '材料更新差异')");
@@ -218,26 +224,33 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         const QString subJsd = QStringLiteral("upper(Qv_Result.cSource) IN ('SUB', 'JSD')");
         const QString mat = QStringLiteral("Qv_Result.strCodeType = '委外材料费' AND ") + subJsd;
         const QString proc = QStringLiteral("Qv_Result.strCodeType IN ('委外加工费', '应付暂估') AND ") + subJsd;
-        QStringList picks;
-        for (const auto &[name, cond] : {std::pair{QStringLiteral("Inv"), inv}, std::pair{QStringLiteral("Dif"), dif},
-                                         std::pair{QStringLiteral("Opp"), opp}, std::pair{QStringLiteral("Mat"), mat},
-                                         std::pair{QStringLiteral("Proc"), proc}})
+        struct Account {
+            const char *name, *column;
+            QString lines;
+            bool present;
+        };
+        const QVector<Account> accounts = {{"Inv", "cInvHead", inv, true},
+                                           {"Dif", "cDifHead", dif, hasDif},
+                                           {"Opp", "cOppHead", opp, true},
+                                           {"Mat", "cMaterialHead", mat, hasMaterial},
+                                           {"Proc", "cProcessHead", proc, hasProcess}};
+        QStringList picks, sets;
+        for (const Account &a : accounts) {
+            if (!a.present) continue;
             picks << QStringLiteral("max(CASE WHEN %1 THEN 1 ELSE 0 END) AS has%2, "
                                     "max(CASE WHEN %1 THEN Qv_Result.cCode END) AS code%2")
-                         .arg(cond, name);
-        const QString marked = QStringLiteral("(g.hasInv = 1 OR g.hasDif = 1)");
+                         .arg(a.lines, QLatin1String(a.name));
+            sets << QStringLiteral("%1 = CASE WHEN g.has%2 = 1 THEN g.code%2 ELSE s.%1 END")
+                        .arg(QLatin1String(a.column), QLatin1String(a.name));
+        }
+        const QString marked = hasDif ? QStringLiteral("(g.hasInv = 1 OR g.hasDif = 1)") : QStringLiteral("g.hasInv = 1");
         run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET "
-                           "cPZID = CASE WHEN %2 THEN ? ELSE COALESCE(s.cPZID, ?) END, "
-                           "cInvHead = CASE WHEN g.hasInv = 1 THEN g.codeInv ELSE s.cInvHead END, "
-                           "cDifHead = CASE WHEN g.hasDif = 1 THEN g.codeDif ELSE s.cDifHead END, "
-                           "cOppHead = CASE WHEN g.hasOpp = 1 THEN g.codeOpp ELSE s.cOppHead END, "
-                           "cMaterialHead = CASE WHEN g.hasMat = 1 THEN g.codeMat ELSE s.cMaterialHead END, "
-                           "cProcessHead = CASE WHEN g.hasProc = 1 THEN g.codeProc ELSE s.cProcessHead END, "
+                           "cPZID = CASE WHEN %2 THEN ? ELSE COALESCE(s.cPZID, ?) END, %4, "
                            "iPZDate = CASE WHEN %2 THEN ? ELSE s.iPZDate END, "
                            "cPZType = CASE WHEN %2 THEN ? ELSE s.cPZType END, "
                            "cPZDigest = CASE WHEN %2 THEN ? ELSE s.cPZDigest END "
                            "FROM (SELECT Qv_Result.iQvSubID AS id, %3 FROM %1 Qv_Result WHERE ")
-                    .arg(QStringLiteral("%1"), marked, picks.join(QStringLiteral(", ")))
+                    .arg(QStringLiteral("%1"), marked, picks.join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")))
                 + mine + QStringLiteral(" AND ") + kSubSources + QStringLiteral(" AND ") + kNotPayables
                 + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE s.iYear = ? AND s.AutoID = g.id"),
             {G, G, D, S, T, G, Y});
