@@ -7,6 +7,7 @@
 #include "common/Session.h"
 #include "controls/PzVoucherWindow.h"
 #include "db/Catalog.h"
+#include "db/Numeric.h"
 #include "ledger/LedgerPub.h"
 #include "ledger/clsPZ.h"
 #include "messages/MessageService.h"
@@ -281,6 +282,31 @@ TEST_F(PzGenerateTest, RemarkColumnsTakeTheMappedValueElseTheDefault) {
     ASSERT_EQ(bad.messages.size(), 1);
     EXPECT_TRUE(bad.messages[0].text.contains("bad name")) << bad.messages[0].text.toStdString();
     EXPECT_EQ(testdb::count(c(), g.interfaceTable), 0);
+}
+
+// An account's auxiliary flags split its entries by the lines' values; an account without them
+// folds those values away, and its control and edit marks are its own.
+TEST_F(PzGenerateTest, AuxiliaryColumnsSplitOnlyTheEntriesOfAccountsThatCarryThem) {
+    c().execute("UPDATE Code SET bDept = 1, bcDefine3 = 1 WHERE cCode = '1403'");
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    a.receipt(1, "R3", 30);
+    c().execute("UPDATE " + a.ctx.linesTable + " SET cDefine3 = 'x', cDepCode = CASE WHEN cVouCode = 'R2' THEN 'D2' ELSE 'D1' END");
+    const PzGenerateResult g = a.generate(true);
+    ASSERT_TRUE(g.result);
+    const auto rows = c().query("SELECT cCode, cDept_ID, cDefine3, md, mc, ccodecontrol, bvalueedit FROM " + g.interfaceTable +
+                                " ORDER BY cCode, cDept_ID")
+                          .rows();
+    QStringList got;
+    for (const auto &r : rows) {
+        QStringList v;
+        for (int i = 0; i < r.size(); ++i)
+            v << (r.value(i).isNull() ? QStringLiteral("-")
+                  : i == 3 || i == 4  ? QString::number(db::amountOf(r.value(i), 2))
+                                      : r.value(i).toString());
+        got << v.join('|');
+    }
+    EXPECT_EQ(got, (QStringList{"1403|D1|x|40|-|Qv|0", "1403|D2|x|20|-|Qv|0", "2202|-|-|-|60|Qv,Hx,#|1"}));
 }
 
 TEST_F(PzGenerateTest, AllToOneMakesOneVoucherWithTheDocumentCount) {
