@@ -486,14 +486,26 @@ void MakePzInfo(const PzContext &ctx, const QString &targetTable, const QString 
     const QString R = ctx.workTable(QStringLiteral("Qv_RvRemarkTmpTable"));
     const QStringList remarkCols = withRemarks ? remarks.columns() : QStringList();
 
-    const QString dept = QStringLiteral("CASE WHEN a.bDept = 1 OR a.bPerson = 1 THEN L.cDepCode END");
-    const QString person = QStringLiteral("CASE WHEN a.bPerson = 1 THEN L.cPersonCode END");
-    const QString cus = QStringLiteral("CASE WHEN a.bCus = 1 THEN L.cCusCode END");
-    const QString sup = QStringLiteral("CASE WHEN a.bSup = 1 THEN L.cVenCode END");
-    const QString item = QStringLiteral(
+    // An auxiliary column whose flag no account of the year carries is NULL on every line: it
+    // is written as NULL and left out of the grouping, which is most of its cost.
+    QStringList flagSums{QStringLiteral("bDept"), QStringLiteral("bPerson"), QStringLiteral("bCus"), QStringLiteral("bSup"),
+                         QStringLiteral("bItem")};
+    for (int i = 1; i <= 16; ++i) flagSums << QStringLiteral("bcDefine%1").arg(i);
+    for (QString &f : flagSums) f = QStringLiteral("max(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(f);
+    const auto flags = c.query(QStringLiteral("SELECT %1 FROM Code WHERE iYear = ?").arg(flagSums.join(QStringLiteral(", "))),
+                               {ctx.year})
+                           .rows()
+                           .value(0);
+    const auto flagged = [&](int i) { return flags.value(i).toInt() == 1; };
+    const auto ifFlag = [](bool on, const QString &expr) { return on ? expr : QStringLiteral("NULL"); };
+    const QString dept = ifFlag(flagged(0) || flagged(1), QStringLiteral("CASE WHEN a.bDept = 1 OR a.bPerson = 1 THEN L.cDepCode END"));
+    const QString person = ifFlag(flagged(1), QStringLiteral("CASE WHEN a.bPerson = 1 THEN L.cPersonCode END"));
+    const QString cus = ifFlag(flagged(2), QStringLiteral("CASE WHEN a.bCus = 1 THEN L.cCusCode END"));
+    const QString sup = ifFlag(flagged(3), QStringLiteral("CASE WHEN a.bSup = 1 THEN L.cVenCode END"));
+    const QString item = ifFlag(flagged(4), QStringLiteral(
         "CASE WHEN a.bItem = 1 THEN (CASE WHEN L.cItemClass = 'ch' THEN COALESCE(L.cItemCode, L.cInvCode) "
-        "ELSE L.cItemCode END) END");
-    const QString itemClass = QStringLiteral("CASE WHEN a.bItem = 1 THEN L.cItemClass END");
+        "ELSE L.cItemCode END) END"));
+    const QString itemClass = ifFlag(flagged(4), QStringLiteral("CASE WHEN a.bItem = 1 THEN L.cItemClass END"));
     const QString control = QStringLiteral(
         "CASE WHEN upper(a.cOther) = 'JQ' OR upper(a.cOther) LIKE '%QV%' THEN a.cOther ELSE 'Qv,Hx,#' END");
     const QString bg = QStringLiteral("CASE WHEN COALESCE(L.iBG_Ctrl, 0) = 0 THEN NULL ELSE -1 END");
@@ -505,35 +517,40 @@ void MakePzInfo(const PzContext &ctx, const QString &targetTable, const QString 
                                  : QStringLiteral("CASE WHEN L.strCodeType IN (%1) THEN 0 ELSE 1 END").arg(kCodeTypesNoEdit);
     QStringList defines;
     for (int i = 1; i <= 16; ++i)
-        defines << QStringLiteral("CASE WHEN a.bcDefine%1 = 1 THEN CAST(L.cDefine%1 AS VARCHAR(120)) END").arg(i);
+        defines << ifFlag(flagged(4 + i), QStringLiteral("CASE WHEN a.bcDefine%1 = 1 THEN CAST(L.cDefine%1 AS VARCHAR(120)) END").arg(i));
 
+    // The account's own columns (control, value edit) follow from a.cCode and the documents'
+    // count from the group id: they are taken by max(), not grouped.
     QStringList key{QStringLiteral("CASE WHEN L.iDebitPrice IS NULL THEN 1 ELSE 0 END"), QStringLiteral("L.strClue"),
                     QStringLiteral("a.cCode"), QStringLiteral("L.cMoneyType"), QStringLiteral("L.iRate"),
-                    dept, person, cus, sup, item, control, itemClass, bg, QStringLiteral("L.bCodeFlag")};
+                    dept, person, cus, sup, item, itemClass, bg, QStringLiteral("L.bCodeFlag")};
     key << defines;
     if (!merge) key << QStringLiteral("L.cVouType");
-    if (!ctx.allowUpBill) key << valueEdit << codeEdit;
+    if (!ctx.allowUpBill) key << codeEdit;
     for (const QString &col : remarkCols) key << QStringLiteral("R.") + col;
-    if (merge) key << QStringLiteral("D.iDocCount");
+    key.removeAll(QStringLiteral("NULL"));
 
+    QStringList order{QStringLiteral("a.cCode")};
+    for (const QString &k : {dept, sup, cus, person, itemClass, item})
+        if (k != QStringLiteral("NULL")) order << k;
     const QString position = QStringLiteral(
         "row_number() OVER (PARTITION BY L.strClue ORDER BY "
         "CASE WHEN sum(L.iDebitPrice) IS NOT NULL AND sum(L.iDebitPrice) <> 0 THEN 0 ELSE 1 END, "
-        "a.cCode NULLS FIRST, %1 NULLS FIRST, %2 NULLS FIRST, %3 NULLS FIRST, %4 NULLS FIRST, %5 NULLS FIRST, "
-        "%6 NULLS FIRST, min(L.AutoID))")
-                                 .arg(dept, sup, cus, person, itemClass, item);
+        "%1 NULLS FIRST, min(L.AutoID))")
+                                 .arg(order.join(QStringLiteral(" NULLS FIRST, ")));
     QStringList select{
         QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("'Qv'"), QStringLiteral("'8.0'"), QStringLiteral("?"),
         QStringLiteral("'存货核算'"), position, QStringLiteral("min(L.AutoID)"), QStringLiteral("L.strClue"),
         merge ? QStringLiteral("max(L.cVouType)") : QStringLiteral("L.cVouType"), QStringLiteral("max(L.cVouCode)"),
-        QStringLiteral("max(L.cVouDate)"), merge ? QStringLiteral("D.iDocCount") : QStringLiteral("1"),
+        QStringLiteral("max(L.cVouDate)"), merge ? QStringLiteral("max(D.iDocCount)") : QStringLiteral("1"),
         QStringLiteral("?"), QStringLiteral("max(L.cDigest)"), QStringLiteral("a.cCode"),
         QStringLiteral("sum(L.iDebitPrice)"), QStringLiteral("sum(L.iCreditPrice)"),
         QStringLiteral("sum(CASE WHEN L.iDebitPrice IS NOT NULL THEN L.iForMoney END)"),
         QStringLiteral("sum(CASE WHEN L.iCreditPrice IS NOT NULL THEN L.iForMoney END)"), QStringLiteral("L.cMoneyType"),
         QStringLiteral("L.iRate"), dept, person, QStringLiteral("max(L.cPersonName)"), cus, sup, item, itemClass,
         QStringLiteral("sum(L.iDebitQuantity)"), QStringLiteral("sum(L.iCreditQuantity)"), QStringLiteral("1"),
-        QStringLiteral("1"), QStringLiteral("0"), valueEdit, codeEdit, QStringLiteral("?"), control, QStringLiteral("1"),
+        QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("max(%1)").arg(valueEdit), codeEdit, QStringLiteral("?"),
+        QStringLiteral("max(%1)").arg(control), QStringLiteral("1"),
         QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("?"), bg};
     select << defines;
     for (const QString &col : remarkCols) select << QStringLiteral("R.") + col;

@@ -4,6 +4,7 @@
 #include "vouchers/PzGenerate.h"
 
 #include "ledger/clsPZ.h"
+#include "db/StatementCache.h"
 #include "messages/MessageService.h"
 
 #include <QSet>
@@ -115,6 +116,18 @@ QVector<std::pair<QString, QStringList>> varianceSet(bool shipped) {
     return out;
 }
 
+// The refusals of a source check, the missing source decided first.
+void refuseSources(bool missing, bool foreign, const QString &documentName) {
+    if (missing)
+        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
+                                  messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.SourceDeleted"),
+                                                                                       {documentName}));
+    if (foreign)
+        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
+                                  messages::MessageService::instance().GetTextWithArgs(
+                                      QStringLiteral("Y6.Qv.Pz.SourceVouchered"), {documentName}));
+}
+
 } // namespace
 
 void CheckPzSource(db::Connection &conn, const QString &linesTable, const QString &targetTable, const QString &keyColumn,
@@ -128,22 +141,15 @@ void CheckPzSource(db::Connection &conn, const QString &linesTable, const QStrin
     db::Params p{groupId};
     p << conditionParams;
     p << groupId;
-    const auto found = conn.query(QStringLiteral("SELECT max(CASE WHEN sTarTable.%1 IS NULL THEN 1 ELSE 0 END), "
+    const auto found = db::preparedStatement(conn, QStringLiteral("SELECT max(CASE WHEN sTarTable.%1 IS NULL THEN 1 ELSE 0 END), "
                                                  "  max(CASE WHEN sTarTable.%1 IS NOT NULL AND sTarTable.%2 IS NOT NULL "
                                                  "           AND sTarTable.%2 <> ? THEN 1 ELSE 0 END) ")
                                       .arg(keyColumn, markColumn)
-                                      + base.mid(base.indexOf(QStringLiteral(" FROM "))),
-                                  p)
+                                                       + base.mid(base.indexOf(QStringLiteral(" FROM "))))
+                           ->query(p)
                            .rows()
                            .value(0);
-    if (found.value(0).toInt() == 1)
-        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
-                                  messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.SourceDeleted"),
-                                                                                       {documentName}));
-    if (found.value(1).toInt() == 1)
-        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
-                                  messages::MessageService::instance().GetTextWithArgs(
-                                      QStringLiteral("Y6.Qv.Pz.SourceVouchered"), {documentName}));
+    refuseSources(found.value(0).toInt() == 1, found.value(1).toInt() == 1, documentName);
 }
 
 void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
@@ -159,10 +165,12 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     const int Y = ctx.year;
     const QString L = ctx.lines();
     const QString mine = QStringLiteral("Qv_Result.strClue = ?");
-    auto run = [&](const QString &sql, const db::Params &params) { c.execute(sql.arg(L), params); };
+    // The same texts run for every voucher of a save-all: each is prepared once.
+    auto run = [&](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql.arg(L))->execute(params); };
 
-    // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing.
-    const auto kinds = c.query(QStringLiteral(
+    // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing. The
+    // same pass makes the source check of the detail-ledger rows (its last two columns).
+    const auto kinds = db::preparedStatement(c, QStringLiteral(
         "SELECT max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) = 'EN' THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) = 'SUB' AND L.cVouType IN ('05', '06', '5', '6', '3201') THEN 1 ELSE 0 END), "
@@ -170,69 +178,90 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "  max(CASE WHEN upper(L.cSource) = 'YK' THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') AND L.strCodeType IN ('应付', '现付', '折扣', '结算', '运费') "
         "      THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN L.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
-        "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType = '材料更新量差' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary_STSub t WHERE t.iQvSubID = L.iQvSubID) THEN 1 ELSE 0 END), "
         "  max(CASE WHEN EXISTS (SELECT 1 FROM bw_CO_SubsiDiary b WHERE b.Qv_AutoId = L.iQvSubID) THEN 1 ELSE 0 END), "
-        "  ',' || COALESCE(max(CASE WHEN s.cVouType = '01' THEN '01,' END), '') "
-        "      || COALESCE(max(CASE WHEN s.cVouType = '08' THEN '08,' END), '') "
-        "      || COALESCE(max(CASE WHEN s.cVouType = '09' THEN '09,' END), '') "
-        "      || COALESCE(max(CASE WHEN s.cVouType = '10' THEN '10,' END), '') "
-        "      || COALESCE(max(CASE WHEN s.cVouType = '11' THEN '11,' END), '') "
-        "      || COALESCE(max(CASE WHEN s.cVouType = '32' THEN '32,' END), '') "
-        "FROM %1 L LEFT JOIN Qv_Subsidiary s ON s.AutoID = L.iQvSubID AND s.iYear = ? WHERE L.strClue = ?").arg(L), {ctx.year, G}).rows().value(0);
+        "  ',' || COALESCE(max(CASE WHEN s.yearType = '01' THEN '01,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.yearType = '08' THEN '08,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.yearType = '09' THEN '09,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.yearType = '10' THEN '10,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.yearType = '11' THEN '11,' END), '') "
+        "      || COALESCE(max(CASE WHEN s.yearType = '32' THEN '32,' END), ''), "
+        "  max(CASE WHEN %2 AND s.AutoID IS NULL THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN %2 AND s.AutoID IS NOT NULL AND s.cPZID IS NOT NULL AND s.cPZID <> ? THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
+        "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END) "
+        "FROM %1 L LEFT JOIN (SELECT AutoID, cPZID, CASE WHEN iYear = ? THEN cVouType END AS yearType "
+        "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID WHERE L.strClue = ?")
+        .arg(L, QString(kSubSources + QStringLiteral(" AND ") + kNotPayables).replace(QStringLiteral("Qv_Result."), QStringLiteral("L."))))
+        ->query({G, ctx.year, G}).rows().value(0);
     const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,
                hasDispatch = kinds.value(2).toInt() == 1, hasZyStock = kinds.value(3).toInt() == 1,
                hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
     // Kinds of accounts and split rows: an update whose lines or rows the voucher lacks is skipped.
-    const bool hasDif = kinds.value(6).toInt() == 1, hasQuanDif = kinds.value(7).toInt() == 1,
-               hasMaterial = kinds.value(8).toInt() == 1, hasProcess = kinds.value(9).toInt() == 1,
-               hasStSub = kinds.value(10).toInt() == 1, hasBw = kinds.value(11).toInt() == 1;
+    const bool hasQuanDif = kinds.value(6).toInt() == 1, hasStSub = kinds.value(7).toInt() == 1,
+               hasBw = kinds.value(8).toInt() == 1, hasDif = kinds.value(12).toInt() == 1,
+               hasMaterial = kinds.value(13).toInt() == 1, hasProcess = kinds.value(14).toInt() == 1;
 
     const QString marks = QStringLiteral("cPZID = ?, %1 = Qv_Result.cCode, iPZDate = ?, cPZType = ?, cPZDigest = ? ");
     const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
 
     if (hasSub) {
         // 2. the detail-ledger rows of every ledger line exist and carry no other voucher's mark
-        CheckPzSource(c, L, QStringLiteral("Qv_Subsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"),
-                      kSubSources + QStringLiteral(" AND ") + kNotPayables, {}, G, QStringLiteral("cPZID"),
-                      msg(QStringLiteral("Y6.Qv.Pz.Doc.Sub")));
+        refuseSources(kinds.value(10).toInt() == 1, kinds.value(11).toInt() == 1, msg(QStringLiteral("Y6.Qv.Pz.Doc.Sub")));
 
-        // 3. accounts and marks of detail-ledger rows
-        const QString subJoin = QStringLiteral("FROM %1 Qv_Result WHERE s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID AND ")
-                                + mine + QStringLiteral(" AND ");
-        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET ") + marks.arg(QStringLiteral("cInvHead")) + subJoin
-                + QStringLiteral("Qv_Result.strCodeType = '存货' AND Qv_Result.strCodeTypeDis <> '直接材料对方' AND ") + kSubSources,
-            {G, D, S, T, Y, G});
-        if (hasDif)
-            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET ") + marks.arg(QStringLiteral("cDifHead")) + subJoin
-                    + QStringLiteral("Qv_Result.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
-                                     "'材料更新价差', '材料更新差异') AND ")
-                    + kSubSources,
-                {G, D, S, T, Y, G});
+        // 3 and 5. accounts and marks of detail-ledger rows, one statement: the voucher's lines
+        // grouped by their row, each account written only where a line of its kinds reaches the
+        // row (3a, 3b, 3d-3f), the voucher's mark where the row had none (5). Kinds of accounts
+        // the voucher has no line of are left out.
+        const QString inv = QStringLiteral("Qv_Result.strCodeType = '存货' AND Qv_Result.strCodeTypeDis <> '直接材料对方'");
+        const QString dif = QStringLiteral("Qv_Result.strCodeType IN ('材料价差', '分期收款发出商品材料价差', "
+                                           "'委托代销发出商品材料价差', '材料更新价差', '材料更新差异')");
+        const QString opp = QStringLiteral("Qv_Result.strCodeType IN ('对方', '发出商品', '应付暂估', '委外材料费', "
+                                           "'分期收款发出商品直接材料', '委托代销发出商品直接材料')");
+        const QString subJsd = QStringLiteral("upper(Qv_Result.cSource) IN ('SUB', 'JSD')");
+        const QString mat = QStringLiteral("Qv_Result.strCodeType = '委外材料费' AND ") + subJsd;
+        const QString proc = QStringLiteral("Qv_Result.strCodeType IN ('委外加工费', '应付暂估') AND ") + subJsd;
+        struct Account {
+            const char *name, *column;
+            QString lines;
+            bool present;
+        };
+        const QVector<Account> accounts = {{"Inv", "cInvHead", inv, true},
+                                           {"Dif", "cDifHead", dif, hasDif},
+                                           {"Opp", "cOppHead", opp, true},
+                                           {"Mat", "cMaterialHead", mat, hasMaterial},
+                                           {"Proc", "cProcessHead", proc, hasProcess}};
+        QStringList picks, sets;
+        for (const Account &a : accounts) {
+            if (!a.present) continue;
+            picks << QStringLiteral("max(CASE WHEN %1 THEN 1 ELSE 0 END) AS has%2, "
+                                    "max(CASE WHEN %1 THEN Qv_Result.cCode END) AS code%2")
+                         .arg(a.lines, QLatin1String(a.name));
+            sets << QStringLiteral("%1 = CASE WHEN g.has%2 = 1 THEN g.code%2 ELSE s.%1 END")
+                        .arg(QLatin1String(a.column), QLatin1String(a.name));
+        }
+        const QString marked = hasDif ? QStringLiteral("(g.hasInv = 1 OR g.hasDif = 1)") : QStringLiteral("g.hasInv = 1");
+        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET "
+                           "cPZID = CASE WHEN %2 THEN ? ELSE COALESCE(s.cPZID, ?) END, %4, "
+                           "iPZDate = CASE WHEN %2 THEN ? ELSE s.iPZDate END, "
+                           "cPZType = CASE WHEN %2 THEN ? ELSE s.cPZType END, "
+                           "cPZDigest = CASE WHEN %2 THEN ? ELSE s.cPZDigest END "
+                           "FROM (SELECT Qv_Result.iQvSubID AS id, %3 FROM %1 Qv_Result WHERE ")
+                    .arg(QStringLiteral("%1"), marked, picks.join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")))
+                + mine + QStringLiteral(" AND ") + kSubSources + QStringLiteral(" AND ") + kNotPayables
+                + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE s.iYear = ? AND s.AutoID = g.id"),
+            {G, G, D, S, T, G, Y});
         if (hasQuanDif && hasBw)
             run(QStringLiteral("UPDATE bw_CO_SubsiDiary AS b SET fInvQuanDifCode = Qv_Result.cCode FROM %1 Qv_Result "
                                "WHERE b.Qv_AutoId = Qv_Result.iQvSubID AND ")
                     + mine + QStringLiteral(" AND Qv_Result.strCodeType = '材料更新量差' AND ") + kSubSources,
                 {G});
-        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cOppHead = Qv_Result.cCode ") + subJoin
-                + QStringLiteral("Qv_Result.strCodeType IN ('对方', '发出商品', '应付暂估', '委外材料费', "
-                                 "'分期收款发出商品直接材料', '委托代销发出商品直接材料') AND ")
-                + kSubSources,
-            {Y, G});
-        if (hasMaterial)
-            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cMaterialHead = Qv_Result.cCode ") + subJoin
-                    + QStringLiteral("Qv_Result.strCodeType = '委外材料费' AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
-                {Y, G});
-        if (hasProcess)
-            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cProcessHead = Qv_Result.cCode ") + subJoin
-                    + QStringLiteral("Qv_Result.strCodeType IN ('委外加工费', '应付暂估') AND upper(Qv_Result.cSource) IN ('SUB', 'JSD')"),
-                {Y, G});
 
-        // 4. rows made by settlements under the estimate method of settling the difference
+        // 4. rows made by settlements under the estimate method of settling the difference; after
+        // the marks above, as its values win over theirs on a row that both reach
         if (ctx.estimate == QStringLiteral("单到补差"))
             run(QStringLiteral("UPDATE Qv_Subsidiary AS t SET cPZID = ?, cInvHead = x.cCode, iPZDate = ?, cPZType = ?, "
                                "cPZDigest = ? FROM (SELECT ps.ID AS psId, max(Qv_Result.cCode) AS cCode FROM %1 Qv_Result "
@@ -243,11 +272,6 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                     + QStringLiteral(" AND Qv_Result.strCodeType = '存货' AND upper(Qv_Result.cSource) = 'JSD' "
                                      "GROUP BY ps.ID) x WHERE t.psvsid = x.psId"),
                 {G, D, S, T, Y, G});
-
-        // 5. the remaining marks
-        run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ? ") + subJoin + kSubSources + QStringLiteral(" AND ")
-                + kNotPayables + QStringLiteral(" AND s.cPZID IS NULL"),
-            {G, Y, G});
 
         // 6-8. standard-cost and variance accounts of detail-ledger rows
         const QString subLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND ") + kSubSources
@@ -412,7 +436,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
             {"RdRecord10", "10"}, {"RdRecord11", "11"}, {"RdRecord32", "32"}};
         // Only the heads of the kinds of ledger rows the voucher's lines name; rows the settlement
         // step marks by settlement may be of any kind.
-        const QString lineKinds = kinds.value(12).toString();
+        const QString lineKinds = kinds.value(9).toString();
         const bool settlementRows = ctx.estimate == QStringLiteral("单到补差");
         QSet<QString> marked;
         for (const auto &h : heads)
@@ -420,13 +444,13 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                 marked.insert(QString::fromLatin1(h.second));
         for (const auto &h : heads)
             if (marked.contains(QString::fromLatin1(h.second)))
-                c.execute(QStringLiteral("UPDATE %1 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
-                                         "WHERE s.iYear = ? AND s.cPZID = ? AND s.cVouType = ? AND h.ID = s.iPZID")
-                              .arg(QLatin1String(h.first)),
-                          {Y, G, QString::fromLatin1(h.second)});
+                db::preparedStatement(c, QStringLiteral("UPDATE %1 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
+                                                        "WHERE s.iYear = ? AND s.cPZID = ? AND s.cVouType = ? AND h.ID = s.iPZID")
+                                             .arg(QLatin1String(h.first)))
+                    ->execute({Y, G, QString::fromLatin1(h.second)});
     }
     // 24. the voucher's lines leave the table
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE strClue = ?").arg(L), {G});
+    run(QStringLiteral("DELETE FROM %1 WHERE strClue = ?"), {G});
 }
 
 } // namespace ledgerwick

@@ -7,6 +7,7 @@
 #include "common/Session.h"
 #include "controls/PzVoucherWindow.h"
 #include "db/Catalog.h"
+#include "db/Numeric.h"
 #include "ledger/LedgerPub.h"
 #include "ledger/clsPZ.h"
 #include "messages/MessageService.h"
@@ -283,6 +284,31 @@ TEST_F(PzGenerateTest, RemarkColumnsTakeTheMappedValueElseTheDefault) {
     EXPECT_EQ(testdb::count(c(), g.interfaceTable), 0);
 }
 
+// An account's auxiliary flags split its entries by the lines' values; an account without them
+// folds those values away, and its control and edit marks are its own.
+TEST_F(PzGenerateTest, AuxiliaryColumnsSplitOnlyTheEntriesOfAccountsThatCarryThem) {
+    c().execute("UPDATE Code SET bDept = 1, bcDefine3 = 1 WHERE cCode = '1403'");
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    a.receipt(1, "R3", 30);
+    c().execute("UPDATE " + a.ctx.linesTable + " SET cDefine3 = 'x', cDepCode = CASE WHEN cVouCode = 'R2' THEN 'D2' ELSE 'D1' END");
+    const PzGenerateResult g = a.generate(true);
+    ASSERT_TRUE(g.result);
+    const auto rows = c().query("SELECT cCode, cDept_ID, cDefine3, md, mc, ccodecontrol, bvalueedit FROM " + g.interfaceTable +
+                                " ORDER BY cCode, cDept_ID")
+                          .rows();
+    QStringList got;
+    for (const auto &r : rows) {
+        QStringList v;
+        for (int i = 0; i < r.size(); ++i)
+            v << (r.value(i).isNull() ? QStringLiteral("-")
+                  : i == 3 || i == 4  ? QString::number(db::amountOf(r.value(i), 2))
+                                      : r.value(i).toString());
+        got << v.join('|');
+    }
+    EXPECT_EQ(got, (QStringList{"1403|D1|x|40|-|Qv|0", "1403|D2|x|20|-|Qv|0", "2202|-|-|-|60|Qv,Hx,#|1"}));
+}
+
 TEST_F(PzGenerateTest, AllToOneMakesOneVoucherWithTheDocumentCount) {
     a.receipt(1, "R1", 10);
     a.receipt(1, "R2", 20);
@@ -534,8 +560,68 @@ TEST_F(PzGenerateTest, AFailureAtAnyStatementLeavesTheDatabaseAsItWas) {
     };
     const failpoint::Result r = failpoint::atEveryStatement(c(), save);
     EXPECT_TRUE(r.wrote);
-    EXPECT_GT(r.statements, 10);  // the save and its write-back ran
+    EXPECT_GT(r.statements, 7);  // the save (five statements with the reading) and its write-back ran
     EXPECT_EQ(r.faults, QStringList());
+}
+
+// Each ledger row takes the accounts of the kinds of lines that reach it and keeps the others;
+// the voucher's mark, date, type and digest come with inventory and variance lines only.
+TEST_F(PzGenerateTest, TheWriteBackWritesEachLedgerRowTheAccountsOfItsLinesKinds) {
+    const QString G = "2026Qv0000000000077";
+    auto row = [&](const QVariant &mark) {
+        return static_cast<int>(c().insertReturningId(
+            "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cVouCode, cPZID, cInvHead, cDifHead, cOppHead, "
+            "cMaterialHead, cProcessHead) VALUES (?, 3, '01', 'R1', ?, 'old', 'old', 'old', 'old', 'old') RETURNING AutoID",
+            {kYear, mark}));
+    };
+    auto line = [&](int sub, const QString &kind, const QVariant &dis, const QString &code, const QString &source,
+                    const QString &clue) {
+        testdb::insert(c(), a.ctx.linesTable, {{"cVouType", "01"}, {"cVouCode", "R1"}, {"strCodeType", kind}, {"strCodeTypeDis", dis},
+                                               {"cCode", code}, {"iQvSubID", sub}, {"cSource", source}, {"strClue", clue}});
+    };
+    struct Case {
+        const char *what;
+        QVariant mark;  // the row's mark before
+        QVector<std::tuple<QString, QVariant, QString, QString>> lines;  // kind, display kind, account, source
+        QStringList expected;  // cPZID, cInvHead, cDifHead, cOppHead, cMaterialHead, cProcessHead, cPZType, cPZDigest
+    };
+    const QVector<Case> cases = {
+        {"inventory and counterpart", {}, {{"存货", "存货", "1403", "Sub"}, {"对方", "对方", "2202", "Sub"}},
+         {G, "1403", "old", "2202", "old", "old", "记", "receipt"}},
+        {"variance", {}, {{"材料价差", "材料价差", "1404", "Sub"}}, {G, "old", "1404", "old", "old", "old", "记", "receipt"}},
+        {"outsourced material", {}, {{"委外材料费", "委外材料费", "1408", "JSD"}}, {G, "old", "old", "1408", "1408", "old", "", ""}},
+        {"outsourced material, direct shipment", {}, {{"委外材料费", "委外材料费", "1408", "ZY"}},
+         {G, "old", "old", "1408", "old", "old", "", ""}},
+        {"estimated payables", {}, {{"应付暂估", "应付暂估", "2203", "Sub"}}, {G, "old", "old", "2203", "old", "2203", "", ""}},
+        {"inventory without display kind", {}, {{"存货", QVariant(), "1403", "Sub"}}, {G, "old", "old", "old", "old", "old", "", ""}},
+        {"already marked by this voucher", G, {{"对方", "对方", "2202", "Sub"}}, {G, "old", "old", "2202", "old", "old", "", ""}},
+        {"a kind of no account column", {}, {{"人工费用", "人工费用", "5001", "Sub"}}, {G, "old", "old", "old", "old", "old", "", ""}},
+        {"another voucher's line", {}, {{"存货", "存货", "1403", "Sub"}}, {"", "old", "old", "old", "old", "old", "", ""}},
+    };
+    QVector<int> rows;
+    for (const Case &cs : cases) {
+        rows << row(cs.mark);
+        const QString clue = QString::fromLatin1(cs.what) == "another voucher's line" ? QStringLiteral("2026Qv0000000000078") : G;
+        for (const auto &[kind, dis, code, source] : cs.lines) line(rows.last(), kind, dis, code, source, clue);
+    }
+    ledger::CurrentVouch cur;
+    cur.fields = db::Recordset({"coutno_id", "iNo_id", "doutbilldate", "csign", "cDigest", "iPeriod"},
+                               {{G, 5, "2026-03-15", "记", "receipt", 3}});
+    cur.ActiveConnection = testsession::handle(c());
+    WriteBackPz(a.ctx, cur);
+    for (int i = 0; i < cases.size(); ++i) {
+        const auto got = c().query("SELECT cPZID, cInvHead, cDifHead, cOppHead, cMaterialHead, cProcessHead, cPZType, cPZDigest, "
+                                   "  CASE WHEN iPZDate IS NULL THEN 0 ELSE 1 END FROM Qv_Subsidiary WHERE AutoID = ?",
+                                   {rows[i]})
+                             .rows()
+                             .value(0);
+        QStringList values;
+        for (int k = 0; k < 8; ++k) values << got.value(k).toString();
+        EXPECT_EQ(values, cases[i].expected) << cases[i].what;
+        EXPECT_EQ(got.value(8).toInt() == 1, !cases[i].expected[6].isEmpty()) << cases[i].what;  // the date with the mark
+    }
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "strClue = '" + G + "'"), 0);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 1);  // the other voucher's line stays
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "db/SqlHelpers.h"
 #include "db/SqlScript.h"
+#include "db/StatementCache.h"
 
 #include <QAtomicInt>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -42,6 +45,15 @@ bool fitsDouble(const QString &numeric) {
         ++digits;
     }
     return digits <= 15;
+}
+
+// Kept statements by connection name (names are never reused), so the connection's class and
+// its users stay as they are; a connection drops its own before it closes.
+constexpr int kMaxKeptStatements = 64;
+QMutex g_keptMutex;
+QHash<QString, QHash<QString, std::shared_ptr<Statement>>> &keptStatements() {
+    static QHash<QString, QHash<QString, std::shared_ptr<Statement>>> kept;
+    return kept;
 }
 
 // Only for a QPSQL connection: its driver handle is the PGconn.
@@ -163,6 +175,12 @@ Connection::Connection(const QString &connectionString, const QString &password)
 }
 
 Connection::~Connection() {
+    QHash<QString, std::shared_ptr<Statement>> kept;
+    {
+        QMutexLocker lock(&g_keptMutex);
+        kept = keptStatements().take(name_);
+    }
+    kept.clear();
     {
         QSqlDatabase db = qdb();
         if (db.isOpen()) {
@@ -305,6 +323,16 @@ int Statement::execute(const Params &params) {
     const int n = d->q.isSelect() ? -1 : d->q.numRowsAffected();
     d->q.finish();
     return n;
+}
+
+std::shared_ptr<Statement> preparedStatement(Connection &conn, const QString &sql) {
+    QMutexLocker lock(&g_keptMutex);
+    auto &kept = keptStatements()[conn.qtConnectionName()];
+    if (auto it = kept.constFind(sql); it != kept.constEnd()) return it.value();
+    if (kept.size() >= kMaxKeptStatements) kept.clear();
+    auto st = std::make_shared<Statement>(conn, sql);
+    kept.insert(sql, st);
+    return st;
 }
 
 Recordset Statement::query(const Params &params) {

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseHelper.h"
 #include "db/Numeric.h"
+#include "db/StatementCache.h"
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
 
@@ -81,19 +82,23 @@ int clsPZ::pendingCount() const {
 void clsPZ::saveOne(Voucher &v) {
     db::Connection &c = connection();
     db::ConnectionPtr conn = pub_->helper()->connectionPtr();
+    // Every voucher of a save-all runs the same texts: each is prepared once.
+    auto st = [&c](const QString &sql) { return db::preparedStatement(c, sql); };
     db::Transaction tx(c);
     // The lock row first: every other save waits here until this one ends, so the write-back's
     // source checks see every voucher committed before them.
-    if (c.execute(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP WHERE lock_name = ?"),
-                  {saveLockName()}) != 1)
+    if (st(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP WHERE lock_name = ?"))->execute({saveLockName()})
+        != 1)
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("lock row %1 is missing").arg(saveLockName()));
-    // the voucher's entries and the next number in one read, behind the lock row
+    // the voucher's entries and the next number in one read, behind the lock row; the number
+    // is the top of the period's index, not a max() that the planner may count row by row
     const QVariantList sums =
-        c.query(QStringLiteral("SELECT COUNT(*), COALESCE(sum(md), 0), COALESCE(sum(mc), 0), "
-                               "  (SELECT COALESCE(max(iNo_Id), 0) + 1 FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ?) "
-                               "FROM %1 WHERE coutno_id = ?")
-                    .arg(table_),
-                {v.year, v.period, v.sign, v.outNoId})
+        st(QStringLiteral("SELECT COUNT(*), COALESCE(sum(md), 0), COALESCE(sum(mc), 0), "
+                          "  COALESCE((SELECT iNo_Id FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ? "
+                          "            AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1 "
+                          "FROM %1 WHERE coutno_id = ?")
+               .arg(table_))
+            ->query({v.year, v.period, v.sign, v.outNoId})
             .rows()
             .value(0);
     if (sums.value(0).toInt() == 0)
@@ -102,7 +107,7 @@ void clsPZ::saveOne(Voucher &v) {
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
                                   msg("Y6.Qv.Pz.Unbalanced"));
     const qint64 no = sums.value(3).toLongLong();
-    c.execute(QStringLiteral(
+    st(QStringLiteral(
                   "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
                   "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "
                   "  cItem_ID, cItem_Class, cOutAccSet, cOutSysName, cOutNo_Id, cOutBillSign, cOutId, iFlag, iBook) "
@@ -110,8 +115,8 @@ void clsPZ::saveOne(Voucher &v) {
                   "  COALESCE(md, 0), COALESCE(mc, 0), md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, "
                   "  cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, coutsysname, coutno_id, coutbillsign, coutid, 0, 0 "
                   "FROM %1 WHERE coutno_id = ?")
-                  .arg(table_),
-              {no, v.outNoId});
+                  .arg(table_))
+        ->execute({no, v.outNoId});
 
     CurrentVouch cur;
     cur.fields = db::Recordset({QStringLiteral("coutno_id"), QStringLiteral("iNo_id"), QStringLiteral("doutbilldate"),
@@ -123,7 +128,7 @@ void clsPZ::saveOne(Voucher &v) {
     if (!ok)
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
                                   msg("Y6.Qv.Pz.SaveRefused"));
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE coutno_id = ?").arg(table_), {v.outNoId});
+    st(QStringLiteral("DELETE FROM %1 WHERE coutno_id = ?").arg(table_))->execute({v.outNoId});
     tx.commit();
     v.saved = true;
     v.number = no;
