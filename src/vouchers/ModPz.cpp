@@ -462,6 +462,9 @@ void Condition::check(Source source) const {
 // ---------------------------------------------------------------- bill list
 
 // The locale id the enumeration rows are keyed by, as the SQL function UDF_GetLocaleID gives it.
+QString BillListColumnsDdl() { return QString::fromLatin1(kBillListColumns); }
+QString SelectBillsColumnsDdl() { return QString::fromLatin1(kSelectBillsColumns); }
+
 QString LocaleId() { return QString::number(db::localeIdOf(messages::MessageService::instance().language())); }
 
 bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const Condition &exportRefund,

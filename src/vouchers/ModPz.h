@@ -95,6 +95,10 @@ QStringList PzLineSteps();
 // The Vx_Enum locale of the session's language.
 QString LocaleId();
 
+// Column definitions of the bill list and the selection tables, after their identity key AutoID.
+QString BillListColumnsDdl();
+QString SelectBillsColumnsDdl();
+
 // ---- completing the voucher lines: direct-shipment tax and payables lines, accounts, account
 // names, currency, digests and item class. Each runs on the session's lines table
 // (strMakePzTable) inside the caller's transaction and raises on a database error.
