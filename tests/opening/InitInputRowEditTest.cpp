@@ -3,6 +3,7 @@
 // multi-select inventory list filling the grid.
 #include "Failpoint.h"
 #include "OpeningWindowFixture.h"
+#include "TestToolbar.h"
 
 #include "controls/SmallControls.h"
 #include "opening/QcGrid.h"
@@ -352,6 +353,38 @@ TEST_F(InitInputRowEdit, SaveRunsTheCheckAndKeepsTheGridUnsavedWhenItFails) {
 }
 
 // ---- the multi-select fill -------------------------------------------------------------------
+
+// The toolbar's Select fills the rows at once; the clerk then types into a filled row by
+// keyboard and leaves it, which stores it.
+TEST_F(InitInputRowEdit, RowsTheSelectCommandFilledAreTypedIntoAndStoredOnLeaving) {
+    c().execute("DELETE FROM Qv_Subsidiary WHERE cWhCode = '02'");
+    frmInitInput *w = open("02");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    auto storedHere = [&] { return testdb::count(c(), "Qv_Subsidiary", "cWhCode = '02' AND cInvCode = '0101002' AND iMonth = 0"); };
+    ScriptedResponder answers;
+    ScriptedChooser chooser;
+    rightsAllBut(QString());
+    chooser.pickMany({"0101002", "0102003"});
+    ASSERT_TRUE(testui::clickToolbar(w, "Select"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(column(g, 1), QStringList({"0101002", "0102003", msg("Y6.Qv.Kovin.00500")}));
+
+    typeCell(g, 1, qc::ColQuantity, "4");
+    typeCell(g, 1, qc::ColUnitCost, "2.5");
+    EXPECT_EQ(g->TextMatrix(1, qc::ColAmount), "10.00");
+    EXPECT_EQ(g->TextMatrix(3, qc::ColAmount), "10.00");  // the totals row follows
+    EXPECT_EQ(storedHere(), 0);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    ASSERT_EQ(g->Row(), 2);
+    EXPECT_EQ(storedHere(), 1);
+    EXPECT_DOUBLE_EQ(c().scalar("SELECT iAInPrice FROM Qv_Subsidiary WHERE cWhCode = '02' AND cInvCode = '0101002' AND iMonth = 0").toDouble(), 10);
+    EXPECT_EQ(c().scalar("SELECT cInvHead FROM Qv_Subsidiary WHERE cWhCode = '02' AND cInvCode = '0101002' AND iMonth = 0").toString(),
+              g->TextMatrix(1, 50));
+}
 
 TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
     // a code another one begins with, and one without a valuation method
