@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <new>
 
 namespace ledgerwick {
@@ -385,8 +386,19 @@ void FrmP::ConfirmCommand() {
 bool FrmP::ConfirmSelection() {
     const bool link = chkBill_->Value() != 0;
     try {
-        // selection, checks and lines as one unit; a refusal or an error has been shown
-        if (!modpz::ConfirmSelection(link, Caption())) return false;
+        // selection, checks and lines as one unit; a refusal or an error has been shown. The
+        // build may take a while on a large selection: its steps go to the status bar.
+        setCursor(Qt::WaitCursor);
+        const std::unique_ptr<FrmP, void (*)(FrmP *)> busy(this, [](FrmP *f) { f->unsetCursor(); });
+        const bool built = modpz::ConfirmSelection(link, Caption(), [this](int done, int total) {
+            status_->setPanelText(0, ms().GetTextWithArgs(QStringLiteral("Y6.Qv.FrmP.Building"),
+                                                          {QString::number(done), QString::number(total)}));
+            status_->repaint();
+        });
+        if (!built) {
+            status_->setPanelText(0, QString());
+            return false;
+        }
         if (frmMakePz::HasInstance()) {
             frmMakePz *wb = frmMakePz::Instance();
             wb->blnLinkBill = link;

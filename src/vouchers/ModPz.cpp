@@ -852,18 +852,25 @@ bool CheckPurSettle(bool linkBills, const QString &caption) {
     return answerRefusal(r, caption);
 }
 
-bool ConfirmSelection(bool linkBills, const QString &caption) {
+bool ConfirmSelection(bool linkBills, const QString &caption, const BuildProgress &progress) {
+    // the selection and the checks, then each step of the lines
+    const int total = int(PzLineSteps().size()) + 2;
+    const auto tell = [&](int done) {
+        if (progress) progress(done, total);
+    };
     CheckResult r;
     bool checking = false;
     try {
         db::Connection &c = conn();
         db::Transaction tx(c);
         MakeSelectBills(linkBills);
+        tell(1);
         checking = true;
         r = RunSettlementChecks(linkBills);
         checking = false;
         if (r.passed) {
-            MakePzLines(linkBills);
+            tell(2);
+            MakePzLines(linkBills, [&](int done, int) { tell(2 + done); });
             tx.commit();
         }
     } catch (const std::exception &e) {
@@ -889,25 +896,35 @@ QStringList PzLineSteps() {
             "SetItemClassCh"};
 }
 
-void MakePzLines(bool linkBills) {
-    MakePzLineBuilders(linkBills);
+void MakePzLines(bool linkBills, const BuildProgress &progress) {
+    const int total = int(PzLineSteps().size());
+    MakePzLineBuilders(linkBills, progress);
     FillPzAccounts();
+    if (progress) progress(total - 1, total);
     SetItemClassCh();
+    if (progress) progress(total, total);
 }
 
-void MakePzLineBuilders(bool linkBills) {
+void MakePzLineBuilders(bool linkBills, const BuildProgress &progress) {
     pzlines::Create(conn());
-    MakeInventoryLines(linkBills);
-    MakeCounterLines();
-    MakeProvisionLines();
-    MakeGoodsShippedLines();
-    MakeCostElementLines();
-    MakeDirectSaleInvLines();
-    MakeDirectSaleOppLines();
-    MakeDirectPurInvLines();
-    MakeDirectPurTaxLines();
-    MakeEnStdDifLines();
-    MakeDrawbackLines();
+    // in the order of PzLineSteps()
+    const std::function<void()> builders[] = {[&] { MakeInventoryLines(linkBills); },
+                                              MakeCounterLines,
+                                              MakeProvisionLines,
+                                              MakeGoodsShippedLines,
+                                              MakeCostElementLines,
+                                              MakeDirectSaleInvLines,
+                                              MakeDirectSaleOppLines,
+                                              MakeDirectPurInvLines,
+                                              MakeDirectPurTaxLines,
+                                              MakeEnStdDifLines,
+                                              MakeDrawbackLines};
+    const int total = int(PzLineSteps().size());
+    int done = 0;
+    for (const auto &build : builders) {
+        build();
+        if (progress) progress(++done, total);
+    }
 }
 
 } // namespace ledgerwick::modpz

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ledgerwick::modpz {
 
 // Which filter a condition belongs to; each may name only its own tables.
@@ -47,7 +49,9 @@ bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const 
 // they pass, the voucher-lines table, all in one transaction. A refusal or an error rolls it
 // back (the tables of the previous confirm stay), shows its message titled with caption,
 // releases the workbench's lock "Qv3020" and answers false.
-bool ConfirmSelection(bool linkBills, const QString &caption);
+// Told after each step of the confirm (done of total steps), so that a window can show progress.
+using BuildProgress = std::function<void(int done, int total)>;
+bool ConfirmSelection(bool linkBills, const QString &caption, const BuildProgress &progress = {});
 
 // What the settlement checks found: a refusal (the first check that failed) and the warnings
 // shown on the way.
@@ -67,9 +71,10 @@ struct CheckResult {
 // CheckVmiSettleDiff chosen by the option cEstimate; it shows nothing.
 void MakeSelectBills(bool linkBills);
 CheckResult RunSettlementChecks(bool linkBills);
-void MakePzLines(bool linkBills);
+// progress is told after each step of PzLineSteps().
+void MakePzLines(bool linkBills, const BuildProgress &progress = {});
 // The first part of MakePzLines: the lines table afresh and every line builder, no fill.
-void MakePzLineBuilders(bool linkBills);
+void MakePzLineBuilders(bool linkBills, const BuildProgress &progress = {});
 
 // CheckPurSettle as the window calls it on its own: the checks inside a savepoint, then the
 // warnings and the refusal shown, and "Qv3020" released on a refusal.

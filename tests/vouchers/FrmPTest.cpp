@@ -39,6 +39,23 @@ constexpr int kYear = 2025;
 QString T(const char *s) { return QString::fromUtf8(s); }
 const QString kInjection = QStringLiteral("x' OR '1'='1");
 
+// Calls seen() each time the watched widget is painted: what a person saw, not only the end.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *w, std::function<void()> seen) : w_(w), seen_(std::move(seen)) { w_->installEventFilter(this); }
+    ~PaintWatch() override {
+        if (w_) w_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) seen_();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> w_;
+    std::function<void()> seen_;
+};
+
 class FrmPFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -511,6 +528,8 @@ TEST_F(FrmPFixture, OkBuildsTheSelectionRemembersTheBoxAndKeepsTheDialogOnFailur
         QPointer<FrmP> alive(f);
         click(f, rowOf(f, "R2"), frmp::ColVouCode);
         f->linkBox()->setValue(1);
+        QStringList painted;
+        PaintWatch watch(f->statusBar(), [&] { painted << f->statusBar()->PanelText(0); });
         ScriptedResponder boxes;
         f->toolbar()->clickButton("Ok");
         QApplication::processEvents();
@@ -521,6 +540,13 @@ TEST_F(FrmPFixture, OkBuildsTheSelectionRemembersTheBoxAndKeepsTheDialogOnFailur
         EXPECT_EQ(testdb::count(c(), session().strSelectBillsTable), 1);
         EXPECT_TRUE(db::tableExists(c(), session().strMakePzTable));
         EXPECT_EQ(settings->GetSetting("Settings", "MakePzLinkBill", "0"), "1");
+        // the status bar showed the build step by step while it ran
+        const QString total = QString::number(modpz::PzLineSteps().size() + 2);
+        const auto step = [&](int n) {
+            return messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.FrmP.Building"), {QString::number(n), total});
+        };
+        EXPECT_TRUE(painted.contains(step(1)));
+        EXPECT_TRUE(painted.contains(step(total.toInt())));
     }
 }
 

@@ -422,6 +422,32 @@ TEST_F(ModPz, ConfirmLeavesAnEmptyNinetyOneColumnLinesTableEachTime) {
     EXPECT_EQ(PzLineSteps().last(), QStringLiteral("SetItemClassCh"));
 }
 
+TEST_F(ModPz, ConfirmTellsEveryStepInOrderAndNothingAfterAFailure) {
+    ASSERT_TRUE(list());
+    QList<std::pair<int, int>> told;
+    QList<qint64> statementsAt;  // statements run when each step was told
+    const qint64 start = c().statementCount();
+    const auto record = [&](int done, int total) {
+        told.append({done, total});
+        statementsAt.append(c().statementCount() - start);
+    };
+    ASSERT_TRUE(ConfirmSelection(true, kCaption, record));
+    const int total = int(PzLineSteps().size()) + 2;
+    ASSERT_EQ(told.size(), total);
+    for (int i = 0; i < total; ++i) EXPECT_EQ(told.at(i), std::make_pair(i + 1, total)) << i;
+
+    // a statement after the fifth step fails: five steps told, none after them
+    ASSERT_TRUE(list());
+    told.clear();
+    c().armFailpoint(statementsAt.at(4) + 1);
+    ScriptedResponder boxes;
+    EXPECT_FALSE(ConfirmSelection(true, kCaption, record));
+    EXPECT_TRUE(c().failpointFired());
+    c().armFailpoint(0);
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(told.size(), 5);
+}
+
 // ---------------------------------------------------------------- settlement checks
 
 class Settlement : public ModPz {
