@@ -520,3 +520,42 @@ INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInv
 -- ---------------------------------------------------------------------------
 
 INSERT INTO bw_CO_CoVersion (CoVersion, CoMonth, DefaultVer) VALUES ('DEMO-STD', 1, 1);
+
+-- ---------------------------------------------------------------------------
+-- Vouchers from every demo document: the standard-cost splits of the receipts (the inventory
+-- line is the split's material amount), accounts for the cost elements, variance items and
+-- direct shipments with their counters, and the direct-shipment invoice BL-ZC25 priced in full.
+-- ---------------------------------------------------------------------------
+INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) VALUES ({{YEAR}}, '500103', '标准成本转出', 1);
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice)
+  SELECT s.AutoID, s.iInCost, s.iAInPrice FROM Qv_Subsidiary s
+  WHERE s.iYear = {{YEAR}} AND s.cVouType = '01' AND s.cPZID IS NULL
+    AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_STSub t WHERE t.iQvSubID = s.AutoID);
+UPDATE Qv_HeadSet SET cLaborStdCostCode = cInvHead, cManuFixStdCostCode = cInvHead, cManuVarStdCostCode = cInvHead, cOmCostCode = cInvHead,
+    cLaborStdCostCode1 = cOutHead, cManuFixStdCostCode1 = cOutHead, cManuVarStdCostCode1 = cOutHead, cOmCostCode1 = cOutHead,
+    cLaborStdCostCode2 = cEnDispHead, cManuFixStdCostCode2 = cEnDispHead, cManuVarStdCostCode2 = cEnDispHead, cOmCostCode2 = cEnDispHead,
+    czyHead = COALESCE(czyHead, '1402'), cOiqtCode = '140401', cOiqtCode2 = '140401', imaterialfeeDifCode = '140401',
+    cOutInvDifCode = '140401', cEnInvDifCode = '140401',
+    fLaborCostEffRateDifCode = '140401', fLaborCostRateDifCode = '140401', fManuFixCostEffRateDifCode = '140401',
+    fManuFixCostRateDifCode = '140401', fManuVarCostEffRateDifCode = '140401', fManuVarCostRateDifCode = '140401', fOmCostEDifCode = '140401',
+    cOutLaborCostEffRateDifCode = '140401', cOutLaborCostRateDifCode = '140401', cOutManuFixCostEffRateDifCode = '140401',
+    cOutManuFixCostRateDifCode = '140401', cOutManuVarCostEffRateDifCode = '140401', cOutManuVarCostRateDifCode = '140401',
+    cOutOmCostEDifCode = '140401', cEnLaborCostEffRateDifCode = '140401', cEnLaborCostRateDifCode = '140401',
+    cEnManuFixCostEffRateDifCode = '140401', cEnManuFixCostRateDifCode = '140401', cEnManuVarCostEffRateDifCode = '140401',
+    cEnManuVarCostRateDifCode = '140401', cEnOmCostEDifCode = '140401'
+  WHERE iYear = {{YEAR}};
+UPDATE Qv_OppHead SET cOLaborStdCostCode = '500103', cOManuFixStdCostCode = '500103', cOManuVarStdCostCode = '500103', cOOmCostCode = '500103',
+    cOiqtCode = '6401', cOPriceCode = '6401', fLaborCostEffRateDifCode = '6401', fLaborCostRateDifCode = '6401',
+    fManuFixCostEffRateDifCode = '6401', fManuFixCostRateDifCode = '6401', fManuVarCostEffRateDifCode = '6401',
+    fManuVarCostRateDifCode = '6401', fOmCostEDifCode = '6401'
+  WHERE iYear = {{YEAR}} AND cOTaxRefundCode = '6401';
+INSERT INTO bw_CO_InvCCode (cInvCCode, cType, iYear, cInvPrcDifCode, cInvVerDifCode, cOMCostDifCode) VALUES ('02', '1', {{YEAR}}, '140401', '140401', '140401');
+INSERT INTO bw_CO_InvCCode (cInvCCode, cType, iYear, cInvPrcDifCode, cInvVerDifCode, cOMCostDifCode) VALUES ('03', '1', {{YEAR}}, '140402', '140402', '140402');
+UPDATE PurBillVouch SET cExch_Name = '人民币', cExchRate = 1 WHERE cPBVCode = 'BL-ZC25';
+UPDATE PurBillVouchs SET iOriMoney = 76, iTaxPrice = 0, iOriTaxPrice = 0, iSum = 76, iOriSum = 76 WHERE PBVID = 1109;
+INSERT INTO bw_co_coverstdif (qv_AutoID, cType, fPriceDifChg, fQuanDifChg) SELECT AutoID, 1, 7, 0 FROM Qv_Subsidiary WHERE cVouCode = 'BL-JG22';
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '21', 1, 'cVouCode');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '22', 1, 'cVouCode');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '30', 1, 'cVouCode');
+INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '32', 1, 'cVouCode');
+UPDATE Code SET bItem = 1, cAss_Item = 'ch' WHERE iYear = {{YEAR}} AND cCode = '140602';

@@ -119,7 +119,9 @@ void MakeInventoryLines(bool) {
                      QStringLiteral(" AND s.cVouType = '22'"));
         }
     } else {
-        c.insert(lines(lit("材料更新差异"), lit("材料更新差异"), QStringLiteral("st.fInvStdPrice"), none, none, none, kFlagR), split,
+        // credited, as the update differences of the other costing method are: the price adjustment's
+        // inventory line carries the same amount on the debit side
+        c.insert(lines(lit("材料更新差异"), lit("材料更新差异"), none, QStringLiteral("st.fInvStdPrice"), none, none, kFlagR), split,
                  QStringLiteral(" AND s.cVouType = '22'"));
     }
 
@@ -147,10 +149,11 @@ void MakeCounterLines() {
         return with(lines(kCounterText, kCounterText, debit, credit, dq, cq, flag), {{QStringLiteral("cBusType"), busB}});
     };
 
-    // 1 the counter of direct material (goods shipped for dispatches)
+    // 1 the counter of direct material (goods shipped for dispatches); period-end rows take theirs
+    // from statement 4 only
     c.insert(counter(unlessSide(S0, 1), unlessSide(S0, 0), dqS, cqS, kFlagC), mat,
              kOpen + " AND s.cVouType NOT IN ('47', '01', '70', '20', '21', '22') AND " + kBus +
-                 " NOT IN ('直运采购', '委外加工', '直运销售', '差异调整')");
+                 " NOT IN ('直运采购', '委外加工', '直运销售', '差异调整', '期末处理')");
     // 2 adjustments carry their differences
     c.insert(counter(unlessSide(cd, 1), unlessSide(dd, 0), QStringLiteral("CASE WHEN s.iCreditDifCost IS NOT NULL THEN s.iAOutQuantity END"),
                      QStringLiteral("CASE WHEN s.iDebitDifCost IS NOT NULL THEN s.iAInQuantity END"),
@@ -184,7 +187,9 @@ void MakeCounterLines() {
                   {{QStringLiteral("cInvCode"), QStringLiteral("inv.cInvCode")}}),
              elements,
              kOpen + " AND s.cVouType NOT IN ('01', '70', '22') AND substr(" + kBus + ", 1, 2) <> '直运' AND " + kBus + " <> '差异调整'" +
-                 QStringLiteral(" AND round(%1, 2) <> 0").arg(elementAmount()));
+                 QStringLiteral(" AND round(%1, 2) <> 0").arg(elementAmount()) +
+                 // the outsourcing fee of outsourced processing and period-end rows: statements 7 to 10
+                 " AND NOT (k.n = 4 AND " + kBus + " IN ('委外加工', '期末处理'))");
     const QString fee = lit("委外加工费用对方"), feeType = lit("委外加工费用");
     const QString onlyFee = QStringLiteral(" AND k.n = 4");
     const QString notPurchase = QStringLiteral(" AND s.cVouType NOT IN ('01', '70', '22')");
@@ -192,9 +197,12 @@ void MakeCounterLines() {
     const QString feeAmount = QStringLiteral("COALESCE(%1, 0)").arg(elementAmount());
     c.insert(lines(fee, feeType, byQty, byQtyIn, none, none, QStringLiteral("2")), elements,
              kOpen + onlyFee + notPurchase + " AND " + kBus + " = '委外加工'");
-    c.insert(lines(fee, feeType, feeAmount, none, none, none, QStringLiteral("2")), elements,
+    // period-end fees opposite the row's inventory line, as its material counter (statement 4)
+    const QString feeDebit = QStringLiteral("CASE WHEN s.bRdFlag = 1 THEN NULL ELSE %1 END").arg(feeAmount);
+    const QString feeCredit = QStringLiteral("CASE WHEN s.bRdFlag = 1 THEN %1 END").arg(feeAmount);
+    c.insert(lines(fee, feeType, feeDebit, feeCredit, none, none, QStringLiteral("2")), elements,
              kOpen + onlyFee + notPurchase + " AND " + kBus + " = '期末处理'");
-    c.insert(lines(fee, feeType, feeAmount, none, none, none, QStringLiteral("2")), elements,
+    c.insert(lines(fee, feeType, feeDebit, feeCredit, none, none, QStringLiteral("2")), elements,
              kOpen + onlyFee + purchase + " AND " + kBus + " = '期末处理'");
     c.insert(lines(fee, feeType, byQty, byQtyIn, none, none, QStringLiteral("2")), elements,
              kOpen + onlyFee + purchase + " AND " + kBus + " = '委外加工'");

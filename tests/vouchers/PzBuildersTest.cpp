@@ -9,7 +9,9 @@
 #include "host/ComponentFactory.h"
 #include "host/HostBusiness.h"
 #include "messages/MessageService.h"
+#include "ledger/clsPZ.h"
 #include "vouchers/ModPz.h"
+#include "vouchers/PzGenerate.h"
 #include "vouchers/PzLinesTable.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,24 @@ TEST_F(Builders, InventoryAndCounterLinesOfEachKindOfLedgerRow) {
          L({"委外加工材料费|存货|20|-|4|-|1", "人工费用|人工费用|4|-|-|-|1", "委外加工费用|委外加工费用|10|-|-|-|1",
             "直接材料对方|存货|-|20|-|4|1", "委外加工费用对方|委外加工费用|-|10|-|-|2"}),
          false},  // the labour counter comes with the cost-element step
+        {"period-end receipt with an outsourcing fee: one counter each, opposite its inventory line",
+         [&] {
+             const qint64 id = sub({{"cVouType", "30"}, {"bRdFlag", 1}, {"cBusType", T("期末处理")}, {"iAInQuantity", 1}, {"iAInPrice", 34}});
+             split(id, {{"fInvStdPrice", 30}, {"fOmCost", 4}, {"fOmPrice", 4}});
+             return id;
+         },
+         L({"直接材料|存货|30|-|1|-|1", "委外加工费用|委外加工费用|4|-|-|-|1", "直接材料对方|存货|-|30|-|1|1",
+            "委外加工费用对方|委外加工费用|-|4|-|-|2"}),
+         true},
+        {"outsourced issue: its fee countered once",
+         [&] {
+             const qint64 id = sub({{"cVouType", "11"}, {"bRdFlag", 0}, {"cBusType", T("委外加工")}, {"iAOutQuantity", 2}, {"iAOutPrice", 20}});
+             split(id, {{"fInvStdPrice", 16}, {"fOmCost", 2}, {"fOmPrice", 4}});
+             return id;
+         },
+         L({"委外加工材料费|存货|16|-|-|2|2", "委外加工费用|委外加工费用|-|4|-|-|2", "直接材料对方|存货|16|-|2|-|2",
+            "委外加工费用对方|委外加工费用|4|-|-|-|2"}),
+         false},  // outsourced material stays on the debit side whatever the flag
         {"hand-made variance adjustment: items and their counters",
          [&] {
              testdb::insert(c(), "JustInVouch", {{"ID", 1}, {"cJVCode", "CY1"}, {"iJustType", 0}});
@@ -223,13 +243,13 @@ TEST_F(Builders, InventoryAndCounterLinesOfEachKindOfLedgerRow) {
              return id;
          },
          {}, true},
-        {"price adjustment: material line, update difference, counter of its differences",
+        {"price adjustment: material line, update difference credited against it, counter of its differences",
          [&] {
              const qint64 id = sub({{"cVouType", "22"}, {"bRdFlag", 1}, {"cBusType", T("普通采购")}});
              split(id, {{"fInvStdPrice", 7}});
              return id;
          },
-         L({"直接材料|存货|7|-|-|-|2", "材料更新差异|材料更新差异|7|-|-|-|2", "直接材料对方|直接材料对方|-|0|-|-|1"}), false},
+         L({"直接材料|存货|7|-|-|-|2", "材料更新差异|材料更新差异|-|7|-|-|2", "直接材料对方|直接材料对方|-|0|-|-|1"}), true},
         {"a row without receive flag fills both sides",
          [&] {
              const qint64 id = sub({{"cVouType", "08"}, {"bRdFlag", QVariant()}, {"cBusType", T("其他入库")}, {"iAInQuantity", 3}, {"iAInPrice", 30}});
@@ -604,11 +624,12 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
                                 "人工费用对方|人工费用|20|-|1", "固定制造费用对方|固定制造费用|10|-|1"}));
     EXPECT_EQ(of("BL-FP26"), L({"分期收款发出商品直接材料|发出商品|-|100|2", "直接材料对方|对方|100|-|1", "分期收款发出商品人工费用|人工费用|-|20|2",
                                 "分期收款发出商品固定制造费用|固定制造费用|-|10|2", "人工费用对方|人工费用|20|-|1", "固定制造费用对方|固定制造费用|10|-|1"}));
-    EXPECT_EQ(of("BL-ZC25"), L({"直接材料|存货|76|-|1"}));
+    EXPECT_EQ(of("BL-ZC25"), L({"直接材料|存货|76|-|1", "应付|应付|-|76|2"}));
     // the lines of the issue without split: an empty direct-material line kept, its zero counter removed
     EXPECT_EQ(of("CK-0001"), L({"直接材料|存货|-|-|2"}));
-    // what balances on its own before accounts and payables
-    for (const char *code : {"BL-CK01", "BL-FH05", "BL-WT06", "BL-TZ20", "BL-CY21", "BL-ZY32", "BL-FP26", "BL-TZ66", "BL-TS02", "DR-0001", "TS-0001"})
+    // every kind balances
+    for (const char *code : {"BL-CK01", "BL-FH05", "BL-WT06", "BL-TZ20", "BL-CY21", "BL-JG22", "BL-QM30", "BL-ZY32", "BL-ZC25", "BL-FP26",
+                             "BL-TZ66", "BL-TS02", "DR-0001", "TS-0001"})
         EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT SUM(COALESCE(iDebitPrice, 0)) - SUM(COALESCE(iCreditPrice, 0)) FROM %1 WHERE cVouCode = ?")
                                       .arg(lines),
                                   {QString::fromLatin1(code)})
@@ -642,6 +663,111 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
     EXPECT_GT(r.statements, 60);
     facade->ILoginable_LogOff();
     ResetSession();
+}
+
+// ---------------------------------------------------------------- every demo document to a saved voucher
+
+// The demo year's documents of every kind ticked at once: each line takes its account, name and
+// digest, each document balances, and both layouts make vouchers that save and are written back.
+TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
+    for (const bool merge : {true, false}) {
+        SCOPED_TRACE(merge ? "AllToOne" : "OneToOne");
+        ResetSession();
+        testdb::Database d = testdb::fresh();
+        admin::initDatabase(*d.conn, true, kYear);
+        host::Users::addUser(*d.conn, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
+        host::Users::grantFunctions(*d.conn, QStringLiteral("tester"), {QStringLiteral("*")});
+        auto login = std::make_shared<host::HostLogin>();
+        ASSERT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
+                                 QDate(kYear, 12, 20), d.url));
+        testsession::TestFrame frame;
+        auto business = std::make_shared<host::HostBusiness>(login, &frame);
+        std::unique_ptr<QObject> component = host::ComponentFactory::instance().createOwned(QStringLiteral("Ledgerwick.clsProductFacade"));
+        auto *facade = dynamic_cast<clsProductFacade *>(component.get());
+        ASSERT_TRUE(facade);
+        facade->setBusiness(business);
+        ASSERT_TRUE(facade->ILoginable_Login());
+        {
+            messages::ScriptedResponder notBuilt;  // the first command completes the session
+            facade->ILoginable_CallFunction(QStringLiteral("Qv9999"), QStringLiteral("-"), QStringLiteral("Qv9999"), QString());
+        }
+        db::Connection &c = session().db();
+        messages::ScriptedResponder boxes;
+        ASSERT_TRUE(MakeBillList({}, {}, {}, {}));
+        const QString list = session().strBillListTable;
+        QStringList listed;
+        for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM %1 ORDER BY cVouCode").arg(list)).rows()) listed << r.value(0).toString();
+        c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(list));
+        ASSERT_TRUE(ConfirmSelection(false, QStringLiteral("选择单据"))) << boxes.lastText().toStdString();
+        const QString lines = session().strMakePzTable;
+
+        // every listed document has lines; only the types no rule names are left without account
+        QStringList built;
+        for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM %1 ORDER BY cVouCode").arg(lines)).rows()) built << r.value(0).toString();
+        // the goods shipped FH-0001 and FH0001 and the adjustment TZ-0001 carry no standard-cost split
+        // and no difference: nothing to voucher
+        for (const char *none : {"FH-0001", "FH0001", "TZ-0001"}) listed.removeOne(QString::fromLatin1(none));
+        EXPECT_EQ(built, listed);
+        EXPECT_GE(built.size(), 20);
+        QStringList open;
+        for (const auto &r : c.query(QStringLiteral("SELECT cVouCode, strCodeTypeDis FROM %1 WHERE COALESCE(cCode, '') = '' ORDER BY cVouCode").arg(lines)).rows())
+            open << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
+        EXPECT_EQ(open, (QStringList{T("BL-TS02|对方"), T("ZY-0001|折扣")}));
+        EXPECT_EQ(testdb::count(c, lines, "COALESCE(cCode, '') <> '' AND COALESCE(cCodeName, '') = ''"), 0);
+        EXPECT_EQ(testdb::count(c, lines, "COALESCE(cDigest, '') = ''"), 0);
+        // the foreign-currency receipt carries its currency, rate and foreign amount; an account with items its class
+        EXPECT_EQ(testdb::count(c, lines, "cVouCode = 'RK-USD' AND cMoneyType = ? AND iRate = 7.1 AND iForMoney = 2500", {T("美元")}), 1);
+        EXPECT_GT(testdb::count(c, lines, "cCode = '140602'"), 0);
+        EXPECT_EQ(testdb::count(c, lines, "cCode = '140602' AND NOT (cItemClass = 'ch' AND cItemCode = cInvCode)"), 0);
+        for (const auto &r : c.query(QStringLiteral("SELECT cVouCode, SUM(COALESCE(iDebitPrice, 0)) - SUM(COALESCE(iCreditPrice, 0)) FROM %1 "
+                                                    "GROUP BY cVouCode").arg(lines)).rows())
+            EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toString().toStdString();
+
+        // the clerk gives the two open lines their accounts in the workbench
+        c.execute(QStringLiteral("UPDATE %1 SET cCode = '6401', cCodeName = ? WHERE strCodeTypeDis = ? AND COALESCE(cCode, '') = ''").arg(lines),
+                  {T("主营业务成本"), T("对方")});
+        c.execute(QStringLiteral("UPDATE %1 SET cCode = '660301', cCodeName = ? WHERE strCodeTypeDis = ?").arg(lines), {T("现金折扣"), T("折扣")});
+
+        // documents whose lines carry no amount (an issue and a transfer without split) make no voucher
+        const QString moving = QStringLiteral("(COALESCE(iDebitPrice, 0) <> 0 OR COALESCE(iCreditPrice, 0) <> 0)");
+        const int documents = c.scalar(QStringLiteral("SELECT COUNT(DISTINCT cVouCode) FROM %1 WHERE %2").arg(lines, moving)).toInt();
+        EXPECT_EQ(documents, built.size() - 3);
+        const int still = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE cVouCode NOT IN (SELECT cVouCode FROM %1 WHERE %2)").arg(lines, moving)).toInt();
+
+        const PzContext ctx = PzContext::fromSession();
+        PzMessage why;
+        ASSERT_TRUE(CheckBalance(ctx, &why)) << why.text.toStdString();
+        const PzGenerateResult g = GeneratePz(ctx, merge, T("记"), false, false);
+        ASSERT_TRUE(g.result) << (g.messages.isEmpty() ? "" : g.messages[0].text.toStdString());
+        auto pz = std::make_unique<ledger::clsPZ>();
+        auto pub = g.pub;
+        pz->setGzSys(pub);
+        QStringList refused;
+        QObject::connect(pz.get(), &ledger::clsPZ::Save, [&](ledger::CurrentVouch &v, bool &ok) {
+            const QString text = PzSaveHandler(ctx, v, ok);
+            if (!text.isEmpty()) refused << text;
+        });
+        bool done = false;
+        pz->StartUpPz("Qv", "*QvSCPZ", 0, "CN", {}, done);
+        const int vouchers = int(pz->vouchers().size());
+        EXPECT_EQ(vouchers, merge ? 1 : documents);
+        EXPECT_EQ(pz->SaveAll(), vouchers);
+        EXPECT_TRUE(refused.isEmpty()) << refused.join("; ").toStdString();
+        // stored balanced, every line handed over, every selected ledger row marked
+        for (const auto &r : c.query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
+            EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toString().toStdString();
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
+        EXPECT_EQ(testdb::count(c, lines), merge ? 0 : still);
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 s JOIN Qv_Subsidiary l ON l.AutoID = s.iSrcID "
+                                          "WHERE upper(s.cSource) = 'SUB' AND l.cPZID IS NULL AND l.cVouCode NOT IN ('TZ-0001', 'CK-0001', "
+                                          "'QT-0008', 'QT-0009')")
+                          .arg(session().strSelectBillsTable))
+                      .toInt(),
+                  0);
+        EXPECT_GT(testdb::count(c, "Qv_Subsidiary", "cVouCode = 'RK-USD' AND cPZID IS NOT NULL"), 0);
+        facade->ILoginable_LogOff();
+        ResetSession();
+    }
 }
 
 } // namespace
