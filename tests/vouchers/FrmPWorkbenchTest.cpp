@@ -11,6 +11,7 @@
 #include "common/ComponentForm.h"
 #include "common/Session.h"
 #include "controls/DocListGrid.h"
+#include "controls/PzVoucherWindow.h"
 #include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
 #include "controls/Toolbar.h"
@@ -24,11 +25,14 @@
 #include "messages/MessageService.h"
 #include "vouchers/FrmP.h"
 #include "vouchers/PzSelection.h"
+#include "vouchers/PzStore.h"
 #include "vouchers/frmMakePz.h"
 #include "vouchers/frmPzMutex.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -70,7 +74,7 @@ void whenShown(std::function<void(W *)> act, int *ran) {
 }
 
 class FrmPWorkbench : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ResetSession();
         d = testdb::fresh();
@@ -152,6 +156,86 @@ TEST_F(FrmPWorkbench, SelectListsTicksAndHandsTheLinesToTheWorkbench) {
     // the session holds its lock
     EXPECT_GT(testdb::count(c(), "Qv_PzMutex", "cComputerName = ?", {pzsel::SessionIdentity().computerName}), 0);
 }
+
+// Select, tick every document of the demo year, OK: the workbench shows every line with its
+// account and name and digest, except the two line types no rule names; the clerk types those,
+// generates, and the voucher window saves balanced vouchers that are written back.
+void walkTheDemoYear(FrmPWorkbench &t, frmMakePz *wb, const char *command) {
+    ASSERT_NE(wb, nullptr);
+    filter::ScriptedFilter sf;  // by voucher date: the export refunds have no keep date
+    sf.type("qv_subsidiary.dVouDate", QString("%1-01-01").arg(kYear), QString("%1-12-31").arg(kYear)).ok();
+    int ran = 0;
+    whenShown<FrmP>(
+        [&](FrmP *f) {
+            f->toolbar()->clickButton("ButSelAll");
+            QApplication::processEvents();
+            f->toolbar()->clickButton("Ok");
+        },
+        &ran);
+    ScriptedResponder boxes;
+    ASSERT_TRUE(wb->toolbar()->clickButton("Select"));
+    ASSERT_EQ(ran, 1);
+    ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+
+    controls::SuperGrid *g = wb->Grid();
+    QSet<QString> documents;
+    QList<int> open;
+    for (int r = 1; r < g->Rows() - 1; ++r) {  // the last row holds the totals
+        documents << g->TextMatrix(r, pz::ColVouCode);
+        EXPECT_FALSE(g->TextMatrix(r, pz::ColDigest).isEmpty()) << r;
+        if (g->TextMatrix(r, pz::ColCode).isEmpty()) open << r;
+        else EXPECT_FALSE(g->TextMatrix(r, pz::ColCodeName).isEmpty()) << r;
+    }
+    EXPECT_GE(documents.size(), 20) << QStringList(documents.begin(), documents.end()).join(",").toStdString();
+    ASSERT_EQ(open.size(), 2);
+    QStringList openTypes;
+    for (int r : open) openTypes << g->TextMatrix(r, pz::ColCodeTypeDis);
+    openTypes.sort();
+    EXPECT_EQ(openTypes, (QStringList{QString::fromUtf8("对方"), QString::fromUtf8("折扣")}));
+    // the clerk types an account into each: F2 opens the cell, the code, Return
+    for (int r : open) {
+        const bool discount = g->TextMatrix(r, pz::ColCodeTypeDis) == QString::fromUtf8("折扣");
+        g->setFocus();
+        g->setRow(r);
+        g->setCol(pz::ColCode);
+        wb->ApplyLockRule(frmMakePz::LockRule::Full);
+        if (g->ColButtonKind(pz::ColCode) == 1) typeText(g, QStringLiteral("x"));
+        else QTest::keyClick(g, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        typeText(editor, discount ? QStringLiteral("660301") : QStringLiteral("6401"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(g->TextMatrix(r, pz::ColCodeName).isEmpty()) << boxes.lastText().toStdString();
+    }
+    ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+
+    ASSERT_TRUE(wb->toolbar()->clickButton(command));
+    ASSERT_TRUE(wb->voucherComponent()) << boxes.lastText().toStdString();
+    auto *vw = controls::PzVoucherWindow::of(wb->voucherComponent());
+    ASSERT_TRUE(vw);
+    const int vouchers = vw->table()->rowCount();
+    EXPECT_EQ(vouchers == 1, QString::fromLatin1(command) == QLatin1String("AllToOne"));
+    QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    db::Connection &c = t.c();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
+    for (const auto &r : c.query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
+        EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toInt();
+    // written back: the receipts, the goods shipped and the export refund carry their voucher
+    for (const char *code : {"RK-0001", "RK-USD", "BL-CK01", "BL-QM30", "BL-JG22", "ZY-0001"})
+        EXPECT_GT(testdb::count(c, "Qv_Subsidiary", "cVouCode = ? AND cPZID IS NOT NULL", {QString::fromLatin1(code)}), 0) << code;
+    EXPECT_GT(testdb::count(c, "Qv_EnSubsidiary", "cVouCode = 'BL-FP26' AND cPZID IS NOT NULL"), 0);
+    QTest::mouseClick(vw->closeButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(wb->voucherComponent());
+}
+
+TEST_F(FrmPWorkbench, EveryDemoDocumentTickedBecomesOneSavedVoucher) { walkTheDemoYear(*this, open(), "AllToOne"); }
+
+TEST_F(FrmPWorkbench, EveryDemoDocumentTickedBecomesItsOwnSavedVoucher) { walkTheDemoYear(*this, open(), "OneToOne"); }
 
 TEST_F(FrmPWorkbench, ARefusedLockShowsItsBoxAndNoDialog) {
     frmMakePz *wb = open();
