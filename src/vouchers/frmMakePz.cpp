@@ -255,10 +255,17 @@ void frmMakePz::closeEvent(QCloseEvent *event) {
             return;
         }
     }
+    // the dialog's own close handling calls reject(), which must not start a second close
+    closing_ = true;
     ComponentForm::closeEvent(event);
+    closing_ = false;
 }
 
-void frmMakePz::reject() { close(); }
+// Escape closes through the same checks as the frame's close button.
+void frmMakePz::reject() {
+    if (closing_) ComponentForm::reject();
+    else close();
+}
 
 void frmMakePz::Form_Unload() {
     if (unloaded_) return;

@@ -176,6 +176,7 @@ private:
     bool blnJqStarted_ = false;
     bool blnLinesValid_ = true;
     bool unloaded_ = false;
+    bool closing_ = false;
     QString digestSetText_;
     struct Cell {
         int row = -1, col = -1;

@@ -6,6 +6,7 @@
 #include "InitDb.h"
 #include "LoginDialog.h"
 
+#include "controls/PzVoucherWindow.h"
 #include "controls/SuperGrid.h"
 #include "controls/VouchList.h"
 #include "controls/Toolbar.h"
@@ -16,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDialog>
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +60,8 @@ public:
         return *this;
     }
     int pending() const { return static_cast<int>(answers_.size()); }
+    // Drops the answers no window came for (a tab that closed without asking).
+    void forgetPending() { answers_.clear(); }
     // Modal windows that came up with no answer queued (closed with Escape after a while).
     const QStringList &unexpected() const { return unexpected_; }
     const QStringList &boxTexts() const { return texts_; }
@@ -139,8 +144,9 @@ protected:
     }
 
     // Types the password and clicks OK, then starts the desk on that login.
-    void logIn() {
+    void logIn(const QDate &date = {}) {
         desk::LoginDialog dlg(d.url);
+        if (date.isValid()) dlg.findChild<QDateEdit *>(QStringLiteral("dtLoginDate"))->setDate(date);
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         dlg.activateWindow();  // no window manager under Xvfb: the window asks for the focus itself
@@ -447,5 +453,108 @@ TEST_F(DeskX, OpeningRowsTypedStoredAndPosted) {
     closeTab();
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// The voucher workbench from the menu: Select with the condition dialog taken as it comes, every
+// document ticked and confirmed, the two lines no set-up names given their accounts by keyboard,
+// one voucher per document saved from the voucher window.
+TEST_F(DeskX, VouchersOfEveryDemoDocument) {
+    // in the first period: the workbench works in the login's period, and the demo year is open
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    // the openings are posted first: the workbench opens only on a posted year
+    choose("Qv010201");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    auto *wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
+    ASSERT_TRUE(wh);
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Down);
+    modals.then(Modals::clickDefault);
+    clickTool(current(), "Keep");
+    QTest::qWait(50);
+    ASSERT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00733"));
+    closeTab();
+    ASSERT_EQ(tabs->count(), 0);
+    modals.forgetPending();  // the posted window closed without asking
+
+    choose("Qv0401");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString() << " | " << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    QPointer<QWidget> bench = current();
+    auto visibleTool = [](QWidget *in, const char *key) -> QToolButton * {
+        for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
+            if (b->isVisible()) return b;
+        return nullptr;
+    };
+    modals
+        .then([](QWidget *m) {  // the conditions: none, the whole year
+            auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
+            ASSERT_TRUE(ok) << m->metaObject()->className();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        })
+        .then([&](QWidget *m) {  // the document list: tick all, OK
+            QToolButton *all = visibleTool(m, "ButSelAll");
+            ASSERT_TRUE(all) << m->metaObject()->className();
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
+            QTest::qWait(20);
+            QToolButton *ok = visibleTool(m, "Ok");
+            ASSERT_TRUE(ok);
+            QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
+        });
+    QToolButton *select = visibleTool(bench, "Select");
+    ASSERT_TRUE(select);
+    QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() / 2, select->height() / 2));
+    for (int i = 0; i < 100 && modals.pending() > 0; ++i) QTest::qWait(50);
+    ASSERT_EQ(modals.pending(), 0) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+
+    auto *grid = bench->findChild<controls::SuperGrid *>(QStringLiteral("supList"));
+    ASSERT_TRUE(grid);
+    ASSERT_GT(grid->Rows(), 20);
+    const int colCode = 7, colCodeName = 8, colType = 6;
+    QList<int> open;
+    for (int r = 1; r < grid->Rows() - 1; ++r)
+        if (grid->TextMatrix(r, colCode).isEmpty()) open << r;
+    ASSERT_EQ(open.size(), 2);
+    for (int r : open) {
+        const bool discount = grid->TextMatrix(r, colType) == QStringLiteral("折扣");
+        grid->setRow(r);
+        grid->setCol(colCode);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        auto *ed = qobject_cast<QLineEdit *>(grid->editorWidget());
+        ASSERT_TRUE(ed) << "no editor on row " << r;
+        ed->selectAll();
+        QTest::keyClicks(ed, discount ? QStringLiteral("660301") : QStringLiteral("6401"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTest::qWait(30);
+        EXPECT_FALSE(grid->TextMatrix(r, colCodeName).isEmpty()) << r << " " << modals.lastBox().toStdString();
+    }
+
+    QToolButton *one = visibleTool(bench, "OneToOne");
+    ASSERT_TRUE(one && one->isEnabled());
+    QTest::mouseClick(one, Qt::LeftButton, {}, QPoint(4, one->height() / 2));
+    QTest::qWait(100);
+    controls::PzVoucherWindow *vw = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<controls::PzVoucherWindow *>(t); p && p->isVisible()) vw = p;
+    ASSERT_TRUE(vw) << modals.lastBox().toStdString();
+    const int vouchers = vw->table()->rowCount();
+    EXPECT_GE(vouchers, 17);  // one per document that moves an amount
+    QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
+    for (const auto &r : d.conn->query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
+        EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toInt();
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouCode = 'RK-USD' AND cPZID IS NOT NULL")), 1);
+    QPointer<QWidget> gone(vw);
+    QTest::mouseClick(vw->closeButton(), Qt::LeftButton);
+    for (int i = 0; i < 40 && gone && gone->isVisible(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(!gone || !gone->isVisible());
+    // back in the workbench by a click on its grid, then Ctrl+W
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    closeTab();
+    EXPECT_EQ(tabs->count(), 0) << modals.lastBox().toStdString();
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }

@@ -235,6 +235,7 @@ TEST_F(MakePz, OpensFromTheMenuWarnsOnAnEmptyGridAndClosingLeavesNothingOfTheSes
     win->RunCommand("Exit");
     QCoreApplication::processEvents();
     EXPECT_TRUE(!win || !win->isLoaded());
+    EXPECT_TRUE(!win || !win->isVisible());  // closed, not only unloaded
     for (const QString &t : {lines, SessionTableName("Qv_PZSelectBillList"), SessionTableName("Qv_CreatePzInfo")})
         EXPECT_FALSE(db::tableExists(c(), t)) << t.toStdString();
     EXPECT_EQ(testdb::count(c(), "LockVouch"), 2);
