@@ -192,7 +192,8 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "  max(CASE WHEN L.strCodeType IN ('材料价差', '分期收款发出商品材料价差', '委托代销发出商品材料价差', "
         "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END) "
+        "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'DEC' THEN 1 ELSE 0 END) "
         "FROM %1 L LEFT JOIN (SELECT AutoID, cPZID, CASE WHEN iYear = ? THEN cVouType END AS yearType "
         "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID WHERE L.strClue = ?")
         .arg(L, QString(kSubSources + QStringLiteral(" AND ") + kNotPayables).replace(QStringLiteral("Qv_Result."), QStringLiteral("L."))))
@@ -203,7 +204,8 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     // Kinds of accounts and split rows: an update whose lines or rows the voucher lacks is skipped.
     const bool hasQuanDif = kinds.value(6).toInt() == 1, hasStSub = kinds.value(7).toInt() == 1,
                hasBw = kinds.value(8).toInt() == 1, hasDif = kinds.value(12).toInt() == 1,
-               hasMaterial = kinds.value(13).toInt() == 1, hasProcess = kinds.value(14).toInt() == 1;
+               hasMaterial = kinds.value(13).toInt() == 1, hasProcess = kinds.value(14).toInt() == 1,
+               hasDec = kinds.value(15).toInt() == 1;
 
     const QString marks = QStringLiteral("cPZID = ?, %1 = Qv_Result.cCode, iPZDate = ?, cPZType = ?, cPZDigest = ? ");
     const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
@@ -371,6 +373,14 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                            "WHERE y.ID = Qv_Result.iRdsID AND ")
                 + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'YK'"),
             {G, D, G});
+    }
+    if (hasDec) {
+        // write-down provisions carry their voucher too: the document list offers only those
+        // without one, so an unmarked provision would be vouchered again
+        run(QStringLiteral("UPDATE Qv_DecReady SET cPZID = ? WHERE ID IN (SELECT ds.ID FROM Qv_DecReadys ds "
+                           "JOIN %1 Qv_Result ON Qv_Result.iQvSubID = ds.AutoID WHERE ")
+                + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'DEC')"),
+            {G, G});
     }
     if (hasZyStock) {
         // 17. purchase settlement heads

@@ -765,6 +765,15 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
                       .toInt(),
                   0);
         EXPECT_GT(testdb::count(c, "Qv_Subsidiary", "cVouCode = 'RK-USD' AND cPZID IS NOT NULL"), 0);
+        // the provision carries its voucher and is not listed again; nor is any vouchered document
+        EXPECT_EQ(testdb::count(c, "Qv_DecReady", "cDecCode = 'DR-0001' AND cPZID IS NOT NULL"), 1);
+        ASSERT_TRUE(MakeBillList({}, {}, {}, {}));
+        QStringList again;
+        for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM %1 ORDER BY cVouCode").arg(session().strBillListTable)).rows())
+            again << r.value(0).toString();
+        const QStringList left = merge ? QStringList{"FH-0001", "FH0001", "TZ-0001"}
+                                       : QStringList{"CK-0001", "FH-0001", "FH0001", "QT-0008", "QT-0009", "TZ-0001"};
+        EXPECT_EQ(again, left);
         facade->ILoginable_LogOff();
         ResetSession();
     }
