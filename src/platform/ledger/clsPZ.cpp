@@ -134,7 +134,7 @@ void clsPZ::saveOne(Voucher &v) {
     v.number = no;
 }
 
-bool clsPZ::SaveVoucher(int index, QString *why) {
+bool clsPZ::saveAt(int index, QString *why) {
     if (index < 0 || index >= vouchers_.size()) {
         if (why) *why = msg("Y6.Qv.Pz.Gone");
         return false;
@@ -145,24 +145,31 @@ bool clsPZ::SaveVoucher(int index, QString *why) {
         saveOne(v);
     } catch (const db::DbError &e) {
         if (why) *why = e.text();
-        emit changed();
         return false;
     }
-    emit changed();
     return true;
+}
+
+bool clsPZ::SaveVoucher(int index, QString *why) {
+    const bool ok = saveAt(index, why);
+    emit changed();
+    return ok;
 }
 
 int clsPZ::SaveAll(const std::function<bool(int, int)> &progress, QStringList *whys) {
     int saved = 0, done = 0;
     const int total = pendingCount();
+    // one change notice at the end: a window showing every voucher would otherwise be redrawn
+    // whole after each one, which grows with the square of the vouchers
     for (int i = 0; i < vouchers_.size(); ++i) {
         if (vouchers_[i].saved) continue;
         QString why;
-        if (SaveVoucher(i, &why)) ++saved;
+        if (saveAt(i, &why)) ++saved;
         else if (whys) *whys << vouchers_[i].outNoId + QStringLiteral(": ") + why;
         ++done;
         if (progress && !progress(done, total)) break;
     }
+    emit changed();
     return saved;
 }
 

@@ -94,6 +94,7 @@ private:
     db::Connection &connection() const;
     void load(const QString &table);
     void saveOne(Voucher &v);
+    bool saveAt(int index, QString *why);
 
     std::shared_ptr<host::HostLogin> login_;
     std::shared_ptr<LedgerPub> pub_;
