@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 using namespace ledgerwick;
 
@@ -42,9 +43,15 @@ db::Connection &fresh(bench::Engine e, int n) {
     bench::DocumentsDatabase &d = engines()[e];
     db::Connection &c = d.use(e, kYear, n);
     bench::writeDocuments(c, kYear, n);
-    bench::writeVoucherSetup(c, kYear);
+    if (!qEnvironmentVariableIsSet("E2E_PLAIN")) bench::writeVoucherSetup(c, kYear);
     c.execute(QStringLiteral("DELETE FROM dz_AccVouch"));
     return c;
+}
+
+// The product's counts of the last run per engine, size and mode, for the floor's comparison.
+std::map<std::tuple<bench::Engine, int, bool>, bench::PzCounts> &productCounts() {
+    static std::map<std::tuple<bench::Engine, int, bool>, bench::PzCounts> m;
+    return m;
 }
 
 struct Phases {
@@ -97,6 +104,13 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
                                                         "FROM %1 GROUP BY cVouType, cBusType, cSource ORDER BY 1, 2, 3").arg(session().strMakePzTable)).rows())
                 std::fprintf(stderr, "  %s %s %s docs %d net %s\n", qPrintable(r.value(0).toString()), qPrintable(r.value(1).toString()),
                              qPrintable(r.value(2).toString()), r.value(3).toInt(), qPrintable(r.value(4).toString()));
+        if (qEnvironmentVariableIsSet("E2E_DEBUG"))
+            for (const auto &r : c.query(QStringLiteral("SELECT cSource, cVouType, cBusType, strCodeTypeDis, strCodeType, bCodeFlag, COUNT(*), "
+                                                        "sum(COALESCE(iDebitPrice, 0)), sum(COALESCE(iCreditPrice, 0)) "
+                                                        "FROM %1 GROUP BY cSource, cVouType, cBusType, strCodeTypeDis, strCodeType, bCodeFlag ORDER BY 1, 2, 3, 4, 5, 6").arg(session().strMakePzTable)).rows())
+                std::fprintf(stderr, "  L|%s|%s|%s|%s|%s|%s|%d|%s|%s\n", qPrintable(r.value(0).toString()), qPrintable(r.value(1).toString()),
+                             qPrintable(r.value(2).toString()), qPrintable(r.value(3).toString()), qPrintable(r.value(4).toString()),
+                             qPrintable(r.value(5).toString()), r.value(6).toInt(), qPrintable(r.value(7).toString()), qPrintable(r.value(8).toString()));
         state.ResumeTiming();
         p.start();
         const PzContext ctx = PzContext::fromSession();
@@ -135,8 +149,136 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
     }
     p.report(state);
     counts.report(state);
+    productCounts()[{e, n, merge}] = counts;
     (void)vouchers;
 }
+
+// What the fills write, by a key the documents keep when they are written again: the product's
+// lines made once, outside the timing.
+const char *const kFillKey = "cSource, cVouType, iRdsID, strCodeTypeDis, bCodeFlag";
+const char *const kFilled = "cCode, cCodeName, cDigest, cMoneyType, iRate, iForMoney, cItemClass, cItemClassName, cItemCode, cItemName";
+
+void keepFills(benchmark::State &state, db::Connection &c) {
+    if (!modpz::MakeBillList({}, {}, {}, {})) state.SkipWithError("bill list failed");
+    c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
+    if (!modpz::ConfirmSelection(true, QStringLiteral("bench"))) state.SkipWithError("confirm refused");
+    const QString t = session().strMakePzTable;
+    db::dropTableIfExists(c, QStringLiteral("floor_fill"));
+    c.execute(QStringLiteral("CREATE TABLE floor_fill AS SELECT %1, %2 FROM %3").arg(QString::fromLatin1(kFillKey), QString::fromLatin1(kFilled), t));
+    c.execute(QStringLiteral("CREATE INDEX ix_floor_fill ON floor_fill (iRdsID)"));
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM floor_fill) k").arg(QString::fromLatin1(kFillKey))).toInt() !=
+        bench::countRows(c, QStringLiteral("floor_fill")))
+        std::fprintf(stderr, "WARNING: the fill key does not name one line\n");
+    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE floor_fill"));
+}
+
+// The floor: the list, the selection, the lines by plain INSERT ... SELECT and the fills by one
+// UPDATE from the kept values, in one transaction; the interface rows by one statement; then
+// per voucher its entries, the marks of its ledger, goods-shipped and refund rows and the
+// removal of its lines, one transaction each.
+void Floor(benchmark::State &state, bench::Engine e, bool merge) {
+    const int n = int(state.range(0));
+    const QByteArray tag = bench::engineName(e).toLatin1();
+    Phases p{{}, {}, tag.constData(), n};
+    bench::PzCounts counts;
+    {
+        db::Connection &c = fresh(e, n);
+        keepFills(state, c);
+    }
+    const bool goodsShippedStyle = session().option(QStringLiteral("Qv"), QStringLiteral("cEnDispAccountStyle")) == QString::fromUtf8("发出商品");
+    QStringList sets;
+    for (const QString &col : QString::fromLatin1(kFilled).split(QStringLiteral(", "))) sets << col + QStringLiteral(" = f.") + col;
+    QStringList keyMatch;
+    for (const QString &col : QString::fromLatin1(kFillKey).split(QStringLiteral(", ")))
+        keyMatch << QStringLiteral("f.%1 = floor_lines.%1").arg(col);
+    const int year = kYear, period = session().gLogin->CurPeriod();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::Connection &c = fresh(e, n);
+        state.ResumeTiming();
+        p.start();
+        {
+            db::Transaction tx(c);
+            bench::writeListFloor(c, year);
+            tx.commit();
+        }
+        p.mark("list");
+        {
+            db::Transaction tx(c);
+            c.execute(QStringLiteral("UPDATE floor_list SET bSel = 1"));
+            bench::writeSelectionFloor(c, QStringLiteral("floor_list"));
+            if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE floor_sel"));
+            bench::writeLinesFloor(c, year, QStringLiteral("floor_sel"), QStringLiteral("floor_lines"), goodsShippedStyle);
+            c.execute(QStringLiteral("UPDATE floor_lines SET %1 FROM floor_fill f WHERE %2")
+                          .arg(sets.join(QStringLiteral(", ")), keyMatch.join(QStringLiteral(" AND "))));
+            tx.commit();
+        }
+        p.mark("select+lines");
+        state.PauseTiming();
+        counts.list = bench::countRows(c, QStringLiteral("floor_list"));
+        counts.selection = bench::countRows(c, QStringLiteral("floor_sel"));
+        counts.lines = bench::countRows(c, QStringLiteral("floor_lines"));
+        bench::warnUnaccounted(c, QStringLiteral("floor_lines"));
+        state.ResumeTiming();
+        p.start();
+        {
+            db::Transaction tx(c);
+            c.execute(merge ? QStringLiteral("UPDATE floor_lines SET strClue = 'G1'")
+                            : QStringLiteral("UPDATE floor_lines SET strClue = cVouType || '|' || COALESCE(cVouCode, '') || '|' || lower(cSource)"));
+            if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE floor_lines"));
+            // entries split by side and by whether the clerk may change the account, as the product's
+            bench::writeInterfaceFloor(c, QStringLiteral("floor_lines"),
+                                       QStringLiteral("CASE WHEN iDebitPrice IS NULL THEN 1 ELSE 0 END, CASE WHEN strCodeType IN ('存货', '材料价差', "
+                                                      "'计提', '调拨费用科目', '组装费用科目', '拆卸费用科目', '转换费用科目', '发出商品') THEN 0 ELSE 1 END"));
+            tx.commit();
+        }
+        p.mark("generate");
+        const auto ids = c.query(QStringLiteral("SELECT DISTINCT coutno_id FROM floor_if ORDER BY coutno_id")).rows();
+        const QString day = QDate(year, 12, 20).toString(Qt::ISODate);
+        int no = 0;
+        for (const auto &r : ids) {
+            const QVariant id = r.value(0);
+            db::Transaction tx(c);
+            ++no;
+            c.execute(QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, cOutNo_Id) "
+                                     "SELECT ?, ?, '记', ?, InID, cCode, COALESCE(md, 0), COALESCE(mc, 0), coutno_id FROM floor_if WHERE coutno_id = ?"),
+                      {year, period, no, id});
+            c.execute(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ?, cInvHead = COALESCE(g.inv, s.cInvHead), cOppHead = COALESCE(g.opp, s.cOppHead) "
+                                     "FROM (SELECT iQvSubID AS id, max(CASE WHEN strCodeType = '存货' AND strCodeTypeDis <> '直接材料对方' THEN cCode END) AS inv, "
+                                     "max(CASE WHEN strCodeType IN ('对方', '分期收款发出商品直接材料', '委托代销发出商品直接材料') THEN cCode END) AS opp "
+                                     "FROM floor_lines WHERE strClue = ? AND cSource IN ('Sub', 'ZY') GROUP BY iQvSubID) g "
+                                     "WHERE s.iYear = ? AND s.AutoID = g.id"),
+                      {id, id, year});
+            c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cPZID = ?, cOutHead = COALESCE(g.ship, e.cOutHead), cOppHead = COALESCE(g.opp, e.cOppHead) "
+                                     "FROM (SELECT iQvSubID AS id, max(CASE WHEN strCodeType NOT LIKE '%对方' THEN cCode END) AS ship, "
+                                     "max(CASE WHEN strCodeType LIKE '%对方' THEN cCode END) AS opp "
+                                     "FROM floor_lines WHERE strClue = ? AND cSource = 'En' GROUP BY iQvSubID) g "
+                                     "WHERE e.iYear = ? AND e.AutoID = g.id"),
+                      {id, id, year});
+            c.execute(QStringLiteral("UPDATE yk_drawback SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 "
+                                     "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'Yk')"),
+                      {id, day, id});
+            c.execute(QStringLiteral("UPDATE PurBillVouchs SET cClue = ?, dSignDate = ? "
+                                     "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'ZY' AND strCodeType = '存货')"),
+                      {id, day, id});
+            c.execute(QStringLiteral("DELETE FROM floor_lines WHERE strClue = ?"), {id});
+            c.execute(QStringLiteral("DELETE FROM floor_if WHERE coutno_id = ?"), {id});
+            tx.commit();
+        }
+        p.mark("save");
+        state.PauseTiming();
+        counts.vouchers = no;
+        bench::countWrittenBack(c, counts);
+        state.ResumeTiming();
+    }
+    p.report(state);
+    counts.report(state);
+    const auto it = productCounts().find({e, n, merge});
+    if (it != productCounts().end()) counts.compare(it->second, "EndToEndFloor");
+}
+
+void FloorAllToOne(benchmark::State &state, bench::Engine e) { Floor(state, e, true); }
+void FloorOneToOne(benchmark::State &state, bench::Engine e) { Floor(state, e, false); }
 
 void ProductAllToOne(benchmark::State &state, bench::Engine e) { Product(state, e, true); }
 void ProductOneToOne(benchmark::State &state, bench::Engine e) { Product(state, e, false); }
@@ -150,7 +292,9 @@ std::vector<int> sizes() {
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"AllToOne", ProductAllToOne}, {"OneToOne", ProductOneToOne}}, sizes(), 3, true);
+    bench::registerEach(e, {{"AllToOne", ProductAllToOne}, {"EndToEndFloor_AllToOne", FloorAllToOne}, {"OneToOne", ProductOneToOne},
+                            {"EndToEndFloor_OneToOne", FloorOneToOne}},
+                        sizes(), 3, true);
 }
 
 } // namespace

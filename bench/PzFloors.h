@@ -41,6 +41,13 @@ void writeSelectionFloor(db::Connection &c, const QString &list);
 // The voucher lines the builders write from the selection `sel` (the selection's columns), into
 // `target` (the lines' columns, created afresh): per line family one INSERT ... SELECT with the
 // builders' conditions, the lines that move nothing left out as the builders remove them.
-void writeLinesFloor(db::Connection &c, int year, const QString &sel, const QString &target);
+// Families the generated documents never reach (outsourcing, period-end, price updates, paid
+// direct-shipment invoices, element counters that do not cancel) are not written.
+// goodsShippedStyle: the option cEnDispAccountStyle says goods shipped carry their own account.
+void writeLinesFloor(db::Connection &c, int year, const QString &sel, const QString &target, bool goodsShippedStyle);
+
+// The ledger-interface rows of the grouped lines into floor_if (created afresh): per voucher
+// (strClue), account, counter flag and the extra key columns, numbered within the voucher.
+void writeInterfaceFloor(db::Connection &c, const QString &lines, const QString &extraKey = {});
 
 } // namespace bench
