@@ -113,8 +113,8 @@ void Lines(benchmark::State &state, bench::Engine e) {
 }
 
 // The floor of Lines: the same lines written by plain INSERT ... SELECT per line family with the
-// builders' conditions into a table of the lines' columns; the list and selection floors are
-// made outside the timing.
+// builders' conditions into a table of the lines' columns; the list and selection floors (every
+// row ticked) are made outside the timing.
 void LinesFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = use(e, int(state.range(0)));
     const bool goodsShippedStyle = session().option(QStringLiteral("Qv"), QStringLiteral("cEnDispAccountStyle")) == QString::fromUtf8("发出商品");
@@ -123,10 +123,10 @@ void LinesFloor(benchmark::State &state, bench::Engine e) {
         {
             db::Transaction tx(c);
             bench::writeListFloor(c, kYear);
-            c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_sel"));
-            c.execute(QStringLiteral("CREATE TABLE floor_sel AS SELECT * FROM floor_list WHERE 1 = 0"));
-            c.execute(QStringLiteral("INSERT INTO floor_sel SELECT * FROM floor_list"));
+            c.execute(QStringLiteral("UPDATE floor_list SET bSel = 1"));
+            bench::writeSelectionFloor(c, QStringLiteral("floor_list"));
             tx.commit();
+            if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE floor_sel"));
         }
         state.ResumeTiming();
         db::Transaction tx(c);

@@ -43,7 +43,7 @@ db::Connection &fresh(bench::Engine e, int n) {
     bench::DocumentsDatabase &d = engines()[e];
     db::Connection &c = d.use(e, kYear, n);
     bench::writeDocuments(c, kYear, n);
-    if (!qEnvironmentVariableIsSet("E2E_PLAIN")) bench::writeVoucherSetup(c, kYear);
+    bench::writeVoucherSetup(c, kYear);
     c.execute(QStringLiteral("DELETE FROM dz_AccVouch"));
     return c;
 }
@@ -99,18 +99,6 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
         counts.selection = bench::countRows(c, session().strSelectBillsTable);
         counts.lines = bench::countRows(c, session().strMakePzTable);
         bench::warnUnaccounted(c, session().strMakePzTable);
-        if (qEnvironmentVariableIsSet("E2E_DEBUG"))
-            for (const auto &r : c.query(QStringLiteral("SELECT cVouType, cBusType, cSource, COUNT(DISTINCT cVouCode), sum(COALESCE(iDebitPrice, 0)) - sum(COALESCE(iCreditPrice, 0)) "
-                                                        "FROM %1 GROUP BY cVouType, cBusType, cSource ORDER BY 1, 2, 3").arg(session().strMakePzTable)).rows())
-                std::fprintf(stderr, "  %s %s %s docs %d net %s\n", qPrintable(r.value(0).toString()), qPrintable(r.value(1).toString()),
-                             qPrintable(r.value(2).toString()), r.value(3).toInt(), qPrintable(r.value(4).toString()));
-        if (qEnvironmentVariableIsSet("E2E_DEBUG"))
-            for (const auto &r : c.query(QStringLiteral("SELECT cSource, cVouType, cBusType, strCodeTypeDis, strCodeType, bCodeFlag, COUNT(*), "
-                                                        "sum(COALESCE(iDebitPrice, 0)), sum(COALESCE(iCreditPrice, 0)) "
-                                                        "FROM %1 GROUP BY cSource, cVouType, cBusType, strCodeTypeDis, strCodeType, bCodeFlag ORDER BY 1, 2, 3, 4, 5, 6").arg(session().strMakePzTable)).rows())
-                std::fprintf(stderr, "  L|%s|%s|%s|%s|%s|%s|%d|%s|%s\n", qPrintable(r.value(0).toString()), qPrintable(r.value(1).toString()),
-                             qPrintable(r.value(2).toString()), qPrintable(r.value(3).toString()), qPrintable(r.value(4).toString()),
-                             qPrintable(r.value(5).toString()), r.value(6).toInt(), qPrintable(r.value(7).toString()), qPrintable(r.value(8).toString()));
         state.ResumeTiming();
         p.start();
         const PzContext ctx = PzContext::fromSession();
