@@ -130,10 +130,6 @@ void writeSelectionFloor(db::Connection &c, const QString &list) {
     c.execute(QStringLiteral("INSERT INTO floor_sel (%1) SELECT %1 FROM %2 WHERE bSel <> 0 ORDER BY AutoID").arg(cols, list));
 }
 
-} // namespace bench
-
-namespace bench {
-
 namespace {
 
 // The columns the lines floor writes: what the builders give a line before the fills.
