@@ -76,7 +76,6 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
     const QByteArray tag = bench::engineName(e).toLatin1();
     Phases p{{}, {}, tag.constData(), n};
     bench::PzCounts counts;
-    int saved = 0, vouchers = 0;
     for (auto _ : state) {
         state.PauseTiming();
         db::Connection &c = fresh(e, n);
@@ -121,9 +120,9 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
         QObject::connect(&pz, &ledger::clsPZ::Save, [&](ledger::CurrentVouch &v, bool &ok) { PzSaveHandler(ctx, v, ok); });
         bool done = false;
         pz.StartUpPz(QStringLiteral("Qv"), QStringLiteral("*QvSCPZ"), 0, QStringLiteral("CN"), {}, done);
-        vouchers = int(pz.vouchers().size());
+        const int vouchers = int(pz.vouchers().size());
         QStringList whys;
-        saved = pz.SaveAll({}, &whys);
+        const int saved = pz.SaveAll({}, &whys);
         p.mark("save");
         if (saved != vouchers) {
             std::fprintf(stderr, "  %s\n", qPrintable(whys.value(0)));
@@ -138,7 +137,6 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
     p.report(state);
     counts.report(state);
     productCounts()[{e, n, merge}] = counts;
-    (void)vouchers;
 }
 
 // What the fills write, by a key the documents keep when they are written again: the product's

@@ -215,9 +215,8 @@ void writeLinesFloor(db::Connection &c, int year, const QString &sel, const QStr
     db::requirePlainIdentifier(target);
     c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + target);
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(target, pzlines::ColumnsDdl(c.engine())));
-    // the indexes the lines table has: a voucher's lines are found by its group id
+    // a voucher's lines are found by its group id, as in the lines table
     c.execute(QStringLiteral("CREATE INDEX %1_clue ON %1 (strClue)").arg(target));
-    c.execute(QStringLiteral("CREATE INDEX %1_vou ON %1 (cVouType, cVouCode)").arg(target));
     const Writer insert{c, target};
     const QString bus = QStringLiteral("COALESCE(s.cBusType, '')");
     const QString S = QStringLiteral("st.fInvStdPrice");

@@ -39,7 +39,7 @@ void writeListFloor(db::Connection &c, int year);
 void writeSelectionFloor(db::Connection &c, const QString &list);
 
 // The voucher lines the builders write from the selection `sel` (the selection's columns), into
-// `target` (the lines' columns and indexes, created afresh): per line family one INSERT ... SELECT with the
+// `target` (the lines' columns and group-id index, created afresh): per line family one INSERT ... SELECT with the
 // builders' conditions, the lines that move nothing left out as the builders remove them.
 // Families the generated documents never reach (outsourcing, period-end, price updates, paid
 // direct-shipment invoices, element counters that do not cancel) are not written.
