@@ -5,6 +5,7 @@
 #include "db/DatabaseHelper.h"
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
+#include "setup/HeadSetLayout.h"
 
 #include <cstdio>
 
@@ -148,6 +149,30 @@ int writeDocuments(db::Connection &c, int year, int n) {
     tx.commit();
     c.execute(QStringLiteral("ANALYZE"));
     return rows;
+}
+
+void writeVoucherSetup(db::Connection &c, int year) {
+    db::Transaction tx(c);
+    // direct-purchase invoices approved, their totals payable
+    c.execute(QStringLiteral("UPDATE PurBillVouch SET cPBVVerifier = 'bench'"));
+    c.execute(QStringLiteral("UPDATE PurBillVouchs SET iSum = iMoney"));
+    // receipt adjustments carry their amount as a variance, so that they balance
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = iAInPrice WHERE cVouType = '20'"));
+    // no rule gives the counter line of an excise refund an account
+    c.execute(QStringLiteral("UPDATE yk_drawbackdetailex SET fExciseMoney = NULL"));
+    // every account a class's set-up lacks, and a counter-account row that matches any line
+    const QString fallback = QStringLiteral("190101");
+    for (const QString &col : ledgerwick::headset::insertAccountColumns())
+        c.execute(QStringLiteral("UPDATE Qv_HeadSet SET %1 = ? WHERE iYear = ? AND %1 IS NULL").arg(col), {fallback, year});
+    c.execute(QStringLiteral("DELETE FROM Qv_OppHead WHERE cName = 'bench'"));
+    const QStringList opp = {"cOppHead", "cProcessHead", "cMaterialHead", "cOLaborStdCostCode", "cOManuFixStdCostCode", "cOManuVarStdCostCode",
+                             "cOOmCostCode", "cOiqtCode", "cOPriceCode", "fLaborCostEffRateDifCode", "fLaborCostRateDifCode", "fSemiLaborDifCode",
+                             "fManuFixCostEffRateDifCode", "fManuFixCostRateDifCode", "fSemiManuFixDifCode", "fManuVarCostEffRateDifCode",
+                             "fManuVarCostRateDifCode", "fSemiManuVarDifCode", "fOmCostEDifCode", "fSemiOmDifCode", "cOTaxRefundCode", "cEstHead"};
+    c.execute(QStringLiteral("INSERT INTO Qv_OppHead (iYear, cName, %1) VALUES (?, 'bench'%2)")
+                  .arg(opp.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(int(opp.size()))),
+              db::Params{year} + db::Params(opp.size(), QVariant(fallback)));
+    tx.commit();
 }
 
 db::Connection &DocumentsDatabase::use(Engine e, int year, int n) {

@@ -2,6 +2,7 @@
 // voucher per document and one voucher for all, against the plain-SQL floor: the same interface
 // rows, ledger entries and marks written by bare statements on the same engine.
 #include "BenchDb.h"
+#include "PzFloors.h"
 
 #include "db/Catalog.h"
 #include "db/DatabaseHelper.h"
@@ -152,15 +153,7 @@ void BM_PlainSqlFloor(benchmark::State &state) {
             db::Transaction tx(c);
             c.execute(merge ? QStringLiteral("UPDATE %1 SET strClue = 'G1'").arg(L)
                             : QStringLiteral("UPDATE %1 SET strClue = cVouCode").arg(L));
-            db::dropTableIfExists(c, QStringLiteral("floor_if"));
-            c.execute(QStringLiteral("CREATE TABLE floor_if (coutno_id VARCHAR(40), InID INTEGER, cCode VARCHAR(40), "
-                                     "md NUMERIC(34,2), mc NUMERIC(34,2))"));
-            // indexed by voucher as the ledger's own interface table is
-            c.execute(QStringLiteral("CREATE INDEX ix_floor_if ON floor_if (coutno_id)"));
-            c.execute(QStringLiteral("INSERT INTO floor_if SELECT strClue, row_number() OVER (PARTITION BY strClue ORDER BY "
-                                     "bCodeFlag), cCode, sum(iDebitPrice), sum(iCreditPrice) FROM %1 "
-                                     "GROUP BY strClue, cCode, bCodeFlag")
-                          .arg(L));
+            bench::writeInterfaceFloor(c, L);
             tx.commit();
         }
         generation += t.nsecsElapsed() / 1e9;

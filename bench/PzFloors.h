@@ -1,0 +1,53 @@
+// Plain-SQL floors of the voucher workbench and the counts that check them: the rows the bill
+// list, the selection and the line builders hold, written by bare INSERT ... SELECT statements
+// into tables of the same columns, so that a benchmark measures the product against the same
+// rows written the cheapest way on the same engine.
+#pragma once
+
+#include "db/Connection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+namespace bench {
+
+// Rows of a table.
+int countRows(db::Connection &c, const QString &table);
+
+// What a run wrote: listed, selected, lines, vouchers saved, their entries and the ledger rows
+// marked as vouchered by the run (detail ledger, goods shipped, export refunds).
+struct PzCounts {
+    int list = 0, selection = 0, lines = 0, vouchers = 0, entries = 0, subMarked = 0, enMarked = 0, refundMarked = 0;
+    void report(benchmark::State &state) const;
+    // Prints a warning for every count that differs from the product's.
+    void compare(const PzCounts &product, const char *what) const;
+};
+
+// The entries and marks written since the documents were written (their own earlier vouchers
+// carry "PZ-" ids).
+void countWrittenBack(db::Connection &c, PzCounts &counts);
+
+// Prints the line types whose lines the fills left without account (none is expected).
+void warnUnaccounted(db::Connection &c, const QString &lines);
+
+// The bill list's rows as MakeBillList writes them for the documents of DocListData, into
+// floor_list.
+void writeListFloor(db::Connection &c, int year);
+
+// The rows of `list` ticked, copied in the list's order into floor_sel (the selection's columns).
+void writeSelectionFloor(db::Connection &c, const QString &list);
+
+// The voucher lines the builders write from the selection `sel` (the selection's columns), into
+// `target` (the lines' columns and group-id index, created afresh): per line family one INSERT ... SELECT with the
+// builders' conditions, the lines that move nothing left out as the builders remove them.
+// Families the generated documents never reach (outsourcing, period-end, price updates, paid
+// direct-shipment invoices, element counters that do not cancel) are not written.
+// goodsShippedStyle: the option cEnDispAccountStyle says goods shipped carry their own account.
+void writeLinesFloor(db::Connection &c, int year, const QString &sel, const QString &target, bool goodsShippedStyle);
+
+// The ledger-interface rows of the grouped lines into floor_if (created afresh): per voucher
+// (strClue), account, counter flag and the extra key columns, numbered within the voucher.
+void writeInterfaceFloor(db::Connection &c, const QString &lines, const QString &extraKey = {});
+
+} // namespace bench
