@@ -7,6 +7,7 @@
 #include "db/SqlHelpers.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
+#include "vouchers/PzLineParts.h"
 #include "vouchers/PzLinesTable.h"
 
 #include <QCryptographicHash>
@@ -897,6 +898,8 @@ void MakePzLines(bool linkBills) {
 
 void MakePzLineBuilders(bool linkBills) {
     pzlines::Create(conn());
+    // the selected rows joined once for every builder
+    lineparts::SelectedRows rows;
     MakeInventoryLines(linkBills);
     MakeCounterLines();
     MakeProvisionLines();
@@ -908,6 +911,7 @@ void MakePzLineBuilders(bool linkBills) {
     MakeDirectPurTaxLines();
     MakeEnStdDifLines();
     MakeDrawbackLines();
+    rows.drop();
 }
 
 } // namespace ledgerwick::modpz
