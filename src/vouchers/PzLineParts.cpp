@@ -65,14 +65,15 @@ void rowColumns(Values &v, const QString &a) {
         v.emplace_back(QString::fromLatin1(col), a + QLatin1Char('.') + QString::fromLatin1(src));
 }
 
-// The rows tables: the ledger or goods-shipped columns the builders read, then the selection
+// The rows tables: the ledger or goods-shipped columns the builders read, those the statements
+// filter on first (a scan reads no further into a row it passes over), then the selection
 // row's and the archives' columns carried under prefixed names.
 const char *const kSharedRowColumns =
-    "cInvCode dVouDate cItem_class cItemCName cItemCode cName cWhCode cRdCode cMemo cVouType iPZID";
+    "cInvCode dVouDate cItem_class cItemCName cItemCode cName cWhCode cRdCode cMemo iPZID";
 const char *const kLedgerRowColumns =
-    "AutoID ID iYear cPZID cBusType cBusCode cVouCode bRdFlag iAInPrice iAOutPrice iAInQuantity iAOutQuantity "
-    "iDebitDifCost iCreditDifCost iBG_Ctrl cpurordercode centrustordercode cproordercode csaleordercode";
-const char *const kGoodsShippedRowColumns = "AutoID OutID iYear cPZID cBusType iAOutQuantity";
+    "iYear cPZID cVouType cBusType AutoID bRdFlag iAInPrice iAOutPrice iDebitDifCost iCreditDifCost ID cBusCode cVouCode "
+    "iAInQuantity iAOutQuantity iBG_Ctrl cpurordercode centrustordercode cproordercode csaleordercode";
+const char *const kGoodsShippedRowColumns = "iYear cPZID cVouType cBusType AutoID OutID iAOutQuantity";
 const char *const kCarried =
     "b.bSel b.cVouType b.cVouchName b.cVouCode b.cBusType b.cSource inv.cInvCode inv.cInvName inv.cInvAddCode inv.cInvStd "
     "dep.cDepCode dep.cDepName per.cPersonCode per.cPersonName cus.cCusCode cus.cCusName";
@@ -155,6 +156,8 @@ SelectedRows::SelectedRows() {
         // tables, without statistics, make the plans look dear enough for JIT
         jit_ = c.scalar(QStringLiteral("SELECT current_setting('jit')")).toString();
         c.query(QStringLiteral("SELECT set_config('jit', 'off', true)"));
+        // the statements pick their rows by upper(cSource): its spread is sampled with the columns
+        run(QStringLiteral("CREATE STATISTICS IF NOT EXISTS %1s ON (upper(cSource)) FROM %1").arg(sel), {});
         run(QStringLiteral("ANALYZE %1 (cSource, cVouType, cBusType, iSrcID, iRdsID)").arg(sel), {});
     } else {
         run(QStringLiteral("ANALYZE ") + sel, {});
