@@ -150,7 +150,7 @@ SelectedRows::SelectedRows() {
     db::requirePlainIdentifier(sel);
     const QString ledger = ledgerRowsTable(), shipped = goodsShippedRowsTable();
     // the selection was filled just now: the planner learns its size and keys before the
-    // statements join through it
+    // statements join through it (on PostgreSQL only the columns they filter and join on)
     if (c.isPostgres()) {
         // compiling costs more than these statements take to run: the wide columns of the rows
         // tables, without statistics, make the plans look dear enough for JIT
@@ -164,17 +164,16 @@ SelectedRows::SelectedRows() {
     }
     db::dropTableIfExists(c, ledger);
     db::dropTableIfExists(c, shipped);
-    // rows in the selection's order, as the selection was read before
+    // rows in ledger order, the order the statements met them in when they joined the ledger
     run(QStringLiteral("CREATE TABLE %1 AS SELECT %2\nFROM %3 b\nJOIN Qv_Subsidiary s ON s.AutoID = b.iSrcID\n%4"
-                             "WHERE upper(b.cSource) = 'SUB'\nORDER BY s.AutoID, b.AutoID")
-                  .arg(ledger, rowsSelect(QStringLiteral("s"), kLedgerRowColumns, QStringLiteral(" ven.cVenCode ven.cVenName")), sel,
-                       QString::fromLatin1(kArchives)
-                           .arg(QStringLiteral("s"), QStringLiteral("LEFT JOIN Vendor ven ON ven.cVenCode = s.cVenCode\n"))),
+                       "WHERE upper(b.cSource) = 'SUB'\nORDER BY s.AutoID, b.AutoID")
+            .arg(ledger, rowsSelect(QStringLiteral("s"), kLedgerRowColumns, QStringLiteral(" ven.cVenCode ven.cVenName")), sel,
+                 QString::fromLatin1(kArchives).arg(QStringLiteral("s"), QStringLiteral("LEFT JOIN Vendor ven ON ven.cVenCode = s.cVenCode\n"))),
         {});
     run(QStringLiteral("CREATE TABLE %1 AS SELECT %2\nFROM %3 b\nJOIN Qv_EnSubsidiary e ON e.AutoID = b.iSrcID\n%4"
-                             "WHERE upper(b.cSource) = 'EN'\nORDER BY e.AutoID, b.AutoID")
-                  .arg(shipped, rowsSelect(QStringLiteral("e"), kGoodsShippedRowColumns, QString()), sel,
-                       QString::fromLatin1(kArchives).arg(QStringLiteral("e"), QString())),
+                       "WHERE upper(b.cSource) = 'EN'\nORDER BY e.AutoID, b.AutoID")
+            .arg(shipped, rowsSelect(QStringLiteral("e"), kGoodsShippedRowColumns, QString()), sel,
+                 QString::fromLatin1(kArchives).arg(QStringLiteral("e"), QString())),
         {});
     // the planner learns the tables' size and the spread of the columns the statements filter on
     if (c.isPostgres()) {
