@@ -7,6 +7,7 @@
 #include "db/SqlHelpers.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
+#include "vouchers/PzLineParts.h"
 #include "vouchers/PzLinesTable.h"
 
 #include <QCryptographicHash>
@@ -907,6 +908,8 @@ void MakePzLines(bool linkBills, const BuildProgress &progress) {
 
 void MakePzLineBuilders(bool linkBills, const BuildProgress &progress) {
     pzlines::Create(conn());
+    // the selected rows joined once for every builder
+    lineparts::SelectedRows rows;
     // in the order of PzLineSteps()
     const std::function<void()> builders[] = {[&] { MakeInventoryLines(linkBills); },
                                               MakeCounterLines,
@@ -925,6 +928,7 @@ void MakePzLineBuilders(bool linkBills, const BuildProgress &progress) {
         build();
         if (progress) progress(++done, total);
     }
+    rows.drop();
 }
 
 } // namespace ledgerwick::modpz

@@ -38,6 +38,9 @@ inline constexpr const char *kBillListBase = "Qv_PZSelectBillList";
 inline constexpr const char *kSelectBillsBase = "Qv_PZSelectBills";
 inline constexpr const char *kMakePzBase = "Qv_MakePz";
 inline constexpr const char *kCheckScratchBase = "qv_checkqcjsdtmp";
+// The selected ledger and goods-shipped rows the line builders read.
+inline constexpr const char *kLedgerRowsBase = "Qv_PZSubRows";
+inline constexpr const char *kGoodsShippedRowsBase = "Qv_PZEnRows";
 
 // The bill list of the login year from the four sources, named in strBillListTable. One
 // transaction: on an error the list of the previous call stays as it was, the error is shown

@@ -43,11 +43,10 @@ QString nullNum() { return nullOf(QStringLiteral("iDebitPrice")); }
 
 struct Ctx {
     QString table = session().strMakePzTable;
-    QString sel = session().strSelectBillsTable;
     int year = session().loginYear();
 
     void insert(const Values &v, const QString &joins, const QString &where) const {
-        run(insertSelect(table, pzlines::Tail::A, v, true, ledgerFrom(sel, joins) + where), {year});
+        run(insertSelect(table, pzlines::Tail::A, v, true, ledgerFrom(joins) + where), {year});
     }
 };
 
@@ -61,10 +60,7 @@ const QString kCounterText = QStringLiteral(
 void MakeInventoryLines(bool) {
     const Ctx c;
     db::requirePlainIdentifier(c.table);
-    db::requirePlainIdentifier(c.sel);
-    // the selection was filled just now: the planner learns its size and keys before the
-    // builders join through it
-    run(QStringLiteral("ANALYZE ") + c.sel, {});
+    SelectedRows rows;
     const QString S = QString::fromLatin1(lineparts::S);
     const QString direct = lit("直接材料"), stock = lit("存货"), outsourced = lit("委外加工材料费");
     const QString Qd = QStringLiteral("s.iAInQuantity"), Qc = QStringLiteral("s.iAOutQuantity");
@@ -133,16 +129,17 @@ void MakeInventoryLines(bool) {
                  itemsOf,
                  kOpen + " AND s.cVouType = '21' AND " + kBus + " = '差异调整' AND COALESCE(j.iJustType, 0) = " + QString::number(justType) +
                      " AND COALESCE(" + itemAmount(Family::Difference) + ", 0) <> 0");
+    rows.drop();
 }
 
 void MakeCounterLines() {
     const Ctx c;
     db::requirePlainIdentifier(c.table);
-    db::requirePlainIdentifier(c.sel);
+    SelectedRows rows;
     const QString S0 = QStringLiteral("COALESCE(st.fInvStdPrice, 0)");
     const QString dd = QStringLiteral("COALESCE(s.iDebitDifCost, 0)"), cd = QStringLiteral("COALESCE(s.iCreditDifCost, 0)");
     const QString mat = standardMaterialJoin();
-    const QString busB = QStringLiteral("CASE WHEN s.cBusCode = '结算_发货单' AND s.cVouType = '21' THEN '待替换' ELSE b.cBusType END");
+    const QString busB = QStringLiteral("CASE WHEN s.cBusCode = '结算_发货单' AND s.cVouType = '21' THEN '待替换' ELSE s.b_cBusType END");
     const QString dqS = QStringLiteral("CASE WHEN st.fInvStdPrice IS NOT NULL THEN s.iAOutQuantity END");
     const QString cqS = QStringLiteral("CASE WHEN st.fInvStdPrice IS NOT NULL THEN s.iAInQuantity END");
     auto counter = [&](const QString &debit, const QString &credit, const QString &dq, const QString &cq, const QString &flag) {
@@ -184,7 +181,7 @@ void MakeCounterLines() {
         "CASE WHEN s.cVouType IN ('05', '5', '3201') THEN '分期收款发出商品' || k.cElement "
         "WHEN s.cVouType IN ('06', '6') THEN '委托代销发出商品' || k.cElement ELSE k.cElement || '对方' END");
     c.insert(with(lines(elementText, QStringLiteral("k.cElement"), byQty, byQtyIn, none, none, kFlagC),
-                  {{QStringLiteral("cInvCode"), QStringLiteral("inv.cInvCode")}}),
+                  {{QStringLiteral("cInvCode"), QStringLiteral("s.inv_cInvCode")}}),
              elements,
              kOpen + " AND s.cVouType NOT IN ('01', '70', '22') AND substr(" + kBus + ", 1, 2) <> '直运' AND " + kBus + " <> '差异调整'" +
                  QStringLiteral(" AND round(%1, 2) <> 0").arg(elementAmount()) +
@@ -215,6 +212,7 @@ void MakeCounterLines() {
                  QStringLiteral("LEFT JOIN JustInVouch j ON j.cJVCode = s.cVouCode\n"),
              kOpen + " AND s.cVouType = '21' AND " + kBus + " = '差异调整' AND COALESCE(j.iJustType, 0) = 0 AND COALESCE(" + item +
                  ", 0) <> 0");
+    rows.drop();
 }
 
 } // namespace ledgerwick::modpz

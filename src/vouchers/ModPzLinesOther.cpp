@@ -110,8 +110,9 @@ void MakeGoodsShippedLines() {
     const QString split = QStringLiteral("JOIN Qv_EnSubsidiary_STSub st ON st.iQvEnSubID = e.AutoID\n");
     const QString none = nullNum();
     const Values base = goodsShippedMapping();
+    SelectedRows rows;
     auto insert = [&](const Values &v, const QString &joins, const QString &where) {
-        run(insertSelect(t.lines, pzlines::Tail::B, v, true, goodsShippedFrom(t.sel, joins) + sales + where), {t.year});
+        run(insertSelect(t.lines, pzlines::Tail::B, v, true, goodsShippedFrom(joins) + sales + where), {t.year});
     };
     const QString material = QStringLiteral("st.fInvStdPrice"), qty = QStringLiteral("e.iAOutQuantity");
     if (!goodsShippedStyle)
@@ -134,8 +135,9 @@ void MakeGoodsShippedLines() {
            elements, nonZero);
     insert(with(amounts(base, QStringLiteral("k.cElement || '对方'"), QStringLiteral("k.cElement"), amount, none, none, none,
                         QStringLiteral("1")),
-                {{QStringLiteral("cInvCode"), QStringLiteral("inv.cInvCode")}}),
+                {{QStringLiteral("cInvCode"), QStringLiteral("e.inv_cInvCode")}}),
            elements, nonZero);
+    rows.drop();
 }
 
 // ---------------------------------------------------------------- cost elements
@@ -199,19 +201,22 @@ const QString kDirectBus = QStringLiteral("COALESCE(s.cBusType, '')");
 
 void MakeDirectSaleInvLines() {
     const Tables t;
+    SelectedRows rows;
     const Values v = amounts(ledgerMapping(), lit("直接材料"), lit("存货"), QStringLiteral("CASE WHEN s.bRdFlag = 1 THEN s.iAInPrice END"),
                              QStringLiteral("CASE WHEN s.bRdFlag = 0 THEN s.iAOutPrice END"), QStringLiteral("s.iAInQuantity"),
                              QStringLiteral("s.iAOutQuantity"), QStringLiteral("CASE WHEN s.iAInPrice IS NULL THEN 2 ELSE 1 END"));
     run(insertSelect(t.lines, pzlines::Tail::A, v, false,
-                     ledgerFrom(t.sel) + QStringLiteral(" AND s.cPZID IS NULL AND %1 = '直运销售' AND s.cVouType NOT IN ('47', '01', '70', '35')"
-                                                        " AND NOT (s.cVouType IN ('20', '21')"
-                                                        " AND COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0) = 0)")
-                                             .arg(kDirectBus)),
+                     ledgerFrom() + QStringLiteral(" AND s.cPZID IS NULL AND %1 = '直运销售' AND s.cVouType NOT IN ('47', '01', '70', '35')"
+                                                   " AND NOT (s.cVouType IN ('20', '21')"
+                                                   " AND COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0) = 0)")
+                                        .arg(kDirectBus)),
         {t.year});
+    rows.drop();
 }
 
 void MakeDirectSaleOppLines() {
     const Tables t;
+    SelectedRows rows;
     const QString text = QStringLiteral("CASE WHEN s.cVouType IN ('05', '5') THEN '分期收款发出商品直接材料' "
                                         "WHEN s.cVouType IN ('06', '6') THEN '委托代销发出商品直接材料' ELSE '直接材料对方' END");
     const QString dd = QStringLiteral("COALESCE(s.iDebitDifCost, 0)"), cd = QStringLiteral("COALESCE(s.iCreditDifCost, 0)");
@@ -223,15 +228,17 @@ void MakeDirectSaleOppLines() {
                        QStringLiteral("CASE WHEN s.iAInPrice IS NULL THEN 1 ELSE 2 END"));
     v = with(v, {{QStringLiteral("cBusType"),
                   QStringLiteral("CASE WHEN s.cVouType = '21' AND s.cBusCode = '结算_发货单' THEN (SELECT e.cBusType FROM Qv_EnSubsidiary e "
-                                 "WHERE e.InID = s.ID ORDER BY e.AutoID LIMIT 1) ELSE b.cBusType END")}});
+                                 "WHERE e.InID = s.ID ORDER BY e.AutoID LIMIT 1) ELSE s.b_cBusType END")}});
     run(insertSelect(t.lines, pzlines::Tail::A, v, false,
-                     ledgerFrom(t.sel) + QStringLiteral(" AND s.cPZID IS NULL AND %1 = '直运销售' AND s.cVouType NOT IN ('47', '01', '70', '22')")
-                                             .arg(kDirectBus)),
+                     ledgerFrom() + QStringLiteral(" AND s.cPZID IS NULL AND %1 = '直运销售' AND s.cVouType NOT IN ('47', '01', '70', '22')")
+                                        .arg(kDirectBus)),
         {t.year});
+    rows.drop();
 }
 
 void MakeDirectPurInvLines() {
     const Tables t;
+    SelectedRows rows;
     Values v = amounts(ledgerMapping(), lit("直接材料"), lit("存货"), QStringLiteral("pl.iMoney"), nullNum(), QStringLiteral("pl.iPBVQuantity"),
                        nullNum(), QStringLiteral("1"));
     v = with(v, {{QStringLiteral("cVouType"), QStringLiteral("'25'")},
@@ -242,10 +249,11 @@ void MakeDirectPurInvLines() {
                  {QStringLiteral("iOriVouID"), QStringLiteral("ph.PBVID")},
                  {QStringLiteral("iOriVouAutoID"), QStringLiteral("pl.ID")}});
     // the vendor of the invoice, not of the ledger row
-    QString from = ledgerFrom(t.sel, QStringLiteral("LEFT JOIN PurBillVouchs pl ON pl.ID = s.ID\nLEFT JOIN PurBillVouch ph ON ph.PBVID = pl.PBVID\n"));
-    from.replace(QStringLiteral("ven.cVenCode = s.cVenCode"), QStringLiteral("ven.cVenCode = ph.cVenCode"));
+    const QString from = ledgerFrom(QStringLiteral("LEFT JOIN PurBillVouchs pl ON pl.ID = s.ID\nLEFT JOIN PurBillVouch ph ON ph.PBVID = pl.PBVID\n"
+                                                   "LEFT JOIN Vendor ven ON ven.cVenCode = ph.cVenCode\n"));
     run(insertSelect(t.lines, pzlines::Tail::B, v, false, from + QStringLiteral(" AND s.cPZID IS NULL AND %1 = '直运采购'").arg(kDirectBus)),
         {t.year});
+    rows.drop();
 }
 
 // ---------------------------------------------------------------- standard-cost differences of goods shipped
@@ -263,6 +271,7 @@ void MakeEnStdDifLines() {
     const Stmt stmts[] = {{"委托代销-", "('委托', '委托代销')", true},
                           {"发出商品-", "('分期收款', '普通销售')", true},
                           {"", "('委托', '委托代销', '分期收款', '普通销售')", false}};
+    SelectedRows rows;
     for (const Stmt &s : stmts)
         for (Family f : {Family::Difference, Family::Standard}) {
             const QString amount = itemAmount(f);
@@ -273,12 +282,13 @@ void MakeEnStdDifLines() {
                                   QStringLiteral("LEFT JOIN JustInVouchs jl ON jl.AutoID = e.OutID\n"
                                                  "LEFT JOIN JustInVouch jh ON jh.cJVCode = jl.cJVCode\n");
             run(insertSelect(t.lines, pzlines::Tail::B, v, false,
-                             goodsShippedFrom(t.sel, joins) +
+                             goodsShippedFrom(joins) +
                                  QStringLiteral(" AND e.cVouType = '66' AND jh.cAuto IS %1 AND %2 IN %3 AND COALESCE(%4, 0) <> 0")
                                      .arg(f == Family::Difference ? QStringLiteral("NULL") : QStringLiteral("NOT NULL"), bus,
                                           QString::fromUtf8(s.types), amount)),
                 {t.year});
         }
+    rows.drop();
 }
 
 // ---------------------------------------------------------------- export refunds

@@ -1,6 +1,8 @@
 #include "vouchers/PzLineParts.h"
 
 #include "common/Session.h"
+#include "db/Catalog.h"
+#include "vouchers/ModPz.h"
 
 #include <QSet>
 
@@ -33,26 +35,23 @@ QString typeOf(const QString &column) {
     return QStringLiteral("VARCHAR(255)");
 }
 
-// Columns every line of a builder writes alike: empty texts, NULL currency and invoice keys.
-Values commonMapping() {
+// Columns every line of a builder writes alike: empty texts, NULL currency and invoice keys;
+// the selection row and the archives as the rows table a carries them.
+Values commonMapping(const QString &a) {
     Values v;
     for (const char *c : {"cDigest", "cCode", "cCodeName", "strClue", "cMoneyType", "cSScode"})
         v.emplace_back(QString::fromLatin1(c), QStringLiteral("''"));
     for (const char *c : {"strCodeTypeDis", "strCodeType", "iDebitPrice", "iCreditPrice", "iDebitQuantity", "iCreditQuantity",
                           "bCodeFlag", "iJsdID", "iJsdsID", "iRate", "iForMoney"})
         v.emplace_back(QString::fromLatin1(c), nullOf(QString::fromLatin1(c)));
-    v.emplace_back(QStringLiteral("bSel"), QStringLiteral("b.bSel"));
-    v.emplace_back(QStringLiteral("cVouType"), QStringLiteral("b.cVouType"));
-    v.emplace_back(QStringLiteral("cVouTypeName"), QStringLiteral("b.cVouchName"));
-    v.emplace_back(QStringLiteral("cVouCode"), QStringLiteral("b.cVouCode"));
-    v.emplace_back(QStringLiteral("cBusType"), QStringLiteral("b.cBusType"));
-    v.emplace_back(QStringLiteral("cSource"), QStringLiteral("b.cSource"));
+    for (const auto &[col, carried] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"bSel", "b_bSel"},       {"cVouType", "b_cVouType"}, {"cVouTypeName", "b_cVouchName"}, {"cVouCode", "b_cVouCode"},
+             {"cBusType", "b_cBusType"}, {"cSource", "b_cSource"}, {"cInvName", "inv_cInvName"}, {"cInvAddCode", "inv_cInvAddCode"},
+             {"cInvStd", "inv_cInvStd"}, {"cDepCode", "dep_cDepCode"}, {"cDepName", "dep_cDepName"},
+             {"cPersonCode", "per_cPersonCode"}, {"cPersonName", "per_cPersonName"}, {"cCusCode", "cus_cCusCode"},
+             {"cCusName", "cus_cCusName"}})
+        v.emplace_back(QString::fromLatin1(col), a + QLatin1Char('.') + QString::fromLatin1(carried));
     v.emplace_back(QStringLiteral("bCreateDegist"), QStringLiteral("1"));
-    for (const auto &[col, expr] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"cInvName", "inv.cInvName"},       {"cInvAddCode", "inv.cInvAddCode"}, {"cInvStd", "inv.cInvStd"},
-             {"cDepCode", "dep.cDepCode"},       {"cDepName", "dep.cDepName"},       {"cPersonCode", "per.cPersonCode"},
-             {"cPersonName", "per.cPersonName"}, {"cCusCode", "cus.cCusCode"},       {"cCusName", "cus.cCusName"}})
-        v.emplace_back(QString::fromLatin1(col), QString::fromLatin1(expr));
     return v;
 }
 
@@ -66,11 +65,48 @@ void rowColumns(Values &v, const QString &a) {
         v.emplace_back(QString::fromLatin1(col), a + QLatin1Char('.') + QString::fromLatin1(src));
 }
 
+// The rows tables: the ledger or goods-shipped columns the builders read, those the statements
+// filter on first (a scan reads no further into a row it passes over), then the selection
+// row's and the archives' columns carried under prefixed names.
+const char *const kSharedRowColumns =
+    "cInvCode dVouDate cItem_class cItemCName cItemCode cName cWhCode cRdCode cMemo iPZID";
+const char *const kLedgerRowColumns =
+    "iYear cPZID cVouType cBusType AutoID bRdFlag iAInPrice iAOutPrice iDebitDifCost iCreditDifCost ID cBusCode cVouCode "
+    "iAInQuantity iAOutQuantity iBG_Ctrl cpurordercode centrustordercode cproordercode csaleordercode";
+const char *const kGoodsShippedRowColumns = "iYear cPZID cVouType cBusType AutoID OutID iAOutQuantity";
+const char *const kCarried =
+    "b.bSel b.cVouType b.cVouchName b.cVouCode b.cBusType b.cSource inv.cInvCode inv.cInvName inv.cInvAddCode inv.cInvStd "
+    "dep.cDepCode dep.cDepName per.cPersonCode per.cPersonName cus.cCusCode cus.cCusName";
+
+QString rowsSelect(const QString &a, const char *own, const QString &more) {
+    QStringList cols;
+    for (const QString &c : QString::fromLatin1(own).split(QLatin1Char(' ')) + QString::fromLatin1(kSharedRowColumns).split(QLatin1Char(' ')) +
+                                kHeadDefines + kLineDefines)
+        cols << a + QLatin1Char('.') + c;
+    for (const QString &c : (QString::fromLatin1(kCarried) + more).split(QLatin1Char(' ')))
+        cols << c + QStringLiteral(" AS ") + QString(c).replace(QLatin1Char('.'), QLatin1Char('_'));
+    return cols.join(QStringLiteral(", "));
+}
+
 const char *const kArchives = "LEFT JOIN Inventory inv ON inv.cInvCode = %1.cInvCode\n"
                               "LEFT JOIN Department dep ON dep.cDepCode = %1.cAccDep\n"
                               "LEFT JOIN Person per ON per.cPersonCode = %1.cPersonCode\n"
                               "%2"
                               "LEFT JOIN Customer cus ON cus.cCusCode = %1.cCusCode\n";
+
+QString ledgerRowsTable() {
+    const QString t = SessionTableName(QString::fromLatin1(kLedgerRowsBase));
+    db::requirePlainIdentifier(t);
+    return t;
+}
+QString goodsShippedRowsTable() {
+    const QString t = SessionTableName(QString::fromLatin1(kGoodsShippedRowsBase));
+    db::requirePlainIdentifier(t);
+    return t;
+}
+
+// Whether a holder of the rows tables is alive.
+bool g_rowsHeld = false;
 
 } // namespace
 
@@ -107,26 +143,77 @@ QString insertSelect(const QString &lines, pzlines::Tail tail, const Values &val
 
 QString boundText() { return QStringLiteral("CAST(? AS VARCHAR(60))"); }
 
+SelectedRows::SelectedRows() {
+    if (g_rowsHeld) return;
+    db::Connection &c = session().db();
+    const QString sel = session().strSelectBillsTable;
+    db::requirePlainIdentifier(sel);
+    const QString ledger = ledgerRowsTable(), shipped = goodsShippedRowsTable();
+    // the selection was filled just now: the planner learns its size and keys before the
+    // statements join through it (on PostgreSQL only the columns they filter and join on)
+    if (c.isPostgres()) {
+        // compiling costs more than these statements take to run: the wide columns of the rows
+        // tables, without statistics, make the plans look dear enough for JIT
+        jit_ = c.scalar(QStringLiteral("SELECT current_setting('jit')")).toString();
+        c.query(QStringLiteral("SELECT set_config('jit', 'off', true)"));
+        // the statements pick their rows by upper(cSource): its spread is sampled with the columns
+        run(QStringLiteral("CREATE STATISTICS IF NOT EXISTS %1s ON (upper(cSource)) FROM %1").arg(sel), {});
+        run(QStringLiteral("ANALYZE %1 (cSource, cVouType, cBusType, iSrcID, iRdsID)").arg(sel), {});
+    } else {
+        run(QStringLiteral("ANALYZE ") + sel, {});
+    }
+    db::dropTableIfExists(c, ledger);
+    db::dropTableIfExists(c, shipped);
+    // rows in ledger order, the order the statements met them in when they joined the ledger
+    run(QStringLiteral("CREATE TABLE %1 AS SELECT %2\nFROM %3 b\nJOIN Qv_Subsidiary s ON s.AutoID = b.iSrcID\n%4"
+                       "WHERE upper(b.cSource) = 'SUB'\nORDER BY s.AutoID, b.AutoID")
+            .arg(ledger, rowsSelect(QStringLiteral("s"), kLedgerRowColumns, QStringLiteral(" ven.cVenCode ven.cVenName")), sel,
+                 QString::fromLatin1(kArchives).arg(QStringLiteral("s"), QStringLiteral("LEFT JOIN Vendor ven ON ven.cVenCode = s.cVenCode\n"))),
+        {});
+    run(QStringLiteral("CREATE TABLE %1 AS SELECT %2\nFROM %3 b\nJOIN Qv_EnSubsidiary e ON e.AutoID = b.iSrcID\n%4"
+                       "WHERE upper(b.cSource) = 'EN'\nORDER BY e.AutoID, b.AutoID")
+            .arg(shipped, rowsSelect(QStringLiteral("e"), kGoodsShippedRowColumns, QString()), sel,
+                 QString::fromLatin1(kArchives).arg(QStringLiteral("e"), QString())),
+        {});
+    // the planner learns the tables' size and the spread of the columns the statements filter on
+    if (c.isPostgres()) {
+        run(QStringLiteral("ANALYZE %1 (cVouType, cBusType, cPZID, iYear, bRdFlag)").arg(ledger), {});
+        run(QStringLiteral("ANALYZE %1 (cVouType, cBusType, cPZID, iYear)").arg(shipped), {});
+    }
+    g_rowsHeld = made_ = true;
+}
+
+SelectedRows::~SelectedRows() {
+    if (made_) g_rowsHeld = false;
+}
+
+void SelectedRows::drop() {
+    if (!made_) return;
+    db::Connection &c = session().db();
+    db::dropTableIfExists(c, ledgerRowsTable());
+    db::dropTableIfExists(c, goodsShippedRowsTable());
+    if (!jit_.isEmpty()) c.query(QStringLiteral("SELECT set_config('jit', ?, true)"), {jit_});
+    g_rowsHeld = made_ = false;
+}
+
 Values ledgerMapping() {
-    Values v = commonMapping();
+    Values v = commonMapping(QStringLiteral("s"));
     rowColumns(v, QStringLiteral("s"));
     for (const auto &[col, expr] : std::initializer_list<std::pair<const char *, const char *>>{
              {"iQvSubID", "s.AutoID"},       {"iRdsID", "s.ID"},           {"iOriVouAutoID", "s.ID"},
-             {"cVenCode", "ven.cVenCode"},   {"cVenName", "ven.cVenName"}, {"bRdFlag", "s.bRdFlag"},
+             {"cVenCode", "s.ven_cVenCode"}, {"cVenName", "s.ven_cVenName"}, {"bRdFlag", "s.bRdFlag"},
              {"iBG_Ctrl", "s.iBG_Ctrl"},     {"cpurordercode", "s.cpurordercode"}, {"centrustordercode", "s.centrustordercode"},
              {"cproordercode", "s.cproordercode"}, {"csaleordercode", "s.csaleordercode"}})
         v.emplace_back(QString::fromLatin1(col), QString::fromLatin1(expr));
     return v;
 }
 
-QString ledgerFrom(const QString &selection, const QString &joins) {
-    return QStringLiteral("FROM %1 b\nJOIN Qv_Subsidiary s ON s.AutoID = b.iSrcID\n").arg(selection) + joins +
-           QString::fromLatin1(kArchives).arg(QStringLiteral("s"), QStringLiteral("LEFT JOIN Vendor ven ON ven.cVenCode = s.cVenCode\n")) +
-           QStringLiteral("WHERE upper(b.cSource) = 'SUB' AND s.iYear = ?");
+QString ledgerFrom(const QString &joins) {
+    return QStringLiteral("FROM %1 s\n").arg(ledgerRowsTable()) + joins + QStringLiteral("WHERE s.iYear = ?");
 }
 
 Values goodsShippedMapping() {
-    Values v = commonMapping();
+    Values v = commonMapping(QStringLiteral("e"));
     rowColumns(v, QStringLiteral("e"));
     for (const auto &[col, expr] : std::initializer_list<std::pair<const char *, QString>>{
              {"iQvSubID", QStringLiteral("e.AutoID")}, {"iRdsID", QStringLiteral("e.OutID")}, {"iOriVouAutoID", QStringLiteral("e.OutID")},
@@ -136,10 +223,8 @@ Values goodsShippedMapping() {
     return v;
 }
 
-QString goodsShippedFrom(const QString &selection, const QString &joins) {
-    return QStringLiteral("FROM %1 b\nJOIN Qv_EnSubsidiary e ON e.AutoID = b.iSrcID\n").arg(selection) + joins +
-           QString::fromLatin1(kArchives).arg(QStringLiteral("e"), QString()) +
-           QStringLiteral("WHERE upper(b.cSource) = 'EN' AND e.iYear = ? AND e.cPZID IS NULL");
+QString goodsShippedFrom(const QString &joins) {
+    return QStringLiteral("FROM %1 e\n").arg(goodsShippedRowsTable()) + joins + QStringLiteral("WHERE e.iYear = ? AND e.cPZID IS NULL");
 }
 
 QString standardMaterialJoin() { return QStringLiteral("LEFT JOIN Qv_Subsidiary_STSub st ON st.iQvSubID = s.AutoID\n"); }

@@ -33,19 +33,43 @@ QString insertSelect(const QString &lines, pzlines::Tail tail, const Values &val
 // A bound caption as a text value of the type-column width.
 QString boundText();
 
-// Standard mapping of the ledger row s reached from the selection row b, with the archives
-// inv, dep, per, ven, cus joined by ledgerFrom; the line-type, amount, quantity and side
-// columns are NULL until a statement sets them.
-Values ledgerMapping();
-// FROM the selection, its ledger rows of the year (one ? after joins), the archives; joins
-// go between the ledger row and the archives, the statement's conditions follow with AND.
-QString ledgerFrom(const QString &selection, const QString &joins = {});
+// The selected ledger rows and goods-shipped rows, each joined once to its selection row and
+// archives, in two session work tables that ledgerFrom and goodsShippedFrom read: a builder
+// statement then scans one narrow table and joins only its own tables, instead of the
+// selection, the wide ledger row and five archives again. A row of the tables is a selection
+// row (duplicates stay); it has the columns of the ledger or goods-shipped row the builders
+// read under their own names, the selection row's as b_<column> and the archives' as
+// inv_, dep_, per_, ven_ (ledger only) and cus_<column>.
+// A holder makes the tables unless one made earlier in the call chain holds them, so that
+// MakePzLineBuilders makes them once and a builder run on its own makes its own.
+class SelectedRows {
+public:
+    SelectedRows();
+    ~SelectedRows();
+    SelectedRows(const SelectedRows &) = delete;
+    SelectedRows &operator=(const SelectedRows &) = delete;
+    // After success: the tables go when this holder made them. After a failure they stay for
+    // the caller's rollback, and the next holder makes them afresh.
+    void drop();
 
-// The goods-shipped row e reached from b, as goods-shipped lines carry it (tail B).
+private:
+    bool made_ = false;
+    QString jit_;  // the setting to put back on PostgreSQL
+};
+
+// Standard mapping of the ledger row s with its selection row and archives as the ledger rows
+// table carries them; the line-type, amount, quantity and side columns are NULL until a
+// statement sets them.
+Values ledgerMapping();
+// FROM the selected ledger rows s of the year (one ? after joins); the statement's conditions
+// follow with AND. The holder must be alive.
+QString ledgerFrom(const QString &joins = {});
+
+// The goods-shipped row e with its selection row and archives, as goods-shipped lines carry it
+// (tail B).
 Values goodsShippedMapping();
-// FROM the selection, its goods-shipped rows of the year (one ?), not vouchered; joins and
-// archives as ledgerFrom.
-QString goodsShippedFrom(const QString &selection, const QString &joins = {});
+// FROM the selected goods-shipped rows e of the year (one ?), not vouchered; as ledgerFrom.
+QString goodsShippedFrom(const QString &joins = {});
 
 // Standard material view: the split st of the ledger row, outer joined; S is its amount.
 QString standardMaterialJoin();

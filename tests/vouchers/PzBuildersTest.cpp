@@ -343,6 +343,45 @@ TEST_F(Builders, SettledDispatchAdjustmentsTakeTheGoodsShippedBusinessTypeAndUpd
     EXPECT_EQ(of(updated), L({"材料更新价差|材料更新价差|-|3|-|-|2"}));
 }
 
+// The selected rows are read through session work tables: each build makes them from the
+// selection as it stands, even over a table a failed build left, and leaves none behind.
+TEST_F(Builders, EachBuildReadsTheSelectionAsItStandsAndLeavesNoWorkTable) {
+    const QString ledgerRows = SessionTableName(QString::fromLatin1(kLedgerRowsBase));
+    const QString shippedRows = SessionTableName(QString::fromLatin1(kGoodsShippedRowsBase));
+    c().execute(QStringLiteral("CREATE TABLE %1 (AutoID INTEGER)").arg(ledgerRows));  // left by a build that failed
+    const qint64 first = sub({{"iAOutQuantity", 1}, {"iAOutPrice", 5}});
+    split(first, {{"fInvStdPrice", 5}});
+    auto workTables = [&] {
+        QStringList out;
+        for (const QString &t : db::userTables(c()))
+            if (t == ledgerRows.toLower() || t == shippedRows.toLower()) out << t;
+        return out;
+    };
+    MakeInventoryLines(true);
+    EXPECT_EQ(of(first), L({"直接材料|存货|-|5|-|1|2"}));
+    EXPECT_EQ(workTables(), QStringList());
+
+    // the whole build reads the selection of now: an unknown inventory's rows in
+    c().execute(QStringLiteral("DELETE FROM ") + sel());
+    const qint64 unknown = sub({{"cInvCode", "ZZ"}, {"iAOutQuantity", 1}, {"iAOutPrice", 7}});
+    split(unknown, {{"fInvStdPrice", 5}, {"fLaborStdCost", 2}, {"fLaborStdPrice", 2}});
+    const qint64 shippedUnknown = shipped({{"cInvCode", "ZZ"}, {"cBusType", T("分期收款")}}, {{"fInvStdPrice", 6}, {"fLaborStdPrice", 3}});
+    MakePzLineBuilders(true);
+    EXPECT_EQ(workTables(), QStringList());
+    // an element line names the row's inventory, its counter the archive's: none when unknown
+    for (const auto &[id, source] : {std::pair{unknown, "Sub"}, std::pair{shippedUnknown, "En"}}) {
+        SCOPED_TRACE(source);
+        const auto r = c().query(QStringLiteral("SELECT strCodeTypeDis, cInvCode, cInvName FROM %1 WHERE iQvSubID = ? AND cSource = ? "
+                                                "AND strCodeType = ? ORDER BY bCodeFlag DESC")
+                                     .arg(lines()),
+                                 {id, QString::fromLatin1(source), T("人工费用")});
+        ASSERT_EQ(r.RecordCount(), 2);
+        EXPECT_EQ(r.at(0, 1).toString(), "ZZ");
+        EXPECT_TRUE(r.at(0, 2).isNull());
+        EXPECT_TRUE(r.at(1, 1).isNull()) << r.at(1, 0).toString().toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- provisions
 
 TEST_F(Builders, ProvisionLinesAndTheirCountersOncePerSelectedRow) {
