@@ -1,3 +1,4 @@
+#include "DemoComponent.h"
 #include "Failpoint.h"
 #include "TestDb.h"
 #include "TestSession.h"
@@ -651,25 +652,8 @@ TEST_F(Settlement, AFailureAtAnyStatementLeavesThePreviousTablesAsTheyWere) {
 }
 
 TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
-    ResetSession();
-    testdb::Database d = testdb::fresh();
-    admin::initDatabase(*d.conn, true, kYear);
-    host::Users::addUser(*d.conn, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-    host::Users::grantFunctions(*d.conn, QStringLiteral("tester"), {QStringLiteral("*")});
-    auto login = std::make_shared<host::HostLogin>();
-    ASSERT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
-                             QDate(kYear, 12, 20), d.url));
-    testsession::TestFrame frame;
-    auto business = std::make_shared<host::HostBusiness>(login, &frame);
-    std::unique_ptr<QObject> component = host::ComponentFactory::instance().createOwned(QStringLiteral("Ledgerwick.clsProductFacade"));
-    auto *facade = dynamic_cast<clsProductFacade *>(component.get());
-    ASSERT_TRUE(facade);
-    facade->setBusiness(business);
-    ASSERT_TRUE(facade->ILoginable_Login());
-    {
-        ScriptedResponder notBuilt;  // the first command completes the session, whatever it names
-        facade->ILoginable_CallFunction(QStringLiteral("Qv9999"), QStringLiteral("-"), QStringLiteral("Qv9999"), QString());
-    }
+    DemoComponent demo;
+    ASSERT_NO_FATAL_FAILURE(demo.open(kYear, QDate(kYear, 12, 20)));
     ASSERT_FALSE(session().strSessionNo.isEmpty());
     db::Connection &c = session().db();
 
@@ -712,8 +696,6 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     // the direct-purchase line itself, its tax, settlement, discount and the payable left: balanced
     EXPECT_EQ(made, (QStringList{T("存货|1000|1402|在途物资|采购发票_同力五金机电有限公司_"), T("税金|170|22210101|进项税额|采购发票_同力五金机电有限公司_"), T("结算|1000|1002|银行存款|采购发票"),
                                  T("折扣|20|||采购发票"), T("应付|150|220201|应付货款|采购发票")}));
-    facade->ILoginable_LogOff();
-    ResetSession();
 }
 
 } // namespace

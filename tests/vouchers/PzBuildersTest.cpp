@@ -1,3 +1,4 @@
+#include "DemoComponent.h"
 #include "Failpoint.h"
 #include "TestDb.h"
 #include "TestSession.h"
@@ -614,25 +615,8 @@ TEST_F(Builders, ExportRefundPairsWithCaptionsFromTheService) {
 // ---------------------------------------------------------------- the demo year through the component
 
 TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
-    ResetSession();
-    testdb::Database d = testdb::fresh();
-    admin::initDatabase(*d.conn, true, kYear);
-    host::Users::addUser(*d.conn, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-    host::Users::grantFunctions(*d.conn, QStringLiteral("tester"), {QStringLiteral("*")});
-    auto login = std::make_shared<host::HostLogin>();
-    ASSERT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
-                             QDate(kYear, 12, 20), d.url));
-    testsession::TestFrame frame;
-    auto business = std::make_shared<host::HostBusiness>(login, &frame);
-    std::unique_ptr<QObject> component = host::ComponentFactory::instance().createOwned(QStringLiteral("Ledgerwick.clsProductFacade"));
-    auto *facade = dynamic_cast<clsProductFacade *>(component.get());
-    ASSERT_TRUE(facade);
-    facade->setBusiness(business);
-    ASSERT_TRUE(facade->ILoginable_Login());
-    {
-        messages::ScriptedResponder notBuilt;  // the first command completes the session
-        facade->ILoginable_CallFunction(QStringLiteral("Qv9999"), QStringLiteral("-"), QStringLiteral("Qv9999"), QString());
-    }
+    DemoComponent demo;
+    ASSERT_NO_FATAL_FAILURE(demo.open(kYear, QDate(kYear, 12, 20)));
     db::Connection &c = session().db();
     const QString caption = QStringLiteral("选择单据");
 
@@ -700,8 +684,6 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
     const failpoint::Result r = failpoint::atEveryStatement(c, [&] { ConfirmSelection(true, caption); });
     EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(r.statements, 60);
-    facade->ILoginable_LogOff();
-    ResetSession();
 }
 
 // ---------------------------------------------------------------- every demo document to a saved voucher
@@ -711,25 +693,8 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
 TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
     for (const bool merge : {true, false}) {
         SCOPED_TRACE(merge ? "AllToOne" : "OneToOne");
-        ResetSession();
-        testdb::Database d = testdb::fresh();
-        admin::initDatabase(*d.conn, true, kYear);
-        host::Users::addUser(*d.conn, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
-        host::Users::grantFunctions(*d.conn, QStringLiteral("tester"), {QStringLiteral("*")});
-        auto login = std::make_shared<host::HostLogin>();
-        ASSERT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
-                                 QDate(kYear, 12, 20), d.url));
-        testsession::TestFrame frame;
-        auto business = std::make_shared<host::HostBusiness>(login, &frame);
-        std::unique_ptr<QObject> component = host::ComponentFactory::instance().createOwned(QStringLiteral("Ledgerwick.clsProductFacade"));
-        auto *facade = dynamic_cast<clsProductFacade *>(component.get());
-        ASSERT_TRUE(facade);
-        facade->setBusiness(business);
-        ASSERT_TRUE(facade->ILoginable_Login());
-        {
-            messages::ScriptedResponder notBuilt;  // the first command completes the session
-            facade->ILoginable_CallFunction(QStringLiteral("Qv9999"), QStringLiteral("-"), QStringLiteral("Qv9999"), QString());
-        }
+        DemoComponent demo;
+        ASSERT_NO_FATAL_FAILURE(demo.open(kYear, QDate(kYear, 12, 20)));
         db::Connection &c = session().db();
         messages::ScriptedResponder boxes;
         ASSERT_TRUE(MakeBillList({}, {}, {}, {}));
@@ -813,8 +778,6 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
         const QStringList left = merge ? QStringList{"FH-0001", "FH0001", "TZ-0001"}
                                        : QStringList{"CK-0001", "FH-0001", "FH0001", "QT-0008", "QT-0009", "TZ-0001"};
         EXPECT_EQ(again, left);
-        facade->ILoginable_LogOff();
-        ResetSession();
     }
 }
 
