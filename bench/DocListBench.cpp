@@ -21,7 +21,6 @@
 
 #include <QApplication>
 
-#include <map>
 
 using namespace ledgerwick;
 
@@ -29,12 +28,7 @@ namespace {
 
 constexpr int kYear = 2024;
 
-std::map<bench::Engine, bench::DocumentsDatabase> &engines() {
-    static std::map<bench::Engine, bench::DocumentsDatabase> e;
-    return e;
-}
-
-db::Connection &use(bench::Engine e, int n) { return engines()[e].use(e, kYear, n); }
+db::Connection &use(bench::Engine e, int n) { return bench::documentDatabases()[e].use(e, kYear, n); }
 
 int listedRows(db::Connection &c) {
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + session().strBillListTable).toInt();
@@ -148,6 +142,6 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
     ResetSession();
-    engines().clear();
+    bench::documentDatabases().clear();
     return 0;
 }

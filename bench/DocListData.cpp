@@ -162,8 +162,13 @@ void writeVoucherSetup(db::Connection &c, int year) {
     c.execute(QStringLiteral("UPDATE yk_drawbackdetailex SET fExciseMoney = NULL"));
     // every account a class's set-up lacks, and a counter-account row that matches any line
     const QString fallback = QStringLiteral("190101");
-    for (const QString &col : ledgerwick::headset::insertAccountColumns())
-        c.execute(QStringLiteral("UPDATE Qv_HeadSet SET %1 = ? WHERE iYear = ? AND %1 IS NULL").arg(col), {fallback, year});
+    QStringList headSet;
+    db::Params headSetValues;
+    for (const QString &col : ledgerwick::headset::insertAccountColumns()) {
+        headSet << QStringLiteral("%1 = COALESCE(%1, ?)").arg(col);
+        headSetValues << fallback;
+    }
+    c.execute(QStringLiteral("UPDATE Qv_HeadSet SET %1 WHERE iYear = ?").arg(headSet.join(QStringLiteral(", "))), headSetValues + db::Params{year});
     c.execute(QStringLiteral("DELETE FROM Qv_OppHead WHERE cName = 'bench'"));
     const QStringList opp = {"cOppHead", "cProcessHead", "cMaterialHead", "cOLaborStdCostCode", "cOManuFixStdCostCode", "cOManuVarStdCostCode",
                              "cOOmCostCode", "cOiqtCode", "cOPriceCode", "fLaborCostEffRateDifCode", "fLaborCostRateDifCode", "fSemiLaborDifCode",
@@ -186,6 +191,11 @@ db::Connection &DocumentsDatabase::use(Engine e, int year, int n) {
         stored_ = n;
     }
     return *conn;
+}
+
+std::map<Engine, DocumentsDatabase> &documentDatabases() {
+    static std::map<Engine, DocumentsDatabase> e;
+    return e;
 }
 
 } // namespace bench

@@ -9,6 +9,7 @@
 #include "BenchDb.h"
 #include "db/Connection.h"
 
+#include <map>
 #include <memory>
 
 namespace host {
@@ -36,5 +37,8 @@ private:
     int stored_ = -1;
     int rows_ = 0;
 };
+
+// The documents database of each engine, one per benchmark program.
+std::map<Engine, DocumentsDatabase> &documentDatabases();
 
 } // namespace bench

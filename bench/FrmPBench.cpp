@@ -21,7 +21,6 @@
 
 #include <QSet>
 
-#include <map>
 
 using namespace ledgerwick;
 
@@ -30,14 +29,9 @@ namespace {
 constexpr int kYear = 2024;
 const QStringList kElements = {"dvoudate", "cpurordercode", "cwhname", "cvouchname"};
 
-std::map<bench::Engine, bench::DocumentsDatabase> &engines() {
-    static std::map<bench::Engine, bench::DocumentsDatabase> e;
-    return e;
-}
-
 // The documents, their list table, and one digest set-up for every kind listed.
 db::Connection &use(bench::Engine e, int n) {
-    db::Connection &c = engines()[e].use(e, kYear, n);
+    db::Connection &c = bench::documentDatabases()[e].use(e, kYear, n);
     if (!modpz::MakeBillList({}, {}, {}, {})) qFatal("bill list failed");
     const QString list = session().strBillListTable;
     c.execute(QStringLiteral("DELETE FROM Qv_DigestSet WHERE cModule = 'Qv'"));
@@ -116,6 +110,6 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
     ResetSession();
-    engines().clear();
+    bench::documentDatabases().clear();
     return 0;
 }

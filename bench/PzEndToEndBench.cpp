@@ -32,15 +32,10 @@ namespace {
 
 constexpr int kYear = 2024;
 
-std::map<bench::Engine, bench::DocumentsDatabase> &engines() {
-    static std::map<bench::Engine, bench::DocumentsDatabase> e;
-    return e;
-}
-
 // The documents afresh (the previous iteration vouchered them) with the accounts the fills
 // look for, and no voucher saved yet.
 db::Connection &fresh(bench::Engine e, int n) {
-    bench::DocumentsDatabase &d = engines()[e];
+    bench::DocumentsDatabase &d = bench::documentDatabases()[e];
     db::Connection &c = d.use(e, kYear, n);
     bench::writeDocuments(c, kYear, n);
     bench::writeVoucherSetup(c, kYear);
@@ -295,6 +290,6 @@ int main(int argc, char **argv) {
     });
     bench::runOnEngines(&argc, argv, registerAll);
     ResetSession();
-    engines().clear();
+    bench::documentDatabases().clear();
     return 0;
 }

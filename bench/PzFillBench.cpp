@@ -17,7 +17,6 @@
 
 #include <QApplication>
 
-#include <map>
 
 using namespace ledgerwick;
 
@@ -25,12 +24,7 @@ namespace {
 
 constexpr int kYear = 2024;
 
-std::map<bench::Engine, bench::DocumentsDatabase> &engines() {
-    static std::map<bench::Engine, bench::DocumentsDatabase> e;
-    return e;
-}
-
-db::Connection &use(bench::Engine e, int n) { return engines()[e].use(e, kYear, n); }
+db::Connection &use(bench::Engine e, int n) { return bench::documentDatabases()[e].use(e, kYear, n); }
 
 // The lines table afresh: per ledger row of the year without voucher an inventory line and a
 // counter line, as the line builders leave them (no account, name, digest or currency).
@@ -104,6 +98,6 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
     ResetSession();
-    engines().clear();
+    bench::documentDatabases().clear();
     return 0;
 }
