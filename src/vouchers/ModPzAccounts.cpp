@@ -255,6 +255,15 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
          p);
 }
 
+// As pick, for a match that reads the line only through its inventory's class (ci.cInvCCode):
+// ranked once per class. Ranked per line, PostgreSQL misjudged how many set-up rows match a
+// class and scanned the lines once per set-up row and inventory.
+void pickByClass(const QString &table, const QString &value, const QString &from, const QString &match, const QString &rank,
+                 const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
+    pickByKey(table, value, from, {Key{QStringLiteral("ci.cInvCCode"), QStringLiteral("cls")}},
+              QString(match).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls")), rank, where, matchParams, whereParams);
+}
+
 // On PostgreSQL, for the rest of the caller's transaction until restore(): no JIT compiling
 // (each fill statement is short; compiling costs more than it saves) and a small statistics
 // sample of the fresh lines table (enough for the planner to know its types and keys).
@@ -300,7 +309,7 @@ QString setPurBasis() {
 void classRule(const QString &typeDis, const char *column) {
     const QString t = lines();
     const QString col = QString::fromLatin1(column);
-    pick(t, QStringLiteral("s.") + col, QStringLiteral("bw_CO_InvCCode s"),
+    pickByClass(t, QStringLiteral("s.") + col, QStringLiteral("bw_CO_InvCCode s"),
          QStringLiteral("s.cType = '1' AND s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(col, classMatch(QStringLiteral("s"))),
          QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID"),
          QStringLiteral("%1.strCodeTypeDis = ? AND %2").arg(t, withoutCode(t)), {year()}, {typeDis});
@@ -398,7 +407,7 @@ void SetDrawbackTaxCode(const QString &lineType) {
          QStringLiteral("s.iYear = ? AND s.cDrawbackTaxCode IS NOT NULL AND s.cInvCode = %1.cInvCode").arg(t), QStringLiteral("s.AutoID"),
          where, {year()}, {entry});
     if (!HasLinesWithoutCode(lineType)) return;
-    pick(t, QStringLiteral("s.cDrawbackTaxCode"), QStringLiteral("Qv_DrawbakTaxSet s"),
+    pickByClass(t, QStringLiteral("s.cDrawbackTaxCode"), QStringLiteral("Qv_DrawbakTaxSet s"),
          QStringLiteral("s.iYear = ? AND s.cDrawbackTaxCode IS NOT NULL AND %1").arg(classMatch(QStringLiteral("s"))),
          QStringLiteral("length(rtrim(s.cInvCCode)) DESC, s.AutoID"), where, {year()}, {entry});
 }
@@ -415,8 +424,9 @@ void SetProvisionCodes() {
     pick(t, QStringLiteral("s.cDecHead"), from, byInv.arg(QStringLiteral("cDecHead")), QStringLiteral("s.AutoID"), own, {year()}, {provision});
     pick(t, QStringLiteral("s.cFyHead"), from, byInv.arg(QStringLiteral("cFyHead")), QStringLiteral("s.AutoID"), counter, {year()},
          {T("对方"), provision});
-    pick(t, QStringLiteral("s.cDecHead"), from, byClass.arg(QStringLiteral("cDecHead")), classRank, own, {year()}, {provision});
-    pick(t, QStringLiteral("s.cFyHead"), from, byClass.arg(QStringLiteral("cFyHead")), classRank, counter, {year()}, {T("对方"), provision});
+    pickByClass(t, QStringLiteral("s.cDecHead"), from, byClass.arg(QStringLiteral("cDecHead")), classRank, own, {year()}, {provision});
+    pickByClass(t, QStringLiteral("s.cFyHead"), from, byClass.arg(QStringLiteral("cFyHead")), classRank, counter, {year()},
+                {T("对方"), provision});
 }
 
 void SetCodeFromOtherSet(const QString &lineType, const QString &column) {

@@ -248,13 +248,28 @@ int CountPzGroups(const PzContext &ctx, bool merge) {
     return ctx.db().scalar(sql).toInt();
 }
 
+namespace {
+// A fresh lines table has no statistics: PostgreSQL would join its groups back to the lines by a
+// nested loop (minutes at 10,000 documents) instead of a hash join. Only the grouping columns: the
+// table is wide, and the whole of it costs far more than the statements it helps.
+void analyzeGroupKeys(db::Connection &c, const QString &L) {
+    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1 (AutoID, bSel, cVouType, cVouCode, cSource, iQvSubID)").arg(L));
+}
+
+// The interface rows and the write-back find a voucher's lines by strClue: statistics taken before
+// it was written would tell the planner that each voucher has one line.
+void analyzeClues(db::Connection &c, const QString &L) {
+    if (c.isPostgres())
+        c.execute(QStringLiteral("ANALYZE %1 (strClue, AutoID, cCode, cSource, strCodeType, strCodeTypeDis, iQvSubID, "
+                                 "iRdsID, iJsdsID, cVouType, cVouCode, cBusType)")
+                      .arg(L));
+}
+} // namespace
+
 void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
     db::Connection &c = ctx.db();
     const QString L = ctx.lines();
     const QString y = QString::number(ctx.year);
-    // A fresh lines table has no statistics: PostgreSQL would join its groups back to the lines
-    // by a nested loop (minutes at 10,000 documents) instead of a hash join.
-    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1").arg(L));
     if (merge) {
         // The whole table decides the layout once; its few selection marks, numbered in order
         // with NULL first, are written by one pass over the lines.
@@ -281,8 +296,10 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
             }
             if (!marks.isEmpty())
                 c.execute(QStringLiteral("UPDATE %1 SET strClue = CAST(CASE%2 END AS VARCHAR(30))").arg(L, cases), params);
+            analyzeClues(c, L);
             return;
         }
+        analyzeGroupKeys(c, L);
         const QString first = rule == 2 ? QStringLiteral("Qv04") : rule == 1 ? QStringLiteral("Qv25") : y;
         const QString second = rule == 0 ? QStringLiteral("Qv") : y;
         // Marks numbered in order, NULL first; each line joins its number back by AutoID.
@@ -294,8 +311,10 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                       "WHERE g.AutoID = L.AutoID")
                       .arg(L, padded(QStringLiteral("num"))),
                   {first, second, start});
+        analyzeClues(c, L);
         return;
     }
+    analyzeGroupKeys(c, L);
     // One group per document, source and reversal row, numbered in key order; a document's
     // lines take the id of its last group (lines of one document from two sources stay one
     // voucher). Each line's number comes from window functions over the lines themselves, so
@@ -315,6 +334,7 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                   "WHERE g.AutoID = L.AutoID")
                   .arg(L, padded(QStringLiteral("num")), redId(QString())),
               {y, y, y, start});
+    analyzeClues(c, L);
 }
 
 void MakePzClue(const PzContext &ctx, bool merge) {

@@ -169,7 +169,8 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     auto run = [&](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql.arg(L))->execute(params); };
 
     // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing. The
-    // same pass makes the source check of the detail-ledger rows (its last two columns).
+    // same pass makes the source check of the detail-ledger rows (its last two columns). Whether
+    // split rows exist is asked once for the voucher, not once per line.
     const auto kinds = db::preparedStatement(c, QStringLiteral(
         "SELECT max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) = 'EN' THEN 1 ELSE 0 END), "
@@ -179,8 +180,10 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "  max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') AND L.strCodeType IN ('应付', '现付', '折扣', '结算', '运费') "
         "      THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType = '材料更新量差' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary_STSub t WHERE t.iQvSubID = L.iQvSubID) THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN EXISTS (SELECT 1 FROM bw_CO_SubsiDiary b WHERE b.Qv_AutoId = L.iQvSubID) THEN 1 ELSE 0 END), "
+        "  CASE WHEN EXISTS (SELECT 1 FROM %1 l2 JOIN Qv_Subsidiary_STSub t ON t.iQvSubID = l2.iQvSubID "
+        "    WHERE l2.strClue = ?) THEN 1 ELSE 0 END, "
+        "  CASE WHEN EXISTS (SELECT 1 FROM %1 l2 JOIN bw_CO_SubsiDiary b ON b.Qv_AutoId = l2.iQvSubID "
+        "    WHERE l2.strClue = ?) THEN 1 ELSE 0 END, "
         "  ',' || COALESCE(max(CASE WHEN s.yearType = '01' THEN '01,' END), '') "
         "      || COALESCE(max(CASE WHEN s.yearType = '08' THEN '08,' END), '') "
         "      || COALESCE(max(CASE WHEN s.yearType = '09' THEN '09,' END), '') "
@@ -197,7 +200,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "FROM %1 L LEFT JOIN (SELECT AutoID, cPZID, CASE WHEN iYear = ? THEN cVouType END AS yearType "
         "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID WHERE L.strClue = ?")
         .arg(L, QString(kSubSources + QStringLiteral(" AND ") + kNotPayables).replace(QStringLiteral("Qv_Result."), QStringLiteral("L."))))
-        ->query({G, ctx.year, G}).rows().value(0);
+        ->query({G, G, G, ctx.year, G}).rows().value(0);
     const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,
                hasDispatch = kinds.value(2).toInt() == 1, hasZyStock = kinds.value(3).toInt() == 1,
                hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
