@@ -205,6 +205,37 @@ public:
     }
 };
 
+// The columns the account rules read of a line, copied once per fill: each rule reads the lines
+// of its type several times (its candidates, whether any lack an account), and the lines table is
+// wide. The rules only read; their choices go to the kept accounts. Dropped with the caller's
+// transaction when a rule fails.
+class RuleRows {
+public:
+    explicit RuleRows(const QString &linesTable) {
+        name_ = SessionTableName(QStringLiteral("Qv_PZRuleRows"));
+        db::requirePlainIdentifier(name_);
+        db::dropTableIfExists(conn(), name_);
+        conn().execute(QStringLiteral("CREATE TABLE %1 AS SELECT AutoID, strCodeTypeDis, strCodeType, cCode, cStandby, cStandby2, "
+                                      "cInvCode, cWhCode, cRdCode, cDepCode, cItemClass, cItemCode, cBusType, cVenCode, cVouType, "
+                                      "cSource FROM %2")
+                           .arg(name_, linesTable));
+        // each rule reads the lines of one type
+        if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + name_);
+        else indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
+        ruleRows() = name_;
+    }
+    ~RuleRows() { ruleRows().clear(); }
+    RuleRows(const RuleRows &) = delete;
+    RuleRows &operator=(const RuleRows &) = delete;
+    void done() {
+        ruleRows().clear();
+        db::dropTableIfExists(conn(), name_);
+    }
+
+private:
+    QString name_;
+};
+
 // Chooses for the lines in `where` the first set-up row of `from` matching `match` in the order
 // `rank`; lines without a matching row are left alone. The candidates of all lines are ranked
 // in one pass rather than looked up per line twice (once to test, once to take); match may name
@@ -537,11 +568,8 @@ void SetCodeByLineType(const QString &lineType) {
 void FillPzAccounts() {
     const QString t = lines();
     PlannerSettings planner;
-    // each rule reads only the lines of its type (on SQLite: PostgreSQL would pay for the index
-    // on every later update of the lines, and reads the larger types whole anyway)
-    if (!conn().isPostgres()) indexWorkTable(conn(), t, "td", {QStringLiteral("strCodeTypeDis")});
-    // the table is new and full: without statistics PostgreSQL plans its self-joins as if it held a row
-    // (only the columns the rules and fills filter and join on: the table is wide)
+    // the table is new and full: without statistics PostgreSQL plans the fills' joins as if it held a row
+    // (only the columns the fills filter and join on: the table is wide)
     if (conn().isPostgres())
         conn().execute(QStringLiteral("ANALYZE %1 (AutoID, strCodeTypeDis, strCodeType, cCode, cInvCode, cWhCode, cBusType, cStandby, "
                                       "cVouType, bCodeFlag, cSource, iQvSubID, iRdsID, bCreateDegist)")
@@ -557,7 +585,11 @@ void FillPzAccounts() {
         return a < b;
     });
     CodeSet codes;
-    for (const QString &type : types) SetCodeByLineType(type);
+    {
+        RuleRows rows(t);
+        for (const QString &type : types) SetCodeByLineType(type);
+        rows.done();
+    }
     // accounts, names and digests in one pass, unless a digest shows the account
     const LineDigests digests = lineDigests(t);
     if (digests.readsAccount) {

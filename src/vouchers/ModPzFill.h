@@ -14,9 +14,15 @@ namespace ledgerwick::modpz::fill {
 inline db::Connection &conn() { return session().db(); }
 inline int year() { return session().loginYear(); }
 
-// The session's lines table, checked to be a plain name.
+// While the account rules run: the narrow copy of the lines they read (empty otherwise).
+inline QString &ruleRows() {
+    static QString name;
+    return name;
+}
+
+// The session's lines table, checked to be a plain name; the rules' copy of it while they run.
 inline QString lines() {
-    const QString t = session().strMakePzTable;
+    const QString t = ruleRows().isEmpty() ? session().strMakePzTable : ruleRows();
     db::requirePlainIdentifier(t);
     return t;
 }
