@@ -257,12 +257,18 @@ void analyzeGroupKeys(db::Connection &c, const QString &L) {
 }
 
 // The interface rows and the write-back find a voucher's lines by strClue: statistics taken before
-// it was written would tell the planner that each voucher has one line.
+// it was written would tell the planner that each voucher has one line. A small sample is enough
+// for row counts and the spread of keys, and the rewritten table is twice its size.
 void analyzeClues(db::Connection &c, const QString &L) {
-    if (c.isPostgres())
-        c.execute(QStringLiteral("ANALYZE %1 (strClue, AutoID, cCode, cSource, strCodeType, strCodeTypeDis, iQvSubID, "
-                                 "iRdsID, iJsdsID, cVouType, cVouCode, cBusType)")
-                      .arg(L));
+    if (!c.isPostgres()) return;
+    db::Transaction tx(c);
+    const QVariant was = c.scalar(QStringLiteral("SELECT current_setting('default_statistics_target')"));
+    c.scalar(QStringLiteral("SELECT set_config('default_statistics_target', '10', true)"));
+    c.execute(QStringLiteral("ANALYZE %1 (strClue, AutoID, cCode, cSource, strCodeType, strCodeTypeDis, iQvSubID, "
+                             "iRdsID, iJsdsID, cVouType, cVouCode, cBusType)")
+                  .arg(L));
+    c.scalar(QStringLiteral("SELECT set_config('default_statistics_target', ?, true)"), {was});
+    tx.commit();
 }
 } // namespace
 
