@@ -153,6 +153,22 @@ void keepFills(benchmark::State &state, db::Connection &c) {
     if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE floor_fill"));
 }
 
+// "<col> = g.<col>, ..." and "max(CASE WHEN <kind> IN (...) THEN cCode END) AS <col>, ..." of a
+// set of split-row account columns, for the floor's write-back of the split rows.
+struct SplitWrite {
+    QString sets, picks;
+};
+SplitWrite splitWrite(const QVector<std::pair<QString, QStringList>> &cols, const QString &kindColumn) {
+    QStringList sets, picks;
+    for (const auto &[column, kinds] : cols) {
+        QStringList quoted;
+        for (const QString &k : kinds) quoted << QLatin1Char('\'') + k + QLatin1Char('\'');
+        sets << QStringLiteral("%1 = g.%1").arg(column);
+        picks << QStringLiteral("max(CASE WHEN %1 IN (%2) THEN cCode END) AS %3").arg(kindColumn, quoted.join(QStringLiteral(", ")), column);
+    }
+    return {sets.join(QStringLiteral(", ")), picks.join(QStringLiteral(", "))};
+}
+
 // The floor: the list, the selection, the lines by plain INSERT ... SELECT and the fills by one
 // UPDATE from the kept values, in one transaction; the interface rows by one statement; then
 // per voucher its entries, the marks of its ledger, goods-shipped and refund rows and the
@@ -173,6 +189,32 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
     for (const QString &col : QString::fromLatin1(kFillKey).split(QStringLiteral(", ")))
         keyMatch << QStringLiteral("f.%1 = floor_lines.%1").arg(col);
     const int year = kYear, period = session().gLogin->CurPeriod();
+    // the split rows' standard-cost and variance accounts, by the write-back's column sets
+    const SplitWrite subStd = splitWrite(PzStdAccountColumns(0), QStringLiteral("l.strCodeTypeDis")),
+                     subVar = splitWrite(PzVarianceAccountColumns(false), QStringLiteral("l.strCodeType")),
+                     dispStd = splitWrite(PzStdAccountColumns(1), QStringLiteral("l.strCodeTypeDis")),
+                     enStd = splitWrite(PzStdAccountColumns(2), QStringLiteral("l.strCodeTypeDis")),
+                     enVar = splitWrite(PzVarianceAccountColumns(true), QStringLiteral("l.strCodeType"));
+    const QString subLines = QStringLiteral("FROM floor_lines l WHERE l.strClue = ? AND upper(l.cSource) IN ('SUB', 'JSD', 'ZY') "
+                                            "AND COALESCE(l.strCodeType, '') NOT IN ('结算', '折扣') GROUP BY l.iQvSubID) g ");
+    const QString enLines = QStringLiteral("FROM floor_lines l WHERE l.strClue = ? AND upper(l.cSource) = 'EN' GROUP BY l.iQvSubID) g ");
+    const QString splitSql[] = {
+        QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(subStd.sets, subStd.picks) + subLines
+            + QStringLiteral("WHERE t.iQvSubID = g.id"),
+        QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1, cDifPZid = ? FROM (SELECT l.iQvSubID AS id, %2 ").arg(subVar.sets, subVar.picks)
+            + subLines + QStringLiteral("WHERE t.iQvSubID = g.id"),
+        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1, cDifPZid = ? FROM (SELECT l.iQvSubID AS id, %2 ").arg(enVar.sets, enVar.picks)
+            + enLines + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
+        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(enStd.sets, enStd.picks) + enLines
+            + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
+    };
+    const QString dispatchSql =
+        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT e.AutoID AS id, %2 FROM floor_lines l "
+                       "JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = l.iQvSubID "
+                       "JOIN Qv_EnSubsidiary e ON e.iYear = ? AND e.cVouType = s.cVouType AND e.InID = s.ID "
+                       "WHERE l.strClue = ? AND upper(l.cSource) = 'SUB' AND l.cVouType IN ('05', '06', '5', '6', '3201') "
+                       "GROUP BY e.AutoID) g WHERE t.iQvEnSubID = g.id")
+            .arg(dispStd.sets, dispStd.picks);
     for (auto _ : state) {
         state.PauseTiming();
         db::Connection &c = fresh(e, n);
@@ -236,6 +278,14 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
                                      "FROM floor_lines WHERE strClue = ? AND cSource = 'En' GROUP BY iQvSubID) g "
                                      "WHERE e.iYear = ? AND e.AutoID = g.id"),
                       {id, id, year});
+            c.execute(splitSql[0], {id});
+            c.execute(splitSql[1], {id, id});
+            c.execute(splitSql[2], {id, id});
+            c.execute(splitSql[3], {id});
+            c.execute(dispatchSql, {year, year, id});
+            c.execute(QStringLiteral("UPDATE Qv_DecReady SET cPZID = ? WHERE ID IN (SELECT ds.ID FROM Qv_DecReadys ds "
+                                     "JOIN floor_lines l ON l.iQvSubID = ds.AutoID WHERE l.strClue = ? AND upper(l.cSource) = 'DEC')"),
+                      {id, id});
             c.execute(QStringLiteral("UPDATE yk_drawback SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 "
                                      "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'Yk')"),
                       {id, day, id});

@@ -24,6 +24,8 @@ void PzCounts::report(benchmark::State &state) const {
     state.counters["vouchers"] = vouchers;
     state.counters["entries"] = entries;
     state.counters["marked"] = subMarked + enMarked + refundMarked;
+    state.counters["splits"] = subSplitCoded + subSplitMarked + enSplitCoded + enSplitMarked;
+    state.counters["provisions"] = provisionsMarked;
 }
 
 void PzCounts::compare(const PzCounts &p, const char *what) const {
@@ -32,7 +34,10 @@ void PzCounts::compare(const PzCounts &p, const char *what) const {
         int floor, product;
     } rows[] = {{"list", list, p.list},           {"selection", selection, p.selection}, {"lines", lines, p.lines},
                 {"vouchers", vouchers, p.vouchers}, {"entries", entries, p.entries},      {"ledger marks", subMarked, p.subMarked},
-                {"goods-shipped marks", enMarked, p.enMarked}, {"refund marks", refundMarked, p.refundMarked}};
+                {"goods-shipped marks", enMarked, p.enMarked}, {"refund marks", refundMarked, p.refundMarked},
+                {"ledger split accounts", subSplitCoded, p.subSplitCoded}, {"ledger split marks", subSplitMarked, p.subSplitMarked},
+                {"goods-shipped split accounts", enSplitCoded, p.enSplitCoded},
+                {"goods-shipped split marks", enSplitMarked, p.enSplitMarked}, {"provision marks", provisionsMarked, p.provisionsMarked}};
     for (const auto &r : rows)
         if (r.floor != r.product)
             std::fprintf(stderr, "WARNING: %s writes %d %s rows, the product %d\n", what, r.floor, r.name, r.product);
@@ -44,6 +49,13 @@ void countWrittenBack(db::Connection &c, PzCounts &k) {
     k.subMarked = c.scalar(marked.arg(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cPZID"))).toInt();
     k.enMarked = c.scalar(marked.arg(QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("cPZID"))).toInt();
     k.refundMarked = c.scalar(marked.arg(QStringLiteral("yk_drawback"), QStringLiteral("cCredenceCode"))).toInt();
+    k.subSplitMarked = c.scalar(marked.arg(QStringLiteral("Qv_Subsidiary_STSub"), QStringLiteral("cDifPZid"))).toInt();
+    k.enSplitMarked = c.scalar(marked.arg(QStringLiteral("Qv_EnSubsidiary_STSub"), QStringLiteral("cDifPZid"))).toInt();
+    k.provisionsMarked = c.scalar(marked.arg(QStringLiteral("Qv_DecReady"), QStringLiteral("cPZID"))).toInt();
+    const QString coded = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COALESCE(cInvStdCode, cInvStdOppCode, cLaborStdCode, "
+                                         "cManuFixCode, cManuVarCode, cOmCode) IS NOT NULL");
+    k.subSplitCoded = c.scalar(coded.arg(QStringLiteral("Qv_Subsidiary_STSub"))).toInt();
+    k.enSplitCoded = c.scalar(coded.arg(QStringLiteral("Qv_EnSubsidiary_STSub"))).toInt();
 }
 
 void warnUnaccounted(db::Connection &c, const QString &lines) {

@@ -19,6 +19,8 @@ int countRows(db::Connection &c, const QString &table);
 // marked as vouchered by the run (detail ledger, goods shipped, export refunds).
 struct PzCounts {
     int list = 0, selection = 0, lines = 0, vouchers = 0, entries = 0, subMarked = 0, enMarked = 0, refundMarked = 0;
+    // split rows given standard-cost accounts and variance marks, provisions marked
+    int subSplitCoded = 0, subSplitMarked = 0, enSplitCoded = 0, enSplitMarked = 0, provisionsMarked = 0;
     void report(benchmark::State &state) const;
     // Prints a warning for every count that differs from the product's.
     void compare(const PzCounts &product, const char *what) const;

@@ -133,10 +133,11 @@ QString &codesTable() {
     return name;
 }
 
-// A line of table t "has no account": none stored and none chosen yet.
+// A line of table t "has no account": none stored and none chosen yet (the rules' copy of the
+// lines carries its choices in its own column).
 QString withoutCode(const QString &t) {
     const QString &w = codesTable();
-    if (w.isEmpty()) return noCode(t);
+    if (w.isEmpty() || t == ruleRows()) return noCode(t);
     return QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 w WHERE w.AutoID = %3.AutoID AND COALESCE(w.cCode, '') <> '')")
         .arg(noCode(t), w, t);
 }
@@ -147,6 +148,11 @@ void keep(const QString &select, const db::Params &params) {
     if (codesTable().isEmpty()) {  // a rule run on its own writes its choice at once
         const QString t = lines();
         conn().execute(QStringLiteral("UPDATE %1 SET cCode = q.v FROM (%2) q WHERE q.id = %1.AutoID").arg(t, select), params);
+        return;
+    }
+    if (!ruleRows().isEmpty()) {  // the rules' copy keeps the choices until they are handed over
+        conn().execute(QStringLiteral("UPDATE %1 SET cCode = q.v, bChosen = 1 FROM (%2) q WHERE q.id = %1.AutoID").arg(ruleRows(), select),
+                       params);
         return;
     }
     conn().execute(QStringLiteral("INSERT INTO %1 (AutoID, cCode) SELECT q.id, q.v FROM (%2) q WHERE true "
@@ -207,21 +213,27 @@ public:
 
 // The columns the account rules read of a line, copied once per fill: each rule reads the lines
 // of its type several times (its candidates, whether any lack an account), and the lines table is
-// wide. The rules only read; their choices go to the kept accounts. Dropped with the caller's
-// transaction when a rule fails.
+// wide. The rules write their choices into the copy's own account column (bChosen marks them),
+// so that "has an account" is a column of the row rather than a look-up in the kept accounts;
+// done() hands the choices over to the kept accounts. Dropped with the caller's transaction when
+// a rule fails.
 class RuleRows {
 public:
     explicit RuleRows(const QString &linesTable) {
-        name_ = SessionTableName(QStringLiteral("Qv_PZRuleRows"));
+        name_ = SessionTableName(QString::fromLatin1(kRuleRowsBase));
         db::requirePlainIdentifier(name_);
         db::dropTableIfExists(conn(), name_);
         conn().execute(QStringLiteral("CREATE TABLE %1 AS SELECT AutoID, strCodeTypeDis, strCodeType, cCode, cStandby, cStandby2, "
                                       "cInvCode, cWhCode, cRdCode, cDepCode, cItemClass, cItemCode, cBusType, cVenCode, cVouType, "
-                                      "cSource FROM %2")
+                                      "cSource, 0 AS bChosen FROM %2")
                            .arg(name_, linesTable));
-        // each rule reads the lines of one type
-        if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + name_);
-        else indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
+        // each rule reads the lines of one type and writes its choices by line
+        if (conn().isPostgres()) {
+            conn().execute(QStringLiteral("ANALYZE ") + name_);
+        } else {
+            indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
+            indexWorkTable(conn(), name_, "id", {QStringLiteral("AutoID")});
+        }
         ruleRows() = name_;
     }
     ~RuleRows() { ruleRows().clear(); }
@@ -229,6 +241,8 @@ public:
     RuleRows &operator=(const RuleRows &) = delete;
     void done() {
         ruleRows().clear();
+        conn().execute(QStringLiteral("INSERT INTO %1 (AutoID, cCode) SELECT AutoID, cCode FROM %2 WHERE bChosen = 1")
+                           .arg(codesTable(), name_));
         db::dropTableIfExists(conn(), name_);
     }
 

@@ -114,6 +114,12 @@ PzGenerateResult GeneratePz(const PzContext &ctx, bool merge, const QString &sig
 // source check) and leaves the transaction to the caller.
 void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &rstCurrentVouch);
 
+// The split rows' account columns the write-back keeps, each with the line kinds it takes its
+// account from: standard costs by display kind (which: 0 detail-ledger rows, 1 goods-shipped rows
+// from dispatch lines, 2 goods-shipped rows from their own lines), variances by line kind.
+QVector<std::pair<QString, QStringList>> PzStdAccountColumns(int which);
+QVector<std::pair<QString, QStringList>> PzVarianceAccountColumns(bool shipped);
+
 // The source check of the write-back (one of the five uses); raises DbError(SourceRefused).
 void CheckPzSource(db::Connection &conn, const QString &linesTable, const QString &targetTable,
                    const QString &keyColumn, const QString &lineColumn, const QString &lineCondition,

@@ -130,6 +130,9 @@ void refuseSources(bool missing, bool foreign, const QString &documentName) {
 
 } // namespace
 
+QVector<std::pair<QString, QStringList>> PzStdAccountColumns(int which) { return stdSet(which); }
+QVector<std::pair<QString, QStringList>> PzVarianceAccountColumns(bool shipped) { return varianceSet(shipped); }
+
 void CheckPzSource(db::Connection &conn, const QString &linesTable, const QString &targetTable, const QString &keyColumn,
                    const QString &lineColumn, const QString &lineCondition, const db::Params &conditionParams,
                    const QString &groupId, const QString &markColumn, const QString &documentName) {

@@ -206,6 +206,8 @@ TEST_F(PzFill, ProvisionsComeFirstSoTheirCounterLinesTakeTheExpenseAccount) {
     EXPECT_EQ(col(ownX, "cCode"), QStringLiteral("dec-X"));
     EXPECT_EQ(col(ownW, "cCode"), QStringLiteral("dec-0201"));
     EXPECT_EQ(col(plain, "cCode"), QStringLiteral("inv-head"));
+    // the rules' copy of the lines goes with the fill
+    EXPECT_FALSE(db::tableExists(c(), SessionTableName(QString::fromLatin1(kRuleRowsBase))));
 }
 
 TEST_F(PzFill, SettlementWastageOtherAccountAndExportRefundRules) {
