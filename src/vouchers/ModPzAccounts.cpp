@@ -228,12 +228,9 @@ public:
                                       "cSource, 0 AS bChosen FROM %2")
                            .arg(name_, linesTable));
         // each rule reads the lines of one type and writes its choices by line
-        if (conn().isPostgres()) {
-            conn().execute(QStringLiteral("ANALYZE ") + name_);
-        } else {
-            indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
-            indexWorkTable(conn(), name_, "id", {QStringLiteral("AutoID")});
-        }
+        indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
+        indexWorkTable(conn(), name_, "id", {QStringLiteral("AutoID")});
+        if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + name_);
         ruleRows() = name_;
     }
     ~RuleRows() { ruleRows().clear(); }
