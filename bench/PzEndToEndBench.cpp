@@ -171,7 +171,8 @@ SplitWrite splitWrite(const QVector<std::pair<QString, QStringList>> &cols, cons
 
 // The floor: the list, the selection, the lines by plain INSERT ... SELECT and the fills by one
 // UPDATE from the kept values, in one transaction; the interface rows by one statement; then
-// per voucher its entries, the marks of its ledger, goods-shipped and refund rows and the
+// the accounts of the split rows and the provision marks for all vouchers by one statement each;
+// then per voucher its entries, the marks of its ledger, goods-shipped and refund rows and the
 // removal of its lines, one transaction each.
 void Floor(benchmark::State &state, bench::Engine e, bool merge) {
     const int n = int(state.range(0));
@@ -195,26 +196,33 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
                      dispStd = splitWrite(PzStdAccountColumns(1), QStringLiteral("l.strCodeTypeDis")),
                      enStd = splitWrite(PzStdAccountColumns(2), QStringLiteral("l.strCodeTypeDis")),
                      enVar = splitWrite(PzVarianceAccountColumns(true), QStringLiteral("l.strCodeType"));
-    const QString subLines = QStringLiteral("FROM floor_lines l WHERE l.strClue = ? AND upper(l.cSource) IN ('SUB', 'JSD', 'ZY') "
+    // Written once for all vouchers before they are saved, each split row with the group id of
+    // its lines (a voucher's lines share one): the same rows as the write-back's per voucher.
+    const QString subLines = QStringLiteral("FROM floor_lines l WHERE upper(l.cSource) IN ('SUB', 'JSD', 'ZY') "
                                             "AND COALESCE(l.strCodeType, '') NOT IN ('结算', '折扣') GROUP BY l.iQvSubID) g ");
-    const QString enLines = QStringLiteral("FROM floor_lines l WHERE l.strClue = ? AND upper(l.cSource) = 'EN' GROUP BY l.iQvSubID) g ");
+    const QString enLines = QStringLiteral("FROM floor_lines l WHERE upper(l.cSource) = 'EN' GROUP BY l.iQvSubID) g ");
     const QString splitSql[] = {
         QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(subStd.sets, subStd.picks) + subLines
             + QStringLiteral("WHERE t.iQvSubID = g.id"),
-        QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1, cDifPZid = ? FROM (SELECT l.iQvSubID AS id, %2 ").arg(subVar.sets, subVar.picks)
+        QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1, cDifPZid = g.clue FROM (SELECT l.iQvSubID AS id, max(l.strClue) AS clue, %2 ")
+                .arg(subVar.sets, subVar.picks)
             + subLines + QStringLiteral("WHERE t.iQvSubID = g.id"),
-        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1, cDifPZid = ? FROM (SELECT l.iQvSubID AS id, %2 ").arg(enVar.sets, enVar.picks)
+        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1, cDifPZid = g.clue FROM (SELECT l.iQvSubID AS id, max(l.strClue) AS clue, %2 ")
+                .arg(enVar.sets, enVar.picks)
             + enLines + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
         QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(enStd.sets, enStd.picks) + enLines
             + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
-    };
-    const QString dispatchSql =
         QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT e.AutoID AS id, %2 FROM floor_lines l "
-                       "JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = l.iQvSubID "
-                       "JOIN Qv_EnSubsidiary e ON e.iYear = ? AND e.cVouType = s.cVouType AND e.InID = s.ID "
-                       "WHERE l.strClue = ? AND upper(l.cSource) = 'SUB' AND l.cVouType IN ('05', '06', '5', '6', '3201') "
+                       "JOIN Qv_Subsidiary s ON s.iYear = %3 AND s.AutoID = l.iQvSubID "
+                       "JOIN Qv_EnSubsidiary e ON e.iYear = %3 AND e.cVouType = s.cVouType AND e.InID = s.ID "
+                       "WHERE upper(l.cSource) = 'SUB' AND l.cVouType IN ('05', '06', '5', '6', '3201') "
                        "GROUP BY e.AutoID) g WHERE t.iQvEnSubID = g.id")
-            .arg(dispStd.sets, dispStd.picks);
+            .arg(dispStd.sets, dispStd.picks)
+            .arg(year),
+        QStringLiteral("UPDATE Qv_DecReady AS d SET cPZID = g.clue FROM (SELECT ds.ID AS id, max(l.strClue) AS clue FROM Qv_DecReadys ds "
+                       "JOIN floor_lines l ON l.iQvSubID = ds.AutoID WHERE upper(l.cSource) = 'DEC' GROUP BY ds.ID) g "
+                       "WHERE d.ID = g.id"),
+    };
     for (auto _ : state) {
         state.PauseTiming();
         db::Connection &c = fresh(e, n);
@@ -256,6 +264,11 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
             tx.commit();
         }
         p.mark("generate");
+        {
+            db::Transaction tx(c);
+            for (const QString &sql : splitSql) c.execute(sql);
+            tx.commit();
+        }
         const auto ids = c.query(QStringLiteral("SELECT DISTINCT coutno_id FROM floor_if ORDER BY coutno_id")).rows();
         const QString day = QDate(year, 12, 20).toString(Qt::ISODate);
         int no = 0;
@@ -278,14 +291,6 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
                                      "FROM floor_lines WHERE strClue = ? AND cSource = 'En' GROUP BY iQvSubID) g "
                                      "WHERE e.iYear = ? AND e.AutoID = g.id"),
                       {id, id, year});
-            c.execute(splitSql[0], {id});
-            c.execute(splitSql[1], {id, id});
-            c.execute(splitSql[2], {id, id});
-            c.execute(splitSql[3], {id});
-            c.execute(dispatchSql, {year, year, id});
-            c.execute(QStringLiteral("UPDATE Qv_DecReady SET cPZID = ? WHERE ID IN (SELECT ds.ID FROM Qv_DecReadys ds "
-                                     "JOIN floor_lines l ON l.iQvSubID = ds.AutoID WHERE l.strClue = ? AND upper(l.cSource) = 'DEC')"),
-                      {id, id});
             c.execute(QStringLiteral("UPDATE yk_drawback SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 "
                                      "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'Yk')"),
                       {id, day, id});
