@@ -10,6 +10,7 @@
 
 #include "common/Session.h"
 #include "db/Catalog.h"
+#include "db/StatementCache.h"
 #include "host/HostLogin.h"
 #include "ledger/LedgerPub.h"
 #include "ledger/clsPZ.h"
@@ -272,33 +273,35 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
         const auto ids = c.query(QStringLiteral("SELECT DISTINCT coutno_id FROM floor_if ORDER BY coutno_id")).rows();
         const QString day = QDate(year, 12, 20).toString(Qt::ISODate);
         int no = 0;
+        // the same texts for every voucher, prepared once as the product's write-back does
+        auto run = [&c](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql)->execute(params); };
         for (const auto &r : ids) {
             const QVariant id = r.value(0);
             db::Transaction tx(c);
             ++no;
-            c.execute(QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, cOutNo_Id) "
-                                     "SELECT ?, ?, '记', ?, InID, cCode, COALESCE(md, 0), COALESCE(mc, 0), coutno_id FROM floor_if WHERE coutno_id = ?"),
-                      {year, period, no, id});
-            c.execute(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ?, cInvHead = COALESCE(g.inv, s.cInvHead), cOppHead = COALESCE(g.opp, s.cOppHead) "
-                                     "FROM (SELECT iQvSubID AS id, max(CASE WHEN strCodeType = '存货' AND strCodeTypeDis <> '直接材料对方' THEN cCode END) AS inv, "
-                                     "max(CASE WHEN strCodeType IN ('对方', '分期收款发出商品直接材料', '委托代销发出商品直接材料') THEN cCode END) AS opp "
-                                     "FROM floor_lines WHERE strClue = ? AND cSource IN ('Sub', 'ZY') GROUP BY iQvSubID) g "
-                                     "WHERE s.iYear = ? AND s.AutoID = g.id"),
-                      {id, id, year});
-            c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cPZID = ?, cOutHead = COALESCE(g.ship, e.cOutHead), cOppHead = COALESCE(g.opp, e.cOppHead) "
-                                     "FROM (SELECT iQvSubID AS id, max(CASE WHEN strCodeType NOT LIKE '%对方' THEN cCode END) AS ship, "
-                                     "max(CASE WHEN strCodeType LIKE '%对方' THEN cCode END) AS opp "
-                                     "FROM floor_lines WHERE strClue = ? AND cSource = 'En' GROUP BY iQvSubID) g "
-                                     "WHERE e.iYear = ? AND e.AutoID = g.id"),
-                      {id, id, year});
-            c.execute(QStringLiteral("UPDATE yk_drawback SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 "
-                                     "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'Yk')"),
-                      {id, day, id});
-            c.execute(QStringLiteral("UPDATE PurBillVouchs SET cClue = ?, dSignDate = ? "
-                                     "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'ZY' AND strCodeType = '存货')"),
-                      {id, day, id});
-            c.execute(QStringLiteral("DELETE FROM floor_lines WHERE strClue = ?"), {id});
-            c.execute(QStringLiteral("DELETE FROM floor_if WHERE coutno_id = ?"), {id});
+            run(QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, cOutNo_Id) "
+                               "SELECT ?, ?, '记', ?, InID, cCode, COALESCE(md, 0), COALESCE(mc, 0), coutno_id FROM floor_if WHERE coutno_id = ?"),
+                {year, period, no, id});
+            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ?, cInvHead = COALESCE(g.inv, s.cInvHead), cOppHead = COALESCE(g.opp, s.cOppHead) "
+                               "FROM (SELECT iQvSubID AS id, max(CASE WHEN strCodeType = '存货' AND strCodeTypeDis <> '直接材料对方' THEN cCode END) AS inv, "
+                               "max(CASE WHEN strCodeType IN ('对方', '分期收款发出商品直接材料', '委托代销发出商品直接材料') THEN cCode END) AS opp "
+                               "FROM floor_lines WHERE strClue = ? AND cSource IN ('Sub', 'ZY') GROUP BY iQvSubID) g "
+                               "WHERE s.iYear = ? AND s.AutoID = g.id"),
+                {id, id, year});
+            run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cPZID = ?, cOutHead = COALESCE(g.ship, e.cOutHead), cOppHead = COALESCE(g.opp, e.cOppHead) "
+                               "FROM (SELECT iQvSubID AS id, max(CASE WHEN strCodeType NOT LIKE '%对方' THEN cCode END) AS ship, "
+                               "max(CASE WHEN strCodeType LIKE '%对方' THEN cCode END) AS opp "
+                               "FROM floor_lines WHERE strClue = ? AND cSource = 'En' GROUP BY iQvSubID) g "
+                               "WHERE e.iYear = ? AND e.AutoID = g.id"),
+                {id, id, year});
+            run(QStringLiteral("UPDATE yk_drawback SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 "
+                               "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'Yk')"),
+                {id, day, id});
+            run(QStringLiteral("UPDATE PurBillVouchs SET cClue = ?, dSignDate = ? "
+                               "WHERE ID IN (SELECT iRdsID FROM floor_lines WHERE strClue = ? AND cSource = 'ZY' AND strCodeType = '存货')"),
+                {id, day, id});
+            run(QStringLiteral("DELETE FROM floor_lines WHERE strClue = ?"), {id});
+            run(QStringLiteral("DELETE FROM floor_if WHERE coutno_id = ?"), {id});
             tx.commit();
         }
         p.mark("save");
