@@ -67,6 +67,14 @@ struct Phases {
     }
 };
 
+// The vouchers saved and the rows they wrote back, outside the timing.
+void countSaved(benchmark::State &state, db::Connection &c, bench::PzCounts &counts, int vouchers) {
+    state.PauseTiming();
+    counts.vouchers = vouchers;
+    bench::countWrittenBack(c, counts);
+    state.ResumeTiming();
+}
+
 void Product(benchmark::State &state, bench::Engine e, bool merge) {
     const int n = int(state.range(0));
     const QByteArray tag = bench::engineName(e).toLatin1();
@@ -125,10 +133,7 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
             state.SkipWithError("a voucher was not saved");
             break;
         }
-        state.PauseTiming();
-        counts.vouchers = saved;
-        bench::countWrittenBack(c, counts);
-        state.ResumeTiming();
+        countSaved(state, c, counts, saved);
     }
     p.report(state);
     counts.report(state);
@@ -154,20 +159,12 @@ void keepFills(benchmark::State &state, db::Connection &c) {
     if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE floor_fill"));
 }
 
-// "<col> = g.<col>, ..." and "max(CASE WHEN <kind> IN (...) THEN cCode END) AS <col>, ..." of a
-// set of split-row account columns, for the floor's write-back of the split rows.
+// The write-back's texts for a set of split-row account columns, the floor's lines as l.
 struct SplitWrite {
     QString sets, picks;
 };
 SplitWrite splitWrite(const QVector<std::pair<QString, QStringList>> &cols, const QString &kindColumn) {
-    QStringList sets, picks;
-    for (const auto &[column, kinds] : cols) {
-        QStringList quoted;
-        for (const QString &k : kinds) quoted << QLatin1Char('\'') + k + QLatin1Char('\'');
-        sets << QStringLiteral("%1 = g.%1").arg(column);
-        picks << QStringLiteral("max(CASE WHEN %1 IN (%2) THEN cCode END) AS %3").arg(kindColumn, quoted.join(QStringLiteral(", ")), column);
-    }
-    return {sets.join(QStringLiteral(", ")), picks.join(QStringLiteral(", "))};
+    return {PzSplitAccountSets(cols), PzSplitAccountPicks(QStringLiteral("l"), kindColumn, cols)};
 }
 
 // The floor: the list, the selection, the lines by plain INSERT ... SELECT and the fills by one
@@ -192,11 +189,11 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
         keyMatch << QStringLiteral("f.%1 = floor_lines.%1").arg(col);
     const int year = kYear, period = session().gLogin->CurPeriod();
     // the split rows' standard-cost and variance accounts, by the write-back's column sets
-    const SplitWrite subStd = splitWrite(PzStdAccountColumns(0), QStringLiteral("l.strCodeTypeDis")),
-                     subVar = splitWrite(PzVarianceAccountColumns(false), QStringLiteral("l.strCodeType")),
-                     dispStd = splitWrite(PzStdAccountColumns(1), QStringLiteral("l.strCodeTypeDis")),
-                     enStd = splitWrite(PzStdAccountColumns(2), QStringLiteral("l.strCodeTypeDis")),
-                     enVar = splitWrite(PzVarianceAccountColumns(true), QStringLiteral("l.strCodeType"));
+    const SplitWrite subStd = splitWrite(PzStdAccountColumns(0), QStringLiteral("strCodeTypeDis")),
+                     subVar = splitWrite(PzVarianceAccountColumns(false), QStringLiteral("strCodeType")),
+                     dispStd = splitWrite(PzStdAccountColumns(1), QStringLiteral("strCodeTypeDis")),
+                     enStd = splitWrite(PzStdAccountColumns(2), QStringLiteral("strCodeTypeDis")),
+                     enVar = splitWrite(PzVarianceAccountColumns(true), QStringLiteral("strCodeType"));
     // Written once for all vouchers before they are saved, each split row with the group id of
     // its lines (a voucher's lines share one): the same rows as the write-back's per voucher.
     const QString subLines = QStringLiteral("FROM floor_lines l WHERE upper(l.cSource) IN ('SUB', 'JSD', 'ZY') "
@@ -305,10 +302,7 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
             tx.commit();
         }
         p.mark("save");
-        state.PauseTiming();
-        counts.vouchers = no;
-        bench::countWrittenBack(c, counts);
-        state.ResumeTiming();
+        countSaved(state, c, counts, no);
     }
     p.report(state);
     counts.report(state);

@@ -4,6 +4,7 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
+#include "db/LocalSettings.h"
 #include "db/SqlHelpers.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
@@ -69,27 +70,7 @@ void createWorkTable(db::Connection &c, const QString &name, const char *columns
 // Planner settings for the work-table statements on PostgreSQL, held until put back so the rest
 // of the caller's transaction plans as before: JIT compiling costs more than these statements
 // take to run, and the sorts of whole list rows must stay out of temporary files.
-class WorkTableSettings {
-public:
-    explicit WorkTableSettings(db::Connection &c) : c_(c) {
-        if (!c_.isPostgres()) return;
-        const db::Recordset was = c_.query(QStringLiteral("SELECT current_setting('jit'), current_setting('work_mem')"));
-        jit_ = was.at(0, 0).toString();
-        workMem_ = was.at(0, 1).toString();
-        c_.query(QStringLiteral("SELECT set_config('jit', 'off', true), set_config('work_mem', '64MB', true)"));
-    }
-    // On success only: after a failure the transaction or its savepoint is rolled back, and the
-    // settings with it.
-    void restore() {
-        if (jit_.isEmpty()) return;
-        c_.query(QStringLiteral("SELECT set_config('jit', ?, true), set_config('work_mem', ?, true)"), {jit_, workMem_});
-        jit_.clear();
-    }
-
-private:
-    db::Connection &c_;
-    QString jit_, workMem_;
-};
+db::LocalSettings workTableSettings(db::Connection &c) { return db::LocalSettings(c, {{"jit", "off"}, {"work_mem", "64MB"}}); }
 
 // An index of a work table; its name is short and stands for the table (index names are
 // global on PostgreSQL and cut at 63 characters), and it goes when the table is dropped.
@@ -480,7 +461,7 @@ bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const 
         const QString locale = LocaleId();
         const QString list = SessionTableName(QString::fromLatin1(kBillListBase));
         db::Transaction tx(c);
-        WorkTableSettings settings(c);
+        db::LocalSettings settings = workTableSettings(c);
         createWorkTable(c, list, kBillListColumns);
         insertLedgerRows(c, list, ledger, year, locale);
         deletePending(c, list);
@@ -511,7 +492,7 @@ void MakeSelectBills(bool) {
                                                               : session().strBillListTable;
     db::requirePlainIdentifier(list);
     const QString sel = SessionTableName(QString::fromLatin1(kSelectBillsBase));
-    WorkTableSettings settings(c);
+    db::LocalSettings settings = workTableSettings(c);
     createWorkTable(c, sel, kSelectBillsColumns);
     session().strSelectBillsTable = sel;
     const QString copied = QStringLiteral(

@@ -3,6 +3,7 @@
 #include "vouchers/ModPz.h"
 #include "vouchers/ModPzFill.h"
 
+#include "db/LocalSettings.h"
 #include "host/ComponentFactory.h"
 #include "host/HostError.h"
 #include "messages/MessageService.h"
@@ -306,32 +307,6 @@ void pickByClass(const QString &table, const QString &value, const QString &from
               QString(match).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls")), rank, where, matchParams, whereParams);
 }
 
-// On PostgreSQL, for the rest of the caller's transaction until restore(): no JIT compiling
-// (each fill statement is short; compiling costs more than it saves) and a small statistics
-// sample of the fresh lines table (enough for the planner to know its types and keys).
-class PlannerSettings {
-public:
-    PlannerSettings() {
-        if (!conn().isPostgres()) return;
-        for (const auto &[name, value] : {std::pair{"jit", "off"}, {"default_statistics_target", "10"}}) {
-            const QVariant was = conn().scalar(QStringLiteral("SELECT current_setting(?, true)"), {QString::fromLatin1(name)});
-            if (was.isNull()) continue;
-            saved_.append({QString::fromLatin1(name), was.toString()});
-            set(QString::fromLatin1(name), QString::fromLatin1(value));
-        }
-    }
-    void restore() {
-        for (const auto &[name, value] : saved_) set(name, value);
-        saved_.clear();
-    }
-
-private:
-    static void set(const QString &name, const QString &value) {
-        conn().scalar(QStringLiteral("SELECT set_config(?, ?, true)"), {name, value});
-    }
-    QList<std::pair<QString, QString>> saved_;
-};
-
 // The value of iSetPurBasis, read once per session and kept while it is not empty.
 QString setPurBasis() {
     static std::weak_ptr<options::OptionService> owner;
@@ -578,7 +553,10 @@ void SetCodeByLineType(const QString &lineType) {
 
 void FillPzAccounts() {
     const QString t = lines();
-    PlannerSettings planner;
+    // on PostgreSQL, until put back: no JIT compiling (each fill statement is short; compiling
+    // costs more than it saves) and a small statistics sample of the fresh work tables (enough
+    // for the planner to know their types and keys)
+    db::LocalSettings planner(conn(), {{"jit", "off"}, {"default_statistics_target", "10"}});
     // the table is new and full: without statistics PostgreSQL plans the fills' joins as if it held a row
     // (only the columns the fills filter and join on: the table is wide)
     if (conn().isPostgres())

@@ -3,6 +3,7 @@
 #include "common/Session.h"
 #include "db/Catalog.h"
 #include "db/DatabaseHelper.h"
+#include "db/LocalSettings.h"
 #include "db/Numeric.h"
 #include "host/HostLogin.h"
 #include "host/SysInfo.h"
@@ -262,12 +263,11 @@ void analyzeGroupKeys(db::Connection &c, const QString &L) {
 void analyzeClues(db::Connection &c, const QString &L) {
     if (!c.isPostgres()) return;
     db::Transaction tx(c);
-    const QVariant was = c.scalar(QStringLiteral("SELECT current_setting('default_statistics_target')"));
-    c.scalar(QStringLiteral("SELECT set_config('default_statistics_target', '10', true)"));
+    db::LocalSettings sample(c, {{"default_statistics_target", "10"}});
     c.execute(QStringLiteral("ANALYZE %1 (strClue, AutoID, cCode, cSource, strCodeType, strCodeTypeDis, iQvSubID, "
                              "iRdsID, iJsdsID, cVouType, cVouCode, cBusType)")
                   .arg(L));
-    c.scalar(QStringLiteral("SELECT set_config('default_statistics_target', ?, true)"), {was});
+    sample.restore();
     tx.commit();
 }
 } // namespace

@@ -119,6 +119,11 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &rstCurrentVouch);
 // from dispatch lines, 2 goods-shipped rows from their own lines), variances by line kind.
 QVector<std::pair<QString, QStringList>> PzStdAccountColumns(int which);
 QVector<std::pair<QString, QStringList>> PzVarianceAccountColumns(bool shipped);
+// The write-back's texts for a set of those columns, grouped by split row as g: one
+// "max(CASE WHEN <line>.<kindColumn> IN (...) THEN <line>.cCode END) AS <column>" per column, and
+// "<column> = g.<column>, ..." (line and kindColumn plain names).
+QString PzSplitAccountPicks(const QString &line, const QString &kindColumn, const QVector<std::pair<QString, QStringList>> &cols);
+QString PzSplitAccountSets(const QVector<std::pair<QString, QStringList>> &cols);
 
 // The source check of the write-back (one of the five uses); raises DbError(SourceRefused).
 void CheckPzSource(db::Connection &conn, const QString &linesTable, const QString &targetTable,

@@ -154,8 +154,7 @@ SelectedRows::SelectedRows() {
     if (c.isPostgres()) {
         // compiling costs more than these statements take to run: the wide columns of the rows
         // tables, without statistics, make the plans look dear enough for JIT
-        jit_ = c.scalar(QStringLiteral("SELECT current_setting('jit')")).toString();
-        c.query(QStringLiteral("SELECT set_config('jit', 'off', true)"));
+        settings_.reset(new db::LocalSettings(c, {{"jit", "off"}}));
         // the statements pick their rows by upper(cSource): its spread is sampled with the columns
         run(QStringLiteral("CREATE STATISTICS IF NOT EXISTS %1s ON (upper(cSource)) FROM %1").arg(sel), {});
         run(QStringLiteral("ANALYZE %1 (cSource, cVouType, cBusType, iSrcID, iRdsID)").arg(sel), {});
@@ -192,7 +191,8 @@ void SelectedRows::drop() {
     db::Connection &c = session().db();
     db::dropTableIfExists(c, ledgerRowsTable());
     db::dropTableIfExists(c, goodsShippedRowsTable());
-    if (!jit_.isEmpty()) c.query(QStringLiteral("SELECT set_config('jit', ?, true)"), {jit_});
+    if (settings_) settings_->restore();
+    settings_.reset();
     g_rowsHeld = made_ = false;
 }
 

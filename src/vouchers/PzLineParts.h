@@ -5,11 +5,13 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/LocalSettings.h"
 #include "vouchers/PzLinesTable.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -54,7 +56,7 @@ public:
 
 private:
     bool made_ = false;
-    QString jit_;  // the setting to put back on PostgreSQL
+    std::unique_ptr<db::LocalSettings> settings_;  // put back by drop()
 };
 
 // Standard mapping of the ledger row s with its selection row and archives as the ledger rows

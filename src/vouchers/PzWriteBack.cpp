@@ -85,12 +85,13 @@ QString inList(const QStringList &kinds) {
     return q.join(QStringLiteral(", "));
 }
 
-// max(CASE WHEN <column> IN (...) THEN cCode END) AS name, one per column.
-QString pickColumns(const QString &kindColumn, const QVector<std::pair<QString, QStringList>> &cols) {
+// max(CASE WHEN <line>.<column> IN (...) THEN <line>.cCode END) AS name, one per column.
+QString pickColumns(const QString &kindColumn, const QVector<std::pair<QString, QStringList>> &cols,
+                    const QString &line = QStringLiteral("Qv_Result")) {
     QStringList parts;
     for (const auto &c : cols)
-        parts << QStringLiteral("max(CASE WHEN Qv_Result.%1 IN (%2) THEN Qv_Result.cCode END) AS %3")
-                     .arg(kindColumn, inList(c.second), c.first);
+        parts << QStringLiteral("max(CASE WHEN %4.%1 IN (%2) THEN %4.cCode END) AS %3")
+                     .arg(kindColumn, inList(c.second), c.first, line);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -132,6 +133,12 @@ void refuseSources(bool missing, bool foreign, const QString &documentName) {
 
 QVector<std::pair<QString, QStringList>> PzStdAccountColumns(int which) { return stdSet(which); }
 QVector<std::pair<QString, QStringList>> PzVarianceAccountColumns(bool shipped) { return varianceSet(shipped); }
+QString PzSplitAccountPicks(const QString &line, const QString &kindColumn, const QVector<std::pair<QString, QStringList>> &cols) {
+    db::requirePlainIdentifier(line);
+    db::requirePlainIdentifier(kindColumn);
+    return pickColumns(kindColumn, cols, line);
+}
+QString PzSplitAccountSets(const QVector<std::pair<QString, QStringList>> &cols) { return setFrom(cols); }
 
 void CheckPzSource(db::Connection &conn, const QString &linesTable, const QString &targetTable, const QString &keyColumn,
                    const QString &lineColumn, const QString &lineCondition, const db::Params &conditionParams,
