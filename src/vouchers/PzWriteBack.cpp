@@ -179,8 +179,10 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     auto run = [&](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql.arg(L))->execute(params); };
 
     // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing. The
-    // same pass makes the source check of the detail-ledger rows (its last two columns). Whether
-    // split rows exist is asked once for the voucher, not once per line.
+    // same pass makes the source checks of the detail-ledger rows (columns 10 and 11), the
+    // goods-shipped rows (16, 17) and the export refunds (18, 19): a source missing, or carrying
+    // another voucher's mark. Whether split rows exist is asked once for the voucher, not once
+    // per line. Every column is a max(), so a line that meets several rows counts once.
     const auto kinds = db::preparedStatement(c, QStringLiteral(
         "SELECT max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) = 'EN' THEN 1 ELSE 0 END), "
@@ -206,11 +208,18 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'DEC' THEN 1 ELSE 0 END) "
+        "  max(CASE WHEN upper(L.cSource) = 'DEC' THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'EN' AND e.AutoID IS NULL THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN e.cPZID IS NOT NULL AND e.cPZID <> ? THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'YK' AND y.ID IS NULL THEN 1 ELSE 0 END), "
+        "  max(CASE WHEN y.cCredenceCode IS NOT NULL AND y.cCredenceCode <> ? THEN 1 ELSE 0 END) "
         "FROM %1 L LEFT JOIN (SELECT AutoID, cPZID, CASE WHEN iYear = ? THEN cVouType END AS yearType "
-        "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID WHERE L.strClue = ?")
+        "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID "
+        "  LEFT JOIN Qv_EnSubsidiary e ON upper(L.cSource) = 'EN' AND e.AutoID = L.iQvSubID "
+        "  LEFT JOIN yk_drawback y ON upper(L.cSource) = 'YK' AND y.ID = L.iRdsID "
+        "WHERE L.strClue = ?")
         .arg(L, QString(kSubSources + QStringLiteral(" AND ") + kNotPayables).replace(QStringLiteral("Qv_Result."), QStringLiteral("L."))))
-        ->query({G, G, G, ctx.year, G}).rows().value(0);
+        ->query({G, G, G, G, G, ctx.year, G}).rows().value(0);
     const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,
                hasDispatch = kinds.value(2).toInt() == 1, hasZyStock = kinds.value(3).toInt() == 1,
                hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
@@ -220,7 +229,6 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                hasMaterial = kinds.value(13).toInt() == 1, hasProcess = kinds.value(14).toInt() == 1,
                hasDec = kinds.value(15).toInt() == 1;
 
-    const QString marks = QStringLiteral("cPZID = ?, %1 = Qv_Result.cCode, iPZDate = ?, cPZType = ?, cPZDigest = ? ");
     const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
 
     if (hasSub) {
@@ -291,16 +299,13 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         // 6-8. standard-cost and variance accounts of detail-ledger rows
         const QString subLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND ") + kSubSources
                                  + QStringLiteral(" AND ") + kNotPayables;
+        // the split rows' standard-cost and variance accounts reach the same rows: one statement
         const auto std0 = stdSet(0);
-        if (hasStSub)
-            run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                        .arg(setFrom(std0), pickColumns(QStringLiteral("strCodeTypeDis"), std0))
-                    + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
-                {G});
         const auto var0 = varianceSet(false);
         if (hasStSub)
-            run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                        .arg(setFrom(var0), pickColumns(QStringLiteral("strCodeType"), var0))
+            run(QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1, %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3, %4 ")
+                        .arg(setFrom(std0), setFrom(var0), pickColumns(QStringLiteral("strCodeTypeDis"), std0),
+                             pickColumns(QStringLiteral("strCodeType"), var0))
                     + subLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvSubID = g.id"),
                 {G, G});
         if (hasBw)
@@ -313,45 +318,61 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
 
     }
     if (hasEn) {
-        // 9. the goods-shipped rows of every goods-shipped line
-        CheckPzSource(c, L, QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"),
-                      QStringLiteral("upper(Qv_Result.cSource) = 'EN'"), {}, G, QStringLiteral("cPZID"),
-                      msg(QStringLiteral("Y6.Qv.Pz.Doc.En")));
+        // 9. the goods-shipped rows of every goods-shipped line (checked by the kinds query)
+        refuseSources(kinds.value(16).toInt() == 1, kinds.value(17).toInt() == 1, msg(QStringLiteral("Y6.Qv.Pz.Doc.En")));
 
-        // 10. accounts and marks of goods-shipped rows
-        const QString enJoin = QStringLiteral("FROM %1 Qv_Result WHERE e.iYear = ? AND e.AutoID = Qv_Result.iQvSubID AND ")
-                               + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN' AND ");
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ") + marks.arg(QStringLiteral("cOutHead")) + enJoin
-                + QStringLiteral("(Qv_Result.strCodeType IN ") + kShipKinds
-                + QStringLiteral(" OR substr(Qv_Result.strCodeType, 1, 4) IN ('发出商品', '委托代销'))"),
-            {G, D, S, T, Y, G});
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cPZID = ?, cOppHead = Qv_Result.cCode ") + enJoin
-                + QStringLiteral("length(Qv_Result.strCodeType) >= 2 "
-                                 "AND substr(Qv_Result.strCodeType, length(Qv_Result.strCodeType) - 1, 2) = '对方'"),
-            {G, Y, G});
+        // 10. accounts and marks of goods-shipped rows, one statement: the voucher's mark on every
+        // row its lines reach; the shipped account with date, type and digest where a shipped
+        // line reaches the row, the counter account where a counter line does. Kinds that only
+        // begin like a shipped kind (its variances, "发出商品对方") count as shipped too; where
+        // a row also has a line of a shipped kind itself, that line's account is the shipped one.
+        const QString ship = QStringLiteral("(Qv_Result.strCodeType IN ") + kShipKinds
+                             + QStringLiteral(" OR substr(Qv_Result.strCodeType, 1, 4) IN ('发出商品', '委托代销'))");
+        const QString counter = QStringLiteral("(length(Qv_Result.strCodeType) >= 2 "
+                                               "AND substr(Qv_Result.strCodeType, length(Qv_Result.strCodeType) - 1, 2) = '对方')");
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cPZID = ?, "
+                           "cOutHead = CASE WHEN g.hasShip = 1 THEN g.ship ELSE e.cOutHead END, "
+                           "iPZDate = CASE WHEN g.hasShip = 1 THEN ? ELSE e.iPZDate END, "
+                           "cPZType = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZType END, "
+                           "cPZDigest = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZDigest END, "
+                           "cOppHead = CASE WHEN g.hasOpp = 1 THEN g.opp ELSE e.cOppHead END "
+                           "FROM (SELECT Qv_Result.iQvSubID AS id, max(CASE WHEN %2 THEN 1 ELSE 0 END) AS hasShip, "
+                           "  COALESCE(max(CASE WHEN Qv_Result.strCodeType IN %4 THEN Qv_Result.cCode END), "
+                           "    max(CASE WHEN %2 THEN Qv_Result.cCode END)) AS ship, "
+                           "  max(CASE WHEN %3 THEN 1 ELSE 0 END) AS hasOpp, "
+                           "  max(CASE WHEN %3 THEN Qv_Result.cCode END) AS opp FROM %1 Qv_Result WHERE ")
+                    .arg(QStringLiteral("%1"), ship, counter, kShipKinds)
+                + mine
+                + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN' AND (%1 OR %2) GROUP BY Qv_Result.iQvSubID) g "
+                                 "WHERE e.iYear = ? AND e.AutoID = g.id")
+                      .arg(ship, counter),
+            {G, D, S, T, G, Y});
     }
     if (hasDispatch) {
-        const QString dispJoin =
-            QStringLiteral("FROM %1 Qv_Result, Qv_Subsidiary s WHERE s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
-                           "AND e.iYear = ? AND e.cVouType = s.cVouType AND e.InID = s.ID AND ")
-            + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'SUB' AND Qv_Result.cVouType IN ") + kDispatchTypes
-            + QStringLiteral(" AND ");
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ") + marks.arg(QStringLiteral("cOutHead")) + dispJoin
-                + QStringLiteral("Qv_Result.strCodeType IN ") + kShipKinds,
+        // the shipped rows of dispatch lines: the mark and shipped account from shipped lines, the
+        // counter account from counter lines, one statement
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET "
+                           "cPZID = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZID END, "
+                           "cOutHead = CASE WHEN g.hasShip = 1 THEN g.ship ELSE e.cOutHead END, "
+                           "iPZDate = CASE WHEN g.hasShip = 1 THEN ? ELSE e.iPZDate END, "
+                           "cPZType = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZType END, "
+                           "cPZDigest = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZDigest END, "
+                           "cOppHead = CASE WHEN g.hasOpp = 1 THEN g.opp ELSE e.cOppHead END "
+                           "FROM (SELECT e2.AutoID AS id, "
+                           "  max(CASE WHEN Qv_Result.strCodeType IN %2 THEN 1 ELSE 0 END) AS hasShip, "
+                           "  max(CASE WHEN Qv_Result.strCodeType IN %2 THEN Qv_Result.cCode END) AS ship, "
+                           "  max(CASE WHEN Qv_Result.strCodeType = '对方' THEN 1 ELSE 0 END) AS hasOpp, "
+                           "  max(CASE WHEN Qv_Result.strCodeType = '对方' THEN Qv_Result.cCode END) AS opp "
+                           "FROM %1 Qv_Result JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
+                           "JOIN Qv_EnSubsidiary e2 ON e2.iYear = ? AND e2.cVouType = s.cVouType AND e2.InID = s.ID WHERE ")
+                    .arg(QStringLiteral("%1"), kShipKinds)
+                + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'SUB' AND Qv_Result.cVouType IN ") + kDispatchTypes
+                + QStringLiteral(" AND (Qv_Result.strCodeType IN %1 OR Qv_Result.strCodeType = '对方') GROUP BY e2.AutoID) g "
+                                 "WHERE e.AutoID = g.id").arg(kShipKinds),
             {G, D, S, T, Y, Y, G});
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cOppHead = Qv_Result.cCode ") + dispJoin
-                + QStringLiteral("Qv_Result.strCodeType = '对方'"),
-            {Y, Y, G});
 
     }
     // 11-13. variance and standard-cost accounts of goods-shipped rows
-    if (hasEn) {
-        const auto var1 = varianceSet(true);
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                    .arg(setFrom(var1), pickColumns(QStringLiteral("strCodeType"), var1))
-                + enLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvEnSubID = g.id"),
-            {G, G});
-    }
     if (hasDispatch) {
         const auto std1 = stdSet(1);
         run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2 FROM (SELECT e.AutoID AS id, %3 FROM %1 Qv_Result "
@@ -363,12 +384,16 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
             {Y, Y, G});
     }
     if (hasEn) {
+        // variance and standard-cost accounts of the split rows of goods-shipped lines: the same
+        // rows, one statement, after the dispatch lines' standard-cost accounts so that its own
+        // win where both reach a row
+        const auto var1 = varianceSet(true);
         const auto std2 = stdSet(2);
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %2 FROM (SELECT Qv_Result.iQvSubID AS id, %3 ")
-                    .arg(setFrom(std2), pickColumns(QStringLiteral("strCodeTypeDis"), std2))
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1, %2, cDifPZid = ? FROM (SELECT Qv_Result.iQvSubID AS id, %3, %4 ")
+                    .arg(setFrom(var1), setFrom(std2), pickColumns(QStringLiteral("strCodeType"), var1),
+                         pickColumns(QStringLiteral("strCodeTypeDis"), std2))
                 + enLines + QStringLiteral(" GROUP BY Qv_Result.iQvSubID) g WHERE t.iQvEnSubID = g.id"),
-            {G});
-
+            {G, G});
     }
     if (hasZyStock) {
         // 14. direct-shipment purchase invoice lines
@@ -379,9 +404,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     }
     if (hasYk) {
         // 15-16. export refunds
-        CheckPzSource(c, L, QStringLiteral("yk_drawback"), QStringLiteral("ID"), QStringLiteral("iRdsID"),
-                      QStringLiteral("upper(Qv_Result.cSource) = 'YK'"), {}, G, QStringLiteral("cCredenceCode"),
-                      msg(QStringLiteral("Y6.Qv.Pz.Doc.Yk")));
+        refuseSources(kinds.value(18).toInt() == 1, kinds.value(19).toInt() == 1, msg(QStringLiteral("Y6.Qv.Pz.Doc.Yk")));
         run(QStringLiteral("UPDATE yk_drawback AS y SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 FROM %1 Qv_Result "
                            "WHERE y.ID = Qv_Result.iRdsID AND ")
                 + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'YK'"),

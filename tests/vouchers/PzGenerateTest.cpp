@@ -393,6 +393,32 @@ TEST_F(PzGenerateTest, ClassNinetySevenLinesTakeTheCounterpartItemTheirAccountWa
     EXPECT_THROW(FillItemClassNames(a.ctx), db::DbError);
 }
 
+// The ledger takes a voucher only whole: entries that no longer balance, or that are gone since the
+// list was read, are refused and leave nothing behind.
+TEST_F(PzGenerateTest, TheLedgerRefusesAnUnbalancedOrVanishedVoucherAndStoresNothing) {
+    const QVector<std::pair<const char *, const char *>> cases = {
+        {"UPDATE %1 SET md = md + 0.01 WHERE md IS NOT NULL", "Y6.Qv.Pz.Unbalanced"},
+        {"DELETE FROM %1", "Y6.Qv.Pz.Gone"},
+    };
+    for (const auto &[spoil, key] : cases) {
+        SCOPED_TRACE(key);
+        c().execute("DELETE FROM " + a.ctx.linesTable);
+        c().execute("DELETE FROM Qv_Subsidiary");
+        a.receipt(1, "R1", 10);
+        const PzGenerateResult g = a.generate(false);
+        ASSERT_TRUE(g.result);
+        auto pz = a.component(g.pub);
+        ASSERT_EQ(pz->vouchers().size(), 1);
+        c().execute(QString::fromLatin1(spoil).arg(g.interfaceTable));
+        const auto before = failpoint::digest(c());
+        QString why;
+        EXPECT_FALSE(pz->SaveVoucher(0, &why));
+        EXPECT_EQ(why, text(key));
+        EXPECT_EQ(failpoint::differences(before, failpoint::digest(c())), QStringList());
+        EXPECT_EQ(stored(), 0);
+    }
+}
+
 TEST_F(PzGenerateTest, SaveRefusalsRollBackVoucherNumberAndMarksAndKeepTheLines) {
     struct Case {
         const char *name;
@@ -407,6 +433,26 @@ TEST_F(PzGenerateTest, SaveRefusalsRollBackVoucherNumberAndMarksAndKeepTheLines)
         {"goods-shipped row gone",
          [&](int) { a.line(1, "01", "R1", "发出商品对方", "1403", 0, 0.0, 999999, "En"); },
          messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceDeleted", {text("Y6.Qv.Pz.Doc.En")})},
+        {"goods-shipped row vouchered elsewhere",
+         [&](int) {
+             const int en = int(c().insertReturningId(
+                 "INSERT INTO Qv_EnSubsidiary (iYear, cVouType, cPZID) VALUES (?, '05', 'other') RETURNING AutoID", {kYear}));
+             a.line(1, "01", "R1", "发出商品对方", "1403", 0, 0.0, en, "En");
+         },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {text("Y6.Qv.Pz.Doc.En")})},
+        {"export refund gone",
+         [&](int) {
+             a.line(1, "01", "R1", "对方", "2202", 0, 0.0, 0, "Yk");
+             c().execute("UPDATE " + a.ctx.linesTable + " SET iRdsID = 999999 WHERE cSource = 'Yk'");
+         },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceDeleted", {text("Y6.Qv.Pz.Doc.Yk")})},
+        {"export refund vouchered elsewhere",
+         [&](int) {
+             const qint64 yk = c().insertReturningId("INSERT INTO yk_drawback (cCode, cCredenceCode) VALUES ('YK1', 'other') RETURNING ID");
+             a.line(1, "01", "R1", "对方", "2202", 0, 0.0, 0, "Yk");
+             c().execute("UPDATE " + a.ctx.linesTable + " SET iRdsID = ? WHERE cSource = 'Yk'", {yk});
+         },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {text("Y6.Qv.Pz.Doc.Yk")})},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -622,6 +668,79 @@ TEST_F(PzGenerateTest, TheWriteBackWritesEachLedgerRowTheAccountsOfItsLinesKinds
     }
     EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "strClue = '" + G + "'"), 0);
     EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 1);  // the other voucher's line stays
+}
+
+// Goods-shipped rows: the voucher's mark on every row its lines reach, the shipped account with
+// date, type and digest from shipped lines (kinds beginning like a shipped kind count, but a line
+// of a shipped kind itself wins), the counter account from counter lines; the same for
+// the shipped rows of dispatch lines, whose mark comes with shipped lines only; split rows take
+// their standard-cost and variance accounts.
+TEST_F(PzGenerateTest, TheWriteBackWritesEachGoodsShippedRowTheAccountsOfItsLinesKinds) {
+    const QString G = "2026Qv0000000000077";
+    auto enRow = [&](int inId) {
+        return int(c().insertReturningId("INSERT INTO Qv_EnSubsidiary (iYear, cVouType, InID, cOutHead, cOppHead) "
+                                         "VALUES (?, '05', ?, 'old', 'old') RETURNING AutoID",
+                                         {kYear, inId}));
+    };
+    auto line = [&](int id, const QString &type, const QString &kind, const QString &dis, const QString &code, const QString &source) {
+        testdb::insert(c(), a.ctx.linesTable, {{"cVouType", type}, {"cVouCode", "F1"}, {"strCodeType", kind}, {"strCodeTypeDis", dis},
+                                               {"cCode", code}, {"iQvSubID", id}, {"cSource", source}, {"strClue", G}});
+    };
+    // goods-shipped lines
+    const int both = enRow(0), counterOnly = enRow(0);
+    line(both, "05", "发出商品", "分期收款发出商品直接材料", "1406", "En");
+    line(both, "05", "发出商品对方", "直接材料对方", "6401", "En");
+    line(both, "05", "发出商品-材料价差", "发出商品-材料价差", "1407", "En");
+    line(counterOnly, "05", "发出商品对方", "直接材料对方", "6402", "En");
+    testdb::insert(c(), "Qv_EnSubsidiary_STSub", {{"iQvEnSubID", both}});
+    // dispatch lines on detail-ledger rows, reaching their shipped rows by type and id
+    auto dispatch = [&](int id) {
+        const int sub = int(c().insertReturningId(
+            "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cVouCode, ID) VALUES (?, 3, '05', 'F1', ?) RETURNING AutoID",
+            {kYear, id}));
+        return std::pair<int, int>{sub, enRow(id)};
+    };
+    const auto [shipSub, shipEn] = dispatch(701);
+    line(shipSub, "05", "发出商品", "直接材料", "1406", "Sub");
+    line(shipSub, "05", "对方", "直接材料对方", "6403", "Sub");
+    const auto [oppSub, oppEn] = dispatch(702);
+    line(oppSub, "05", "对方", "直接材料对方", "6404", "Sub");
+
+    ledger::CurrentVouch cur;
+    cur.fields = db::Recordset({"coutno_id", "iNo_id", "doutbilldate", "csign", "cDigest", "iPeriod"},
+                               {{G, 5, "2026-03-15", "记", "shipped", 3}});
+    cur.ActiveConnection = testsession::handle(c());
+    WriteBackPz(a.ctx, cur);
+
+    struct Expect {
+        const char *what;
+        int id;
+        QString values;  // cPZID|cOutHead|cOppHead|cPZType|cPZDigest|dated
+    };
+    const QVector<Expect> expected = {
+        {"shipped and counter lines", both, G + "|1406|6401|记|shipped|1"},
+        {"counter line only", counterOnly, G + "|6402|6402|记|shipped|1"},
+        {"dispatch, shipped and counter lines", shipEn, G + "|1406|6403|记|shipped|1"},
+        {"dispatch, counter line only", oppEn, "|old|6404|||0"},
+    };
+    for (const Expect &e : expected) {
+        const auto r = c().query("SELECT cPZID, cOutHead, cOppHead, cPZType, cPZDigest, CASE WHEN iPZDate IS NULL THEN 0 ELSE 1 END "
+                                 "FROM Qv_EnSubsidiary WHERE AutoID = ?",
+                                 {e.id})
+                           .rows()
+                           .value(0);
+        QStringList got;
+        for (int k = 0; k < 6; ++k) got << r.value(k).toString();
+        EXPECT_EQ(got.join('|'), e.values) << e.what;
+    }
+    const auto split = c().query("SELECT cInvStdCode, cInvStdOppCode, fInvPriceDifCode, cDifPZid FROM Qv_EnSubsidiary_STSub "
+                                 "WHERE iQvEnSubID = ?",
+                                 {both})
+                           .rows()
+                           .value(0);
+    EXPECT_EQ(QStringList({split.value(0).toString(), split.value(1).toString(), split.value(2).toString(), split.value(3).toString()}),
+              QStringList({"1406", "6401", "1407", G}));
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 0);
 }
 
 } // namespace

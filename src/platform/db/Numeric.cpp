@@ -132,6 +132,14 @@ Decimal Decimal::operator*(const Decimal &o) const {
     return r.scale_ > 2 * kMaxScale ? r.rounded(kMaxScale) : r;
 }
 
+Decimal Decimal::operator+(const Decimal &o) const {
+    const int s = std::max(scale_, o.scale_);
+    Units r = 0;
+    if (__builtin_add_overflow(mulChecked(units_, pow10(s - scale_)), mulChecked(o.units_, pow10(s - o.scale_)), &r))
+        throw std::overflow_error("numeric overflow");
+    return Decimal(r, s);
+}
+
 Decimal Decimal::operator-() const { return Decimal(-units_, scale_); }
 
 int Decimal::compare(const Decimal &o) const {

@@ -45,6 +45,7 @@ public:
     // The quotient rounded to `decimals` places; nullopt when the divisor is 0.
     std::optional<Decimal> dividedBy(const Decimal &divisor, int decimals) const;
     Decimal operator*(const Decimal &o) const;  // throws std::overflow_error past 38 digits
+    Decimal operator+(const Decimal &o) const;  // exact; throws std::overflow_error past 38 digits
     Decimal operator-() const;
 
     int sign() const { return units_ > 0 ? 1 : units_ < 0 ? -1 : 0; }

@@ -90,33 +90,41 @@ void clsPZ::saveOne(Voucher &v) {
     if (st(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP WHERE lock_name = ?"))->execute({saveLockName()})
         != 1)
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("lock row %1 is missing").arg(saveLockName()));
-    // the voucher's entries and the next number in one read, behind the lock row; the number
-    // is the top of the period's index, not a max() that the planner may count row by row
-    const QVariantList sums =
-        st(QStringLiteral("SELECT COUNT(*), COALESCE(sum(md), 0), COALESCE(sum(mc), 0), "
-                          "  COALESCE((SELECT iNo_Id FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ? "
-                          "            AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1 "
-                          "FROM %1 WHERE coutno_id = ?")
-               .arg(table_))
-            ->query({v.year, v.period, v.sign, v.outNoId})
-            .rows()
-            .value(0);
-    if (sums.value(0).toInt() == 0)
+    // The entries go in under the next number, read behind the lock row, and come back to be
+    // checked: no entries (the voucher is gone) or unequal sides roll the insert back. The number
+    // is the top of the period's index, not a max() that the planner may count row by row.
+    const QString insert =
+        QStringLiteral(
+            "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
+            "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "
+            "  cItem_ID, cItem_Class, cOutAccSet, cOutSysName, cOutNo_Id, cOutBillSign, cOutId, iFlag, iBook) "
+            "SELECT ioutyear, ioutperiod, csign, "
+            "  COALESCE((SELECT iNo_Id FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ? "
+            "            AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1, "
+            "  InID, doutbilldate, cbill, cdigest, cCode, "
+            "  COALESCE(md, 0), COALESCE(mc, 0), md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, "
+            "  cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, coutsysname, coutno_id, coutbillsign, coutid, 0, 0 "
+            "FROM %1 WHERE coutno_id = ? RETURNING iNo_Id, md, mc")
+            .arg(table_);
+    // PostgreSQL keeps the plan it made when the statement was prepared; made while the ledger
+    // was small, that plan reads the number by scanning the whole table. Prepared anew every
+    // so many vouchers, the plan follows the ledger's size.
+    if (++savesSincePrepare_ > kSavesPerPrepare) {
+        db::forgetPreparedStatement(c, insert);
+        savesSincePrepare_ = 1;
+    }
+    const auto entries = st(insert)->query({v.year, v.period, v.sign, v.outNoId});
+    if (entries.isEmpty())
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Gone"));
-    if (!db::amountsEqual(db::amountOf(sums.value(1), 2), db::amountOf(sums.value(2), 2), 2))
+    db::Decimal debit, credit;
+    for (const auto &r : entries.rows()) {
+        debit = debit + db::Decimal::fromVariant(r.value(1));
+        credit = credit + db::Decimal::fromVariant(r.value(2));
+    }
+    if (!(debit.rounded(2) == credit.rounded(2)))
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
                                   msg("Y6.Qv.Pz.Unbalanced"));
-    const qint64 no = sums.value(3).toLongLong();
-    st(QStringLiteral(
-                  "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
-                  "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "
-                  "  cItem_ID, cItem_Class, cOutAccSet, cOutSysName, cOutNo_Id, cOutBillSign, cOutId, iFlag, iBook) "
-                  "SELECT ioutyear, ioutperiod, csign, ?, InID, doutbilldate, cbill, cdigest, cCode, "
-                  "  COALESCE(md, 0), COALESCE(mc, 0), md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, "
-                  "  cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, coutsysname, coutno_id, coutbillsign, coutid, 0, 0 "
-                  "FROM %1 WHERE coutno_id = ?")
-                  .arg(table_))
-        ->execute({no, v.outNoId});
+    const qint64 no = entries.rows().value(0).value(0).toLongLong();
 
     CurrentVouch cur;
     cur.fields = db::Recordset({QStringLiteral("coutno_id"), QStringLiteral("iNo_id"), QStringLiteral("doutbilldate"),

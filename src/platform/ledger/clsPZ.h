@@ -102,6 +102,9 @@ private:
     QString table_;
     QVector<Voucher> vouchers_;
     bool finished_ = false;
+    // saves since the entries' insert was last prepared; see saveOne
+    static constexpr int kSavesPerPrepare = 256;
+    int savesSincePrepare_ = 0;
     bool unloaded_ = false;
 };
 
