@@ -182,7 +182,8 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     // same pass makes the source checks of the detail-ledger rows (columns 10 and 11), the
     // goods-shipped rows (16, 17) and the export refunds (18, 19): a source missing, or carrying
     // another voucher's mark. Whether split rows exist is asked once for the voucher, not once
-    // per line. Every column is a max(), so a line that meets several rows counts once.
+    // per line. The goods-shipped and refund rows are looked up by key only for their own lines:
+    // a join would let the planner hash the whole table for every voucher.
     const auto kinds = db::preparedStatement(c, QStringLiteral(
         "SELECT max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) = 'EN' THEN 1 ELSE 0 END), "
@@ -209,15 +210,16 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) = 'DEC' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'EN' AND e.AutoID IS NULL THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN e.cPZID IS NOT NULL AND e.cPZID <> ? THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'YK' AND y.ID IS NULL THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN y.cCredenceCode IS NOT NULL AND y.cCredenceCode <> ? THEN 1 ELSE 0 END) "
+        "  max(CASE WHEN upper(L.cSource) = 'EN' THEN COALESCE((SELECT 0 FROM Qv_EnSubsidiary e "
+        "      WHERE e.AutoID = L.iQvSubID), 1) ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'EN' THEN COALESCE((SELECT CASE WHEN e.cPZID IS NOT NULL AND e.cPZID <> ? "
+        "      THEN 1 ELSE 0 END FROM Qv_EnSubsidiary e WHERE e.AutoID = L.iQvSubID), 0) ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'YK' THEN COALESCE((SELECT 0 FROM yk_drawback y "
+        "      WHERE y.ID = L.iRdsID), 1) ELSE 0 END), "
+        "  max(CASE WHEN upper(L.cSource) = 'YK' THEN COALESCE((SELECT CASE WHEN y.cCredenceCode IS NOT NULL "
+        "      AND y.cCredenceCode <> ? THEN 1 ELSE 0 END FROM yk_drawback y WHERE y.ID = L.iRdsID), 0) ELSE 0 END) "
         "FROM %1 L LEFT JOIN (SELECT AutoID, cPZID, CASE WHEN iYear = ? THEN cVouType END AS yearType "
-        "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID "
-        "  LEFT JOIN Qv_EnSubsidiary e ON upper(L.cSource) = 'EN' AND e.AutoID = L.iQvSubID "
-        "  LEFT JOIN yk_drawback y ON upper(L.cSource) = 'YK' AND y.ID = L.iRdsID "
-        "WHERE L.strClue = ?")
+        "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID WHERE L.strClue = ?")
         .arg(L, QString(kSubSources + QStringLiteral(" AND ") + kNotPayables).replace(QStringLiteral("Qv_Result."), QStringLiteral("L."))))
         ->query({G, G, G, G, G, ctx.year, G}).rows().value(0);
     const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,

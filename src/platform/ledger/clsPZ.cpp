@@ -107,12 +107,9 @@ void clsPZ::saveOne(Voucher &v) {
             "FROM %1 WHERE coutno_id = ? RETURNING iNo_Id, md, mc")
             .arg(table_);
     // PostgreSQL keeps the plan it made when the statement was prepared; made while the ledger
-    // was small, that plan reads the number by scanning the whole table. Prepared anew every
-    // so many vouchers, the plan follows the ledger's size.
-    if (++savesSincePrepare_ > kSavesPerPrepare) {
-        db::forgetPreparedStatement(c, insert);
-        savesSincePrepare_ = 1;
-    }
+    // was small, that plan reads the number by scanning the whole table. Prepared anew each time
+    // this component's saves double, the plan follows the ledger's size.
+    if (++saves_ >= 16 && (saves_ & (saves_ - 1)) == 0) db::forgetPreparedStatement(c, insert);
     const auto entries = st(insert)->query({v.year, v.period, v.sign, v.outNoId});
     if (entries.isEmpty())
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Gone"));

@@ -102,9 +102,7 @@ private:
     QString table_;
     QVector<Voucher> vouchers_;
     bool finished_ = false;
-    // saves since the entries' insert was last prepared; see saveOne
-    static constexpr int kSavesPerPrepare = 256;
-    int savesSincePrepare_ = 0;
+    qint64 saves_ = 0;  // this component's saves; see saveOne
     bool unloaded_ = false;
 };
 
