@@ -221,6 +221,28 @@ TEST_F(PzGenerateTest, OneToOneSavesBalancedVouchersWithConsecutiveNumbersAndMar
     EXPECT_EQ(unloads, 1);
 }
 
+// A component numbers on from its own last voucher only while no other save came between: here a
+// second component saves in between, and the next number is found in the ledger again.
+TEST_F(PzGenerateTest, NumbersStayConsecutiveWhenAnotherSaveComesBetween) {
+    a.receipt(1, "R1", 10);
+    a.receipt(1, "R2", 20);
+    a.receipt(1, "R3", 30);
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result);
+    auto first = a.component(g.pub);
+    ASSERT_EQ(first->vouchers().size(), 3);
+    ASSERT_TRUE(first->SaveVoucher(0));
+    auto second = a.component(g.pub);  // reads the two vouchers still waiting
+    ASSERT_EQ(second->vouchers().size(), 2);
+    ASSERT_TRUE(second->SaveVoucher(0));
+    QString why;
+    ASSERT_TRUE(first->SaveVoucher(2, &why)) << why.toStdString();
+    QStringList numbers;
+    for (const auto &r : c().query("SELECT iNo_Id, COUNT(DISTINCT cOutNo_Id) FROM dz_AccVouch GROUP BY iNo_Id ORDER BY iNo_Id").rows())
+        numbers << r.value(0).toString() + ":" + r.value(1).toString();
+    EXPECT_EQ(numbers, (QStringList{"1:1", "2:1", "3:1"}));
+}
+
 TEST_F(PzGenerateTest, TheComponentsWindowSavesEveryVoucherAndClosesOnce) {
     a.receipt(1, "R1", 10);
     a.receipt(1, "R2", 20);

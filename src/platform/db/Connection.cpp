@@ -335,16 +335,6 @@ std::shared_ptr<Statement> preparedStatement(Connection &conn, const QString &sq
     return st;
 }
 
-void forgetPreparedStatement(Connection &conn, const QString &sql) {
-    std::shared_ptr<Statement> gone;
-    {
-        QMutexLocker lock(&g_keptMutex);
-        auto kept = keptStatements().find(conn.qtConnectionName());
-        if (kept != keptStatements().end()) gone = kept->take(sql);
-    }
-    // released outside the lock: on PostgreSQL its DEALLOCATE is a round trip
-}
-
 Recordset Statement::query(const Params &params) {
     d->run(params);
     return d->fetch();

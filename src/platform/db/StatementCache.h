@@ -13,8 +13,4 @@ namespace db {
 // result only while running it: a full cache is emptied to make room.
 std::shared_ptr<Statement> preparedStatement(Connection &conn, const QString &sql);
 
-// Drops the kept statement for this text: its next use prepares it anew, and PostgreSQL plans it
-// again with the tables' sizes of that moment.
-void forgetPreparedStatement(Connection &conn, const QString &sql);
-
 } // namespace db

@@ -86,42 +86,48 @@ void clsPZ::saveOne(Voucher &v) {
     auto st = [&c](const QString &sql) { return db::preparedStatement(c, sql); };
     db::Transaction tx(c);
     // The lock row first: every other save waits here until this one ends, so the write-back's
-    // source checks see every voucher committed before them.
-    if (st(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP WHERE lock_name = ?"))->execute({saveLockName()})
-        != 1)
+    // source checks see every voucher committed before them. Its count tells whether another
+    // save came between this component's last one and this one.
+    const auto lock = st(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP, taken_count = taken_count + 1 "
+                                        "WHERE lock_name = ? RETURNING taken_count"))
+                          ->query({saveLockName()});
+    if (lock.isEmpty())
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("lock row %1 is missing").arg(saveLockName()));
-    // The entries go in under the next number, read behind the lock row, and come back to be
-    // checked: no entries (the voucher is gone) or unequal sides roll the insert back. The number
-    // is the top of the period's index, not a max() that the planner may count row by row.
-    const QString insert =
-        QStringLiteral(
-            "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
-            "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "
-            "  cItem_ID, cItem_Class, cOutAccSet, cOutSysName, cOutNo_Id, cOutBillSign, cOutId, iFlag, iBook) "
-            "SELECT ioutyear, ioutperiod, csign, "
-            "  COALESCE((SELECT iNo_Id FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cSign = ? "
-            "            AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1, "
-            "  InID, doutbilldate, cbill, cdigest, cCode, "
-            "  COALESCE(md, 0), COALESCE(mc, 0), md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, "
-            "  cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, coutsysname, coutno_id, coutbillsign, coutid, 0, 0 "
-            "FROM %1 WHERE coutno_id = ? RETURNING iNo_Id, md, mc")
-            .arg(table_);
-    // PostgreSQL keeps the plan it made when the statement was prepared; made while the ledger
-    // was small, that plan reads the number by scanning the whole table. Prepared anew each time
-    // this component's saves double, the plan follows the ledger's size.
-    if (++saves_ >= 16 && (saves_ & (saves_ - 1)) == 0) db::forgetPreparedStatement(c, insert);
-    const auto entries = st(insert)->query({v.year, v.period, v.sign, v.outNoId});
+    const qint64 count = lock.rows().value(0).value(0).toLongLong();
+    // The next number, behind the lock row: one above this component's last voucher of the same
+    // year, period and type when no other save came between (every writer of the entries takes
+    // the lock row), else the top of the period's index. The search is planned with its values:
+    // a plan made once for any period misjudges a ledger whose statistics predate its entries.
+    const bool follows = last_.count > 0 && count == last_.count + 1 && last_.year == v.year && last_.period == v.period
+                         && last_.sign == v.sign;
+    const qint64 no = follows ? last_.number + 1
+                              : c.scalar(QStringLiteral("SELECT COALESCE((SELECT iNo_Id FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? "
+                                                        "AND cSign = ? AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1"),
+                                         {v.year, v.period, v.sign})
+                                    .toLongLong();
+    // The entries come back to be checked: none (the voucher is gone) or unequal sides roll the
+    // insert back.
+    const auto entries =
+        st(QStringLiteral(
+               "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
+               "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "
+               "  cItem_ID, cItem_Class, cOutAccSet, cOutSysName, cOutNo_Id, cOutBillSign, cOutId, iFlag, iBook) "
+               "SELECT ioutyear, ioutperiod, csign, ?, InID, doutbilldate, cbill, cdigest, cCode, "
+               "  COALESCE(md, 0), COALESCE(mc, 0), md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, "
+               "  cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, coutsysname, coutno_id, coutbillsign, coutid, 0, 0 "
+               "FROM %1 WHERE coutno_id = ? RETURNING md, mc")
+               .arg(table_))
+            ->query({no, v.outNoId});
     if (entries.isEmpty())
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Gone"));
     db::Decimal debit, credit;
     for (const auto &r : entries.rows()) {
-        debit = debit + db::Decimal::fromVariant(r.value(1));
-        credit = credit + db::Decimal::fromVariant(r.value(2));
+        debit = debit + db::Decimal::fromVariant(r.value(0));
+        credit = credit + db::Decimal::fromVariant(r.value(1));
     }
     if (!(debit.rounded(2) == credit.rounded(2)))
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
                                   msg("Y6.Qv.Pz.Unbalanced"));
-    const qint64 no = entries.rows().value(0).value(0).toLongLong();
 
     CurrentVouch cur;
     cur.fields = db::Recordset({QStringLiteral("coutno_id"), QStringLiteral("iNo_id"), QStringLiteral("doutbilldate"),
@@ -135,6 +141,7 @@ void clsPZ::saveOne(Voucher &v) {
                                   msg("Y6.Qv.Pz.SaveRefused"));
     st(QStringLiteral("DELETE FROM %1 WHERE coutno_id = ?").arg(table_))->execute({v.outNoId});
     tx.commit();
+    last_ = {count, v.year, v.period, v.sign, no};  // only a committed save numbers on
     v.saved = true;
     v.number = no;
 }

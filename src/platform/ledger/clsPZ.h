@@ -102,7 +102,13 @@ private:
     QString table_;
     QVector<Voucher> vouchers_;
     bool finished_ = false;
-    qint64 saves_ = 0;  // this component's saves; see saveOne
+    // this component's last committed save: the lock row's count then, and the voucher's number
+    struct LastSave {
+        qint64 count = 0;
+        int year = 0, period = 0;
+        QString sign;
+        qint64 number = 0;
+    } last_;
     bool unloaded_ = false;
 };
 
