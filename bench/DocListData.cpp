@@ -147,7 +147,9 @@ int writeDocuments(db::Connection &c, int year, int n) {
         "INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvStdPrice, fLaborStdPrice, fInvPriceDif) SELECT AutoID, iAOutPrice, "
         "CASE WHEN cVouType = '26' THEN COALESCE(iAOutQuantity, 0) END, CASE WHEN cVouType = '66' THEN -2 END FROM Qv_EnSubsidiary"));
     tx.commit();
-    c.execute(QStringLiteral("ANALYZE"));
+    // A run rewrites the documents of the last one: its deleted rows are cleared too, so that every
+    // run starts from tables of the same shape, not from the dead rows of all the runs before.
+    c.execute(c.isPostgres() ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     return rows;
 }
 

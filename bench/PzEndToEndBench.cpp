@@ -38,9 +38,9 @@ constexpr int kYear = 2024;
 db::Connection &fresh(bench::Engine e, int n) {
     bench::DocumentsDatabase &d = bench::documentDatabases()[e];
     db::Connection &c = d.use(e, kYear, n);
+    c.execute(QStringLiteral("DELETE FROM dz_AccVouch"));
     bench::writeDocuments(c, kYear, n);
     bench::writeVoucherSetup(c, kYear);
-    c.execute(QStringLiteral("DELETE FROM dz_AccVouch"));
     return c;
 }
 

@@ -179,11 +179,10 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     auto run = [&](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql.arg(L))->execute(params); };
 
     // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing. The
-    // same pass makes the source checks of the detail-ledger rows (columns 10 and 11), the
-    // goods-shipped rows (16, 17) and the export refunds (18, 19): a source missing, or carrying
-    // another voucher's mark. Whether split rows exist is asked once for the voucher, not once
-    // per line. The goods-shipped and refund rows are looked up by key only for their own lines:
-    // a join would let the planner hash the whole table for every voucher.
+    // same pass makes the source check of the detail-ledger rows (its columns 10 and 11). Whether
+    // split rows exist is asked once for the voucher, not once per line. (The checks of the other
+    // sources stay statements of their own: in this query their look-ups, costed for every line of
+    // a voucher of all documents, would have PostgreSQL compile the query before running it.)
     const auto kinds = db::preparedStatement(c, QStringLiteral(
         "SELECT max(CASE WHEN upper(L.cSource) IN ('SUB', 'JSD', 'ZY') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN upper(L.cSource) = 'EN' THEN 1 ELSE 0 END), "
@@ -209,19 +208,11 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         "      '材料更新价差', '材料更新差异') THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType = '委外材料费' THEN 1 ELSE 0 END), "
         "  max(CASE WHEN L.strCodeType IN ('委外加工费', '应付暂估') THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'DEC' THEN 1 ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'EN' THEN COALESCE((SELECT 0 FROM Qv_EnSubsidiary e "
-        "      WHERE e.AutoID = L.iQvSubID), 1) ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'EN' THEN COALESCE((SELECT CASE WHEN e.cPZID IS NOT NULL AND e.cPZID <> ? "
-        "      THEN 1 ELSE 0 END FROM Qv_EnSubsidiary e WHERE e.AutoID = L.iQvSubID), 0) ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'YK' THEN COALESCE((SELECT 0 FROM yk_drawback y "
-        "      WHERE y.ID = L.iRdsID), 1) ELSE 0 END), "
-        "  max(CASE WHEN upper(L.cSource) = 'YK' THEN COALESCE((SELECT CASE WHEN y.cCredenceCode IS NOT NULL "
-        "      AND y.cCredenceCode <> ? THEN 1 ELSE 0 END FROM yk_drawback y WHERE y.ID = L.iRdsID), 0) ELSE 0 END) "
+        "  max(CASE WHEN upper(L.cSource) = 'DEC' THEN 1 ELSE 0 END) "
         "FROM %1 L LEFT JOIN (SELECT AutoID, cPZID, CASE WHEN iYear = ? THEN cVouType END AS yearType "
         "  FROM Qv_Subsidiary) s ON s.AutoID = L.iQvSubID WHERE L.strClue = ?")
         .arg(L, QString(kSubSources + QStringLiteral(" AND ") + kNotPayables).replace(QStringLiteral("Qv_Result."), QStringLiteral("L."))))
-        ->query({G, G, G, G, G, ctx.year, G}).rows().value(0);
+        ->query({G, G, G, ctx.year, G}).rows().value(0);
     const bool hasSub = kinds.value(0).toInt() == 1, hasEn = kinds.value(1).toInt() == 1,
                hasDispatch = kinds.value(2).toInt() == 1, hasZyStock = kinds.value(3).toInt() == 1,
                hasYk = kinds.value(4).toInt() == 1, hasPay = kinds.value(5).toInt() == 1;
@@ -320,8 +311,10 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
 
     }
     if (hasEn) {
-        // 9. the goods-shipped rows of every goods-shipped line (checked by the kinds query)
-        refuseSources(kinds.value(16).toInt() == 1, kinds.value(17).toInt() == 1, msg(QStringLiteral("Y6.Qv.Pz.Doc.En")));
+        // 9. the goods-shipped rows of every goods-shipped line
+        CheckPzSource(c, L, QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"),
+                      QStringLiteral("upper(Qv_Result.cSource) = 'EN'"), {}, G, QStringLiteral("cPZID"),
+                      msg(QStringLiteral("Y6.Qv.Pz.Doc.En")));
 
         // 10. accounts and marks of goods-shipped rows, one statement: the voucher's mark on every
         // row its lines reach; the shipped account with date, type and digest where a shipped
@@ -406,7 +399,9 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     }
     if (hasYk) {
         // 15-16. export refunds
-        refuseSources(kinds.value(18).toInt() == 1, kinds.value(19).toInt() == 1, msg(QStringLiteral("Y6.Qv.Pz.Doc.Yk")));
+        CheckPzSource(c, L, QStringLiteral("yk_drawback"), QStringLiteral("ID"), QStringLiteral("iRdsID"),
+                      QStringLiteral("upper(Qv_Result.cSource) = 'YK'"), {}, G, QStringLiteral("cCredenceCode"),
+                      msg(QStringLiteral("Y6.Qv.Pz.Doc.Yk")));
         run(QStringLiteral("UPDATE yk_drawback AS y SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 FROM %1 Qv_Result "
                            "WHERE y.ID = Qv_Result.iRdsID AND ")
                 + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'YK'"),
