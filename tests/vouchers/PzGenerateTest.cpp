@@ -73,6 +73,12 @@ struct PzSession {
                     source, itemClass.isEmpty() ? QVariant() : QVariant(itemClass),
                     itemCode.isEmpty() ? QVariant() : QVariant(itemCode)});
     }
+    // Receipts R1, R2, R3 of 10, 20 and 30.
+    void threeReceipts() {
+        receipt(1, "R1", 10);
+        receipt(1, "R2", 20);
+        receipt(1, "R3", 30);
+    }
     // A receipt: ledger row, stock head and its two lines (inventory debit, counterpart credit).
     int receipt(int bSel, const QString &code, double amount) {
         const qint64 head = c->insertReturningId("INSERT INTO RdRecord01 (cVouchType, cCode) VALUES ('01', ?) RETURNING ID", {code});
@@ -224,9 +230,7 @@ TEST_F(PzGenerateTest, OneToOneSavesBalancedVouchersWithConsecutiveNumbersAndMar
 // A component numbers on from its own last voucher only while no other save came between: here a
 // second component saves in between, and the next number is found in the ledger again.
 TEST_F(PzGenerateTest, NumbersStayConsecutiveWhenAnotherSaveComesBetween) {
-    a.receipt(1, "R1", 10);
-    a.receipt(1, "R2", 20);
-    a.receipt(1, "R3", 30);
+    a.threeReceipts();
     const PzGenerateResult g = a.generate(false);
     ASSERT_TRUE(g.result);
     auto first = a.component(g.pub);
@@ -310,9 +314,7 @@ TEST_F(PzGenerateTest, RemarkColumnsTakeTheMappedValueElseTheDefault) {
 // folds those values away, and its control and edit marks are its own.
 TEST_F(PzGenerateTest, AuxiliaryColumnsSplitOnlyTheEntriesOfAccountsThatCarryThem) {
     c().execute("UPDATE Code SET bDept = 1, bcDefine3 = 1 WHERE cCode = '1403'");
-    a.receipt(1, "R1", 10);
-    a.receipt(1, "R2", 20);
-    a.receipt(1, "R3", 30);
+    a.threeReceipts();
     c().execute("UPDATE " + a.ctx.linesTable + " SET cDefine3 = 'x', cDepCode = CASE WHEN cVouCode = 'R2' THEN 'D2' ELSE 'D1' END");
     const PzGenerateResult g = a.generate(true);
     ASSERT_TRUE(g.result);
@@ -332,9 +334,7 @@ TEST_F(PzGenerateTest, AuxiliaryColumnsSplitOnlyTheEntriesOfAccountsThatCarryThe
 }
 
 TEST_F(PzGenerateTest, AllToOneMakesOneVoucherWithTheDocumentCount) {
-    a.receipt(1, "R1", 10);
-    a.receipt(1, "R2", 20);
-    a.receipt(1, "R3", 30);
+    a.threeReceipts();
     const PzGenerateResult g = a.generate(true);
     ASSERT_TRUE(g.result);
     // the three inventory debits and the three credits fold into one entry each
