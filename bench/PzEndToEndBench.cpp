@@ -199,27 +199,32 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
     const QString subLines = QStringLiteral("FROM floor_lines l WHERE upper(l.cSource) IN ('SUB', 'JSD', 'ZY') "
                                             "AND COALESCE(l.strCodeType, '') NOT IN ('结算', '折扣') GROUP BY l.iQvSubID) g ");
     const QString enLines = QStringLiteral("FROM floor_lines l WHERE upper(l.cSource) = 'EN' GROUP BY l.iQvSubID) g ");
-    const QString splitSql[] = {
-        QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(subStd.sets, subStd.picks) + subLines
-            + QStringLiteral("WHERE t.iQvSubID = g.id"),
-        QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1, cDifPZid = g.clue FROM (SELECT l.iQvSubID AS id, max(l.strClue) AS clue, %2 ")
-                .arg(subVar.sets, subVar.picks)
-            + subLines + QStringLiteral("WHERE t.iQvSubID = g.id"),
-        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1, cDifPZid = g.clue FROM (SELECT l.iQvSubID AS id, max(l.strClue) AS clue, %2 ")
-                .arg(enVar.sets, enVar.picks)
-            + enLines + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
-        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(enStd.sets, enStd.picks) + enLines
-            + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
-        QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT e.AutoID AS id, %2 FROM floor_lines l "
-                       "JOIN Qv_Subsidiary s ON s.iYear = %3 AND s.AutoID = l.iQvSubID "
-                       "JOIN Qv_EnSubsidiary e ON e.iYear = %3 AND e.cVouType = s.cVouType AND e.InID = s.ID "
-                       "WHERE upper(l.cSource) = 'SUB' AND l.cVouType IN ('05', '06', '5', '6', '3201') "
-                       "GROUP BY e.AutoID) g WHERE t.iQvEnSubID = g.id")
-            .arg(dispStd.sets, dispStd.picks)
-            .arg(year),
-        QStringLiteral("UPDATE Qv_DecReady AS d SET cPZID = g.clue FROM (SELECT ds.ID AS id, max(l.strClue) AS clue FROM Qv_DecReadys ds "
-                       "JOIN floor_lines l ON l.iQvSubID = ds.AutoID WHERE upper(l.cSource) = 'DEC' GROUP BY ds.ID) g "
-                       "WHERE d.ID = g.id"),
+    const std::pair<QString, db::Params> splitSql[] = {
+        {QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(subStd.sets, subStd.picks) + subLines
+             + QStringLiteral("WHERE t.iQvSubID = g.id"),
+         {}},
+        {QStringLiteral("UPDATE Qv_Subsidiary_STSub AS t SET %1, cDifPZid = g.clue FROM (SELECT l.iQvSubID AS id, max(l.strClue) AS clue, %2 ")
+                 .arg(subVar.sets, subVar.picks)
+             + subLines + QStringLiteral("WHERE t.iQvSubID = g.id"),
+         {}},
+        {QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1, cDifPZid = g.clue FROM (SELECT l.iQvSubID AS id, max(l.strClue) AS clue, %2 ")
+                 .arg(enVar.sets, enVar.picks)
+             + enLines + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
+         {}},
+        {QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT l.iQvSubID AS id, %2 ").arg(enStd.sets, enStd.picks) + enLines
+             + QStringLiteral("WHERE t.iQvEnSubID = g.id"),
+         {}},
+        {QStringLiteral("UPDATE Qv_EnSubsidiary_STSub AS t SET %1 FROM (SELECT e.AutoID AS id, %2 FROM floor_lines l "
+                        "JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = l.iQvSubID "
+                        "JOIN Qv_EnSubsidiary e ON e.iYear = ? AND e.cVouType = s.cVouType AND e.InID = s.ID "
+                        "WHERE upper(l.cSource) = 'SUB' AND l.cVouType IN ('05', '06', '5', '6', '3201') "
+                        "GROUP BY e.AutoID) g WHERE t.iQvEnSubID = g.id")
+             .arg(dispStd.sets, dispStd.picks),
+         {year, year}},
+        {QStringLiteral("UPDATE Qv_DecReady AS d SET cPZID = g.clue FROM (SELECT ds.ID AS id, max(l.strClue) AS clue FROM Qv_DecReadys ds "
+                        "JOIN floor_lines l ON l.iQvSubID = ds.AutoID WHERE upper(l.cSource) = 'DEC' GROUP BY ds.ID) g "
+                        "WHERE d.ID = g.id"),
+         {}},
     };
     for (auto _ : state) {
         state.PauseTiming();
@@ -264,7 +269,7 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
         p.mark("generate");
         {
             db::Transaction tx(c);
-            for (const QString &sql : splitSql) c.execute(sql);
+            for (const auto &[sql, values] : splitSql) c.execute(sql, values);
             tx.commit();
         }
         const auto ids = c.query(QStringLiteral("SELECT DISTINCT coutno_id FROM floor_if ORDER BY coutno_id")).rows();

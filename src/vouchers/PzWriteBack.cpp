@@ -129,6 +129,26 @@ void refuseSources(bool missing, bool foreign, const QString &documentName) {
                                       QStringLiteral("Y6.Qv.Pz.SourceVouchered"), {documentName}));
 }
 
+// The SET list of goods-shipped rows (as e) from their lines grouped as g: the shipped account,
+// with date, type and digest (three bound values), where a shipped line reaches the row, the
+// counter account where a counter line does; cPZID becomes `mark`.
+QString shippedRowSets(const QString &mark) {
+    return QStringLiteral("cPZID = ") + mark
+           + QStringLiteral(", cOutHead = CASE WHEN g.hasShip = 1 THEN g.ship ELSE e.cOutHead END, "
+                            "iPZDate = CASE WHEN g.hasShip = 1 THEN ? ELSE e.iPZDate END, "
+                            "cPZType = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZType END, "
+                            "cPZDigest = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZDigest END, "
+                            "cOppHead = CASE WHEN g.hasOpp = 1 THEN g.opp ELSE e.cOppHead END ");
+}
+
+// The grouped columns that shippedRowSets reads: whether shipped and counter lines reach the row,
+// the shipped account (`shippedCode`, an aggregate) and the counter account.
+QString shippedRowPicks(const QString &shipped, const QString &shippedCode, const QString &counter) {
+    return QStringLiteral("max(CASE WHEN ") + shipped + QStringLiteral(" THEN 1 ELSE 0 END) AS hasShip, ") + shippedCode
+           + QStringLiteral(" AS ship, max(CASE WHEN ") + counter + QStringLiteral(" THEN 1 ELSE 0 END) AS hasOpp, max(CASE WHEN ")
+           + counter + QStringLiteral(" THEN Qv_Result.cCode END) AS opp");
+}
+
 } // namespace
 
 QVector<std::pair<QString, QStringList>> PzStdAccountColumns(int which) { return stdSet(which); }
@@ -321,51 +341,36 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         // line reaches the row, the counter account where a counter line does. Kinds that only
         // begin like a shipped kind (its variances, "发出商品对方") count as shipped too; where
         // a row also has a line of a shipped kind itself, that line's account is the shipped one.
-        const QString ship = QStringLiteral("(Qv_Result.strCodeType IN ") + kShipKinds
-                             + QStringLiteral(" OR substr(Qv_Result.strCodeType, 1, 4) IN ('发出商品', '委托代销'))");
+        const QString shipped = QStringLiteral("(Qv_Result.strCodeType IN ") + kShipKinds
+                                + QStringLiteral(" OR substr(Qv_Result.strCodeType, 1, 4) IN ('发出商品', '委托代销'))");
         const QString counter = QStringLiteral("(length(Qv_Result.strCodeType) >= 2 "
                                                "AND substr(Qv_Result.strCodeType, length(Qv_Result.strCodeType) - 1, 2) = '对方')");
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET cPZID = ?, "
-                           "cOutHead = CASE WHEN g.hasShip = 1 THEN g.ship ELSE e.cOutHead END, "
-                           "iPZDate = CASE WHEN g.hasShip = 1 THEN ? ELSE e.iPZDate END, "
-                           "cPZType = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZType END, "
-                           "cPZDigest = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZDigest END, "
-                           "cOppHead = CASE WHEN g.hasOpp = 1 THEN g.opp ELSE e.cOppHead END "
-                           "FROM (SELECT Qv_Result.iQvSubID AS id, max(CASE WHEN %2 THEN 1 ELSE 0 END) AS hasShip, "
-                           "  COALESCE(max(CASE WHEN Qv_Result.strCodeType IN %4 THEN Qv_Result.cCode END), "
-                           "    max(CASE WHEN %2 THEN Qv_Result.cCode END)) AS ship, "
-                           "  max(CASE WHEN %3 THEN 1 ELSE 0 END) AS hasOpp, "
-                           "  max(CASE WHEN %3 THEN Qv_Result.cCode END) AS opp FROM %1 Qv_Result WHERE ")
-                    .arg(QStringLiteral("%1"), ship, counter, kShipKinds)
-                + mine
-                + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN' AND (%1 OR %2) GROUP BY Qv_Result.iQvSubID) g "
-                                 "WHERE e.iYear = ? AND e.AutoID = g.id")
-                      .arg(ship, counter),
+        const QString shippedCode = QStringLiteral("COALESCE(max(CASE WHEN Qv_Result.strCodeType IN ") + kShipKinds
+                                    + QStringLiteral(" THEN Qv_Result.cCode END), max(CASE WHEN ") + shipped
+                                    + QStringLiteral(" THEN Qv_Result.cCode END))");
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ") + shippedRowSets(QStringLiteral("?"))
+                + QStringLiteral("FROM (SELECT Qv_Result.iQvSubID AS id, ") + shippedRowPicks(shipped, shippedCode, counter)
+                + QStringLiteral(" FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN' AND (")
+                + shipped + QStringLiteral(" OR ") + counter
+                + QStringLiteral(") GROUP BY Qv_Result.iQvSubID) g WHERE e.iYear = ? AND e.AutoID = g.id"),
             {G, D, S, T, G, Y});
     }
     if (hasDispatch) {
         // the shipped rows of dispatch lines: the mark and shipped account from shipped lines, the
         // counter account from counter lines, one statement
-        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET "
-                           "cPZID = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZID END, "
-                           "cOutHead = CASE WHEN g.hasShip = 1 THEN g.ship ELSE e.cOutHead END, "
-                           "iPZDate = CASE WHEN g.hasShip = 1 THEN ? ELSE e.iPZDate END, "
-                           "cPZType = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZType END, "
-                           "cPZDigest = CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZDigest END, "
-                           "cOppHead = CASE WHEN g.hasOpp = 1 THEN g.opp ELSE e.cOppHead END "
-                           "FROM (SELECT e2.AutoID AS id, "
-                           "  max(CASE WHEN Qv_Result.strCodeType IN %2 THEN 1 ELSE 0 END) AS hasShip, "
-                           "  max(CASE WHEN Qv_Result.strCodeType IN %2 THEN Qv_Result.cCode END) AS ship, "
-                           "  max(CASE WHEN Qv_Result.strCodeType = '对方' THEN 1 ELSE 0 END) AS hasOpp, "
-                           "  max(CASE WHEN Qv_Result.strCodeType = '对方' THEN Qv_Result.cCode END) AS opp "
-                           "FROM %1 Qv_Result JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
-                           "JOIN Qv_EnSubsidiary e2 ON e2.iYear = ? AND e2.cVouType = s.cVouType AND e2.InID = s.ID WHERE ")
-                    .arg(QStringLiteral("%1"), kShipKinds)
+        const QString shipped = QStringLiteral("Qv_Result.strCodeType IN ") + kShipKinds;
+        const QString counter = QStringLiteral("Qv_Result.strCodeType = '对方'");
+        run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ")
+                + shippedRowSets(QStringLiteral("CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZID END"))
+                + QStringLiteral("FROM (SELECT e2.AutoID AS id, ")
+                + shippedRowPicks(shipped, QStringLiteral("max(CASE WHEN ") + shipped + QStringLiteral(" THEN Qv_Result.cCode END)"),
+                                  counter)
+                + QStringLiteral(" FROM %1 Qv_Result JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
+                                 "JOIN Qv_EnSubsidiary e2 ON e2.iYear = ? AND e2.cVouType = s.cVouType AND e2.InID = s.ID WHERE ")
                 + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'SUB' AND Qv_Result.cVouType IN ") + kDispatchTypes
-                + QStringLiteral(" AND (Qv_Result.strCodeType IN %1 OR Qv_Result.strCodeType = '对方') GROUP BY e2.AutoID) g "
-                                 "WHERE e.AutoID = g.id").arg(kShipKinds),
+                + QStringLiteral(" AND (") + shipped + QStringLiteral(" OR ") + counter
+                + QStringLiteral(") GROUP BY e2.AutoID) g WHERE e.AutoID = g.id"),
             {G, D, S, T, Y, Y, G});
-
     }
     // 11-13. variance and standard-cost accounts of goods-shipped rows
     if (hasDispatch) {

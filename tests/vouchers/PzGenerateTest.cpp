@@ -418,11 +418,16 @@ TEST_F(PzGenerateTest, ClassNinetySevenLinesTakeTheCounterpartItemTheirAccountWa
 // The ledger takes a voucher only whole: entries that no longer balance, or that are gone since the
 // list was read, are refused and leave nothing behind.
 TEST_F(PzGenerateTest, TheLedgerRefusesAnUnbalancedOrVanishedVoucherAndStoresNothing) {
-    const QVector<std::pair<const char *, const char *>> cases = {
-        {"UPDATE %1 SET md = md + 0.01 WHERE md IS NOT NULL", "Y6.Qv.Pz.Unbalanced"},
-        {"DELETE FROM %1", "Y6.Qv.Pz.Gone"},
+    struct Case {
+        const char *spoil;  // %1 the interface table
+        db::Params values;
+        const char *key;
     };
-    for (const auto &[spoil, key] : cases) {
+    const QVector<Case> cases = {
+        {"UPDATE %1 SET md = md + ? WHERE md IS NOT NULL", {0.01}, "Y6.Qv.Pz.Unbalanced"},
+        {"DELETE FROM %1", {}, "Y6.Qv.Pz.Gone"},
+    };
+    for (const auto &[spoil, values, key] : cases) {
         SCOPED_TRACE(key);
         c().execute("DELETE FROM " + a.ctx.linesTable);
         c().execute("DELETE FROM Qv_Subsidiary");
@@ -431,7 +436,7 @@ TEST_F(PzGenerateTest, TheLedgerRefusesAnUnbalancedOrVanishedVoucherAndStoresNot
         ASSERT_TRUE(g.result);
         auto pz = a.component(g.pub);
         ASSERT_EQ(pz->vouchers().size(), 1);
-        c().execute(QString::fromLatin1(spoil).arg(g.interfaceTable));
+        c().execute(QString::fromLatin1(spoil).arg(g.interfaceTable), values);
         const auto before = failpoint::digest(c());
         QString why;
         EXPECT_FALSE(pz->SaveVoucher(0, &why));
@@ -465,7 +470,7 @@ TEST_F(PzGenerateTest, SaveRefusalsRollBackVoucherNumberAndMarksAndKeepTheLines)
         {"export refund gone",
          [&](int) {
              a.line(1, "01", "R1", "对方", "2202", 0, 0.0, 0, "Yk");
-             c().execute("UPDATE " + a.ctx.linesTable + " SET iRdsID = 999999 WHERE cSource = 'Yk'");
+             c().execute("UPDATE " + a.ctx.linesTable + " SET iRdsID = ? WHERE cSource = 'Yk'", {999999});
          },
          messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceDeleted", {text("Y6.Qv.Pz.Doc.Yk")})},
         {"export refund vouchered elsewhere",
