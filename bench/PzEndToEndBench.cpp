@@ -277,6 +277,8 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
         int no = 0;
         // the same texts for every voucher, prepared once as the product's write-back does
         auto run = [&c](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql)->execute(params); };
+        // one plan per statement for the whole loop, as the product's save-all keeps them
+        const db::GenericPlans plans(c);
         for (const auto &r : ids) {
             const QVariant id = r.value(0);
             db::Transaction tx(c);

@@ -229,6 +229,16 @@ void Connection::execRaw(const QString &sql) {
     }
 }
 
+void Connection::useGenericPlans(bool on) {
+    if (!isPostgres()) return;
+    // a session setting; one made inside a transaction that rolls back goes with it
+    execRaw(on ? QStringLiteral("SET plan_cache_mode = force_generic_plan") : QStringLiteral("RESET plan_cache_mode"));
+}
+
+void Connection::planWithValuesUntilCommit() {
+    if (isPostgres()) execRaw(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
+}
+
 void Connection::noteFailure(const DbError &e) {
     if (depth_ == 0 || failed_) return;
     failed_ = true;

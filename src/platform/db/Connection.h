@@ -104,6 +104,12 @@ public:
     bool tryInSavepoint(const std::function<void()> &f, DbError *err = nullptr);
     bool tryExecute(const QString &sql, const Params &params = {}, DbError *err = nullptr);
 
+    // PostgreSQL's choice between a prepared statement's one plan for any values and a plan
+    // made anew for each run's values (nothing on SQLite). Not counted as statements.
+    void useGenericPlans(bool on);
+    // Until this transaction ends, every statement is planned with its values.
+    void planWithValuesUntilCommit();
+
     QSqlDatabase qdb() const { return QSqlDatabase::database(name_, false); }
     const QString &qtConnectionName() const { return name_; }
 
@@ -160,6 +166,24 @@ public:
 private:
     Connection &c_;
     bool done_ = false;
+};
+
+// A loop that runs the same key look-ups once per row (a save per voucher) keeps each
+// statement's one plan while this lives. PostgreSQL otherwise turns to planning every run anew
+// when that looked cheaper over the statement's earlier runs, which for a statement kept
+// across work tables dropped and made again include runs on tables of another shape (one
+// voucher of all lines): the planning then costs more than the look-up, on every run.
+class GenericPlans {
+public:
+    explicit GenericPlans(Connection &c) : c_(c) { c_.useGenericPlans(true); }
+    ~GenericPlans() {
+        try { c_.useGenericPlans(false); } catch (...) {}
+    }
+    GenericPlans(const GenericPlans &) = delete;
+    GenericPlans &operator=(const GenericPlans &) = delete;
+
+private:
+    Connection &c_;
 };
 
 // User text matched literally by LIKE: \ % _ escaped, for use with ESCAPE '\'.

@@ -6,6 +6,8 @@
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
 
+#include <optional>
+
 namespace ledger {
 
 namespace {
@@ -96,10 +98,12 @@ void clsPZ::saveOne(Voucher &v) {
     const qint64 count = lock.rows().value(0).value(0).toLongLong();
     // The next number, behind the lock row: one above this component's last voucher of the same
     // year, period and type when no other save came between (every writer of the entries takes
-    // the lock row), else the top of the period's index. The search is planned with its values:
-    // a plan made once for any period misjudges a ledger whose statistics predate its entries.
+    // the lock row), else the top of the period's index. The search is planned with its values
+    // (a save-all otherwise keeps one plan per statement): a plan made once for any period
+    // misjudges a ledger whose statistics predate its entries.
     const bool follows = last_.count > 0 && count == last_.count + 1 && last_.year == v.year && last_.period == v.period
                          && last_.sign == v.sign;
+    if (!follows) c.planWithValuesUntilCommit();
     const qint64 no = follows ? last_.number + 1
                               : c.scalar(QStringLiteral("SELECT COALESCE((SELECT iNo_Id FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? "
                                                         "AND cSign = ? AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1"),
@@ -171,6 +175,13 @@ bool clsPZ::SaveVoucher(int index, QString *why) {
 int clsPZ::SaveAll(const std::function<bool(int, int)> &progress, QStringList *whys) {
     int saved = 0, done = 0;
     const int total = pendingCount();
+    // each voucher runs the same look-ups by key: planned once, not once per voucher
+    std::optional<db::GenericPlans> plans;
+    try {
+        if (total > 0) plans.emplace(connection());
+    } catch (const db::DbError &) {
+        // no ledger: each voucher's save says so
+    }
     // one change notice at the end: a window showing every voucher would otherwise be redrawn
     // whole after each one, which grows with the square of the vouchers
     for (int i = 0; i < vouchers_.size(); ++i) {
