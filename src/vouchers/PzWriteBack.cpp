@@ -142,9 +142,12 @@ QString shippedRowSets(const QString &mark) {
 }
 
 // The grouped columns that shippedRowSets reads: whether shipped and counter lines reach the row,
-// the shipped account (`shippedCode`, an aggregate) and the counter account.
-QString shippedRowPicks(const QString &shipped, const QString &shippedCode, const QString &counter) {
-    return QStringLiteral("max(CASE WHEN ") + shipped + QStringLiteral(" THEN 1 ELSE 0 END) AS hasShip, ") + shippedCode
+// the shipped account (`shippedCode`, an aggregate; by default the greatest of the shipped lines)
+// and the counter account.
+QString shippedRowPicks(const QString &shipped, const QString &counter, const QString &shippedCode = {}) {
+    const QString code = shippedCode.isEmpty() ? QStringLiteral("max(CASE WHEN ") + shipped + QStringLiteral(" THEN Qv_Result.cCode END)")
+                                               : shippedCode;
+    return QStringLiteral("max(CASE WHEN ") + shipped + QStringLiteral(" THEN 1 ELSE 0 END) AS hasShip, ") + code
            + QStringLiteral(" AS ship, max(CASE WHEN ") + counter + QStringLiteral(" THEN 1 ELSE 0 END) AS hasOpp, max(CASE WHEN ")
            + counter + QStringLiteral(" THEN Qv_Result.cCode END) AS opp");
 }
@@ -349,7 +352,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                                     + QStringLiteral(" THEN Qv_Result.cCode END), max(CASE WHEN ") + shipped
                                     + QStringLiteral(" THEN Qv_Result.cCode END))");
         run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ") + shippedRowSets(QStringLiteral("?"))
-                + QStringLiteral("FROM (SELECT Qv_Result.iQvSubID AS id, ") + shippedRowPicks(shipped, shippedCode, counter)
+                + QStringLiteral("FROM (SELECT Qv_Result.iQvSubID AS id, ") + shippedRowPicks(shipped, counter, shippedCode)
                 + QStringLiteral(" FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN' AND (")
                 + shipped + QStringLiteral(" OR ") + counter
                 + QStringLiteral(") GROUP BY Qv_Result.iQvSubID) g WHERE e.iYear = ? AND e.AutoID = g.id"),
@@ -363,8 +366,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         run(QStringLiteral("UPDATE Qv_EnSubsidiary AS e SET ")
                 + shippedRowSets(QStringLiteral("CASE WHEN g.hasShip = 1 THEN ? ELSE e.cPZID END"))
                 + QStringLiteral("FROM (SELECT e2.AutoID AS id, ")
-                + shippedRowPicks(shipped, QStringLiteral("max(CASE WHEN ") + shipped + QStringLiteral(" THEN Qv_Result.cCode END)"),
-                                  counter)
+                + shippedRowPicks(shipped, counter)
                 + QStringLiteral(" FROM %1 Qv_Result JOIN Qv_Subsidiary s ON s.iYear = ? AND s.AutoID = Qv_Result.iQvSubID "
                                  "JOIN Qv_EnSubsidiary e2 ON e2.iYear = ? AND e2.cVouType = s.cVouType AND e2.InID = s.ID WHERE ")
                 + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'SUB' AND Qv_Result.cVouType IN ") + kDispatchTypes
