@@ -1,16 +1,24 @@
-# costing_add_test(NAME name SOURCES a.cpp b.cpp [LIBS lib...])
+# costing_add_test(NAME name SOURCES a.cpp b.cpp [LIBS lib...] [COST seconds])
 # One CTest entry per test program: the program builds its databases once and
-# reuses them for every case, which keeps the PostgreSQL pass fast.
+# reuses them for every case, which keeps the PostgreSQL pass fast. COST, about the program's
+# seconds on two cores, starts the long ones first, so that none is left running alone at the end.
 function(costing_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS} GTest::gtest GTest::gmock)
   # Same flags as the test support library, so its precompiled headers serve every test.
   target_precompile_headers(${T_NAME} REUSE_FROM testsupport)
+  # A test's own moc output is included by its sources ("X.moc"), which leaves the target's moc
+  # file empty: loading the precompiled header for it would cost seconds per program.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 900)
+  if(T_COST)
+    set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
+  endif()
 endfunction()
 
 # costing_precompile_headers(target CORE|UI|TEST)

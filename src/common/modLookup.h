@@ -13,6 +13,13 @@ class QObject;
 
 namespace ledgerwick {
 
+// The text without its trailing blanks (fixed-width codes come padded).
+inline QString rtrimmed(const QString &v) {
+    QString s = v;
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s;
+}
+
 // txt: an object with a "text" property. True when the (trimmed) text is empty or names exactly
 // one row by code or name; the control then holds the code (or nothing). sWhere is a fixed
 // condition of the caller ("And bService=0"), its values in whereParams.

@@ -7,6 +7,7 @@
 #include "common/modRef.h"
 #include "common/modRights.h"
 #include "common/modWinUtil.h"
+#include "controls/BusyCursor.h"
 #include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
 #include "host/HostLogin.h"
@@ -29,18 +30,15 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
-const QString kDetail = QStringLiteral("明细");
+using messages::ms;
+using messages::text;
+using qcsum::kDetail;
 const QString kInvWhere = QStringLiteral(" AND bService = 0 AND bInvType = 0");
 
 // Characters the dialog drops with a beep; the boxes refuse < > ' " | & , on their own.
 bool swallowed(QChar ch) { return QStringLiteral("|~[]'@?\"#*").contains(ch); }
 
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
+using BusyPointer = controls::BusyCursor;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "common/ErrorBox.h"
 #include "common/Session.h"
 #include "common/modWinUtil.h"
+#include "controls/BusyCursor.h"
 #include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
 #include "controls/Toolbar.h"
@@ -23,15 +24,12 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
-const QString kDetail = QStringLiteral("明细");
+using messages::ms;
+using messages::text;
+using qcsum::kDetail;
 constexpr int kF3 = 114, kF9 = 120;
 
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
+using BusyPointer = controls::BusyCursor;
 
 // The key hook: F3 and F9 of the window and its controls, reported with the desktop's key codes.
 class SumKeyHook : public QObject {

@@ -12,7 +12,6 @@ namespace ledgerwick::qc {
 
 namespace {
 
-const QString kPlanned = QStringLiteral("('计划价法', '售价法')");
 
 QString joined(const QString &pattern, int from, int to, const QString &sep) {
     QStringList out;

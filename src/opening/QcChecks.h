@@ -12,6 +12,9 @@ class Connection;
 
 namespace ledgerwick::qc {
 
+// The valuation methods that keep a planned or retail price, as an SQL list.
+inline const QString kPlanned = QStringLiteral("('计划价法', '售价法')");
+
 // pass: the openings may be posted. A query that fails refuses, with the database's reason.
 struct CheckResult {
     bool pass = false;

@@ -18,7 +18,6 @@ QString seq(const QString &pattern, int from, int to, const QString &sep = QStri
     return out.join(sep);
 }
 
-const QString kPlanned = QStringLiteral("('计划价法', '售价法')");
 
 // Columns of the opening rows the fetch writes, in the work table's order.
 QString keyColumns() {

@@ -24,7 +24,7 @@ double numberOf(const QString &text) {
 }
 
 // The number at the start of a text, 0 when it does not begin with one.
-double leadingNumber(const QString &text) {
+double leadingDouble(const QString &text) {
     const QString t = text.trimmed();
     int end = 0;
     if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+'))) ++end;
@@ -228,7 +228,7 @@ QStringList CheckRowBeforeSave(const RowCheck &in) {
     // group B: always
     if (in.proxyWarehouse && cell(44).isEmpty()) keys << QStringLiteral("Y6.Qv.Y670.0007");
     if (!cell(52).trimmed().isEmpty() && cell(54).trimmed().isEmpty()) keys << QStringLiteral("Y6.Qv.Kovin.00561");
-    if (leadingNumber(cell(ColAmount)) == 0 && leadingNumber(cell(ColQuantity)) == 0)
+    if (leadingDouble(cell(ColAmount)) == 0 && leadingDouble(cell(ColQuantity)) == 0)
         keys << QStringLiteral("Y6.Qv.Kovin.00566");
     return keys;
 }

@@ -14,7 +14,6 @@ namespace qcsum {
 
 namespace {
 
-const QString kDetail = QStringLiteral("明细");
 
 // Types of the inventory's user-defined columns, by item number.
 QString defineType(int i) {

@@ -12,6 +12,9 @@
 
 namespace qcsum {
 
+// The grade that lists the inventories themselves.
+inline const QString kDetail = QStringLiteral("明细");
+
 // What the condition dialog hands the build.
 struct Conditions {
     int year = 0;

@@ -25,8 +25,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
+using messages::ms;
+using messages::text;
 
 // What the layout needs of one user-defined item.
 struct UserItem {

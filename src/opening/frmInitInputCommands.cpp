@@ -7,6 +7,7 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "common/modWinUtil.h"
+#include "controls/BusyCursor.h"
 #include "controls/GridSort.h"
 #include "controls/PopupMenu.h"
 #include "controls/SmallControls.h"
@@ -32,18 +33,14 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const QString &key) { return ms().GetText(key); }
+using messages::ms;
+using messages::text;
 host::HostLogin &login() { return *session().gLogin; }
 
 constexpr int kMaxPicked = 2500;
 constexpr int kKeyD = 68, kKeyI = 73, kKeyF = 70, kKeyF9 = 120;
 
-// The hourglass for as long as a command works.
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
+using BusyPointer = controls::BusyCursor;
 
 // The key hook: reports the window's keys with the key code of the desktop and the shift state
 // (1 Shift, 2 Ctrl, 4 Alt). Dialogs the window opens are windows of their own and are not

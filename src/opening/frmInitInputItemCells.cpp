@@ -16,8 +16,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
+using messages::ms;
+using messages::text;
 
 constexpr int kMaxBatchLength = 60;
 

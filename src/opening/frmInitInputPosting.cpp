@@ -5,6 +5,7 @@
 
 #include "common/ErrorBox.h"
 #include "common/Session.h"
+#include "controls/BusyCursor.h"
 #include "controls/SmallControls.h"
 #include "messages/MessageService.h"
 #include "opening/QcChecks.h"
@@ -19,11 +20,7 @@ namespace ledgerwick {
 namespace {
 messages::MessageService &msgs() { return messages::MessageService::instance(); }
 
-// The busy pointer for as long as the work runs.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
+using controls::BusyCursor;
 } // namespace
 
 // The step shown in the window's status line; repainted only, no events run while the work's

@@ -26,8 +26,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
+using messages::ms;
+using messages::text;
 
 // Columns whose content comes from the archives and is never typed.
 bool isReadOnlyColumn(int col) {

@@ -20,8 +20,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const QString &key) { return ms().GetText(key); }
+using messages::ms;
+using messages::text;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "common/Session.h"
 #include "common/modRef.h"
 #include "common/modWinUtil.h"
+#include "controls/BusyCursor.h"
 #include "controls/ColumnSetService.h"
 #include "controls/SmallControls.h"
 #include "controls/Toolbar.h"
@@ -47,7 +48,7 @@ frmHead::FindOpener &findOpener() {
 int loginYear() { return session().loginYear(); }
 
 // The window's default column set: codes offer a pick list, names are read-only.
-void registerDefaultColumns() {
+void registerHeadDefaultColumns() {
     if (controls::ColumnSetService::HasDefault(kColumnSetKey)) return;
     QVector<controls::ColumnDef> cols;
     const QStringList codes = [] {
@@ -79,11 +80,7 @@ private:
     reference::LedgerRefParamPtr p_;
 };
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using WaitCursor = controls::BusyCursor;
 
 } // namespace
 
@@ -180,7 +177,7 @@ QString frmHead::BuildListQuery(const QString &kindText) {
 }
 
 void frmHead::LoadColumnSet(const QString &key) {
-    registerDefaultColumns();
+    registerHeadDefaultColumns();
     columnSet_ = std::make_unique<controls::ColumnSetService>();
     columnSet_->Init(session().dbPtr(), session().userId());
     columnSet_->Load(columnSet_->SelectSet(key));

@@ -31,7 +31,7 @@ const char *const frmOppAccSetup::ColumnSetKey = "Qv89";
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
+using messages::ms;
 
 bool isKeyColumnKey(const QString &key) {
     for (const QString &k : oppacc::keyColumns())
@@ -48,7 +48,7 @@ bool isNameKey(const QString &key) {
     return prev.endsWith(QLatin1String("CODE")) || prev.endsWith(QLatin1String("HEAD"));
 }
 
-void registerDefaultColumns() {
+void registerOppDefaultColumns() {
     static bool done = false;
     if (done) return;
     QVector<controls::ColumnDef> cols;
@@ -144,7 +144,7 @@ void frmOppAccSetup::InitToolbar() {
 
 void frmOppAccSetup::LoadColumnSet(const QString &key) {
     try {
-        registerDefaultColumns();
+        registerOppDefaultColumns();
         columnSetObj_ = new controls::ColumnSetService(this);
         columnSetObj_->Init(ctx_.conn, ctx_.userId);
         columnSetObj_->Load(columnSetObj_->SelectSet(key));

@@ -30,8 +30,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
+using messages::ms;
+using messages::text;
 
 const char *const kCaptionKeys[frmp::kListCols] = {
     "Y6.Qv.DORVEL.00991", "Y6.Qv.DORVEL.00160", "Y6.Qv.DORVEL.00159", "Y6.Qv.DORVEL.00161", "Y6.Qv.DORVEL.00162",

@@ -11,8 +11,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
+using messages::ms;
+using messages::text;
 
 std::optional<db::Recordset> openOrNothing(const QString &sql, const db::Params &p) {
     db::Recordset rs = session().db().query(sql, p);

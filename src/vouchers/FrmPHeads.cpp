@@ -12,11 +12,6 @@ namespace ledgerwick {
 
 namespace {
 
-QString rtrimmed(const QString &v) {
-    QString s = v;
-    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
-    return s;
-}
 
 // The class of the set-up row is the given class or a leading part of it.
 const char *const kClassMatch = "rtrim(cInvCCode) = substr(?, 1, length(rtrim(cInvCCode)))";

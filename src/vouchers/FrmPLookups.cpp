@@ -5,6 +5,7 @@
 
 #include "common/ErrorBox.h"
 #include "common/Session.h"
+#include "common/modLookup.h"
 #include "common/modWinUtil.h"
 #include "controls/DocListGrid.h"
 #include "controls/SuperGrid.h"
@@ -24,13 +25,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
+using messages::ms;
 
-QString rtrimmed(const QString &v) {
-    QString s = v;
-    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
-    return s;
-}
 
 // The number a text begins with, as a cell's number is read (0 when none).
 double leadingValue(const QString &text) {

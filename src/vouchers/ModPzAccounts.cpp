@@ -35,7 +35,6 @@ struct RuleOf {
     QString column, alt, prefix;
 };
 
-QString T(const char *s) { return QString::fromUtf8(s); }
 
 const QHash<QString, RuleOf> &rules() {
     static const QHash<QString, RuleOf> r = [] {

@@ -10,7 +10,6 @@ using namespace fill;
 
 namespace {
 
-QString T(const char *s) { return QString::fromUtf8(s); }
 
 // src yields AutoID, cur, rate and fm (the foreign amount) per selected line.
 void applyCurrency(const QString &t, const QString &src, const db::Params &params) {

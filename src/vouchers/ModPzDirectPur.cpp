@@ -22,7 +22,6 @@ namespace {
 
 using Cols = std::vector<std::pair<QString, QString>>;
 
-QString T(const char *s) { return QString::fromUtf8(s); }
 QString captionOf(const char *entry) {
     return messages::MessageService::instance().GetGroupText(QStringLiteral("Qv.Codetype"), T(entry), T(entry));
 }

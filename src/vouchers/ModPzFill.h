@@ -13,6 +13,8 @@ namespace ledgerwick::modpz::fill {
 
 inline db::Connection &conn() { return session().db(); }
 inline int year() { return session().loginYear(); }
+// A caption or name written in the source.
+inline QString T(const char *s) { return QString::fromUtf8(s); }
 
 // While the account rules run: the narrow copy of the lines they read (empty otherwise).
 inline QString &ruleRows() {

@@ -38,8 +38,6 @@ Values lines(const QString &dis, const QString &type, const QString &debit, cons
                                   {QStringLiteral("bCodeFlag"), flag}});
 }
 
-QString lit(const char *s) { return QLatin1Char('\'') + QString::fromUtf8(s) + QLatin1Char('\''); }
-QString nullNum() { return nullOf(QStringLiteral("iDebitPrice")); }
 
 struct Ctx {
     QString table = session().strMakePzTable;

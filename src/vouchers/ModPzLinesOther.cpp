@@ -12,8 +12,6 @@ namespace {
 
 using namespace lineparts;
 
-QString lit(const char *s) { return QLatin1Char('\'') + QString::fromUtf8(s) + QLatin1Char('\''); }
-QString nullNum() { return nullOf(QStringLiteral("iDebitPrice")); }
 QString caption(const char *entry) {
     return messages::MessageService::instance().GetGroupText(QStringLiteral("Qv.Codetype"), QString::fromUtf8(entry));
 }

@@ -23,6 +23,10 @@ using Values = std::vector<std::pair<QString, QString>>;
 // A NULL of the column's type (PostgreSQL gives an untyped NULL in a SELECT DISTINCT the type
 // text, which a numeric column refuses).
 QString nullOf(const QString &column);
+// A NULL amount.
+inline QString nullNum() { return nullOf(QStringLiteral("iDebitPrice")); }
+// A fixed vocabulary word as an SQL literal.
+inline QString lit(const char *s) { return QLatin1Char('\'') + QString::fromUtf8(s) + QLatin1Char('\''); }
 
 // base with every entry of over put in place of the same-named one.
 Values with(Values base, const Values &over);

@@ -36,8 +36,8 @@ namespace ledgerwick {
 
 namespace {
 
-messages::MessageService &ms() { return messages::MessageService::instance(); }
-QString text(const char *key) { return ms().GetText(QString::fromLatin1(key)); }
+using messages::ms;
+using messages::text;
 
 // Caption keys of columns 0..29 and 39, 41..48, 55..61 (literal captions are not keys).
 QString captionOf(int col) {

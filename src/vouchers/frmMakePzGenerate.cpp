@@ -18,7 +18,7 @@
 namespace ledgerwick {
 
 namespace {
-messages::MessageService &ms() { return messages::MessageService::instance(); }
+using messages::ms;
 } // namespace
 
 ledger::clsPZ *frmMakePz::voucherComponent() const { return GG_.data(); }

@@ -33,8 +33,7 @@ QString text(const char *key) { return messages::MessageService::instance().GetT
 class DeskModule : public ::testing::Test {
 protected:
     void SetUp() override {
-        d = testdb::fresh();
-        admin::initDatabase(*d.conn, true, year, {}, QStringLiteral("s3cret-pw"));
+        d = testdb::initialised(true, year, QStringLiteral("s3cret-pw"));
         desk::LoginDialog dlg(d.url);
         dlg.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("s3cret-pw"));
         dlg.findChild<QSpinBox *>(QStringLiteral("spnYear"))->setValue(year);

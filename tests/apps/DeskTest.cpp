@@ -75,8 +75,7 @@ void fill(desk::LoginDialog &d, const QString &user, const QString &password) {
 } // namespace
 
 TEST(Desk, LoginMenuTabAndLocks) {
-    auto d = testdb::fresh();
-    admin::initDatabase(*d.conn, true, 2026, {}, QStringLiteral("s3cret-pw"));
+    auto d = testdb::initialised(true, 2026, QStringLiteral("s3cret-pw"));
     host::ComponentFactory::instance().registerClass(QStringLiteral("Ledgerwick.clsProductFacade"),
                                                      [] { return new FakeModule; });
     messages::ScriptedResponder boxes;

@@ -131,8 +131,7 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs a real X server: runs under xvfb-run with QT_QPA_PLATFORM=xcb";
-        d = testdb::fresh();
-        admin::initDatabase(*d.conn, true, QDate::currentDate().year(), {}, kPassword);
+        d = testdb::initialised(true, QDate::currentDate().year(), kPassword);
     }
     void TearDown() override {
         if (w) {

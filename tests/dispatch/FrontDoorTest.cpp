@@ -56,8 +56,7 @@ class FrontDoor : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
+        d = testdb::initialised(true, kYear);
         setOption("Qv", "dQvStartDate", "2024-01-01");
         setOption("Kq", "dSALEStartDate", "2024-01-01");
         setOption("Mz", "dMzStartDate", "2024-01-01");

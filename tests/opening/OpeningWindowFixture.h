@@ -47,8 +47,7 @@ protected:
 
     void SetUp() override {
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
+        d = testdb::initialised(true, kYear);
         if (startDate_) setOption("Qv", "dQvStartDate", "2024-01-01");
         int number = 1000;
         for (const WindowUser &u : users_) {

@@ -65,8 +65,7 @@ protected:
     static constexpr int kYear = 2024;
     void SetUp() override {
         ledgerwick::ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(*d.conn, true, kYear);
+        d = testdb::initialised(true, kYear);
         d.conn->execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0", {kYear});
         d.conn->execute("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)", {kYear});
         host::Users::addUser(*d.conn, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);

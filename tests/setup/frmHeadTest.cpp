@@ -62,8 +62,7 @@ class HeadWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
+        d = testdb::initialised(true, kYear);
         c().execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0", {kYear});
         c().execute("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)", {kYear});
         setOption("Qv", "bKovin", "False");

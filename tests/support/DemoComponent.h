@@ -30,8 +30,7 @@ struct DemoComponent {
     // Call through ASSERT_NO_FATAL_FAILURE: a step that fails ends the test.
     void open(int year, const QDate &loginDate) {
         ledgerwick::ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(*d.conn, true, year);
+        d = testdb::initialised(true, year);
         host::Users::addUser(*d.conn, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
         host::Users::grantFunctions(*d.conn, QStringLiteral("tester"), {QStringLiteral("*")});
         login = std::make_shared<host::HostLogin>();

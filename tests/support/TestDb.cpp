@@ -1,9 +1,11 @@
 #include "TestDb.h"
 
+#include "InitDb.h"
 #include "db/Migrations.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -18,6 +20,9 @@ struct State {
     QString sqliteTemplate;
     QString pgTemplate;
     QStringList pgDatabases;
+    QHash<QString, QString> seeds;  // key -> template file (SQLite) or database (PostgreSQL)
+    std::unique_ptr<db::Connection> pgAdmin;
+    QString pgStrategy;
     int seq = 0;
 };
 
@@ -37,9 +42,38 @@ QString uniqueName(const QString &kind) {
 }
 
 void createPgDatabase(const QString &name, const QString &templ) {
-    db::Connection admin(pgAdminUrl());
-    admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE %2").arg(name, templ));
-    state().pgDatabases << name;
+    State &s = state();
+    if (!s.pgAdmin) {
+        s.pgAdmin = std::make_unique<db::Connection>(pgAdminUrl());
+        // A copy of the template's files costs the server half of what writing it through the
+        // log does (the default since 15), and a test program makes hundreds.
+        if (s.pgAdmin->scalar(QStringLiteral("SELECT current_setting('server_version_num')::int")).toInt() >= 150000)
+            s.pgStrategy = QStringLiteral(" STRATEGY FILE_COPY");
+    }
+    s.pgAdmin->execute(
+        QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE %2%3").arg(name, templ, s.pgStrategy));
+    s.pgDatabases << name;
+}
+
+// A finished SQLite template: its log written back, so that a plain file copy is whole.
+void closeSqliteTemplate(db::Connection &c) {
+    c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    c.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+}
+
+Database copyOf(const QString &templ) {
+    Database d;
+    if (onPostgres()) {
+        const QString name = uniqueName(QStringLiteral("t"));
+        createPgDatabase(name, templ);
+        d.url = pgUrlFor(name);
+    } else {
+        const QString path = state().dir->filePath(uniqueName(QStringLiteral("t")) + QStringLiteral(".db"));
+        QFile::copy(templ, path);
+        d.url = QStringLiteral("sqlite:") + path;
+    }
+    d.conn = std::make_unique<db::Connection>(d.url);
+    return d;
 }
 
 } // namespace
@@ -70,8 +104,7 @@ Database fresh(bool withSchema) {
             {
                 db::Connection c(QStringLiteral("sqlite:") + t);
                 db::migrate(c);
-                c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-                c.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+                closeSqliteTemplate(c);
             }
             s.sqliteTemplate = t;
         }
@@ -81,6 +114,29 @@ Database fresh(bool withSchema) {
     }
     d.conn = std::make_unique<db::Connection>(d.url);
     return d;
+}
+
+Database seeded(const QString &key, const std::function<void(db::Connection &)> &fill) {
+    State &s = state();
+    if (!s.seeds.contains(key)) {
+        Database t = fresh();
+        fill(*t.conn);
+        QString templ;
+        if (onPostgres()) {
+            templ = db::ConnectionInfo::parse(t.url).database;
+        } else {
+            closeSqliteTemplate(*t.conn);
+            templ = t.url.mid(7);  // after "sqlite:"
+        }
+        t.conn.reset();  // PostgreSQL copies a database only while nobody is connected to it
+        s.seeds.insert(key, templ);
+    }
+    return copyOf(s.seeds.value(key));
+}
+
+Database initialised(bool demo, int year, const QString &demoPassword) {
+    const QString key = QStringLiteral("init %1 %2 %3").arg(demo).arg(year).arg(demoPassword);
+    return seeded(key, [&](db::Connection &c) { admin::initDatabase(c, demo, year, {}, demoPassword); });
 }
 
 void insert(db::Connection &c, const QString &table, const Row &row) {
@@ -108,17 +164,20 @@ void dropAll() {
     State &s = state();
     if (!onPostgres() || (s.pgDatabases.isEmpty())) return;
     try {
-        db::Connection admin(pgAdminUrl());
+        if (!s.pgAdmin) s.pgAdmin = std::make_unique<db::Connection>(pgAdminUrl());
         // DROP DATABASE runs outside any transaction, one at a time
         for (const QString &name : s.pgDatabases) {
             try {
-                admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+                s.pgAdmin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
             } catch (const db::DbError &) {
             }
         }
     } catch (...) {
     }
+    s.pgAdmin.reset();
     s.pgDatabases.clear();
+    s.seeds.clear();
+    s.pgTemplate.clear();
 }
 
 } // namespace testdb

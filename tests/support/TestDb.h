@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 #include <memory>
@@ -27,6 +28,13 @@ struct Database {
 
 // withSchema false: an empty database, for the schema tests.
 Database fresh(bool withSchema = true);
+
+// A fresh database as fill leaves one: fill runs once per program and key, on a database that
+// is then kept as the template of the key's later ones (a file copy on SQLite, a database
+// made from it on PostgreSQL).
+Database seeded(const QString &key, const std::function<void(db::Connection &)> &fill);
+// A fresh database as admin::initDatabase(c, demo, year, {}, demoPassword) leaves it.
+Database initialised(bool demo, int year, const QString &demoPassword = {});
 
 using Row = std::vector<std::pair<QString, QVariant>>;
 // INSERT of one row, columns as given; returns nothing. Names come from the test code.

@@ -45,8 +45,7 @@ protected:
         ResetSession();
         frmp::blnSaleInvPlain = false;
         frmp::blnSaleInvShipped = false;
-        d = testdb::fresh();
-        admin::initDatabase(c(), false, kYear);
+        d = testdb::initialised(false, kYear);
         setOption("Qv", "cEstimate", T("月初回冲"));
         testsession::install(c(), kYear);
         session().strSessionNo = QStringLiteral("26");

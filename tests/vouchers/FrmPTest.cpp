@@ -60,8 +60,7 @@ class FrmPFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), false, kYear);
+        d = testdb::initialised(false, kYear);
         setOption("Qv", "cEstimate", T("月初回冲"));
         testsession::install(c(), kYear);
         session().strSessionNo = QStringLiteral("23");

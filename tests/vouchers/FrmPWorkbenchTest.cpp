@@ -42,7 +42,7 @@ using messages::ScriptedResponder;
 
 namespace {
 
-constexpr int kYear = 2024;
+constexpr int kWorkbenchYear = 2024;
 
 // Acts on a modal window of kind W once it is up, from inside its modal loop; closes it when the
 // action leaves it open.
@@ -77,11 +77,10 @@ class FrmPWorkbench : public ::testing::Test {
 public:
     void SetUp() override {
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
+        d = testdb::initialised(true, kWorkbenchYear);
         testsession::setOption(c(), "Qv", "dQvStartDate", "2024-01-01");
-        c().execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0"), {kYear});
-        c().execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)"), {kYear});
+        c().execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0"), {kWorkbenchYear});
+        c().execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, bFlag_Qv) VALUES (?, 0, 1)"), {kWorkbenchYear});
         host::Users::addUser(c(), QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
         host::Users::grantFunctions(c(), QStringLiteral("tester"), {QStringLiteral("*")});
         settingsDir = std::make_unique<QTemporaryDir>();
@@ -95,8 +94,8 @@ public:
     db::Connection &c() { return *d.conn; }
     frmMakePz *open() {
         login = std::make_shared<host::HostLogin>();
-        EXPECT_TRUE(login->Login(QStringLiteral("001"), QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
-                                 QDate(kYear, 1, 15), d.url))
+        EXPECT_TRUE(login->Login(QStringLiteral("001"), QString::number(kWorkbenchYear), QStringLiteral("tester"), QStringLiteral("pw"),
+                                 QDate(kWorkbenchYear, 1, 15), d.url))
             << login->LastError().toStdString();
         business = std::make_shared<host::HostBusiness>(login, &frame);
         facade = std::make_unique<clsProductFacade>();
@@ -124,7 +123,7 @@ TEST_F(FrmPWorkbench, SelectListsTicksAndHandsTheLinesToTheWorkbench) {
     ASSERT_TRUE(wb->toolbar()->Button("Select")->Enabled());
 
     filter::ScriptedFilter sf;
-    sf.type("qv_subsidiary.dKeepDate", QString("%1-01-01").arg(kYear), QString("%1-12-31").arg(kYear)).ok();
+    sf.type("qv_subsidiary.dKeepDate", QString("%1-01-01").arg(kWorkbenchYear), QString("%1-12-31").arg(kWorkbenchYear)).ok();
     int ran = 0;
     int listed = 0;
     QString count, digest;
@@ -163,7 +162,7 @@ TEST_F(FrmPWorkbench, SelectListsTicksAndHandsTheLinesToTheWorkbench) {
 void walkTheDemoYear(FrmPWorkbench &t, frmMakePz *wb, const char *command) {
     ASSERT_NE(wb, nullptr);
     filter::ScriptedFilter sf;  // by voucher date: the export refunds have no keep date
-    sf.type("qv_subsidiary.dVouDate", QString("%1-01-01").arg(kYear), QString("%1-12-31").arg(kYear)).ok();
+    sf.type("qv_subsidiary.dVouDate", QString("%1-01-01").arg(kWorkbenchYear), QString("%1-12-31").arg(kWorkbenchYear)).ok();
     int ran = 0;
     whenShown<FrmP>(
         [&](FrmP *f) {

@@ -60,8 +60,7 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         QFile::remove(layoutFile());  // each test starts from the default widths
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), true, kYear);
+        d = testdb::initialised(true, kYear);
         setOption("Qv", "dQvStartDate", "2024-01-01");
         // the opening balances are posted: the workbench opens only then
         c().execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0"), {kYear});

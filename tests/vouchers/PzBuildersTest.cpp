@@ -36,8 +36,7 @@ class Builders : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), false, kYear);
+        d = testdb::initialised(false, kYear);
         testsession::install(c(), kYear);
         host::Users::grantFunctions(c(), QStringLiteral("demo"), {QStringLiteral("*")});
         session().strSessionNo = QStringLiteral("77");

@@ -33,8 +33,7 @@ class PzFill : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSession();
-        d = testdb::fresh();
-        admin::initDatabase(c(), false, kYear);
+        d = testdb::initialised(false, kYear);
         testsession::install(c(), kYear);
         session().strSessionNo = QStringLiteral("77");
         table = pzlines::Create(c());

@@ -1,5 +1,7 @@
 #include "controls/DocListGrid.h"
 
+#include "controls/Twips.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,10 +10,6 @@
 #include <algorithm>
 
 namespace controls {
-
-namespace {
-constexpr int kTwipsPerPixel = 15;
-}
 
 void DocListModel::reset(QStringList captions, QVector<QVector<QVariant>> rows) {
     beginResetModel();

@@ -1,14 +1,12 @@
 #include "controls/PopupMenu.h"
 
+#include "controls/Twips.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
 
 namespace controls {
-
-namespace {
-constexpr int kTwipsPerPixel = 15;
-}
 
 PopupMenu::PopupMenu(QObject *parent) : QObject(parent) {}
 

@@ -5,7 +5,7 @@
 namespace controls {
 
 namespace {
-QList<ZkFrmCaption *> &registry() {
+QList<ZkFrmCaption *> &captionRegistry() {
     static QList<ZkFrmCaption *> r;
     return r;
 }
@@ -14,10 +14,10 @@ QList<ZkFrmCaption *> &registry() {
 ZkFrmCaption::ZkFrmCaption(QWidget *window) : QObject(window), window_(window) {
     setObjectName(QStringLiteral("ZkFrmCaptionMgr"));
     if (window) caption_ = window->windowTitle();
-    registry() << this;
+    captionRegistry() << this;
 }
 
-ZkFrmCaption::~ZkFrmCaption() { registry().removeAll(this); }
+ZkFrmCaption::~ZkFrmCaption() { captionRegistry().removeAll(this); }
 
 void ZkFrmCaption::setCaption(const QString &text) {
     caption_ = text;
@@ -25,10 +25,10 @@ void ZkFrmCaption::setCaption(const QString &text) {
     emit CaptionChanged(text);
 }
 
-QList<ZkFrmCaption *> ZkFrmCaption::all() { return registry(); }
+QList<ZkFrmCaption *> ZkFrmCaption::all() { return captionRegistry(); }
 
 ZkFrmCaption *ZkFrmCaption::find(const QString &caption) {
-    for (ZkFrmCaption *c : registry())
+    for (ZkFrmCaption *c : captionRegistry())
         if (c->Caption() == caption && c->window()) return c;
     return nullptr;
 }

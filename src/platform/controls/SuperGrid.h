@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/EditableGrid.h"
+#include "controls/Twips.h"
 #include "db/Recordset.h"
 
 #include <QAbstractTableModel>
@@ -95,7 +96,7 @@ public:
     explicit SuperGrid(QWidget *parent = nullptr);
     ~SuperGrid() override;
 
-    static constexpr int kTwipsPerPixel = 15;
+    static constexpr int kTwipsPerPixel = controls::kTwipsPerPixel;
 
     // Rows counts the header row 0: 1 keeps only the header, more adds empty rows.
     int Rows() const;

@@ -17,9 +17,7 @@ namespace host {
 
 namespace {
 
-QString msg(const char *key, const QStringList &args) {
-    return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), args);
-}
+using messages::text;
 
 } // namespace
 
@@ -47,14 +45,14 @@ bool ComponentFactory::isRegistered(const QString &className) const {
 
 QObject *ComponentFactory::create(const QString &className) const {
     const auto it = creators_.constFind(className.toCaseFolded());
-    if (it == creators_.constEnd() || !*it) throw HostError(msg("Y6.Qv.Host.NoClass", {className}));
+    if (it == creators_.constEnd() || !*it) throw HostError(text("Y6.Qv.Host.NoClass", {className}));
     QObject *o = (*it)();
-    if (!o) throw HostError(msg("Y6.Qv.Host.NoClass", {className}));
+    if (!o) throw HostError(text("Y6.Qv.Host.NoClass", {className}));
     return o;
 }
 
 QVariant ComponentFactory::invoke(QObject *object, const QString &member, QVariantList &args) {
-    if (!object) throw HostError(msg("Y6.Qv.Host.NoMember", {member, QStringLiteral("Nothing")}));
+    if (!object) throw HostError(text("Y6.Qv.Host.NoMember", {member, QStringLiteral("Nothing")}));
     const QMetaObject *mo = object->metaObject();
     const QByteArray wanted = member.toLatin1().toLower();
     for (int i = mo->methodCount() - 1; i >= 0; --i) {
@@ -97,7 +95,7 @@ QVariant ComponentFactory::invoke(QObject *object, const QString &member, QVaria
         }
         if (!m.invoke(object, Qt::DirectConnection, gret, gargs[0], gargs[1], gargs[2], gargs[3], gargs[4], gargs[5],
                       gargs[6], gargs[7], gargs[8], gargs[9]))
-            throw HostError(msg("Y6.Qv.Host.NoMember", {member, QString::fromLatin1(mo->className())}));
+            throw HostError(text("Y6.Qv.Host.NoMember", {member, QString::fromLatin1(mo->className())}));
         for (int p = 0; p < m.parameterCount(); ++p)
             if (types.at(p).endsWith('&')) args[p] = store[p];
         return ret;
@@ -108,7 +106,7 @@ QVariant ComponentFactory::invoke(QObject *object, const QString &member, QVaria
         if (args.isEmpty()) return pr.read(object);
         if (args.size() == 1 && pr.isWritable() && pr.write(object, args.at(0))) return {};
     }
-    throw HostError(msg("Y6.Qv.Host.NoMember", {member, QString::fromLatin1(mo->className())}));
+    throw HostError(text("Y6.Qv.Host.NoMember", {member, QString::fromLatin1(mo->className())}));
 }
 
 } // namespace host

@@ -12,9 +12,7 @@ namespace host {
 
 namespace {
 
-QString msg(const char *key, const QStringList &args = {}) {
-    return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), args);
-}
+using messages::text;
 
 } // namespace
 
@@ -23,7 +21,7 @@ db::Recordset LoginDatabase::OpenRecordset(const QString &sql, int, const db::Pa
 }
 
 db::Connection &LoginDatabase::Connection() {
-    if (!conn_) throw db::DbError(db::DbError::Kind::Usage, msg("Y6.Qv.Host.NotLoggedIn"));
+    if (!conn_) throw db::DbError(db::DbError::Kind::Usage, text("Y6.Qv.Host.NotLoggedIn"));
     return *conn_;
 }
 
@@ -66,7 +64,7 @@ bool HostLogin::Login(const QString &cAcc_Id, const QString &cIYear, const QStri
     try {
         helper_.open(cServer, false, false, dbPassword_);
     } catch (const db::DbError &e) {
-        fail(msg("Y6.Qv.Host.DbOpen", {e.text().section(QLatin1Char('\n'), 0, 0)}));
+        fail(text("Y6.Qv.Host.DbOpen", {e.text().section(QLatin1Char('\n'), 0, 0)}));
         reset();
         return false;
     }
@@ -79,7 +77,7 @@ bool HostLogin::Login(std::shared_ptr<db::Connection> conn, const QString &cAcc_
     LogOff();
     lastError_.clear();
     if (!conn) {
-        fail(msg("Y6.Qv.Host.DbOpen", {QString()}));
+        fail(text("Y6.Qv.Host.DbOpen", {QString()}));
         return false;
     }
     server_ = conn->ConnectionString();
@@ -93,20 +91,20 @@ bool HostLogin::start(const QString &acc, const QString &yearText, const QString
     bool ok = false;
     const int year = yearText.trimmed().toInt(&ok);
     if (!ok || year < 1900 || year > 9998) {
-        fail(msg("Y6.Qv.Host.BadYear", {yearText}));
+        fail(text("Y6.Qv.Host.BadYear", {yearText}));
         reset();
         return false;
     }
     db::Connection &c = helper_.Connection();
     try {
         if (!Users::checkPassword(c, user, password)) {
-            fail(msg("Y6.Qv.Host.BadLogin"));
+            fail(text("Y6.Qv.Host.BadLogin"));
             reset();
             return false;
         }
         const db::Recordset account = c.query(QStringLiteral("SELECT cAcc_Name FROM Oq_Account WHERE cAcc_Id = ?"), {acc});
         if (account.isEmpty()) {
-            fail(msg("Y6.Qv.Host.NoAccount", {acc}));
+            fail(text("Y6.Qv.Host.NoAccount", {acc}));
             reset();
             return false;
         }
@@ -206,18 +204,18 @@ bool HostLogin::registerTask(const QString &id) {
         }
         const QString holderUser = h.text(QStringLiteral("cUser_Id"));
         const QString holderName = h.text(QStringLiteral("cUser_Name"));
-        fail(msg("Y6.Qv.Host.TaskBusy", {id, holderName.isEmpty() ? holderUser : holderName, holderUser,
+        fail(text("Y6.Qv.Host.TaskBusy", {id, holderName.isEmpty() ? holderUser : holderName, holderUser,
                                          h.text(QStringLiteral("cStation"))}));
         return false;
     }
-    fail(msg("Y6.Qv.Host.TaskBusy", {id, QString(), QString(), QString()}));
+    fail(text("Y6.Qv.Host.TaskBusy", {id, QString(), QString(), QString()}));
     return false;
 }
 
 bool HostLogin::TaskExec(const QString &id, int mode, int, bool &granted) {
     granted = false;
     if (!isLoggedIn()) {
-        fail(msg("Y6.Qv.Host.NotLoggedIn"));
+        fail(text("Y6.Qv.Host.NotLoggedIn"));
         return false;
     }
     try {
@@ -231,15 +229,15 @@ bool HostLogin::TaskExec(const QString &id, int mode, int, bool &granted) {
                                          "AND iSession = ?"),
                           {acc_, year_, id, session_});
             granted = hasRight(id);
-            if (!granted) fail(msg("Y6.Qv.Host.NoRight", {userName_, id}));
+            if (!granted) fail(text("Y6.Qv.Host.NoRight", {userName_, id}));
             return granted;
         }
         if (mode != static_cast<int>(TaskMode::Ask) && mode != static_cast<int>(TaskMode::Register)) {
-            fail(msg("Y6.Qv.Host.BadMode", {QString::number(mode)}));
+            fail(text("Y6.Qv.Host.BadMode", {QString::number(mode)}));
             return false;
         }
         if (!hasRight(id)) {
-            fail(msg("Y6.Qv.Host.NoRight", {userName_, id}));
+            fail(text("Y6.Qv.Host.NoRight", {userName_, id}));
             return false;
         }
         granted = mode == static_cast<int>(TaskMode::Ask) || registerTask(id);

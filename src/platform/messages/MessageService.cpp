@@ -61,6 +61,7 @@ QStringList MessageService::languages() const {
 
 void MessageService::load() {
     catalogues_.clear();
+    keysByText_.clear();
     duplicates_.clear();
     const QDir dir(kResourceDir);
     const QStringList files = dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
@@ -116,6 +117,12 @@ QString MessageService::GetTextByLang(const QString &key, const QString &lang) c
     return key;
 }
 
+QString text(const char *key, const QStringList &args) {
+    return MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), args);
+}
+
+QString text(const QString &key, const QStringList &args) { return MessageService::instance().GetTextWithArgs(key, args); }
+
 QString MessageService::GetTextWithArgs(const QString &key, const QStringList &args) const {
     // One pass over the text, so an argument holding "{1}" (a condition text, say) stays as it is.
     static const QRegularExpression placeholder(QStringLiteral("\\{(\\d+)\\}"));
@@ -147,8 +154,14 @@ QString MessageService::GroupEntry(const QString &group, const QString &display)
     auto search = [&](const QString &lang) -> QString {
         const Catalogue *cat = catalogue(lang);
         if (!cat) return {};
-        for (auto it = cat->constBegin(); it != cat->constEnd(); ++it)
-            if (it.key().startsWith(prefix) && it->text == display) return it->key.mid(prefix.size());
+        auto index = keysByText_.find(lang);
+        if (index == keysByText_.end()) {
+            index = keysByText_.insert(lang, {});
+            for (auto it = cat->constBegin(); it != cat->constEnd(); ++it) (*index)[it->text] << it.key();
+            for (QStringList &keys : *index) keys.sort();
+        }
+        for (const QString &folded : index->value(display))
+            if (folded.startsWith(prefix)) return cat->value(folded).key.mid(prefix.size());
         return {};
     };
     QStringList order{language_, QString::fromLatin1(DefaultLanguage)};

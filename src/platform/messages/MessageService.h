@@ -37,6 +37,12 @@ struct BoxButtons {
 };
 BoxButtons boxButtons(int style);
 
+class MessageService;
+
+// The text of a catalogue key in the current language with its placeholders filled.
+QString text(const char *key, const QStringList &args = {});
+QString text(const QString &key, const QStringList &args = {});
+
 class MessageService {
 public:
     static MessageService &instance();
@@ -118,10 +124,15 @@ private:
 
     QString language_ = QString::fromLatin1(DefaultLanguage);
     QHash<QString, Catalogue> catalogues_;  // by language "zh-CN"
+    // Per language, the lower-cased keys of each text, built on first use: GroupEntry is asked
+    // for every line of a run and the catalogue holds thousands of entries.
+    mutable QHash<QString, QHash<QString, QStringList>> keysByText_;
     QStringList duplicates_;
     mutable QStringList missing_;
     Responder responder_;
 };
+
+inline MessageService &ms() { return MessageService::instance(); }
 
 // The suite's language helper (gLangHelper).
 class LangHelper {

@@ -11,14 +11,14 @@ namespace suite {
 
 namespace {
 
-clsVzUniVch::Script &script() {
+clsVzUniVch::Script &vzScript() {
     static clsVzUniVch::Script s;
     return s;
 }
 
 } // namespace
 
-void clsVzUniVch::setScript(Script s) { script() = std::move(s); }
+void clsVzUniVch::setScript(Script s) { vzScript() = std::move(s); }
 
 void clsVzUniVch::Init(std::shared_ptr<db::Connection> conn, int) { conn_ = std::move(conn); }
 
@@ -69,7 +69,7 @@ bool clsVzUniVch::ShowVoucher(const QString &type, qint64 id, const QString &cod
     lay->addWidget(table);
     lay->addWidget(buttons);
     dlg.resize(900, 400);
-    if (script()) script()(dlg);
+    if (vzScript()) vzScript()(dlg);
     else dlg.exec();
     return true;
 }

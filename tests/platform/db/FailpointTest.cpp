@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace db;
 
 namespace {
@@ -91,4 +93,10 @@ TEST_F(Failpoints, DigestSeesValueChangesButNotRowOrder) {
     EXPECT_TRUE(failpoint::differences(a, failpoint::digest(c())).isEmpty());
     c().execute(QStringLiteral("CREATE TABLE fp_new (id INTEGER)"));
     EXPECT_EQ(failpoint::differences(a, failpoint::digest(c())), QStringList{QStringLiteral("fp_new (new)")});
+    // the last bit of a double counts
+    c().execute(QStringLiteral("CREATE TABLE fp_real (v DOUBLE PRECISION)"));
+    c().execute(QStringLiteral("INSERT INTO fp_real (v) VALUES (?)"), {0.1});
+    const failpoint::Digest b = failpoint::digest(c());
+    c().execute(QStringLiteral("UPDATE fp_real SET v = ?"), {std::nextafter(0.1, 1.0)});
+    EXPECT_EQ(failpoint::differences(b, failpoint::digest(c())).size(), 1);
 }

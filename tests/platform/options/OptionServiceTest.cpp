@@ -16,8 +16,7 @@ constexpr int kYear = 2026;
 class Options : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db_ = new testdb::Database(testdb::fresh());
-        admin::initDatabase(*db_->conn, true, kYear);
+        db_ = new testdb::Database(testdb::initialised(true, kYear));
         conn_ = std::shared_ptr<db::Connection>(std::move(db_->conn));
     }
     static void TearDownTestSuite() {
