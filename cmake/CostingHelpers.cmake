@@ -6,6 +6,9 @@ function(costing_add_test)
   cmake_parse_arguments(T "" "NAME;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS} GTest::gtest GTest::gmock)
+  # Compiled in a batch, a test file counts as a header to the compiler, which then warns that
+  # its fixtures in the anonymous namespace are bases of the test classes.
+  target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
   # Same flags as the test support library, so its precompiled headers serve every test.
   target_precompile_headers(${T_NAME} REUSE_FROM testsupport)
   # A test's own moc output is included by its sources ("X.moc"), which leaves the target's moc

@@ -265,7 +265,9 @@ TEST_F(PzGenerateTest, TheComponentsWindowSavesEveryVoucherAndClosesOnce) {
     QTest::mouseClick(w->saveAllButton(), Qt::LeftButton);
     EXPECT_EQ(stored(), 2);  // R1's voucher; R2's refused with the reason shown
     // the save-all's one plan per statement ends with it, a voucher refused or not
-    if (c().isPostgres()) EXPECT_EQ(c().scalar("SELECT current_setting('plan_cache_mode')").toString(), "auto");
+    if (c().isPostgres()) {
+        EXPECT_EQ(c().scalar("SELECT current_setting('plan_cache_mode')").toString(), "auto");
+    }
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.lastText().startsWith(text("Y6.Qv.Pz.NotSavedList")));
     EXPECT_EQ(shown.size(), 1);
