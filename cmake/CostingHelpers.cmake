@@ -1,9 +1,11 @@
-# costing_add_test(NAME name SOURCES a.cpp b.cpp [LIBS lib...] [COST seconds])
+# costing_add_test(NAME name SOURCES a.cpp b.cpp [LIBS lib...] [COST seconds] [SHARDS n])
 # One CTest entry per test program: the program builds its databases once and
 # reuses them for every case, which keeps the PostgreSQL pass fast. COST, about the program's
 # seconds on two cores, starts the long ones first, so that none is left running alone at the end.
+# SHARDS runs the program's cases as n entries (name_1 ... name_n, each every nth case), for a
+# program that would otherwise keep a many-core run waiting.
 function(costing_add_test)
-  cmake_parse_arguments(T "" "NAME;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS} GTest::gtest GTest::gmock)
   # Compiled in a batch, a test file counts as a header to the compiler, which then warns that
@@ -15,13 +17,25 @@ function(costing_add_test)
   # file empty: loading the precompiled header for it would cost seconds per program.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    TIMEOUT 900)
-  if(T_COST)
-    set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
+  if(NOT T_SHARDS)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+    if(T_COST)
+      set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
+    endif()
+    return()
   endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    add_test(NAME ${T_NAME}_${n} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME}_${n} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
+      TIMEOUT 900)
+    if(T_COST)
+      set_tests_properties(${T_NAME}_${n} PROPERTIES COST ${T_COST})
+    endif()
+  endforeach()
 endfunction()
 
 # costing_precompile_headers(target CORE|UI|TEST)

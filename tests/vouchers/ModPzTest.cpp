@@ -452,6 +452,8 @@ TEST_F(ModPz, ConfirmTellsEveryStepInOrderAndNothingAfterAFailure) {
 
 class Settlement : public ModPz {
 protected:
+    // One estimate style a case, so that the two long runs can go to different shards.
+    void expectAtomicUnder(const char *style);
     // A selected purchase receipt line (receipt R1, line 1) settled by settlement 1 (line 10)
     // against invoice line 20; every fact in order, so that each case breaks one of them.
     void SetUp() override {
@@ -634,20 +636,25 @@ TEST_F(Settlement, UsageDocumentsAndPlannedReceiptsFollowTheirOwnRules) {
 
 // ---------------------------------------------------------------- atomicity and the harness
 
-TEST_F(Settlement, AFailureAtAnyStatementLeavesThePreviousTablesAsTheyWere) {
+void Settlement::expectAtomicUnder(const char *style) {
     ScriptedResponder boxes;
-    for (const char *style : {"月初回冲", "单到补差"}) {
-        SCOPED_TRACE(style);
-        setOption("Qv", "cEstimate", T(style));
-        ASSERT_EQ(confirm(), QString());
-        tickAll();
-        const failpoint::Result bill = failpoint::atEveryStatement(c(), [this] { list(); });
-        EXPECT_TRUE(bill.faults.isEmpty()) << bill.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(bill.statements, 8);
-        const failpoint::Result confirmed = failpoint::atEveryStatement(c(), [] { ConfirmSelection(true, kCaption); });
-        EXPECT_TRUE(confirmed.faults.isEmpty()) << confirmed.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(confirmed.statements, 10);
-    }
+    setOption("Qv", "cEstimate", T(style));
+    ASSERT_EQ(confirm(), QString());
+    tickAll();
+    const failpoint::Result bill = failpoint::atEveryStatement(c(), [this] { list(); });
+    EXPECT_TRUE(bill.faults.isEmpty()) << bill.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(bill.statements, 8);
+    const failpoint::Result confirmed = failpoint::atEveryStatement(c(), [] { ConfirmSelection(true, kCaption); });
+    EXPECT_TRUE(confirmed.faults.isEmpty()) << confirmed.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(confirmed.statements, 10);
+}
+
+TEST_F(Settlement, AFailureAtAnyStatementLeavesThePreviousTablesAsTheyWereWithMonthStartReversal) {
+    expectAtomicUnder("月初回冲");
+}
+
+TEST_F(Settlement, AFailureAtAnyStatementLeavesThePreviousTablesAsTheyWereWithDifferenceOnArrival) {
+    expectAtomicUnder("单到补差");
 }
 
 TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
