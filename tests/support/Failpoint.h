@@ -5,6 +5,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 
+#include <QHash>
 #include <QSqlDriver>
 #include <QStringList>
 
@@ -91,11 +92,21 @@ inline void registerRowsHash(db::Connection &c) {
 
 inline Digest digest(db::Connection &c) {
     Digest out;
-    if (!c.isPostgres()) detail::registerRowsHash(c);
     const QStringList tables = db::userTables(c);
+    // SQLite: every table's columns in one statement, in table order
+    QHash<QString, QStringList> columns;
+    if (!c.isPostgres()) {
+        detail::registerRowsHash(c);
+        for (const auto &r : c.query(QStringLiteral("SELECT lower(m.name), lower(p.name) FROM sqlite_master m, pragma_table_info(m.name) p "
+                                                    "WHERE m.type = 'table' ORDER BY m.name, p.cid"))
+                                 .rows())
+            columns[r.value(0).toString()] << r.value(1).toString();
+    }
     for (qsizetype from = 0; from < tables.size(); from += 100) {
         QStringList parts;
         for (const QString &t : tables.mid(from, 100)) {
+            // names from the catalogue go into the text: plain identifiers only
+            db::requirePlainIdentifier(t);
             if (c.isPostgres()) {
                 // the sum of a 60-bit hash of each row's text, exact (numeric)
                 parts << QStringLiteral("SELECT '%1', count(*), COALESCE(sum(('x' || substr(md5(x::text), 1, 15))::bit(60)::bigint), 0)::text "
@@ -103,8 +114,9 @@ inline Digest digest(db::Connection &c) {
                              .arg(t);
                 continue;
             }
-            QStringList cols, row;
-            for (const QString &col : db::tableColumns(c, t)) cols << QLatin1Char('"') + col + QLatin1Char('"');
+            const QStringList cols = columns.value(t);
+            for (const QString &col : cols) db::requirePlainIdentifier(col);
+            QStringList row;
             for (qsizetype i = 0; i < cols.size(); i += 100) row << QStringLiteral("fp_row(%1)").arg(cols.mid(i, 100).join(QStringLiteral(", ")));
             parts << QStringLiteral("SELECT '%1', count(*), fp_rows(%2) FROM %1").arg(t, row.join(QStringLiteral(", ")));
         }

@@ -61,15 +61,17 @@ void closeSqliteTemplate(db::Connection &c) {
     c.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
 }
 
+// A new database made from templ (a database on PostgreSQL, a file on SQLite); an empty
+// templ gives an empty database.
 Database copyOf(const QString &templ) {
     Database d;
     if (onPostgres()) {
         const QString name = uniqueName(QStringLiteral("t"));
-        createPgDatabase(name, templ);
+        createPgDatabase(name, templ.isEmpty() ? QStringLiteral("template0") : templ);
         d.url = pgUrlFor(name);
     } else {
         const QString path = state().dir->filePath(uniqueName(QStringLiteral("t")) + QStringLiteral(".db"));
-        QFile::copy(templ, path);
+        if (!templ.isEmpty()) QFile::copy(templ, path);
         d.url = QStringLiteral("sqlite:") + path;
     }
     d.conn = std::make_unique<db::Connection>(d.url);
@@ -84,36 +86,25 @@ QString engineName() { return onPostgres() ? QStringLiteral("postgresql") : QStr
 Database fresh(bool withSchema) {
     State &s = state();
     if (!s.dir) s.dir = std::make_unique<QTemporaryDir>();
-    Database d;
-    if (onPostgres()) {
-        if (withSchema && s.pgTemplate.isEmpty()) {
-            const QString t = uniqueName(QStringLiteral("tpl"));
-            createPgDatabase(t, QStringLiteral("template0"));
-            {
-                db::Connection c(pgUrlFor(t));
-                db::migrate(c);
-            }
-            s.pgTemplate = t;
+    if (!withSchema) return copyOf({});
+    if (onPostgres() && s.pgTemplate.isEmpty()) {
+        const QString t = uniqueName(QStringLiteral("tpl"));
+        createPgDatabase(t, QStringLiteral("template0"));
+        {
+            db::Connection c(pgUrlFor(t));
+            db::migrate(c);
         }
-        const QString name = uniqueName(QStringLiteral("t"));
-        createPgDatabase(name, withSchema ? s.pgTemplate : QStringLiteral("template0"));
-        d.url = pgUrlFor(name);
-    } else {
-        if (withSchema && s.sqliteTemplate.isEmpty()) {
-            const QString t = s.dir->filePath(QStringLiteral("template.db"));
-            {
-                db::Connection c(QStringLiteral("sqlite:") + t);
-                db::migrate(c);
-                closeSqliteTemplate(c);
-            }
-            s.sqliteTemplate = t;
+        s.pgTemplate = t;
+    } else if (!onPostgres() && s.sqliteTemplate.isEmpty()) {
+        const QString t = s.dir->filePath(QStringLiteral("template.db"));
+        {
+            db::Connection c(QStringLiteral("sqlite:") + t);
+            db::migrate(c);
+            closeSqliteTemplate(c);
         }
-        const QString path = s.dir->filePath(uniqueName(QStringLiteral("t")) + QStringLiteral(".db"));
-        if (withSchema) QFile::copy(s.sqliteTemplate, path);
-        d.url = QStringLiteral("sqlite:") + path;
+        s.sqliteTemplate = t;
     }
-    d.conn = std::make_unique<db::Connection>(d.url);
-    return d;
+    return copyOf(onPostgres() ? s.pgTemplate : s.sqliteTemplate);
 }
 
 Database seeded(const QString &key, const std::function<void(db::Connection &)> &fill) {
