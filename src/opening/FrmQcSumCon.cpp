@@ -38,7 +38,7 @@ const QString kInvWhere = QStringLiteral(" AND bService = 0 AND bInvType = 0");
 // Characters the dialog drops with a beep; the boxes refuse < > ' " | & , on their own.
 bool swallowed(QChar ch) { return QStringLiteral("|~[]'@?\"#*").contains(ch); }
 
-using BusyPointer = controls::BusyCursor;
+using controls::BusyCursor;
 
 } // namespace
 
@@ -278,7 +278,7 @@ void FrmQcSumCon::cmdDisplay_Click() {
         info->Load();
         info->bFirstShow = true;
         {
-            BusyPointer busy;
+            BusyCursor busy;
             qcsum::Conditions cond;
             cond.year = iYear;
             cond.warehouses = codes;

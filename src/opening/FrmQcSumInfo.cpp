@@ -29,7 +29,7 @@ using messages::text;
 using qcsum::kDetail;
 constexpr int kF3 = 114, kF9 = 120;
 
-using BusyPointer = controls::BusyCursor;
+using controls::BusyCursor;
 
 // The key hook: F3 and F9 of the window and its controls, reported with the desktop's key codes.
 class SumKeyHook : public QObject {
@@ -244,7 +244,7 @@ void FrmQcSumInfo::InitPrint() {
 QString FrmQcSumInfo::DispStyle() const { return qcsum::DispStyle(InvGradeF, InvGradeT); }
 
 void FrmQcSumInfo::GetData() {
-    BusyPointer busy;
+    BusyCursor busy;
     controls::SuperGrid &g = *grid_;
     g.setRedraw(false);
     const db::Recordset rs = qcsum::GetData(session().db(), InvGradeF, InvGradeT, grades_);

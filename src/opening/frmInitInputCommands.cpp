@@ -40,7 +40,7 @@ host::HostLogin &login() { return *session().gLogin; }
 constexpr int kMaxPicked = 2500;
 constexpr int kKeyD = 68, kKeyI = 73, kKeyF = 70, kKeyF9 = 120;
 
-using BusyPointer = controls::BusyCursor;
+using controls::BusyCursor;
 
 // The key hook: reports the window's keys with the key code of the desktop and the shift state
 // (1 Shift, 2 Ctrl, 4 Alt). Dialogs the window opens are windows of their own and are not
@@ -604,7 +604,7 @@ void frmInitInput::KeepCommand() {
 
     bool posted = false;
     {
-        BusyPointer busy;
+        BusyCursor busy;
         posted = PostQc();
     }
     const QString title = text(QStringLiteral("Y6.Qv.Kovin.00734"));
@@ -653,7 +653,7 @@ void frmInitInput::RecoverCommand() {
         if (!IsFirstYear(intYear) &&
             ms().ShowBox(text(QStringLiteral("Y6.Qv.Opening.Undo.Confirm")), messages::YesNo, Caption(), this) != messages::AnswerYes)
             return;
-        BusyPointer busy;
+        BusyCursor busy;
         db::Transaction tx(s.db());
         UndoQcPost();
         tx.commit();

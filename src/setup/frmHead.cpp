@@ -80,7 +80,7 @@ private:
     reference::LedgerRefParamPtr p_;
 };
 
-using WaitCursor = controls::BusyCursor;
+using controls::BusyCursor;
 
 } // namespace
 
@@ -190,7 +190,7 @@ bool frmHead::LoadGrid(const QString &query) {
     if (query.isEmpty()) return false;
     const QString sort = columnSet_ ? columnSet_->SortText() : QString();
     try {
-        WaitCursor wait;
+        BusyCursor wait;
         bool sortRefused = false;
         const QString sql = headset::orderedListQuery(sort, &sortRefused);
         const db::Recordset rs = session().db().query(sql, headset::yearParams(loginYear()));
@@ -701,7 +701,7 @@ void frmHead::cmdFind() {
 
 bool frmHead::DeleteAllOfKind() {
     try {
-        WaitCursor wait;
+        BusyCursor wait;
         if (store().deleteAllOfKind(kind())) return true;
         bool open = true;
         CheckYearOpen(QString(), open);  // December was closed meanwhile: say so
@@ -724,7 +724,7 @@ void frmHead::SaveAccountRows() {
         PBar_->repaint();
     };
     try {
-        WaitCursor wait;
+        BusyCursor wait;
         headset::HeadSetStore s = store();
         if (k == Kind::Inventory) {
             const int classCol = Grid_->GetColIndex(QStringLiteral("cInvCcode"));
