@@ -44,4 +44,12 @@ void takeLockRow(Connection &c, const QString &name) {
               {{QStringLiteral("taken_at"), dateTimeParam(QDateTime::currentDateTime())}});
 }
 
+void holdOffWriters(Connection &c, const QStringList &tables) {
+    if (!c.inTransaction())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("tables %1 held outside a transaction").arg(tables.join(QStringLiteral(", "))));
+    for (const QString &t : tables) requirePlainIdentifier(t);
+    if (!c.isPostgres() || tables.isEmpty()) return;
+    c.execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+}
+
 } // namespace db

@@ -26,4 +26,11 @@ void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, co
 // afterwards sees the first one's committed rows (SQLite's write lock already queues them).
 void takeLockRow(Connection &c, const QString &name);
 
+// Inside the caller's transaction (DbError Usage outside one): until it ends, other sessions'
+// writes to these tables wait while their reads go on, so what a check reads afterwards stays
+// so until the commit. PostgreSQL locks the tables (SHARE ROW EXCLUSIVE, one holder at a
+// time); SQLite's write transaction (BEGIN IMMEDIATE) already keeps every other writer out.
+// Names are checked (letters, digits, underscores).
+void holdOffWriters(Connection &c, const QStringList &tables);
+
 } // namespace db
