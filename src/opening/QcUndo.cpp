@@ -3,6 +3,7 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
+#include "db/Upsert.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "opening/QcPost.h"
@@ -50,11 +51,15 @@ void QcUndo::periodDates() {
 }
 
 bool QcUndo::HasLaterBusiness() {
-    db::Connection &c = session().db();
     periodDates();
     session().dtBeginDate = begin_;
     session().dtEndDate = end_;
     if (!begin_.isValid()) throw noPeriod(year_);
+    return laterBusiness(session().db());
+}
+
+// The probes, on the dates periodDates has read.
+bool QcUndo::laterBusiness(db::Connection &c) {
     const QVariant begin = db::dateParam(begin_);
     const int y = year_;
     const QList<QPair<QString, db::Params>> probes = {
@@ -74,13 +79,41 @@ bool QcUndo::HasLaterBusiness() {
     return false;
 }
 
-void QcUndo::UndoQcPost() {
+QString QcUndo::lockName(qint16 year) { return QStringLiteral("Qv_QcPost.") + QString::number(year); }
+
+bool QcUndo::refuse(const QString &key, const QStringList &args) {
+    refusal_ = {key, args};
+    return false;
+}
+
+bool QcUndo::UndoQcPost() {
     Session &s = session();
     db::Connection &c = s.db();
+    refusal_ = {};
     done_ = 0;
-    step(QStringLiteral("Y6.Qv.Undo.Step.Dates"));
+    step(QStringLiteral("Y6.Qv.Undo.Step.Check"));
+    db::Transaction tx(c);
+    // What the checks below read must hold until the commit: the year's lock row and its
+    // month-end rows (the posting's first write) first, then the tables whose rows count as
+    // later business, so that a booking meanwhile waits for the undo or is seen by it.
+    db::takeLockRow(c, lockName(year_));
+    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = bFlag_Qv WHERE iYear = ?"), {int(year_)});
+    db::holdOffWriters(c, {QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("JustInVouch"),
+                           QStringLiteral("CostJustVouch"), QStringLiteral("Qv_Summary")});
     periodDates();
-    if (!begin_.isValid() || !yearEnd_.isValid()) throw noPeriod(year_);
+    session().dtBeginDate = begin_;
+    session().dtEndDate = end_;
+    if (!begin_.isValid() || !yearEnd_.isValid()) return refuse(QStringLiteral("Y6.Qv.Undo.NoPeriod"), {QString::number(year_)});
+    if (!s.gOption || !s.gOption->IsYearPosted(QStringLiteral("Qv"), 0, year_))
+        return refuse(QStringLiteral("Y6.Qv.Undo.NotPosted"), {QString::number(year_)});
+    if (laterBusiness(c)) return refuse(QStringLiteral("Y6.Qv.Opening.Undo.LaterBusiness"));
+    undoStatements(c);
+    tx.commit();
+    return true;
+}
+
+// The statements of the undo, on the dates periodDates has read.
+void QcUndo::undoStatements(db::Connection &c) {
     const bool firstYear = IsFirstYear(year_);
     const int y = year_;
     const QVariant begin = db::dateParam(begin_);

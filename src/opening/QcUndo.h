@@ -1,11 +1,13 @@
 // Taking a year's opening posting back: the test for business booked after the opening, the
-// undo itself (inside the caller's transaction) and, for a later year, the snapshot of the
-// previous year's valuation settings. The undo removes and resets only what the posting of the
-// year wrote; rows of other years stay as they are. No widgets.
+// undo itself in a transaction of its own and, for a later year, the snapshot of the previous
+// year's valuation settings. The undo removes and resets only what the posting of the year
+// wrote; rows of other years stay as they are. No widgets: a refusal is handed back as a
+// catalogue key with its arguments.
 #pragma once
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,6 +16,13 @@ class Connection;
 }
 
 namespace ledgerwick::qc {
+
+// Why an undo did not go ahead: a catalogue key and its arguments.
+struct UndoRefusal {
+    QString key;
+    QStringList args;
+    bool isSet() const { return !key.isEmpty(); }
+};
 
 class QcUndo {
 public:
@@ -26,9 +35,15 @@ public:
     // True when business follows the opening of the year. Sets the session's dtBeginDate and
     // dtEndDate to the year's costing start period. A failing query raises.
     bool HasLaterBusiness();
-    // The undo on the session connection, inside the transaction the caller holds. Raises the
-    // first database error (the snapshot's too); the caller rolls back.
-    void UndoQcPost();
+    // The undo in one transaction on the session connection (a savepoint inside a caller's).
+    // It takes the year's lock row and month-end rows and holds the ledgers against other
+    // writers, then checks again under them: the year must still be posted and hold nothing
+    // after its opening. True: undone and committed. False: refused with nothing written,
+    // refusal() says why. A database error (the snapshot's too) rolls back and raises.
+    bool UndoQcPost();
+    const UndoRefusal &refusal() const { return refusal_; }
+    // The lock row the undo takes for the year.
+    static QString lockName(qint16 year);
     // The snapshot of the year - 1: True on success, False with err set.
     bool SaveHisOption(QString &err);
     // Raises on failure; True when all six statements ran.
@@ -39,10 +54,14 @@ public:
 private:
     void step(const QString &key);
     void periodDates();
+    bool laterBusiness(db::Connection &c);
+    bool refuse(const QString &key, const QStringList &args = {});
+    void undoStatements(db::Connection &c);
     void clearReceiptStamps(db::Connection &c);
 
     qint16 year_;
     Progress progress_;
+    UndoRefusal refusal_;
     int done_ = 0;
     int startPeriod_ = 1;
     QDate begin_;

@@ -116,8 +116,9 @@ public:
     // ---- posting undo, checks before posting, fetch from stock (frmInitInputPosting.cpp) ----
     // True = later business exists; undo only when False.
     bool HasLaterBusiness();
-    // Inside the transaction the caller holds on the session connection; raises on failure.
-    void UndoQcPost();
+    // The undo in its own transaction, checked again under its locks. True: undone. False:
+    // refused, nothing written, refusal holds the text to show. Raises a database error.
+    bool UndoQcPost(QString &refusal);
     // True = passes. A check whose query fails shows the error and refuses.
     bool CheckSpecNoAmount();
     bool CheckPlanNoCost();

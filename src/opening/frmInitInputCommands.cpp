@@ -645,18 +645,15 @@ void frmInitInput::RecoverCommand() {
     } held{this, task};
 
     try {
-        // another session may have booked business since the buttons were set
-        if (HasLaterBusiness()) {
-            showText(QStringLiteral("Y6.Qv.Opening.Undo.LaterBusiness"), messages::IconWarning);
-            return;
-        }
         if (!IsFirstYear(intYear) &&
             ms().ShowBox(text(QStringLiteral("Y6.Qv.Opening.Undo.Confirm")), messages::YesNo, Caption(), this) != messages::AnswerYes)
             return;
-        BusyCursor busy;
-        db::Transaction tx(s.db());
-        UndoQcPost();
-        tx.commit();
+        // the undo checks the posting and later business again itself, under its locks
+        QString refusal;
+        if (!UndoQcPost(refusal)) {
+            ms().ShowBox(refusal, messages::IconWarning, Caption(), this);
+            return;
+        }
     } catch (const std::exception &e) {
         ms().ShowBox(ErrorText(e), messages::OkOnly, QString(), this);
         return;

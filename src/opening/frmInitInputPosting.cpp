@@ -38,18 +38,21 @@ void frmInitInput::showProgress(const QString &stepKey) {
 
 bool frmInitInput::HasLaterBusiness() { return qc::QcUndo(intYear).HasLaterBusiness(); }
 
-void frmInitInput::UndoQcPost() {
+bool frmInitInput::UndoQcPost(QString &refusal) {
     BusyCursor busy;
     lockCaption_ = lblLock_->text();
     qc::QcUndo undo(intYear);
     undo.setProgress([this](int, int, const QString &key) { showProgress(key); });
+    bool done = false;
     try {
-        undo.UndoQcPost();
+        done = undo.UndoQcPost();
     } catch (...) {
         showProgress(QString());
         throw;
     }
     showProgress(QString());
+    if (!done) refusal = msgs().GetTextWithArgs(undo.refusal().key, undo.refusal().args);
+    return done;
 }
 
 bool frmInitInput::checkPasses(bool pass, const QString &error) {

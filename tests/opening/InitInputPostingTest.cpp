@@ -41,11 +41,10 @@ TEST_F(InitInputPosting, PostUndoAndPostAgainFromTheWindow) {
         c().execute(sql);
     EXPECT_FALSE(w->HasLaterBusiness());
 
-    // the recover command's transaction around the undo, on the session's connection
-    db::Connection &sc = session().db();
-    sc.BeginTrans();
-    w->UndoQcPost();
-    sc.CommitTrans();
+    // the undo in its own transaction on the session's connection
+    QString refusal;
+    EXPECT_TRUE(w->UndoQcPost(refusal)) << refusal.toStdString();
+    EXPECT_FALSE(session().db().inTransaction());
     EXPECT_EQ(count("Qv_Subsidiary", "cVouType = '34' AND iYear = ? AND cAccounter IS NULL", {kYear}), opening);
     EXPECT_EQ(count("Qv_Summary", "iYear = ?", {kYear}), 0);
     EXPECT_EQ(count("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'False'"), 1);
@@ -109,3 +108,4 @@ TEST_F(InitInputPosting, FetchReplacesTheWarehousesUnpostedRowsFromStock) {
     EXPECT_EQ(count("Qv_Subsidiary", "cWhCode = '01' AND cVouType = '34' AND cAccounter IS NULL AND iYear = ?", {kYear}), 1);
     EXPECT_EQ(count("Qv_Subsidiary", "cVouCode = 'KC1' AND iAInQuantity = 5 AND iInCost = 2 AND iMonth = 0 AND iYear = ?", {kYear}), 1);
 }
+

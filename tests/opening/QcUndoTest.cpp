@@ -47,11 +47,13 @@ protected:
         d = testdb::fresh();
         testsession::install(c(), kYear, kUser, QStringLiteral("001"), QDate(kYear, 3, 15));
         for (int y : {kYear - 1, kYear})
-            for (int m = 1; m <= 12; ++m) {
+            for (int m = 0; m <= 12; ++m) {
+                // period 0 is the opening: its month-end row says whether a later year is posted
+                testdb::insert(c(), "Dz_mend", {{"iYear", y}, {"iPeriod", m}, {"iyPeriod", y * 100 + m}, {"bFlag_Qv", y < kYear ? 1 : 0}});
+                if (m == 0) continue;
                 const QDate b(y, m, 1);
                 testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
                                                   {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
-                testdb::insert(c(), "Dz_mend", {{"iYear", y}, {"iPeriod", m}, {"iyPeriod", y * 100 + m}, {"bFlag_Qv", y < kYear ? 1 : 0}});
             }
         option("Qv", "dQvStartDate", "2025-03-01");
         option("Qv", "dQvFirstDate", "2025-03-01");
@@ -128,9 +130,8 @@ protected:
         ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
     }
     void undo() {
-        db::Transaction tx(c());
-        qc::QcUndo(kYear).UndoQcPost();
-        tx.commit();
+        qc::QcUndo u(kYear);
+        ASSERT_TRUE(u.UndoQcPost()) << u.refusal().key.toStdString();
     }
     // Rows of a query in order, as text: books compared without their generated keys.
     QString rows(const QString &sql) {
@@ -174,7 +175,8 @@ TEST_F(QcUndoTest, AFailureAtAnyStatementOfTheUndoLeavesTheDatabaseAsItWas) {
     for (bool firstYear : {true, false}) {
         SCOPED_TRACE(firstYear ? "first year" : "later year");
         if (!firstYear) option("Qv", "dQvFirstDate", "2024-03-01");
-        const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { undo(); });
+        // the undo's own transaction: no test transaction around the armed runs
+        const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { qc::QcUndo(kYear).UndoQcPost(); });
         EXPECT_TRUE(r.wrote);
         EXPECT_GT(r.statements, 10);
         EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
@@ -227,7 +229,7 @@ TEST_F(QcUndoTest, FirstYearUndoRemovesWhatThePostingWrote) {
     EXPECT_EQ(count("RdRecords01", "cbaccounter IS NOT NULL"), 0);
     EXPECT_EQ(count("Mz_T_VMIUsedVouchs", "cbaccounter IS NOT NULL"), 0);
     EXPECT_EQ(count("Dz_mend", "iYear = ? AND bFlag_Qv = 1", {kYear}), 0);
-    EXPECT_EQ(count("Dz_mend", "iYear = ? AND bFlag_Qv = 1", {kYear - 1}), 12);
+    EXPECT_EQ(count("Dz_mend", "iYear = ? AND bFlag_Qv = 1", {kYear - 1}), 13);
     EXPECT_EQ(count("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'False'"), 1);
     EXPECT_EQ(count("bw_CO_DispatchListCost"), 0);
     EXPECT_EQ(count("Qv_HisOption"), 0);
@@ -283,3 +285,4 @@ TEST_F(QcUndoTest, APostingRepricesThePlannedRowsOfItsYear) {
     EXPECT_DOUBLE_EQ(rs.value("iAInPrice").toDouble(), 24);
     EXPECT_DOUBLE_EQ(c().scalar("SELECT iMoney FROM Qv_Summary WHERE cInvCode = 'P01' AND iYear = 2025 AND iMonth = 0").toDouble(), 24);
 }
+
