@@ -1,6 +1,7 @@
 // The opening-balance window's undo, checks and fetch members on the demo account, as the
 // toolbar commands call them: opened from the menu, a warehouse chosen, boxes answered.
 #include "Failpoint.h"
+#include "InitInputCommandsFixture.h"
 #include "OpeningWindowFixture.h"
 
 #include "opening/QcPost.h"
@@ -22,6 +23,9 @@ protected:
     InitInputPosting() : OpeningWindow({{"tester", "测试员"}}, false) {}
     frmInitInput *open() { return openWindow(); }
 };
+
+// The recover command as the command tests drive it: buttons pressed, boxes answered by script.
+class Recover : public commandstest::Commands {};
 
 } // namespace
 
@@ -109,3 +113,62 @@ TEST_F(InitInputPosting, FetchReplacesTheWarehousesUnpostedRowsFromStock) {
     EXPECT_EQ(count("Qv_Subsidiary", "cVouCode = 'KC1' AND iAInQuantity = 5 AND iInCost = 2 AND iMonth = 0 AND iYear = ?", {kYear}), 1);
 }
 
+// A later year: the recover command asks first. While the question is open another session
+// (the test's own connection) books a document; the user says Yes, and the undo, looking again
+// under its locks, refuses with the reason and changes nothing. Without the document the same
+// command undoes the year.
+TEST_F(Recover, RefusesBusinessBookedWhileItsQuestionWasOpen) {
+    onlyTheOpening();
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    chooseWarehouse(w, "01");
+    {
+        ScriptedResponder answers;
+        press(w, "Keep");
+        ASSERT_TRUE(session().blnQcPosted) << answers.lastText().toStdString();
+    }
+    ASSERT_TRUE(enabled(w, "recover"));
+    c().execute("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd) VALUES ('001', 2023, 1, '2023-01-01', '2023-01-31')");
+    setOption("Qv", "dQvFirstDate", "2023-01-01");
+
+    failpoint::Digest booked;
+    {
+        ScriptedResponder answers;  // Yes to the question
+        const messages::MessageService::Responder scripted = messages::ms().responder();
+        messages::ms().setResponder([&](const QString &text, int style, const QString &title, QWidget *parent) {
+            if (text == msg("Y6.Qv.Opening.Undo.Confirm")) {
+                c().execute("INSERT INTO Qv_Subsidiary (cVouCode, iYear, iMonth, cVouType, cWhCode, cInvCode, iAInQuantity, iAInPrice) "
+                            "SELECT 'LATER1', iYear, 3, '01', cWhCode, cInvCode, 1, 1 FROM Qv_Subsidiary "
+                            "WHERE cVouType = '34' AND iYear = ? LIMIT 1",
+                            {kYear});
+                booked = failpoint::digest(c());
+                booked.erase("oq_task");  // the command's own function lock, given up at its end
+            }
+            return scripted(text, style, title, parent);
+        });
+        press(w, "recover");
+        messages::ms().setResponder(scripted);
+        ASSERT_EQ(answers.shown().size(), 2);
+        EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Opening.Undo.Confirm"));
+        EXPECT_EQ(answers.shown()[0].answer, messages::AnswerYes);
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Opening.Undo.LaterBusiness"));
+    }
+    ASSERT_FALSE(booked.empty());
+    failpoint::Digest after = failpoint::digest(c());
+    after.erase("oq_task");
+    const QStringList changed = failpoint::differences(booked, after);
+    EXPECT_TRUE(changed.isEmpty()) << changed.join('\n').toStdString();
+    EXPECT_TRUE(session().blnQcPosted);
+    EXPECT_EQ(tasks("ASM3102"), 0);
+
+    c().execute("DELETE FROM Qv_Subsidiary WHERE cVouCode = 'LATER1'");
+    {
+        ScriptedResponder answers;
+        ASSERT_TRUE(press(w, "recover"));
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00739"));
+    }
+    EXPECT_FALSE(session().blnQcPosted);
+    EXPECT_EQ(count("Qv_Summary", "iYear = ?", {kYear}), 0);
+    EXPECT_EQ(count("Qv_HisOption", "iYear = ?", {kYear - 1}), 1);
+    EXPECT_EQ(count("AccInformation_Year", "cName = 'OpenAccFlag' AND cValue = '2' AND iYear = ?", {kYear}), 1);
+}

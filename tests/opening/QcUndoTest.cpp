@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace ledgerwick;
 
@@ -286,3 +290,96 @@ TEST_F(QcUndoTest, APostingRepricesThePlannedRowsOfItsYear) {
     EXPECT_DOUBLE_EQ(c().scalar("SELECT iMoney FROM Qv_Summary WHERE cInvCode = 'P01' AND iYear = 2025 AND iMonth = 0").toDouble(), 24);
 }
 
+// Session A's check has passed; another session (B) then books, or the year is undone already.
+// A's undo looks again under its locks, refuses with the reason and writes nothing.
+TEST_F(QcUndoTest, AnUndoIsRefusedWhenBusinessWasBookedOrTheYearUndoneMeanwhile) {
+    post();
+    std::unique_ptr<db::Connection> b = d.connect();
+    struct Booking {
+        const char *name, *book, *unbook;
+    };
+    const QList<Booking> bookings = {
+        {"an issue in April", "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cInvCode, cVouCode) VALUES (2025, 4, '11', 'A01', 'B1')",
+         "DELETE FROM Qv_Subsidiary WHERE cVouCode = 'B1'"},
+        {"a price adjustment", "INSERT INTO CostJustVouch (cCJVCode, dCJVDate) VALUES ('B1', '2025-05-01')",
+         "DELETE FROM CostJustVouch WHERE cCJVCode = 'B1'"},
+        {"a closed month", "INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iperiod) VALUES ('B1', 2025, 4, 4)",
+         "DELETE FROM Qv_Summary WHERE cInvCode = 'B1'"},
+    };
+    for (const Booking &k : bookings) {
+        SCOPED_TRACE(k.name);
+        ASSERT_FALSE(qc::QcUndo(kYear).HasLaterBusiness());
+        b->execute(k.book);
+        const failpoint::Digest booked = failpoint::digest(c());
+        qc::QcUndo u(kYear);
+        EXPECT_FALSE(u.UndoQcPost());
+        EXPECT_EQ(u.refusal().key, "Y6.Qv.Opening.Undo.LaterBusiness");
+        EXPECT_TRUE(failpoint::differences(booked, failpoint::digest(c())).isEmpty());
+        EXPECT_FALSE(c().inTransaction());
+        b->execute(k.unbook);
+    }
+
+    // undone by another session first: the second undo finds nothing posted
+    undo();
+    const failpoint::Digest undone = failpoint::digest(c());
+    qc::QcUndo again(kYear);
+    EXPECT_FALSE(again.UndoQcPost());
+    EXPECT_EQ(again.refusal().key, "Y6.Qv.Undo.NotPosted");
+    EXPECT_EQ(again.refusal().args, QStringList{"2025"});
+    EXPECT_TRUE(failpoint::differences(undone, failpoint::digest(c())).isEmpty());
+}
+
+// Once the undo has checked, a booking by another session cannot slip in before its commit:
+// on PostgreSQL it waits for the commit, on SQLite it finds the database's write lock taken.
+TEST_F(QcUndoTest, ABookingWhileTheUndoHoldsItsLocksWaitsForItsCommit) {
+    post();
+    const QString later = "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cInvCode, cVouCode) VALUES (2025, 4, '11', 'A01', 'B1')";
+    std::atomic<int> bPid{0};
+    std::atomic<bool> bBooked{false};
+    QString bError;
+    std::thread bThread;
+    std::unique_ptr<db::Connection> b;
+    bool checked = false;
+    qc::QcUndo u(kYear);
+    // the first step after the checks: A holds its locks
+    u.setProgress([&](int, int, const QString &key) {
+        if (key != "Y6.Qv.Undo.Step.Summary") return;
+        checked = true;
+        if (testdb::onPostgres()) {
+            bThread = std::thread([&] {
+                try {
+                    db::Connection own(d.url);  // a connection belongs to the thread that opens it
+                    bPid = own.scalar("SELECT pg_backend_pid()").toInt();
+                    own.execute(later);
+                    bBooked = true;
+                } catch (const std::exception &e) {
+                    bError = QString::fromUtf8(e.what());
+                    bPid = -1;
+                }
+            });
+            const auto waiting = [&] {
+                return bPid != 0 && (bPid < 0 || bBooked ||
+                                     c().scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted", {int(bPid)}).toInt() > 0);
+            };
+            EXPECT_TRUE(QTest::qWaitFor(waiting));
+            EXPECT_FALSE(bBooked) << "the booking went through while the undo held its locks";
+        } else {
+            b = d.connect();
+            b->execute("PRAGMA busy_timeout = 0");
+            try {
+                b->execute(later);
+                ADD_FAILURE() << "the booking went through while the undo held its locks";
+            } catch (const db::DbError &e) {
+                EXPECT_EQ(e.kind(), db::DbError::Kind::Conflict) << e.text().toStdString();
+            }
+        }
+    });
+    EXPECT_TRUE(u.UndoQcPost()) << u.refusal().key.toStdString();
+    if (bThread.joinable()) bThread.join();
+    ASSERT_TRUE(checked);
+    EXPECT_TRUE(bError.isEmpty()) << bError.toStdString();
+    if (b) b->execute(later);  // SQLite: once the undo has committed, the booking goes through
+    EXPECT_EQ(count("Qv_Subsidiary", "cVouCode = 'B1'"), 1);
+    EXPECT_EQ(count("Qv_Summary", "iYear = ?", {kYear}), 0);
+    EXPECT_EQ(count("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'False'"), 1);
+}
