@@ -68,6 +68,18 @@ protected:
         return false;
     }
     bool enabled(frmInitInput *w, const char *key) { return w->toolbar()->Button(QString::fromLatin1(key))->Enabled(); }
+    // Keep pressed, its boxes answered: the year posted and its undo offered.
+    void postFromTheWindow(frmInitInput *w) {
+        messages::ScriptedResponder answers;
+        press(w, "Keep");
+        ASSERT_TRUE(session().blnQcPosted) << answers.lastText().toStdString();
+        ASSERT_TRUE(enabled(w, "recover"));
+    }
+    // The costing module started the year before: the window's year is not its first.
+    void startTheYearBefore() {
+        c().execute("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd) VALUES ('001', 2023, 1, '2023-01-01', '2023-01-31')");
+        setOption("Qv", "dQvFirstDate", "2023-01-01");
+    }
     QComboBox *sortList(frmInitInput *w) { return w->findChild<QComboBox *>(QStringLiteral("cboType")); }
     // The business that a demo year holds after its opening goes, so that a posting is the year's
     // only business; purchasing and outsourcing start later. The demo's own default standard-cost

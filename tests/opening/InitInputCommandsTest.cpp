@@ -672,16 +672,10 @@ TEST_F(Commands, RecoverAsksOutsideTheFirstYearAndRollsBackAFailedUndo) {
     onlyTheOpening();
     frmInitInput *w = open();
     ASSERT_TRUE(w);
-    {
-        ScriptedResponder answers;
-        press(w, "Keep");
-        ASSERT_TRUE(session().blnQcPosted) << answers.lastText().toStdString();
-    }
-    ASSERT_TRUE(enabled(w, "recover"));
+    ASSERT_NO_FATAL_FAILURE(postFromTheWindow(w));
 
     // not the first year: the question; No changes nothing
-    c().execute("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd) VALUES ('001', 2023, 1, '2023-01-01', '2023-01-31')");
-    setOption("Qv", "dQvFirstDate", "2023-01-01");
+    startTheYearBefore();
     const failpoint::Digest posted = failpoint::digest(c());
     {
         ScriptedResponder answers;

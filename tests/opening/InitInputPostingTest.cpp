@@ -122,14 +122,8 @@ TEST_F(Recover, RefusesBusinessBookedWhileItsQuestionWasOpen) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
     chooseWarehouse(w, "01");
-    {
-        ScriptedResponder answers;
-        press(w, "Keep");
-        ASSERT_TRUE(session().blnQcPosted) << answers.lastText().toStdString();
-    }
-    ASSERT_TRUE(enabled(w, "recover"));
-    c().execute("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd) VALUES ('001', 2023, 1, '2023-01-01', '2023-01-31')");
-    setOption("Qv", "dQvFirstDate", "2023-01-01");
+    ASSERT_NO_FATAL_FAILURE(postFromTheWindow(w));
+    startTheYearBefore();
 
     failpoint::Digest booked;
     {
