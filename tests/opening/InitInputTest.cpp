@@ -44,6 +44,16 @@ protected:
         return testdb::count(c(), QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34' AND cWhCode = ?"),
                              {QString::fromLatin1(wh)});
     }
+    // A new row of 0102001 in warehouse 03 with quantity -5, which the row check refuses as the
+    // cursor leaves it (the caller answers the box); without batch control the cell takes it.
+    int refusedRow(controls::SuperGrid *g) {
+        c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 0 WHERE cInvCode = '0102001'"));
+        const int r = newRow(g);
+        typeCell(g, r, qc::ColInvCode, "0102001");
+        typeCell(g, r, qc::ColQuantity, "-5");
+        keyUp(g);
+        return r;
+    }
     QVariant ledger(qint64 id, const char *column) {
         return c().scalar(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE AutoID = ?").arg(QString::fromLatin1(column)), {id});
     }
@@ -283,13 +293,8 @@ TEST_F(InitInput, ARefusedRowShowsWhyKeepsTheCursorAndBlocksSave) {
     controls::SuperGrid *g = w->Grid();
     chooseWarehouse(w, "03");  // first in, first out: two rows of 0102001 with positive quantities
     const int before = openingRows("03");
-    // without batch control the quantity cell takes a negative quantity; the row check refuses it
-    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 0 WHERE cInvCode = '0102001'"));
-    const int r = newRow(g);
     ScriptedResponder answers;
-    typeCell(g, r, qc::ColInvCode, "0102001");
-    typeCell(g, r, qc::ColQuantity, "-5");
-    keyUp(g);
+    const int r = refusedRow(g);
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Kovin.00560"));
     EXPECT_EQ(answers.shown()[0].style, messages::IconError);
@@ -345,12 +350,8 @@ TEST_F(InitInput, AnotherWarehouseOrYearKeepsARefusedRowAndTheSelections) {
     ASSERT_EQ(year->count(), 2);
     chooseWarehouse(w, "03");
     const int before = openingRows("03");
-    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 0 WHERE cInvCode = '0102001'"));
-    const int r = newRow(g);
     ScriptedResponder answers;
-    typeCell(g, r, qc::ColInvCode, "0102001");
-    typeCell(g, r, qc::ColQuantity, "-5");
-    keyUp(g);
+    const int r = refusedRow(g);
     ASSERT_EQ(answers.shown().size(), 1);
     const int rows = g->Rows();
 
