@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/DbError.h"
+#include "db/Numeric.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
 
@@ -41,7 +42,8 @@ double leadingDouble(const QString &text) {
 
 // ---- cell forms --------------------------------------------------------------------------------
 
-enum class Form { Text, Number, NumberOrZero, Whole, Decimal, Date, MassUnit };
+// Money: a number at the two places of its ledger column, so that both engines store the same.
+enum class Form { Text, Number, NumberOrZero, Whole, Decimal, Money, Date, MassUnit };
 
 // Text columns of the ledger a row writes and their lengths (0006).
 int textLength(const char *column) {
@@ -103,10 +105,10 @@ const QVector<Mapping> &mappings() {
         v.append({"cItemCName", 53, Form::Text});
         v.append({"cName", 55, Form::Text});
         v.append({"cItemCode", 54, Form::Text});
-        v.append({"fLaborStdCostE", 89, Form::Number});
-        v.append({"fManuFixStdCostE", 90, Form::Number});
-        v.append({"fManuVarStdCostE", 91, Form::Number});
-        v.append({"fOmCostE", 92, Form::Number});
+        v.append({"fLaborStdCostE", 89, Form::Money});
+        v.append({"fManuFixStdCostE", 90, Form::Money});
+        v.append({"fManuVarStdCostE", 91, Form::Money});
+        v.append({"fOmCostE", 92, Form::Money});
         return v;
     }();
     return m;
@@ -164,7 +166,8 @@ bool convert(const QString &cellText, Form form, const char *column, int cell, Q
     case Form::Number:
     case Form::NumberOrZero:
     case Form::Whole:
-    case Form::Decimal: {
+    case Form::Decimal:
+    case Form::Money: {
         if (t.trimmed().isEmpty()) {
             out = form == Form::NumberOrZero ? QVariant(0.0) : db::nullParam();
             return true;
@@ -177,7 +180,7 @@ bool convert(const QString &cellText, Form form, const char *column, int cell, Q
             out = int(r);
         } else {
             if (std::fabs(v) >= 1e22) return refuse("Y6.Qv.Kovin.00165");
-            out = v;
+            out = form == Form::Money ? db::roundHalfAway(v, 2) : v;
         }
         return true;
     }

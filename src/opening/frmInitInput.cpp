@@ -370,7 +370,14 @@ void frmInitInput::MoveTotalsRowLast() { qc::MoveTotalsRowLast(*grid_, term()); 
 // ---- selections ------------------------------------------------------------------------------
 
 void frmInitInput::cboWh_Click() {
-    grid_->EndEdit();
+    // a row that may not be left keeps its warehouse in the list, as it keeps the window open
+    if (!rowsMayGo()) {
+        int at = -1;
+        for (int i = 0; i < cboWh_->count() && at < 0 && !gridWhCode_.isEmpty(); ++i)
+            if (options::OptionService::GetListItemCode(cboWh_->itemText(i)) == gridWhCode_) at = i;
+        cboWh_->setCurrentIndex(at);
+        return;
+    }
     grid_->setRows(1);
     const QString code = options::OptionService::GetListItemCode(cboWh_->currentText());
     const bool selected = cboWh_->currentIndex() >= 0;
@@ -417,7 +424,10 @@ void frmInitInput::cmbYear_Click() {
                      text("Y6.Qv.Kovin.00532"), this);
         return;
     }
-    grid_->EndEdit();
+    if (!rowsMayGo()) {
+        cmbYear_->setCurrentIndex(cmbYear_->findText(QString::number(intYear)));
+        return;
+    }
     grid_->setRows(1);
     grid_->setLocked(true);
     unsaved_.clear();
@@ -488,12 +498,8 @@ void frmInitInput::closeEvent(QCloseEvent *event) {
             event->ignore();
             return;
         }
-        // an edit that cannot be ended keeps the window open, with its locks; an added row left
-        // blank has nothing to keep and goes with the window unchecked
-        endingForClose_ = true;
-        const bool refused = grid_->EndEdit() == 1;
-        endingForClose_ = false;
-        if (refused) {
+        // an edit that cannot be ended keeps the window open, with its locks
+        if (!rowsMayGo()) {
             event->ignore();
             return;
         }
@@ -501,6 +507,14 @@ void frmInitInput::closeEvent(QCloseEvent *event) {
     closing_ = true;
     ComponentForm::closeEvent(event);
     closing_ = false;
+}
+
+bool frmInitInput::rowsMayGo() {
+    // an added row left blank has nothing to keep and goes unchecked
+    endingForClose_ = true;
+    const bool refused = grid_->EndEdit() == 1;
+    endingForClose_ = false;
+    return !refused;
 }
 
 // Escape closes through the same checks as the frame's close button.

@@ -157,6 +157,9 @@ private:
     void setLockLabel(const QString &text);
     void InitRowEditing();
     void markUnsaved(int row, bool unsaved);
+    // Ends the edit and leaves the current row as closing does; false when the row stays (its
+    // check has said why), and then the rows and the selections must stay too.
+    bool rowsMayGo();
 
     controls::ZkLabel *lblTitle_;
     controls::ZkLabel *lblYear_;

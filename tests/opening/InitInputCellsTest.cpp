@@ -5,6 +5,7 @@
 #include "OpeningWindowFixture.h"
 
 #include "controls/SmallControls.h"
+#include "db/Numeric.h"
 #include "opening/QcGrid.h"
 #include "reference/PickDialog.h"
 
@@ -154,6 +155,60 @@ TEST_F(InitInputCells, PlannedStockIsPricedByItsFreeItems) {
     typeCell(g, r, qc::ColQuantity, "2");
     EXPECT_EQ(answers.lastText(), messages::MessageService::instance().GetTextWithArgs("Y6.Qv.DORVEL.APP.02050922", {QString()}));
     EXPECT_EQ(g->TextMatrix(r, qc::ColQuantity), "");
+}
+
+// The editor takes every decimal typed; each money column rounds by its own rule, after what it
+// computes from the full value, and the row stores what the cells show.
+TEST_F(InitInputCells, MoneyCellsTakeEveryTypedDecimalAndRoundByTheirRule) {
+    setOption("Vx", "iStrsPriDecDgt", 2);
+    frmInitInput *w = open("01");  // 全月平均法
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    const int r = newRow(g);
+    ScriptedResponder answers;
+    typeCell(g, r, qc::ColInvCode, "0101002");
+    ASSERT_EQ(g->TextMatrix(r, qc::ColUnitCost), "4.85");
+    const struct {
+        int col;
+        const char *typed;
+        Qt::Key commit;
+        const char *qty, *cost, *amount, *std;
+    } steps[] = {
+        {qc::ColQuantity, "10", Qt::Key_Return, "10.00", "4.85", "48.50", ""},
+        {qc::ColUnitCost, "2.346", Qt::Key_Tab, "10.00", "2.35", "23.46", ""},  // the amount from the cost as typed
+        {qc::ColQuantity, "4.567", Qt::Key_Return, "4.57", "2.35", "10.74", ""},  // 2.35 x 4.57
+        {qc::ColAmount, "10.005", Qt::Key_Tab, "4.57", "2.19", "10.01", ""},
+        {qc::ColLaborE, "1.234", Qt::Key_Return, "4.57", "2.19", "10.01", "1.234"},  // kept as typed
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.typed);
+        QLineEdit *ed = openEditor(g, r, s.col);
+        ASSERT_TRUE(ed);
+        QTest::keyClicks(ed, QString::fromLatin1(s.typed));
+        EXPECT_EQ(ed->text(), QString::fromLatin1(s.typed));
+        QTest::keyClick(ed, s.commit);
+        QCoreApplication::processEvents();
+        escape(g);  // Tab opened the next cell
+        EXPECT_EQ(g->TextMatrix(r, qc::ColQuantity), s.qty);
+        EXPECT_EQ(g->TextMatrix(r, qc::ColUnitCost), s.cost);
+        EXPECT_EQ(g->TextMatrix(r, qc::ColAmount), s.amount);
+        EXPECT_EQ(g->TextMatrix(r, qc::ColLaborE), s.std);
+    }
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Up);  // the row is stored as it shows, in the ledger's own places
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    const qint64 id = g->TextMatrix(r, qc::ColAutoId).toLongLong();
+    ASSERT_GT(id, 0);
+    const db::Recordset rs =
+        c().query("SELECT iAInQuantity, iInCost, iAInPrice, fLaborStdCostE FROM Qv_Subsidiary WHERE AutoID = ?", {id});
+    ASSERT_FALSE(rs.isEmpty());
+    EXPECT_EQ(db::Decimal::fromVariant(rs.value(0)).toString(6), "4.570000");
+    EXPECT_EQ(db::Decimal::fromVariant(rs.value(1)).toString(6), "2.190000");
+    EXPECT_EQ(db::Decimal::fromVariant(rs.value(2)).toString(6), "10.010000");
+    EXPECT_EQ(db::Decimal::fromVariant(rs.value(3)).toString(6), "1.230000");
 }
 
 TEST_F(InitInputCells, AnArchiveValueIsNotAddedWhileAnotherSessionHoldsTheLock) {

@@ -44,6 +44,16 @@ protected:
         return testdb::count(c(), QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34' AND cWhCode = ?"),
                              {QString::fromLatin1(wh)});
     }
+    // A new row of 0102001 in warehouse 03 with quantity -5, which the row check refuses as the
+    // cursor leaves it (the caller answers the box); without batch control the cell takes it.
+    int refusedRow(controls::SuperGrid *g) {
+        c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 0 WHERE cInvCode = '0102001'"));
+        const int r = newRow(g);
+        typeCell(g, r, qc::ColInvCode, "0102001");
+        typeCell(g, r, qc::ColQuantity, "-5");
+        keyUp(g);
+        return r;
+    }
     QVariant ledger(qint64 id, const char *column) {
         return c().scalar(QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE AutoID = ?").arg(QString::fromLatin1(column)), {id});
     }
@@ -283,13 +293,8 @@ TEST_F(InitInput, ARefusedRowShowsWhyKeepsTheCursorAndBlocksSave) {
     controls::SuperGrid *g = w->Grid();
     chooseWarehouse(w, "03");  // first in, first out: two rows of 0102001 with positive quantities
     const int before = openingRows("03");
-    // without batch control the quantity cell takes a negative quantity; the row check refuses it
-    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 0 WHERE cInvCode = '0102001'"));
-    const int r = newRow(g);
     ScriptedResponder answers;
-    typeCell(g, r, qc::ColInvCode, "0102001");
-    typeCell(g, r, qc::ColQuantity, "-5");
-    keyUp(g);
+    const int r = refusedRow(g);
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Kovin.00560"));
     EXPECT_EQ(answers.shown()[0].style, messages::IconError);
@@ -331,6 +336,68 @@ TEST_F(InitInput, ARefusedRowShowsWhyKeepsTheCursorAndBlocksSave) {
     EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00721"));
     EXPECT_FALSE(session().blnEdited);
     EXPECT_EQ(g->Rows(), 5);  // listed again with the new row
+}
+
+// Another warehouse or year would drop a refused row: the row is checked as closing checks it,
+// and while it is refused the row and both selections stay.
+TEST_F(InitInput, AnotherWarehouseOrYearKeepsARefusedRowAndTheSelections) {
+    admin::writeYearRows(c(), openingtest::kAcc, kYear + 1);
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    auto *wh = named<QComboBox>(w, "cboWh");
+    auto *year = named<QComboBox>(w, "cmbYear");
+    ASSERT_EQ(year->count(), 2);
+    chooseWarehouse(w, "03");
+    const int before = openingRows("03");
+    ScriptedResponder answers;
+    const int r = refusedRow(g);
+    ASSERT_EQ(answers.shown().size(), 1);
+    const int rows = g->Rows();
+
+    auto kept = [&](const char *what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00560"));
+        EXPECT_TRUE(wh->currentText().startsWith("03 ")) << wh->currentText().toStdString();
+        EXPECT_EQ(session().strCurWhCode, "03");
+        EXPECT_EQ(year->currentText(), QString::number(kYear));
+        EXPECT_EQ(w->intYear, kYear);
+        EXPECT_EQ(g->Rows(), rows);
+        EXPECT_EQ(g->Row(), r);
+        EXPECT_EQ(g->TextMatrix(r, qc::ColInvCode), "0102001");
+        EXPECT_EQ(g->TextMatrix(r, qc::ColQuantity), "-5.00");
+        EXPECT_TRUE(w->isRowUnsaved(r));
+        EXPECT_FALSE(g->Locked());
+    };
+    answers.clear();
+    chooseWarehouse(w, "01");
+    kept("warehouse");
+    answers.clear();
+    year->setFocus();
+    QTest::keyClick(year, Qt::Key_Down);  // the next year, chosen by key
+    QCoreApplication::processEvents();
+    kept("year");
+    EXPECT_EQ(openingRows("03"), before);
+
+    // mended, the row is stored on the way to the other warehouse
+    answers.clear();
+    typeCell(g, r, qc::ColQuantity, "5");
+    chooseWarehouse(w, "01");
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(openingRows("03"), before + 1);
+    EXPECT_TRUE(wh->currentText().startsWith("01 "));
+    EXPECT_EQ(g->Rows(), 5);
+
+    // an added row left blank goes with the warehouse's rows unasked, as it goes with the window
+    g->setRow(newRow(g));
+    year->setFocus();
+    QTest::keyClick(year, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(w->intYear, kYear + 1);
+    EXPECT_EQ(wh->currentIndex(), -1);
+    EXPECT_EQ(g->Rows(), 1);
 }
 
 TEST_F(InitInput, AnEmptyNewRowIsRefusedWithEveryReasonInTurn) {

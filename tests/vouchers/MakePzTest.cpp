@@ -305,6 +305,7 @@ TEST_F(MakePz, AmountsAreCheckedStoredRoundedAndTotalled) {
         const char *message;
     } cases[] = {
         {7, pz::ColDebit, "12.3", "12.30", 12.30, nullptr},
+        {7, pz::ColDebit, "12.3456", "12.35", 12.35, nullptr},  // every decimal typed reaches the rounding
         {7, pz::ColDebit, "-0.01", "-0.01", -0.01, nullptr},
         {5, pz::ColCredit, "40", "", QVariant(), "Y6.Qv.DORVEL.03442"},  // the debit side holds 100.00
         {11, pz::ColDebit, "abc", "", QVariant(), nullptr},  // the editor takes no letters: the cell is emptied

@@ -689,11 +689,10 @@ void SuperGrid::setUpEditor(QLineEdit *ed, const QModelIndex &index) const {
     const SuperColumn col = model_->columns.value(index.column());
     if (col.maxLength > 0) ed->setMaxLength(col.maxLength);
     ed->setAlignment(qtAlignment(col.alignment));
-    if (col.inputKind == 4) {
-        const int dec = col.numDecimals >= 0 ? col.numDecimals : 6;
-        const QString frac = dec > 0 ? QStringLiteral("(\\.\\d{0,%1})?").arg(dec) : QString();
-        ed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[\\d,]*") + frac), ed));
-    }
+    // a number with as many decimals as typed: the column's own rule rounds it, and a rule may
+    // compute from the full value before it does
+    if (col.inputKind == 4)
+        ed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[\\d,]*(\\.\\d*)?")), ed));
 }
 
 bool SuperGrid::cellReferences(const QModelIndex &index) const {

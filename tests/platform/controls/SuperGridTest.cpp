@@ -143,7 +143,7 @@ TEST_F(SGrid, ValidateCellAnswersAcceptRewriteRefuseAndRestore) {
     g.setCol(2);
     QTest::keyClicks(&g, QStringLiteral("-"));
     QTest::keyClicks(editor(), QStringLiteral("1x2.345"));
-    EXPECT_EQ(editor()->text(), "-12.34");
+    EXPECT_EQ(editor()->text(), "-12.345");  // decimals beyond the column's are the rule's to round
     QTest::keyClick(editor(), Qt::Key_Escape);
 }
 
@@ -473,17 +473,18 @@ TEST_F(SGrid, EditLockHoldsTheCellAgainstEveryKindOfEdit) {
 
 TEST_F(SGrid, InputFormatAndMousePointer) {
     g.setColInputFormat(0, 3, 1, 1, 60);   // text, filled through its button
-    g.setColInputFormat(2, 20, 0, 4, 1);   // number with one decimal
+    g.setColInputFormat(2, 20, 0, 4, 1);   // number shown with one decimal
     QTest::keyClicks(&g, QStringLiteral("a"));
     ASSERT_TRUE(editor());
     QTest::keyClicks(editor(), QStringLiteral("bcd"));
     EXPECT_EQ(editor()->text(), "abc");
     EXPECT_TRUE(editor()->findChild<QAction *>(QStringLiteral("GridRefButton")));
     QTest::keyClick(editor(), Qt::Key_Escape);
+    // a number column takes every decimal typed (its rule rounds), never a letter or a second point
     g.setCol(2);
     QTest::keyClicks(&g, QStringLiteral("1"));
-    QTest::keyClicks(editor(), QStringLiteral(".25"));
-    EXPECT_EQ(editor()->text(), "1.2");
+    QTest::keyClicks(editor(), QStringLiteral("0a.2x5.6-"));
+    EXPECT_EQ(editor()->text(), "10.256");
     QTest::keyClick(editor(), Qt::Key_Escape);
     g.setMousePointer(11);
     EXPECT_EQ(g.viewport()->cursor().shape(), Qt::WaitCursor);
