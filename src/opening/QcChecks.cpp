@@ -4,9 +4,8 @@
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "opening/QcStdSplit.h"
 #include "options/OptionService.h"
-
-#include <QDateTime>
 
 namespace ledgerwick::qc {
 
@@ -224,39 +223,16 @@ void RebuildQcStdSub(db::Connection &c, qint16 year) {
               {y});
     c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_STSub WHERE iQvSubID IN (SELECT AutoID FROM Qv_Subsidiary WHERE iMonth = 0 AND iYear = ?)"),
               {y});
-    // one split row per opening row: the first default version, then the first part
-    const QString config = joined(QStringLiteral("bp.Free%k = CASE WHEN i.bConfigFree%k = 1 THEN COALESCE(t.cFree%k, '') ELSE '' END"), 1,
-                                  10, QStringLiteral(" AND "));
-    QStringList amounts;
-    for (const char *col : {"fInvStdCost", "fLaborStdCost", "fManuFixCost", "fManuVarCost", "fOmCost"})
-        amounts << QStringLiteral("round(COALESCE(m.qty, 0) * COALESCE(m.%1, 0), 2)").arg(QString::fromLatin1(col));
-    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost, "
-                             "fInvStdPrice, fLaborStdPrice, fManuFixPrice, fManuVarPrice, fOmPrice, dCreateDate) "
-                             "SELECT m.id, m.fInvStdCost, m.fLaborStdCost, m.fManuFixCost, m.fManuVarCost, m.fOmCost, %1, %3 FROM "
-                             "(SELECT t.AutoID AS id, t.iAInQuantity AS qty, sp.fInvStdCost, sp.fLaborStdCost, sp.fManuFixCost, "
-                             "sp.fManuVarCost, sp.fOmCost, row_number() OVER (PARTITION BY t.AutoID ORDER BY v.CoVersion, bp.PartId) AS n "
-                             "FROM Qv_Subsidiary t INNER JOIN Inventory i ON i.cInvCode = t.cInvCode "
-                             "INNER JOIN bas_part bp ON bp.InvCode = t.cInvCode AND %2 "
-                             "INNER JOIN bw_CO_InvStdPrice sp ON sp.iPartId = bp.PartId "
-                             "INNER JOIN bw_CO_CoVersion v ON v.CoVersion = sp.CoVersion AND COALESCE(v.DefaultVer, 0) = 1 "
-                             "WHERE t.iYear = ? AND t.iMonth = 0) m WHERE m.n = 1 ORDER BY m.id")
-                  .arg(amounts.join(QStringLiteral(", ")), config, c.isPostgres() ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?")),
-              {db::dateTimeText(QDateTime::currentDateTime()), y});
-    // the four non-material standard amounts of the opening rows, keyed by the checked free items
-    const QString check = joined(QStringLiteral("COALESCE(bp.Free%k, '') = CASE WHEN i.bCheckFree%k = 1 THEN Qv_Subsidiary.cFree%k ELSE '' END"), 1, 10,
-                                 QStringLiteral(" AND "));
-    const auto costOf = [&](const char *col) {
-        return QStringLiteral("(SELECT sp.%1 FROM Inventory i INNER JOIN bas_part bp ON bp.InvCode = i.cInvCode "
-                              "INNER JOIN bw_CO_InvStdPrice sp ON sp.iPartId = bp.PartId "
-                              "INNER JOIN bw_CO_CoVersion v ON v.CoVersion = sp.CoVersion AND COALESCE(v.DefaultVer, 0) = 1 "
-                              "WHERE i.cInvCode = Qv_Subsidiary.cInvCode AND %2 ORDER BY v.CoVersion, bp.PartId LIMIT 1)")
-            .arg(QString::fromLatin1(col), check);
-    };
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET fLaborStdCostE = COALESCE(iAInQuantity, 0) * COALESCE(%1, 0), "
-                             "fManuFixStdCostE = COALESCE(iAInQuantity, 0) * COALESCE(%2, 0), "
-                             "fManuVarStdCostE = COALESCE(iAInQuantity, 0) * COALESCE(%3, 0), "
-                             "fOmCostE = COALESCE(iAInQuantity, 0) * COALESCE(%4, 0) WHERE iYear = ? AND iMonth = 0")
-                  .arg(costOf("fLaborStdCost"), costOf("fManuFixCost"), costOf("fManuVarCost"), costOf("fOmCost")),
+    InsertStdSplitRows(c, QStringLiteral("t.iYear = ? AND t.iMonth = 0"), {y});
+    // the four non-material standard amounts of the opening rows, from the split just written, so
+    // that a row's amounts and its split never disagree; a row without a split gets 0
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET fLaborStdCostE = COALESCE(Qv_Subsidiary.iAInQuantity, 0) * COALESCE(x.c2, 0), "
+                             "fManuFixStdCostE = COALESCE(Qv_Subsidiary.iAInQuantity, 0) * COALESCE(x.c3, 0), "
+                             "fManuVarStdCostE = COALESCE(Qv_Subsidiary.iAInQuantity, 0) * COALESCE(x.c4, 0), "
+                             "fOmCostE = COALESCE(Qv_Subsidiary.iAInQuantity, 0) * COALESCE(x.c5, 0) "
+                             "FROM (SELECT t.AutoID AS id, s.fLaborStdCost AS c2, s.fManuFixCost AS c3, s.fManuVarCost AS c4, "
+                             "s.fOmCost AS c5 FROM Qv_Subsidiary t LEFT JOIN Qv_Subsidiary_STSub s ON s.iQvSubID = t.AutoID "
+                             "WHERE t.iYear = ? AND t.iMonth = 0) x WHERE x.id = Qv_Subsidiary.AutoID"),
               {y});
 }
 

@@ -54,7 +54,8 @@ OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QStrin
 void RepriceLaterRows(db::Connection &c, qint16 year);
 
 // The year-month key and the standard-cost split of the year's opening rows, from the default
-// standard-cost version: one split row per opening row with a standard price.
+// standard-cost version: one split row per opening row with a standard price (QcStdSplit.h), and
+// the rows' four non-material standard amounts from that split (0 without one).
 void RebuildQcStdSub(db::Connection &c, qint16 year);
 
 // The planned cost serving a ledger row (alias): the most specific planned-cost row whose free

@@ -1,6 +1,7 @@
 #include "opening/QcPost.h"
 
 #include "opening/QcChecks.h"
+#include "opening/QcStdSplit.h"
 
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
@@ -773,9 +774,6 @@ void QcPost::splitGoodsShipped() {
                                "WHERE e.iYear = ? AND e.iMonth = 0 AND NOT EXISTS (SELECT 1 FROM Qv_EnSubsidiary_STSub s "
                                "WHERE s.iQvEnSubID = e.AutoID) ORDER BY e.AutoID"),
                 {stamp, y});
-    QStringList partMatch;
-    for (int k = 1; k <= 10; ++k)
-        partMatch << QStringLiteral("(CASE WHEN i.bConfigFree%1 = 1 THEN COALESCE(e.cFree%1, '') ELSE '' END) = COALESCE(bp.free%1, '')").arg(k);
     c_->execute(QStringLiteral(
         "UPDATE Qv_EnSubsidiary_STSub SET fInvStdCost = p.c1, fLaborStdCost = p.c2, fManuFixCost = p.c3, fManuVarCost = p.c4, "
         "fOmCost = p.c5, fInvStdPrice = CASE WHEN COALESCE(p.qty, 0) = 0 THEN p.amount ELSE round(p.qty * p.c1, 2) END, "
@@ -783,15 +781,10 @@ void QcPost::splitGoodsShipped() {
         "fManuFixPrice = CASE WHEN COALESCE(p.qty, 0) = 0 THEN NULL ELSE round(p.qty * p.c3, 2) END, "
         "fManuVarPrice = CASE WHEN COALESCE(p.qty, 0) = 0 THEN NULL ELSE round(p.qty * p.c4, 2) END, "
         "fOmPrice = CASE WHEN COALESCE(p.qty, 0) = 0 THEN NULL ELSE round(p.qty * p.c5, 2) END "
-        "FROM (SELECT e.AutoID AS id, e.iAInQuantity AS qty, e.iAInPrice AS amount, MAX(sp.fInvStdCost) AS c1, "
-        "MAX(sp.fLaborStdCost) AS c2, MAX(sp.fManuFixCost) AS c3, MAX(sp.fManuVarCost) AS c4, MAX(sp.fOmCost) AS c5 "
-        "FROM Qv_EnSubsidiary e INNER JOIN Inventory i ON i.cInvCode = e.cInvCode "
-        "INNER JOIN bas_part bp ON bp.invcode = e.cInvCode AND %1 "
-        "INNER JOIN bw_CO_InvStdPrice sp ON sp.ipartid = bp.partid "
-        "INNER JOIN bw_CO_CoVersion v ON v.coversion = sp.coversion AND COALESCE(v.DefaultVer, 0) = 1 "
-        "WHERE e.iYear = ? AND e.iMonth = 0 GROUP BY e.AutoID, e.iAInQuantity, e.iAInPrice) p "
+        "FROM (SELECT e.AutoID AS id, e.iAInQuantity AS qty, e.iAInPrice AS amount, sp.fInvStdCost AS c1, sp.fLaborStdCost AS c2, "
+        "sp.fManuFixCost AS c3, sp.fManuVarCost AS c4, sp.fOmCost AS c5 FROM Qv_EnSubsidiary e INNER JOIN (%1) sp ON sp.id = e.AutoID) p "
         "WHERE p.id = Qv_EnSubsidiary_STSub.iQvEnSubID")
-                    .arg(partMatch.join(QStringLiteral(" AND "))),
+                    .arg(StdPriceOfRows(QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("t.iYear = ? AND t.iMonth = 0"))),
                 {y});
     const QStringList difs = {"fInvQuanDif", "fInvPriceDif", "fLbrQuanDif", "fLbrPriceDif", "fLbrSemiDif", "fManuFixQuanDif",
                               "fManuFixPriceDif", "fSemiManuFixDif", "fManuVarQuanDif", "fManuVarPriceDif", "fSemiManuVarDif",

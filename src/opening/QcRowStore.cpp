@@ -4,9 +4,9 @@
 #include "db/DbError.h"
 #include "db/Numeric.h"
 #include "messages/MessageService.h"
+#include "opening/QcStdSplit.h"
 #include "options/OptionService.h"
 
-#include <QDateTime>
 #include <QHash>
 
 #include <cmath>
@@ -319,31 +319,7 @@ int QcRowStore::updateRow(qint64 id, const QVector<Field> &fields) {
                          params);
 }
 
-int QcRowStore::insertSplitRow(qint64 id) {
-    QString sql = QStringLiteral(
-        "INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost,"
-        " fInvStdPrice, fLaborStdPrice, fManuFixPrice, fManuVarPrice, fOmPrice, dCreateDate)"
-        " SELECT t1.AutoID, p.fInvStdCost, p.fLaborStdCost, p.fManuFixCost, p.fManuVarCost, p.fOmCost,"
-        " round(CAST(COALESCE(t1.iAInQuantity, 0) * COALESCE(p.fInvStdCost, 0) AS NUMERIC), 2),"
-        " round(CAST(COALESCE(t1.iAInQuantity, 0) * COALESCE(p.fLaborStdCost, 0) AS NUMERIC), 2),"
-        " round(CAST(COALESCE(t1.iAInQuantity, 0) * COALESCE(p.fManuFixCost, 0) AS NUMERIC), 2),"
-        " round(CAST(COALESCE(t1.iAInQuantity, 0) * COALESCE(p.fManuVarCost, 0) AS NUMERIC), 2),"
-        " round(CAST(COALESCE(t1.iAInQuantity, 0) * COALESCE(p.fOmCost, 0) AS NUMERIC), 2), ?"
-        " FROM Qv_Subsidiary t1"
-        " INNER JOIN bw_CO_CoVersion v ON COALESCE(v.DefaultVer, 0) = 1"
-        " INNER JOIN Inventory i ON t1.cInvCode = i.cInvCode"
-        " INNER JOIN bas_part t3 ON t1.cInvCode = t3.InvCode");
-    for (int n = 1; n <= 10; ++n)
-        sql += QStringLiteral(" AND CASE WHEN i.bConfigFree%1 = 1 THEN COALESCE(t1.cFree%1, '') ELSE '' END"
-                              " = COALESCE(t3.Free%1, '')")
-                   .arg(n);
-    sql += QStringLiteral(
-        " INNER JOIN bw_CO_InvStdPrice p ON p.iPartId = t3.PartId AND p.CoVersion = v.CoVersion"
-        " WHERE t1.AutoID = ?"
-        " ORDER BY v.CoVersion, t3.PartId"
-        " LIMIT 1");
-    return conn_.execute(sql, {db::dateTimeParam(QDateTime::currentDateTime()), id});
-}
+int QcRowStore::insertSplitRow(qint64 id) { return InsertStdSplitRows(conn_, QStringLiteral("t.AutoID = ?"), {id}); }
 
 int QcRowStore::updateSplitRows(qint64 id, const QStringList &cells) {
     // the split keeps unit costs (as the rebuild at load writes them): the row's amounts per unit

@@ -91,8 +91,8 @@ public:
     // The statements, each inside the caller's transaction.
     qint64 insertRow(const QVector<Field> &fields, int year);
     int updateRow(qint64 id, const QVector<Field> &fields);
-    // One split row from the default cost version's standard prices of the configured part that
-    // matches the row's inventory and configuring free items (the first by version and part).
+    // One split row from the standard price that serves the row (QcStdSplit.h), as the rebuild
+    // of the opening splits writes it; none when no price serves it.
     int insertSplitRow(qint64 id);
     // Planned money and the standard unit costs of the row's split rows; creates none.
     int updateSplitRows(qint64 id, const QStringList &cells);

@@ -1,6 +1,7 @@
 #include "Failpoint.h"
 #include "TestSession.h"
 #include "opening/QcFetch.h"
+#include "opening/QcRowStore.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +76,9 @@ protected:
         }
         return out.join(" | ");
     }
-    QString nums(const QString &sql) {
+    QString nums(const QString &sql, const db::Params &p = {}) {
         QStringList out;
-        for (const auto &row : c().query(sql).rows()) {
+        for (const auto &row : c().query(sql, p).rows()) {
             QStringList cells;
             for (const QVariant &v : row) cells << (v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble()));
             out << cells.join(' ');
@@ -159,6 +160,69 @@ TEST_F(QcFetchTest, ComputePathSumsTheStockUpToTheCostingStart) {
     EXPECT_EQ(rows("SELECT cMaker FROM Qv_Subsidiary ORDER BY cMaker"), "clerk | other");
     EXPECT_EQ(nums("SELECT iAInQuantity, iAInPrice, iInCost, iDebitDifCost FROM Qv_Subsidiary ORDER BY cMaker"), "16 40 2.5 0 | -2 -4 2 0");
     EXPECT_EQ(session().dtBeginDate, QDate(2025, 4, 1));
+}
+
+// A fetch into one warehouse rebuilds the standard-cost splits of the whole year: a row saved in
+// another warehouse keeps the one split row its save wrote, whether parts and rows hold NULL or ''
+// for a free item, and its standard amounts follow that split.
+TEST_F(QcFetchTest, AFetchElsewhereKeepsTheSplitASavedRowGotAndItsAmountsFollowIt) {
+    testdb::insert(c(), "Warehouse", {{"cWhCode", "02"}, {"cWhName", "成品库"}, {"cWhValueStyle", "全月平均法"}});
+    testdb::insert(c(), "bw_CO_CoVersion", {{"CoVersion", "V1"}, {"DefaultVer", 1}});
+    struct Case {
+        const char *inv;
+        int configures, checks;  // free item 1 in the configured-part key, in the costing key
+        testdb::Row part;        // the part's free items given; the others stay NULL
+        const char *free1;       // the row's free item 1 as typed
+        bool served;
+    };
+    const std::vector<Case> cases = {
+        {"X1", 0, 0, {}, "", true},                          // nothing configured, a part of NULL free items
+        {"X2", 1, 1, {{"Free1", ""}}, "", true},              // the configured item empty on the part, NULL on the row
+        {"X3", 1, 1, {{"Free1", "红"}}, "红", true},
+        {"X4", 1, 0, {{"Free1", "红"}}, "红", true},           // configured, not a costing item: amounts still follow
+        {"X5", 1, 1, {{"Free1", "蓝"}, {"Free2", ""}}, "红", false},
+    };
+    qc::SaveContext ctx;
+    ctx.whCode = "01";
+    ctx.year = kYear;
+    ctx.beginDate = QDate(kYear, 3, 1);
+    ctx.valueType = "全月平均法";
+    const auto split = [&](qint64 id) {
+        return nums("SELECT fLaborStdCost, fLaborStdPrice, fManuFixPrice, fInvStdPrice FROM Qv_Subsidiary_STSub WHERE iQvSubID = ?", {id});
+    };
+    std::vector<qint64> ids;
+    std::vector<QString> saved;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case &k = cases[n];
+        testdb::insert(c(), "Inventory", {{"cInvCode", k.inv}, {"cInvName", k.inv}, {"cValueType", "全月平均法"},
+                                          {"bConfigFree1", k.configures}, {"bCheckFree1", k.checks}});
+        const int part = 10 + int(n);
+        testdb::insert(c(), "bas_part", with({{"PartId", part}, {"InvCode", k.inv}}, k.part));
+        testdb::insert(c(), "bw_CO_InvStdPrice", {{"iPartId", part}, {"CoVersion", "V1"}, {"fInvStdCost", 7}, {"fLaborStdCost", 2.5},
+                                                  {"fManuFixCost", 1}});
+        QStringList cells(qc::kColumnCount, QString());
+        cells[qc::ColInvCode] = k.inv;
+        cells[qc::ColFirstFree] = QString::fromUtf8(k.free1);
+        cells[qc::ColQuantity] = "4";
+        cells[qc::ColAmount] = "40";
+        const qc::SaveResult r = qc::QcRowStore(c()).save(cells, ctx);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        ids.push_back(r.id);
+        saved.push_back(split(r.id));
+    }
+    voucher("34", "2025-01-05", "X1", 2, 3, 6, {}, {}, "02");
+    ASSERT_EQ(qc::FetchFromStock(c(), kYear, QStringLiteral("02"), true).rows, 1);
+
+    for (size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(cases[n].inv);
+        EXPECT_EQ(split(ids[n]), QString(cases[n].served ? "2.5 10 4 28" : ""));
+        EXPECT_EQ(split(ids[n]), saved[n]);  // the save and the rebuild write the same split
+        EXPECT_EQ(nums("SELECT fLaborStdCostE, fManuFixStdCostE FROM Qv_Subsidiary WHERE AutoID = ?", {ids[n]}),
+                  QString(cases[n].served ? "10 4" : "0 0"));
+    }
+    EXPECT_EQ(nums("SELECT s.fLaborStdPrice, q.fLaborStdCostE FROM Qv_Subsidiary q INNER JOIN Qv_Subsidiary_STSub s "
+                   "ON s.iQvSubID = q.AutoID WHERE q.cWhCode = '02'"),
+              "5 5");
 }
 
 TEST_F(QcFetchTest, CostingStartingEarlierFetchesAndDeletesNothing) {

@@ -338,6 +338,49 @@ TEST_F(QcPostTest, GoodsShippedSplitPricesFromTheDefaultVersion) {
         QDate::currentDate().toString("yyyy-MM-dd")));
 }
 
+// The goods-shipped split takes its price by the rule of the opening rows' split: NULL free items
+// count as empty, and of several matching parts the first serves, whole, not a mix of their costs.
+TEST_F(QcPostTest, GoodsShippedSplitTakesThePriceAnOpeningRowOfTheSameKeyGets) {
+    option("Qv", "bCalEnSubsidiaryForST", "1");
+    inventory("G01", "全月平均法");
+    inventory("G02", "全月平均法");
+    c().execute("UPDATE Inventory SET bConfigFree1 = 1 WHERE cInvCode = 'G02'");
+    testdb::insert(c(), "bw_CO_CoVersion", {{"coversion", "V1"}, {"DefaultVer", 1}});
+    testdb::insert(c(), "bas_part", {{"partid", 30}, {"invcode", "G01"}});
+    testdb::insert(c(), "bas_part", {{"partid", 31}, {"invcode", "G02"}, {"free1", "红"}});
+    testdb::insert(c(), "bas_part", {{"partid", 20}, {"invcode", "G02"}, {"free1", "红"}, {"free2", ""}, {"free10", ""}});
+    const auto price = [&](int part, double material, double labour) {
+        testdb::insert(c(), "bw_CO_InvStdPrice", {{"ipartid", part}, {"coversion", "V1"}, {"fInvStdCost", material}, {"fLaborStdCost", labour}});
+    };
+    price(30, 9, 1);
+    price(31, 5, 3);
+    price(20, 4, 6);
+    for (const char *inv : {"G01", "G02"})
+        testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "05"}, {"cWhCode", "01"}, {"cInvCode", inv},
+                                                {"cFree1", qstrcmp(inv, "G02") == 0 ? QVariant(QStringLiteral("红")) : QVariant()},
+                                                {"iAInQuantity", 2}, {"iAInPrice", 50}});
+    ASSERT_TRUE(post()) << lastFailure.toStdString();
+    const auto costs = [&](const char *table, const char *idCol, const char *rows, const char *inv) {
+        QStringList out;
+        for (const auto &row : c().query(QStringLiteral("SELECT s.fInvStdCost, s.fLaborStdCost, s.fLaborStdPrice FROM %1 s "
+                                                        "INNER JOIN %2 r ON r.AutoID = s.%3 WHERE r.cInvCode = ?")
+                                             .arg(table, rows, idCol),
+                                         {inv})
+                                   .rows())
+            for (const QVariant &v : row) out << QString::number(v.toDouble());
+        return out.join(' ');
+    };
+    // opening rows of the same keys, split as the window's rebuild splits them
+    opening("G01", 2, 50);
+    opening("G02", 2, 50, {{"cFree1", "红"}});
+    qc::RebuildQcStdSub(c(), kYear);
+    for (const auto &[inv, expected] : QList<QPair<const char *, QString>>{{"G01", "9 1 2"}, {"G02", "4 6 12"}}) {
+        SCOPED_TRACE(inv);
+        EXPECT_EQ(costs("Qv_EnSubsidiary_STSub", "iQvEnSubID", "Qv_EnSubsidiary", inv), expected);
+        EXPECT_EQ(costs("Qv_Subsidiary_STSub", "iQvSubID", "Qv_Subsidiary", inv), expected);
+    }
+}
+
 TEST_F(QcPostTest, PlannedPriceEstimatesCarryTheirDifferences) {
     option("Qv", "bDifCredit", "True");
     c().execute("UPDATE RdRecords01 SET cInvCode = 'P01'");
