@@ -552,7 +552,8 @@ TEST_F(Builders, GoodsShippedAdjustmentsByFamilyAndBusinessType) {
     testdb::insert(c(), "JustInVouchs", {{"AutoID", 51}, {"ID", 1}, {"cJVCode", "TZ1"}});
     testdb::insert(c(), "JustInVouchs", {{"AutoID", 52}, {"ID", 2}, {"cJVCode", "TZ2"}});
     const testdb::Row amounts{{"fInvPriceDif", -5}, {"fInvStdPrice", 100}, {"fLaborStdPrice", 0}};
-    const qint64 byHand = shipped({{"cVouType", "66"}, {"cBusType", T("委托代销")}, {"OutID", 51}}, amounts);
+    // listed twice in the selection: its lines still stand once
+    const qint64 byHand = shipped({{"cVouType", "66"}, {"cBusType", T("委托代销")}, {"OutID", 51}}, amounts, 2);
     const qint64 automatic = shipped({{"cVouType", "66"}, {"cBusType", T("委托代销")}, {"OutID", 52}}, amounts);
     const qint64 instal = shipped({{"cVouType", "66"}, {"cBusType", T("分期收款")}, {"OutID", 59}}, {{"fLbrPriceDif", 3}});
     const std::vector<qint64> nothing = {shipped({{"cVouType", "66"}, {"cBusType", T("直运销售")}, {"OutID", 51}}, amounts),
