@@ -217,6 +217,9 @@ void walkTheDemoYear(FrmPWorkbench &t, frmMakePz *wb, const char *command) {
 
     ASSERT_TRUE(wb->toolbar()->clickButton(command));
     ASSERT_TRUE(wb->voucherComponent()) << boxes.lastText().toStdString();
+    // the ticked adjustment that moves no amount is named before the vouchers open
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("TZ-0001"))) << boxes.shown()[0].text.toStdString();
     auto *vw = controls::PzVoucherWindow::of(wb->voucherComponent());
     ASSERT_TRUE(vw);
     const int vouchers = vw->table()->rowCount();
