@@ -531,6 +531,12 @@ INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice)
   SELECT s.AutoID, s.iInCost, s.iAInPrice FROM Qv_Subsidiary s
   WHERE s.iYear = {{YEAR}} AND s.cVouType = '01' AND s.cPZID IS NULL
     AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_STSub t WHERE t.iQvSubID = s.AutoID);
+-- The material issue CK-0001 and the transfer DB-0001 are costed at standard too: their split
+-- carries the amount of the ledger row, which their inventory lines take.
+INSERT INTO Qv_Subsidiary_STSub (iQvSubID, fInvStdCost, fInvStdPrice)
+  SELECT s.AutoID, COALESCE(s.iInCost, s.iOutCost), COALESCE(s.iAInPrice, s.iAOutPrice) FROM Qv_Subsidiary s
+  WHERE s.iYear = {{YEAR}} AND s.cVouCode IN ('CK-0001', 'QT-0008', 'QT-0009') AND s.cPZID IS NULL
+    AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_STSub t WHERE t.iQvSubID = s.AutoID);
 UPDATE Qv_HeadSet SET cLaborStdCostCode = cInvHead, cManuFixStdCostCode = cInvHead, cManuVarStdCostCode = cInvHead, cOmCostCode = cInvHead,
     cLaborStdCostCode1 = cOutHead, cManuFixStdCostCode1 = cOutHead, cManuVarStdCostCode1 = cOutHead, cOmCostCode1 = cOutHead,
     cLaborStdCostCode2 = cEnDispHead, cManuFixStdCostCode2 = cEnDispHead, cManuVarStdCostCode2 = cEnDispHead, cOmCostCode2 = cEnDispHead,

@@ -359,8 +359,14 @@ void FrmP::OpenSourceDocument() {
     else if (t == QLatin1String("22")) viewer->ShowCostJustVouch(conn, code, business, edition, true);
     else if (t == QLatin1String("66")) viewer->ShowISSUEJustVouch(conn, code, business, edition, true);
     else if (t == QLatin1String("20") || t == QLatin1String("21") || t == QLatin1String("65"))
-        viewer->ShowVoucher(conn, industrial, t, code, {}, s.gLogin);
-    else viewer->ShowVoucher(conn, industrial, t, id, {}, s.gLogin);
+        viewer->ShowVoucherByCode(conn, industrial, t, code, s.gLogin);
+    else {
+        // the id column holds the document's id; a row that carries none is opened by its code
+        bool hasId = false;
+        const qint64 n = id.trimmed().toLongLong(&hasId);
+        if (hasId) viewer->ShowVoucherById(conn, industrial, t, n, s.gLogin);
+        else viewer->ShowVoucherByCode(conn, industrial, t, code, s.gLogin);
+    }
     lastViewer_ = viewer->lastViewer();
 }
 

@@ -243,12 +243,10 @@ modpz::Condition FrmP::buildWhere(frmp::WhereTarget target) const {
     else if (to)
         add(w, QStringLiteral(" AND ") + dateCol + QStringLiteral(" <= ?"), {requireDate(dates_[1], QStringLiteral("strDate(1)"))});
 
-    // 11: posting date; refunds have none
+    // 11: posting date; a refund is booked on its own date
     const bool kFrom = !keepDates_[0].isEmpty(), kTo = !keepDates_[1].isEmpty();
-    const QString keepCol = t + QStringLiteral(".dKeepDate");
-    if (refund) {
-        if (kFrom || kTo) add(w, QStringLiteral(" AND 1=2 "));
-    } else if (kFrom && kTo) {
+    const QString keepCol = refund ? dateCol : t + QStringLiteral(".dKeepDate");
+    if (kFrom && kTo) {
         add(w, QStringLiteral(" AND ") + keepCol + QStringLiteral(" BETWEEN ? AND ?"),
             {requireDate(keepDates_[0], QStringLiteral("strKeepDate(0)")), requireDate(keepDates_[1], QStringLiteral("strKeepDate(1)"))});
     } else if (kFrom) {

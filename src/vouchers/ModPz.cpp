@@ -359,6 +359,12 @@ void insertProvisionRows(db::Connection &c, const QString &list, const Condition
         "  AND EXISTS (SELECT 1 FROM Qv_DecReadys z WHERE z.ID = Qv_DecReady.ID AND (z.iThisPrice <> 0 OR z.iThisRePrice <> 0)) ") +
                          where.sql + QStringLiteral("\nORDER BY Qv_DecReady.ID, Qv_DecReadys.AutoID");
     c.execute(insertOf(list, cols, from), db::Params{name} + where.values);
+    // the voucher marks the whole document: one the condition cut short is not listed
+    if (!where.sql.trimmed().isEmpty())
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE upper(cSource) = 'DEC' AND EXISTS (SELECT 1 FROM Qv_DecReadys z "
+                                 "WHERE z.ID = %1.MainID AND NOT EXISTS (SELECT 1 FROM %1 l WHERE upper(l.cSource) = 'DEC' "
+                                 "AND l.iSrcID = z.AutoID))")
+                      .arg(list));
 }
 
 // Each exclusion also asks once whether its table holds a row that could exclude, so an empty

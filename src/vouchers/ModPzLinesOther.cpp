@@ -279,7 +279,8 @@ void MakeEnStdDifLines() {
             const QString joins = itemsJoin(f, QStringLiteral("Qv_EnSubsidiary_STSub"), QStringLiteral("iQvEnSubID"), QStringLiteral("e")) +
                                   QStringLiteral("LEFT JOIN JustInVouchs jl ON jl.AutoID = e.OutID\n"
                                                  "LEFT JOIN JustInVouch jh ON jh.cJVCode = jl.cJVCode\n");
-            run(insertSelect(t.lines, pzlines::Tail::B, v, false,
+            // an adjustment the selection holds twice still gives each line once
+            run(insertSelect(t.lines, pzlines::Tail::B, v, true,
                              goodsShippedFrom(joins) +
                                  QStringLiteral(" AND e.cVouType = '66' AND jh.cAuto IS %1 AND %2 IN %3 AND COALESCE(%4, 0) <> 0")
                                      .arg(f == Family::Difference ? QStringLiteral("NULL") : QStringLiteral("NOT NULL"), bus,

@@ -63,6 +63,7 @@ PzContext PzContext::fromSession() {
     PzContext ctx;
     ctx.conn = &s.db();
     ctx.linesTable = s.strMakePzTable;
+    ctx.selectionTable = s.strSelectBillsTable;
     ctx.suffix = SysInfoObj().Station() + s.strSessionNo;
     ctx.accId = s.account();
     ctx.year = s.loginYear();
@@ -223,6 +224,26 @@ bool CheckPzLines(const PzContext &ctx, QVector<PzMessage> *messages) {
 namespace {
 const QString kRedId = QStringLiteral("CASE WHEN %1cVouType IN ('24', '30') THEN COALESCE(%1iQvSubID, 0) ELSE 0 END");
 QString redId(const QString &alias) { return kRedId.arg(alias); }
+
+// Per line: 1 when some line of its document (type, code and reversal row, as a voucher of one
+// document groups them) carries an amount, else 0.
+QString documentMoves() {
+    return QStringLiteral("max(CASE WHEN COALESCE(iDebitPrice, 0) <> 0 OR COALESCE(iCreditPrice, 0) <> 0 THEN 1 ELSE 0 END) "
+                          "OVER (PARTITION BY cVouType, cVouCode, %1)")
+        .arg(redId(QString()));
+}
+
+// The lines that go into vouchers, as a derived table: those of documents that move an amount.
+QString voucherLines(const QString &L) {
+    return QStringLiteral("(SELECT * FROM (SELECT %1.*, %2 AS docMoves FROM %1) m WHERE m.docMoves = 1)").arg(L, documentMoves());
+}
+
+// The lines of documents that move nothing keep no group id: no voucher holds them.
+void clearStillLines(db::Connection &c, const QString &L) {
+    c.execute(QStringLiteral("UPDATE %1 SET strClue = NULL WHERE AutoID IN (SELECT AutoID FROM (SELECT AutoID, %2 AS docMoves "
+                             "FROM %1) m WHERE m.docMoves = 0)")
+                  .arg(L, documentMoves()));
+}
 // The 13-character running number of `num` (a column), or all its digits when longer.
 QString padded(const QString &num) {
     const QString t = QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(num);
@@ -242,11 +263,43 @@ QString PzGroupId(int rule, int year, qint64 number) {
 
 int CountPzGroups(const PzContext &ctx, bool merge) {
     const QString L = ctx.lines();
+    const QString V = voucherLines(L);
     const QString sql =
-        merge ? QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT bSel FROM %1) g").arg(L)
-              : QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT cVouType, cVouCode, %2, lower(cSource) FROM %1) g")
-                    .arg(L, redId(QString()));
+        merge ? QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT bSel FROM %1 v) g").arg(V)
+              : QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT cVouType, cVouCode, %2, lower(cSource) FROM %1 v) g")
+                    .arg(V, redId(QString()));
     return ctx.db().scalar(sql).toInt();
+}
+
+QStringList PzDocumentsWithoutAmount(const PzContext &ctx) {
+    db::Connection &c = ctx.db();
+    const QString L = ctx.lines();
+    QString sql = QStringLiteral("SELECT cVouCode FROM (SELECT cVouCode, %2 AS docMoves FROM %1) m WHERE m.docMoves = 0").arg(L, documentMoves());
+    const QString S = ctx.selectionTable;
+    if (!S.isEmpty()) db::requirePlainIdentifier(S);
+    if (!S.isEmpty() && db::tableExists(c, S)) {
+        // a selected document of which no line was made, by its code and source (a ledger
+        // document's direct-shipment and settlement lines count as its own), while its source
+        // still has no voucher: once saved, a document's lines leave the table and it is marked
+        sql += QStringLiteral(
+                   "\nUNION SELECT b.cVouCode FROM %1 b\n"
+                   "LEFT JOIN (SELECT DISTINCT cVouCode, CASE WHEN upper(cSource) IN ('ZY', 'JSD') THEN 'SUB' "
+                   "ELSE upper(cSource) END AS src FROM %2) x ON x.cVouCode = b.cVouCode AND x.src = upper(b.cSource)\n"
+                   "WHERE x.cVouCode IS NULL AND CASE upper(b.cSource)\n"
+                   "  WHEN 'SUB' THEN EXISTS (SELECT 1 FROM Qv_Subsidiary s WHERE s.AutoID = b.iSrcID AND s.cPZID IS NULL)\n"
+                   "  WHEN 'EN' THEN EXISTS (SELECT 1 FROM Qv_EnSubsidiary e WHERE e.AutoID = b.iSrcID AND e.cPZID IS NULL)\n"
+                   "  WHEN 'YK' THEN EXISTS (SELECT 1 FROM yk_drawbackdetailex d JOIN yk_drawback h ON h.ID = d.ID "
+                   "WHERE d.InvoiceAutoID = b.iSrcID AND h.cCredenceCode IS NULL)\n"
+                   "  WHEN 'DEC' THEN EXISTS (SELECT 1 FROM Qv_DecReadys z JOIN Qv_DecReady h ON h.ID = z.ID "
+                   "WHERE z.AutoID = b.iSrcID AND COALESCE(h.cPZID, '') = '')\n"
+                   "  ELSE 1 = 0 END")
+                   .arg(S, L);
+    }
+    QStringList codes;
+    for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM (%1) d WHERE cVouCode IS NOT NULL").arg(sql)).rows())
+        codes << r.value(0).toString();
+    codes.sort();  // in one order on both engines, whatever their collation
+    return codes;
 }
 
 namespace {
@@ -275,14 +328,19 @@ void analyzeClues(db::Connection &c, const QString &L) {
 void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
     db::Connection &c = ctx.db();
     const QString L = ctx.lines();
+    const QString V = voucherLines(L);
     const QString y = QString::number(ctx.year);
+    const auto finish = [&] {
+        clearStillLines(c, L);
+        analyzeClues(c, L);
+    };
     if (merge) {
         // The whole table decides the layout once; its few selection marks, numbered in order
         // with NULL first, are written by one pass over the lines.
         const auto marks = c.query(QStringLiteral("SELECT bSel, max(CASE WHEN lower(cSource) = 'jsd' THEN 2 "
-                                                  "WHEN lower(cSource) = 'zy' THEN 1 ELSE 0 END) FROM %1 "
+                                                  "WHEN lower(cSource) = 'zy' THEN 1 ELSE 0 END) FROM %1 v "
                                                   "GROUP BY bSel ORDER BY bSel NULLS FIRST")
-                                       .arg(L))
+                                       .arg(V))
                                .rows();
         int rule = 0;
         for (const auto &m : marks) rule = std::max(rule, m.value(1).toInt());
@@ -302,7 +360,7 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
             }
             if (!marks.isEmpty())
                 c.execute(QStringLiteral("UPDATE %1 SET strClue = CAST(CASE%2 END AS VARCHAR(30))").arg(L, cases), params);
-            analyzeClues(c, L);
+            finish();
             return;
         }
         analyzeGroupKeys(c, L);
@@ -313,11 +371,11 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                       "UPDATE %1 AS L SET strClue = g.clue FROM ("
                       "  SELECT AutoID, CAST(? AS VARCHAR(10)) || CAST(? AS VARCHAR(10)) || %2 AS clue FROM ("
                       "    SELECT AutoID, CAST(? AS BIGINT) + dense_rank() OVER (ORDER BY bSel NULLS FIRST) AS num "
-                      "    FROM %1) n) g "
+                      "    FROM %3 v) n) g "
                       "WHERE g.AutoID = L.AutoID")
-                      .arg(L, padded(QStringLiteral("num"))),
+                      .arg(L, padded(QStringLiteral("num")), V),
                   {first, second, start});
-        analyzeClues(c, L);
+        finish();
         return;
     }
     analyzeGroupKeys(c, L);
@@ -336,11 +394,11 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                   "        FROM (SELECT AutoID, dType, dCode, dRed, src, "
                   "                dense_rank() OVER (ORDER BY dType, dCode, dRed, src) AS groupNo "
                   "              FROM (SELECT AutoID, COALESCE(cVouType, '') AS dType, COALESCE(cVouCode, '') AS dCode, "
-                  "                      %3 AS dRed, lower(COALESCE(cSource, '')) AS src FROM %1) d) n) m) g "
+                  "                      %3 AS dRed, lower(COALESCE(cSource, '')) AS src FROM %4 v) d) n) m) g "
                   "WHERE g.AutoID = L.AutoID")
-                  .arg(L, padded(QStringLiteral("num")), redId(QString())),
+                  .arg(L, padded(QStringLiteral("num")), redId(QString()), V),
               {y, y, y, start});
-    analyzeClues(c, L);
+    finish();
 }
 
 void MakePzClue(const PzContext &ctx, bool merge) {
@@ -628,6 +686,17 @@ PzGenerateResult GeneratePz(const PzContext &ctx, bool merge, const QString &sig
         }
         if (!FillItemClassNames(ctx)) return out;
         if (!CheckPzLines(ctx, &out.messages)) return out;
+        // documents that move no amount make no voucher and keep their place in the list
+        const QStringList still = PzDocumentsWithoutAmount(ctx);
+        if (!still.isEmpty()) {
+            auto &ms = messages::MessageService::instance();
+            constexpr int named = 20;  // a box names a few; the count tells the rest
+            QString codes = still.mid(0, named).join(QStringLiteral("、"));
+            if (still.size() > named)
+                codes += ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVoucheredMore"), {QString::number(still.size())});
+            out.messages << pm(QStringLiteral("Y6.Qv.Pz.NotVouchered"),
+                               ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVouchered"), {codes}), 48);
+        }
         // The numbers are reserved and committed before the second unit of work, so a failure
         // there loses numbers but never hands one out twice.
         const int n = CountPzGroups(ctx, merge);

@@ -27,6 +27,7 @@ namespace ledgerwick {
 struct PzContext {
     db::Connection *conn = nullptr;
     QString linesTable;  // the voucher-lines table (strMakePzTable)
+    QString selectionTable;  // the selected documents the lines came from (strSelectBillsTable); may be empty
     QString suffix;      // station and session number: the ending of the session's work tables
     QString accId;
     int year = 0;
@@ -71,8 +72,14 @@ bool FillItemClassNames(const PzContext &ctx);
 // message 00933 and the checks go on. True when no check stopped.
 bool CheckPzLines(const PzContext &ctx, QVector<PzMessage> *messages);
 
-// The number of vouchers the lines make.
+// The number of vouchers the lines make. Only documents of which some line carries an amount
+// make one: the lines of the others get no group id, so no voucher holds them and the write-back
+// never marks their source.
 int CountPzGroups(const PzContext &ctx, bool merge);
+
+// The codes of the documents no voucher will hold, in code order: those whose lines carry no
+// amount, and those of the selection that gave no line and whose source has no voucher yet.
+QStringList PzDocumentsWithoutAmount(const PzContext &ctx);
 
 // The voucher group id of running number `number`, by prefix rule: 2 "Qv04", 1 "Qv25", 0 plain.
 QString PzGroupId(int rule, int year, qint64 number);
@@ -98,7 +105,8 @@ void MakePzInfo(const PzContext &ctx, const QString &targetTable, const QString 
                 const RemarkMap &remarks = {});
 
 // One generation as the workbench's command runs it. On success the interface table holds
-// the entries and `pub` names it; `messages` holds what to show, in order.
+// the entries and `pub` names it; `messages` holds what to show, in order. Once the line checks
+// pass, the documents that make no voucher are named (Y6.Qv.Pz.NotVouchered) and the others go on.
 struct PzGenerateResult {
     bool result = false;
     QVector<PzMessage> messages;

@@ -59,6 +59,12 @@ SqlCondition customersOfClass(const QString &cls) {
     return in;
 }
 
+// From and to of a range item, each bound when given.
+void addRange(SqlCondition &to, const QString &column, const QString &from, const QString &upto) {
+    if (!from.isEmpty()) add(to, QString(), SqlCondition{kAnd + column + QStringLiteral(" >= ?"), {from}});
+    if (!upto.isEmpty()) add(to, QString(), SqlCondition{kAnd + column + QStringLiteral(" <= ?"), {upto}});
+}
+
 bool industrialEdition() {
     try {
         return GetAccInfoValue(QStringLiteral("Vx"), QStringLiteral("cSysVersion")).toString().trimmed() == QStringLiteral("工业");
@@ -87,48 +93,64 @@ FilterReading ReadFilter(filter::FilterObject &f) {
         } else if (name == QStringLiteral("qv_subsidiary.cAccDep")) {
             item->LngGrouptoken = 3;
             if (has) add(r.exClause, kAnd, prefixOf(QStringLiteral("yk_drawback.cdepcode"), val));
+            if (has) add(r.decClause, kAnd, prefixOf(QStringLiteral("Qv_DecReady.cDepCode"), val));
         } else if (name == QStringLiteral("qv_subsidiary.cRdCode")) {
             item->LngGrouptoken = 3;
             if (has) add(r.exClause, kAnd, prefixOf(QStringLiteral("Rd_Style.cRdCode"), val));
+            if (has) r.decClause.sql += kNever;  // provisions have no receive/send category
         } else if (name == QStringLiteral("Inventory.cInvCCode")) {
             item->LngGrouptoken = 3;
             if (has) add(r.exClause, kAnd, prefixOf(QStringLiteral("Inventory.cInvCCode"), val));
+            if (has) add(r.decClause, kAnd, prefixOf(QStringLiteral("Inventory.cInvCCode"), val));
         } else if (name == QStringLiteral("qv_subsidiary.cSTCode")) {
             item->LngGrouptoken = 3;
             if (has) add(r.exClause, QString(), SqlCondition{QStringLiteral(" AND yk_drawbackdetailex.cSTcode = ?"), {val}});
+            if (has) r.decClause.sql += kNever;
         } else if (name == kWhCode) {
             item->LngGrouptoken = 3;
             if (has) r.exClause.sql += kNever;
+            const QStringList wh = item->codes();
+            if (!wh.isEmpty()) add(r.decClause, kAnd, inList(QStringLiteral("Qv_DecReadys.cWhCode"), wh));
             r.whList = item->varValue;
         } else if (name == QStringLiteral("qv_subsidiary.cAccounter")) {
             item->LngGrouptoken = 3;
             if (has) r.exClause.sql += kNever;
+            // a provision is posted by the one who verified it
+            if (has) add(r.decClause, QString(), SqlCondition{QStringLiteral(" AND Qv_DecReady.cVeriPerson = ?"), {val}});
         } else if (name == QStringLiteral("qv_subsidiary.dKeepDate")) {
             item->LngGrouptoken = 3;
-            if (has || !upper.isEmpty()) r.exClause.sql += kNever;
-        } else if (name == QStringLiteral("qv_subsidiary.dVouDate") || name == QStringLiteral("qv_subsidiary.cVouCode")) {
+            // a refund is booked on its own date, a provision on the day it was verified
+            addRange(r.exClause, QStringLiteral("yk_drawback.ddate"), val, upper);
+            addRange(r.decClause, QStringLiteral("Qv_DecReady.dVeriDate"), val, upper);
+        } else if (name == QStringLiteral("qv_subsidiary.dVouDate")) {
             item->LngGrouptoken = 3;
-            const QString col = name.endsWith(QStringLiteral("dVouDate")) ? QStringLiteral("yk_drawback.ddate")
-                                                                          : QStringLiteral("yk_drawback.ccode");
-            if (has) add(r.exClause, QString(), SqlCondition{kAnd + col + QStringLiteral(" >= ?"), {val}});
-            if (!upper.isEmpty()) add(r.exClause, QString(), SqlCondition{kAnd + col + QStringLiteral(" <= ?"), {upper}});
+            addRange(r.exClause, QStringLiteral("yk_drawback.ddate"), val, upper);
+            addRange(r.decClause, QStringLiteral("Qv_DecReady.dDate"), val, upper);
+        } else if (name == QStringLiteral("qv_subsidiary.cVouCode")) {
+            item->LngGrouptoken = 3;
+            addRange(r.exClause, QStringLiteral("yk_drawback.ccode"), val, upper);
+            addRange(r.decClause, QStringLiteral("Qv_DecReady.cDecCode"), val, upper);
         } else if (name == QStringLiteral("Vendor.cVCCode")) {
             if (has) {
                 r.exClause.sql += kNever;
+                r.decClause.sql += kNever;
                 // the ledger rows' vendor is joined where the list reads them
                 add(r.vendorClause, kAnd, prefixOf(QStringLiteral("Vendor.cVCCode"), val));
             }
         } else if (name == QStringLiteral("qv_subsidiary.cVenCode")) {
             if (has) {
                 r.exClause.sql += kNever;
+                r.decClause.sql += kNever;
                 add(r.vendorClause, QString(), SqlCondition{kAnd + name + QStringLiteral(" = ?"), {val}});
             }
         } else if (name == QStringLiteral("customer.cCCCode")) {
             item->LngGrouptoken = 3;
             if (has) add(r.exClause, QString(), customersOfClass(val));
+            if (has) r.decClause.sql += kNever;  // provisions name no customer
         } else if (name == QStringLiteral("qv_subsidiary.cCusCode")) {
             item->LngGrouptoken = 3;
             if (has) add(r.exClause, QString(), SqlCondition{QStringLiteral(" AND yk_drawbackdetailex.cCusCode = ?"), {val}});
+            if (has) r.decClause.sql += kNever;
         } else {
             item->LngGrouptoken = 3;
         }
@@ -234,13 +256,18 @@ SelectionWhere BuildSelectionWhere(filter::FilterObject &f, const FilterReading 
     const bool exportListed = types.contains(QStringLiteral("Yk63")) ||
                               (doc.isEmpty() && (bus.isEmpty() || bus.contains(QStringLiteral("普通销售"))));
     if (!exportListed) ex.sql += kNever;
+    // provisions carry no business type: listed when no type is chosen or theirs is
+    SqlCondition dec = r.decClause;
+    const bool provisionsListed = types.contains(QStringLiteral("47")) || (doc.isEmpty() && bus.isEmpty());
+    if (!provisionsListed) dec.sql += kNever;
+    if (!rights.isEmpty()) add(dec, kAnd, rights);
 
     SelectionWhere out;
     out.sub = sub;
     out.en = en;
     out.ex = ex;
     out.invRight = false;
-    out.dec = {kNever, {}};
+    out.dec = dec;
     return out;
 }
 
@@ -265,8 +292,8 @@ QString QuoteCodeList(const QString &codes) {
 }
 
 QString DefaultTypeList(bool industrial) {
-    return industrial ? QStringLiteral("01,011,05,08,09,10,11,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,61,70,701,Yk26,Yk27,Yk63")
-                      : QStringLiteral("01,011,05,08,09,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,61,70,701,Yk26,Yk27,Yk63");
+    return industrial ? QStringLiteral("01,011,05,08,09,10,11,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63")
+                      : QStringLiteral("01,011,05,08,09,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63");
 }
 
 namespace {
@@ -457,7 +484,7 @@ filter::SqlFragment DocTypeChoiceQuery(const QString &language, bool industrial)
         {"01", "Qv.BillforVch", "采购入库单(报销记账)"}, {"011", "Qv.BillforVch", "采购入库单(暂估记账)"},
         {"70", "Qv.BillforVch", "代管挂账确认单(报销记账)"}, {"701", "Qv.BillforVch", "代管挂账确认单(暂估记账)"},
         {"61", "Qv.BillforVch", "假退料单生成的回冲单"}, {"Yk63", "Qv.BillforVch", "出口退税单"},
-        {"66", "Qv.VchType", "发出商品贷方调整单"}};
+        {"66", "Qv.VchType", "发出商品贷方调整单"}, {"47", "Qv.VchType", "跌价准备"}};
     for (const auto &[code, group, caption] : extra) {
         q.sql += QStringLiteral(" UNION SELECT CAST(? AS VARCHAR(10)), CAST(? AS VARCHAR(120))");
         q.values << code << m.GetGroupText(group, caption);

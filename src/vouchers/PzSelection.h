@@ -23,10 +23,12 @@ struct SelectionWhere {
     bool invRight = false;
 };
 
-// What the filter's items give besides their own clauses: the export-refund clause, the vendor
-// clause and the two lists the lock is taken for (codes separated by TAB, as the filter holds them).
+// What the filter's items give besides their own clauses: the export-refund and provision
+// clauses, the vendor clause and the two lists the lock is taken for (codes separated by TAB, as
+// the filter holds them).
 struct FilterReading {
     SqlCondition exClause;
+    SqlCondition decClause;
     SqlCondition vendorClause;
     QString typeList;
     QString whList;

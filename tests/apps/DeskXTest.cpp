@@ -531,7 +531,13 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
 
     QToolButton *one = visibleTool(bench, "OneToOne");
     ASSERT_TRUE(one && one->isEnabled());
+    // first the box that names the ticked documents no voucher holds (the adjustment without split
+    // and the openings' rows that move nothing); they stay in the list
+    modals.then(Modals::clickDefault);
     QTest::mouseClick(one, Qt::LeftButton, {}, QPoint(4, one->height() / 2));
+    for (int i = 0; i < 100 && modals.pending() > 0; ++i) QTest::qWait(50);
+    ASSERT_EQ(modals.pending(), 0) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(modals.lastBox().contains(QStringLiteral("TZ-0001"))) << modals.lastBox().toStdString();
     QTest::qWait(100);
     controls::PzVoucherWindow *vw = nullptr;
     for (QWidget *t : QApplication::topLevelWidgets())

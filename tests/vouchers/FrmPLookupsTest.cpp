@@ -291,7 +291,9 @@ TEST_F(WhereTest, GoodsShippedAndRefundFragments) {
         {"a warehouse", [](FrmP *p) { p->strVouType = "cVouType= N'Yk63'"; p->strWhCode = "01"; }, false},
         {"who posted", [](FrmP *p) { p->strVouType = "cVouType= N'Yk63'"; p->strAccounter = "acc"; }, false},
         {"a vendor", [](FrmP *p) { p->strVouType = "cVouType= N'Yk63'"; p->VenClass = "VC1"; }, false},
-        {"a posting date", [](FrmP *p) { p->strVouType = "cVouType= N'Yk63'"; p->setStrKeepDate(1, "2025-12-31"); }, false},
+        // a refund is booked on its own date
+        {"a posting period holding it", [](FrmP *p) { p->strVouType = "cVouType= N'Yk63'"; p->setStrKeepDate(1, "2025-12-31"); }, true},
+        {"a posting period before it", [](FrmP *p) { p->strVouType = "cVouType= N'Yk63'"; p->setStrKeepDate(1, "2025-03-07"); }, false},
         {"its date", [](FrmP *p) { p->strVouType = "cVouType= N'Yk63'"; p->setStrDate(0, "2025-03-08"); }, true},
     };
     for (const Case &k : cases) {

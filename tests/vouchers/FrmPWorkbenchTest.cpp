@@ -127,11 +127,13 @@ TEST_F(FrmPWorkbench, SelectListsTicksAndHandsTheLinesToTheWorkbench) {
     int ran = 0;
     int listed = 0;
     QString count, digest;
+    QSet<QString> codes;
     whenShown<FrmP>(
         [&](FrmP *f) {
             controls::DocListGrid *g = f->grid();
             listed = g->Rows() - 1;
             count = f->statusBar()->PanelText(0);
+            for (int r = 1; r < g->Rows(); ++r) codes << g->TextMatrix(r, frmp::ColVouCode);
             if (listed == 0) return;
             digest = g->TextMatrix(1, frmp::ColDigest);
             const QRect cell = g->visualRect(g->model()->index(0, frmp::ColVouCode));
@@ -147,6 +149,8 @@ TEST_F(FrmPWorkbench, SelectListsTicksAndHandsTheLinesToTheWorkbench) {
     ASSERT_GT(listed, 0);
     EXPECT_EQ(count, messages::MessageService::instance().GetTextWithArgs("Y6.Qv.DORVEL.APP.02041014", {QString::number(listed)}));
     EXPECT_FALSE(digest.isEmpty());
+    // every kind of document is offered under a posting period: the export refunds and the provision too
+    for (const char *code : {"CK-0001", "FH-0001", "TS-0001", "DR-0001"}) EXPECT_TRUE(codes.contains(QString::fromLatin1(code))) << code;
     EXPECT_EQ(session().intBillSelFlag, 1);
     // the ticked document was selected, the workbench reloaded from the lines table
     EXPECT_GE(testdb::count(c(), session().strSelectBillsTable), 1);
@@ -213,6 +217,9 @@ void walkTheDemoYear(FrmPWorkbench &t, frmMakePz *wb, const char *command) {
 
     ASSERT_TRUE(wb->toolbar()->clickButton(command));
     ASSERT_TRUE(wb->voucherComponent()) << boxes.lastText().toStdString();
+    // the ticked adjustment that moves no amount is named before the vouchers open
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("TZ-0001"))) << boxes.shown()[0].text.toStdString();
     auto *vw = controls::PzVoucherWindow::of(wb->voucherComponent());
     ASSERT_TRUE(vw);
     const int vouchers = vw->table()->rowCount();

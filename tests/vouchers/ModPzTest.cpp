@@ -313,6 +313,14 @@ TEST_F(ModPz, ExportRefundsAndProvisionsAreListedByLine) {
     EXPECT_EQ(r.value("dKeepDate").toString(), QStringLiteral("2025-06-30"));
     EXPECT_EQ(r.value("cAccounter").toString(), QStringLiteral("v"));
     EXPECT_EQ(r.value("MainID").toInt(), 1);
+
+    // a condition on the lines lists a provision whole or not at all: its voucher marks the document
+    c().execute(QStringLiteral("UPDATE Qv_DecReadys SET cWhCode = CASE WHEN AutoID = ? THEN '02' ELSE '01' END"), {mixed[2]});
+    const Condition both{QStringLiteral(" AND Qv_DecReadys.cWhCode IN (?, ?)"), {"01", "02"}};
+    ASSERT_TRUE(list({}, {}, {}, both));
+    EXPECT_EQ(keys(billList(), QStringLiteral("WHERE cSource = 'Dec'")).size(), mixed.size());
+    ASSERT_TRUE(list({}, {}, {}, {QStringLiteral(" AND Qv_DecReadys.cWhCode = ?"), {"01"}}));
+    EXPECT_TRUE(keys(billList(), QStringLiteral("WHERE cSource = 'Dec'")).isEmpty());
 }
 
 TEST_F(ModPz, ExclusionsAfterTheInserts) {

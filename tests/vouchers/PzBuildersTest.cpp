@@ -552,7 +552,8 @@ TEST_F(Builders, GoodsShippedAdjustmentsByFamilyAndBusinessType) {
     testdb::insert(c(), "JustInVouchs", {{"AutoID", 51}, {"ID", 1}, {"cJVCode", "TZ1"}});
     testdb::insert(c(), "JustInVouchs", {{"AutoID", 52}, {"ID", 2}, {"cJVCode", "TZ2"}});
     const testdb::Row amounts{{"fInvPriceDif", -5}, {"fInvStdPrice", 100}, {"fLaborStdPrice", 0}};
-    const qint64 byHand = shipped({{"cVouType", "66"}, {"cBusType", T("委托代销")}, {"OutID", 51}}, amounts);
+    // listed twice in the selection: its lines still stand once
+    const qint64 byHand = shipped({{"cVouType", "66"}, {"cBusType", T("委托代销")}, {"OutID", 51}}, amounts, 2);
     const qint64 automatic = shipped({{"cVouType", "66"}, {"cBusType", T("委托代销")}, {"OutID", 52}}, amounts);
     const qint64 instal = shipped({{"cVouType", "66"}, {"cBusType", T("分期收款")}, {"OutID", 59}}, {{"fLbrPriceDif", 3}});
     const std::vector<qint64> nothing = {shipped({{"cVouType", "66"}, {"cBusType", T("直运销售")}, {"OutID", 51}}, amounts),
@@ -647,11 +648,11 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
     EXPECT_EQ(of("BL-FP26"), L({"分期收款发出商品直接材料|发出商品|-|100|2", "直接材料对方|对方|100|-|1", "分期收款发出商品人工费用|人工费用|-|20|2",
                                 "分期收款发出商品固定制造费用|固定制造费用|-|10|2", "人工费用对方|人工费用|20|-|1", "固定制造费用对方|固定制造费用|10|-|1"}));
     EXPECT_EQ(of("BL-ZC25"), L({"直接材料|存货|76|-|1", "应付|应付|-|76|2"}));
-    // the lines of the issue without split: an empty direct-material line kept, its zero counter removed
-    EXPECT_EQ(of("CK-0001"), L({"直接材料|存货|-|-|2"}));
+    // the material issue carries its 255.00 on both sides
+    EXPECT_EQ(of("CK-0001"), L({"直接材料|存货|-|255|2", "直接材料对方|直接材料对方|255|-|1"}));
     // every kind balances
     for (const char *code : {"BL-CK01", "BL-FH05", "BL-WT06", "BL-TZ20", "BL-CY21", "BL-JG22", "BL-QM30", "BL-ZY32", "BL-ZC25", "BL-FP26",
-                             "BL-TZ66", "BL-TS02", "DR-0001", "TS-0001"})
+                             "BL-TZ66", "BL-TS02", "DR-0001", "TS-0001", "CK-0001"})
         EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT SUM(COALESCE(iDebitPrice, 0)) - SUM(COALESCE(iCreditPrice, 0)) FROM %1 WHERE cVouCode = ?")
                                       .arg(lines),
                                   {QString::fromLatin1(code)})
@@ -731,17 +732,20 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
                   {T("主营业务成本"), T("对方")});
         c.execute(QStringLiteral("UPDATE %1 SET cCode = '660301', cCodeName = ? WHERE strCodeTypeDis = ?").arg(lines), {T("现金折扣"), T("折扣")});
 
-        // documents whose lines carry no amount (an issue and a transfer without split) make no voucher
+        // every document with lines moves an amount: the issue and the transfer carry theirs
         const QString moving = QStringLiteral("(COALESCE(iDebitPrice, 0) <> 0 OR COALESCE(iCreditPrice, 0) <> 0)");
         const int documents = c.scalar(QStringLiteral("SELECT COUNT(DISTINCT cVouCode) FROM %1 WHERE %2").arg(lines, moving)).toInt();
-        EXPECT_EQ(documents, built.size() - 3);
-        const int still = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE cVouCode NOT IN (SELECT cVouCode FROM %1 WHERE %2)").arg(lines, moving)).toInt();
+        EXPECT_EQ(documents, built.size());
 
         const PzContext ctx = PzContext::fromSession();
         PzMessage why;
         ASSERT_TRUE(CheckBalance(ctx, &why)) << why.text.toStdString();
         const PzGenerateResult g = GeneratePz(ctx, merge, T("记"), false, false);
         ASSERT_TRUE(g.result) << (g.messages.isEmpty() ? "" : g.messages[0].text.toStdString());
+        // the clerk is told which ticked documents no voucher holds
+        ASSERT_EQ(g.messages.size(), 1);
+        EXPECT_EQ(g.messages[0].text,
+                  messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.NotVouchered", {T("FH-0001、FH0001、TZ-0001")}));
         auto pz = std::make_unique<ledger::clsPZ>();
         auto pub = g.pub;
         pz->setGzSys(pub);
@@ -760,10 +764,9 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
         for (const auto &r : c.query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
             EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toString().toStdString();
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
-        EXPECT_EQ(testdb::count(c, lines), merge ? 0 : still);
+        EXPECT_EQ(testdb::count(c, lines), 0);
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 s JOIN Qv_Subsidiary l ON l.AutoID = s.iSrcID "
-                                          "WHERE upper(s.cSource) = 'SUB' AND l.cPZID IS NULL AND l.cVouCode NOT IN ('TZ-0001', 'CK-0001', "
-                                          "'QT-0008', 'QT-0009')")
+                                          "WHERE upper(s.cSource) = 'SUB' AND l.cPZID IS NULL AND l.cVouCode <> 'TZ-0001'")
                           .arg(session().strSelectBillsTable))
                       .toInt(),
                   0);
@@ -774,9 +777,9 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
         QStringList again;
         for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM %1 ORDER BY cVouCode").arg(session().strBillListTable)).rows())
             again << r.value(0).toString();
-        const QStringList left = merge ? QStringList{"FH-0001", "FH0001", "TZ-0001"}
-                                       : QStringList{"CK-0001", "FH-0001", "FH0001", "QT-0008", "QT-0009", "TZ-0001"};
-        EXPECT_EQ(again, left);
+        // only the documents the clerk was told of are listed again
+        again.sort();
+        EXPECT_EQ(again, (QStringList{"FH-0001", "FH0001", "TZ-0001"}));
     }
 }
 

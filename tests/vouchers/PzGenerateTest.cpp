@@ -351,6 +351,48 @@ TEST_F(PzGenerateTest, AllToOneMakesOneVoucherWithTheDocumentCount) {
     EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL"), 3);
 }
 
+// Documents no voucher holds, in either layout: a receipt whose lines carry no amount and a
+// selected receipt that gave no line are named to the clerk, kept out of the voucher and never
+// marked; a document vouchered before is not named.
+TEST_F(PzGenerateTest, DocumentsWithoutAmountAreNamedAndNeitherVoucheredNorMarked) {
+    for (const bool merge : {true, false}) {
+        SCOPED_TRACE(merge ? "AllToOne" : "OneToOne");
+        const QString p = merge ? "M" : "O";
+        PzSession s;
+        s.open(c(), p + "1");
+        const QString L = s.ctx.linesTable;
+        const int moving = s.receipt(1, p + "-R1", 10);
+        const int still = s.receipt(1, p + "-R0", 0);
+        const int none = s.receipt(1, p + "-R9", 5);
+        const int earlier = s.receipt(1, p + "-RX", 5);
+        c().execute("DELETE FROM " + L + " WHERE cVouCode IN (?, ?)", {p + "-R9", p + "-RX"});
+        c().execute("UPDATE Qv_Subsidiary SET cPZID = 'earlier' WHERE AutoID = ?", {earlier});
+        s.ctx.selectionTable = "Qv_PZSelectBills" + p + "1";
+        db::dropTableIfExists(c(), s.ctx.selectionTable);
+        c().execute("CREATE TABLE " + s.ctx.selectionTable + " (cVouType VARCHAR(20), cVouCode VARCHAR(40), cSource VARCHAR(50), iSrcID INTEGER)");
+        for (int sub : {moving, still, none, earlier})
+            c().execute("INSERT INTO " + s.ctx.selectionTable + " SELECT cVouType, cVouCode, 'Sub', AutoID FROM Qv_Subsidiary WHERE AutoID = ?",
+                        {sub});
+
+        const PzGenerateResult g = s.generate(merge);
+        ASSERT_TRUE(g.result);
+        ASSERT_EQ(g.messages.size(), 1);
+        EXPECT_EQ(g.messages[0].key, "Y6.Qv.Pz.NotVouchered");
+        EXPECT_EQ(g.messages[0].text,
+                  messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.NotVouchered", {p + "-R0、" + p + "-R9"}));
+        auto pz = s.component(g.pub);
+        ASSERT_EQ(pz->vouchers().size(), 1);
+        EXPECT_EQ(pz->SaveAll(), 1);
+        EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "AutoID = ? AND cPZID IS NOT NULL", {moving}), 1);
+        EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "AutoID IN (?, ?) AND cPZID IS NULL", {still, none}), 2);
+        EXPECT_EQ(testdb::count(c(), "RdRecord01", "cCode = ? AND cPzId IS NOT NULL", {p + "-R0"}), 0);
+        // the lines without amount stay in the workbench, in no voucher; the saved one is not named again
+        EXPECT_EQ(testdb::count(c(), L), 2);
+        EXPECT_EQ(testdb::count(c(), L, "cVouCode = ? AND strClue IS NULL", {p + "-R0"}), 2);
+        EXPECT_EQ(PzDocumentsWithoutAmount(s.ctx), (QStringList{p + "-R0", p + "-R9"}));
+    }
+}
+
 // Each refusal of the generation and of the save shows its message and stores nothing.
 TEST_F(PzGenerateTest, RefusalsShowTheirMessageAndStoreNothing) {
     struct Case {

@@ -65,14 +65,14 @@ TEST(PzSelectionConditions, DocumentTypesExpandOnTheChosenCodes) {
     }
 }
 
-TEST(PzSelectionConditions, NoValuesListEverythingButProvisions) {
+TEST(PzSelectionConditions, NoValuesListEveryKindOfDocument) {
     filter::FilterObject f = docFilter();
     const FilterReading r = ReadFilter(f);
     const SelectionWhere w = BuildSelectionWhere(f, r, {});
     EXPECT_EQ(w.sub.sql, " AND iMonth <> 0" + ExclusionText());
     EXPECT_EQ(w.en.sql, " AND iMonth <> 0");
     EXPECT_TRUE(w.ex.sql.isEmpty());
-    EXPECT_EQ(w.dec.sql, " AND 1=2");
+    EXPECT_TRUE(w.dec.sql.isEmpty());
     EXPECT_FALSE(w.invRight);
     // groups as the workbench assigns them
     EXPECT_EQ(f.Item("qv_subsidiary.cVouType")->LngGrouptoken, 1);
@@ -88,28 +88,33 @@ TEST(PzSelectionConditions, ChoicesShapeTheFourClauses) {
         QList<std::tuple<QString, QString, QString>> values;
         bool exShut;
         bool enShut;
+        bool decShut;
     };
     const QList<Case> cases = {
-        {"warehouse", {{"qv_subsidiary.cWhCode", "01", ""}}, true, false},
-        {"operator", {{"qv_subsidiary.cAccounter", "demo", ""}}, true, false},
-        {"posting date upper only", {{"qv_subsidiary.dKeepDate", "", "2026-03-31"}}, true, false},
-        {"vendor class", {{"Vendor.cVCCode", "01", ""}}, true, true},
-        {"vendor", {{"qv_subsidiary.cVenCode", "V1", ""}}, true, true},
-        {"document type without export", {{"qv_subsidiary.cVouType", "08", ""}}, true, false},
-        {"export refund type", {{"qv_subsidiary.cVouType", "Yk63", ""}}, false, false},
-        {"ordinary sales", {{"qv_subsidiary.cBusType", "普通销售", ""}}, false, false},
-        {"other business type", {{"qv_subsidiary.cBusType", "调拨入库", ""}}, true, false},
+        {"warehouse", {{"qv_subsidiary.cWhCode", "01", ""}}, true, false, false},
+        {"operator", {{"qv_subsidiary.cAccounter", "demo", ""}}, true, false, false},
+        // refunds and provisions are booked on a date of their own
+        {"posting date upper only", {{"qv_subsidiary.dKeepDate", "", "2026-03-31"}}, false, false, false},
+        {"category", {{"qv_subsidiary.cRdCode", "1", ""}}, false, false, true},
+        {"vendor class", {{"Vendor.cVCCode", "01", ""}}, true, true, true},
+        {"vendor", {{"qv_subsidiary.cVenCode", "V1", ""}}, true, true, true},
+        {"customer", {{"qv_subsidiary.cCusCode", "C1", ""}}, false, false, true},
+        {"document type without export", {{"qv_subsidiary.cVouType", "08", ""}}, true, false, true},
+        {"export refund type", {{"qv_subsidiary.cVouType", "Yk63", ""}}, false, false, true},
+        {"provision type", {{"qv_subsidiary.cVouType", "47", ""}}, true, false, false},
+        {"ordinary sales", {{"qv_subsidiary.cBusType", "普通销售", ""}}, false, false, true},
+        {"other business type", {{"qv_subsidiary.cBusType", "调拨入库", ""}}, true, false, true},
     };
     for (const Case &c : cases) {
         filter::FilterObject f = docFilter();
         for (const auto &[k, v, v2] : c.values) f.SetValue(k, v, v2);
         const FilterReading r = ReadFilter(f);
         const SelectionWhere w = BuildSelectionWhere(f, r, {});
-        EXPECT_EQ(w.ex.sql.endsWith(" AND 1=2"), c.exShut) << c.label << " ex: " << w.ex.sql.toStdString();
+        EXPECT_EQ(w.ex.sql.contains(" AND 1=2"), c.exShut) << c.label << " ex: " << w.ex.sql.toStdString();
         EXPECT_EQ(w.en.sql.endsWith(" AND 1=2"), c.enShut) << c.label << " en: " << w.en.sql.toStdString();
+        EXPECT_EQ(w.dec.sql.contains(" AND 1=2"), c.decShut) << c.label << " dec: " << w.dec.sql.toStdString();
         EXPECT_FALSE(w.en.sql.contains("qv_subsidiary.")) << c.label;
-        EXPECT_EQ(w.sub.sql.count('?'), w.sub.values.size()) << c.label;
-        EXPECT_EQ(w.ex.sql.count('?'), w.ex.values.size()) << c.label;
+        for (const SqlCondition *cond : {&w.sub, &w.ex, &w.dec}) EXPECT_EQ(cond->sql.count('?'), cond->values.size()) << c.label;
     }
     // consignment also takes the agency rows
     filter::FilterObject f = docFilter();
@@ -162,7 +167,7 @@ TEST_F(PzSelectionDb, InjectionInEveryItemStaysData) {
     }
     const FilterReading r = ReadFilter(f);
     const SelectionWhere w = BuildSelectionWhere(f, r, {});
-    for (const SqlCondition *cond : {&w.sub, &w.en, &w.ex}) {
+    for (const SqlCondition *cond : {&w.sub, &w.en, &w.ex, &w.dec}) {
         EXPECT_FALSE(cond->sql.contains("1'='1")) << cond->sql.toStdString();
         EXPECT_EQ(cond->sql.count('?'), cond->values.size());
     }
@@ -177,6 +182,7 @@ TEST_F(PzSelectionDb, InjectionInEveryItemStaysData) {
     // the export-refund clause runs on its tables
     EXPECT_NO_THROW(c().scalar("SELECT COUNT(*) FROM yk_drawback, yk_drawbackdetailex, Rd_Style, Inventory WHERE 1=1" + w.ex.sql,
                                w.ex.values));
+    EXPECT_NO_THROW(c().scalar("SELECT COUNT(*) FROM Qv_DecReady, Qv_DecReadys, Inventory WHERE 1=1" + w.dec.sql, w.dec.values));
 }
 
 TEST_F(PzSelectionDb, LocksAcrossTwoSessions) {
@@ -273,7 +279,8 @@ TEST_F(PzSelectionDb, LockRowsOfOneCheck) {
     EXPECT_EQ(none, DefaultTypeList(true));
     EXPECT_TRUE(none.contains(",10,11,"));
     EXPECT_FALSE(DefaultTypeList(false).contains(",10,"));
-    EXPECT_EQ(rowsOf(a), 3 * 26 + 6 * 4);
+    EXPECT_EQ(rowsOf(a), 3 * 27 + 6 * 4);
+    EXPECT_TRUE(none.contains(",47,"));
     EXPECT_EQ(QuoteCodeList(" 01\t\t02 "), "'01','02'");
 }
 

@@ -82,40 +82,44 @@ bool clsUniVch::show(db::Connection &c, const QString &title, const QString &hea
     return true;
 }
 
-bool clsUniVch::ShowVoucher(db::ConnectionPtr &conn, const QString &, const QString &typeCode, const QVariant &idOrCode,
-                            const QVariant &, std::shared_ptr<host::HostLogin> &) {
+bool clsUniVch::showDocument(db::ConnectionPtr &conn, const QString &typeCode, const QVariant &key, bool byId) {
     db::ConnectionPtr c = conn ? conn : conn_;
     if (!c) return false;
-    const QString key = idOrCode.toString().trimmed();
-    bool numeric = false;
-    const qlonglong id = key.toLongLong(&numeric);
+    const QString type = typeCode.trimmed();
+    const QString shown = key.toString();
     const QString title = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Flt.UniVch.Title"));
-    const QString table = stockTable(typeCode.trimmed());
+    const QString table = stockTable(type);
     if (!table.isEmpty()) {
-        const QString where = numeric ? QStringLiteral("ID = ?") : QStringLiteral("cCode = ?");
+        const QString where = byId ? QStringLiteral("ID = ?") : QStringLiteral("cCode = ?");
         return show(*c, title, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where),
-                    QStringLiteral("SELECT * FROM RdRecords%1 WHERE ID = ? ORDER BY AutoID").arg(typeCode.trimmed()),
-                    {numeric ? QVariant(id) : QVariant(key)}, typeCode, key);
+                    QStringLiteral("SELECT * FROM RdRecords%1 WHERE ID = ? ORDER BY AutoID").arg(type), {key}, typeCode, shown);
     }
-    const QString where = numeric ? QStringLiteral("(ID = ? OR AutoID = ?)") : QStringLiteral("cVouCode = ?");
-    const db::Params params = numeric ? db::Params{id, id} : db::Params{key};
+    const bool lineDocument = type == QLatin1String("24") || type == QLatin1String("30");
+    const QString where = !byId ? QStringLiteral("cVouCode = ?") : lineDocument ? QStringLiteral("AutoID = ?") : QStringLiteral("iPZID = ?");
     return show(*c, title, QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE cVouType = ? AND %1 ORDER BY AutoID").arg(where), {},
-                db::Params{typeCode.trimmed()} + params, typeCode, key);
+                db::Params{type, key}, typeCode, shown);
+}
+
+bool clsUniVch::ShowVoucherById(db::ConnectionPtr &conn, const QString &, const QString &typeCode, qint64 id,
+                                std::shared_ptr<host::HostLogin> &) {
+    return showDocument(conn, typeCode, QVariant(id), true);
+}
+
+bool clsUniVch::ShowVoucherByCode(db::ConnectionPtr &conn, const QString &, const QString &typeCode, const QString &code,
+                                  std::shared_ptr<host::HostLogin> &) {
+    return showDocument(conn, typeCode, QVariant(code.trimmed()), false);
 }
 
 bool clsUniVch::ShowDifVouchs(db::ConnectionPtr &conn, bool, const QString &, const QString &code) {
-    std::shared_ptr<host::HostLogin> none;
-    return ShowVoucher(conn, edition_, QStringLiteral("22"), code, {}, none);
+    return showDocument(conn, QStringLiteral("22"), QVariant(code.trimmed()), false);
 }
 
 bool clsUniVch::ShowCostJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *, const QString &, bool) {
-    std::shared_ptr<host::HostLogin> none;
-    return ShowVoucher(conn, edition_, QStringLiteral("20"), code, {}, none);
+    return showDocument(conn, QStringLiteral("20"), QVariant(code.trimmed()), false);
 }
 
 bool clsUniVch::ShowISSUEJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *, const QString &, bool) {
-    std::shared_ptr<host::HostLogin> none;
-    return ShowVoucher(conn, edition_, QStringLiteral("21"), code, {}, none);
+    return showDocument(conn, QStringLiteral("21"), QVariant(code.trimmed()), false);
 }
 
 bool clsUniVch::ShowProJust(const QString &code, QObject *) {

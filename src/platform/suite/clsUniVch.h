@@ -37,9 +37,14 @@ private:
 class clsUniVch {
 public:
     void Init(db::ConnectionPtr &conn, const QString &edition, std::shared_ptr<host::HostLogin> &login);
-    // idOrCode: a number is the document id, any other text its code. True when shown.
-    bool ShowVoucher(db::ConnectionPtr &conn, const QString &edition, const QString &typeCode, const QVariant &idOrCode,
-                     const QVariant &omitted, std::shared_ptr<host::HostLogin> &login);
+    // A document of a type by its id or by its code, as the caller knows it: a code made of
+    // digits is still a code. The id is a stock document's head id (RdRecordNN.ID), for the other
+    // types the head id its ledger rows carry (iPZID), and for the line documents 24 and 30 the
+    // ledger row's own AutoID. True when shown.
+    bool ShowVoucherById(db::ConnectionPtr &conn, const QString &edition, const QString &typeCode, qint64 id,
+                         std::shared_ptr<host::HostLogin> &login);
+    bool ShowVoucherByCode(db::ConnectionPtr &conn, const QString &edition, const QString &typeCode, const QString &code,
+                           std::shared_ptr<host::HostLogin> &login);
     bool ShowDifVouchs(db::ConnectionPtr &conn, bool notIndustrial, const QString &valueStyle, const QString &code);
     bool ShowCostJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *business, const QString &edition, bool readOnly);
     bool ShowISSUEJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *business, const QString &edition, bool readOnly);
@@ -54,6 +59,7 @@ public:
 private:
     bool show(db::Connection &c, const QString &title, const QString &headSql, const QString &lineSql, const db::Params &params,
               const QString &typeCode, const QString &key);
+    bool showDocument(db::ConnectionPtr &conn, const QString &typeCode, const QVariant &key, bool byId);
     db::ConnectionPtr conn_;
     QString edition_;
     QPointer<DocumentViewer> viewer_;
