@@ -6,9 +6,12 @@
 #include "filter/FilterSrv.h"
 #include "host/HostLogin.h"
 #include "host/SysInfo.h"
+#include "host/Users.h"
 #include "messages/MessageService.h"
 
 #include <QSet>
+
+#include <optional>
 
 namespace ledgerwick::pzsel {
 
@@ -278,7 +281,10 @@ MutexIdentity SessionIdentity() {
     MutexIdentity who;
     who.station = SysInfoObj().Station();
     who.computerName = who.station + s.strSessionNo;
-    if (s.gLogin) who.personName = s.gLogin->cUserName().isEmpty() ? s.gLogin->cUserId() : s.gLogin->cUserName();
+    if (s.gLogin) {
+        who.personName = s.gLogin->cUserName().isEmpty() ? s.gLogin->cUserId() : s.gLogin->cUserName();
+        if (s.gLogin->isLoggedIn()) who.session = s.gLogin->sessionNumber();
+    }
     return who;
 }
 
@@ -310,6 +316,8 @@ struct LockRow {
 struct HeldRow {
     QString type;
     QString value;
+    QString person;
+    QString station;
 };
 
 bool conflicts(const LockRow &row, const HeldRow &held) {
@@ -326,10 +334,38 @@ bool conflicts(const LockRow &row, const HeldRow &held) {
     return v == row.tested;
 }
 
+// Marks each row granted or not against the others' rows; the holder of a row that blocks the
+// first refused group, or none when every group is granted.
+std::optional<HeldRow> markConflicts(QList<LockRow> &rows, const QList<HeldRow> &others) {
+    QHash<int, int> groupGranted;  // group -> any row granted
+    QHash<int, HeldRow> groupBlocker;
+    QList<int> groups;
+    for (LockRow &row : rows) {
+        row.granted = 1;
+        for (const HeldRow &h : others)
+            if (conflicts(row, h)) {
+                row.granted = 0;
+                if (!groupBlocker.contains(row.group)) groupBlocker.insert(row.group, h);
+                break;
+            }
+        if (!groupGranted.contains(row.group)) groups << row.group;
+        groupGranted[row.group] = std::max(groupGranted.value(row.group, 0), row.granted);
+    }
+    for (int g : groups)
+        if (groupGranted.value(g) == 0) return groupBlocker.value(g);
+    return std::nullopt;
+}
+
+// The rows of an identity: written under its computer name and person, or carrying its session.
+SqlCondition mutexRowsOf(const MutexIdentity &who) {
+    return {QStringLiteral("((cComputerName = ? AND cPersonName = ?) OR (iSession IS NOT NULL AND iSession = ?))"),
+            {who.computerName, who.personName, who.session}};
+}
+
 } // namespace
 
 bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouType, const QString &sFilterWhCode,
-             bool industrial, const QDate &today) {
+             bool industrial, const QDate &today, MutexHolder *holder) {
     QStringList types;
     for (const QString &t : sFilterVouType.split(QLatin1Char('\t')))
         if (!t.trimmed().isEmpty()) types << t.trimmed();
@@ -372,39 +408,35 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
         db::Transaction tx(c);
         // every check waits for the one before it, so two checks never both pass unseen
         db::takeLockRow(c, QStringLiteral("Qv_PzMutex"));
-        c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cComputerName = ? AND cPersonName = ?"),
-                  {who.computerName, who.personName});
-        const db::Recordset held = c.query(
-            QStringLiteral("SELECT cMutexType, cMutexValue FROM Qv_PzMutex WHERE cComputerName <> ? OR cPersonName <> ?"),
-            {who.computerName, who.personName});
-        QList<HeldRow> others;
-        for (const auto &r : held.rows()) others.append({r.value(0).toString().trimmed(), r.value(1).toString()});
-
-        QHash<int, int> groupGranted;  // group -> any row granted
-        for (LockRow &row : rows) {
-            for (const HeldRow &h : others)
-                if (conflicts(row, h)) {
-                    row.granted = 0;
-                    break;
-                }
-            groupGranted[row.group] = std::max(groupGranted.value(row.group, 0), row.granted);
+        const SqlCondition own = mutexRowsOf(who);
+        c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
+        std::optional<HeldRow> blocker;
+        for (int pass = 0; pass < 2; ++pass) {
+            const db::Recordset held = c.query(
+                QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation FROM Qv_PzMutex WHERE NOT ") + own.sql,
+                own.values);
+            QList<HeldRow> others;
+            for (const auto &r : held.rows())
+                others.append({r.value(0).toString().trimmed(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+            blocker = markConflicts(rows, others);
+            if (!blocker) break;
+            // before refusing: the rows of sessions that have died (a killed desk) go, then look again
+            if (pass == 0 && host::Users::clearDeadSessions(c).locks == 0) break;
         }
-        bool refused = false;
-        for (auto it = groupGranted.cbegin(); it != groupGranted.cend(); ++it)
-            if (it.value() == 0) refused = true;
-        if (refused) {
+        if (blocker) {
+            if (holder) *holder = {blocker->person, blocker->station};
             tx.commit();  // the session's earlier rows stay deleted
             return false;
         }
         QStringList values;
         db::Params params;
         for (const LockRow &row : rows) {
-            values << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+            values << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
             params << who.computerName << who.personName << row.group << row.type << row.stored << db::dateParam(today)
-                   << row.granted << who.station;
+                   << row.granted << who.station << (who.session > 0 ? QVariant(who.session) : QVariant());
         }
         c.execute(QStringLiteral("INSERT INTO Qv_PzMutex (cComputerName, cPersonName, iMutexGroup, cMutexType, cMutexValue, "
-                                 "tMutexTime, bMutexResule, cStation) VALUES ") +
+                                 "tMutexTime, bMutexResule, cStation, iSession) VALUES ") +
                       values.join(QStringLiteral(", ")),
                   params);
         tx.commit();
@@ -414,12 +446,14 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
     }
 }
 
-bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode) {
-    return IfMutex(session().db(), SessionIdentity(), sFilterVouType, sFilterWhCode, industrialEdition());
+bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode, MutexHolder *holder) {
+    return IfMutex(session().db(), SessionIdentity(), sFilterVouType, sFilterWhCode, industrialEdition(),
+                   QDate::currentDate(), holder);
 }
 
 void ReleaseMutex(db::Connection &c, const MutexIdentity &who) {
-    c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cComputerName = ? AND cPersonName = ?"), {who.computerName, who.personName});
+    const SqlCondition own = mutexRowsOf(who);
+    c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
 }
 
 db::Recordset LockHolders(db::Connection &c) {
@@ -430,7 +464,8 @@ db::Recordset LockHolders(db::Connection &c) {
 ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const QString &person, const QString &account,
                                int year) {
     db::Transaction tx(c);
-    // a registration whose session has ended (a crashed desk) does not keep the locks
+    // a registration whose session has ended or died (a killed desk) does not keep the locks
+    host::Users::clearDeadSessions(c);
     // the workbench's id is shared, so the host keeps its registrations apart from Oq_task
     const int live = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, iSession "
                                              "FROM Oq_task UNION ALL SELECT cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, "
@@ -440,7 +475,10 @@ ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const 
                                              "AND t.iYear = ? AND t.cAuth_Id = 'QvSCPZ'"),
                               {person, person, station, account, year})
                          .toInt();
-    if (live > 0) return ClearOutcome::Live;
+    if (live > 0) {
+        tx.commit();  // the dead sessions stay cleared
+        return ClearOutcome::Live;
+    }
     c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cStation = ? AND cPersonName = ?"), {station, person});
     tx.commit();
     return ClearOutcome::Cleared;
@@ -455,9 +493,14 @@ bool PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &ou
     if (!srv.OpenFilter(s.gLogin, QString::fromLatin1(filter::DocumentSelectionId))) return false;
     const FilterReading r = ReadFilter(srv.filter());
     QString types = r.typeList;
-    if (!IfMutex(types, r.whList)) {
+    MutexHolder holder;
+    if (!IfMutex(types, r.whList, &holder)) {
         auto &m = messages::MessageService::instance();
-        m.ShowBox(m.GetText(QStringLiteral("Y6.Qv.DORVEL.APP.0506211705")), messages::IconInfo);
+        QString text = m.GetText(QStringLiteral("Y6.Qv.DORVEL.APP.0506211705"));
+        // the clerk learns whom to ask, as the lock list would show it
+        if (!holder.person.isEmpty() || !holder.station.isEmpty())
+            text += QStringLiteral("\r\n") + m.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.MutexHolder"), {holder.person, holder.station});
+        m.ShowBox(text, messages::IconInfo);
         return false;
     }
     const SqlCondition rights = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), true);

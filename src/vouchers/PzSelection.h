@@ -53,13 +53,22 @@ SelectionWhere BuildSelectionWhere(filter::FilterObject &f, const FilterReading 
 
 // ---- locks -----------------------------------------------------------------------------------
 
-// Who holds a lock: the station and session number run together, the user, the station.
+// Who holds a lock: the station and session number run together, the user, the station, and the
+// host's session (0: none), by which the rows of a session that died are told and cleared.
 struct MutexIdentity {
     QString computerName;
     QString personName;
     QString station;
+    int session = 0;
 };
+// The identity of this session, for writing its lock rows and for deleting them.
 MutexIdentity SessionIdentity();
+
+// The user and station of a session whose rows refuse a check.
+struct MutexHolder {
+    QString person;
+    QString station;
+};
 
 // '01','02' of a TAB-separated list, codes trimmed (empty codes dropped). Display form only:
 // the lock never puts it into SQL.
@@ -70,13 +79,16 @@ QString DefaultTypeList(bool industrial);
 
 // Checks the chosen document types and warehouses against the lock rows of every other
 // session and, when granted, leaves this session's rows in Qv_PzMutex (replacing its earlier
-// ones). False: refused (the session then holds no rows) or the database failed (nothing
-// changed). An empty type list gets the edition's default list, written back.
+// ones). Rows of sessions that have died refuse nothing: they are cleared before a refusal.
+// False: refused (the session then holds no rows; *holder names who refused it) or the
+// database failed (nothing changed). An empty type list gets the edition's default list,
+// written back.
 bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouType, const QString &sFilterWhCode,
-             bool industrial, const QDate &today = QDate::currentDate());
+             bool industrial, const QDate &today = QDate::currentDate(), MutexHolder *holder = nullptr);
 // The same for the session: its connection, identity and edition.
-bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode);
-// Drops the session's lock rows (the workbench's close).
+bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode, MutexHolder *holder = nullptr);
+// Drops the lock rows of an identity: those written under its computer name and person, and
+// any carrying its session (the workbench's close).
 void ReleaseMutex(db::Connection &c, const MutexIdentity &who);
 
 // The lock list: one row per station and person holding lock rows (cstation, cpersonname).
@@ -84,7 +96,7 @@ db::Recordset LockHolders(db::Connection &c);
 enum class ClearOutcome { Cleared, Live };
 // Clears every lock row of a station and person unless that person's workbench there is still
 // running: a live session of the account and year holds its "QvSCPZ" registration. The person
-// is matched by user name or id.
+// is matched by user name or id. Sessions that have died are cleared first, whoever they were.
 ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const QString &person, const QString &account,
                                int year);
 

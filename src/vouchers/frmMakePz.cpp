@@ -23,6 +23,7 @@
 #include "suite/VzUniVch.h"
 #include "vouchers/PzGrid.h"
 #include "vouchers/PzLinesTable.h"
+#include "vouchers/PzSelection.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -280,10 +281,8 @@ void frmMakePz::Form_Unload() {
         }
     };
     quiet([&] { DeleteStationLocks(); });
-    quiet([&] {
-        s.db().execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE cComputerName = ? AND cPersonName = ?"),
-                       {SysInfoObj().Station() + s.strSessionNo, s.gLogin ? s.gLogin->cUserName() : QString()});
-    });
+    // by the identity the Select wrote them under
+    quiet([&] { pzsel::ReleaseMutex(s.db(), pzsel::SessionIdentity()); });
     for (const QString &name :
          {s.strMakePzTable, s.strSelectBillsTable, s.strBillListTable, SessionTableName(QStringLiteral("Qv_JqInfo")),
           SessionTableName(QStringLiteral("Qv_PSVTable")), SessionTableName(QStringLiteral("Qv_ZGTable")),

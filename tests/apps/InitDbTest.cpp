@@ -1,3 +1,4 @@
+#include "SessionRows.h"
 #include "TestDb.h"
 
 #include "InitDb.h"
@@ -208,11 +209,27 @@ TEST(InitDb, CommandLineAdministersUsersRightsAndLocks) {
     EXPECT_EQ(r.out, QStringLiteral("2 function rights granted to zhang: Qv000202 Zj0301-02 (1 held already)\n"));
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_UserRight"), QStringLiteral("cUser_Id = 'zhang'")), 4);
 
-    d.conn->execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear) VALUES ('Qv0401', 'zhang', 'PC1', '001', 2026)"));
-    d.conn->execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear) VALUES ('Qv0402', 'zhang', 'PC2', '001', 2026)"));
-    r = cli({QStringLiteral("locks"), QStringLiteral("clear"), QStringLiteral("--station"), QStringLiteral("PC1")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 1);
+    // a running desk (this process) and a killed one, each with a function lock and a voucher-generation lock
+    Connection &c = *d.conn;
+    const int live = testsession::sessionRow(c, QStringLiteral("zhang"), true);
+    const int dead = testsession::sessionRow(c, QStringLiteral("zhang"), false);
+    for (const auto &[id, s] : {std::pair{QStringLiteral("Qv0401"), live}, {QStringLiteral("Qv0402"), dead}}) {
+        c.execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, iSession) VALUES (?, 'zhang', 'PC1', '001', 2026, ?)"),
+                  {id, s});
+        c.execute(QStringLiteral("INSERT INTO Qv_PzMutex (cComputerName, cPersonName, cMutexType, cMutexValue, cStation, iSession) "
+                                 "VALUES (?, '张三', 'cvoutype', '01', 'PC1', ?)"),
+                  {QStringLiteral("PC1") + QString::number(s), s});
+    }
+    const auto left = [&](const char *table) {
+        return QStringLiteral("%1 %2").arg(testdb::count(c, QString::fromLatin1(table)))
+            .arg(testdb::count(c, QString::fromLatin1(table), QStringLiteral("iSession = ?"), {live}));
+    };
+    // only the dead desk's rows go; --all takes the running one's too
     r = cli({QStringLiteral("locks"), QStringLiteral("clear")});
-    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Oq_task")), 0);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("1 sessions and 2 locks cleared\n"));
+    for (const char *table : {"Oq_Session", "Oq_task", "Qv_PzMutex"}) EXPECT_EQ(left(table), QStringLiteral("1 1")) << table;
+    r = cli({QStringLiteral("locks"), QStringLiteral("clear"), QStringLiteral("--all")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const char *table : {"Oq_Session", "Oq_task", "Qv_PzMutex"}) EXPECT_EQ(left(table), QStringLiteral("0 0")) << table;
 }

@@ -4,6 +4,7 @@
 // whose answers the test sets. Also the host frame the front-door tests show windows in.
 #pragma once
 
+#include "SessionRows.h"
 #include "TestDb.h"
 #include "common/Session.h"
 #include "host/AuthIds.h"

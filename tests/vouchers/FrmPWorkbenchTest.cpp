@@ -257,10 +257,36 @@ TEST_F(FrmPWorkbench, ARefusedLockShowsItsBoxAndNoDialog) {
     wb->toolbar()->clickButton("Select");
     EXPECT_EQ(ran, 0);
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.APP.0506211705"));
+    auto &m = messages::MessageService::instance();
+    EXPECT_EQ(boxes.shown()[0].text, m.GetText("Y6.Qv.DORVEL.APP.0506211705") + "\r\n" +
+                                         m.GetTextWithArgs("Y6.Qv.Pz.MutexHolder", {"clerk", "OTHER"}));
     EXPECT_EQ(session().intBillSelFlag, 0);
     EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cComputerName = ?", {pzsel::SessionIdentity().computerName}), 0);
     QTest::qWait(60);  // the waiting timer gives up on its own
+}
+
+TEST_F(FrmPWorkbench, ClosingDropsEveryLockRowItsSessionWrote) {
+    frmMakePz *wb = open();
+    ASSERT_NE(wb, nullptr);
+    const pzsel::MutexIdentity mine = pzsel::SessionIdentity();
+    ASSERT_EQ(mine.session, login->sessionNumber());
+    QString types = "01";
+    ASSERT_TRUE(pzsel::IfMutex(types, ""));
+    // written under the user id, as the identity has it for a login without a user name
+    pzsel::MutexIdentity byId = mine;
+    byId.personName = login->cUserId();
+    ASSERT_NE(byId.personName, mine.personName);
+    types = "08";
+    ASSERT_TRUE(pzsel::IfMutex(c(), byId, types, "", false));
+    // the same user at the same station in another session of its own
+    QString theirs = "09";
+    ASSERT_TRUE(pzsel::IfMutex(c(), {mine.station + "0", mine.personName, mine.station}, theirs, "", false));
+    QPointer<frmMakePz> alive(wb);
+    wb->RunCommand("Exit");
+    QApplication::processEvents();
+    ASSERT_TRUE(!alive || !alive->isVisible());
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "iSession = ?", {mine.session}), 0);
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cComputerName = ?", {mine.station + "0"}), 3);
 }
 
 TEST_F(FrmPWorkbench, TheLockListClearsAStaleStationAndKeepsTheRunningWorkbench) {

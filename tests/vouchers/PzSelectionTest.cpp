@@ -284,6 +284,38 @@ TEST_F(PzSelectionDb, LockRowsOfOneCheck) {
     EXPECT_EQ(QuoteCodeList(" 01\t\t02 "), "'01','02'");
 }
 
+TEST_F(PzSelectionDb, RowsOfADeadSessionRefuseNothingAndALiveHolderIsNamed) {
+    auto login = testsession::install(c(), 2026);
+    const QString station = login->station();
+    // a desk killed while it held 01 and 12 on every warehouse, a running one holding 05
+    const int killed = testsession::sessionRow(c(), "ghost", false);
+    const MutexIdentity ghost{station + QString::number(killed), "ghost", station, killed};
+    ASSERT_TRUE(check(c(), ghost, "01\t12", ""));
+    const MutexIdentity running = SessionIdentity();
+    ASSERT_EQ(running.session, login->sessionNumber());
+    ASSERT_TRUE(check(c(), running, "05", ""));
+    const int runningRows = rowsOf(running);
+
+    // another clerk asks for 01 and 12: the dead desk's rows go, its session with them
+    MutexHolder holder;
+    QString types = "01\t12";
+    EXPECT_TRUE(IfMutex(*other, b, types, "01", false, QDate(2026, 3, 15), &holder));
+    EXPECT_EQ(rowsOf(ghost), 0);
+    EXPECT_EQ(testdb::count(c(), "Oq_Session", "iSession = ?", {killed}), 0);
+    EXPECT_GT(rowsOf(b), 0);
+
+    // the running desk still refuses, and the refusal names its user and station
+    types = "05";
+    EXPECT_FALSE(IfMutex(*other, b, types, "", false, QDate(2026, 3, 15), &holder));
+    EXPECT_EQ(holder.person, login->cUserName());
+    EXPECT_EQ(holder.station, station);
+    EXPECT_EQ(rowsOf(running), runningRows);
+    EXPECT_EQ(rowsOf(b), 0);
+
+    // the rows carry their session and today's date
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "iSession = ? AND tMutexTime = ?", {running.session, "2026-03-15"}), runningRows);
+}
+
 TEST_F(PzSelectionDb, AFailureAtAnyStatementOfTheCheckLeavesTheLocksAsTheyWere) {
     ASSERT_TRUE(check(c(), a, "01", ""));
     ASSERT_TRUE(check(c(), b, "08", "01"));  // b's earlier rows, replaced by its next check
@@ -345,7 +377,10 @@ TEST_F(PzSelectionDb, SelectThroughTheConditionDialog) {
         SelectionWhere out;
         EXPECT_FALSE(PrepareSelection(&cb, out));
         ASSERT_EQ(boxes.shown().size(), 1);
-        EXPECT_EQ(boxes.shown()[0].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.APP.0506211705"));
+        // the message, then who holds the lock (user, station)
+        auto &m = messages::MessageService::instance();
+        EXPECT_EQ(boxes.shown()[0].text, m.GetText("Y6.Qv.DORVEL.APP.0506211705") + "\r\n" +
+                                             m.GetTextWithArgs("Y6.Qv.Pz.MutexHolder", {"clerk", "ST2"}));
         EXPECT_EQ(session().intBillSelFlag, 0);
         EXPECT_EQ(rowsOf(SessionIdentity()), 0);
         EXPECT_TRUE(out.sub.isEmpty());
@@ -400,6 +435,16 @@ TEST_F(PzSelectionDb, TheLockListClearsAStaleStationAndKeepsALiveOne) {
     // a person the user table does not know is cleared
     EXPECT_EQ(ClearStationLocks(c(), "ST2", "clerk", "001", 2026), ClearOutcome::Cleared);
     EXPECT_EQ(testdb::count(c(), "Qv_PzMutex"), 0);
+
+    // a workbench whose desk was killed keeps its registration row but not the locks
+    const int killed = testsession::sessionRow(c(), "ghost", false);
+    testdb::insert(c(), "Oq_SharedTask", {{"cAuth_Id", "QvSCPZ"}, {"cUser_Id", "ghost"}, {"cStation", station},
+                                          {"cAcc_Id", "001"}, {"iYear", 2026}, {"iSession", killed}});
+    const MutexIdentity ghost{station + "3", "ghost", station};
+    ASSERT_TRUE(check(c(), ghost, "01", ""));
+    EXPECT_EQ(ClearStationLocks(c(), station, "ghost", "001", 2026), ClearOutcome::Cleared);
+    EXPECT_EQ(rowsOf(ghost), 0);
+    EXPECT_EQ(testdb::count(c(), "Oq_SharedTask", "iSession = ?", {killed}), 0);
 }
 
 } // namespace

@@ -183,12 +183,16 @@ int adminCommand(const QStringList &args) {
     QCommandLineOption rightOpt(QStringLiteral("right"), QStringLiteral("R (read) or W (write, includes read)"), QStringLiteral("R|W"),
                                 QStringLiteral("R"));
     QCommandLineOption allOpt(QStringLiteral("all"), QStringLiteral("every function"));
-    QCommandLineOption stationOpt(QStringLiteral("station"), QStringLiteral("only the locks of this station"), QStringLiteral("station"));
+    QCommandLineOption stationOpt(QStringLiteral("station"), QStringLiteral("only the sessions of this station"), QStringLiteral("station"));
+    QCommandLineOption allLocksOpt(QStringLiteral("all"), QStringLiteral("live sessions too"));
     p.addOption(dbOpt);
     if (what == QLatin1String("user add")) p.addOption(nameOpt);
     else if (what == QLatin1String("user grant")) p.addOption(allOpt);
     else if (what == QLatin1String("user grant-data")) p.addOption(rightOpt);
-    else if (what == QLatin1String("locks clear")) p.addOption(stationOpt);
+    else if (what == QLatin1String("locks clear")) {
+        p.addOption(stationOpt);
+        p.addOption(allLocksOpt);
+    }
     else {
         err() << "costing " << cmd << ": unknown command \"" << sub << "\"\n";
         return 2;
@@ -207,8 +211,11 @@ int adminCommand(const QStringList &args) {
         if (what == QLatin1String("locks clear")) {
             if (!pos.isEmpty()) return usageError(QStringLiteral("takes no arguments"));
             auto c = openExisting(url);
-            const int n = host::Users::clearLocks(*c, p.value(stationOpt).trimmed());
-            out() << n << " function locks cleared\n";
+            const QString station = p.value(stationOpt).trimmed();
+            // without --all only sessions found dead lose their locks: a running desk keeps its own
+            const host::Users::Cleared n =
+                p.isSet(allLocksOpt) ? host::Users::clearLocks(*c, station) : host::Users::clearDeadSessions(*c, station);
+            out() << n.sessions << " sessions and " << n.locks << " locks cleared\n";
             return 0;
         }
         if (pos.isEmpty()) return usageError(QStringLiteral("name the user"));
@@ -267,7 +274,7 @@ void usage() {
              "  user add NAME [--name DISPLAY]              add a user (password from the terminal or stdin)\n"
              "  user grant NAME FUNCTION... | --all         grant function rights\n"
              "  user grant-data NAME KIND [--right R|W] CODE...   grant data rights (Warehouse, Department, Inventory, User)\n"
-             "  locks clear [--station S]                   clear function locks and sessions\n"
+             "  locks clear [--station S] [--all]           clear the locks of dead sessions (--all: of live ones too)\n"
              "the database defaults to COSTING_DB, else a SQLite file in the user's data folder\n";
 }
 

@@ -55,4 +55,35 @@ void createIndexIfMissing(Connection &c, const QString &index, const QString &ta
     c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index, table, columns.join(QStringLiteral(", "))));
 }
 
+QString columnType(Connection &c, const QString &table, const QString &column) {
+    requirePlainIdentifier(table);
+    const QVariant t = c.isPostgres()
+        ? c.scalar(QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = to_regclass(lower(?)) "
+                                  "AND lower(attname) = lower(?) AND attnum > 0 AND NOT attisdropped"),
+                   {table, column})
+        : c.scalar(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE lower(name) = lower(?)"), {table, column});
+    return t.toString().toLower();
+}
+
+QList<IndexInfo> tableIndexes(Connection &c, const QString &table) {
+    requirePlainIdentifier(table);
+    const Recordset rs = c.isPostgres()
+        ? c.query(QStringLiteral("SELECT i.relname, CASE WHEN x.indisunique THEN 1 ELSE 0 END, a.attname FROM pg_index x "
+                                 "JOIN pg_class i ON i.oid = x.indexrelid "
+                                 "JOIN LATERAL unnest(x.indkey) WITH ORDINALITY AS k(attnum, ord) ON true "
+                                 "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
+                                 "WHERE x.indrelid = to_regclass(lower(?)) ORDER BY i.relname, k.ord"),
+                  {table})
+        : c.query(QStringLiteral("SELECT l.name, l.\"unique\", i.name FROM pragma_index_list(?) l "
+                                 "JOIN pragma_index_info(l.name) i ORDER BY l.name, i.seqno"),
+                  {table});
+    QList<IndexInfo> out;
+    for (const auto &row : rs.rows()) {
+        const QString name = row.value(0).toString().toLower();
+        if (out.isEmpty() || out.last().name != name) out.append({name, row.value(1).toInt() == 1, {}});
+        out.last().columns << row.value(2).toString().toLower();
+    }
+    return out;
+}
+
 } // namespace db

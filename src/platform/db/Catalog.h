@@ -15,4 +15,16 @@ QStringList userTables(Connection &c);                           // lower case, 
 void dropTableIfExists(Connection &c, const QString &table);
 void createIndexIfMissing(Connection &c, const QString &index, const QString &table, const QStringList &columns);
 
+// A column's declared type in lower case, as the engine spells it ("date", "varchar(20)" on
+// SQLite, "character varying(20)" on PostgreSQL); empty when there is no such column.
+QString columnType(Connection &c, const QString &table, const QString &column);
+
+struct IndexInfo {
+    QString name;          // lower case
+    bool unique = false;
+    QStringList columns;   // lower case, in key order
+};
+// The table's indexes, those behind its keys included, by name.
+QList<IndexInfo> tableIndexes(Connection &c, const QString &table);
+
 } // namespace db

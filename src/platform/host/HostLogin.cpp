@@ -110,15 +110,22 @@ bool HostLogin::start(const QString &acc, const QString &yearText, const QString
         }
         const QString st = station();
         db::Transaction tx(c);
-        // a session of this station whose process is gone has died: its locks go now
-        Users::clearDeadSessionsOfStation(c, st);
+        // sessions that have died (a killed desk) lose their locks now
+        Users::clearDeadSessions(c);
         const qint64 id = c.insertReturningId(
             QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, iPidStart, cAcc_Id, iYear, dLogin) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING iSession"),
             {user, st, OsFacilities::CurrentPid(), OsFacilities::ProcessStartMark(OsFacilities::CurrentPid()), acc, year,
              db::dateTimeParam(QDateTime::currentDateTime())});
         const QVariant name = c.scalar(QStringLiteral("SELECT cUser_Name FROM Oq_user WHERE cUser_Id = ?"), {user});
-        tx.commit();
+        // marked live before the row is seen, so no other session ever finds it without its mark
+        Users::markSessionLive(c, static_cast<int>(id));
+        try {
+            tx.commit();
+        } catch (const db::DbError &) {
+            Users::unmarkSession(c, static_cast<int>(id));
+            throw;
+        }
         session_ = static_cast<int>(id);
         acc_ = acc;
         accName_ = account.text(QStringLiteral("cAcc_Name"));
@@ -140,16 +147,15 @@ bool HostLogin::start(const QString &acc, const QString &yearText, const QString
 bool HostLogin::LogOff() {
     if (!isLoggedIn()) return true;
     try {
-        db::Connection &c = helper_.Connection();
-        db::Transaction tx(c);
-        c.execute(QStringLiteral("DELETE FROM Oq_task WHERE iSession = ?"), {session_});
-        if (db::tableExists(c, QStringLiteral("Oq_SharedTask")))
-            c.execute(QStringLiteral("DELETE FROM Oq_SharedTask WHERE iSession = ?"), {session_});
-        c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession = ?"), {session_});
-        tx.commit();
+        Users::endSession(helper_.Connection(), session_);
     } catch (const db::DbError &e) {
-        // the rows stay for the station's next login to clear
+        // the rows stay; without the mark below the session counts as dead and they are cleared
         fail(e.text().section(QLatin1Char('\n'), 0, 0));
+    }
+    try {
+        Users::unmarkSession(helper_.Connection(), session_);
+    } catch (const db::DbError &) {
+        // the connection is gone or failed: the server has dropped the mark with it or will
     }
     if (SessionNumberSource::current() == session_) SessionNumberSource::setCurrent(0);
     reset();
@@ -179,6 +185,7 @@ bool HostLogin::registerTask(const QString &id) {
         return true;
     }
     // The table's key decides between racing sessions: only one insert of (account, year, id) succeeds.
+    bool deadCleared = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int n = c.execute(
             QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, iSession, dLogin) "
@@ -186,20 +193,16 @@ bool HostLogin::registerTask(const QString &id) {
             {id, user_, station(), acc_, year_, session_, db::dateTimeParam(QDateTime::currentDateTime())});
         if (n == 1) return true;
         const db::Recordset h = c.query(
-            QStringLiteral("SELECT COALESCE(t.iSession, 0) AS iSession, t.cUser_Id, t.cStation, u.cUser_Name, "
-                           "s.iSession AS iLive FROM Oq_task t "
+            QStringLiteral("SELECT COALESCE(t.iSession, 0) AS iSession, t.cUser_Id, t.cStation, u.cUser_Name FROM Oq_task t "
                            "LEFT JOIN Oq_user u ON u.cUser_Id = t.cUser_Id "
-                           "LEFT JOIN Oq_Session s ON s.iSession = t.iSession "
                            "WHERE t.cAcc_Id = ? AND t.iYear = ? AND t.cAuth_Id = ?"),
             {acc_, year_, id});
         if (h.isEmpty()) continue;  // released in between: try again
-        const int holder = h.toInt(QStringLiteral("iSession"));
-        if (holder == session_) return true;
-        if (h.isNull(QStringLiteral("iLive"))) {
-            // the holder's session no longer exists; remove exactly that row and race again
-            c.execute(QStringLiteral("DELETE FROM Oq_task WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? "
-                                     "AND COALESCE(iSession, 0) = ?"),
-                      {acc_, year_, id, holder});
+        if (h.toInt(QStringLiteral("iSession")) == session_) return true;
+        if (!deadCleared) {
+            // before refusing: a holder that has died (a killed desk) loses its rows, then try again
+            deadCleared = true;
+            Users::clearDeadSessions(c);
             continue;
         }
         const QString holderUser = h.text(QStringLiteral("cUser_Id"));

@@ -50,7 +50,8 @@ public:
     // The same on a connection the caller already holds (it stays the caller's).
     bool Login(std::shared_ptr<db::Connection> conn, const QString &cAcc_Id, const QString &cIYear,
                const QString &cUserId, const QString &cUserPassWord, const QDate &CurDate);
-    // Ends the session: its function locks and its session row go. True also when not logged in.
+    // Ends the session: its function locks, its rows of the session-owned tables and its session
+    // row go. True also when not logged in.
     Q_INVOKABLE bool LogOff();
     bool isLoggedIn() const { return session_ > 0; }
 

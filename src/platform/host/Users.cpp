@@ -1,6 +1,8 @@
 #include "host/Users.h"
 
 #include "host/SysInfo.h"
+#include "db/Catalog.h"
+#include "db/ConnectionMark.h"
 #include "messages/MessageService.h"
 
 #include <QDateTime>
@@ -126,39 +128,108 @@ void Users::grantData(db::Connection &c, const QString &userId, const QString &k
     tx.commit();
 }
 
-int Users::clearLocks(db::Connection &c, const QString &station) {
-    db::Transaction tx(c);
-    int n = 0;
-    if (station.isEmpty()) {
-        n = c.execute(QStringLiteral("DELETE FROM Oq_task"));
-        c.execute(QStringLiteral("DELETE FROM Oq_Session"));
-    } else {
-        n = c.execute(QStringLiteral("DELETE FROM Oq_task WHERE cStation = ? OR iSession IN "
-                                     "(SELECT iSession FROM Oq_Session WHERE cStation = ?)"),
-                      {station, station});
-        c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE cStation = ?"), {station});
+namespace {
+
+// The session mark's namespace on the server ("QvSe").
+constexpr int kSessionMarkSpace = 0x51765365;
+
+// The tables the schema lists as holding rows of one session (column iSession).
+QStringList sessionOwnedTables(db::Connection &c) {
+    QStringList out;
+    if (!db::tableExists(c, QStringLiteral("Oq_SessionOwned"))) return out;
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cTable FROM Oq_SessionOwned ORDER BY cTable"));
+    for (const auto &row : rs.rows()) {
+        const QString table = row.value(0).toString().trimmed();
+        db::requirePlainIdentifier(table);
+        if (db::tableExists(c, table)) out << table;
     }
-    tx.commit();
+    return out;
+}
+
+// Function locks and session-owned rows whose session no longer exists. A lock without a
+// session is one too; a session-owned row without one was written by another kind of holder
+// and is left to its own clearing.
+int removeSessionlessRows(db::Connection &c) {
+    int n = c.execute(QStringLiteral("DELETE FROM Oq_task WHERE iSession IS NULL OR NOT EXISTS "
+                                     "(SELECT 1 FROM Oq_Session s WHERE s.iSession = Oq_task.iSession)"));
+    if (db::tableExists(c, QStringLiteral("Oq_SharedTask")))
+        n += c.execute(QStringLiteral("DELETE FROM Oq_SharedTask WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM Oq_Session s WHERE s.iSession = Oq_SharedTask.iSession)"));
+    for (const QString &t : sessionOwnedTables(c))
+        n += c.execute(QStringLiteral("DELETE FROM %1 WHERE iSession IS NOT NULL AND NOT EXISTS "
+                                      "(SELECT 1 FROM Oq_Session s WHERE s.iSession = %1.iSession)")
+                           .arg(t));
     return n;
 }
 
-int Users::clearDeadSessionsOfStation(db::Connection &c, const QString &station) {
-    const db::Recordset rs = c.query(QStringLiteral("SELECT iSession, iPid, iPidStart FROM Oq_Session WHERE cStation = ?"), {station});
-    QStringList dead;
-    db::Params ids;
-    for (const auto &row : rs.rows()) {
-        if (OsFacilities::ProcessAlive(row.at(1).toLongLong(), row.at(2).toLongLong())) continue;
-        dead << QStringLiteral("?");
-        ids << row.at(0).toInt();
+} // namespace
+
+void Users::markSessionLive(db::Connection &c, int session) { db::holdMark(c, kSessionMarkSpace, session); }
+
+void Users::unmarkSession(db::Connection &c, int session) { db::dropMark(c, kSessionMarkSpace, session); }
+
+QList<int> Users::deadSessions(db::Connection &c, const QString &station) {
+    // the rows first, the marks after: a session takes its mark before its row becomes visible
+    const db::Recordset rs = station.isEmpty()
+        ? c.query(QStringLiteral("SELECT iSession, cStation, iPid, iPidStart FROM Oq_Session ORDER BY iSession"))
+        : c.query(QStringLiteral("SELECT iSession, cStation, iPid, iPidStart FROM Oq_Session WHERE cStation = ? ORDER BY iSession"),
+                  {station});
+    QList<int> dead;
+    if (db::marksKnown(c)) {
+        const QSet<int> live = db::heldMarks(c, kSessionMarkSpace);
+        for (const auto &row : rs.rows())
+            if (!live.contains(row.at(0).toInt())) dead << row.at(0).toInt();
+        return dead;
     }
-    if (ids.isEmpty()) return 0;
-    // one statement per table for all dead sessions; the placeholders are ours, the ids bound
-    const QString in = dead.join(QLatin1Char(','));
+    const QString here = SysInfo::stationName();
+    for (const auto &row : rs.rows()) {
+        if (row.at(1).toString() != here) continue;
+        if (!OsFacilities::ProcessAlive(row.at(2).toLongLong(), row.at(3).toLongLong())) dead << row.at(0).toInt();
+    }
+    return dead;
+}
+
+Users::Cleared Users::clearDeadSessions(db::Connection &c, const QString &station) {
     db::Transaction tx(c);
-    const int n = c.execute(QStringLiteral("DELETE FROM Oq_task WHERE iSession IN (%1)").arg(in), ids);
-    c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession IN (%1)").arg(in), ids);
+    Cleared r;
+    const QList<int> dead = deadSessions(c, station);
+    if (!dead.isEmpty()) {
+        // one statement for all of them; the placeholders are ours, the ids bound
+        db::Params ids;
+        for (int s : dead) ids << s;
+        const QString in = QStringList(dead.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        r.sessions = c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession IN (%1)").arg(in), ids);
+    }
+    r.locks = removeSessionlessRows(c);
     tx.commit();
-    return n;
+    return r;
+}
+
+Users::Cleared Users::clearLocks(db::Connection &c, const QString &station) {
+    db::Transaction tx(c);
+    Cleared r;
+    if (station.isEmpty()) {
+        r.locks = c.execute(QStringLiteral("DELETE FROM Oq_task"));
+        if (db::tableExists(c, QStringLiteral("Oq_SharedTask"))) r.locks += c.execute(QStringLiteral("DELETE FROM Oq_SharedTask"));
+        for (const QString &t : sessionOwnedTables(c)) r.locks += c.execute(QStringLiteral("DELETE FROM %1").arg(t));
+        r.sessions = c.execute(QStringLiteral("DELETE FROM Oq_Session"));
+    } else {
+        r.locks = c.execute(QStringLiteral("DELETE FROM Oq_task WHERE cStation = ?"), {station});
+        r.sessions = c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE cStation = ?"), {station});
+        r.locks += removeSessionlessRows(c);
+    }
+    tx.commit();
+    return r;
+}
+
+void Users::endSession(db::Connection &c, int session) {
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("DELETE FROM Oq_task WHERE iSession = ?"), {session});
+    if (db::tableExists(c, QStringLiteral("Oq_SharedTask")))
+        c.execute(QStringLiteral("DELETE FROM Oq_SharedTask WHERE iSession = ?"), {session});
+    for (const QString &t : sessionOwnedTables(c)) c.execute(QStringLiteral("DELETE FROM %1 WHERE iSession = ?").arg(t), {session});
+    c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession = ?"), {session});
+    tx.commit();
 }
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 namespace host {
@@ -40,11 +41,27 @@ public:
     static void grantData(db::Connection &c, const QString &userId, const QString &kind, const QString &right,
                           const QStringList &codes);
 
-    // Removes sessions and their function locks: those of one station, or all when station is
-    // empty. Returns the number of locks removed.
-    static int clearLocks(db::Connection &c, const QString &station = {});
-    // Removes the sessions of this station whose process no longer runs, with their locks.
-    static int clearDeadSessionsOfStation(db::Connection &c, const QString &station);
+    // Liveness of sessions, judged in one place. PostgreSQL knows every session from the server:
+    // a session marks itself for as long as its connection lives. SQLite has no server: the
+    // sessions of this station are judged by their process (id and start mark), those of other
+    // stations cannot be judged from here and count as live.
+    static void markSessionLive(db::Connection &c, int session);
+    static void unmarkSession(db::Connection &c, int session);
+    // The sessions of Oq_Session (of one station, or of every station) that no longer run.
+    static QList<int> deadSessions(db::Connection &c, const QString &station = {});
+
+    struct Cleared {
+        int sessions = 0;  // Oq_Session rows
+        int locks = 0;     // function locks and rows of session-owned tables
+    };
+    // Removes the sessions that no longer run (of one station, or every one that can be
+    // judged) and every lock or session-owned row whose session is gone.
+    static Cleared clearDeadSessions(db::Connection &c, const QString &station = {});
+    // Removes sessions, live ones too, with all their rows: those of one station, or all (every
+    // function lock and every row of the session-owned tables then) when station is empty.
+    static Cleared clearLocks(db::Connection &c, const QString &station = {});
+    // A session's end: its function locks, its rows of the session-owned tables, its row.
+    static void endSession(db::Connection &c, int session);
 };
 
 } // namespace host

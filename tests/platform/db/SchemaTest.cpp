@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 using namespace db;
 
 TEST(Schema, FreshDatabaseReachesTheLatestVersionOnce) {
@@ -62,6 +64,47 @@ TEST(Schema, FailedMigrationLeavesTheVersionBefore) {
     EXPECT_THROW(migrate(*d.conn, broken), DbError);
     EXPECT_EQ(schemaVersion(*d.conn), before);
     EXPECT_FALSE(tableExists(*d.conn, QStringLiteral("t_half")));
+}
+
+// Each column has one type on both engines, and no table carries the same index twice.
+TEST(Schema, OneTypePerColumnAndNoIndexTwice) {
+    auto d = testdb::fresh();
+    EXPECT_EQ(columnType(*d.conn, QStringLiteral("Qv_PzMutex"), QStringLiteral("tMutexTime")), QStringLiteral("date"));
+    for (const QString &t : userTables(*d.conn)) {
+        QMap<QString, QString> seen;  // unique flag and columns -> index
+        for (const IndexInfo &ix : tableIndexes(*d.conn, t)) {
+            const QString key = QString::number(ix.unique) + ix.columns.join(QLatin1Char(','));
+            EXPECT_FALSE(seen.contains(key)) << t.toStdString() << ": " << ix.name.toStdString() << " repeats "
+                                             << seen.value(key).toStdString();
+            seen.insert(key, ix.name);
+        }
+    }
+}
+
+// The voucher-generation lock rows of an older database keep their ids and dates when the date
+// column changes its type, and new rows number on after them.
+TEST(Schema, LockRowsKeepTheirIdsAndDatesThroughTheTypeChange) {
+    auto d = testdb::fresh(false);
+    Connection &c = *d.conn;
+    QList<Migration> before;
+    for (const Migration &m : builtinMigrations())
+        if (m.version < 27) before << m;
+    migrate(c, before);
+    const QString row = QStringLiteral("INSERT INTO Qv_PzMutex (cComputerName, cPersonName, iMutexGroup, cMutexType, cMutexValue, "
+                                       "tMutexTime, bMutexResule, cStation) VALUES ('PC17', '张三', 0, 'cvoutype', '01', ?, 1, 'PC') "
+                                       "RETURNING AutoID");
+    const qint64 dated = c.insertReturningId(row, {QStringLiteral("2026-03-15")});
+    const qint64 undated = c.insertReturningId(row, {QStringLiteral("yesterday")});
+    migrate(c);
+    const QString dateOf = QStringLiteral("SELECT tMutexTime FROM Qv_PzMutex WHERE AutoID = ?");
+    EXPECT_EQ(c.scalar(dateOf, {dated}).toString(), QStringLiteral("2026-03-15"));
+    EXPECT_TRUE(c.scalar(dateOf, {undated}).isNull());
+    EXPECT_EQ(testdb::count(c, QStringLiteral("Qv_PzMutex"), QStringLiteral("cPersonName = '张三' AND bMutexResule = 1 AND iSession IS NULL")), 2);
+    EXPECT_GT(c.insertReturningId(QStringLiteral("INSERT INTO Qv_PzMutex (cComputerName, cPersonName, tMutexTime) VALUES ('PC2', 'x', ?) "
+                                                 "RETURNING AutoID"),
+                                  {QStringLiteral("2026-03-16")}),
+              undated);
+    EXPECT_EQ(columnType(c, QStringLiteral("Qv_PzMutex"), QStringLiteral("tMutexTime")), QStringLiteral("date"));
 }
 
 // The other modules' tables that costing reads and marks, each with the columns it joins on.

@@ -1,3 +1,4 @@
+#include "SessionRows.h"
 #include "TestDb.h"
 
 #include "InitDb.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTest>
 #include <QProcessEnvironment>
 
 using host::AuthIds;
@@ -151,59 +153,68 @@ TEST_F(HostLoginTest, TaskExecModesBetweenTwoSessions) {
     EXPECT_EQ(sessions(), 0);
 }
 
-TEST_F(HostLoginTest, DeadSessionsAreClearedAtTheirStationsNextLogin) {
-    QProcess gone;
-    gone.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(gone.waitForFinished());
-    const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 999999999;
-    ASSERT_FALSE(host::OsFacilities::ProcessAlive(deadPid));
-
+TEST_F(HostLoginTest, DeadSessionsLoseTheirLocksWhereTheyAreMet) {
     db::Connection &c = *d.conn;
-    auto live = login(QStringLiteral("alice"), kAlicePw);  // same station, this process: alive
-    bool g = false;
-    ASSERT_TRUE(live->TaskExec(QStringLiteral("Qv0404"), -1, 0, g));
+    const bool pg = testdb::onPostgres();
     const QString st = host::SysInfo::stationName();
-    auto session = [&](const QString &station, qint64 pid) {
-        return c.insertReturningId(QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, cAcc_Id, iYear) "
-                                                  "VALUES ('bob', ?, ?, ?, 2026) RETURNING iSession"),
-                                   {station, pid, kAcc});
+    auto alice = login(QStringLiteral("alice"), kAlicePw);  // this process: live
+    auto session = [&](const QString &station, qint64 pid, qint64 mark) {
+        return static_cast<int>(c.insertReturningId(
+            QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, iPidStart, cAcc_Id, iYear) "
+                           "VALUES ('bob', ?, ?, ?, ?, 2026) RETURNING iSession"),
+            {station, pid, mark, kAcc}));
     };
-    auto task = [&](const QString &id, const QString &station, qint64 s) {
+    auto task = [&](const QString &id, const QString &station, int s) {
         c.execute(QStringLiteral("INSERT INTO Oq_task (cAuth_Id, cUser_Id, cStation, cAcc_Id, iYear, iSession) VALUES (?, 'bob', ?, ?, 2026, ?)"),
                   {id, station, kAcc, s});
     };
-    const qint64 dead = session(st, deadPid);
-    // this very process id, but with another start mark: a process that got a dead session's id
-    const qint64 reused = c.insertReturningId(QStringLiteral("INSERT INTO Oq_Session (cUser_Id, cStation, iPid, iPidStart, cAcc_Id, iYear) "
-                                                             "VALUES ('bob', ?, ?, ?, ?, 2026) RETURNING iSession"),
-                                              {st, host::OsFacilities::CurrentPid(),
-                                               host::OsFacilities::ProcessStartMark(host::OsFacilities::CurrentPid()) + 1, kAcc});
+    // desks killed without logging off: one of this station; one whose process id is this
+    // process's now (another start); one of another station
+    const int killed = testsession::sessionRow(c, QStringLiteral("bob"), false, kAcc);
+    const qint64 me = host::OsFacilities::CurrentPid();
+    const int reused = session(st, me, host::OsFacilities::ProcessStartMark(me) + 1);
+    const int elsewhere = session(QStringLiteral("OTHERPC"), 999999999, 0);
+    task(QStringLiteral("Qv0402"), st, killed);
     task(QStringLiteral("Qv0399"), st, reused);
-    const qint64 elsewhere = session(QStringLiteral("OTHERPC"), deadPid);
-    task(QStringLiteral("Qv0402"), st, dead);
     task(QStringLiteral("Qv3020"), QStringLiteral("OTHERPC"), elsewhere);
 
-    // while the dead session's row stands, it blocks like any other
-    EXPECT_FALSE(live->TaskExec(QStringLiteral("Qv0402"), -1, 0, g));
+    // the server knows every session; without one only this station's can be judged
+    QList<int> dead = {killed, reused};
+    if (pg) dead << elsewhere;
+    EXPECT_EQ(Users::deadSessions(c), dead);
+    EXPECT_EQ(Users::deadSessions(c, QStringLiteral("OTHERPC")), pg ? QList<int>{elsewhere} : QList<int>{});
 
-    auto next = login(QStringLiteral("bob"), kBobPw);
-    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {dead}), 0);
-    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {reused}), 0);
-    EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_Session"), QStringLiteral("iSession = ?"), {dead}), 0);
-    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {elsewhere}), 1) << "another station's session is not judged from here";
-    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {live->sessionNumber()}), 1) << "a live process of this station keeps its rows";
-    EXPECT_TRUE(next->TaskExec(QStringLiteral("Qv0402"), -1, 0, g));
+    // the clerk who meets a dead holder's lock gets it; every dead session goes with its rows
+    bool g = false;
+    EXPECT_TRUE(alice->TaskExec(QStringLiteral("Qv0402"), -1, 0, g)) << alice->LastError().toStdString();
+    EXPECT_EQ(tasks(QStringLiteral("cAuth_Id = 'Qv0402' AND iSession = ?"), {alice->sessionNumber()}), 1);
+    for (int s : {killed, reused}) {
+        EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {s}), 0) << s;
+        EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_Session"), QStringLiteral("iSession = ?"), {s}), 0) << s;
+    }
+    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {elsewhere}), pg ? 0 : 1);
 
-    // a row whose session is gone altogether is taken over
-    c.execute(QStringLiteral("DELETE FROM Oq_Session WHERE iSession = ?"), {elsewhere});
-    Users::grantFunctions(c, QStringLiteral("bob"), {QStringLiteral("Qv3020")});
-    EXPECT_TRUE(next->TaskExec(QStringLiteral("Qv3020"), -1, 0, g)) << next->LastError().toStdString();
+    // a live holder still refuses, naming its user and station
+    auto bob = login(QStringLiteral("bob"), kBobPw);
+    g = true;
+    EXPECT_FALSE(bob->TaskExec(QStringLiteral("Qv0402"), -1, 0, g));
+    EXPECT_TRUE(bob->LastError().contains(QStringLiteral("爱丽丝")) && bob->LastError().contains(st)) << bob->LastError().toStdString();
 
-    // the command line's clearing: one station, then all
-    task(QStringLiteral("X1"), QStringLiteral("OTHERPC"), session(QStringLiteral("OTHERPC"), 1));
-    EXPECT_EQ(Users::clearLocks(c, QStringLiteral("OTHERPC")), 1);
-    EXPECT_EQ(tasks(), 3);
-    EXPECT_EQ(Users::clearLocks(c), 3);
+    // a login clears the dead sessions it finds
+    const int later = testsession::sessionRow(c, QStringLiteral("bob"), false, kAcc);
+    task(QStringLiteral("X1"), st, later);
+    login(QStringLiteral("bob"), kBobPw);
+    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {later}), 0);
+
+    // clearing everything, live sessions too: one station, then all
+    const int other = session(QStringLiteral("PC9"), 1, 0);
+    task(QStringLiteral("X2"), QStringLiteral("PC9"), other);
+    const Users::Cleared one = Users::clearLocks(c, QStringLiteral("PC9"));
+    EXPECT_EQ(one.sessions, 1);
+    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {other}), 0);
+    EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {alice->sessionNumber()}), 1);
+    Users::clearLocks(c);
+    EXPECT_EQ(tasks(), 0);
     EXPECT_EQ(sessions(), 0);
 }
 
@@ -261,10 +272,12 @@ TEST_F(HostLoginTest, TwoProcessesExcludeEachOther) {
     EXPECT_TRUE(loser.waitForFinished(30000));
     EXPECT_EQ(tasks(), 1);
 
-    // the holder dies without logging off; this station's next login clears it
+    // the holder dies without logging off; the next login clears it (once the server, where
+    // there is one, has seen its connection end)
     winner.kill();
     EXPECT_TRUE(winner.waitForFinished(30000));
     EXPECT_EQ(tasks(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Users::deadSessions(*d.conn).size() == 1; }, 30000));
     QProcess c;
     start(c, QStringLiteral("bob"), kBobPw);
     EXPECT_TRUE(answer(c).startsWith(QLatin1String("GRANTED")));
