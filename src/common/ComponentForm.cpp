@@ -84,6 +84,16 @@ bool ComponentForm::runUnload() {
     return true;
 }
 
+bool ComponentForm::event(QEvent *e) {
+    if (e->type() != QEvent::Close) return QDialog::event(e);
+    bool handled = false;
+    if (!RunFramed(this, [&] { handled = QDialog::event(e); })) {
+        e->ignore();
+        return true;
+    }
+    return handled;
+}
+
 void ComponentForm::showEvent(QShowEvent *e) {
     runLoad();
     QDialog::showEvent(e);

@@ -2,6 +2,8 @@
 // unload handlers, and the list of loaded windows that the dispatcher walks.
 #pragma once
 
+#include "common/CommandFrame.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -41,6 +43,9 @@ protected:
     // Raising here keeps the window open: the error is shown and the close is refused.
     virtual void Form_Unload() {}
 
+    // A close request (the frame's button, Escape, the host closing the tab) runs the window's
+    // exit command inside the command frame: when it fails, the window stays open.
+    bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void done(int r) override;

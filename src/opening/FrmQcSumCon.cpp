@@ -133,30 +133,30 @@ FrmQcSumCon::FrmQcSumCon(QWidget *parent) : ComponentForm(QStringLiteral("FrmQcS
     lay->addLayout(buttons);
     resize(460, 420);
 
-    connect(cmdDisplay_, &QPushButton::clicked, this, [this] { cmdDisplay_Click(); });
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-    connect(cmdSelect_[0], &QPushButton::clicked, this, [this] { cmdSelect_Click(0); });
-    connect(cmdSelect_[1], &QPushButton::clicked, this, [this] { cmdSelect_Click(1); });
-    connect(cmdInvCls_, &QPushButton::clicked, this, [this] { cmdInvCls_Click(); });
-    connect(cmdInventoryFrom_, &QPushButton::clicked, this, [this] { cmdInventory_Click(false); });
-    connect(cmdInventoryTo_, &QPushButton::clicked, this, [this] { cmdInventory_Click(true); });
-    connect(cboGradeFrom_, &QComboBox::currentIndexChanged, this, [this](int i) { cboGradeFrom_Click(i); });
-    connect(cboGradeTo_, &QComboBox::currentIndexChanged, this, [this](int i) { cboGradeTo_Click(i); });
-    connect(txtInvCls_, &reference::RefEdit::LostFocus, this, [this](QWidget *next) { checkClassBox(next); });
-    connect(txtInventoryFrom_, &reference::RefEdit::LostFocus, this,
-            [this](QWidget *next) { checkInventoryBox(txtInventoryFrom_, false, next); });
-    connect(txtInventoryTo_, &reference::RefEdit::LostFocus, this,
-            [this](QWidget *next) { checkInventoryBox(txtInventoryTo_, true, next); });
+    ConnectCommand(this, cmdDisplay_, &QPushButton::clicked, [this] { cmdDisplay_Click(); });
+    ConnectCommand(this, cmdCancel_, &QPushButton::clicked, [this] { cmdCancel_Click(); });
+    ConnectCommand(this, cmdSelect_[0], &QPushButton::clicked, [this] { cmdSelect_Click(0); });
+    ConnectCommand(this, cmdSelect_[1], &QPushButton::clicked, [this] { cmdSelect_Click(1); });
+    ConnectCommand(this, cmdInvCls_, &QPushButton::clicked, [this] { cmdInvCls_Click(); });
+    ConnectCommand(this, cmdInventoryFrom_, &QPushButton::clicked, [this] { cmdInventory_Click(false); });
+    ConnectCommand(this, cmdInventoryTo_, &QPushButton::clicked, [this] { cmdInventory_Click(true); });
+    ConnectCommand(this, cboGradeFrom_, &QComboBox::currentIndexChanged, [this](int i) { cboGradeFrom_Click(i); });
+    ConnectCommand(this, cboGradeTo_, &QComboBox::currentIndexChanged, [this](int i) { cboGradeTo_Click(i); });
+    ConnectCommand(this, txtInvCls_, &reference::RefEdit::LostFocus, [this](QWidget *next) { checkClassBox(next); });
+    ConnectCommand(this, txtInventoryFrom_, &reference::RefEdit::LostFocus,
+                   [this](QWidget *next) { checkInventoryBox(txtInventoryFrom_, false, next); });
+    ConnectCommand(this, txtInventoryTo_, &reference::RefEdit::LostFocus,
+                   [this](QWidget *next) { checkInventoryBox(txtInventoryTo_, true, next); });
     // the boxes' own look-up buttons run the same lists as F2
-    connect(txtInvCls_, &reference::RefEdit::LookupRequested, this, [this](bool &handled) {
+    ConnectCommand(this, txtInvCls_, &reference::RefEdit::LookupRequested, [this](bool &handled) {
         handled = true;
         cmdInvCls_Click();
     });
-    connect(txtInventoryFrom_, &reference::RefEdit::LookupRequested, this, [this](bool &handled) {
+    ConnectCommand(this, txtInventoryFrom_, &reference::RefEdit::LookupRequested, [this](bool &handled) {
         handled = true;
         cmdInventory_Click(false);
     });
-    connect(txtInventoryTo_, &reference::RefEdit::LookupRequested, this, [this](bool &handled) {
+    ConnectCommand(this, txtInventoryTo_, &reference::RefEdit::LookupRequested, [this](bool &handled) {
         handled = true;
         cmdInventory_Click(true);
     });
@@ -410,9 +410,11 @@ bool FrmQcSumCon::eventFilter(QObject *watched, QEvent *event) {
     }
     switch (ke->key()) {
     case Qt::Key_F2:
-        if (watched == txtInvCls_) cmdInvCls_Click();
-        else if (watched == txtInventoryFrom_) cmdInventory_Click(false);
-        else if (watched == txtInventoryTo_) cmdInventory_Click(true);
+        RunFramed(this, [this, watched] {
+            if (watched == txtInvCls_) cmdInvCls_Click();
+            else if (watched == txtInventoryFrom_) cmdInventory_Click(false);
+            else if (watched == txtInventoryTo_) cmdInventory_Click(true);
+        });
         return true;
     case Qt::Key_F9:
         ShowCalculator(watched, width() * 15, height() * 15);

@@ -50,7 +50,7 @@ protected:
         const Qt::KeyboardModifiers m = ke->modifiers();
         const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
         int code = ke->key() == Qt::Key_F3 ? kF3 : kF9;
-        w_->ZkKeyHookCtrlPre_KeyDown(code, shift);
+        RunFramed(w_, [&] { w_->ZkKeyHookCtrlPre_KeyDown(code, shift); });
         return code == 0 || ke->key() == Qt::Key_F9;
     }
 
@@ -120,11 +120,11 @@ FrmQcSumInfo::FrmQcSumInfo(QWidget *parent) : ComponentForm(QStringLiteral("FrmQ
     lay->addWidget(bottom);
     resize(1000, 640);
 
-    connect(cboGradeFrom_, &QComboBox::activated, this, [this](int i) { cboGradeFrom_Click(i); });
-    connect(cboGradeTo_, &QComboBox::activated, this, [this](int i) { cboGradeTo_Click(i); });
-    connect(tb_, &controls::PlainToolbar::ButtonClick, this, &FrmQcSumInfo::TB_ButtonClick);
-    connect(tb_, &controls::PlainToolbar::ButtonMenuClick, this, &FrmQcSumInfo::TB_ButtonMenuClick);
-    connect(ctb_, &controls::ZkToolbar::Click, this, &FrmQcSumInfo::CTBCtrl1_ButtonClick);
+    ConnectCommand(this, cboGradeFrom_, &QComboBox::activated, [this](int i) { cboGradeFrom_Click(i); });
+    ConnectCommand(this, cboGradeTo_, &QComboBox::activated, [this](int i) { cboGradeTo_Click(i); });
+    ConnectCommand(this, tb_, &controls::PlainToolbar::ButtonClick, &FrmQcSumInfo::TB_ButtonClick);
+    ConnectCommand(this, tb_, &controls::PlainToolbar::ButtonMenuClick, &FrmQcSumInfo::TB_ButtonMenuClick);
+    ConnectCommand(this, ctb_, &controls::ZkToolbar::Click, &FrmQcSumInfo::CTBCtrl1_ButtonClick);
     new SumKeyHook(this);
 }
 
@@ -361,26 +361,18 @@ void FrmQcSumInfo::CTBCtrl1_ButtonClick(int kind, const QString &buttonKey, cons
 void FrmQcSumInfo::TB_ButtonClick(controls::ToolButton *button) {
     if (!button) return;
     const QString key = button->Key();
-    try {
-        if (key == QLatin1String("Help")) QApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
-        else if (key == QLatin1String("Print")) PrintCommand(false);
-        else if (key == QLatin1String("OutPut")) OutputCommand();
-        else if (key == QLatin1String("Query")) QueryCommand();
-        else if (key == QLatin1String("Close")) close();
-    } catch (const std::exception &e) {
-        ShowErrorBox(e, this);
-    }
+    if (key == QLatin1String("Help")) QApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+    else if (key == QLatin1String("Print")) PrintCommand(false);
+    else if (key == QLatin1String("OutPut")) OutputCommand();
+    else if (key == QLatin1String("Query")) QueryCommand();
+    else if (key == QLatin1String("Close")) close();
 }
 
 void FrmQcSumInfo::TB_ButtonMenuClick(controls::ButtonMenu *entry) {
     if (!entry) return;
     const QString key = entry->Key().toLower();
-    try {
-        if (key == QLatin1String("tlbmenupreviewv11")) PrintCommand(true);
-        else if (key == QLatin1String("tlbmenuprintv11")) PrintCommand(false);
-    } catch (const std::exception &e) {
-        ShowErrorBox(e, this);
-    }
+    if (key == QLatin1String("tlbmenupreviewv11")) PrintCommand(true);
+    else if (key == QLatin1String("tlbmenuprintv11")) PrintCommand(false);
 }
 
 void FrmQcSumInfo::PrintCommand(bool preview) {

@@ -1,5 +1,6 @@
 #include "opening/FrmSetFormat.h"
 
+#include "common/CommandFrame.h"
 #include "common/ErrorBox.h"
 #include "common/Session.h"
 #include "controls/SmallControls.h"
@@ -62,12 +63,13 @@ FrmSetFormat::FrmSetFormat(controls::SuperGrid *source, QWidget *parent) : QDial
     }
     picStyle_->resize(1500 / kTwips, 3495 / kTwips);
 
-    connect(cmdSelAll_, &QPushButton::clicked, this, &FrmSetFormat::CmdSelAll_Click);
-    connect(cmdSelNone_, &QPushButton::clicked, this, &FrmSetFormat::CmdSelNone_Click);
-    connect(cmdConfirm_, &QPushButton::clicked, this, &FrmSetFormat::CmdConfirm_Click);
-    connect(cmdCancel_, &QPushButton::clicked, this, &FrmSetFormat::cmdCancel_Click);
-    connect(grdStyle_, &controls::SuperGrid::CellClick, this, [this] { GrdStyle_Click(grdStyle_->Row(), grdStyle_->Col()); });
-    connect(grdStyle_, &controls::SuperGrid::ValidateCell, this, &FrmSetFormat::GrdStyle_ValidateCell);
+    ConnectCommand(this, cmdSelAll_, &QPushButton::clicked, &FrmSetFormat::CmdSelAll_Click);
+    ConnectCommand(this, cmdSelNone_, &QPushButton::clicked, &FrmSetFormat::CmdSelNone_Click);
+    ConnectCommand(this, cmdConfirm_, &QPushButton::clicked, &FrmSetFormat::CmdConfirm_Click);
+    ConnectCommand(this, cmdCancel_, &QPushButton::clicked, &FrmSetFormat::cmdCancel_Click);
+    ConnectCommand(this, grdStyle_, &controls::SuperGrid::CellClick,
+                   [this] { GrdStyle_Click(grdStyle_->Row(), grdStyle_->Col()); });
+    ConnectCommand(this, grdStyle_, &controls::SuperGrid::ValidateCell, &FrmSetFormat::GrdStyle_ValidateCell, KeepOldText);
     // only the Width column takes typing; Display changes by clicking
     connect(grdStyle_, &controls::SuperGrid::BeforeEdit, this, [this] { grdStyle_->setEditLock(grdStyle_->Col() != ColWidth); });
     resize(6000 / kTwips, 7500 / kTwips);

@@ -1,5 +1,6 @@
 #include "opening/frmInitFind.h"
 
+#include "common/CommandFrame.h"
 #include "common/modRef.h"
 #include "messages/MessageService.h"
 
@@ -72,9 +73,9 @@ frmInitFind::frmInitFind(QWidget *parent) : QDialog(parent) {
     lay->addLayout(row);
     lay->addLayout(buttons);
 
-    connect(cmdOk_, &QPushButton::clicked, this, &frmInitFind::confirm);
+    ConnectCommand(this, cmdOk_, &QPushButton::clicked, &frmInitFind::confirm);
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdRefInv_, &QPushButton::clicked, this, &frmInitFind::pickInventory);
+    ConnectCommand(this, cmdRefInv_, &QPushButton::clicked, &frmInitFind::pickInventory);
     txtInv_->installEventFilter(this);
     cmdOk_->installEventFilter(this);
     cmdCancel_->installEventFilter(this);
@@ -149,7 +150,7 @@ bool frmInitFind::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         if (ke->key() == Qt::Key_F2) {
-            if (watched == txtInv_) pickInventory();
+            if (watched == txtInv_) RunFramed(this, [this] { pickInventory(); });
             return true;
         }
         const QString t = ke->text();

@@ -185,9 +185,9 @@ frmInitInput::frmInitInput(QWidget *parent) : ComponentForm(QStringLiteral("frmI
     lay->addLayout(totals);
     resize(1000, 640);
 
-    connect(cboWh_, &QComboBox::activated, this, [this] { cboWh_Click(); });
+    ConnectCommand(this, cboWh_, &QComboBox::activated, [this] { cboWh_Click(); });
     connect(cboWh_, &QComboBox::currentTextChanged, this, [this] { cboWh_SyncCode(); });
-    connect(cmbYear_, &QComboBox::activated, this, [this] { cmbYear_Click(); });
+    ConnectCommand(this, cmbYear_, &QComboBox::activated, [this] { cmbYear_Click(); });
     InitRowEditing();
 }
 

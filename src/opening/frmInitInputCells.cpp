@@ -61,14 +61,15 @@ void frmInitInput::InitCellRules() {
         setCellHandler(r, [this](CellEdit &e) { return MoneyCell(e); });
     for (qc::CellRule r : {qc::CellRule::FreeFirst, qc::CellRule::FreeOther})
         setCellHandler(r, [this](CellEdit &e) { return FreeCell(e); });
-    connect(grid_, &controls::SuperGrid::RefButton, this, [this](QString &t, int row, int col) { Grid_RefButton(t, row, col); });
-    connect(grid_, &controls::SuperGrid::CellClick, this, [this] { Grid_CellClick(); });
+    ConnectCommand(this, grid_, &controls::SuperGrid::RefButton,
+                   [this](QString &t, int row, int col) { Grid_RefButton(t, row, col); });
+    ConnectCommand(this, grid_, &controls::SuperGrid::CellClick, [this] { Grid_CellClick(); });
     // the lock follows the current row also when the keyboard moves it
-    connect(grid_, &controls::SuperGrid::EnterRow, this, [this](int) {
+    ConnectCommand(this, grid_, &controls::SuperGrid::EnterRow, [this](int) {
         if (!filling_) Grid_CellClick();
     });
-    connect(grid_, &controls::SuperGrid::MouseButton, this,
-            [this](int button, int shift, int x, int y) { Grid_MouseButton(button, shift, x, y); });
+    ConnectCommand(this, grid_, &controls::SuperGrid::MouseButton,
+                   [this](int button, int shift, int x, int y) { Grid_MouseButton(button, shift, x, y); });
 }
 
 void frmInitInput::ShowBoxText(const QString &t, int style) { ms().ShowBox(t, style, Caption(), this); }

@@ -72,13 +72,13 @@ protected:
         const bool hotKey = shift == 2 && (code == kKeyD || code == kKeyI || code == kKeyF);
         if (event->type() == QEvent::KeyPress) {
             if (code == kKeyF9) {
-                if (!ke->isAutoRepeat()) w_->ZkKeyHookCtrlPre_KeyDown(code, shift);
+                if (!ke->isAutoRepeat()) RunFramed(w_, [&] { w_->ZkKeyHookCtrlPre_KeyDown(code, shift); });
                 return true;
             }
             return hotKey;
         }
         if (!hotKey || ke->isAutoRepeat()) return hotKey;
-        w_->ZkKeyHookCtrlPre_KeyUp(code, shift);
+        RunFramed(w_, [&] { w_->ZkKeyHookCtrlPre_KeyUp(code, shift); });
         return true;
     }
 
@@ -129,10 +129,10 @@ void frmInitInput::InitCommands() {
     for (const char *name : {"mnuAdd", "mnuInsert", "mnuDelete"})
         popMenuMgr_->addEntry(QStringLiteral("mnuPopup"), QString::fromLatin1(name),
                               text(QStringLiteral("Y6.Qv.kovin.frmInitInput.") + QString::fromLatin1(name)));
-    connect(popMenuMgr_, &controls::PopupMenu::Click, this, [this](QString &name) { PopMenuMgr_Click(name); });
-    connect(toolbar_, &controls::PlainToolbar::ButtonClick, this, &frmInitInput::Toolbar1_ButtonClick);
-    connect(toolbar_, &controls::PlainToolbar::ButtonMenuClick, this, &frmInitInput::Toolbar1_ButtonMenuClick);
-    connect(wrapper_, &controls::ZkToolbar::Click, this, &frmInitInput::CTBCtrl1_ButtonClick);
+    ConnectCommand(this, popMenuMgr_, &controls::PopupMenu::Click, [this](QString &name) { PopMenuMgr_Click(name); });
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonClick, &frmInitInput::Toolbar1_ButtonClick);
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonMenuClick, &frmInitInput::Toolbar1_ButtonMenuClick);
+    ConnectCommand(this, wrapper_, &controls::ZkToolbar::Click, &frmInitInput::CTBCtrl1_ButtonClick);
     new KeyHook(this);
 }
 

@@ -26,10 +26,11 @@ using messages::text;
 } // namespace
 
 void frmInitInput::InitRowEditing() {
-    connect(grid_, &controls::SuperGrid::ValidateCell, this,
-            [this](QString &newText, int &answer, int row, int col) { CheckCellInput(newText, answer, row, col); });
-    connect(grid_, &controls::SuperGrid::LeaveRow, this,
-            [this](int &cancel, int row, int reserved) { Grid_LeaveRow(cancel, row, reserved); });
+    ConnectCommand(this, grid_, &controls::SuperGrid::ValidateCell,
+                   [this](QString &newText, int &answer, int row, int col) { CheckCellInput(newText, answer, row, col); },
+                   KeepOldText);
+    ConnectCommand(this, grid_, &controls::SuperGrid::LeaveRow,
+                   [this](int &cancel, int row, int reserved) { Grid_LeaveRow(cancel, row, reserved); });
     InitCommands();
     InitCellRules();
     InitItemCellRules();

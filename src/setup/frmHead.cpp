@@ -109,13 +109,13 @@ frmHead::frmHead(QWidget *parent) : ComponentForm(QStringLiteral("frmHead"), par
     layout->addWidget(PBar_);
     resize(900, 520);
 
-    connect(Toolbar1_, &controls::PlainToolbar::ButtonClick, this, &frmHead::Toolbar1_ButtonClick);
-    connect(Toolbar1_, &controls::PlainToolbar::ButtonMenuClick, this, &frmHead::Toolbar1_ButtonMenuClick);
-    connect(CTBCtrl1_, &controls::ZkToolbar::Click, this, &frmHead::CTBCtrl1_Click);
-    connect(Grid_, &controls::VouchList::Reference, this, &frmHead::Grid_Reference);
-    connect(Grid_, &controls::VouchList::CellCheck, this, &frmHead::Grid_CellCheck);
-    connect(Grid_, &controls::VouchList::LeaveRow, this, &frmHead::Grid_LeaveRow);
-    connect(Grid_, &controls::VouchList::OutputRight, this, &frmHead::Grid_OutputRight);
+    ConnectCommand(this, Toolbar1_, &controls::PlainToolbar::ButtonClick, &frmHead::Toolbar1_ButtonClick);
+    ConnectCommand(this, Toolbar1_, &controls::PlainToolbar::ButtonMenuClick, &frmHead::Toolbar1_ButtonMenuClick);
+    ConnectCommand(this, CTBCtrl1_, &controls::ZkToolbar::Click, &frmHead::CTBCtrl1_Click);
+    ConnectCommand(this, Grid_, &controls::VouchList::Reference, &frmHead::Grid_Reference);
+    ConnectCommand(this, Grid_, &controls::VouchList::CellCheck, &frmHead::Grid_CellCheck, KeepOldValue);
+    ConnectCommand(this, Grid_, &controls::VouchList::LeaveRow, &frmHead::Grid_LeaveRow);
+    ConnectCommand(this, Grid_, &controls::VouchList::OutputRight, &frmHead::Grid_OutputRight, DenyRight);
 }
 
 frmHead::~frmHead() = default;

@@ -94,13 +94,13 @@ frmOppAccSetup::frmOppAccSetup(OppAccContext context, QWidget *parent)
     lay->addWidget(lblTitle_);
     lay->addWidget(grid_, 1);
 
-    connect(grid_, &controls::VouchList::LeaveRow, this, &frmOppAccSetup::Grid_LeaveRow);
-    connect(grid_, &controls::VouchList::Reference, this, &frmOppAccSetup::Grid_Reference);
-    connect(grid_, &controls::VouchList::CellCheck, this, &frmOppAccSetup::Grid_CellCheck);
-    connect(grid_, &controls::VouchList::OutputRight, this, &frmOppAccSetup::Grid_OutputRight);
-    connect(toolbar_, &controls::PlainToolbar::ButtonClick, this, &frmOppAccSetup::Toolbar1_ButtonClick);
-    connect(toolbar_, &controls::PlainToolbar::ButtonMenuClick, this, &frmOppAccSetup::Toolbar1_ButtonMenuClick);
-    connect(wrapper_, &controls::ZkToolbar::Click, this, &frmOppAccSetup::CTBCtrl1_Click);
+    ConnectCommand(this, grid_, &controls::VouchList::LeaveRow, &frmOppAccSetup::Grid_LeaveRow);
+    ConnectCommand(this, grid_, &controls::VouchList::Reference, &frmOppAccSetup::Grid_Reference);
+    ConnectCommand(this, grid_, &controls::VouchList::CellCheck, &frmOppAccSetup::Grid_CellCheck, KeepOldValue);
+    ConnectCommand(this, grid_, &controls::VouchList::OutputRight, &frmOppAccSetup::Grid_OutputRight, DenyRight);
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonClick, &frmOppAccSetup::Toolbar1_ButtonClick);
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonMenuClick, &frmOppAccSetup::Toolbar1_ButtonMenuClick);
+    ConnectCommand(this, wrapper_, &controls::ZkToolbar::Click, &frmOppAccSetup::CTBCtrl1_Click);
     qApp->installEventFilter(this);
 }
 
@@ -533,16 +533,18 @@ bool frmOppAccSetup::eventFilter(QObject *watched, QEvent *event) {
     auto *ke = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (ke->key() == Qt::Key_F5) {
-        if (grid_->EndEdit() != 1) addCommand(true);
+        RunFramed(this, [this] {
+            if (grid_->EndEdit() != 1) addCommand(true);
+        });
         return true;
     }
     if (mods == Qt::ControlModifier && ke->key() == Qt::Key_F) {
         controls::ToolButton *find = toolbar_->Button(QStringLiteral("Find"));
-        if (find && find->Enabled() && grid_->Rows() > 1) showFind();
+        if (find && find->Enabled() && grid_->Rows() > 1) RunFramed(this, [this] { showFind(); });
         return true;
     }
     if (mods == Qt::ControlModifier && ke->key() == Qt::Key_D) {
-        runButton(QStringLiteral("Delete"));
+        RunFramed(this, [this] { runButton(QStringLiteral("Delete")); });
         return true;
     }
     if (ke->key() == Qt::Key_F1 && mods == Qt::NoModifier) {

@@ -1,5 +1,6 @@
 #include "setup/frmOppHeadFind.h"
 
+#include "common/CommandFrame.h"
 #include "common/ErrorBox.h"
 
 #include "common/modLookup.h"
@@ -168,20 +169,20 @@ void frmOppHeadFind::buildControls() {
         b->setCaption(i == 0 ? msg("Y6.Qv.dorvel.frmOppHeadFind.cmdOk(0)") : msg("Y6.Qv.dorvel.frmOppHeadFind.cmdOk(1)"));
         b->resize(px(kOkWidth), px(kOkHeight));
         cmdOk[i] = b;
-        connect(b, &QPushButton::clicked, this, [this, i] { cmdOk_Click(i); });
+        ConnectCommand(this, b, &QPushButton::clicked, [this, i] { cmdOk_Click(i); });
     }
     cmdOk[0]->setDefault(true);
 
     for (int i = 0; i < 4; ++i) {
         wireBox(Text2[i], QStringLiteral("Text2"), i);
-        connect(cmdRefInv[i], &QPushButton::clicked, this, [this, i] { cmdRefInv_Click(i); });
+        ConnectCommand(this, cmdRefInv[i], &QPushButton::clicked, [this, i] { cmdRefInv_Click(i); });
     }
     wireBox(TxtFQSKhead, QStringLiteral("TxtFQSKhead"), -1);
     wireBox(TxtWTDXhead, QStringLiteral("TxtWTDXhead"), -1);
     wireBox(Txtinvcode, QStringLiteral("Txtinvcode"), -1);
-    connect(CmdFQSKhead, &QPushButton::clicked, this, [this] { CmdFQSKhead_Click(); });
-    connect(CmdWTDXhead, &QPushButton::clicked, this, [this] { CmdWTDXhead_Click(); });
-    connect(CmdInvCode, &QPushButton::clicked, this, [this] { CmdInvCode_Click(); });
+    ConnectCommand(this, CmdFQSKhead, &QPushButton::clicked, [this] { CmdFQSKhead_Click(); });
+    ConnectCommand(this, CmdWTDXhead, &QPushButton::clicked, [this] { CmdWTDXhead_Click(); });
+    ConnectCommand(this, CmdInvCode, &QPushButton::clicked, [this] { CmdInvCode_Click(); });
 
     // the two account buttons follow their boxes, so Tab reaches them while they show
     QWidget *order[] = {Text2[0], Text2[1], Text2[2], Text2[3], cmdOk[0], cmdOk[1], TxtFQSKhead, CmdFQSKhead, TxtWTDXhead, CmdWTDXhead, Txtinvcode};
@@ -216,11 +217,11 @@ void frmOppHeadFind::wireBox(reference::RefEdit *box, const QString &base, int i
     });
     // the box's own look-up button runs the same list as F2, so a currency box gets a name
     if (base == QStringLiteral("Text2"))
-        connect(box, &reference::RefEdit::LookupRequested, this, [this, index](bool &handled) {
+        ConnectCommand(this, box, &reference::RefEdit::LookupRequested, [this, index](bool &handled) {
             handled = true;
             cmdRefInv_Click(index);
         });
-    connect(box, &reference::RefEdit::KeyDown, this, [this, base, index](int &keyCode, int) {
+    ConnectCommand(this, box, &reference::RefEdit::KeyDown, [this, base, index](int &keyCode, int) {
         if (keyCode != 113) return;  // F2 presses the box's reference button, visible or not
         keyCode = 0;
         if (base == QStringLiteral("Text2")) cmdRefInv_Click(index);

@@ -114,35 +114,31 @@ FrmP::FrmP(QWidget *parent) : ComponentForm(QStringLiteral("FrmP"), parent) {
     lay->addWidget(status_);
     resize(900, 560);
 
-    connect(toolbar_, &controls::PlainToolbar::ButtonClick, this,
-            [this](controls::ToolButton *b) { if (b) RunCommand(b->Key()); });
-    connect(toolbar_, &controls::PlainToolbar::ButtonMenuClick, this,
-            [this](controls::ButtonMenu *m) { if (m) RunMenu(m->Key()); });
-    connect(wrapper_, &controls::ZkToolbar::Click, this, [this](int kind, const QString &button, const QString &menu) {
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonClick,
+                   [this](controls::ToolButton *b) { if (b) RunCommand(b->Key()); });
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonMenuClick,
+                   [this](controls::ButtonMenu *m) { if (m) RunMenu(m->Key()); });
+    ConnectCommand(this, wrapper_, &controls::ZkToolbar::Click, [this](int kind, const QString &button, const QString &menu) {
         if (kind == 0) RunCommand(button);
         else if (kind == 1) RunMenu(menu);
     });
-    connect(grid_, &controls::DocListGrid::Click, this, &FrmP::onClick);
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrmP::onHeaderClick);
-    connect(grid_, &controls::DocListGrid::KeyPress, this, &FrmP::onKey);
+    ConnectCommand(this, grid_, &controls::DocListGrid::Click, &FrmP::onClick);
+    ConnectCommand(this, grid_->horizontalHeader(), &QHeaderView::sectionClicked, &FrmP::onHeaderClick);
+    ConnectCommand(this, grid_, &controls::DocListGrid::KeyPress, &FrmP::onKey);
     connect(grid_, &controls::DocListGrid::Scroll, edtNum_, &QWidget::hide);
     // a cell is committed when the cursor leaves it
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &, const QModelIndex &previous) {
-                edtNum_->hide();
-                if (!previous.isValid() || previous.column() != frmp::ColSel) return;
-                try {
-                    const int row = previous.row() + 1;
-                    if (row < grid_->Rows())
-                        frmp::SetDocumentTick(session().db(), listTable(), grid_->TextMatrix(row, frmp::ColVouType),
-                                              grid_->TextMatrix(row, frmp::ColVouCode), grid_->TextMatrix(row, frmp::ColID),
-                                              frmp::TickValue(grid_->TextMatrix(row, frmp::ColSel)));
-                } catch (const std::exception &e) {
-                    reportError(e);
-                }
-            });
-    connect(edtNum_, &QLineEdit::textEdited, this, [this] { onEditorChange(); });
-    connect(edtNum_, &reference::RefEdit::LostFocus, this, [this](QWidget *) { onEditorLeave(); });
+    ConnectCommand(this, grid_->selectionModel(), &QItemSelectionModel::currentChanged,
+                   [this](const QModelIndex &, const QModelIndex &previous) {
+                       edtNum_->hide();
+                       if (!previous.isValid() || previous.column() != frmp::ColSel) return;
+                       const int row = previous.row() + 1;
+                       if (row < grid_->Rows())
+                           frmp::SetDocumentTick(session().db(), listTable(), grid_->TextMatrix(row, frmp::ColVouType),
+                                                 grid_->TextMatrix(row, frmp::ColVouCode), grid_->TextMatrix(row, frmp::ColID),
+                                                 frmp::TickValue(grid_->TextMatrix(row, frmp::ColSel)));
+                   });
+    ConnectCommand(this, edtNum_, &QLineEdit::textEdited, [this] { onEditorChange(); });
+    ConnectCommand(this, edtNum_, &reference::RefEdit::LostFocus, [this](QWidget *) { onEditorLeave(); });
 }
 
 FrmP::~FrmP() = default;
@@ -305,33 +301,29 @@ void FrmP::ShowList() {
 // ---- commands ---------------------------------------------------------------------------------
 
 void FrmP::RunCommand(const QString &key) {
-    try {
-        if (key == QLatin1String("ButPrint") || key == QLatin1String("ButPre") || key == QLatin1String("ButOut")) {
-            if (grid_->Rows() < 2) {
-                ms().ShowBox(text("Y6.Qv.DORVEL.06401"), messages::IconInfo, text("Y6.Qv.DORVEL.01947"), this);
-                return;
-            }
-            if (!print_) PreparePrint();
-            if (key == QLatin1String("ButPrint")) print_->Print();
-            else if (key == QLatin1String("ButPre")) print_->Preview();
-            else print_->Output();
-        } else if (key == QLatin1String("Vouch")) {
-            OpenSourceDocument();
-        } else if (key == QLatin1String("ButSelAll") || key == QLatin1String("ButDelAll")) {
-            if (grid_->Rows() < 2) return;
-            const bool on = key == QLatin1String("ButSelAll");
-            edtNum_->hide();
-            frmp::SetAllTicks(session().db(), listTable(), on);
-            for (int r = 1; r < grid_->Rows(); ++r) grid_->setTextMatrix(r, frmp::ColSel, on ? QStringLiteral("1") : QString());
-        } else if (key == QLatin1String("Ok")) {
-            ConfirmCommand();
-        } else if (key == QLatin1String("Help")) {
-            emit helpRequested(HelpContextId);
-        } else if (key == QLatin1String("Cancel")) {
-            close();
+    if (key == QLatin1String("ButPrint") || key == QLatin1String("ButPre") || key == QLatin1String("ButOut")) {
+        if (grid_->Rows() < 2) {
+            ms().ShowBox(text("Y6.Qv.DORVEL.06401"), messages::IconInfo, text("Y6.Qv.DORVEL.01947"), this);
+            return;
         }
-    } catch (const std::exception &e) {
-        reportError(e);
+        if (!print_) PreparePrint();
+        if (key == QLatin1String("ButPrint")) print_->Print();
+        else if (key == QLatin1String("ButPre")) print_->Preview();
+        else print_->Output();
+    } else if (key == QLatin1String("Vouch")) {
+        OpenSourceDocument();
+    } else if (key == QLatin1String("ButSelAll") || key == QLatin1String("ButDelAll")) {
+        if (grid_->Rows() < 2) return;
+        const bool on = key == QLatin1String("ButSelAll");
+        edtNum_->hide();
+        frmp::SetAllTicks(session().db(), listTable(), on);
+        for (int r = 1; r < grid_->Rows(); ++r) grid_->setTextMatrix(r, frmp::ColSel, on ? QStringLiteral("1") : QString());
+    } else if (key == QLatin1String("Ok")) {
+        ConfirmCommand();
+    } else if (key == QLatin1String("Help")) {
+        emit helpRequested(HelpContextId);
+    } else if (key == QLatin1String("Cancel")) {
+        close();
     }
 }
 

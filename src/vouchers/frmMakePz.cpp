@@ -106,18 +106,18 @@ frmMakePz::frmMakePz(QWidget *parent) : ComponentForm(QStringLiteral("frmMakePz"
     lay->addWidget(grid_, 1);
     resize(1100, 700);
 
-    connect(cboSign_, &SignComboBox::aboutToOpen, this, [this] { LoadVoucherTypes(); });
-    connect(toolbar_, &controls::PlainToolbar::ButtonClick, this,
-            [this](controls::ToolButton *b) { if (b) RunCommand(b->Key()); });
-    connect(toolbar_, &controls::PlainToolbar::ButtonMenuClick, this,
-            [this](controls::ButtonMenu *m) { if (m) PrintMenu(m->Key()); });
-    connect(wrapper_, &controls::ZkToolbar::Click, this, [this](int kind, const QString &button, const QString &menu) {
+    ConnectCommand(this, cboSign_, &SignComboBox::aboutToOpen, &frmMakePz::LoadVoucherTypes);
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonClick,
+                   [this](controls::ToolButton *b) { if (b) RunCommand(b->Key()); });
+    ConnectCommand(this, toolbar_, &controls::PlainToolbar::ButtonMenuClick,
+                   [this](controls::ButtonMenu *m) { if (m) PrintMenu(m->Key()); });
+    ConnectCommand(this, wrapper_, &controls::ZkToolbar::Click, [this](int kind, const QString &button, const QString &menu) {
         if (kind == 0) RunCommand(button);
         else if (kind == 1) PrintMenu(menu);
     });
-    connect(grid_, &controls::SuperGrid::ValidateCell, this, &frmMakePz::onValidate);
-    connect(grid_, &controls::SuperGrid::RefButton, this, &frmMakePz::onRefButton);
-    connect(grid_, &controls::SuperGrid::LeaveRow, this, &frmMakePz::onLeaveRow);
+    ConnectCommand(this, grid_, &controls::SuperGrid::ValidateCell, &frmMakePz::onValidate, KeepOldText);
+    ConnectCommand(this, grid_, &controls::SuperGrid::RefButton, &frmMakePz::onRefButton);
+    ConnectCommand(this, grid_, &controls::SuperGrid::LeaveRow, &frmMakePz::onLeaveRow);
     // the edit lock follows the current cell through the grid's five notifications
     connect(grid_, &controls::SuperGrid::EnterCell, this, [this] { ApplyLockRule(LockRule::Full); });
     connect(grid_, &controls::SuperGrid::BeforeEdit, this, [this] { ApplyLockRule(LockRule::Full); });

@@ -15,6 +15,8 @@
 
 #include <QMetaObject>
 
+#include <optional>
+
 namespace ledgerwick {
 
 namespace {
@@ -70,7 +72,38 @@ void frmMakePz::MakeVoucher(bool merge, bool &result) {
         ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.DORVEL.03295")), messages::IconError, Caption(), this);
         return;
     }
+    // The generation and its hand-over to the ledger-voucher component are one unit of work: a
+    // hand-over that fails leaves no generation behind. The boxes wait until it has ended.
+    db::Connection &c = session().db();
+    db::Transaction unit(c);
     const PzGenerateResult g = GeneratePz(PzContext::fromSession(), merge, voucherSign(), blnRvInterface_, blnLinkBill);
+    ledger::clsPZ *component = nullptr;
+    std::optional<db::DbError> refused;
+    if (g.result) {
+        component = new ledger::clsPZ(this);
+        GG_ = component;
+        // the component's events run as the workbench's commands; a save that failed is refused
+        ConnectCommand(this, component, &ledger::clsPZ::Save, &frmMakePz::GG_Save,
+                       [](ledger::CurrentVouch &, bool &IsSuccess) { IsSuccess = false; });
+        ConnectCommand(this, component, &ledger::clsPZ::Unload, &frmMakePz::GG_Unload);
+        std::shared_ptr<host::HostLogin> login = session().gLogin;
+        component->setGzLogin(login);
+        std::shared_ptr<ledger::LedgerPub> pub = g.pub;
+        pub->setG_business(session().gBusiness);
+        component->setGzSys(pub);
+        bool done = false;
+        try {
+            component->StartUpPz(QStringLiteral("Qv"), QStringLiteral("*QvSCPZ"), 0, QStringLiteral("CN"), {}, done);
+        } catch (const db::DbError &e) {
+            // the component stays; the workbench is left as it was
+            refused = e;
+        }
+    }
+    // a generation that stopped on a check keeps what it wrote on its way (the items the line
+    // check completed); a database error or a failed hand-over undoes it all
+    if (refused || c.transactionFailed()) unit.rollback();
+    else unit.commit();
+
     // A line check may have completed items in the table: the grid shows them before the cursor
     // goes to the line the message names.
     bool lineMessage = false;
@@ -84,30 +117,15 @@ void frmMakePz::MakeVoucher(bool merge, bool &result) {
         if (m.autoId > 0 && m.column >= 0 && m.key != QLatin1String("Y6.Qv.DORVEL.00933")) focusLine(m.autoId, m.column);
     }
     if (!g.result) return;
-    result = true;
-
-    auto *component = new ledger::clsPZ(this);
-    GG_ = component;
-    connect(component, &ledger::clsPZ::Save, this, &frmMakePz::GG_Save);
-    connect(component, &ledger::clsPZ::Unload, this, &frmMakePz::GG_Unload);
-    std::shared_ptr<host::HostLogin> login = session().gLogin;
-    component->setGzLogin(login);
-    std::shared_ptr<ledger::LedgerPub> pub = g.pub;
-    pub->setG_business(session().gBusiness);
-    component->setGzSys(pub);
-    bool done = false;
-    try {
-        component->StartUpPz(QStringLiteral("Qv"), QStringLiteral("*QvSCPZ"), 0, QStringLiteral("CN"), {}, done);
-    } catch (const db::DbError &e) {
-        // the component stays; the workbench is left as it was
-        result = false;
-        if (e.number() == db::DbError::ComponentRefused)
+    if (refused) {
+        if (refused->number() == db::DbError::ComponentRefused)
             ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.DORVEL.03363")), messages::IconInfo,
                          ms().GetText(QStringLiteral("Y6.Qv.DORVEL.00070")), this);
         else
-            ms().ShowBox(e.text(), messages::IconError, Caption(), this);
+            ms().ShowBox(refused->text(), messages::IconError, Caption(), this);
         return;
     }
+    result = true;
     if (component->Finished()) {
         endOfComponent(true);
         return;

@@ -33,7 +33,7 @@ frmPzMutex::frmPzMutex(QWidget *parent) : ComponentForm(QStringLiteral("frmPzMut
     lay->addWidget(grid_, 1);
     lay->addLayout(buttons);
     resize(420, 320);
-    connect(cmdClear_, &QPushButton::clicked, this, &frmPzMutex::ClearSelected);
+    ConnectCommand(this, cmdClear_, &QPushButton::clicked, &frmPzMutex::ClearSelected);
     connect(cmdExit_, &QPushButton::clicked, this, &QWidget::close);
 }
 

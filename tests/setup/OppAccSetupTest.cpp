@@ -316,6 +316,31 @@ TEST_F(OppAcc, AddInsertsBelowTheCurrentRowAndOnlyBelowAKeyedRow) {
     EXPECT_EQ(stored(), 6);  // the keyed row was saved as the cursor left it
 }
 
+// A database error in a command, from its button or from its key, is shown in the catalogue's
+// words; the window stays open and the command then works.
+TEST_F(OppAcc, ADatabaseErrorInACommandIsShownAndTheWindowStaysOpen) {
+    storeRow({{"cDepCode", "01"}});
+    ScriptedResponder answers;
+    auto w = open();
+    controls::VouchList *g = grid(*w);
+    ASSERT_EQ(g->Rows(), 2);
+    const QString framed = messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Err.Database", {"failpoint"});
+    for (bool byKey : {false, true}) {
+        answers.clear();
+        d.conn->armFailpoint(1);
+        if (byKey) QTest::keyClick(g, Qt::Key_F5, Qt::ShiftModifier);
+        else click(*w, "Add");
+        EXPECT_TRUE(d.conn->failpointFired()) << byKey;
+        d.conn->armFailpoint(0);
+        ASSERT_EQ(answers.shown().size(), 1) << byKey;
+        EXPECT_TRUE(answers.lastText().startsWith(framed)) << answers.lastText().toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(g->Rows(), 2);
+    }
+    click(*w, "Add");
+    EXPECT_EQ(g->Rows(), 3);
+}
+
 TEST_F(OppAcc, DeleteRemovesTheStoredRowAfterConfirmation) {
     const qint64 a = storeRow({{"cDepCode", "01"}});
     storeRow({{"cDepCode", "02"}});

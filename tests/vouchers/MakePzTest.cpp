@@ -1,6 +1,7 @@
 // The voucher workbench opened from the menu on the demo account, with a seeded lines table:
 // the reload and its totals, the cell editing with its checks and write-through, deleting a
 // document's lines, the column layout, output, and what closing leaves behind.
+#include "Failpoint.h"
 #include "TestDb.h"
 #include "TestForms.h"
 #include "TestSession.h"
@@ -165,6 +166,8 @@ protected:
         }
         return out.join('\n');
     }
+    // The workbench over the lines of the demo's receipts not yet vouchered; their ledger rows.
+    int openOnReceipts();
     frmMakePz *openSeeded() {
         w = open();
         EXPECT_TRUE(w);
@@ -623,15 +626,20 @@ int seedFromDemoReceipts(db::Connection &c, const QString &table) {
         .toInt();
 }
 
+int MakePz::openOnReceipts() {
+    w = open();
+    if (!w) return 0;
+    g = w->Grid();
+    table = pzlines::Create(sc());
+    return seedFromDemoReceipts(sc(), table);
+}
+
 } // namespace
 
 TEST_F(MakePz, OneToOneHandsTheLinesToTheLedgerVoucherWhoseSavesAreWrittenBackAndLeaveTheGrid) {
     ScriptedResponder r;
-    w = open();
+    const int docs = openOnReceipts();
     ASSERT_TRUE(w);
-    g = w->Grid();
-    table = pzlines::Create(sc());
-    const int docs = seedFromDemoReceipts(sc(), table);
     ASSERT_GE(docs, 2);
     const int docCodes = c().scalar("SELECT COUNT(DISTINCT cVouCode) FROM " + table).toInt();
     ASSERT_TRUE(w->ReLoadGrid());
@@ -677,11 +685,8 @@ TEST_F(MakePz, OneToOneHandsTheLinesToTheLedgerVoucherWhoseSavesAreWrittenBackAn
 
 TEST_F(MakePz, AllToOneRefusedByTheWriteBackShowsWhyStoresNothingAndKeepsTheLines) {
     ScriptedResponder r;
-    w = open();
+    openOnReceipts();
     ASSERT_TRUE(w);
-    g = w->Grid();
-    table = pzlines::Create(sc());
-    seedFromDemoReceipts(sc(), table);
     ASSERT_TRUE(w->ReLoadGrid());
     const int lines = g->Rows() - 2;
 
@@ -742,4 +747,73 @@ TEST_F(MakePz, GenerationStopsOnAnUnbalancedGridOrALineWithoutAccount) {
     r.clear();
     ASSERT_TRUE(w->toolbar()->clickButton("AllToOne"));
     EXPECT_EQ(r.lastText(), ms.GetText("Y6.Qv.DORVEL.03295"));
+}
+
+// A database error at any statement of a generation command, counted from the click, is shown
+// in a box; the database is as it was and the workbench goes on working.
+TEST_F(MakePz, AFailureAtAnyStatementOfAGenerationIsShownAndLeavesTheDatabaseAndTheWorkbenchAsTheyWere) {
+    ScriptedResponder r;
+    openOnReceipts();
+    ASSERT_TRUE(w);
+    // one document: the command runs once per statement
+    sc().execute("DELETE FROM " + table + " WHERE cVouCode <> (SELECT min(cVouCode) FROM " + table + ")");
+    ASSERT_TRUE(w->ReLoadGrid());
+    const int rows = g->Rows();
+    ASSERT_GT(rows, 2);
+    // the voucher numbers are committed on purpose before the generation's unit of work
+    const auto digest = [&] {
+        failpoint::Digest dg = failpoint::digest(sc());
+        dg.erase("jq_cancelno");
+        return dg;
+    };
+    const auto closeVouchers = [&] {
+        if (auto *vw = w->voucherComponent() ? controls::PzVoucherWindow::of(w->voucherComponent()) : nullptr) {
+            QTest::mouseClick(vw->closeButton(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto usable = [&] {
+        EXPECT_FALSE(w->busy());
+        EXPECT_EQ(g->MousePointer(), 0);
+        EXPECT_EQ(g->Rows(), rows);
+        for (const char *key : {"Delete", "Select", "OneToOne", "AllToOne"}) EXPECT_TRUE(w->toolbar()->Button(key)->Enabled()) << key;
+    };
+    const failpoint::Digest before = digest();
+    for (const char *command : {"OneToOne", "AllToOne"}) {
+        SCOPED_TRACE(command);
+        // the unarmed click, counted and undone
+        sc().armFailpoint(0);
+        sc().BeginTrans();
+        const qint64 start = sc().statementCount();
+        ASSERT_TRUE(w->toolbar()->clickButton(command));
+        const qint64 count = sc().statementCount() - start;
+        EXPECT_TRUE(w->voucherComponent()) << r.lastText().toStdString();
+        closeVouchers();
+        sc().RollbackTrans();
+        ASSERT_TRUE(w->ReLoadGrid());
+        ASSERT_EQ(failpoint::differences(before, digest()), QStringList());
+        ASSERT_GT(count, 10);
+        for (qint64 n = 1; n <= count; ++n) {
+            r.clear();
+            sc().armFailpoint(n);
+            ASSERT_TRUE(w->toolbar()->clickButton(command)) << "statement " << n;
+            const bool fired = sc().failpointFired();
+            sc().armFailpoint(0);
+            EXPECT_TRUE(fired) << "statement " << n;
+            QStringList texts;
+            for (const auto &box : r.shown()) texts << box.text;
+            EXPECT_TRUE(texts.join('\n').contains("failpoint")) << "statement " << n << ": " << texts.join(" | ").toStdString();
+            EXPECT_FALSE(sc().inTransaction()) << "statement " << n;
+            closeVouchers();
+            EXPECT_EQ(failpoint::differences(before, digest()), QStringList()) << "statement " << n;
+            usable();
+        }
+    }
+    // and the command then goes through
+    r.clear();
+    ASSERT_TRUE(w->toolbar()->clickButton("OneToOne"));
+    ASSERT_TRUE(w->voucherComponent()) << r.lastText().toStdString();
+    EXPECT_TRUE(controls::PzVoucherWindow::of(w->voucherComponent()));
+    closeVouchers();
+    usable();
 }
