@@ -16,6 +16,7 @@
 #include "reports/GridPrintService.h"
 #include "suite/clsUniVch.h"
 #include "vouchers/FrmPDigests.h"
+#include "vouchers/PzGenerate.h"
 #include "vouchers/frmMakePz.h"
 
 #include <QHeaderView>
@@ -402,6 +403,11 @@ bool FrmP::ConfirmSelection() {
             wb->blnLinkBill = link;
             if (!wb->ReLoadGrid()) return false;
         }
+        // with no line at all the generation can't be reached, so the documents that made
+        // none are named here
+        const PzContext ctx = PzContext::fromSession();
+        if (session().db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(ctx.lines())).toInt() == 0)
+            if (std::optional<PzMessage> m = PzNotVoucheredMessage(ctx)) ms().ShowBox(m->text, m->style, Caption(), this);
         return true;
     } catch (const std::bad_alloc &) {
         ms().ShowBox(text("Y6.Qv.DORVEL.06100"), messages::OkOnly, text("Y6.Qv.DORVEL.04538"), this);

@@ -302,6 +302,17 @@ QStringList PzDocumentsWithoutAmount(const PzContext &ctx) {
     return codes;
 }
 
+std::optional<PzMessage> PzNotVoucheredMessage(const PzContext &ctx) {
+    const QStringList still = PzDocumentsWithoutAmount(ctx);
+    if (still.isEmpty()) return std::nullopt;
+    auto &ms = messages::MessageService::instance();
+    constexpr int named = 20;  // a box names a few; the count tells the rest
+    QString codes = still.mid(0, named).join(QStringLiteral("、"));
+    if (still.size() > named)
+        codes += ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVoucheredMore"), {QString::number(still.size())});
+    return pm(QStringLiteral("Y6.Qv.Pz.NotVouchered"), ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVouchered"), {codes}), 48);
+}
+
 namespace {
 // A fresh lines table has no statistics: PostgreSQL would join its groups back to the lines by a
 // nested loop (minutes at 10,000 documents) instead of a hash join. Only the grouping columns: the
@@ -687,16 +698,7 @@ PzGenerateResult GeneratePz(const PzContext &ctx, bool merge, const QString &sig
         if (!FillItemClassNames(ctx)) return out;
         if (!CheckPzLines(ctx, &out.messages)) return out;
         // documents that move no amount make no voucher and keep their place in the list
-        const QStringList still = PzDocumentsWithoutAmount(ctx);
-        if (!still.isEmpty()) {
-            auto &ms = messages::MessageService::instance();
-            constexpr int named = 20;  // a box names a few; the count tells the rest
-            QString codes = still.mid(0, named).join(QStringLiteral("、"));
-            if (still.size() > named)
-                codes += ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVoucheredMore"), {QString::number(still.size())});
-            out.messages << pm(QStringLiteral("Y6.Qv.Pz.NotVouchered"),
-                               ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVouchered"), {codes}), 48);
-        }
+        if (std::optional<PzMessage> m = PzNotVoucheredMessage(ctx)) out.messages << *m;
         // The numbers are reserved and committed before the second unit of work, so a failure
         // there loses numbers but never hands one out twice.
         const int n = CountPzGroups(ctx, merge);

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <utility>
 
@@ -80,6 +81,9 @@ int CountPzGroups(const PzContext &ctx, bool merge);
 // The codes of the documents no voucher will hold, in code order: those whose lines carry no
 // amount, and those of the selection that gave no line and whose source has no voucher yet.
 QStringList PzDocumentsWithoutAmount(const PzContext &ctx);
+// The box naming those documents (Y6.Qv.Pz.NotVouchered), or none when every document moves an
+// amount.
+std::optional<PzMessage> PzNotVoucheredMessage(const PzContext &ctx);
 
 // The voucher group id of running number `number`, by prefix rule: 2 "Qv04", 1 "Qv25", 0 plain.
 QString PzGroupId(int rule, int year, qint64 number);

@@ -243,6 +243,36 @@ TEST_F(FrmPWorkbench, EveryDemoDocumentTickedBecomesOneSavedVoucher) { walkTheDe
 
 TEST_F(FrmPWorkbench, EveryDemoDocumentTickedBecomesItsOwnSavedVoucher) { walkTheDemoYear(*this, open(), "OneToOne"); }
 
+// A selection of which no document makes a line leaves the workbench empty, where no generation
+// can name them: the dialog's OK names them and they stay in the list.
+TEST_F(FrmPWorkbench, ASelectionThatMakesNoLineNamesItsDocuments) {
+    frmMakePz *wb = open();
+    ASSERT_NE(wb, nullptr);
+    filter::ScriptedFilter sf;
+    sf.type("qv_subsidiary.cVouType", "20").ok();
+    int ran = 0;
+    bool ticked = false;
+    whenShown<FrmP>(
+        [&](FrmP *f) {
+            controls::DocListGrid *g = f->grid();
+            for (int r = 1; r < g->Rows(); ++r)
+                if (g->TextMatrix(r, frmp::ColVouCode) == QLatin1String("TZ-0001")) {
+                    f->TickDocument(r);
+                    ticked = true;
+                }
+            f->toolbar()->clickButton("Ok");
+        },
+        &ran);
+    ScriptedResponder boxes;
+    ASSERT_TRUE(wb->toolbar()->clickButton("Select"));
+    ASSERT_EQ(ran, 1);
+    ASSERT_TRUE(ticked);
+    EXPECT_LE(wb->Grid()->Rows(), 2);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("TZ-0001"))) << boxes.shown()[0].text.toStdString();
+    EXPECT_GT(testdb::count(c(), "Qv_Subsidiary", "cVouCode = 'TZ-0001' AND cPZID IS NULL"), 0);
+}
+
 TEST_F(FrmPWorkbench, ARefusedLockShowsItsBoxAndNoDialog) {
     frmMakePz *wb = open();
     ASSERT_NE(wb, nullptr);
