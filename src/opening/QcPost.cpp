@@ -8,6 +8,7 @@
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
+#include "suite/BookkeepingClaim.h"
 #include "suite/OpeningProcedures.h"
 #include "suite/clsAccount.h"
 
@@ -90,6 +91,7 @@ bool QcPost::PostQc() {
     done_ = 0;
     Session &s = session();
     c_ = &s.db();
+    suite::BookkeepingClaim claim(*c_, s.gLogin ? s.gLogin->sessionNumber() : 0);
 
     // Values and the sales check: a question that cannot be answered refuses, nothing written.
     try {
@@ -111,6 +113,12 @@ bool QcPost::PostQc() {
         user_ = s.gLogin->cUserName().isEmpty() ? s.gLogin->cUserId() : s.gLogin->cUserName();
         basis_ = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), year_).toString();
         industrial_ = option(QStringLiteral("Vx"), QStringLiteral("cSysVersion")) == QStringLiteral("工业");
+        // the bookkeeping's work tables are shared by name: another session's run refuses this one
+        if (!claim.take()) {
+            const suite::ClaimHolder &h = claim.holder();
+            message_ = {QStringLiteral("Y6.Qv.Post.WorkBusy"), {h.userName, h.userId, h.station}, 48};
+            return false;
+        }
     } catch (const db::DbError &e) {
         failure_ = e.text();
         message_ = {QStringLiteral("Y6.Qv.Post.CheckFailed"), {e.text()}, 16};
@@ -172,7 +180,7 @@ bool QcPost::PostQc() {
         step(QStringLiteral("Y6.Qv.Post.Step.Commit"));
         component_.reset();
         closing = true;
-        tx.commit();
+        claim.commit(tx);
         if (progress_) progress_(StepCount, StepCount, QStringLiteral("Y6.Qv.Post.Step.Done"));
         return true;
     } catch (const Refused &r) {

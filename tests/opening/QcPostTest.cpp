@@ -3,6 +3,7 @@
 #include "TestSession.h"
 #include "opening/QcChecks.h"
 #include "opening/QcPost.h"
+#include "suite/BookkeepingClaim.h"
 #include "suite/clsAccount.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,54 @@ TEST_F(QcPostTest, LaterYearPostsOnlyStampsLayersSummaryAndReversals) {
     EXPECT_EQ(count("RdRecords01", "cbaccounter IS NOT NULL"), 0);
     EXPECT_EQ(count("PurSettleVouchs", "PSVID = 1 AND bAccount = 1"), 0);
     EXPECT_EQ(count("Qv_Summary", "iMonth = 0"), 3);
+}
+
+// Another session's run holds the bookkeeping's work tables while it works: a posting then is
+// refused at once, naming that session's user and station, and writes nothing; once that run
+// has committed, the posting goes through and leaves no claim behind.
+TEST_F(QcPostTest, APostingIsRefusedWhileAnotherSessionHoldsTheWorkTables) {
+    host::Users::addUser(c(), QStringLiteral("bob"), QStringLiteral("Bob Li"), QStringLiteral("pw"), 1000);
+    std::shared_ptr<db::Connection> other = d.connect();
+    host::HostLogin bob;
+    ASSERT_TRUE(bob.Login(other, "001", QString::number(kYear), "bob", "pw", QDate(kYear, 3, 15))) << bob.LastError().toStdString();
+    {
+        suite::BookkeepingClaim claim(*other, bob.sessionNumber());
+        ASSERT_TRUE(claim.take());
+        db::Transaction tx(*other);
+        other->execute("INSERT INTO Qv_AccountArea (SubID, iYear, cInvCode) VALUES (1, ?, 'A01')", {kYear});
+        const failpoint::Digest before = failpoint::digest(c());
+        EXPECT_FALSE(post());
+        EXPECT_EQ(last.key, "Y6.Qv.Post.WorkBusy");
+        EXPECT_EQ(last.args, (QStringList{"Bob Li", "bob", bob.station()}));
+        EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+        EXPECT_FALSE(c().inTransaction());
+        other->execute("DELETE FROM Qv_AccountArea");
+        claim.commit(tx);
+    }
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+    EXPECT_EQ(count("Qv_WorkClaim"), 0);
+    EXPECT_EQ(count("Qv_Valuationass", "cInvCode = 'F01' AND iPreYear = 1"), 1);
+}
+
+// A claim left behind does not stand in the way: one of a session that has ended is cleared, one
+// an earlier run of this session could not drop is taken back.
+TEST_F(QcPostTest, AClaimLeftBehindIsClearedOrTakenBack) {
+    struct Case {
+        const char *name;
+        std::function<int()> session;
+    };
+    const QList<Case> cases = {
+        {"session ended", [&] { return c().scalar("SELECT COALESCE(MAX(iSession), 0) + 1 FROM Oq_Session").toInt(); }},
+        {"this session", [] { return session().gLogin->sessionNumber(); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        testdb::insert(c(), "Qv_WorkClaim", {{"cName", "opening-bookkeeping"}, {"iSession", k.session()}});
+        EXPECT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+        EXPECT_EQ(count("Qv_WorkClaim"), 0);
+        TearDown();
+    }
 }
 
 TEST_F(QcPostTest, GoodsShippedSplitPricesFromTheDefaultVersion) {
