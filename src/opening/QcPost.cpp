@@ -611,12 +611,13 @@ void QcPost::openingBookkeeping() {
     db::dropTableIfExists(*c_, source);
     c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source),
                        {int(year_)});
-    // a connection table has no statistics, and PostgreSQL's planner would take it for a few rows
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE %1 (cInvCode, cWhCode, iMonth, cVouType)").arg(source));
+    // the summary below reads the year's rows from this copy as well
+    db::refreshStatistics(*c_, source, {QStringLiteral("cInvCode"), QStringLiteral("cWhCode"), QStringLiteral("iMonth"),
+                                        QStringLiteral("cVouType"), QStringLiteral("dKeepDate")});
     suite::Qv_ADDQCArea(*c_, source, basis_);
-    // Tables filled inside this transaction keep the statistics of their empty state: PostgreSQL
-    // would join tens of thousands of layers row by row (minutes at 100,000 opening rows).
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_SubsidiaryPreAss"));
+    // the layer sources are this run's (claimed): planned by their empty state, tens of thousands
+    // of layers would be joined row by row
+    db::refreshStatistics(*c_, QStringLiteral("Qv_SubsidiaryPreAss"));
     // a count that cannot be made refuses as well: the error ends the posting
     const int unstyled = c_->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_AccountArea WHERE cValueStyle IS NULL "
                                                    "AND substr(cBusType, 1, 2) <> '直运'"))
@@ -631,7 +632,6 @@ void QcPost::openingBookkeeping() {
         "dVouDate, ID, 0, dKeepDate, iAOutQuantity, iOutCost, iAOutPrice, NULL, NULL, NULL, bFlag, bMoneyFlag, %1, cInVouType, "
         "cVouType, 1 FROM Qv_SubsidiaryPreAss ORDER BY AutoID")
                     .arg(list(QStringLiteral("cFree%1"), 1, 10)));
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Valuationass"));
     // the newest layer made from each source layer (older carried-in layers point at themselves)
     c_->execute(QStringLiteral("UPDATE Qv_SubsidiaryPreAss SET valueid = g.id FROM (SELECT bakid, MAX(AutoID) AS id FROM Qv_Valuationass "
                                "WHERE iPreYear = 1 GROUP BY bakid) g WHERE g.bakid = Qv_SubsidiaryPreAss.AutoID"));
@@ -641,9 +641,6 @@ void QcPost::openingBookkeeping() {
 
     // the year's summary is rebuilt whole
     c_->execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {int(year_)});
-    // The stamps written above are invisible to PostgreSQL's statistics until they are gathered
-    // again: it would take the stamped rows for none and join the whole year row by row.
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Subsidiary (iYear, iMonth, cVouType, dKeepDate, cInvCode)"));
     const QString direct = QStringLiteral("CASE WHEN substr(qv.cBusType, 1, 2) = '直运' THEN 1 ELSE 0 END");
     QStringList groupFree;
     for (int i = 1; i <= 10; ++i) groupFree << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cFree%1 ELSE NULL END").arg(i);
@@ -655,6 +652,8 @@ void QcPost::openingBookkeeping() {
         "iDirect SMALLINT, iperiod SMALLINT, fLaborStdCostE NUMERIC(28,2), fManuFixStdCostE NUMERIC(28,2), "
         "fManuVarStdCostE NUMERIC(28,2), fOmCostE NUMERIC(28,2))")
                     .arg(sum, list(QStringLiteral("cfree%1 VARCHAR(120)"), 1, 10)));
+    // The copy holds every row of the year but the estimates, as they still are; the ledger's
+    // statistics would not know the stamps written in this transaction.
     c_->execute(QStringLiteral(
         "INSERT INTO %1 (cInvCode, %2, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iUnitPrice, iDifRate, iIDif, iODif, iDif, "
         "fMinInCost, fMaxInCost, iDirect, iperiod, fLaborStdCostE, fManuFixStdCostE, fManuVarStdCostE, fOmCostE) "
@@ -668,14 +667,14 @@ void QcPost::openingBookkeeping() {
         "COALESCE(SUM(qv.iDebitDifCost), 0) - COALESCE(SUM(qv.iCreditDifCost), 0), 0, 0, %4, 1, "
         "SUM(COALESCE(qv.fLaborStdCostE, 0)), SUM(COALESCE(qv.fManuFixStdCostE, 0)), SUM(COALESCE(qv.fManuVarStdCostE, 0)), "
         "SUM(COALESCE(qv.fOmCostE, 0)) "
-        "FROM Qv_Subsidiary qv LEFT JOIN Inventory inventory ON qv.cInvCode = inventory.cInvCode "
+        "FROM %6 qv LEFT JOIN Inventory inventory ON qv.cInvCode = inventory.cInvCode "
         "WHERE qv.iYear = ? AND ((qv.iMonth = 0 AND qv.cVouType <> '33' AND qv.dKeepDate = ?) OR qv.cVouType = '24') "
         "GROUP BY qv.cInvCode, qv.iMonth, %5, %4")
                     .arg(sum, list(QStringLiteral("cfree%1"), 1, 10), foldedFree(QStringLiteral("qv")), direct,
-                         groupFree.join(QStringLiteral(", "))),
+                         groupFree.join(QStringLiteral(", ")), source),
                 {int(year_), begin});
 
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE %1").arg(sum));
+    db::refreshStatistics(*c_, sum);
     QStringList refold;
     for (int i = 1; i <= 10; ++i) refold << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cfree%1 ELSE NULL END").arg(i);
     db::dropTableIfExists(*c_, sum1);

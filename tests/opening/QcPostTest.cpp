@@ -355,6 +355,24 @@ TEST_F(QcPostTest, AClaimLeftBehindIsClearedOrTakenBack) {
     }
 }
 
+// PostgreSQL: gathering statistics locks a table until the transaction ends. Before the commit
+// the posting holds that lock on no table other sessions write, only on its claimed work table.
+TEST_F(QcPostTest, GathersStatisticsOnItsOwnTablesOnly) {
+    if (!c().isPostgres()) GTEST_SKIP() << "statistics are gathered on PostgreSQL only";
+    QStringList locked;
+    qc::QcPost p(kYear);
+    p.setProgress([&](int, int, const QString &key) {
+        if (key != "Y6.Qv.Post.Step.Commit") return;
+        for (const auto &r : c().query("SELECT r.relname FROM pg_locks l INNER JOIN pg_class r ON r.oid = l.relation "
+                                       "WHERE l.pid = pg_backend_pid() AND l.mode = 'ShareUpdateExclusiveLock' "
+                                       "AND r.relpersistence <> 't' ORDER BY 1")
+                                 .rows())
+            locked << r.value(0).toString();
+    });
+    ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
+    EXPECT_EQ(locked, QStringList{"qv_subsidiarypreass"});
+}
+
 TEST_F(QcPostTest, GoodsShippedSplitPricesFromTheDefaultVersion) {
     option("Qv", "bCalEnSubsidiaryForST", "1");
     option("Qv", "iStrsPriDecDgt", "4");

@@ -55,4 +55,12 @@ void createIndexIfMissing(Connection &c, const QString &index, const QString &ta
     c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index, table, columns.join(QStringLiteral(", "))));
 }
 
+void refreshStatistics(Connection &c, const QString &table, const QStringList &columns) {
+    if (!c.isPostgres()) return;
+    requirePlainIdentifier(table);
+    for (const QString &col : columns) requirePlainIdentifier(col);
+    c.execute(QStringLiteral("ANALYZE ") + table +
+              (columns.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(columns.join(QStringLiteral(", ")))));
+}
+
 } // namespace db

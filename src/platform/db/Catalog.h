@@ -14,5 +14,10 @@ QStringList tableColumns(Connection &c, const QString &table);  // lower case, i
 QStringList userTables(Connection &c);                           // lower case, sorted
 void dropTableIfExists(Connection &c, const QString &table);
 void createIndexIfMissing(Connection &c, const QString &index, const QString &table, const QStringList &columns);
+// Gathers the planner's statistics of a table the caller filled in its transaction (on the
+// columns given, all when none): PostgreSQL would plan it by the counts of its empty state.
+// SQLite needs none. The gathering locks the table against other sessions' gathering and
+// schema changes until the transaction ends: for the caller's own work tables only.
+void refreshStatistics(Connection &c, const QString &table, const QStringList &columns = {});
 
 } // namespace db
