@@ -624,6 +624,9 @@ void QcPost::openingBookkeeping() {
                              .toInt();
     if (unstyled > 0) refuse(QStringLiteral("Y6.Qv.Kovin.00602"), {}, 0);
 
+    // The layers of this posting are those above the highest key before it: the statements that
+    // follow touch them alone, whatever earlier years hold.
+    const qint64 lastLayer = c_->scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Valuationass")).toLongLong();
     c_->execute(QStringLiteral(
         "INSERT INTO Qv_Valuationass (bakid, cIVouCode, cWhCode, cDepCode, cInvCode, dIDate, InID, bJustInFlag, dIKeepDate, "
         "iIQuantity, iICost, iIPrice, cOVouCode, dODate, OutID, bJustOutFlag, dOKeepDate, iOQuantity, iOCost, iOPrice, SubID, cflag, "
@@ -632,10 +635,12 @@ void QcPost::openingBookkeeping() {
         "dVouDate, ID, 0, dKeepDate, iAOutQuantity, iOutCost, iAOutPrice, NULL, NULL, NULL, bFlag, bMoneyFlag, %1, cInVouType, "
         "cVouType, 1 FROM Qv_SubsidiaryPreAss ORDER BY AutoID")
                     .arg(list(QStringLiteral("cFree%1"), 1, 10)));
-    // the newest layer made from each source layer (older carried-in layers point at themselves)
-    c_->execute(QStringLiteral("UPDATE Qv_SubsidiaryPreAss SET valueid = g.id FROM (SELECT bakid, MAX(AutoID) AS id FROM Qv_Valuationass "
-                               "WHERE iPreYear = 1 GROUP BY bakid) g WHERE g.bakid = Qv_SubsidiaryPreAss.AutoID"));
-    c_->execute(QStringLiteral("UPDATE Qv_Valuationass SET bakid = AutoID WHERE COALESCE(iPreYear, 0) = 1"));
+    // each source layer learns the layer made from it; then those layers point at themselves
+    // (earlier layers did so since their own run)
+    c_->execute(QStringLiteral("UPDATE Qv_SubsidiaryPreAss SET valueid = v.AutoID FROM Qv_Valuationass v "
+                               "WHERE v.AutoID > ? AND v.iPreYear = 1 AND v.bakid = Qv_SubsidiaryPreAss.AutoID"),
+                {lastLayer});
+    c_->execute(QStringLiteral("UPDATE Qv_Valuationass SET bakid = AutoID WHERE AutoID > ? AND iPreYear = 1"), {lastLayer});
     QString errmsg;
     suite::Qv_sp_QCAss(*c_, begin_, year_, startPeriod_, user_, 0, errmsg, QStringLiteral("期初记账"));
 
