@@ -192,6 +192,8 @@ db::Connection &use(bench::Engine e, int n, int historyYears = 0) {
     if (d.storedRows != n || d.storedHistory != historyYears) {
         writeRows(*d.database->connection(), n);
         if (historyYears > 0) writeHistory(*d.database->connection(), n, historyYears);
+        // each case on data laid out afresh, not in the gaps the previous case left
+        d.database->connection()->execute("VACUUM");
         d.database->connection()->execute("ANALYZE");
         d.storedRows = n;
         d.storedHistory = historyYears;
