@@ -4,7 +4,9 @@
 // estimates, reversals, layers, summary) written by plain INSERT ... SELECT and UPDATE on the
 // same engine. Each run happens inside a transaction that is rolled back afterwards, so every
 // run starts from the same data. Row counts: QC_POST_ROWS="10000,20000" overrides them. The undo
-// of the same posting is timed against its own floor (QcUndo, QcUndoFloor).
+// of the same posting is timed against its own floor (QcUndo, QcUndoFloor). QcPostHistory posts
+// the same year after five earlier years of costing (their ledger, layers, summary and months):
+// its time should stay that of QcPost.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -29,12 +31,14 @@ namespace {
 
 constexpr int kYear = 2024;
 constexpr int kInventories = 420;
+constexpr int kHistoryYears = 5;
 const char *const kPassword = "bench-pw";
 const char *const kMethods[] = {"全月平均法", "移动平均法", "先进先出法", "后进先出法", "个别计价法", "计划价法", "售价法"};
 
 struct EngineData {
     std::unique_ptr<bench::BenchDatabase> database;
     int storedRows = -1;
+    int storedHistory = -1;
 };
 
 std::map<bench::Engine, EngineData> &engines() {
@@ -75,8 +79,9 @@ void writeBase(db::Connection &c) {
 void writeRows(db::Connection &c, int n) {
     db::Transaction tx(c);
     for (const char *t : {"Qv_Subsidiary", "RdRecords01", "RdRecord01", "Mz_T_VMIUsedVouchs", "Mz_T_VMIUsedVouch", "PurSettleVouchs",
-                          "PurSettleVouch", "Qv_Summary", "Qv_Valuationass", "Qv_SubsidiaryPreAss"})
+                          "PurSettleVouch", "Qv_Summary", "Qv_Valuationass", "Qv_SubsidiaryPreAss", "Qv_EnSubsidiary"})
         c.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+    c.execute("DELETE FROM Dz_mend WHERE iYear < ?", {kYear});
     const QString inv = QStringLiteral("'BI' || CAST(i % %1 AS VARCHAR(10))").arg(kInventories);
     c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, "
                                     "iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) "
@@ -113,7 +118,55 @@ void writeRows(db::Connection &c, int n) {
                   {QString::fromLatin1(code)});
     c.execute("UPDATE RdRecords01 SET iSQuantity = 4, iMoney = 12 WHERE AutoID % 5 = 0");
     tx.commit();
-    c.execute("ANALYZE");
+}
+
+// Earlier years as their costing left them, n ledger rows each: opening rows at month 0 and the
+// year's receipts and issues, all posted; the carried-in layers of the layer methods with their
+// issues' layers (some carried in by a year opening, pointing at the layer they came from); the
+// summary of every inventory and month; the months closed.
+void writeHistory(db::Connection &c, int n, int years) {
+    db::Transaction tx(c);
+    for (int y = kYear - years; y < kYear; ++y) {
+        const QString keep = QStringLiteral("%1-03-01").arg(y);
+        const QString inv = QStringLiteral("'BI' || CAST(i % %1 AS VARCHAR(10))").arg(kInventories);
+        c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iYear, iMonth, iymonth, cVouType, "
+                                        "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, iAOutQuantity, iOutCost, iAOutPrice, bFlag, "
+                                        "bMoneyFlag, bSale, dKeepDate, cAccounter, cPZID) "
+                                        "SELECT CASE WHEN i % 3 = 2 THEN 0 ELSE 1 END, '期初', 'H' || CAST(i AS VARCHAR(10)), i, ?, "
+                                        "CASE WHEN i % 3 = 0 THEN 0 ELSE 1 + i % 12 END, ? + i % 12, "
+                                        "CASE i % 3 WHEN 0 THEN '34' WHEN 1 THEN '01' ELSE '32' END, 'B1', %1, "
+                                        "CASE WHEN i % 3 = 2 THEN NULL ELSE 1 + i % 50 END, 2 + i % 13, "
+                                        "CASE WHEN i % 3 = 2 THEN NULL ELSE (1 + i % 50) * (2 + i % 13) END, "
+                                        "CASE WHEN i % 3 = 2 THEN 1 + i % 7 END, 2 + i % 13, "
+                                        "CASE WHEN i % 3 = 2 THEN (1 + i % 7) * (2 + i % 13) END, 0, 1, 0, ?, 'demo', '0' FROM n")
+                              .arg(inv),
+                  {n, y, y * 100 + 1, keep});
+        c.execute(QStringLiteral("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cInvCode, InID, dIKeepDate, iIQuantity, iICost, iIPrice, "
+                                 "cOVouCode, OutID, iOQuantity, iOCost, iOPrice, bFlag, bMoneyFlag, cInVouType, cOutVouType, iPreYear) "
+                                 "SELECT q.AutoID, q.cVouCode, q.cInvCode, q.ID, q.dKeepDate, q.iAInQuantity, q.iInCost, q.iAInPrice, "
+                                 "NULL, NULL, NULL, NULL, NULL, 0, 1, q.cVouType, NULL, CASE WHEN q.iMonth = 0 THEN 1 ELSE 0 END "
+                                 "FROM Qv_Subsidiary q INNER JOIN Inventory i ON i.cInvCode = q.cInvCode "
+                                 "WHERE q.iYear = ? AND q.bRdFlag = 1 AND i.cValueType IN ('先进先出法', '后进先出法')"),
+                  {y});
+        // posted layers point at themselves, those a year opening carried in at their source
+        c.execute(QStringLiteral("UPDATE Qv_Valuationass SET bakid = CASE WHEN AutoID % 4 = 0 THEN AutoID - 1 ELSE AutoID END "
+                                 "WHERE dIKeepDate = ?"),
+                  {keep});
+        c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, "
+                                        "iDirect, iperiod) SELECT 'BI' || CAST(i % %1 AS VARCHAR(10)), ?, i / %1, 10, 4, 6, 100, 40, 60, 0, "
+                                        "CASE WHEN i / %1 = 0 THEN 1 ELSE 0 END FROM n")
+                              .arg(kInventories),
+                  {kInventories * 13 - 1, y});
+        c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary (iYear, iMonth, cVouType, cInvCode, cWhCode, iAInQuantity, iAInPrice, "
+                                 "dKeepDate, cAccounter) SELECT iYear, iMonth, '05', cInvCode, cWhCode, iAOutQuantity, iAOutPrice, "
+                                 "dKeepDate, cAccounter FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '32' AND AutoID % 10 = 0"),
+                  {y});
+        c.execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ?"), {y});
+        for (int m = 1; m <= 12; ++m)
+            c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES (?, ?, ?, 1, 1, 1)"),
+                      {y, m, y * 100 + m});
+    }
+    tx.commit();
 }
 
 void login(db::Connection &c) {
@@ -129,16 +182,21 @@ void login(db::Connection &c) {
     s.gOption = std::make_shared<options::OptionService>(*s.gDbHelper, "001", kYear, QDate(kYear, 3, 15));
 }
 
-db::Connection &use(bench::Engine e, int n) {
+db::Connection &use(bench::Engine e, int n, int historyYears = 0) {
     EngineData &d = engines()[e];
     if (!d.database) {
         d.database = std::make_unique<bench::BenchDatabase>(e);
         admin::initDatabase(*d.database->connection(), true, kYear, {}, kPassword);
         writeBase(*d.database->connection());
     }
-    if (d.storedRows != n) {
+    if (d.storedRows != n || d.storedHistory != historyYears) {
         writeRows(*d.database->connection(), n);
+        if (historyYears > 0) writeHistory(*d.database->connection(), n, historyYears);
+        // each case on data laid out afresh, not in the gaps the previous case left
+        d.database->connection()->execute("VACUUM");
+        d.database->connection()->execute("ANALYZE");
         d.storedRows = n;
+        d.storedHistory = historyYears;
     }
     login(*d.database->connection());
     return *d.database->connection();
@@ -199,9 +257,9 @@ void floorWrites(db::Connection &c) {
     c.execute("UPDATE AccInformation SET cValue = 'True' WHERE cSysID = 'Qv' AND cName = 'bKovin'");
 }
 
-void Posting(benchmark::State &state, bench::Engine e) {
+void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
     const int n = int(state.range(0));
-    db::Connection &c = use(e, n);
+    db::Connection &c = use(e, n, historyYears);
     for (auto _ : state) {
         c.BeginTrans();
         qc::QcPost post(kYear);
@@ -223,6 +281,9 @@ void Posting(benchmark::State &state, bench::Engine e) {
     }
     state.counters["rows"] = n;
 }
+
+void Posting(benchmark::State &state, bench::Engine e) { postingRun(state, e, 0); }
+void PostingAfterHistory(benchmark::State &state, bench::Engine e) { postingRun(state, e, kHistoryYears); }
 
 void Floor(benchmark::State &state, bench::Engine e) {
     const int n = int(state.range(0));
@@ -284,7 +345,8 @@ void registerAll(bench::Engine e) {
         sizes.clear();
         for (const QString &s : env.split(QLatin1Char(','))) sizes << s.trimmed().toInt();
     }
-    bench::registerEach(e, {{"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo}},
+    bench::registerEach(e, {{"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo},
+                            {"QcPostHistory", PostingAfterHistory}},
                         std::vector<int>(sizes.begin(), sizes.end()), 2);
 }
 

@@ -9,6 +9,7 @@
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
+#include "suite/BookkeepingClaim.h"
 #include "suite/OpeningProcedures.h"
 #include "suite/clsAccount.h"
 
@@ -91,6 +92,7 @@ bool QcPost::PostQc() {
     done_ = 0;
     Session &s = session();
     c_ = &s.db();
+    suite::BookkeepingClaim claim(*c_, s.gLogin ? s.gLogin->sessionNumber() : 0);
 
     // Values and the sales check: a question that cannot be answered refuses, nothing written.
     try {
@@ -112,6 +114,12 @@ bool QcPost::PostQc() {
         user_ = s.gLogin->cUserName().isEmpty() ? s.gLogin->cUserId() : s.gLogin->cUserName();
         basis_ = GetYearOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), year_).toString();
         industrial_ = option(QStringLiteral("Vx"), QStringLiteral("cSysVersion")) == QStringLiteral("工业");
+        // the bookkeeping's work tables are shared by name: another session's run refuses this one
+        if (!claim.take()) {
+            const suite::ClaimHolder &h = claim.holder();
+            message_ = {QStringLiteral("Y6.Qv.Post.WorkBusy"), {h.userName, h.userId, h.station}, 48};
+            return false;
+        }
     } catch (const db::DbError &e) {
         failure_ = e.text();
         message_ = {QStringLiteral("Y6.Qv.Post.CheckFailed"), {e.text()}, 16};
@@ -173,7 +181,7 @@ bool QcPost::PostQc() {
         step(QStringLiteral("Y6.Qv.Post.Step.Commit"));
         component_.reset();
         closing = true;
-        tx.commit();
+        claim.commit(tx);
         if (progress_) progress_(StepCount, StepCount, QStringLiteral("Y6.Qv.Post.Step.Done"));
         return true;
     } catch (const Refused &r) {
@@ -604,18 +612,22 @@ void QcPost::openingBookkeeping() {
     db::dropTableIfExists(*c_, source);
     c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source),
                        {int(year_)});
-    // a connection table has no statistics, and PostgreSQL's planner would take it for a few rows
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE %1 (cInvCode, cWhCode, iMonth, cVouType)").arg(source));
+    // the summary below reads the year's rows from this copy as well
+    db::refreshStatistics(*c_, source, {QStringLiteral("cInvCode"), QStringLiteral("cWhCode"), QStringLiteral("iMonth"),
+                                        QStringLiteral("cVouType"), QStringLiteral("dKeepDate")});
     suite::Qv_ADDQCArea(*c_, source, basis_);
-    // Tables filled inside this transaction keep the statistics of their empty state: PostgreSQL
-    // would join tens of thousands of layers row by row (minutes at 100,000 opening rows).
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_SubsidiaryPreAss"));
+    // the layer sources are this run's (claimed): planned by their empty state, tens of thousands
+    // of layers would be joined row by row
+    db::refreshStatistics(*c_, QStringLiteral("Qv_SubsidiaryPreAss"));
     // a count that cannot be made refuses as well: the error ends the posting
     const int unstyled = c_->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_AccountArea WHERE cValueStyle IS NULL "
                                                    "AND substr(cBusType, 1, 2) <> '直运'"))
                              .toInt();
     if (unstyled > 0) refuse(QStringLiteral("Y6.Qv.Kovin.00602"), {}, 0);
 
+    // The layers of this posting are those above the highest key before it: the statements that
+    // follow touch them alone, whatever earlier years hold.
+    const qint64 lastLayer = c_->scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Valuationass")).toLongLong();
     c_->execute(QStringLiteral(
         "INSERT INTO Qv_Valuationass (bakid, cIVouCode, cWhCode, cDepCode, cInvCode, dIDate, InID, bJustInFlag, dIKeepDate, "
         "iIQuantity, iICost, iIPrice, cOVouCode, dODate, OutID, bJustOutFlag, dOKeepDate, iOQuantity, iOCost, iOPrice, SubID, cflag, "
@@ -624,19 +636,17 @@ void QcPost::openingBookkeeping() {
         "dVouDate, ID, 0, dKeepDate, iAOutQuantity, iOutCost, iAOutPrice, NULL, NULL, NULL, bFlag, bMoneyFlag, %1, cInVouType, "
         "cVouType, 1 FROM Qv_SubsidiaryPreAss ORDER BY AutoID")
                     .arg(list(QStringLiteral("cFree%1"), 1, 10)));
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Valuationass"));
-    // the newest layer made from each source layer (older carried-in layers point at themselves)
-    c_->execute(QStringLiteral("UPDATE Qv_SubsidiaryPreAss SET valueid = g.id FROM (SELECT bakid, MAX(AutoID) AS id FROM Qv_Valuationass "
-                               "WHERE iPreYear = 1 GROUP BY bakid) g WHERE g.bakid = Qv_SubsidiaryPreAss.AutoID"));
-    c_->execute(QStringLiteral("UPDATE Qv_Valuationass SET bakid = AutoID WHERE COALESCE(iPreYear, 0) = 1"));
+    // each source layer learns the layer made from it; then those layers point at themselves
+    // (earlier layers did so since their own run)
+    c_->execute(QStringLiteral("UPDATE Qv_SubsidiaryPreAss SET valueid = v.AutoID FROM Qv_Valuationass v "
+                               "WHERE v.AutoID > ? AND v.iPreYear = 1 AND v.bakid = Qv_SubsidiaryPreAss.AutoID"),
+                {lastLayer});
+    c_->execute(QStringLiteral("UPDATE Qv_Valuationass SET bakid = AutoID WHERE AutoID > ? AND iPreYear = 1"), {lastLayer});
     QString errmsg;
     suite::Qv_sp_QCAss(*c_, begin_, year_, startPeriod_, user_, 0, errmsg, QStringLiteral("期初记账"));
 
     // the year's summary is rebuilt whole
     c_->execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {int(year_)});
-    // The stamps written above are invisible to PostgreSQL's statistics until they are gathered
-    // again: it would take the stamped rows for none and join the whole year row by row.
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE Qv_Subsidiary (iYear, iMonth, cVouType, dKeepDate, cInvCode)"));
     const QString direct = QStringLiteral("CASE WHEN substr(qv.cBusType, 1, 2) = '直运' THEN 1 ELSE 0 END");
     QStringList groupFree;
     for (int i = 1; i <= 10; ++i) groupFree << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cFree%1 ELSE NULL END").arg(i);
@@ -648,6 +658,8 @@ void QcPost::openingBookkeeping() {
         "iDirect SMALLINT, iperiod SMALLINT, fLaborStdCostE NUMERIC(28,2), fManuFixStdCostE NUMERIC(28,2), "
         "fManuVarStdCostE NUMERIC(28,2), fOmCostE NUMERIC(28,2))")
                     .arg(sum, list(QStringLiteral("cfree%1 VARCHAR(120)"), 1, 10)));
+    // The copy holds every row of the year but the estimates, as they still are; the ledger's
+    // statistics would not know the stamps written in this transaction.
     c_->execute(QStringLiteral(
         "INSERT INTO %1 (cInvCode, %2, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iUnitPrice, iDifRate, iIDif, iODif, iDif, "
         "fMinInCost, fMaxInCost, iDirect, iperiod, fLaborStdCostE, fManuFixStdCostE, fManuVarStdCostE, fOmCostE) "
@@ -661,14 +673,14 @@ void QcPost::openingBookkeeping() {
         "COALESCE(SUM(qv.iDebitDifCost), 0) - COALESCE(SUM(qv.iCreditDifCost), 0), 0, 0, %4, 1, "
         "SUM(COALESCE(qv.fLaborStdCostE, 0)), SUM(COALESCE(qv.fManuFixStdCostE, 0)), SUM(COALESCE(qv.fManuVarStdCostE, 0)), "
         "SUM(COALESCE(qv.fOmCostE, 0)) "
-        "FROM Qv_Subsidiary qv LEFT JOIN Inventory inventory ON qv.cInvCode = inventory.cInvCode "
+        "FROM %6 qv LEFT JOIN Inventory inventory ON qv.cInvCode = inventory.cInvCode "
         "WHERE qv.iYear = ? AND ((qv.iMonth = 0 AND qv.cVouType <> '33' AND qv.dKeepDate = ?) OR qv.cVouType = '24') "
         "GROUP BY qv.cInvCode, qv.iMonth, %5, %4")
                     .arg(sum, list(QStringLiteral("cfree%1"), 1, 10), foldedFree(QStringLiteral("qv")), direct,
-                         groupFree.join(QStringLiteral(", "))),
+                         groupFree.join(QStringLiteral(", ")), source),
                 {int(year_), begin});
 
-    if (c_->isPostgres()) c_->execute(QStringLiteral("ANALYZE %1").arg(sum));
+    db::refreshStatistics(*c_, sum);
     QStringList refold;
     for (int i = 1; i <= 10; ++i) refold << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cfree%1 ELSE NULL END").arg(i);
     db::dropTableIfExists(*c_, sum1);

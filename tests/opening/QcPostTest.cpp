@@ -3,6 +3,7 @@
 #include "TestSession.h"
 #include "opening/QcChecks.h"
 #include "opening/QcPost.h"
+#include "suite/BookkeepingClaim.h"
 #include "suite/clsAccount.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,129 @@ TEST_F(QcPostTest, LaterYearPostsOnlyStampsLayersSummaryAndReversals) {
     EXPECT_EQ(count("RdRecords01", "cbaccounter IS NOT NULL"), 0);
     EXPECT_EQ(count("PurSettleVouchs", "PSVID = 1 AND bAccount = 1"), 0);
     EXPECT_EQ(count("Qv_Summary", "iMonth = 0"), 3);
+}
+
+// A later year posted after earlier years of costing: every row of those years stays as it was,
+// the layers included (one a year opening carried in still points at the layer it came from),
+// and the year's own layer is found among them although an earlier layer bears its source's key.
+TEST_F(QcPostTest, EarlierYearsStayAsTheyWere) {
+    option("Qv", "dQvFirstDate", "2023-03-01");
+    option("Qv", "dQvStartDate", "2023-03-01");
+    testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", 2023}, {"iID", 3}, {"dBegin", "2023-03-01"}, {"dEnd", "2023-03-31"}});
+    for (int y : {2023, 2024}) {
+        const QString keep = QStringLiteral("%1-03-01").arg(y);
+        testdb::insert(c(), "Dz_mend", {{"iYear", y}, {"iPeriod", 1}, {"iyPeriod", y * 100 + 1}});
+        testdb::insert(c(), "Qv_Subsidiary", {{"iYear", y}, {"iMonth", 0}, {"cVouType", "34"}, {"cInvCode", "F01"}, {"iAInQuantity", 4},
+                                              {"iAInPrice", 40}, {"cVouCode", ""}});
+        testdb::insert(c(), "Qv_Subsidiary", {{"iYear", y}, {"iMonth", 0}, {"cVouType", "33"}, {"cBusType", "普通采购"},
+                                              {"cInvCode", "A01"}, {"iAInQuantity", 2}, {"iAInPrice", 20}, {"dKeepDate", keep}});
+        testdb::insert(c(), "Qv_Subsidiary", {{"iYear", y}, {"iMonth", 3}, {"cVouType", "24"}, {"cInvCode", "A01"},
+                                              {"iAInQuantity", -2}, {"iAInPrice", -20}, {"dKeepDate", keep}});
+        testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", y}, {"iMonth", 0}, {"cVouType", "05"}, {"cInvCode", "A01"}, {"iAInQuantity", 1}});
+        testdb::insert(c(), "Qv_Summary", {{"iYear", y}, {"iMonth", 0}, {"cInvCode", "A01"}, {"iNum", 1}, {"iMoney", 10}, {"iDifRate", 0.5},
+                                           {"iDif", 5}, {"iperiod", 1}});
+    }
+    // 2023's posted layer (key 1, as the first source layer of a run), the one 2024's year opening
+    // carried in from it, and an issue's layer
+    testdb::insert(c(), "Qv_Valuationass", {{"bakid", 1}, {"cInvCode", "F01"}, {"iIQuantity", 4}, {"iPreYear", 1}, {"dIKeepDate", "2023-03-01"}});
+    testdb::insert(c(), "Qv_Valuationass", {{"bakid", 1}, {"cInvCode", "F01"}, {"iIQuantity", 3}, {"iPreYear", 1}, {"dIKeepDate", "2024-01-01"}});
+    testdb::insert(c(), "Qv_Valuationass", {{"bakid", 2}, {"cInvCode", "F01"}, {"iOQuantity", 1}, {"iPreYear", 0}, {"dIKeepDate", "2024-01-01"}});
+    ASSERT_EQ(count("Qv_Valuationass", "bakid = AutoID"), 1);
+    const int lastLayer = c().scalar("SELECT MAX(AutoID) FROM Qv_Valuationass").toInt();
+    const auto earlier = [&] {
+        QStringList out;
+        const auto rows = [&](const char *table, const QString &where, const db::Params &p) {
+            for (const auto &r : c().query(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY AutoID").arg(table, where), p).rows()) {
+                QStringList cells;
+                for (int i = 0; i < r.count(); ++i) cells << failpoint::renderValue(r.value(i));
+                out << QString::fromLatin1(table) + QLatin1Char(' ') + cells.join(QLatin1Char('|'));
+            }
+        };
+        for (const char *table : {"Qv_Subsidiary", "Qv_EnSubsidiary", "Qv_Summary"}) rows(table, QStringLiteral("iYear <> ?"), {kYear});
+        rows("Qv_Valuationass", QStringLiteral("AutoID <= ?"), {lastLayer});
+        for (const auto &r : c().query("SELECT iYear, iPeriod, bFlag_Qv FROM Dz_mend WHERE iYear <> ? ORDER BY iYear, iPeriod", {kYear}).rows())
+            out << QStringLiteral("Dz_mend %1 %2 %3").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        return out;
+    };
+    const QStringList before = earlier();
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+    const QStringList after = earlier();
+    QStringList changed;
+    for (const QString &row : before)
+        if (!after.contains(row)) changed << row;
+    EXPECT_TRUE(changed.isEmpty()) << changed.join('\n').toStdString();
+    EXPECT_EQ(after.size(), before.size());
+
+    const int layer = c().scalar("SELECT AutoID FROM Qv_Valuationass WHERE AutoID > ? AND cInvCode = 'F01'", {lastLayer}).toInt();
+    EXPECT_EQ(count("Qv_Valuationass", "AutoID > ?", {lastLayer}), 1);
+    EXPECT_EQ(count("Qv_Valuationass", "AutoID = ? AND bakid = AutoID AND iPreYear = 1 AND iIQuantity = 5", {layer}), 1);
+    EXPECT_EQ(count("Qv_Subsidiary", "iYear = ? AND cInvCode = 'F01' AND ValueID = ?", {kYear, layer}), 1);
+}
+
+// Another session's run holds the bookkeeping's work tables while it works: a posting then is
+// refused at once, naming that session's user and station, and writes nothing; once that run
+// has committed, the posting goes through and leaves no claim behind.
+TEST_F(QcPostTest, APostingIsRefusedWhileAnotherSessionHoldsTheWorkTables) {
+    host::Users::addUser(c(), QStringLiteral("bob"), QStringLiteral("Bob Li"), QStringLiteral("pw"), 1000);
+    std::shared_ptr<db::Connection> other = d.connect();
+    host::HostLogin bob;
+    ASSERT_TRUE(bob.Login(other, "001", QString::number(kYear), "bob", "pw", QDate(kYear, 3, 15))) << bob.LastError().toStdString();
+    {
+        suite::BookkeepingClaim claim(*other, bob.sessionNumber());
+        ASSERT_TRUE(claim.take());
+        db::Transaction tx(*other);
+        other->execute("INSERT INTO Qv_AccountArea (SubID, iYear, cInvCode) VALUES (1, ?, 'A01')", {kYear});
+        const failpoint::Digest before = failpoint::digest(c());
+        EXPECT_FALSE(post());
+        EXPECT_EQ(last.key, "Y6.Qv.Post.WorkBusy");
+        EXPECT_EQ(last.args, (QStringList{"Bob Li", "bob", bob.station()}));
+        EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+        EXPECT_FALSE(c().inTransaction());
+        other->execute("DELETE FROM Qv_AccountArea");
+        claim.commit(tx);
+    }
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+    EXPECT_EQ(count("Qv_WorkClaim"), 0);
+    EXPECT_EQ(count("Qv_Valuationass", "cInvCode = 'F01' AND iPreYear = 1"), 1);
+}
+
+// A claim left behind does not stand in the way: one of a session that has ended is cleared, one
+// an earlier run of this session could not drop is taken back.
+TEST_F(QcPostTest, AClaimLeftBehindIsClearedOrTakenBack) {
+    struct Case {
+        const char *name;
+        std::function<int()> session;
+    };
+    const QList<Case> cases = {
+        {"session ended", [&] { return c().scalar("SELECT COALESCE(MAX(iSession), 0) + 1 FROM Oq_Session").toInt(); }},
+        {"this session", [] { return session().gLogin->sessionNumber(); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        testdb::insert(c(), "Qv_WorkClaim", {{"cName", "opening-bookkeeping"}, {"iSession", k.session()}});
+        EXPECT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+        EXPECT_EQ(count("Qv_WorkClaim"), 0);
+        TearDown();
+    }
+}
+
+// PostgreSQL: gathering statistics locks a table until the transaction ends. Before the commit
+// the posting holds that lock on no table other sessions write, only on its claimed work table.
+TEST_F(QcPostTest, GathersStatisticsOnItsOwnTablesOnly) {
+    if (!c().isPostgres()) GTEST_SKIP() << "statistics are gathered on PostgreSQL only";
+    QStringList locked;
+    qc::QcPost p(kYear);
+    p.setProgress([&](int, int, const QString &key) {
+        if (key != "Y6.Qv.Post.Step.Commit") return;
+        for (const auto &r : c().query("SELECT r.relname FROM pg_locks l INNER JOIN pg_class r ON r.oid = l.relation "
+                                       "WHERE l.pid = pg_backend_pid() AND l.mode = 'ShareUpdateExclusiveLock' "
+                                       "AND r.relpersistence <> 't' ORDER BY 1")
+                                 .rows())
+            locked << r.value(0).toString();
+    });
+    ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
+    EXPECT_EQ(locked, QStringList{"qv_subsidiarypreass"});
 }
 
 TEST_F(QcPostTest, GoodsShippedSplitPricesFromTheDefaultVersion) {
