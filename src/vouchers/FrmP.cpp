@@ -406,7 +406,7 @@ bool FrmP::ConfirmSelection() {
         // with no line at all the generation can't be reached, so the documents that made
         // none are named here
         const PzContext ctx = PzContext::fromSession();
-        if (session().db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(ctx.lines())).toInt() == 0)
+        if (!PzHasLines(ctx))
             if (std::optional<PzMessage> m = PzNotVoucheredMessage(ctx)) ms().ShowBox(m->text, m->style, Caption(), this);
         return true;
     } catch (const std::bad_alloc &) {

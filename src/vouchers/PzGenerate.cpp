@@ -302,6 +302,10 @@ QStringList PzDocumentsWithoutAmount(const PzContext &ctx) {
     return codes;
 }
 
+bool PzHasLines(const PzContext &ctx) {
+    return !ctx.db().query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(ctx.lines())).isEmpty();
+}
+
 std::optional<PzMessage> PzNotVoucheredMessage(const PzContext &ctx) {
     const QStringList still = PzDocumentsWithoutAmount(ctx);
     if (still.isEmpty()) return std::nullopt;
@@ -690,7 +694,7 @@ PzGenerateResult GeneratePz(const PzContext &ctx, bool merge, const QString &sig
     PzGenerateResult out;
     db::Connection &c = ctx.db();
     try {
-        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(ctx.lines())).toInt() == 0) return out;
+        if (!PzHasLines(ctx)) return out;
         if (sign.trimmed().isEmpty()) {
             out.messages << pm(QStringLiteral("Y6.Qv.DORVEL.03295"), msg(QStringLiteral("Y6.Qv.DORVEL.03295")), 16);
             return out;

@@ -81,6 +81,8 @@ int CountPzGroups(const PzContext &ctx, bool merge);
 // The codes of the documents no voucher will hold, in code order: those whose lines carry no
 // amount, and those of the selection that gave no line and whose source has no voucher yet.
 QStringList PzDocumentsWithoutAmount(const PzContext &ctx);
+// The lines table holds at least one line.
+bool PzHasLines(const PzContext &ctx);
 // The box naming those documents (Y6.Qv.Pz.NotVouchered), or none when every document moves an
 // amount.
 std::optional<PzMessage> PzNotVoucheredMessage(const PzContext &ctx);

@@ -90,6 +90,7 @@ bool clsUniVch::showDocument(db::ConnectionPtr &conn, const QString &typeCode, c
     const QString title = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Flt.UniVch.Title"));
     const QString table = stockTable(type);
     if (!table.isEmpty()) {
+        // the type is one of the fixed list stockTable knows: its lines table is named from it
         const QString where = byId ? QStringLiteral("ID = ?") : QStringLiteral("cCode = ?");
         return show(*c, title, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where),
                     QStringLiteral("SELECT * FROM RdRecords%1 WHERE ID = ? ORDER BY AutoID").arg(type), {key}, typeCode, shown);
