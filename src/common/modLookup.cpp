@@ -5,6 +5,7 @@
 #include "common/modRights.h"
 #include "common/Session.h"
 #include "db/Catalog.h"
+#include "db/SqlText.h"
 #include "messages/MessageService.h"
 
 #include <QObject>
@@ -15,39 +16,6 @@ namespace {
 
 db::DbError usage(const QString &key, const QStringList &args) {
     return db::DbError(db::DbError::Kind::Usage, messages::MessageService::instance().GetTextWithArgs(key, args));
-}
-
-bool isWordChar(QChar ch) {
-    // letters, digits, quotes, underscores and any non-ASCII character join a word
-    return ch.unicode() > 0x7F || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
-           (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('"') || ch == QLatin1Char('\'') ||
-           ch == QLatin1Char('_');
-}
-
-// First "iif" at or after from that is outside quoted text.
-int findIif(const QString &s, int from) {
-    QChar quote;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar ch = s[i];
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-            continue;
-        }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            quote = ch;
-            continue;
-        }
-        if (i >= from && s.mid(i, 3).compare(QStringLiteral("iif"), Qt::CaseInsensitive) == 0) return i;
-    }
-    return -1;
-}
-
-bool isCallAt(const QString &s, int pos) {
-    if (pos > 0 && isWordChar(s[pos - 1])) return false;
-    int i = pos + 3;
-    if (i < s.size() && isWordChar(s[i])) return false;
-    while (i < s.size() && s[i].isSpace()) ++i;
-    return i < s.size() && s[i] == QLatin1Char('(');
 }
 
 } // namespace
@@ -62,46 +30,31 @@ void requireColumn(db::Connection &c, const QString &table, const QString &colum
 }
 
 QString ReplaceIIFWithCase(const QString &text) {
-    int pos = findIif(text, 0);
-    while (pos >= 0 && !isCallAt(text, pos)) pos = findIif(text, pos + 3);
-    if (pos < 0) return text;
-    const QString left = text.left(pos);
-    const QString right = ReplaceIIFWithCase(text.mid(pos + 3));
-
-    QString out;
-    int depth = -1;
-    int commas = 0;
-    QChar quote;
-    for (int i = 0; i < right.size(); ++i) {
-        const QChar ch = right[i];
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-            out += ch;
-            continue;
-        }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            quote = ch;
-            out += ch;
-        } else if (ch == QLatin1Char('(')) {
-            if (depth == -1) depth = 1;
-            else {
-                ++depth;
-                out += ch;
-            }
-        } else if (ch == QLatin1Char(')')) {
-            if (--depth != 0) {
-                out += ch;
-                continue;
-            }
-            if (commas < 1 || commas > 2) throw usage(QStringLiteral("Y6.Qv.Svc.BadIif"), {text});
-            return left + QStringLiteral("(CASE WHEN ") + out + QStringLiteral(" END)") + right.mid(i + 1);
-        } else if (ch == QLatin1Char(',') && depth == 1) {
-            out += commas++ == 0 ? QStringLiteral(" THEN ") : QStringLiteral(" ELSE ");
-        } else {
-            out += ch;
-        }
+    using namespace db::sqltext;
+    const QList<Token> tokens = tokenize(text);
+    qsizetype name = -1, open = -1;
+    for (qsizetype i = 0; i < tokens.size() && open < 0; ++i) {
+        const qsizetype n = tokens[i].isWord(u"iif") ? nextSignificant(tokens, i) : -1;
+        if (n >= 0 && tokens[n].isSymbol(QLatin1Char('('))) name = i, open = n;
     }
-    throw usage(QStringLiteral("Y6.Qv.Svc.BadIif"), {text});
+    if (open < 0) return text;
+    const qsizetype close = closingParen(tokens, open);
+    if (close < 0) throw usage(QStringLiteral("Y6.Qv.Svc.BadIif"), {text});
+    // the arguments are the pieces between the commas of the call's own level
+    QStringList args;
+    qsizetype from = tokens[open].start + 1;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        if (tokens[i].depth != tokens[open].depth + 1 || !tokens[i].isSymbol(QLatin1Char(','))) continue;
+        args << ReplaceIIFWithCase(text.mid(from, tokens[i].start - from));
+        from = tokens[i].start + 1;
+    }
+    args << ReplaceIIFWithCase(text.mid(from, tokens[close].start - from));
+    if (args.size() < 2 || args.size() > 3) throw usage(QStringLiteral("Y6.Qv.Svc.BadIif"), {text});
+    const qsizetype afterName = tokens[name].start + tokens[name].length;
+    QString out = text.left(tokens[name].start) + QStringLiteral("(CASE WHEN ") +
+                  text.mid(afterName, tokens[open].start - afterName) + args[0] + QStringLiteral(" THEN ") + args[1];
+    if (args.size() == 3) out += QStringLiteral(" ELSE ") + args[2];
+    return out + QStringLiteral(" END)") + ReplaceIIFWithCase(text.mid(tokens[close].start + 1));
 }
 
 QVariant NullToBlank(const QVariant &vValue, bool bNum) {

@@ -2,6 +2,8 @@
 
 #include "vouchers/PzSelection.h"
 
+#include "db/SqlText.h"
+
 #include <QRegularExpression>
 
 namespace ledgerwick::frmp {
@@ -18,33 +20,17 @@ modpz::Condition ToListCondition(const SqlCondition &c, bool ledger) {
         }
     }
     // each '...' literal becomes a placeholder; its value goes in at the placeholder's place
-    const QString &s = c.sql;
     int marks = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar ch = s[i];
-        if (ch == QLatin1Char('?')) {
+    for (const db::sqltext::Token &t : db::sqltext::tokenize(c.sql)) {
+        if (t.kind == db::sqltext::TokenKind::Placeholder) {
             out.values << (marks < c.values.size() ? c.values[marks] : QVariant());
             ++marks;
-            out.sql += ch;
-        } else if (ch == QLatin1Char('\'')) {
-            QString lit;
-            qsizetype j = i + 1;
-            for (; j < s.size(); ++j) {
-                if (s[j] == QLatin1Char('\'')) {
-                    if (j + 1 < s.size() && s[j + 1] == QLatin1Char('\'')) {
-                        lit += QLatin1Char('\'');
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-                lit += s[j];
-            }
+            out.sql += t.text;
+        } else if (t.kind == db::sqltext::TokenKind::String) {
             out.sql += QLatin1Char('?');
-            out.values << lit;
-            i = j;
+            out.values << t.value();
         } else {
-            out.sql += ch;
+            out.sql += t.text;
         }
     }
     return out;

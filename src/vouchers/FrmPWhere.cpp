@@ -5,6 +5,7 @@
 #include "common/ErrorBox.h"
 #include "common/Session.h"
 #include "common/modRights.h"
+#include "db/SqlText.h"
 
 #include <QRegularExpression>
 
@@ -33,39 +34,41 @@ qint64 LeadingNumber(const QString &text) {
 }
 
 TypeCondition ParseTypeCondition(const QString &text, const QString &table) {
-    static const QRegularExpression token(
-        QStringLiteral("\\G\\s*(?:(\\()|(\\))|(and|or)\\b|(cvoutype|cbustype)\\s*=\\s*N?'((?:[^']|'')*)')"),
-        QRegularExpression::CaseInsensitiveOption);
+    using db::sqltext::TokenKind;
+    const QList<db::sqltext::Token> tokens = db::sqltext::tokenize(text);
     TypeCondition out;
     bool operand = true;  // an equality or "(" comes next
     int depth = 0;
-    qsizetype pos = 0;
     const auto refuse = [&] { throw Refusal("Y6.Qv.FrmP.BadTypeCondition", {text}); };
-    while (pos < text.size()) {
-        if (text.mid(pos).trimmed().isEmpty()) break;
-        const auto m = token.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch() || m.capturedLength() == 0) refuse();
-        pos = m.capturedEnd();
-        if (!m.captured(1).isEmpty()) {
+    const auto next = [&](qsizetype i) { return i < 0 ? -1 : db::sqltext::nextSignificant(tokens, i); };
+    for (qsizetype i = db::sqltext::nextSignificant(tokens, -1); i >= 0; i = next(i)) {
+        const db::sqltext::Token &t = tokens[i];
+        if (t.kind == TokenKind::Comment) refuse();
+        if (t.isSymbol(QLatin1Char('('))) {
             if (!operand) refuse();
             ++depth;
             out.sql += QStringLiteral("(");
-        } else if (!m.captured(2).isEmpty()) {
+        } else if (t.isSymbol(QLatin1Char(')'))) {
             if (operand || depth == 0) refuse();
             --depth;
             out.sql += QStringLiteral(")");
-        } else if (!m.captured(3).isEmpty()) {
+        } else if (t.isWord(u"and") || t.isWord(u"or")) {
             if (operand) refuse();
             operand = true;
-            out.sql += QLatin1Char(' ') + m.captured(3).toUpper() + QLatin1Char(' ');
-        } else {
+            out.sql += QLatin1Char(' ') + t.text.toUpper() + QLatin1Char(' ');
+        } else if (t.isWord(u"cvoutype") || t.isWord(u"cbustype")) {
             if (!operand) refuse();
             operand = false;
-            const bool vouType = m.captured(4).compare(QStringLiteral("cvoutype"), Qt::CaseInsensitive) == 0;
-            out.sql += table + (vouType ? QStringLiteral(".cVouType = ?") : QStringLiteral(".cBusType = ?"));
-            QString v = m.captured(5);
-            v.replace(QStringLiteral("''"), QStringLiteral("'"));
-            out.values << v;
+            const qsizetype eq = next(i);
+            if (eq < 0 || !tokens[eq].isSymbol(QLatin1Char('='))) refuse();
+            i = next(eq);
+            // N'...' as the archives wrote it: the N touches its literal
+            if (i >= 0 && tokens[i].isWord(u"N") && i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::String) ++i;
+            if (i < 0 || tokens[i].kind != TokenKind::String || !tokens[i].closed) refuse();
+            out.sql += table + (t.isWord(u"cvoutype") ? QStringLiteral(".cVouType = ?") : QStringLiteral(".cBusType = ?"));
+            out.values << tokens[i].value();
+        } else {
+            refuse();
         }
     }
     if (operand || depth != 0) refuse();

@@ -2,6 +2,7 @@
 
 #include "db/SqlHelpers.h"
 #include "db/SqlScript.h"
+#include "db/SqlText.h"
 #include "db/StatementCache.h"
 
 #include <QAtomicInt>
@@ -386,12 +387,8 @@ int Connection::executeUtility(const QString &sql, const Params &params) {
     if (!pg) throw DbError(DbError::Kind::Connection, QStringLiteral("the PostgreSQL connection is not open"));
     QString text;
     int next = 0;
-    bool inQuote = false;
-    for (const QChar ch : sql) {
-        if (ch == QLatin1Char('\'')) inQuote = !inQuote;
-        if (ch == QLatin1Char('?') && !inQuote) text += QLatin1Char('$') + QString::number(++next);
-        else text += ch;
-    }
+    for (const sqltext::Token &t : sqltext::tokenize(sql))
+        text += t.kind == sqltext::TokenKind::Placeholder ? QLatin1Char('$') + QString::number(++next) : t.text;
     if (next != params.size())
         throw DbError(DbError::Kind::Usage, QStringLiteral("%1 values for %2 placeholders").arg(params.size()).arg(next));
     std::vector<QByteArray> values(params.size());

@@ -2,73 +2,21 @@
 
 #include "messages/MessageService.h"
 #include "reference/ArchiveReference.h"
+#include "db/SqlText.h"
 
 #include <QRegularExpression>
 
 namespace reference {
 
-namespace {
-
-// Splits at top-level commas, outside quotes and parentheses.
-QStringList splitTopLevel(const QString &text) {
-    QStringList out;
-    QString cur;
-    int depth = 0;
-    QChar quote;
-    for (QChar ch : text) {
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            quote = ch;
-        } else if (ch == QLatin1Char('(')) {
-            ++depth;
-        } else if (ch == QLatin1Char(')')) {
-            --depth;
-        } else if (ch == QLatin1Char(',') && depth == 0) {
-            out << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += ch;
-    }
-    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
-    return out;
-}
-
-// Position of a keyword at depth 0 outside quotes, or -1.
-int findTopLevelWord(const QString &text, const QString &word, int from) {
-    int depth = 0;
-    QChar quote;
-    for (int i = from; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-            continue;
-        }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) quote = ch;
-        else if (ch == QLatin1Char('(')) ++depth;
-        else if (ch == QLatin1Char(')')) --depth;
-        else if (depth == 0 && text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0) {
-            const bool before = i == 0 || !text[i - 1].isLetterOrNumber();
-            const int end = i + word.size();
-            const bool after = end >= text.size() || !(text[end].isLetterOrNumber() || text[end] == QLatin1Char('_'));
-            if (before && after) return i;
-        }
-    }
-    return -1;
-}
-
-} // namespace
-
 QHash<QString, QString> ReferenceDialog::aliasMap(const QString &query) {
     QHash<QString, QString> out;
-    const int sel = findTopLevelWord(query, QStringLiteral("select"), 0);
+    const qsizetype sel = db::sqltext::findTopLevelWord(query, u"select");
     if (sel < 0) return out;
-    const int from = findTopLevelWord(query, QStringLiteral("from"), sel + 6);
+    const qsizetype from = db::sqltext::findTopLevelWord(query, u"from", sel + 6);
     const QString list = query.mid(sel + 6, from < 0 ? -1 : from - sel - 6);
     static const QRegularExpression item(
         QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)\\s+(?:[Aa][Ss]\\s+)?\"?([^\\s\"]+)\"?$"));
-    for (const QString &part : splitTopLevel(list)) {
+    for (const QString &part : db::sqltext::splitTopLevel(list)) {
         const auto m = item.match(part);
         if (m.hasMatch() && m.captured(1).compare(m.captured(2), Qt::CaseInsensitive) != 0) out.insert(m.captured(2), m.captured(1));
     }
