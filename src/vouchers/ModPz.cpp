@@ -7,6 +7,7 @@
 #include "db/Catalog.h"
 #include "db/LocalSettings.h"
 #include "db/SqlHelpers.h"
+#include "db/SqlText.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "vouchers/PzLineParts.h"
@@ -414,34 +415,63 @@ QStringList Condition::allowedTables(Source source) {
 }
 
 void Condition::check(Source source) const {
+    using db::sqltext::TokenKind;
     const auto refuse = [] { throw Refusal("Y6.Qv.PzList.BadCondition"); };
-    const QString t = sql.trimmed();
-    if (t.isEmpty()) {
+    const QList<db::sqltext::Token> tokens = db::sqltext::tokenize(sql);
+    const qsizetype first = db::sqltext::nextSignificant(tokens, -1);
+    if (first < 0) {
         if (!values.isEmpty()) refuse();
         return;
     }
-    static const QRegularExpression lead(QStringLiteral("^and\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!lead.match(t).hasMatch()) refuse();
-    int marks = 0;
-    for (const QChar ch : t) {
-        if (ch.unicode() > 127) refuse();  // text can stand only as a bound value
-        if (QStringLiteral("'\";\\$[]`{}#").contains(ch)) refuse();
-        if (ch == QLatin1Char('?')) ++marks;
-    }
-    if (t.contains(QStringLiteral("--")) || t.contains(QStringLiteral("/*"))) refuse();
-    if (marks != values.size()) refuse();
+    if (!tokens[first].isWord(u"and")) refuse();
     static const QStringList forbidden = {"select", "from", "union", "insert", "update", "delete", "drop", "create",
                                           "alter", "into", "exec", "execute", "truncate", "grant", "pragma", "attach",
                                           "copy", "with", "returning"};
+    // the functions the selection's own conditions call, and the keywords a parenthesis may follow
+    static const QStringList functions = {"rtrim", "upper", "coalesce", "substr"};
+    static const QStringList beforeParen = {"and", "or", "not", "in"};
     const QStringList allowed = allowedTables(source);
-    static const QRegularExpression word(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)(\\s*\\.\\s*[A-Za-z_][A-Za-z0-9_]*)?"));
-    for (auto it = word.globalMatch(t); it.hasNext();) {
-        const auto m = it.next();
-        if (m.capturedStart() > 0 && (t[m.capturedStart() - 1].isDigit())) continue;  // 1e5 and the like
-        const QString first = m.captured(1);
-        if (forbidden.contains(first, Qt::CaseInsensitive)) refuse();
-        if (!m.captured(2).isEmpty() && !allowed.contains(first, Qt::CaseInsensitive)) refuse();
+    int marks = 0;
+    for (qsizetype i = first; i < tokens.size(); ++i) {
+        const db::sqltext::Token &t = tokens[i];
+        if (t.kind == TokenKind::Space) continue;
+        for (const QChar ch : t.text)
+            if (ch.unicode() > 127) refuse();  // text can stand only as a bound value
+        switch (t.kind) {
+        case TokenKind::Placeholder:
+            ++marks;
+            break;
+        case TokenKind::Number:
+            break;
+        case TokenKind::Symbol:
+            if (QStringLiteral(";\\$[]`{}#").contains(t.text)) refuse();
+            break;
+        case TokenKind::Word: {
+            if (forbidden.contains(t.text, Qt::CaseInsensitive)) refuse();
+            // what follows past blanks only, so that no comment is passed over
+            const auto after = [&](qsizetype k) {
+                for (++k; k < tokens.size(); ++k)
+                    if (tokens[k].kind != TokenKind::Space) return k;
+                return qsizetype(-1);
+            };
+            qsizetype n = after(i);
+            if (n >= 0 && tokens[n].isSymbol(QLatin1Char('.'))) {
+                // table.column: a table of this source, and a column that calls nothing
+                const qsizetype column = after(n);
+                if (column < 0 || tokens[column].kind != TokenKind::Word || !allowed.contains(t.text, Qt::CaseInsensitive)) refuse();
+                i = column;
+                n = after(i);
+                if (n >= 0 && tokens[n].isSymbol(QLatin1Char('('))) refuse();
+            } else if (n >= 0 && tokens[n].isSymbol(QLatin1Char('('))) {
+                if (!functions.contains(t.text, Qt::CaseInsensitive) && !beforeParen.contains(t.text, Qt::CaseInsensitive)) refuse();
+            }
+            break;
+        }
+        default:  // literals, quoted names, comments
+            refuse();
+        }
     }
+    if (marks != values.size()) refuse();
 }
 
 // ---------------------------------------------------------------- bill list

@@ -365,6 +365,14 @@ TEST_F(ModPz, ConditionsCarryValuesAndNameOnlyTheirTables) {
         {QStringLiteral(" AND Qv_Subsidiary.AutoID IN (SELECT AutoID FROM Qv_Subsidiary)"), {}},  // a subquery
         {QStringLiteral(" AND Qv_Subsidiary.cVouCode = ?"), {}},                              // a value missing
         {QStringLiteral(" AND Qv_Subsidiary.cVouCode = ?; DELETE FROM Qv_Subsidiary"), {"R1"}},
+        // a function outside those the conditions call, bare or qualified
+        {QStringLiteral(" AND pg_sleep(1) IS NULL"), {}},
+        {QStringLiteral(" AND Qv_Subsidiary.AutoID > random ()"), {}},
+        {QStringLiteral(" AND load_extension(?) IS NULL"), {"x"}},
+        {QStringLiteral(" AND EXISTS (VALUES (1))"), {}},
+        {QStringLiteral(" AND pg_catalog.pg_sleep(1) IS NULL"), {}},
+        {QStringLiteral(" AND Qv_Subsidiary.cVouCode(1) = ?"), {"R1"}},
+        {QStringLiteral(" AND Qv_Subsidiary.cVouCode = ? /* x */"), {"R1"}},
     };
     for (const Condition &bad : refused) {
         SCOPED_TRACE(bad.sql.toStdString());
@@ -375,6 +383,10 @@ TEST_F(ModPz, ConditionsCarryValuesAndNameOnlyTheirTables) {
     // each source has its own tables
     EXPECT_FALSE(list({}, {QStringLiteral(" AND Vendor.cVenCode = ?"), {"1"}}));
     EXPECT_TRUE(list({}, {}, {QStringLiteral(" AND SaleType.cSTCode = ?"), {"1"}}, {QStringLiteral(" AND Qv_DecReadys.cWhCode = ?"), {"1"}}));
+    // the functions the selection's own conditions call pass, in any letter case
+    EXPECT_TRUE(list({QStringLiteral(" AND rtrim(Qv_Subsidiary.cWhCode) = ? AND COALESCE(Qv_Subsidiary.iAInPrice, 0) = 0"
+                                     " AND Upper(Qv_Subsidiary.cVouCode) LIKE upper(?) AND NOT (substr(Qv_Subsidiary.cBusType, 1, 2) IN (?))"),
+                      {"01", "R%", "x"}}));
 }
 
 // ---------------------------------------------------------------- selection and lines
