@@ -288,15 +288,6 @@ MutexIdentity SessionIdentity() {
     return who;
 }
 
-QString QuoteCodeList(const QString &codes) {
-    QStringList out;
-    for (const QString &c : codes.split(QLatin1Char('\t'))) {
-        const QString t = c.trimmed();
-        if (!t.isEmpty()) out << QLatin1Char('\'') + t + QLatin1Char('\'');
-    }
-    return out.join(QLatin1Char(','));
-}
-
 QString DefaultTypeList(bool industrial) {
     return industrial ? QStringLiteral("01,011,05,08,09,10,11,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63")
                       : QStringLiteral("01,011,05,08,09,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63");

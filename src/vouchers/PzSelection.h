@@ -70,10 +70,6 @@ struct MutexHolder {
     QString station;
 };
 
-// '01','02' of a TAB-separated list, codes trimmed (empty codes dropped). Display form only:
-// the lock never puts it into SQL.
-QString QuoteCodeList(const QString &codes);
-
 // The document types locked when none is chosen, comma-separated, by edition.
 QString DefaultTypeList(bool industrial);
 

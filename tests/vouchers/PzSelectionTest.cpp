@@ -281,7 +281,6 @@ TEST_F(PzSelectionDb, LockRowsOfOneCheck) {
     EXPECT_FALSE(DefaultTypeList(false).contains(",10,"));
     EXPECT_EQ(rowsOf(a), 3 * 27 + 6 * 4);
     EXPECT_TRUE(none.contains(",47,"));
-    EXPECT_EQ(QuoteCodeList(" 01\t\t02 "), "'01','02'");
 }
 
 TEST_F(PzSelectionDb, RowsOfADeadSessionRefuseNothingAndALiveHolderIsNamed) {
