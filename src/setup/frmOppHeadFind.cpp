@@ -1,4 +1,5 @@
 #include "setup/frmOppHeadFind.h"
+#include "setup/HeadFindStore.h"
 
 #include "common/CommandFrame.h"
 #include "common/ErrorBox.h"
@@ -47,10 +48,6 @@ QString msg(const char *key) { return messages::MessageService::instance().GetTe
 QStringList titles(const char *codeKey, const char *nameKey) { return {msg(codeKey), msg(nameKey)}; }
 
 void box(const char *key) { messages::MessageService::instance().ShowBox(msg(key), messages::OkOnly); }
-
-using db::escapeLike;
-QString like(const QString &column) { return db::likeCondition(column); }
-QString endsWith(const QString &t) { return QLatin1Char('%') + escapeLike(t); }
 
 // A number as the layouts read an option: anything that is not a number counts as 0.
 double optionNumber(const QString &text) {
@@ -522,107 +519,71 @@ void frmOppHeadFind::searchInventoryKind() {
 }
 
 void frmOppHeadFind::searchPayablesKind() {
+    using headfind::Archive;
+    using headfind::Setup;
     db::Connection &c = session().db();
     const int year = session().loginYear();
     struct Box {
         reference::RefEdit *box;
-        QString archiveSql;  // one bound value: the box's text (or pattern)
-        QString pattern;     // "=", "ends", "starts"
+        Archive archive;
         const char *message;
-        QString condition;   // column of the set-up table
-        bool rights = false; // the inventory data rights apply
+        QString condition;  // column of the set-up table
     };
-    const QString settleStyle = QStringLiteral("SELECT cSSCode, cSSName FROM SettleStyle WHERE cSSCode = ?");
-    const QString currency = QStringLiteral("SELECT cExch_Code, cExch_Name FROM ForeignCurrency WHERE ") + like(QStringLiteral("cExch_Name"));
-    const QString account = QStringLiteral("SELECT cCode, cCode_Name FROM Code WHERE iYear = ? AND ") + like(QStringLiteral("cCode"));
-    const QString invClass = QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass WHERE cInvCCode = ?");
-    const QString inventory = QStringLiteral("SELECT cInvCode, cInvName FROM Inventory WHERE cInvCode = ?");
-    const QString serviceInv = QStringLiteral("SELECT cInvCode, cInvName FROM Inventory WHERE bService = 1 AND bInvType <> 1 AND cInvCode = ?");
 
     QList<Box> boxes;
-    QString base;           // select up to and including the fixed conditions
-    QString order = QStringLiteral(" ORDER BY auto_id");
+    Setup setup = Setup::Settlement;
     QStringList containsCols;
     QStringList gridKeys;   // grid column keys, also the record's fields
     QSet<QString> nullAsEmpty;
     const QString t0 = Text2[0]->text().trimmed(), t1 = Text2[1]->text().trimmed(), t2 = Text2[2]->text().trimmed();
     if (strFindKind == kSettle) {
-        boxes = {{Text2[0], settleStyle, "=", "Y6.Qv.DORVEL.01731", "csettlestyle"},
-                 {Text2[1], currency, "ends", "Y6.Qv.DORVEL.01732", "cexch_name"},
-                 {Text2[2], account, "starts", "Y6.Qv.DORVEL.01722", "ccode"}};
-        base = QStringLiteral("SELECT * FROM Jq_SStyleCode WHERE cflag = 'Jq' AND iyear = ?");
+        boxes = {{Text2[0], Archive::SettleStyle, "Y6.Qv.DORVEL.01731", "csettlestyle"},
+                 {Text2[1], Archive::Currency, "Y6.Qv.DORVEL.01732", "cexch_name"},
+                 {Text2[2], Archive::Account, "Y6.Qv.DORVEL.01722", "ccode"}};
         containsCols = {QStringLiteral("csettlestyle"), QStringLiteral("cexch_name"), QStringLiteral("ccode")};
         gridKeys = {QStringLiteral("csettlestyle"), QStringLiteral("cexch_name"), QStringLiteral("ccode")};
     } else if (strFindKind == kPayable) {
-        if (lngBasis == 1) boxes << Box{Text2[0], QStringLiteral("SELECT cVCCode, cVCName FROM VendorClass WHERE cVCCode = ?"), "=", "Y6.Qv.DORVEL.01737", "ckeycode"};
-        else boxes << Box{Text2[0], QStringLiteral("SELECT cVenCode, cVenName FROM Vendor WHERE cVenCode = ?"), "=", "Y6.Qv.DORVEL.01738", "ckeycode"};
-        boxes << Box{Text2[1], currency, "ends", "Y6.Qv.DORVEL.01732", "cctrlcode_f"}
-              << Box{Text2[2], account, "starts", "Y6.Qv.DORVEL.01722", "cctrlcode"};
-        base = QStringLiteral("SELECT * FROM Jq_CtrlCode WHERE cflag = 'Jq' AND iyear = ?");
+        setup = Setup::Payable;
+        if (lngBasis == 1) boxes << Box{Text2[0], Archive::VendorClass, "Y6.Qv.DORVEL.01737", "ckeycode"};
+        else boxes << Box{Text2[0], Archive::Vendor, "Y6.Qv.DORVEL.01738", "ckeycode"};
+        boxes << Box{Text2[1], Archive::Currency, "Y6.Qv.DORVEL.01732", "cctrlcode_f"}
+              << Box{Text2[2], Archive::Account, "Y6.Qv.DORVEL.01722", "cctrlcode"};
         containsCols = {QStringLiteral("ckeycode"), QStringLiteral("cctrlcode_f"), QStringLiteral("cctrlcode")};
         gridKeys = containsCols;
     } else if (strFindKind == kTax) {
-        if (lngBasis == 1) boxes << Box{Text2[0], invClass, "=", "Y6.Qv.DORVEL.01745", "ckeycode"};
-        else boxes << Box{Text2[0], inventory, "=", "Y6.Qv.DORVEL.01746", "ckeycode", true};
-        boxes << Box{Text2[1], account, "starts", "Y6.Qv.DORVEL.01722", "cinpcode2"};
-        base = QStringLiteral("SELECT * FROM Jq_InvCode WHERE cflag = 'Jq' AND cinpcode2 IS NOT NULL AND iyear = ?");
+        setup = Setup::Tax;
+        if (lngBasis == 1) boxes << Box{Text2[0], Archive::InventoryClass, "Y6.Qv.DORVEL.01745", "ckeycode"};
+        else boxes << Box{Text2[0], Archive::Inventory, "Y6.Qv.DORVEL.01746", "ckeycode"};
+        boxes << Box{Text2[1], Archive::Account, "Y6.Qv.DORVEL.01722", "cinpcode2"};
         containsCols = {QStringLiteral("ckeycode"), QStringLiteral("cinpcode2")};
         gridKeys = containsCols;
     } else {  // freight
         const bool byClass = purBasis() == 1.0;
-        if (byClass) boxes << Box{Text2[0], invClass, "=", "Y6.Qv.DORVEL.01745", "Jq_InvCode.ckeycode"};
-        else boxes << Box{Text2[0], serviceInv, "=", "Y6.Qv.DORVEL.01726", "Jq_InvCode.ckeycode", true};
-        boxes << Box{Text2[1], account, "starts", "Y6.Qv.DORVEL.01754", "Jq_InvCode.cinpcode1"}
-              << Box{Text2[2], account, "starts", "Y6.Qv.DORVEL.01755", "Jq_InvCode.cinpcode2"};
-        base = byClass ? QStringLiteral("SELECT Jq_InvCode.* FROM Jq_InvCode LEFT JOIN InventoryClass ON Jq_InvCode.ckeycode = "
-                                        "InventoryClass.cInvCCode WHERE Jq_InvCode.cflag = 'Jq' AND Jq_InvCode.iyear = ?")
-                       : QStringLiteral("SELECT Jq_InvCode.* FROM Jq_InvCode LEFT JOIN Inventory ON Jq_InvCode.ckeycode = Inventory.cInvCode "
-                                        "WHERE Inventory.bService = 1 AND Inventory.bInvType <> 1 AND Jq_InvCode.cflag = 'Jq' AND "
-                                        "Jq_InvCode.iyear = ?");
-        order = QStringLiteral(" ORDER BY Jq_InvCode.auto_id");
+        setup = byClass ? Setup::FreightByClass : Setup::FreightByInventory;
+        if (byClass) boxes << Box{Text2[0], Archive::InventoryClass, "Y6.Qv.DORVEL.01745", "Jq_InvCode.ckeycode"};
+        else boxes << Box{Text2[0], Archive::ServiceInventory, "Y6.Qv.DORVEL.01726", "Jq_InvCode.ckeycode"};
+        boxes << Box{Text2[1], Archive::Account, "Y6.Qv.DORVEL.01754", "Jq_InvCode.cinpcode1"}
+              << Box{Text2[2], Archive::Account, "Y6.Qv.DORVEL.01755", "Jq_InvCode.cinpcode2"};
         containsCols = {QStringLiteral("Jq_InvCode.ckeycode"), QStringLiteral("Jq_InvCode.cinpcode1")};
         gridKeys = {QStringLiteral("ckeycode"), QStringLiteral("cinpcode1"), QStringLiteral("cinpcode2")};
         nullAsEmpty << QStringLiteral("cinpcode2");
     }
 
     // Each filled box must name something in its archive; its text then narrows the set-up rows.
-    QString conditions;
-    db::Params condParams;
+    QStringList conditions, values;
     for (const Box &b : boxes) {
         const QString t = b.box->text().trimmed();
         if (t.isEmpty()) continue;
-        QString sql = b.archiveSql;
-        db::Params p;
-        if (b.archiveSql == account) p << year;
-        if (b.pattern == QStringLiteral("ends")) p << endsWith(t);
-        else if (b.pattern == QStringLiteral("starts")) p << escapeLike(t) + QLatin1Char('%');
-        else p << t;
-        if (b.rights) {
-            const SqlCondition r = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), false);
-            if (!r.isEmpty()) {
-                sql += QStringLiteral(" AND ") + r.sql;
-                p += r.values;
-            }
-        }
-        if (c.query(sql, p).isEmpty()) {
+        if (!headfind::archiveHolds(c, year, b.archive, t)) {
             box(b.message);
             return;
         }
-        conditions += QStringLiteral(" AND ") + b.condition + QStringLiteral(" = ?");
-        condParams << t;
+        conditions << b.condition;
+        values << t;
     }
 
-    db::Recordset found = c.query(base + conditions + order, db::Params{year} + condParams);
-    if (found.isEmpty()) {
-        QString sql = base;
-        db::Params p{year};
-        const QString texts[3] = {t0, t1, t2};
-        for (int i = 0; i < containsCols.size(); ++i) {
-            sql += QStringLiteral(" AND ") + like(containsCols[i]);
-            p << QLatin1Char('%') + escapeLike(texts[i]) + QLatin1Char('%');
-        }
-        found = c.query(sql + order, p);
-    }
+    db::Recordset found = headfind::setupRowsEqual(c, year, setup, conditions, values);
+    if (found.isEmpty()) found = headfind::setupRowsContaining(c, year, setup, containsCols, {t0, t1, t2});
 
     // The records in their order; the first that stands in the grid is the hit.
     controls::VouchList *g = grid_;
@@ -696,112 +657,49 @@ void frmOppHeadFind::cmdRefInv_Click(int Index) {
     try {
         reference::RefEdit *b = Text2[Index];
         const QString t = b->text().trimmed();
-        const QString pattern = QLatin1Char('%') + escapeLike(t) + QLatin1Char('%');
-        auto rightsOf = [](const char *field, const char *kind) {
-            return GetRightWhere(QString::fromLatin1(field), QString::fromUtf8(kind), false);
+        const auto show = [&](const headfind::PickList &l, const QString &caption, const QString &archive, const char *field,
+                              bool showAlways, const QStringList &columnTitles) {
+            runPick(b, l.classTree, l.sql, l.params, caption, archive, QString::fromLatin1(field), showAlways, columnTitles);
         };
         if (strFindKind == kStock) {
             if (Index == 0) {
-                QString sql = QStringLiteral("SELECT cWhCode, cWhName FROM Warehouse");
-                QStringList where;
-                db::Params p;
-                if (!t.isEmpty()) {
-                    where << like(QStringLiteral("cWhCode"));
-                    p << pattern;
-                }
-                const SqlCondition r = rightsOf("warehouse.cwhcode", "仓库");
-                if (!r.isEmpty()) {
-                    where << r.sql;
-                    p += r.values;
-                }
-                if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                 // the warehouse code, which the search checks as a code
-                runPick(b, {}, sql + QStringLiteral(" ORDER BY cWhCode"), p, {}, QStringLiteral("warehouse"), QStringLiteral("cWhCode"), false,
-                        titles("Y6.Qv.HeadFind.Col.WhCode", "Y6.Qv.HeadFind.Col.WhName"));
+                show(headfind::warehouses(t), {}, QStringLiteral("warehouse"), "cWhCode", false,
+                     titles("Y6.Qv.HeadFind.Col.WhCode", "Y6.Qv.HeadFind.Col.WhName"));
             } else if (Index == 1) {
-                QString sql = QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass");
-                db::Params p;
-                if (!t.isEmpty()) {
-                    sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cInvCCode"));
-                    p << pattern;
-                }
-                runPick(b, {}, sql + QStringLiteral(" ORDER BY cInvCCode"), p, {}, QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"),
-                        false, titles("Y6.Qv.HeadFind.Col.InvCCode", "Y6.Qv.HeadFind.Col.InvCName"));
+                show(headfind::inventoryClasses(t), {}, QStringLiteral("InventoryClass"), "cInvCCode", false,
+                     titles("Y6.Qv.HeadFind.Col.InvCCode", "Y6.Qv.HeadFind.Col.InvCName"));
             } else {
                 runLedgerRef(b);
             }
         } else if ((strFindKind == kSettle || strFindKind == kPayable) && Index == 1) {
-            QString sql = QStringLiteral("SELECT cExch_Code, cExch_Name FROM ForeignCurrency");
-            db::Params p;
-            if (!t.isEmpty()) {
-                sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cExch_Name"));
-                p << pattern;
-            }
-            runPick(b, {}, sql + QStringLiteral(" ORDER BY cExch_Code"), p, {}, QStringLiteral("foreigncurrency"), QStringLiteral("cExch_Name"),
-                    false, titles("Y6.Qv.HeadFind.Col.ExchCode", "Y6.Qv.HeadFind.Col.ExchName"));
+            show(headfind::currencies(t), {}, QStringLiteral("foreigncurrency"), "cExch_Name", false,
+                 titles("Y6.Qv.HeadFind.Col.ExchCode", "Y6.Qv.HeadFind.Col.ExchName"));
         } else if ((strFindKind == kSettle || strFindKind == kPayable) && Index == 2) {
             runLedgerRef(b);
         } else if (strFindKind == kSettle && Index == 0) {
-            QString sql = QStringLiteral("SELECT cSSCode, cSSName FROM SettleStyle");
-            db::Params p;
-            if (!t.isEmpty()) {
-                sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cSSCode"));
-                p << pattern;
-            }
-            runPick(b, {}, sql + QStringLiteral(" ORDER BY cSSCode"), p, {}, QStringLiteral("settlestyle"), QStringLiteral("cSSCode"), false,
-                    titles("Y6.Qv.HeadFind.Col.SSCode", "Y6.Qv.HeadFind.Col.SSName"));
+            show(headfind::settleStyles(t), {}, QStringLiteral("settlestyle"), "cSSCode", false,
+                 titles("Y6.Qv.HeadFind.Col.SSCode", "Y6.Qv.HeadFind.Col.SSName"));
         } else if (strFindKind == kPayable && Index == 0) {
-            const bool cls = lngBasis == 1;
-            QString sql = cls ? QStringLiteral("SELECT cVCCode, cVCName FROM VendorClass")
-                              : QStringLiteral("SELECT cVenCode, cVenName FROM Vendor");
-            const QString code = cls ? QStringLiteral("cVCCode") : QStringLiteral("cVenCode");
-            db::Params p;
-            if (!t.isEmpty()) {
-                sql += QStringLiteral(" WHERE ") + like(code);
-                p << pattern;
-            }
-            runPick(b, cls ? QString() : QStringLiteral("SELECT * FROM VendorClass ORDER BY cVCCode"), sql + QStringLiteral(" ORDER BY ") + code, p,
-                    {}, cls ? QStringLiteral("vendorclass") : QStringLiteral("vendor"), code, false,
-                    cls ? titles("Y6.Qv.HeadFind.Col.VCCode", "Y6.Qv.HeadFind.Col.VCName") : titles("Y6.Qv.HeadFind.Col.VenCode", "Y6.Qv.HeadFind.Col.VenName"));
+            if (lngBasis == 1)
+                show(headfind::vendorClasses(t), {}, QStringLiteral("vendorclass"), "cVCCode", false,
+                     titles("Y6.Qv.HeadFind.Col.VCCode", "Y6.Qv.HeadFind.Col.VCName"));
+            else
+                show(headfind::vendors(t), {}, QStringLiteral("vendor"), "cVenCode", false,
+                     titles("Y6.Qv.HeadFind.Col.VenCode", "Y6.Qv.HeadFind.Col.VenName"));
         } else if ((strFindKind == kTax || strFindKind == kFreight) && Index == 0) {
             const bool byClass = strFindKind == kTax ? lngBasis == 1 : purBasis() == 1.0;
             if (byClass) {
+                // the freight class list also finds a class by its name
                 const bool freight = strFindKind == kFreight;
-                QString sql = QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass");
-                db::Params p;
-                if (!t.isEmpty()) {
-                    sql += QStringLiteral(" WHERE ") + like(QStringLiteral("cInvCCode"));
-                    p << pattern;
-                    // the freight class list also finds a class by its name
-                    if (freight) {
-                        sql += QStringLiteral(" OR ") + like(QStringLiteral("cInvCName"));
-                        p << pattern;
-                    }
-                }
                 const QString caption = freight && t.isEmpty() ? msg("Y6.Qv.DORVEL.APP.0504141455")
                                         : freight             ? msg("Y6.Qv.HeadFind.FreightClassCaption")
                                                               : QString();
-                runPick(b, {}, sql + QStringLiteral(" ORDER BY cInvCCode"), p, caption,
-                        freight ? QString() : QStringLiteral("inventoryclass"), QStringLiteral("cInvCCode"), freight,
-                        titles("Y6.Qv.HeadFind.Col.MainClassCode", "Y6.Qv.HeadFind.Col.MainClassName"));
+                show(headfind::inventoryClasses(t, freight), caption, freight ? QString() : QStringLiteral("inventoryclass"), "cInvCCode",
+                     freight, titles("Y6.Qv.HeadFind.Col.MainClassCode", "Y6.Qv.HeadFind.Col.MainClassName"));
             } else {
-                QString sql = QStringLiteral("SELECT cInvCode, cInvName FROM Inventory");
-                QStringList where;
-                db::Params p;
-                if (strFindKind == kFreight) where << QStringLiteral("bService = 1 AND bInvType <> 1");
-                if (!t.isEmpty()) {
-                    where << like(QStringLiteral("cInvCode"));
-                    p << pattern;
-                }
-                // the inventory data rights hold for every form of the list
-                const SqlCondition r = rightsOf("inventory.iid", "存货");
-                if (!r.isEmpty()) {
-                    where << r.sql;
-                    p += r.values;
-                }
-                if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-                runPick(b, QStringLiteral("SELECT * FROM InventoryClass ORDER BY cInvCCode"), sql + QStringLiteral(" ORDER BY cInvCode"), p, {},
-                        QStringLiteral("inventory"), QStringLiteral("cInvCode"), false, titles("Y6.Qv.HeadFind.Col.InvCode", "Y6.Qv.HeadFind.Col.InvName"));
+                show(headfind::inventories(t, strFindKind == kFreight), {}, QStringLiteral("inventory"), "cInvCode", false,
+                     titles("Y6.Qv.HeadFind.Col.InvCode", "Y6.Qv.HeadFind.Col.InvName"));
             }
         } else if (strFindKind == kTax && Index == 1) {
             runLedgerRef(b);
@@ -834,22 +732,8 @@ void frmOppHeadFind::CmdWTDXhead_Click() {
 void frmOppHeadFind::CmdInvCode_Click() {
     if (!loaded_) return;
     try {
-        const QString t = Txtinvcode->text().trimmed();
-        QStringList where;
-        db::Params p;
-        const SqlCondition r = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), false);
-        if (!r.isEmpty()) {
-            where << r.sql;
-            p += r.values;
-        }
-        if (!t.isEmpty()) {
-            where << like(QStringLiteral("cInvCode"));
-            p << escapeLike(t) + QLatin1Char('%');
-        }
-        QString sql = QStringLiteral("SELECT cInvCode, cInvAddCode, cInvName, cInvStd, cInvCCode FROM Inventory");
-        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        runPick(Txtinvcode, QStringLiteral("SELECT * FROM InventoryClass ORDER BY cInvCCode"), sql + QStringLiteral(" ORDER BY cInvCode"), p,
-                msg("Y6.Qv.DORVEL.APP.0504141454"), {}, QStringLiteral("cInvCode"));
+        const headfind::PickList l = headfind::inventoriesByCode(Txtinvcode->text().trimmed());
+        runPick(Txtinvcode, l.classTree, l.sql, l.params, msg("Y6.Qv.DORVEL.APP.0504141454"), {}, QStringLiteral("cInvCode"));
     } catch (const std::exception &e) {
         showError(e);
     }

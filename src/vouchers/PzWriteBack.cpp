@@ -13,7 +13,7 @@ namespace ledgerwick {
 
 namespace {
 
-QString msg(const QString &key) { return messages::MessageService::instance().GetText(key); }
+QString writeBackText(const QString &key) { return messages::MessageService::instance().GetText(key); }
 
 // Lines whose costing-ledger row is the detail ledger; settlement and discount lines carry a
 // payables id in iQvSubID and stay out of the ledger's checks and marks.
@@ -120,11 +120,11 @@ QVector<std::pair<QString, QStringList>> varianceSet(bool shipped) {
 // The refusals of a source check, the missing source decided first.
 void refuseSources(bool missing, bool foreign, const QString &documentName) {
     if (missing)
-        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
+        throw db::DbError::raised(db::DbError::SourceRefused, writeBackText(QStringLiteral("Y6.Qv.DORVEL.03459")),
                                   messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.SourceDeleted"),
                                                                                        {documentName}));
     if (foreign)
-        throw db::DbError::raised(db::DbError::SourceRefused, msg(QStringLiteral("Y6.Qv.DORVEL.03459")),
+        throw db::DbError::raised(db::DbError::SourceRefused, writeBackText(QStringLiteral("Y6.Qv.DORVEL.03459")),
                                   messages::MessageService::instance().GetTextWithArgs(
                                       QStringLiteral("Y6.Qv.Pz.SourceVouchered"), {documentName}));
 }
@@ -249,7 +249,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
 
     if (hasSub) {
         // 2. the detail-ledger rows of every ledger line exist and carry no other voucher's mark
-        refuseSources(kinds.value(10).toInt() == 1, kinds.value(11).toInt() == 1, msg(QStringLiteral("Y6.Qv.Pz.Doc.Sub")));
+        refuseSources(kinds.value(10).toInt() == 1, kinds.value(11).toInt() == 1, writeBackText(QStringLiteral("Y6.Qv.Pz.Doc.Sub")));
 
         // 3 and 5. accounts and marks of detail-ledger rows, one statement: the voucher's lines
         // grouped by their row, each account written only where a line of its kinds reaches the
@@ -337,7 +337,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         // 9. the goods-shipped rows of every goods-shipped line
         CheckPzSource(c, L, QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"),
                       QStringLiteral("upper(Qv_Result.cSource) = 'EN'"), {}, G, QStringLiteral("cPZID"),
-                      msg(QStringLiteral("Y6.Qv.Pz.Doc.En")));
+                      writeBackText(QStringLiteral("Y6.Qv.Pz.Doc.En")));
 
         // 10. accounts and marks of goods-shipped rows, one statement: the voucher's mark on every
         // row its lines reach; the shipped account with date, type and digest where a shipped
@@ -408,7 +408,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         // 15-16. export refunds
         CheckPzSource(c, L, QStringLiteral("yk_drawback"), QStringLiteral("ID"), QStringLiteral("iRdsID"),
                       QStringLiteral("upper(Qv_Result.cSource) = 'YK'"), {}, G, QStringLiteral("cCredenceCode"),
-                      msg(QStringLiteral("Y6.Qv.Pz.Doc.Yk")));
+                      writeBackText(QStringLiteral("Y6.Qv.Pz.Doc.Yk")));
         run(QStringLiteral("UPDATE yk_drawback AS y SET cCredenceCode = ?, dCredenceDate = ?, iState = 3 FROM %1 Qv_Result "
                            "WHERE y.ID = Qv_Result.iRdsID AND ")
                 + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'YK'"),
@@ -465,7 +465,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         // 19-20. purchase invoices of payables lines
         CheckPzSource(c, L, QStringLiteral("PurBillVouchs"), QStringLiteral("PBVID"), QStringLiteral("iJsdsID"),
                       kPayKinds + QStringLiteral(" AND upper(Qv_Result.cSource) IN ('SUB', 'JSD') AND ") + notVj, {}, G,
-                      QStringLiteral("cClue"), msg(QStringLiteral("Y6.Qv.Y671.0065")));
+                      QStringLiteral("cClue"), writeBackText(QStringLiteral("Y6.Qv.Y671.0065")));
         run(QStringLiteral("UPDATE PurBillVouchs AS p SET cClue = ?, dSignDate = ? FROM %1 Qv_Result "
                            "WHERE p.PBVID = Qv_Result.iJsdsID AND ")
                 + mine + QStringLiteral(" AND ") + kPayKinds + QStringLiteral(" AND ") + kSubSources + QStringLiteral(" AND ") + notVj,
@@ -473,7 +473,7 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
         // 21-22. import invoices
         CheckPzSource(c, L, QStringLiteral("Vj_InvoiceDetail"), QStringLiteral("ID"), QStringLiteral("iJsdsID"),
                       kPayKinds + QStringLiteral(" AND upper(Qv_Result.cSource) IN ('SUB', 'JSD') AND ") + isVj, {}, G,
-                      QStringLiteral("cCredence"), msg(QStringLiteral("Y6.Qv.Y671.0066")));
+                      QStringLiteral("cCredence"), writeBackText(QStringLiteral("Y6.Qv.Y671.0066")));
         run(QStringLiteral("UPDATE Vj_InvoiceDetail AS d SET cCredence = ? FROM %1 Qv_Result WHERE d.ID = Qv_Result.iJsdsID AND ")
                 + mine + QStringLiteral(" AND ") + kPayKinds + QStringLiteral(" AND upper(Qv_Result.cSource) IN ('SUB', 'JSD') AND ")
                 + isVj,
