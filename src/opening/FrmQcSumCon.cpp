@@ -13,6 +13,7 @@
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "opening/FrmQcSumInfo.h"
+#include "opening/InitInputStore.h"
 #include "opening/QcSumStore.h"
 #include "options/OptionService.h"
 #include "reference/RefEdit.h"
@@ -178,7 +179,7 @@ void FrmQcSumCon::Form_Load() {
     frame1_->setProperty("title", text("Y6.Qv.Kovin.00074"));
 
     lstWh_->clear();
-    const db::Recordset rs = s.db().query(QStringLiteral("SELECT cWhCode, cWhName, cWhValueStyle FROM Warehouse ORDER BY cWhCode"));
+    const db::Recordset rs = qc::warehousesWithValueStyle(s.db());
     for (const auto &row : rs.rows()) {
         const QString code = row.value(0).toString();
         const QString name = row.value(1).toString();

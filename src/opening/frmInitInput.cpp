@@ -12,6 +12,7 @@
 #include "db/DbError.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
+#include "opening/InitInputStore.h"
 #include "opening/QcGrid.h"
 
 #include <QCloseEvent>
@@ -37,8 +38,7 @@ struct UserItem {
 
 QHash<QString, UserItem> userItems() {
     QHash<QString, UserItem> items;
-    const db::Recordset rs =
-        session().db().query(QStringLiteral("SELECT cID, cItem, cItemName, cType, iLength FROM UserDef"));
+    const db::Recordset rs = qc::userDefItems(session().db());
     for (const auto &row : rs.rows()) {
         UserItem u;
         const QVariant name = row.value(2);
@@ -470,9 +470,7 @@ void frmInitInput::SetButtonState(bool enable) {
 }
 
 bool frmInitInput::GetQcPeriodDates(qint16 year, qint16 periodId, QString *begin, QString *end) {
-    const db::Recordset rs = session().db().query(
-        QStringLiteral("SELECT dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ? AND iID = ?"),
-        {session().gOption->accId(), int(year), int(periodId)});
+    const db::Recordset rs = qc::periodDates(session().db(), session().gOption->accId(), year, periodId);
     if (rs.isEmpty()) return false;
     if (begin) *begin = IsoDate(DateOfValue(rs.value(0)));
     if (end) *end = IsoDate(DateOfValue(rs.value(1)));

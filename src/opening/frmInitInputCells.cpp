@@ -17,6 +17,7 @@
 #include "messages/MessageService.h"
 #include "opening/QcCellLogic.h"
 #include "opening/QcGrid.h"
+#include "opening/InitInputStore.h"
 #include "opening/QcRowStore.h"
 #include "reference/ArchiveReference.h"
 #include "reference/ReferenceDialog.h"
@@ -129,11 +130,8 @@ frmInitInput::RuleEnd frmInitInput::InvCell(CellEdit &e) {
             ref.setMetaXml(QStringLiteral("<Ref><RefSet  bAuth='%1' bMultiSel='0' cCheckFlds=\"cInvCode,cInvName,cInvAddCode,cInvMnemCode\"/></Ref>")
                                .arg(optionOnQv("bInventoryCheck") ? 1 : 0));
             ref.setAuthList([](const QString &kind) { return session().rightsSource().AuthorizedIds(kind, QStringLiteral("W")); });
-            const QString like = likeContains(typed);
-            ref.setFilter(QStringLiteral("(upper(#FN[cInvCode]) LIKE upper(?) ESCAPE '\\' OR upper(#FN[cInvName]) LIKE upper(?) ESCAPE '\\' "
-                                         "OR upper(#FN[cInvMnemCode]) LIKE upper(?) ESCAPE '\\' OR upper(#FN[cInvAddCode]) LIKE upper(?) ESCAPE '\\') "
-                                         "AND #FN[bService] = 0 AND #FN[bInvType] = 0 AND (#FN[dEDate] IS NULL OR #FN[dEDate] > ?)"),
-                          {like, like, like, like, db::dateParam(session().gLogin->CurDate())});
+            const qc::Query filter = qc::inventoryArchiveFilter(typed, session().gLogin->CurDate());
+            ref.setFilter(filter.sql, filter.params);
             const bool ok = ref.Show(session().db());
             if (!ok && !ref.errorText().isEmpty()) ShowBoxText(ref.errorText(), messages::OkOnly);
             if (ref.selection() && !ref.selection()->isEmpty()) code = ref.selection()->text(QStringLiteral("cInvCode"));
@@ -455,17 +453,10 @@ void frmInitInput::Grid_RefButton(QString &t, int row, int col) {
         auto flag = [](const char *option) { return QString::number(optionOnQv(option) ? 1 : 0); };
         QString picked;
         if (col == qc::ColInvCode) {
-            QString filter;
-            db::Params params;
-            const QString like = likeContains(t);
-            if (!t.trimmed().isEmpty()) {
-                filter = QStringLiteral("(upper(#FN[cInvCode]) LIKE upper(?) ESCAPE '\\' OR upper(#FN[cInvName]) LIKE upper(?) ESCAPE '\\' "
-                                        "OR upper(#FN[cInvMnemCode]) LIKE upper(?) ESCAPE '\\' OR upper(#FN[cInvAddCode]) LIKE upper(?) ESCAPE '\\') AND ");
-                params = {like, like, like, like};
-            }
             // only what the cell accepts
-            filter += QStringLiteral("#FN[bService] = 0 AND #FN[bInvType] = 0 AND (#FN[dEDate] IS NULL OR #FN[dEDate] > ?)");
-            params << db::dateParam(session().gLogin->CurDate());
+            const qc::Query f = qc::inventoryArchiveFilter(t, session().gLogin->CurDate());
+            const QString &filter = f.sql;
+            const db::Params &params = f.params;
             picked = archive(QStringLiteral("inventory_vx"),
                              QStringLiteral("<Ref><RefSet  bAuth='%1' bMultiSel='0' cCheckFlds=\"cInvCode,cInvName,cInvAddCode,cInvMnemCode\"/></Ref>")
                                  .arg(flag("bInventoryCheck")),
@@ -473,7 +464,7 @@ void frmInitInput::Grid_RefButton(QString &t, int row, int col) {
             if (!picked.isEmpty()) pickedInv_ = picked;
         } else if (col >= 6 && col <= 15) {
             picked = archive(QStringLiteral("userdeffreeref_vx"), QStringLiteral("<Ref><RefSet   bMultiSel='0' cCheckFlds=\"cvalue\"  /></Ref>"),
-                             QStringLiteral("#FN[cID] = ?"), {freeIdOf(col)}, QStringLiteral("cValue"));
+                             qc::userDefArchiveFilter(freeIdOf(col)).sql, qc::userDefArchiveFilter(freeIdOf(col)).params, QStringLiteral("cValue"));
         } else if (col == 44) {
             picked = archive(QStringLiteral("vendor_vx"), QStringLiteral("<Ref><RefSet  bMultiSel='0' cCheckFlds=\"cVenCode,cVenName,cVenMnemCode\" /></Ref>"),
                              {}, {}, QStringLiteral("cVenCode"));
@@ -497,45 +488,30 @@ void frmInitInput::Grid_RefButton(QString &t, int row, int col) {
         } else if (col == 52 || col == 54) {
             // the list searches what the user has in the cell now, typed or stored
             const QString search = t;
-            QString sql;
-            db::Params params;
+            qc::Query q;
             QString field, titles, kind;
             if (col == 52) {
-                sql = QStringLiteral("SELECT * FROM fitem");
-                if (!search.trimmed().isEmpty()) {
-                    sql += QStringLiteral(" WHERE citem_class LIKE ? ESCAPE '\\'");
-                    params << likeContains(search);
-                }
-                sql += QStringLiteral(" ORDER BY citem_class");
+                q = qc::itemClassList(search);
                 field = QStringLiteral("citem_class");
                 kind = QStringLiteral("fitem");
             } else {
                 const QString cls = g.TextMatrix(row, 52);
                 if (cls.trimmed().isEmpty()) return;
-                const db::Recordset rs = session().db().query(QStringLiteral("SELECT ctable FROM fitem WHERE citem_class = ?"), {cls});
-                const QString table = rs.isEmpty() ? QString() : rs.value(0).toString().trimmed();
+                const QString table = qc::itemClassTable(session().db(), cls);
                 if (table.isEmpty()) return;
-                db::requirePlainIdentifier(table);
-                const bool inventory = table.toUpper() == QLatin1String("INVENTORY");
-                const QString codeCol = inventory ? QStringLiteral("cinvcode") : QStringLiteral("citemcode");
-                sql = inventory ? QStringLiteral("SELECT cinvcode, cinvname FROM inventory")
-                                : QStringLiteral("SELECT citemcode, citemname FROM %1").arg(table);
-                if (!search.trimmed().isEmpty()) {
-                    sql += QStringLiteral(" WHERE %1 LIKE ? ESCAPE '\\'").arg(codeCol);
-                    params << likeContains(search);
-                }
-                field = codeCol;
+                q = qc::itemList(table, search, &field);
                 titles = QStringLiteral("项目编码,项目名称");
             }
             reference::ReferenceDialog list;
             int three = 1;
-            if (!list.setup(session().db(), 0, QString(), sql, QString(), kind, 0, 1, three, 1, params)) return;
+            if (!list.setup(session().db(), 0, QString(), q.sql, QString(), kind, 0, 1, three, 1, q.params)) return;
             if (!titles.isEmpty()) list.setColumnTitles(titles.split(QLatin1Char(',')));
             list.show();
             if (list.result() && !list.result()->isEmpty()) picked = list.result()->text(field);
         } else if ((col >= 56 && col <= 85)) {
             picked = archive(QStringLiteral("userdeffreeref_vx"), QStringLiteral("<Ref><RefSet    bMultiSel='0' cCheckFlds=\"cValue\" /></Ref>"),
-                             QStringLiteral("#FN[cID] = ?"), {GetUserDefCid(col - 55)}, QStringLiteral("cValue"));
+                             qc::userDefArchiveFilter(GetUserDefCid(col - 55)).sql, qc::userDefArchiveFilter(GetUserDefCid(col - 55)).params,
+                             QStringLiteral("cValue"));
         }
         // a pick goes through the cell's check as a typed value does
         if (!picked.isEmpty()) t = picked;

@@ -18,6 +18,7 @@
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "opening/FrmSetFormat.h"
+#include "opening/InitInputStore.h"
 #include "opening/QcFormatStore.h"
 #include "opening/QcGrid.h"
 #include "opening/QcPost.h"
@@ -103,9 +104,9 @@ QString itemIdOfPosition(int pos) {
 // The names of the user-defined items by id, read once for a whole format.
 QHash<QString, QString> itemNames() {
     QHash<QString, QString> names;
-    const db::Recordset rs = session().db().query(QStringLiteral("SELECT cID, cItemName FROM UserDef"));
+    const db::Recordset rs = qc::userDefItems(session().db());
     for (const auto &row : rs.rows())
-        if (!row.value(1).isNull()) names.insert(row.value(0).toString().trimmed(), row.value(1).toString());
+        if (!row.value(2).isNull()) names.insert(row.value(0).toString().trimmed(), row.value(2).toString());
     return names;
 }
 
@@ -585,7 +586,7 @@ void frmInitInput::KeepCommand() {
         showText(QString::fromLatin1(key), messages::IconWarning);
         login().ResetTaskState();
     };
-    if (s.db().query(QStringLiteral("SELECT CoVersion FROM bw_CO_CoVersion WHERE DefaultVer = 1 LIMIT 1")).isEmpty()) {
+    if (!qc::hasDefaultCostVersion(s.db())) {
         refuse("Y6.Qv.Y671.00329");
         return;
     }

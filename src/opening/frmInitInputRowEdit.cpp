@@ -11,6 +11,7 @@
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "opening/QcGrid.h"
+#include "opening/InitInputStore.h"
 #include "opening/QcRowEdit.h"
 #include "opening/QcRowStore.h"
 #include "reference/ReferenceDialog.h"
@@ -330,19 +331,13 @@ QString frmInitInput::RefrenceFree(const QString &FieldName, const QString &strL
     }
     try {
         db::Connection &conn = session().db();
-        const db::Recordset def = conn.query(QStringLiteral("SELECT cItemName, cItem FROM UserDef WHERE cID = ?"), {id});
+        const db::Recordset def = qc::userDefItem(conn, id);
         if (def.isEmpty()) return {};
-        QString sql = QStringLiteral("SELECT cAlias, cValue FROM UserDefine WHERE cID = ?");
-        db::Params params{id};
-        if (!strLike.isEmpty()) {
-            sql += QStringLiteral(" AND (cAlias LIKE ? ESCAPE '\\' OR cValue LIKE ? ESCAPE '\\')");
-            params << likeContains(strLike) << likeContains(strLike);
-        }
-        sql += QStringLiteral(" ORDER BY cValue");
+        const qc::Query values = qc::userDefineValues(id, strLike);
         const QString name = def.value(0).isNull() ? def.value(1).toString() : def.value(0).toString();
         reference::ReferenceDialog list;
         int three = 1;
-        if (!list.setup(conn, 0, QString(), sql, QString(), QString(), 0, 1, three, 1, params)) return {};
+        if (!list.setup(conn, 0, QString(), values.sql, QString(), QString(), 0, 1, three, 1, values.params)) return {};
         list.setColumns(QStringLiteral("cValue"), QStringLiteral("cAlias"));
         list.setColumnTitles({QStringLiteral("代码"), name});
         list.show();
@@ -359,30 +354,13 @@ QString frmInitInput::ShowReference1(QVariant &txtS, const QString &cType, const
     const bool inventory = cType == QStringLiteral("存货");
     if (!inventory && cType != QStringLiteral("部门")) return {};
     try {
-        const QString like = likeContains(txtS.toString());
-        QString sql;
-        db::Params params{like, like};
-        SqlCondition rights;
-        if (inventory) {
-            sql = QStringLiteral("SELECT * FROM Inventory WHERE (cInvCode LIKE ? ESCAPE '\\' OR cInvName LIKE ? ESCAPE '\\') "
-                                 "AND cInvCCode LIKE ? ESCAPE '\\' AND bService = 0 AND bInvType = 0 AND (dEDate IS NULL OR dEDate > ?)");
-            // only inventories the inventory cell accepts: an ended one would be refused there
-            params << likeContains(sRef) << db::dateParam(session().gLogin->CurDate());
-            rights = GetRightWhere(QStringLiteral("Inventory.iid"), QStringLiteral("存货"), true);
-        } else {
-            sql = QStringLiteral("SELECT * FROM Department WHERE (cDepCode LIKE ? ESCAPE '\\' OR cDepName LIKE ? ESCAPE '\\')");
-            rights = GetRightWhere(QStringLiteral("cDepCode"), QStringLiteral("部门"), true);
-        }
-        if (!rights.isEmpty()) {
-            sql += QStringLiteral(" AND ") + rights.sql;
-            params << rights.values;
-        }
-        sql += inventory ? QStringLiteral(" ORDER BY cInvCode") : QStringLiteral(" ORDER BY cDepCode");
+        const qc::Query q = inventory ? qc::inventoryCellList(txtS.toString(), sRef, session().gLogin->CurDate())
+                                      : qc::departmentCellList(txtS.toString());
         reference::ReferenceDialog list;
         int three = 1;
-        const QString tree = inventory ? QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode") : QString();
-        if (!list.setup(session().db(), 0, tree, sql, QString(), inventory ? QStringLiteral("Inventory") : QStringLiteral("department"),
-                        0, 1, three, 1, params))
+        const QString tree = inventory ? qc::inventoryClassTree() : QString();
+        if (!list.setup(session().db(), 0, tree, q.sql, QString(), inventory ? QStringLiteral("Inventory") : QStringLiteral("department"),
+                        0, 1, three, 1, q.params))
             return {};
         if (inventory) list.setColumns(QStringLiteral("cInvCode"), QStringLiteral("cInvName"));
         else list.setColumns(QStringLiteral("cDepCode"), QStringLiteral("cDepName"));
