@@ -276,4 +276,9 @@ bool deleteRow(db::Connection &c, int year, const QString &autoIdText, QString *
     return true;
 }
 
+QString orderedListSql(const QString &listSql, const QString &checkedSort) {
+    return QStringLiteral("SELECT * FROM (") + listSql + QStringLiteral(") AA ORDER BY ") +
+           (checkedSort.isEmpty() ? QStringLiteral("AutoID") : checkedSort + QStringLiteral(", AutoID"));
+}
+
 } // namespace ledgerwick::oppacc

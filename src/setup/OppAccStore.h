@@ -24,6 +24,8 @@ QString BuildListSql();
 db::Params listParams(int year);
 // "key [ASC|DESC], ..." when every item names a column of the list; empty otherwise.
 QString checkedSortText(const QString &sortText);
+// The list ordered by a checked sort text (see checkedSortText), then by AutoID.
+QString orderedListSql(const QString &listSql, const QString &checkedSort);
 
 struct ClosedYear {
     bool closed = false;

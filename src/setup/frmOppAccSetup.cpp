@@ -167,8 +167,7 @@ QString frmOppAccSetup::BuildListSql() {
 void frmOppAccSetup::LoadList(const QString &sql) {
     // Only column keys of the list may order it; anything else leaves the order to AutoID.
     const QString sort = columnSetObj_ ? oppacc::checkedSortText(columnSetObj_->SortText()) : QString();
-    const QString statement = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") AA ORDER BY ") +
-                              (sort.isEmpty() ? QStringLiteral("AutoID") : sort + QStringLiteral(", AutoID"));
+    const QString statement = oppacc::orderedListSql(sql, sort);
     try {
         const db::Recordset rs = ctx_.db().query(statement, oppacc::listParams(ctx_.year));
         grid_->setFillByKey(1);

@@ -248,6 +248,17 @@ QString ItemClassPickQuery(bool withSearch) {
            QStringLiteral("ORDER BY cItem_Class");
 }
 
+QStringList VoucherSigns(db::Connection &c) {
+    QStringList out;
+    const db::Recordset rs = c.query(QStringLiteral("SELECT cSign, cText FROM dSign WHERE iAdjustFlag <> 1 ORDER BY i_id"));
+    for (const auto &row : rs.rows()) out << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
+    return out;
+}
+
+void DeleteStationLocks(db::Connection &c, const QString &station) {
+    c.execute(QStringLiteral("DELETE FROM LockVouch WHERE cWorkStation = ? AND substr(cAuth, 1, 4) = ?"), {station, QStringLiteral("Qv制证")});
+}
+
 QString ItemPickQuery(const QString &itemTable, bool withSearch) {
     db::requirePlainIdentifier(itemTable);
     const bool inv = itemTable.compare(QLatin1String("Inventory"), Qt::CaseInsensitive) == 0;

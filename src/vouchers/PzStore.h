@@ -87,6 +87,10 @@ QString ItemTableOf(db::Connection &c, const QString &itemClass);
 std::optional<Item> FindItem(db::Connection &c, const QString &itemTable, const QString &text);
 // Pick-list queries; the search value (LIKE pattern) is the one bound parameter, or none.
 QString ItemClassPickQuery(bool withSearch);
+// "cSign cText" of the voucher types a workbench voucher may take, in their order.
+QStringList VoucherSigns(db::Connection &c);
+// Drops the voucher locks the workbench of this station holds.
+void DeleteStationLocks(db::Connection &c, const QString &station);
 QString ItemPickQuery(const QString &itemTable, bool withSearch);
 
 // ---- deletes and account questions ---------------------------------------------------------

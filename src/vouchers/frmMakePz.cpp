@@ -191,9 +191,7 @@ void frmMakePz::LoadVoucherTypes() {
     cboSign_->show();
     const QString keep = cboSign_->currentText();
     cboSign_->clear();
-    const db::Recordset rs =
-        session().db().query(QStringLiteral("SELECT cSign, cText FROM dSign WHERE iAdjustFlag <> 1 ORDER BY i_id"));
-    for (const auto &row : rs.rows()) cboSign_->addItem(row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString());
+    cboSign_->addItems(pz::VoucherSigns(session().db()));
     // a choice the user made stays when the list is read again
     const int again = keep.isEmpty() ? -1 : cboSign_->findText(keep);
     if (again >= 0) cboSign_->setCurrentIndex(again);
@@ -229,8 +227,7 @@ void frmMakePz::SetupPrint() {
 }
 
 void frmMakePz::DeleteStationLocks() {
-    session().db().execute(QStringLiteral("DELETE FROM LockVouch WHERE cWorkStation = ? AND substr(cAuth, 1, 4) = ?"),
-                           {SysInfoObj().Station(), QStringLiteral("Qv制证")});
+    pz::DeleteStationLocks(session().db(), SysInfoObj().Station());
 }
 
 void frmMakePz::DropWorkTable(const QString &name) {
