@@ -12,6 +12,7 @@
 #include "controls/Toolbar.h"
 #include "db/Command.h"
 #include "messages/MessageService.h"
+#include "vouchers/SelectionChecks.h"
 #include "vouchers/frmMakePz.h"
 
 #include <QColor>
@@ -92,10 +93,7 @@ QString FrmP::GetBillClue(qint32 row) {
     } else if (t == QLatin1String("22") || t == QLatin1String("20") || t == QLatin1String("21")) {
         clue += code;
     } else if (t == QLatin1String("35")) {
-        const QVariant made = session().db().scalar(
-            QStringLiteral("SELECT count(DISTINCT cPZID) FROM Qv_Subsidiary WHERE cPZID <> '0' AND cVouType = '35' AND rtrim(cVouCode) = ?"),
-            {code});
-        clue += code + QString::number(made.toLongLong());
+        clue += code + QString::number(selcheck::madeVoucherCount(session().db(), code));
     } else {
         clue += wh + code;
     }
@@ -121,23 +119,7 @@ qint32 FrmP::HasMultiLineSettle(db::Recordset &rs) {
         const QVariant v = rs.at(r, rs.indexOf(QStringLiteral("psvid")));
         if (!v.isNull()) ids << v.toLongLong();
     }
-    QSet<qint64> multi;
-    if (!ids.isEmpty()) {
-        QStringList marks;
-        db::Params p;
-        for (qint64 id : ids) {
-            marks << QStringLiteral("?");
-            p << id;
-        }
-        const db::Recordset found = session().db().query(
-            QStringLiteral("SELECT PurSettleVouch.PSVID FROM PurSettleVouch "
-                           "JOIN PurSettleVouchs ON PurSettleVouch.PSVID = PurSettleVouchs.PSVID "
-                           "JOIN RdRecords01 ON PurSettleVouchs.iRdsID = RdRecords01.AutoID "
-                           "WHERE PurSettleVouch.PSVID IN (") +
-                marks.join(QStringLiteral(", ")) + QStringLiteral(") GROUP BY PurSettleVouch.PSVID HAVING count(*) > 1"),
-            p);
-        for (const auto &row : found.rows()) multi.insert(row.value(0).toLongLong());
-    }
+    const QSet<qint64> multi = selcheck::multiLineSettlements(session().db(), ids);
     for (int r = start; r < rs.RecordCount(); ++r) {
         const QVariant v = rs.at(r, rs.indexOf(QStringLiteral("psvid")));
         if (!v.isNull() && multi.contains(v.toLongLong())) {
@@ -152,15 +134,12 @@ qint32 FrmP::HasMultiLineSettle(db::Recordset &rs) {
 qint32 FrmP::EmptyCheck(const QVariant &) { return 0; }
 
 bool FrmP::CodeIsItemInv(const QString &sCode) {
-    const db::Recordset rs = session().db().query(
-        QStringLiteral("SELECT cAss_Item FROM Code WHERE iYear = ? AND bItem = 1 AND rtrim(cCode) = ?"),
-        {session().loginYear(), rtrimmed(sCode)});
-    if (rs.isEmpty()) return false;
-    return rs.at(0, 0).toString().trimmed().toLower() == QLatin1String("ch");
+    const std::optional<QString> kind = selcheck::accountItemKind(session().db(), session().loginYear(), sCode);
+    return kind && kind->trimmed().toLower() == QLatin1String("ch");
 }
 
 qint32 FrmP::GetSettleSum(qint32 id) {
-    const QVariant sum = session().db().scalar(QStringLiteral("SELECT sum(iSVPrice) FROM PurSettleVouchs WHERE iBsID = ?"), {id});
+    const QVariant sum = selcheck::settleSum(session().db(), id);
     return sum.isNull() ? 0 : static_cast<qint32>(std::nearbyint(sum.toDouble()));  // halves to even
 }
 
@@ -168,8 +147,7 @@ qint32 FrmP::GetSettleSum(qint32 id) {
 
 QString FrmP::GetAssemHead() {
     try {
-        const QVariant v = session().db().scalar(
-            QStringLiteral("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'cDisAssemKm'"));
+        const QVariant v = selcheck::qvOption(session().db(), QStringLiteral("cDisAssemKm"));
         return v.isNull() ? QString() : v.toString();
     } catch (const db::DbError &) {
         return {};
@@ -178,8 +156,7 @@ QString FrmP::GetAssemHead() {
 
 QString FrmP::GetGroupHead() {
     try {
-        const QVariant v = session().db().scalar(
-            QStringLiteral("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'cAssemKm'"));
+        const QVariant v = selcheck::qvOption(session().db(), QStringLiteral("cAssemKm"));
         return v.isNull() ? QString() : v.toString();
     } catch (const db::DbError &) {
         return {};
@@ -190,9 +167,7 @@ bool FrmP::IsLastVouchRecord(qint32 iAutoid, const QString &, const QString &sBu
     const QString family = sBusType.left(2);
     if (family != QStringLiteral("组装") && family != QStringLiteral("拆卸")) return false;
     try {
-        const QVariant last = session().db().scalar(
-            QStringLiteral("SELECT max(AutoID) FROM Qv_Subsidiary WHERE rtrim(cBusCode) = ? AND cBusType LIKE ?"),
-            {rtrimmed(sBuscode), QLatin1Char('%') + family + QLatin1Char('%')});
+        const QVariant last = selcheck::lastBusinessRow(session().db(), sBuscode, family);
         return !last.isNull() && last.toLongLong() == iAutoid;
     } catch (const db::DbError &) {
         return false;
@@ -203,16 +178,8 @@ double FrmP::GetAssemPrice(const QString &busCode, const QString &busType, const
     const QString family = busType.left(2);
     if (family != QStringLiteral("组装") && family != QStringLiteral("拆卸")) return 0;
     try {
-        db::Connection &c = session().db();
-        const QString code = rtrimmed(busCode);
-        const QVariant out = c.scalar(QStringLiteral("SELECT COALESCE(sum(iAOutPrice), 0) + COALESCE(sum(iCreditDifCost), 0) "
-                                                     "- COALESCE(sum(iDebitDifCost), 0) FROM Qv_Subsidiary "
-                                                     "WHERE rtrim(cBusCode) = ? AND cBusType = ?"),
-                                      {code, family + QStringLiteral("出库")});
-        const QVariant in = c.scalar(QStringLiteral("SELECT COALESCE(sum(iAInPrice), 0) + COALESCE(sum(iDebitDifCost), 0) "
-                                                    "- COALESCE(sum(iCreditDifCost), 0) FROM Qv_Subsidiary "
-                                                    "WHERE rtrim(cBusCode) = ? AND cBusType = ?"),
-                                     {code, family + QStringLiteral("入库")});
+        const auto [out, in] =
+            selcheck::businessAmounts(session().db(), busCode, family + QStringLiteral("出库"), family + QStringLiteral("入库"));
         // amounts carry two decimals
         return std::round((in.toDouble() - out.toDouble()) * 100.0) / 100.0;
     } catch (const db::DbError &) {
@@ -223,31 +190,20 @@ double FrmP::GetAssemPrice(const QString &busCode, const QString &busType, const
 QString FrmP::HaveJHJInv(const QString &Voucode, const QString &Voutype, qint32 VouID) {
     const QString none = QStringLiteral("无计划价法");
     try {
-        const db::Recordset rs = session().db().query(
-            QStringLiteral("SELECT Inventory.cValueType FROM Qv_Subsidiary LEFT JOIN Inventory ON Qv_Subsidiary.cInvCode = Inventory.cInvCode "
-                           "WHERE rtrim(Qv_Subsidiary.cVouCode) = ? AND Qv_Subsidiary.cVouType = ? AND Qv_Subsidiary.iPZID = ? "
-                           "AND Inventory.cValueType IN (?, ?) ORDER BY Qv_Subsidiary.AutoID LIMIT 1"),
-            {rtrimmed(Voucode), Voutype, VouID, QStringLiteral("计划价法"), QStringLiteral("售价法")});
-        return rs.isEmpty() ? none : rs.at(0, 0).toString();
+        return selcheck::plannedValuation(session().db(), Voucode, Voutype, VouID).value_or(none);
     } catch (const db::DbError &) {
         return none;
     }
 }
 
 bool FrmP::IsReceiptSettled(qint32 receiptId, qint32 settleId) {
-    // settled when no line of the receipt lacks a line of that settlement
-    return session()
-        .db()
-        .query(QStringLiteral("SELECT 1 FROM RdRecords01 r WHERE r.ID = ? AND NOT EXISTS (SELECT 1 FROM PurSettleVouchs s "
-                              "WHERE s.iRdsID = r.AutoID AND s.PSVID = ?) LIMIT 1"),
-               {receiptId, settleId})
-        .isEmpty();
+    return selcheck::receiptSettled(session().db(), receiptId, settleId);
 }
 
 qint32 FrmP::GetSettleVouchCode(qint32 settleId) {
-    const db::Recordset rs = session().db().query(QStringLiteral("SELECT cSVCode FROM PurSettleVouch WHERE PSVID = ?"), {settleId});
-    if (rs.isEmpty()) return 0;
-    const QString code = rs.at(0, 0).toString().trimmed();
+    const std::optional<QString> stored = selcheck::settleVouchCode(session().db(), settleId);
+    if (!stored) return 0;
+    const QString code = stored->trimmed();
     bool ok = false;
     const qint64 n = code.toLongLong(&ok);
     if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
