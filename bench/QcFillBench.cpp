@@ -1,10 +1,11 @@
 // The opening window's multi-select fill of 2,000 and 4,000 inventories into an empty grid (each
 // row checked and filled as if typed, painted, the totals row last) against the plain-SQL floor
-// that inserts the same opening rows in one transaction, on the same engine.
+// that reads the same rows the fill reads, on the same engine.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
 #include "controls/SuperGrid.h"
+#include "opening/QcCellLogic.h"
 #include "opening/frmInitInput.h"
 #include "reference/InventoryReference.h"
 
@@ -119,35 +120,60 @@ void Fill(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = n;
 }
 
-// The floor: the same opening rows inserted by one prepared statement in one transaction.
-void PlainInsert(benchmark::State &state, bench::Engine e) {
+// The floor: the fill's reads and nothing else, each the same rows in one plain statement
+// read into a recordset: the free items in use, the usable codes (the fill tells a chosen code
+// that begins another apart), the chosen inventories with their unit, user-defined items and
+// switches, the year's account set-up rows of the warehouse with their accounts' names, and the
+// planned costs of the chosen planned-price inventories. No row is written: the fill writes none.
+void FillReads(benchmark::State &state, bench::Engine e) {
     const int n = int(state.range(0));
     EngineData &d = use(e);
     db::Connection &c = *d.database->connection();
-    auto insertAll = [&] {
-        db::Transaction tx(c);
-        db::Statement row(c, QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, "
-                                            "cWhCode, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) "
-                                            "VALUES (1, NULL, ?, ?, 0, ?, '34', ?, ?, ?, NULL, ?, NULL, 0, 1, 0)"));
-        for (int i = 0; i < n; ++i)
-            row.execute({QStringLiteral("%1-12-31").arg(kYear - 1), kYear, kYear * 100, kWh, codeOf(i), QStringLiteral("140301"),
-                         2.5 + (i % 113) * 0.37});
-        tx.commit();
+    QStringList codes;
+    for (int i = 0; i < n; ++i) codes << codeOf(i);
+    const QVariant chosenCodes = qc::CodeRowsParam(codes);
+    const QString codeRows = QStringLiteral("(SELECT code FROM %1 x)").arg(qc::CodeRows(c));
+    const QVariant day = db::dateParam(QDate(kYear, 3, 15));
+    const QString inventories = QStringLiteral(
+        "SELECT i.cInvCode, i.cInvName, i.cInvAddCode, i.cInvStd, u.cComUnitName, i.iInvSPrice, i.cInvDefine1, i.cInvDefine2, "
+        "i.cInvDefine3, i.cInvDefine4, i.cInvDefine5, i.cInvDefine6, i.cInvDefine7, i.cInvDefine8, i.cInvDefine9, i.cInvDefine10, "
+        "i.cInvDefine11, i.cInvDefine12, i.cInvDefine13, i.cInvDefine14, i.cInvDefine15, i.cInvDefine16, i.cReplaceItem, "
+        "i.cValueType, i.iMassDate, i.cMassUnit, i.bFree1, i.bFree2, i.bFree3, i.bFree4, i.bFree5, i.bFree6, i.bFree7, i.bFree8, "
+        "i.bFree9, i.bFree10, i.bInvBatch, i.bInvQuality, i.cInvCCode "
+        "FROM Inventory i LEFT JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode WHERE i.cInvCode IN %1 "
+        "AND i.bService = 0 AND i.bInvType = 0 AND (i.dEDate IS NULL OR i.dEDate > ?)").arg(codeRows);
+    const QString planned = QStringLiteral(
+        "SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v JOIN Inventory i ON i.cInvCode = v.cInvCode "
+        "WHERE v.cInvCode IN %1 AND i.cValueType IN ('计划价法', '售价法') AND v.fInvRCost IS NOT NULL "
+        "AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' AND COALESCE(v.cFree3, '') = '' "
+        "AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' AND COALESCE(v.cFree6, '') = '' "
+        "AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' AND COALESCE(v.cFree9, '') = '' "
+        "AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode").arg(codeRows);
+    int read = 0;
+    auto readAll = [&] {
+        read = 0;
+        read += c.query(QStringLiteral("SELECT cID, cItemName FROM UserDef WHERE cID IN "
+                                       "('20','21','28','29','30','31','32','33','34','35')")).RecordCount();
+        read += c.query(QStringLiteral("SELECT upper(cInvCode) FROM Inventory WHERE bService = 0 AND bInvType = 0 "
+                                       "AND (dEDate IS NULL OR dEDate > ?)"),
+                        {day}).RecordCount();
+        const int found = c.query(inventories, {chosenCodes, day}).RecordCount();
+        if (found != n) state.SkipWithError("the floor did not read every chosen inventory");
+        read += found;
+        read += c.query(QStringLiteral("SELECT h.AutoID, h.cInvCode, h.cInvCCode, h.cWhCode, h.cInvHead, k.cCode_Name FROM Qv_HeadSet h "
+                                       "LEFT JOIN Code k ON k.iYear = h.iYear AND k.cCode = h.cInvHead WHERE h.iYear = ? "
+                                       "AND COALESCE(h.cInvHead, '') <> '' AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?)"),
+                        {kYear, kWh}).RecordCount();
+        read += c.query(planned, {chosenCodes}).RecordCount();
     };
-    auto clear = [&] { c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cWhCode = ?"), {kWh}); };
-    insertAll();  // warmed as the fill is
-    clear();
-    for (auto _ : state) {
-        insertAll();
-        state.PauseTiming();
-        clear();
-        state.ResumeTiming();
-    }
+    readAll();  // warmed as the fill is
+    for (auto _ : state) readAll();
     state.counters["rows"] = n;
+    state.counters["read"] = read;
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"QcPlainInsert", PlainInsert}, {"QcFillReturn", Fill}}, {2000, 4000}, 5);
+    bench::registerEach(e, {{"QcFillReads", FillReads}, {"QcFillReturn", Fill}}, {2000, 4000}, 5);
 }
 
 } // namespace
