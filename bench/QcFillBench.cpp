@@ -120,11 +120,13 @@ void Fill(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = n;
 }
 
-// The floor: the fill's reads and nothing else, each the same rows in one plain statement
-// read into a recordset: the free items in use, the usable codes (the fill tells a chosen code
-// that begins another apart), the chosen inventories with their unit, user-defined items and
-// switches, the year's account set-up rows of the warehouse with their accounts' names, and the
-// planned costs of the chosen planned-price inventories. No row is written: the fill writes none.
+// The floor: the fill's reads and nothing else, each the same rows by one plain statement read
+// into a recordset, in the cheapest form the fill may use too: the free items in use, the usable
+// codes (the fill tells a chosen code that begins another apart), the chosen inventories with
+// their unit and switches (the switches as the bits of one number), the user-defined items of
+// those that have any, the year's account set-up rows of the warehouse with their accounts'
+// names, and the planned costs of the chosen inventories valued at planned or retail price. No
+// row is written: the fill writes none.
 void FillReads(benchmark::State &state, bench::Engine e) {
     const int n = int(state.range(0));
     EngineData &d = use(e);
@@ -132,39 +134,46 @@ void FillReads(benchmark::State &state, bench::Engine e) {
     QStringList codes;
     for (int i = 0; i < n; ++i) codes << codeOf(i);
     const QVariant chosenCodes = qc::CodeRowsParam(codes);
-    const QString codeRows = QStringLiteral("(SELECT code FROM %1 x)").arg(qc::CodeRows(c));
+    const QString chosen = QStringLiteral(" IN (SELECT code FROM %1 x)").arg(qc::CodeRows(c));
     const QVariant day = db::dateParam(QDate(kYear, 3, 15));
+    QStringList bits, defines, anyDefine;
+    const char *const switches[] = {"bFree1", "bFree2", "bFree3", "bFree4", "bFree5", "bFree6",
+                                    "bFree7", "bFree8", "bFree9", "bFree10", "bInvBatch", "bInvQuality"};
+    for (int k = 0; k < 12; ++k) bits << QStringLiteral("CASE WHEN i.%1 <> 0 THEN %2 ELSE 0 END").arg(QLatin1String(switches[k])).arg(1 << k);
+    for (int k = 1; k <= 16; ++k) {
+        defines << QStringLiteral("i.cInvDefine%1").arg(k);
+        anyDefine << QStringLiteral("i.cInvDefine%1 IS NOT NULL").arg(k);
+    }
+    const QString usable = QStringLiteral(" AND i.bService = 0 AND i.bInvType = 0 AND (i.dEDate IS NULL OR i.dEDate > ?)");
     const QString inventories = QStringLiteral(
-        "SELECT i.cInvCode, i.cInvName, i.cInvAddCode, i.cInvStd, u.cComUnitName, i.iInvSPrice, i.cInvDefine1, i.cInvDefine2, "
-        "i.cInvDefine3, i.cInvDefine4, i.cInvDefine5, i.cInvDefine6, i.cInvDefine7, i.cInvDefine8, i.cInvDefine9, i.cInvDefine10, "
-        "i.cInvDefine11, i.cInvDefine12, i.cInvDefine13, i.cInvDefine14, i.cInvDefine15, i.cInvDefine16, i.cReplaceItem, "
-        "i.cValueType, i.iMassDate, i.cMassUnit, i.bFree1, i.bFree2, i.bFree3, i.bFree4, i.bFree5, i.bFree6, i.bFree7, i.bFree8, "
-        "i.bFree9, i.bFree10, i.bInvBatch, i.bInvQuality, i.cInvCCode "
-        "FROM Inventory i LEFT JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode WHERE i.cInvCode IN %1 "
-        "AND i.bService = 0 AND i.bInvType = 0 AND (i.dEDate IS NULL OR i.dEDate > ?)").arg(codeRows);
+        "SELECT i.cInvCode, i.cInvName, i.cInvAddCode, i.cInvStd, u.cComUnitName, i.iInvSPrice, i.cReplaceItem, i.cValueType, "
+        "i.iMassDate, i.cMassUnit, %1, i.cInvCCode FROM Inventory i LEFT JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode "
+        "WHERE i.cInvCode").arg(bits.join(QStringLiteral(" + "))) + chosen + usable;
+    const QString defined = QStringLiteral("SELECT i.cInvCode, %1 FROM Inventory i WHERE i.cInvCode").arg(defines.join(QStringLiteral(", "))) +
+                            chosen + QStringLiteral(" AND (%1)").arg(anyDefine.join(QStringLiteral(" OR ")));
     const QString planned = QStringLiteral(
-        "SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v JOIN Inventory i ON i.cInvCode = v.cInvCode "
-        "WHERE v.cInvCode IN %1 AND i.cValueType IN ('计划价法', '售价法') AND v.fInvRCost IS NOT NULL "
-        "AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' AND COALESCE(v.cFree3, '') = '' "
-        "AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' AND COALESCE(v.cFree6, '') = '' "
-        "AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' AND COALESCE(v.cFree9, '') = '' "
-        "AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode").arg(codeRows);
+        "SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode") + chosen + QStringLiteral(
+        " AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
+        "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
+        "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
+        "AND COALESCE(v.cFree9, '') = '' AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode");
     int read = 0;
     auto readAll = [&] {
-        read = 0;
-        read += c.query(QStringLiteral("SELECT cID, cItemName FROM UserDef WHERE cID IN "
-                                       "('20','21','28','29','30','31','32','33','34','35')")).RecordCount();
-        read += c.query(QStringLiteral("SELECT upper(cInvCode) FROM Inventory WHERE bService = 0 AND bInvType = 0 "
-                                       "AND (dEDate IS NULL OR dEDate > ?)"),
-                        {day}).RecordCount();
-        const int found = c.query(inventories, {chosenCodes, day}).RecordCount();
-        if (found != n) state.SkipWithError("the floor did not read every chosen inventory");
-        read += found;
+        read = c.query(QStringLiteral("SELECT cID, cItemName FROM UserDef WHERE cID IN "
+                                      "('20','21','28','29','30','31','32','33','34','35')")).RecordCount();
+        read += c.query(QStringLiteral("SELECT upper(i.cInvCode) FROM Inventory i WHERE 1 = 1") + usable, {day}).RecordCount();
+        const db::Recordset inv = c.query(inventories, {chosenCodes, day});
+        if (inv.RecordCount() != n) state.SkipWithError("the floor did not read every chosen inventory");
+        read += inv.RecordCount() + c.query(defined, {chosenCodes}).RecordCount();
         read += c.query(QStringLiteral("SELECT h.AutoID, h.cInvCode, h.cInvCCode, h.cWhCode, h.cInvHead, k.cCode_Name FROM Qv_HeadSet h "
                                        "LEFT JOIN Code k ON k.iYear = h.iYear AND k.cCode = h.cInvHead WHERE h.iYear = ? "
                                        "AND COALESCE(h.cInvHead, '') <> '' AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?)"),
                         {kYear, kWh}).RecordCount();
-        read += c.query(planned, {chosenCodes}).RecordCount();
+        // the planned-price ones among those read
+        QStringList plannedCodes;
+        for (const auto &row : inv.rows())
+            if (qc::isPlannedValueType(row.value(7).toString())) plannedCodes << row.value(0).toString();
+        read += c.query(planned, {qc::CodeRowsParam(plannedCodes)}).RecordCount();
     };
     readAll();  // warmed as the fill is
     for (auto _ : state) readAll();
