@@ -1,4 +1,4 @@
-// Voucher generation and saving at 10,000 and 20,000 receipt documents (two lines each), one
+// Voucher generation and saving at 1,000 and 2,000 receipt documents (two lines each), one
 // voucher per document and one voucher for all, against the plain-SQL floor: the same interface
 // rows, ledger entries and marks written by bare statements on the same engine.
 #include "BenchDb.h"
@@ -193,7 +193,7 @@ void plainSqlFloor(benchmark::State &state, bench::Engine engine, bool merge) {
 std::vector<int> sizes() {
     std::vector<int> out;
     for (const QString &s : qEnvironmentVariable("PZ_GEN_DOCS").split(QLatin1Char(','), Qt::SkipEmptyParts)) out.push_back(s.trimmed().toInt());
-    if (out.empty()) out = {10000, 20000};
+    if (out.empty()) out = {1000, 2000};
     return out;
 }
 

@@ -1,4 +1,4 @@
-// The opening posting at 100,000 and 200,000 opening rows over every valuation method, with
+// The opening posting at 20,000 and 40,000 opening rows over every valuation method, with
 // receipts unsettled at the start (purchase, outsourced processing, VMI: a tenth, a twentieth
 // and a twentieth of the rows), against the plain-SQL floor: the same result rows (stamps,
 // estimates, reversals, layers, summary) written by plain INSERT ... SELECT and UPDATE on the
@@ -339,7 +339,7 @@ void Undo(benchmark::State &state, bench::Engine e) { undoRun(state, e, false); 
 void UndoFloor(benchmark::State &state, bench::Engine e) { undoRun(state, e, true); }
 
 void registerAll(bench::Engine e) {
-    QList<int> sizes = {100000, 200000};
+    QList<int> sizes = {20000, 40000};
     const QString env = qEnvironmentVariable("QC_POST_ROWS");
     if (!env.isEmpty()) {
         sizes.clear();
