@@ -171,7 +171,7 @@ void WindowSave(benchmark::State &state, bench::Engine e) {
 
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareListQuery", BareListQuery}, {"WindowLoad", WindowLoad}, {"PlainInserts", PlainInserts},
-                           {"WindowSave", WindowSave}}, {5000, 10000}, 3);
+                           {"WindowSave", WindowSave}}, {5000, 10000}, 3, true);
 }
 
 } // namespace

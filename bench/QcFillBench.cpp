@@ -182,7 +182,7 @@ void FillReads(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"QcFillReads", FillReads}, {"QcFillReturn", Fill}}, {2000, 4000}, 5);
+    bench::registerEach(e, {{"QcFillReads", FillReads}, {"QcFillReturn", Fill}}, {2000, 4000}, 5, true);
 }
 
 } // namespace

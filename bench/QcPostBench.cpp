@@ -347,7 +347,7 @@ void registerAll(bench::Engine e) {
     }
     bench::registerEach(e, {{"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo},
                             {"QcPostHistory", PostingAfterHistory}},
-                        std::vector<int>(sizes.begin(), sizes.end()), 2);
+                        std::vector<int>(sizes.begin(), sizes.end()), 2, true);
 }
 
 } // namespace
