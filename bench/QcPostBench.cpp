@@ -230,6 +230,12 @@ void floorWrites(db::Connection &c) {
               {kYear});
     c.execute("UPDATE RdRecords01 SET cbAccounter = 'demo', fACost = iUnitCost, iAPrice = iPrice");
     c.execute("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = 'demo'");
+    // settlements before the start count as accounted, those from the start are open again
+    c.execute("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 0 WHERE PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate < ?)",
+              {begin});
+    c.execute("UPDATE PurSettleVouchs SET bAccount = 0, bIsPurAcc = 0, cbaccounter = NULL, dkeepdate = NULL "
+              "WHERE bAccount = bIsPurAcc AND PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate >= ?)",
+              {begin});
     c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
               "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType) "
               "SELECT bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, 3, iymonth + 3, iPZID, '24', cWhCode, cInvCode, "
