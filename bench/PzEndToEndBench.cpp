@@ -334,7 +334,7 @@ std::vector<int> sizes() {
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"AllToOne", ProductAllToOne}, {"EndToEndFloor_AllToOne", FloorAllToOne}, {"OneToOne", ProductOneToOne},
                             {"EndToEndFloor_OneToOne", FloorOneToOne}},
-                        sizes(), 3, true);
+                        sizes(), 1, true);
 }
 
 } // namespace
