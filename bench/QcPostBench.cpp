@@ -263,6 +263,12 @@ void floorWrites(db::Connection &c) {
     c.execute("UPDATE AccInformation SET cValue = 'True' WHERE cSysID = 'Qv' AND cName = 'bKovin'");
 }
 
+// Ends a case that failed, with the reason in the report and on stderr.
+void skip(benchmark::State &state, const QString &why) {
+    fprintf(stderr, "%s\n", qPrintable(why));
+    state.SkipWithError(why.toUtf8().constData());
+}
+
 void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
     const int n = int(state.range(0));
     db::Connection &c = use(e, n, historyYears);
@@ -281,8 +287,9 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
         state.PauseTiming();
         const int estimates = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '33'").toInt();
         c.RollbackTrans();
-        if (!ok) state.SkipWithError((post.message().key + QLatin1Char(' ') + post.failure()).toUtf8().constData());
-        else if (estimates != n / 10 + n / 20 + n / 20) state.SkipWithError("not every estimate row was written");
+        // a skipped case ends here: the timer may not be resumed after an error
+        if (!ok) return skip(state, post.message().key + QLatin1Char(' ') + post.failure());
+        if (estimates != n / 10 + n / 20 + n / 20) return skip(state, QStringLiteral("not every estimate row was written"));
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
@@ -328,14 +335,20 @@ void undoRun(benchmark::State &state, bench::Engine e, bool floor) {
         state.PauseTiming();
         c.BeginTrans();
         qc::QcPost post(kYear);
-        if (!post.PostQc()) state.SkipWithError((post.message().key + QLatin1Char(' ') + post.failure()).toUtf8().constData());
+        if (!post.PostQc()) {
+            c.RollbackTrans();
+            return skip(state, post.message().key + QLatin1Char(' ') + post.failure());
+        }
         state.ResumeTiming();
         if (floor) undoFloorWrites(c);
-        else qc::QcUndo(kYear).UndoQcPost();
+        else if (qc::QcUndo undo(kYear); !undo.UndoQcPost()) {
+            c.RollbackTrans();
+            return skip(state, QStringLiteral("the undo refused: ") + undo.refusal().key);
+        }
         state.PauseTiming();
         const int left = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType IN ('33', '24') OR cAccounter IS NOT NULL").toInt();
         c.RollbackTrans();
-        if (left != 0) state.SkipWithError("the undo left posted rows");
+        if (left != 0) return skip(state, QStringLiteral("the undo left %1 posted rows").arg(left));
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
