@@ -132,7 +132,7 @@ void LinesFloor(benchmark::State &state, bench::Engine e) {
 
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BillList", BillList}, {"BillListFloor", BillListFloor}, {"Selection", Selection}, {"SelectionFloor", SelectionFloor},
-                           {"Lines", Lines}, {"LinesFloor", LinesFloor}}, {10000, 20000}, 3);
+                           {"Lines", Lines}, {"LinesFloor", LinesFloor}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ void DigestFloor(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"ListQuery", ListQuery}, {"ListLoad", ListLoad}, {"DigestFill", DigestFill}, {"DigestFloor", DigestFloor}}, {10000, 20000}, 3);
+    bench::registerEach(e, {{"ListQuery", ListQuery}, {"ListLoad", ListLoad}, {"DigestFill", DigestFill}, {"DigestFloor", DigestFloor}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

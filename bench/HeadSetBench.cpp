@@ -1,5 +1,5 @@
 // Inventory account set-up at 5,000 and 10,000 classes: the window's load against the bare list
-// statement, and the window's save against plain inserts of the same rows in one transaction.
+// statement, and the window's save against multi-row inserts of the same rows in one transaction.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 #include "HeadSetData.h"
@@ -100,24 +100,48 @@ void WindowLoad(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = n;
 }
 
+// Rows per statement of the floor, as the save batches them: larger batches ran no faster here.
+constexpr int kFloorBatch = 10;
+
+QString floorInsert(const QStringList &cols, int rows) {
+    const QString one = QStringLiteral("(") + QStringLiteral("?,").repeated(3 + cols.size()) + QStringLiteral("?)");
+    QStringList values;
+    for (int i = 0; i < rows; ++i) values << one;
+    return QStringLiteral("INSERT INTO Qv_HeadSet (cInvCCode,cWhCode,cInvCode,%1,iYear) VALUES ")
+               .arg(cols.join(QLatin1Char(','))) +
+           values.join(QLatin1Char(','));
+}
+
+// The floor: the year's rows replaced in one transaction by multi-row inserts, one prepared
+// statement reused for every full batch.
 void PlainInserts(benchmark::State &state, bench::Engine e) {
     EngineSession &s = use(e);
     const int n = static_cast<int>(state.range(0));
     db::Connection &c = *s.database->connection();
     const auto rows = bench::setupRows(n);
     const QStringList cols = headset::insertAccountColumns();
-    const QString sql = QStringLiteral("INSERT INTO Qv_HeadSet (cInvCCode,cWhCode,cInvCode,%1,iYear) VALUES (%2?)")
-                            .arg(cols.join(QLatin1Char(',')), QStringLiteral("?,").repeated(3 + cols.size()));
+    const int batch = kFloorBatch;
+    const QVariant null(QMetaType(QMetaType::QString));
+    auto bind = [&](db::Params &p, const headset::InventoryRow &r) {
+        p << r.classCode << null << null;
+        for (const QString &a : r.accounts) p << (a.isEmpty() ? null : QVariant(a));
+        p << kYear;
+    };
     for (auto _ : state) {
         db::Transaction tx(c);
         c.execute(QStringLiteral("DELETE FROM Qv_HeadSet WHERE iYear = ?"), {kYear});
-        db::Statement ins(c, sql);
-        for (const auto &r : rows) {
-            db::Params p;
-            p << r.classCode << QVariant(QMetaType(QMetaType::QString)) << QVariant(QMetaType(QMetaType::QString));
-            for (const QString &a : r.accounts) p << (a.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a));
-            p << kYear;
+        db::Statement ins(c, floorInsert(cols, batch));
+        db::Params p;
+        int done = 0;
+        for (; done + batch <= n; done += batch) {
+            p.clear();
+            for (int i = 0; i < batch; ++i) bind(p, rows[done + i]);
             ins.execute(p);
+        }
+        if (done < n) {
+            p.clear();
+            for (int i = done; i < n; ++i) bind(p, rows[i]);
+            c.execute(floorInsert(cols, n - done), p);
         }
         tx.commit();
     }
@@ -147,7 +171,7 @@ void WindowSave(benchmark::State &state, bench::Engine e) {
 
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareListQuery", BareListQuery}, {"WindowLoad", WindowLoad}, {"PlainInserts", PlainInserts},
-                           {"WindowSave", WindowSave}}, {5000, 10000}, 3);
+                           {"WindowSave", WindowSave}}, {5000, 10000}, 3, true);
 }
 
 } // namespace

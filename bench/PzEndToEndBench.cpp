@@ -1,4 +1,4 @@
-// What a clerk's "Select, tick all, OK, then generate" costs at 10,000 and 20,000 costed
+// What a clerk's "Select, tick all, OK, then generate" costs at 2,000 and 4,000 costed
 // documents of all kinds: the bill list, the selection of every listed row, the voucher lines
 // with their fills in one transaction, the generation (one voucher for all, or one per document)
 // and the save of every voucher with its write-back; against the plain-SQL floor that writes the
@@ -327,14 +327,14 @@ void ProductOneToOne(benchmark::State &state, bench::Engine e) { Product(state, 
 std::vector<int> sizes() {
     std::vector<int> out;
     for (const QString &s : qEnvironmentVariable("E2E_DOCS").split(QLatin1Char(','), Qt::SkipEmptyParts)) out.push_back(s.trimmed().toInt());
-    if (out.empty()) out = {10000, 20000};
+    if (out.empty()) out = {2000, 4000};
     return out;
 }
 
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"AllToOne", ProductAllToOne}, {"EndToEndFloor_AllToOne", FloorAllToOne}, {"OneToOne", ProductOneToOne},
                             {"EndToEndFloor_OneToOne", FloorOneToOne}},
-                        sizes(), 3, true);
+                        sizes(), 1, true);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ void FillFloor(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"Fill", Fill}, {"FillFloor", FillFloor}}, {10000, 20000}, 3);
+    bench::registerEach(e, {{"Fill", Fill}, {"FillFloor", FillFloor}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

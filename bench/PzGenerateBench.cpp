@@ -1,11 +1,13 @@
-// Voucher generation and saving at 10,000 and 20,000 receipt documents (two lines each), one
+// Voucher generation and saving at 1,000 and 2,000 receipt documents (two lines each), one
 // voucher per document and one voucher for all, against the plain-SQL floor: the same interface
 // rows, ledger entries and marks written by bare statements on the same engine.
 #include "BenchDb.h"
+#include "BenchRegister.h"
 #include "PzFloors.h"
 
 #include "db/Catalog.h"
 #include "db/DatabaseHelper.h"
+#include "db/StatementCache.h"
 #include "host/HostLogin.h"
 #include "host/Users.h"
 #include "ledger/LedgerPub.h"
@@ -103,10 +105,8 @@ std::shared_ptr<ledger::LedgerPub> makePub(Fixture &f) {
 }
 
 // Generation, then save-all with the write-back.
-void BM_GenerateAndSave(benchmark::State &state) {
-    const auto engine = static_cast<bench::Engine>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
-    const bool merge = state.range(2) != 0;
+void generateAndSave(benchmark::State &state, bench::Engine engine, bool merge) {
+    const int n = static_cast<int>(state.range(0));
     Fixture &f = fixture(engine);
     double generation = 0, saving = 0;
     for (auto _ : state) {
@@ -130,15 +130,12 @@ void BM_GenerateAndSave(benchmark::State &state) {
     }
     state.counters["generate_s"] = benchmark::Counter(generation, benchmark::Counter::kAvgIterations);
     state.counters["saveall_s"] = benchmark::Counter(saving, benchmark::Counter::kAvgIterations);
-    state.SetLabel(bench::engineName(engine).toStdString() + (merge ? " AllToOne" : " OneToOne"));
 }
 
 // The floor: the same interface rows by one statement, then per voucher its entries, the marks
 // of its ledger rows and stock heads and the removal of its lines, one transaction each.
-void BM_PlainSqlFloor(benchmark::State &state) {
-    const auto engine = static_cast<bench::Engine>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
-    const bool merge = state.range(2) != 0;
+void plainSqlFloor(benchmark::State &state, bench::Engine engine, bool merge) {
+    const int n = static_cast<int>(state.range(0));
     Fixture &f = fixture(engine);
     db::Connection &c = *f.ctx.conn;
     const QString L = f.ctx.linesTable;
@@ -160,62 +157,62 @@ void BM_PlainSqlFloor(benchmark::State &state) {
         t.restart();
         const auto ids = c.query(QStringLiteral("SELECT DISTINCT coutno_id FROM floor_if ORDER BY coutno_id")).rows();
         int no = 0;
+        // the same texts for every voucher, prepared once as the product's write-back does
+        auto run = [&c](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql)->execute(params); };
+        // one plan per statement for the whole loop, as the product's save-all keeps them
+        const db::GenericPlans plans(c);
         for (const auto &r : ids) {
             const QVariant id = r.value(0);
             db::Transaction tx(c);
             ++no;
-            c.execute(QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, cOutNo_Id) "
-                                     "SELECT ?, 3, '记', ?, InID, cCode, md, mc, coutno_id FROM floor_if WHERE coutno_id = ?"),
-                      {kYear, no, id});
-            c.execute(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ?, cInvHead = L.cCode FROM %1 L "
-                                     "WHERE s.AutoID = L.iQvSubID AND L.strClue = ? AND L.strCodeType = '存货'")
-                          .arg(L),
-                      {id, id});
-            c.execute(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cOppHead = L.cCode FROM %1 L "
-                                     "WHERE s.AutoID = L.iQvSubID AND L.strClue = ? AND L.strCodeType = '对方'")
-                          .arg(L),
-                      {id});
-            c.execute(QStringLiteral("UPDATE RdRecord01 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
-                                     "WHERE s.cPZID = ? AND h.ID = s.iPZID"),
-                      {id});
-            c.execute(QStringLiteral("DELETE FROM %1 WHERE strClue = ?").arg(L), {id});
-            c.execute(QStringLiteral("DELETE FROM floor_if WHERE coutno_id = ?"), {id});
+            run(QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, cOutNo_Id) "
+                               "SELECT ?, 3, '记', ?, InID, cCode, md, mc, coutno_id FROM floor_if WHERE coutno_id = ?"),
+                {kYear, no, id});
+            // the mark and both heads of each ledger row in one statement, as the write-back sets them
+            run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ?, cInvHead = COALESCE(g.inv, s.cInvHead), "
+                               "cOppHead = COALESCE(g.opp, s.cOppHead) FROM (SELECT iQvSubID AS id, "
+                               "max(CASE WHEN strCodeType = '存货' THEN cCode END) AS inv, "
+                               "max(CASE WHEN strCodeType = '对方' THEN cCode END) AS opp FROM %1 "
+                               "WHERE strClue = ? GROUP BY iQvSubID) g WHERE s.AutoID = g.id")
+                    .arg(L),
+                {id, id});
+            run(QStringLiteral("UPDATE RdRecord01 AS h SET cPzId = s.cPZID FROM Qv_Subsidiary s "
+                               "WHERE s.cPZID = ? AND h.ID = s.iPZID"),
+                {id});
+            run(QStringLiteral("DELETE FROM %1 WHERE strClue = ?").arg(L), {id});
+            run(QStringLiteral("DELETE FROM floor_if WHERE coutno_id = ?"), {id});
             tx.commit();
         }
         saving += t.nsecsElapsed() / 1e9;
     }
     state.counters["generate_s"] = benchmark::Counter(generation, benchmark::Counter::kAvgIterations);
     state.counters["saveall_s"] = benchmark::Counter(saving, benchmark::Counter::kAvgIterations);
-    state.SetLabel(bench::engineName(engine).toStdString() + (merge ? " AllToOne" : " OneToOne"));
 }
 
 // PZ_GEN_DOCS="2000,4000" runs other sizes.
 std::vector<int> sizes() {
     std::vector<int> out;
     for (const QString &s : qEnvironmentVariable("PZ_GEN_DOCS").split(QLatin1Char(','), Qt::SkipEmptyParts)) out.push_back(s.trimmed().toInt());
-    if (out.empty()) out = {10000, 20000};
+    if (out.empty()) out = {1000, 2000};
     return out;
 }
 
-void args(benchmark::internal::Benchmark *b) {
-    std::vector<int> engines{static_cast<int>(bench::Engine::SQLite)};
-    if (bench::postgresAvailable()) engines.push_back(static_cast<int>(bench::Engine::PostgreSQL));
-    for (int e : engines)
-        for (int merge : {0, 1})
-            for (int n : sizes()) b->Args({e, n, merge});
-    b->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-}
+void OneToOne(benchmark::State &state, bench::Engine e) { generateAndSave(state, e, false); }
+void AllToOne(benchmark::State &state, bench::Engine e) { generateAndSave(state, e, true); }
+void FloorOneToOne(benchmark::State &state, bench::Engine e) { plainSqlFloor(state, e, false); }
+void FloorAllToOne(benchmark::State &state, bench::Engine e) { plainSqlFloor(state, e, true); }
 
-BENCHMARK(BM_PlainSqlFloor)->Apply(args);
-BENCHMARK(BM_GenerateAndSave)->Apply(args);
+void registerAll(bench::Engine e) {
+    bench::registerEach(e, {{"Floor_OneToOne", FloorOneToOne}, {"OneToOne", OneToOne}, {"Floor_AllToOne", FloorAllToOne},
+                            {"AllToOne", AllToOne}},
+                        sizes(), 1, true);
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::runOnEngines(&argc, argv, registerAll);
     fixtures().clear();
-    benchmark::Shutdown();
     return 0;
 }

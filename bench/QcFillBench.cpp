@@ -1,10 +1,11 @@
 // The opening window's multi-select fill of 2,000 and 4,000 inventories into an empty grid (each
 // row checked and filled as if typed, painted, the totals row last) against the plain-SQL floor
-// that inserts the same opening rows in one transaction, on the same engine.
+// that reads the same rows the fill reads, on the same engine.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
 #include "controls/SuperGrid.h"
+#include "opening/QcCellLogic.h"
 #include "opening/frmInitInput.h"
 #include "reference/InventoryReference.h"
 
@@ -119,35 +120,69 @@ void Fill(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = n;
 }
 
-// The floor: the same opening rows inserted by one prepared statement in one transaction.
-void PlainInsert(benchmark::State &state, bench::Engine e) {
+// The floor: the fill's reads and nothing else, each the same rows by one plain statement read
+// into a recordset, in the cheapest form the fill may use too: the free items in use, the usable
+// codes (the fill tells a chosen code that begins another apart), the chosen inventories with
+// their unit and switches (the switches as the bits of one number), the user-defined items of
+// those that have any, the year's account set-up rows of the warehouse with their accounts'
+// names, and the planned costs of the chosen inventories valued at planned or retail price. No
+// row is written: the fill writes none.
+void FillReads(benchmark::State &state, bench::Engine e) {
     const int n = int(state.range(0));
     EngineData &d = use(e);
     db::Connection &c = *d.database->connection();
-    auto insertAll = [&] {
-        db::Transaction tx(c);
-        db::Statement row(c, QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, "
-                                            "cWhCode, cInvCode, cInvHead, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) "
-                                            "VALUES (1, NULL, ?, ?, 0, ?, '34', ?, ?, ?, NULL, ?, NULL, 0, 1, 0)"));
-        for (int i = 0; i < n; ++i)
-            row.execute({QStringLiteral("%1-12-31").arg(kYear - 1), kYear, kYear * 100, kWh, codeOf(i), QStringLiteral("140301"),
-                         2.5 + (i % 113) * 0.37});
-        tx.commit();
-    };
-    auto clear = [&] { c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cWhCode = ?"), {kWh}); };
-    insertAll();  // warmed as the fill is
-    clear();
-    for (auto _ : state) {
-        insertAll();
-        state.PauseTiming();
-        clear();
-        state.ResumeTiming();
+    QStringList codes;
+    for (int i = 0; i < n; ++i) codes << codeOf(i);
+    const QVariant chosenCodes = qc::CodeRowsParam(codes);
+    const QString chosen = QStringLiteral(" IN (SELECT code FROM %1 x)").arg(qc::CodeRows(c));
+    const QVariant day = db::dateParam(QDate(kYear, 3, 15));
+    QStringList bits, defines, anyDefine;
+    const char *const switches[] = {"bFree1", "bFree2", "bFree3", "bFree4", "bFree5", "bFree6",
+                                    "bFree7", "bFree8", "bFree9", "bFree10", "bInvBatch", "bInvQuality"};
+    for (int k = 0; k < 12; ++k) bits << QStringLiteral("CASE WHEN i.%1 <> 0 THEN %2 ELSE 0 END").arg(QLatin1String(switches[k])).arg(1 << k);
+    for (int k = 1; k <= 16; ++k) {
+        defines << QStringLiteral("i.cInvDefine%1").arg(k);
+        anyDefine << QStringLiteral("i.cInvDefine%1 IS NOT NULL").arg(k);
     }
+    const QString usable = QStringLiteral(" AND i.bService = 0 AND i.bInvType = 0 AND (i.dEDate IS NULL OR i.dEDate > ?)");
+    const QString inventories = QStringLiteral(
+        "SELECT i.cInvCode, i.cInvName, i.cInvAddCode, i.cInvStd, u.cComUnitName, i.iInvSPrice, i.cReplaceItem, i.cValueType, "
+        "i.iMassDate, i.cMassUnit, %1, i.cInvCCode FROM Inventory i LEFT JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode "
+        "WHERE i.cInvCode").arg(bits.join(QStringLiteral(" + "))) + chosen + usable;
+    const QString defined = QStringLiteral("SELECT i.cInvCode, %1 FROM Inventory i WHERE i.cInvCode").arg(defines.join(QStringLiteral(", "))) +
+                            chosen + QStringLiteral(" AND (%1)").arg(anyDefine.join(QStringLiteral(" OR ")));
+    const QString planned = QStringLiteral(
+        "SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode") + chosen + QStringLiteral(
+        " AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
+        "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
+        "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
+        "AND COALESCE(v.cFree9, '') = '' AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode");
+    int read = 0;
+    auto readAll = [&] {
+        read = c.query(QStringLiteral("SELECT cID, cItemName FROM UserDef WHERE cID IN "
+                                      "('20','21','28','29','30','31','32','33','34','35')")).RecordCount();
+        read += c.query(QStringLiteral("SELECT upper(i.cInvCode) FROM Inventory i WHERE 1 = 1") + usable, {day}).RecordCount();
+        const db::Recordset inv = c.query(inventories, {chosenCodes, day});
+        if (inv.RecordCount() != n) state.SkipWithError("the floor did not read every chosen inventory");
+        read += inv.RecordCount() + c.query(defined, {chosenCodes}).RecordCount();
+        read += c.query(QStringLiteral("SELECT h.AutoID, h.cInvCode, h.cInvCCode, h.cWhCode, h.cInvHead, k.cCode_Name FROM Qv_HeadSet h "
+                                       "LEFT JOIN Code k ON k.iYear = h.iYear AND k.cCode = h.cInvHead WHERE h.iYear = ? "
+                                       "AND COALESCE(h.cInvHead, '') <> '' AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?)"),
+                        {kYear, kWh}).RecordCount();
+        // the planned-price ones among those read
+        QStringList plannedCodes;
+        for (const auto &row : inv.rows())
+            if (qc::isPlannedValueType(row.value(7).toString())) plannedCodes << row.value(0).toString();
+        read += c.query(planned, {qc::CodeRowsParam(plannedCodes)}).RecordCount();
+    };
+    readAll();  // warmed as the fill is
+    for (auto _ : state) readAll();
     state.counters["rows"] = n;
+    state.counters["read"] = read;
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"QcPlainInsert", PlainInsert}, {"QcFillReturn", Fill}}, {2000, 4000}, 5);
+    bench::registerEach(e, {{"QcFillReads", FillReads}, {"QcFillReturn", Fill}}, {2000, 4000}, 5, true);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ void GridLoad(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"QcBareQuery", BareQuery}, {"QcGridLoad", GridLoad}}, {10000, 20000}, 3);
+    bench::registerEach(e, {{"QcBareQuery", BareQuery}, {"QcGridLoad", GridLoad}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

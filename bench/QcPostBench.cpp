@@ -1,4 +1,4 @@
-// The opening posting at 100,000 and 200,000 opening rows over every valuation method, with
+// The opening posting at 20,000 and 40,000 opening rows over every valuation method, with
 // receipts unsettled at the start (purchase, outsourced processing, VMI: a tenth, a twentieth
 // and a twentieth of the rows), against the plain-SQL floor: the same result rows (stamps,
 // estimates, reversals, layers, summary) written by plain INSERT ... SELECT and UPDATE on the
@@ -230,6 +230,12 @@ void floorWrites(db::Connection &c) {
               {kYear});
     c.execute("UPDATE RdRecords01 SET cbAccounter = 'demo', fACost = iUnitCost, iAPrice = iPrice");
     c.execute("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = 'demo'");
+    // settlements before the start count as accounted, those from the start are open again
+    c.execute("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 0 WHERE PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate < ?)",
+              {begin});
+    c.execute("UPDATE PurSettleVouchs SET bAccount = 0, bIsPurAcc = 0, cbaccounter = NULL, dkeepdate = NULL "
+              "WHERE bAccount = bIsPurAcc AND PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate >= ?)",
+              {begin});
     c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
               "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType) "
               "SELECT bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, 3, iymonth + 3, iPZID, '24', cWhCode, cInvCode, "
@@ -257,6 +263,12 @@ void floorWrites(db::Connection &c) {
     c.execute("UPDATE AccInformation SET cValue = 'True' WHERE cSysID = 'Qv' AND cName = 'bKovin'");
 }
 
+// Ends a case that failed, with the reason in the report and on stderr.
+void skip(benchmark::State &state, const QString &why) {
+    fprintf(stderr, "%s\n", qPrintable(why));
+    state.SkipWithError(why.toUtf8().constData());
+}
+
 void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
     const int n = int(state.range(0));
     db::Connection &c = use(e, n, historyYears);
@@ -275,8 +287,9 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
         state.PauseTiming();
         const int estimates = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '33'").toInt();
         c.RollbackTrans();
-        if (!ok) state.SkipWithError((post.message().key + QLatin1Char(' ') + post.failure()).toUtf8().constData());
-        else if (estimates != n / 10 + n / 20 + n / 20) state.SkipWithError("not every estimate row was written");
+        // a skipped case ends here: the timer may not be resumed after an error
+        if (!ok) return skip(state, post.message().key + QLatin1Char(' ') + post.failure());
+        if (estimates != n / 10 + n / 20 + n / 20) return skip(state, QStringLiteral("not every estimate row was written"));
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
@@ -322,14 +335,20 @@ void undoRun(benchmark::State &state, bench::Engine e, bool floor) {
         state.PauseTiming();
         c.BeginTrans();
         qc::QcPost post(kYear);
-        if (!post.PostQc()) state.SkipWithError((post.message().key + QLatin1Char(' ') + post.failure()).toUtf8().constData());
+        if (!post.PostQc()) {
+            c.RollbackTrans();
+            return skip(state, post.message().key + QLatin1Char(' ') + post.failure());
+        }
         state.ResumeTiming();
         if (floor) undoFloorWrites(c);
-        else qc::QcUndo(kYear).UndoQcPost();
+        else if (qc::QcUndo undo(kYear); !undo.UndoQcPost()) {
+            c.RollbackTrans();
+            return skip(state, QStringLiteral("the undo refused: ") + undo.refusal().key);
+        }
         state.PauseTiming();
         const int left = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType IN ('33', '24') OR cAccounter IS NOT NULL").toInt();
         c.RollbackTrans();
-        if (left != 0) state.SkipWithError("the undo left posted rows");
+        if (left != 0) return skip(state, QStringLiteral("the undo left %1 posted rows").arg(left));
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
@@ -339,7 +358,7 @@ void Undo(benchmark::State &state, bench::Engine e) { undoRun(state, e, false); 
 void UndoFloor(benchmark::State &state, bench::Engine e) { undoRun(state, e, true); }
 
 void registerAll(bench::Engine e) {
-    QList<int> sizes = {100000, 200000};
+    QList<int> sizes = {20000, 40000};
     const QString env = qEnvironmentVariable("QC_POST_ROWS");
     if (!env.isEmpty()) {
         sizes.clear();
@@ -347,7 +366,7 @@ void registerAll(bench::Engine e) {
     }
     bench::registerEach(e, {{"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo},
                             {"QcPostHistory", PostingAfterHistory}},
-                        std::vector<int>(sizes.begin(), sizes.end()), 2);
+                        std::vector<int>(sizes.begin(), sizes.end()), 2, true);
 }
 
 } // namespace
