@@ -1,4 +1,5 @@
 #include "Failpoint.h"
+#include "Faults.h"
 #include "apps/cli/InitDb.h"
 #include "TestSession.h"
 #include "opening/QcChecks.h"
@@ -222,6 +223,7 @@ TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
 }
 
 TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
+    testfaults::FailOnce faults;
     struct Case {
         const char *name;
         std::function<void()> arrange;
@@ -257,7 +259,7 @@ TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
              c().execute("UPDATE Warehouse SET cWhValueStyle = NULL");
          },
          "Y6.Qv.Kovin.00602", {}},
-        {"estimate component refuses", [] { suite::clsAccount::failNextAccountSub() = true; }, "Y6.Qv.Post.RolledBack", {}},
+        {"estimate component refuses", [&] { faults.arm(host::kFaultEstimateRecord); }, "Y6.Qv.Post.RolledBack", {}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -271,7 +273,7 @@ TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
         }
         EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
         EXPECT_FALSE(c().inTransaction());
-        suite::clsAccount::failNextAccountSub() = false;
+        faults.clear();
         TearDown();
     }
 }
@@ -639,7 +641,8 @@ TEST_F(QcPostTest, EstimateComponentBooksOneRecord) {
     // a record without its inventory is refused; the switch refuses the next one
     QString noInventory = "<root a4=\"a78\"/>";
     EXPECT_FALSE(account.AccountSub(noInventory));
-    suite::clsAccount::failNextAccountSub() = true;
+    testfaults::FailOnce faults;
+    faults.arm(host::kFaultEstimateRecord);
     EXPECT_FALSE(account.AccountSub(record));
     EXPECT_EQ(count("Qv_Subsidiary", "ID IN (77, 78)"), 1);
 }
