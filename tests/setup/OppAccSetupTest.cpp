@@ -1,4 +1,5 @@
 #include "OppAccFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "opening/frmInitFind.h"
 #include "reference/PickDialog.h"

@@ -3,6 +3,7 @@
 // "OneToOne" enabled (as it may be before); a refused lock shows its box and no dialog; the lock list opened by its
 // command clears a stale station and keeps a live one.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestForms.h"
 #include "TestSession.h"
 #include "TestUi.h"

@@ -1,4 +1,5 @@
 #include "Failpoint.h"
+#include "ScriptedAnswers.h"
 #include "TestDb.h"
 #include "TestSession.h"
 #include "common/Session.h"
