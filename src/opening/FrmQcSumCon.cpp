@@ -58,7 +58,7 @@ int FrmQcSumConEntry::exec() {
 }
 
 FrmQcSumCon::FrmQcSumCon(QWidget *parent) : ComponentForm(QStringLiteral("FrmQcSumCon"), parent) {
-    SetCaption(QStringLiteral("期初汇总条件选择"));
+    SetCaption(text("Y6.Qv.kovin.FrmQcSumCon"));
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new controls::ZkCommandButton(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -79,29 +79,29 @@ FrmQcSumCon::FrmQcSumCon(QWidget *parent) : ComponentForm(QStringLiteral("FrmQcS
         b->installEventFilter(this);
         return b;
     };
-    auto *frame = new QGroupBox(QStringLiteral("请选择仓库"), this);
+    auto *frame = new QGroupBox(text("Y6.Qv.Kovin.00074"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame1_ = frame;
     lstWh_ = new QListWidget(frame);
     lstWh_->setObjectName(QStringLiteral("lstWh"));
     lstWh_->setSelectionMode(QAbstractItemView::MultiSelection);
-    cmdSelect_[0] = button("cmdSelect_0", QStringLiteral("全选"));
-    cmdSelect_[1] = button("cmdSelect_1", QStringLiteral("全消"));
-    lblInvCls_ = label("lblInvCls", QStringLiteral("存货分类"));
+    cmdSelect_[0] = button("cmdSelect_0", text("Y6.Qv.kovin.FrmQcSumCon.cmdSelect_0"));
+    cmdSelect_[1] = button("cmdSelect_1", text("Y6.Qv.kovin.FrmQcSumCon.cmdSelect_1"));
+    lblInvCls_ = label("lblInvCls", text("Y6.Qv.kovin.FrmQcSumCon.lblInvCls"));
     txtInvCls_ = box("txtInvCls");
     cmdInvCls_ = button("cmdInvCls", QStringLiteral("..."));
-    lblInventory_ = label("lblInventory", QStringLiteral("存货名称"));
+    lblInventory_ = label("lblInventory", text("Y6.Qv.kovin.FrmQcSumCon.lblInventory"));
     txtInventoryFrom_ = box("txtInventoryFrom");
     txtInventoryTo_ = box("txtInventoryTo");
     cmdInventoryFrom_ = button("cmdInventoryFrom", QStringLiteral("..."));
     cmdInventoryTo_ = button("cmdInventoryTo", QStringLiteral("..."));
-    lblGrade_ = label("lblGrade", QStringLiteral("存货级次"));
+    lblGrade_ = label("lblGrade", text("Y6.Qv.kovin.FrmQcSumCon.lblGrade"));
     cboGradeFrom_ = new QComboBox(this);
     cboGradeFrom_->setObjectName(QStringLiteral("cboGradeFrom"));
     cboGradeTo_ = new QComboBox(this);
     cboGradeTo_->setObjectName(QStringLiteral("cboGradeTo"));
-    cmdDisplay_ = button("cmdDisplay", QStringLiteral("确定"));
-    cmdCancel_ = button("cmdCancel", QStringLiteral("取消"));
+    cmdDisplay_ = button("cmdDisplay", text("Y6.Qv.kovin.FrmQcSumCon.cmdDisplay"));
+    cmdCancel_ = button("cmdCancel", text("Y6.Qv.kovin.FrmQcSumCon.cmdCancel"));
     auto *hook = new QObject(this);
     hook->setObjectName(QStringLiteral("ZkKeyHookCtrlPre"));
 
@@ -206,18 +206,10 @@ void FrmQcSumCon::Form_Load() {
         b->Bind(b == txtInvCls_ ? QStringLiteral("inventoryClass_vx") : QStringLiteral("inventory_vx"), s.dbPtr());
     }
 
-    const QString lang = ms().language();
-    if (lang == QStringLiteral("zh-TW")) {
-        SetCaption(QStringLiteral("期初匯總條件選擇"));
-        lblInvCls_->setCaption(QStringLiteral("存貨分類"));
-        lblInventory_->setCaption(QStringLiteral("存貨名稱"));
-        lblGrade_->setCaption(QStringLiteral("存貨級次"));
-    } else if (lang == QStringLiteral("en-US")) {
-        SetCaption(QStringLiteral("Open balance collect condition select"));
-        lblInvCls_->setCaption(QStringLiteral("Inventory Class"));
-        lblInventory_->setCaption(QStringLiteral("Inventory Name"));
-        lblGrade_->setCaption(QStringLiteral("Inventory Grade"));
-    }
+    // In the login's language: the catalogue carries these four per language.
+    SetCaption(text("Y6.Qv.kovin.FrmQcSumCon"));
+    for (controls::ZkLabel *l : {lblInvCls_, lblInventory_, lblGrade_})
+        l->setCaption(text(QStringLiteral("Y6.Qv.kovin.FrmQcSumCon.") + l->objectName()));
 }
 
 void FrmQcSumCon::HideRefButtons() {

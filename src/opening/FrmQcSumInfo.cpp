@@ -68,7 +68,7 @@ FrmQcSumInfo *FrmQcSumInfo::Instance() {
 }
 
 FrmQcSumInfo::FrmQcSumInfo(QWidget *parent) : ComponentForm(QStringLiteral("FrmQcSumInfo"), parent), defNames_(17) {
-    SetCaption(QStringLiteral("期初数据汇总"));
+    SetCaption(text("Y6.Qv.kovin.FrmQcSumInfo"));
     auto label = [this](const char *name) {
         auto *l = new controls::ZkLabel(this);
         l->setObjectName(QString::fromLatin1(name));
@@ -80,10 +80,10 @@ FrmQcSumInfo::FrmQcSumInfo(QWidget *parent) : ComponentForm(QStringLiteral("FrmQ
     ctb_->setObjectName(QStringLiteral("CTBCtrl1"));
     label1_ = label("Label1");
     label1_->setAlignment(Qt::AlignCenter);
-    label1_->setCaption(QStringLiteral("期初数据汇总"));
+    label1_->setCaption(text("Y6.Qv.kovin.FrmQcSumInfo"));
     lblWh_ = label("lblWh");
     lblGrade_ = label("lblGrade");
-    lblGrade_->setCaption(QStringLiteral("存货级次"));
+    lblGrade_->setCaption(text("Y6.Qv.kovin.FrmQcSumInfo.lblGrade"));
     lblLine_ = label("lblLine");
     lblLine_->setCaption(QStringLiteral("—"));
     cboGradeFrom_ = new QComboBox(this);

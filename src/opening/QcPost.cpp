@@ -8,6 +8,7 @@
 #include "db/Catalog.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
+#include "messages/MessageService.h"
 #include "options/OptionService.h"
 #include "suite/BookkeepingClaim.h"
 #include "suite/OpeningProcedures.h"
@@ -134,7 +135,7 @@ bool QcPost::PostQc() {
     db::Transaction tx(*c_);
     bool closing = false;  // a commit that fails has closed the level itself
     try {
-        if (!component_) throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the estimate component is not available"));
+        if (!component_) throw db::DbError(db::DbError::Kind::Other, messages::text("Y6.Qv.Post.NoEstimate"));
         step(QStringLiteral("Y6.Qv.Post.Step.Stamp"));
         c_->execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iPeriod < ? AND iYear = ?"), {startPeriod_, int(year_)});
         {

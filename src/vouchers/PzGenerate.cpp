@@ -78,7 +78,7 @@ PzContext PzContext::fromSession() {
 }
 
 db::Connection &PzContext::db() const {
-    if (!conn) throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("no session connection"));
+    if (!conn) throw db::DbError(db::DbError::Kind::Connection, messages::text("Y6.Qv.Err.NoDatabase"));
     return *conn;
 }
 

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestToolbar.h"
 
 #include "DeskWindow.h"

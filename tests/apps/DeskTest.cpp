@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 
 #include "DeskWindow.h"
 #include "InitDb.h"

@@ -163,6 +163,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         tabs = w->findChild<QTabWidget *>(QStringLiteral("tabFrame"));
     }
+    // Waits until every queued answer has found its window and no modal window is up.
+    void settle() { QTest::qWaitFor([this] { return modals.pending() == 0 && !QApplication::activeModalWidget(); }, 5000); }
     // Clicks the menu entry and presses Enter on it.
     void choose(const char *id) {
         auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("treeMenu"));
@@ -171,7 +173,7 @@ protected:
             tree->scrollToItem(*it);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(*it).center());
             QTest::keyClick(tree, Qt::Key_Return);
-            QTest::qWait(20);
+            settle();
             return;
         }
         FAIL() << "no menu entry " << id;
@@ -187,9 +189,10 @@ protected:
     }
     // Ctrl+W closes the current tab, answering No if it asks about unsaved changes.
     void closeTab() {
+        const int before = tabs->count();
         modals.then(Modals::clickAnswer(messages::AnswerNo));
         pressShortcut(Qt::Key_W, Qt::ControlModifier);
-        QTest::qWait(50);
+        QTest::qWaitFor([&] { return tabs->count() < before && !QApplication::activeModalWidget(); }, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void clickTool(QWidget *window, const char *key) {
@@ -211,7 +214,7 @@ protected:
         line->selectAll();
         QTest::keyClicks(line, t);
         QTest::keyClick(line, Qt::Key_Tab);
-        QTest::qWait(50);
+        settle();
     }
 
     testdb::Database d;
@@ -288,7 +291,11 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
         }
         QPointer<QWidget> dialog(m);
         for (int attempt = 0; attempt < 5 && dialog && dialog->isVisible(); ++attempt) {
-            QTest::qWait(100);
+            QTest::qWaitFor([&] {
+                if (!dialog || !dialog->isVisible()) return true;
+                const QCompleter *c = name->completer();
+                return c && c->popup() && c->popup()->isVisible();
+            }, 1000);
             if (!dialog || !dialog->isVisible()) break;
             QCompleter *completer = name->completer();
             if (completer && completer->popup() && completer->popup()->isVisible())
@@ -341,7 +348,7 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
     for (const Modals::Answer &answer : {Modals::Answer(Modals::pressEnter), Modals::Answer(Modals::clickDefault)}) {
         modals.then(answer);
         typeInto(grid, row, "cInvHead", QStringLiteral("999999"));
-        QTest::qWait(100);
+        settle();
         ASSERT_TRUE(head);
         EXPECT_EQ(modals.pending(), 0);
         EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.01722"));
@@ -366,7 +373,7 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
         QTest::keyClick(m, Qt::Key_Return);
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::qWait(100);
+    settle();
     ASSERT_TRUE(head);
     EXPECT_EQ(modals.pending(), 0);
     EXPECT_TRUE(grid->TextMatrix(row, grid->GetColIndex(QStringLiteral("cInvHead"))).startsWith(QStringLiteral("1411")));
@@ -378,7 +385,7 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
         modals.then(answer);
         QWidget *focus = grid->window()->focusWidget();
         QTest::keyClick(focus ? focus : grid, Qt::Key_F2);
-        QTest::qWait(100);
+        settle();
         ASSERT_TRUE(head);
         EXPECT_EQ(modals.pending(), 0);
     }
@@ -390,7 +397,7 @@ TEST_F(DeskX, RefusalBoxesAndPickListsFromCells) {
     clickTool(opp, "Add");
     modals.then(Modals::pressEnter);
     typeInto(oppGrid, oppGrid->Row(), "cOppHead", QStringLiteral("999999"));
-    QTest::qWait(100);
+    settle();
     ASSERT_TRUE(opp);
     EXPECT_EQ(modals.pending(), 0);
 }
@@ -427,12 +434,12 @@ TEST_F(DeskX, OpeningRowsTypedStoredAndPosted) {
         ed->selectAll();
         QTest::keyClicks(ed, t);
         QTest::keyClick(ed, Qt::Key_Return);
-        QTest::qWait(20);
+        settle();
     }
     EXPECT_EQ(grid->TextMatrix(row, 1), inv);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Up);  // leaving the row stores it
-    QTest::qWait(50);
+    QTest::qWaitFor([&] { return !grid->TextMatrix(row, 88).isEmpty(); }, 5000);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(grid->TextMatrix(row, 88).isEmpty());  // column 88: the stored row's id
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"),
@@ -443,7 +450,7 @@ TEST_F(DeskX, OpeningRowsTypedStoredAndPosted) {
     // posted with the mouse, the box answered by its default button
     modals.then(Modals::clickDefault);
     clickTool(opening, "Keep");
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(modals.pending(), 0);
     EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00733"));
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34' AND cAccounter IS NULL")), 0);
@@ -470,7 +477,7 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
     QTest::keyClick(wh, Qt::Key_Down);
     modals.then(Modals::clickDefault);
     clickTool(current(), "Keep");
-    QTest::qWait(50);
+    settle();
     ASSERT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00733"));
     closeTab();
     ASSERT_EQ(tabs->count(), 0);
@@ -494,7 +501,7 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
             QToolButton *all = visibleTool(m, "ButSelAll");
             ASSERT_TRUE(all) << m->metaObject()->className();
             QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
             QToolButton *ok = visibleTool(m, "Ok");
             ASSERT_TRUE(ok);
             QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
@@ -502,7 +509,7 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
     QToolButton *select = visibleTool(bench, "Select");
     ASSERT_TRUE(select);
     QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() / 2, select->height() / 2));
-    for (int i = 0; i < 100 && modals.pending() > 0; ++i) QTest::qWait(50);
+    QTest::qWaitFor([&] { return modals.pending() == 0; }, 5000);
     ASSERT_EQ(modals.pending(), 0) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 
@@ -525,7 +532,7 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
         ed->selectAll();
         QTest::keyClicks(ed, discount ? QStringLiteral("660301") : QStringLiteral("6401"));
         QTest::keyClick(ed, Qt::Key_Return);
-        QTest::qWait(30);
+        QTest::qWaitFor([&] { return !grid->TextMatrix(r, colCodeName).isEmpty(); }, 5000);
         EXPECT_FALSE(grid->TextMatrix(r, colCodeName).isEmpty()) << r << " " << modals.lastBox().toStdString();
     }
 
@@ -535,25 +542,28 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
     // and the openings' rows that move nothing); they stay in the list
     modals.then(Modals::clickDefault);
     QTest::mouseClick(one, Qt::LeftButton, {}, QPoint(4, one->height() / 2));
-    for (int i = 0; i < 100 && modals.pending() > 0; ++i) QTest::qWait(50);
+    QTest::qWaitFor([&] { return modals.pending() == 0; }, 5000);
     ASSERT_EQ(modals.pending(), 0) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(modals.lastBox().contains(QStringLiteral("TZ-0001"))) << modals.lastBox().toStdString();
-    QTest::qWait(100);
     controls::PzVoucherWindow *vw = nullptr;
-    for (QWidget *t : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<controls::PzVoucherWindow *>(t); p && p->isVisible()) vw = p;
+    QTest::qWaitFor([&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<controls::PzVoucherWindow *>(t); p && p->isVisible()) vw = p;
+        return vw != nullptr;
+    }, 5000);
     ASSERT_TRUE(vw) << modals.lastBox().toStdString();
     const int vouchers = vw->table()->rowCount();
     EXPECT_GE(vouchers, 17);  // one per document that moves an amount
     QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
-    QTest::qWait(100);
+    const auto saved = [&] { return d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(); };
+    QTest::qWaitFor([&] { return saved() == vouchers; }, 5000);
     EXPECT_EQ(d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
     for (const auto &r : d.conn->query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
         EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toInt();
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouCode = 'RK-USD' AND cPZID IS NOT NULL")), 1);
     QPointer<QWidget> gone(vw);
     QTest::mouseClick(vw->closeButton(), Qt::LeftButton);
-    for (int i = 0; i < 40 && gone && gone->isVisible(); ++i) QTest::qWait(50);
+    QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, 2000);
     ASSERT_TRUE(!gone || !gone->isVisible());
     // back in the workbench by a click on its grid, then Ctrl+W
     w->activateWindow();

@@ -6,6 +6,7 @@
 #include "db/Migrations.h"
 #include "host/HostLogin.h"
 #include "host/Users.h"
+#include "messages/MessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +117,9 @@ TEST(InitDb, CommandLineRefusesBadInputWithOneLine) {
     QTemporaryDir dir;
     struct Case { QStringList args; QString says; };
     const Case cases[] = {
-        {{QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("mysql://x@h/db")}, QStringLiteral("unknown database address")},
-        {{QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("postgresql://nobody@127.0.0.1:1/none")}, QStringLiteral("cannot open")},
+        {{QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("mysql://x@h/db")}, messages::text("Y6.Qv.Db.UnknownAddress", {QStringLiteral("mysql")})},
+        {{QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("postgresql://nobody@127.0.0.1:1/none")},
+         messages::text("Y6.Qv.Db.CannotOpen").section(QStringLiteral("{0}"), 0, 0)},
         {{QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("y.db")),
           QStringLiteral("--year"), QStringLiteral("20x6")}, QStringLiteral("--year")},
         {{QStringLiteral("frobnicate")}, QStringLiteral("unknown command")},
@@ -154,7 +156,7 @@ TEST(InitDb, CommandLineCreatesAndRefusesANewerSchema) {
     }
     r = runCli({QStringLiteral("init-db"), QStringLiteral("--db"), url});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("newer"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(messages::text("Y6.Qv.Db.SchemaNewer").section(QStringLiteral("{0}"), 0, 0))) << r.err.toStdString();
     EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1);
 }
 

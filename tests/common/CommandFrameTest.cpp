@@ -1,4 +1,5 @@
 #include "ServicesFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "common/CommandFrame.h"
 #include "common/ErrorBox.h"

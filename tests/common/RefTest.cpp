@@ -1,4 +1,5 @@
 #include "ServicesFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "common/modRef.h"
 #include "reference/ArchiveReference.h"

@@ -1,6 +1,7 @@
 // The front door driven as the host drives it: business setter, login, one call per menu
 // command, log-off; with the checks, locks, openers and the shared year and period answers.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestForms.h"
 #include "TestSession.h"
 

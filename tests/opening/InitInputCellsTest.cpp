@@ -3,6 +3,7 @@
 // quantities and amounts, planned stock priced by its free items, new archive values under the
 // lock "AS036", and the row lock that follows the cursor.
 #include "OpeningWindowFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "controls/SmallControls.h"
 #include "db/Numeric.h"

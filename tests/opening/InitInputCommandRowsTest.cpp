@@ -1,6 +1,7 @@
 // The row commands of the opening-balance window with the rows they really add and delete, the
 // whole-grid check behind Save: run once the window's row procedures are in.
 #include "InitInputCommandsFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "controls/SmallControls.h"
 

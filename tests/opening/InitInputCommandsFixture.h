@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Failpoint.h"
+#include "ScriptedAnswers.h"
 #include "OpeningWindowFixture.h"
 #include "TestToolbar.h"
 

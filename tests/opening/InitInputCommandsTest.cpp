@@ -3,6 +3,7 @@
 // the boxes answered by script. Function locks are watched in the host's task table, between
 // this window's session and a second one.
 #include "InitInputCommandsFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "controls/PopupMenu.h"
 #include "host/ComponentFactory.h"

@@ -1,6 +1,7 @@
 // The opening window's date, shelf-life, batch, code, item and user-defined cells used as a clerk
 // does on the demo account, and the rules behind the date cells as tables.
 #include "OpeningWindowFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "opening/QcCellLogic.h"
 #include "opening/QcGrid.h"

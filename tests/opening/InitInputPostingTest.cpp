@@ -1,6 +1,7 @@
 // The opening-balance window's undo, checks and fetch members on the demo account, as the
 // toolbar commands call them: opened from the menu, a warehouse chosen, boxes answered.
 #include "Failpoint.h"
+#include "ScriptedAnswers.h"
 #include "InitInputCommandsFixture.h"
 #include "OpeningWindowFixture.h"
 

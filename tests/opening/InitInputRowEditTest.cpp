@@ -2,6 +2,7 @@
 // answered, rights refused, a statement failing half-way), Save's whole-grid check, and the
 // multi-select inventory list filling the grid.
 #include "Failpoint.h"
+#include "ScriptedAnswers.h"
 #include "OpeningWindowFixture.h"
 #include "TestToolbar.h"
 

@@ -2,6 +2,7 @@
 // named controls: warehouse and year selections, the listed rows with their totals and colours,
 // the class filter, the function locks between two sessions, and closing.
 #include "OpeningWindowFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "controls/SmallControls.h"
 #include "controls/Toolbar.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestForms.h"
 #include "TestSession.h"
 #include "TestUi.h"

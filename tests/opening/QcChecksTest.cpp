@@ -1,3 +1,4 @@
+#include "PostingFixture.h"
 #include "TestSession.h"
 #include "opening/QcChecks.h"
 
@@ -9,35 +10,18 @@ using namespace ledgerwick;
 
 namespace {
 
-constexpr int kYear = 2025;
+using posting::kYear;
 
-// base with the keys of more put in place of its own
-testdb::Row with(testdb::Row base, const testdb::Row &more) {
-    for (const auto &kv : more) {
-        auto it = std::find_if(base.begin(), base.end(), [&](const auto &b) { return b.first.compare(kv.first, Qt::CaseInsensitive) == 0; });
-        if (it != base.end()) it->second = kv.second;
-        else base.push_back(kv);
-    }
-    return base;
-}
-
-class QcChecksTest : public ::testing::Test {
+class QcChecksTest : public posting::PostingFixture {
 protected:
     void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        testsession::install(c(), kYear, QStringLiteral("demo"), QStringLiteral("001"), QDate(kYear, 3, 15));
-        testdb::insert(c(), "Warehouse", {{"cWhCode", "01"}, {"cWhName", "计划库"}, {"cWhValueStyle", "计划价法"}});
-        testdb::insert(c(), "Warehouse", {{"cWhCode", "02"}, {"cWhName", "平均库"}, {"cWhValueStyle", "全月平均法"}});
+        PostingFixture::SetUp();
+        warehouse("01", "计划库", {{"cWhValueStyle", "计划价法"}});
+        warehouse("02", "平均库", {{"cWhValueStyle", "全月平均法"}});
         for (const auto &[code, method] : QList<QPair<const char *, const char *>>{
                  {"S01", "个别计价法"}, {"P01", "计划价法"}, {"R01", "售价法"}, {"M01", "移动平均法"}})
-            testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code}, {"cValueType", method}});
+            inventory(code, method);
     }
-    void TearDown() override {
-        ResetSession();
-        d.conn.reset();
-    }
-    db::Connection &c() { return *d.conn; }
     int row(const char *inv, testdb::Row more = {}, int year = kYear, const char *wh = "01") {
         testdb::Row r{{"iYear", year}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", wh}, {"cInvCode", inv}};
         testdb::insert(c(), "Qv_Subsidiary", with(r, more));
@@ -49,7 +33,6 @@ protected:
         for (int i = 0; i < rs.fieldCount(); ++i) out << (rs.value(i).isNull() ? QStringLiteral("-") : QString::number(rs.value(i).toDouble()));
         return out.join(' ');
     }
-    testdb::Database d;
 };
 
 } // namespace

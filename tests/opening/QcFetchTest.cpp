@@ -1,4 +1,5 @@
 #include "Failpoint.h"
+#include "PostingFixture.h"
 #include "TestSession.h"
 #include "opening/QcFetch.h"
 #include "opening/QcRowStore.h"
@@ -11,45 +12,23 @@ using namespace ledgerwick;
 
 namespace {
 
-constexpr int kYear = 2025;
-
-// base with the keys of more put in place of its own
-testdb::Row with(testdb::Row base, const testdb::Row &more) {
-    for (const auto &kv : more) {
-        auto it = std::find_if(base.begin(), base.end(), [&](const auto &b) { return b.first.compare(kv.first, Qt::CaseInsensitive) == 0; });
-        if (it != base.end()) it->second = kv.second;
-        else base.push_back(kv);
-    }
-    return base;
-}
+using posting::kYear;
 
 // Warehouse 01 with stock opening vouchers, receipts and issues; costing and stock start dates
 // chosen per test.
-class QcFetchTest : public ::testing::Test {
+class QcFetchTest : public posting::PostingFixture {
 protected:
     void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        testsession::install(c(), kYear, QStringLiteral("demo"), QStringLiteral("001"), QDate(kYear, 3, 15));
-        for (int m = 1; m <= 12; ++m) {
-            const QDate b(kYear, m, 1);
-            testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", kYear}, {"iID", m}, {"dBegin", db::dateParam(b)},
-                                              {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
-        }
+        PostingFixture::SetUp();
+        periods(kYear);
         starts("2025-03-01", "2025-03-01");
-        testdb::insert(c(), "Warehouse", {{"cWhCode", "01"}, {"cWhName", "原料库"}, {"cWhValueStyle", "全月平均法"}});
-        testdb::insert(c(), "Warehouse", {{"cWhCode", "09"}, {"cWhName", "代管库"}, {"bProxyWh", 1}});
-        testdb::insert(c(), "Inventory", {{"cInvCode", "A01"}, {"cInvName", "A"}, {"cValueType", "全月平均法"}, {"cInvCCode", "0101"}});
-        testdb::insert(c(), "Inventory", {{"cInvCode", "P01"}, {"cInvName", "P"}, {"cValueType", "计划价法"}, {"cInvCCode", "02"},
-                                          {"bCheckFree1", 1}});
+        rawMaterials();
+        warehouse("09", "代管库", {{"bProxyWh", 1}});
+        inventory("A01", "全月平均法", {{"cInvName", "A"}, {"cInvCCode", "0101"}});
+        inventory("P01", "计划价法", {{"cInvName", "P"}, {"cInvCCode", "02"}, {"bCheckFree1", 1}});
         testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"cFree1", "红"}, {"fInvRCost", 2.5}});
         testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"cFree1", "红"}, {"cFree2", "大"}, {"fInvRCost", 99}});
     }
-    void TearDown() override {
-        ResetSession();
-        d.conn.reset();
-    }
-    db::Connection &c() { return *d.conn; }
     void starts(const char *qv, const char *wj) {
         testsession::setOption(c(), "Qv", "dQvStartDate", qv);
         testsession::setOption(c(), "Wj", "dWjStartDate", wj);
@@ -66,7 +45,6 @@ protected:
         testdb::insert(c(), l, with(x, line));
         ++nextId;
     }
-    int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
     QString rows(const QString &sql) {
         QStringList out;
         for (const auto &row : c().query(sql).rows()) {
@@ -85,7 +63,6 @@ protected:
         }
         return out.join(" | ");
     }
-    testdb::Database d;
 };
 
 } // namespace

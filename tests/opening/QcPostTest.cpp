@@ -1,5 +1,7 @@
 #include "Failpoint.h"
+#include "Faults.h"
 #include "apps/cli/InitDb.h"
+#include "PostingFixture.h"
 #include "TestSession.h"
 #include "opening/QcChecks.h"
 #include "opening/QcPost.h"
@@ -12,45 +14,28 @@ using namespace ledgerwick;
 
 namespace {
 
-constexpr int kYear = 2025;
+using posting::kYear;
 const QString kUser = QStringLiteral("demo");
 
 // A first costing year that starts in March: opening rows of an average, a first-in-first-out
 // and a planned-price inventory, a goods-shipped row, and receipts of February that were not
 // (or only partly) settled at the start: an ordinary purchase, a VMI usage and an outsourced
 // processing receipt.
-class QcPostTest : public ::testing::Test {
+class QcPostTest : public posting::PostingFixture {
 protected:
     void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        testsession::install(c(), kYear, kUser, QStringLiteral("001"), QDate(kYear, 3, 15));
-        for (int m = 1; m <= 12; ++m) {
-            const QDate b(kYear, m, 1);
-            testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", kYear}, {"iID", m}, {"dBegin", db::dateParam(b)},
-                                              {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
-            testdb::insert(c(), "Dz_mend", {{"iYear", kYear}, {"iPeriod", m}, {"iyPeriod", kYear * 100 + m}});
-        }
-        option("Qv", "dQvStartDate", "2025-03-01");
-        option("Qv", "dQvFirstDate", "2025-03-01");
-        option("Qv", "cValueStyle", "按存货核算");
-        option("Qv", "cEstimate", "月初回冲");
-        option("Qv", "bKovin", "False");
-        option("Mz", "dMzStartDate", "2025-01-01");
-        option("Pn", "dPnFirstDate", "2025-01-01");
-        option("Vx", "cSysVersion", "工业");
+        PostingFixture::SetUp();
+        periods(kYear);
+        monthEnds(kYear, 1);
+        firstYearFromMarch();
 
-        testdb::insert(c(), "Warehouse", {{"cWhCode", "01"}, {"cWhName", "原料库"}, {"cWhValueStyle", "全月平均法"}});
-        inventory("A01", "全月平均法");
-        inventory("F01", "先进先出法");
-        inventory("P01", "计划价法");
-        testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"fInvRCost", 12}});
+        rawMaterials();
+        threeMethods();
 
         opening("A01", 10, 100);
         opening("F01", 5, 50, {{"cVouCode", ""}});
         opening("P01", 2, 24, {{"cVouCode", "QC-7"}});
-        testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "05"}, {"cInvCode", "A01"},
-                                                {"iAInQuantity", 3}, {"iAInPrice", 30}, {"cWhCode", "01"}});
+        shippedOpening();
 
         // purchase receipt: 10 received, 7 settled so far, of which 3 after the start
         receipt(1, "普通采购", "2025-02-10", "A01", 10, 100, {{"iSQuantity", 7}, {"iMoney", 70}, {"iUnitCost", 10}});
@@ -59,41 +44,9 @@ protected:
         c().execute("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 1 WHERE PSVID = 2");
         // outsourced processing: nothing settled
         receipt(2, "委外加工", "2025-02-12", "A01", 5, 40, {{"iUnitCost", 8}, {"iMaterialfee", 25}});
-        testdb::insert(c(), "Mz_T_VMIUsedVouch", {{"ID", 1}, {"cVouchType", "70"}, {"cCode", "VMI1"}, {"dDate", "2025-02-15"},
-                                                  {"cBusType", "普通采购"}, {"cWhCode", "01"}, {"bMzFirst", 0}});
-        testdb::insert(c(), "Mz_T_VMIUsedVouchs", {{"AutoID", 1}, {"ID", 1}, {"cInvCode", "F01"}, {"iConfirmQuantity", 4},
-                                                   {"iCost", 5}, {"iMoney", 20}});
-    }
-    void TearDown() override {
-        ResetSession();
-        d.conn.reset();
-    }
-    db::Connection &c() { return *d.conn; }
-    void option(const char *module, const char *name, const QVariant &value) { testsession::setOption(c(), module, name, value); }
-    void inventory(const char *code, const char *method) {
-        testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code}, {"cValueType", method}});
-    }
-    void opening(const char *inv, double qty, double amount, testdb::Row more = {}) {
-        testdb::Row r{{"bRdFlag", 1}, {"iYear", kYear}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", "01"}, {"cInvCode", inv},
-                      {"iAInQuantity", qty}, {"iAInPrice", amount}, {"cBusType", "期初"}};
-        testdb::overrideColumns(r, more);
-        testdb::insert(c(), "Qv_Subsidiary", r);
-    }
-    void receipt(int id, const char *busType, const char *date, const char *inv, double qty, double amount, testdb::Row line = {}) {
-        testdb::insert(c(), "RdRecord01", {{"ID", id}, {"cVouchType", "01"}, {"cCode", QStringLiteral("RK%1").arg(id)},
-                                           {"dDate", date}, {"cBusType", busType}, {"cWhCode", "01"}, {"bMzFirst", 0},
-                                           {"bPnFirst", 0}, {"bRdFlag", 1}, {"cMaker", "clerk"}});
-        testdb::Row r{{"AutoID", id}, {"ID", id}, {"cInvCode", inv}, {"iQuantity", qty}, {"iPrice", amount}};
-        for (auto &kv : line) r.push_back(kv);
-        testdb::insert(c(), "RdRecords01", r);
-    }
-    void settle(int psvid, const char *date, int line, double qty, double amount, const char *type) {
-        testdb::insert(c(), "PurSettleVouch", {{"PSVID", psvid}, {"dSVDate", date}});
-        testdb::insert(c(), "PurSettleVouchs", {{"PSVID", psvid}, {"iRdsID", line}, {"cUpsoType", type}, {"iSVQuantity", qty},
-                                                {"iSVAPrice", amount}, {"bAccount", 0}, {"bIsPurAcc", 0}});
+        vmiUsage();
     }
     double num(const QString &sql, const db::Params &p = {}) { return c().scalar(sql, p).toDouble(); }
-    int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
 
     bool post() {
         qc::QcPost p(kYear);
@@ -104,7 +57,6 @@ protected:
     }
     qc::PostMessage last;
     QString lastFailure;
-    testdb::Database d;
 };
 
 } // namespace
@@ -222,6 +174,7 @@ TEST_F(QcPostTest, PostsEveryKindOfRowInOneCommit) {
 }
 
 TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
+    testfaults::FailOnce faults;
     struct Case {
         const char *name;
         std::function<void()> arrange;
@@ -257,7 +210,7 @@ TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
              c().execute("UPDATE Warehouse SET cWhValueStyle = NULL");
          },
          "Y6.Qv.Kovin.00602", {}},
-        {"estimate component refuses", [] { suite::clsAccount::failNextAccountSub() = true; }, "Y6.Qv.Post.RolledBack", {}},
+        {"estimate component refuses", [&] { faults.arm(host::kFaultEstimateRecord); }, "Y6.Qv.Post.RolledBack", {}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -271,7 +224,7 @@ TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
         }
         EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
         EXPECT_FALSE(c().inTransaction());
-        suite::clsAccount::failNextAccountSub() = false;
+        faults.clear();
         TearDown();
     }
 }
@@ -639,7 +592,8 @@ TEST_F(QcPostTest, EstimateComponentBooksOneRecord) {
     // a record without its inventory is refused; the switch refuses the next one
     QString noInventory = "<root a4=\"a78\"/>";
     EXPECT_FALSE(account.AccountSub(noInventory));
-    suite::clsAccount::failNextAccountSub() = true;
+    testfaults::FailOnce faults;
+    faults.arm(host::kFaultEstimateRecord);
     EXPECT_FALSE(account.AccountSub(record));
     EXPECT_EQ(count("Qv_Subsidiary", "ID IN (77, 78)"), 1);
 }

@@ -2,6 +2,7 @@
 // opens the condition dialog, its boxes are typed into and left, its buttons pressed; the result
 // window's grade lists, commands and keys; boxes answered by script.
 #include "InitInputCommandsFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "opening/FrmQcSumCon.h"
 #include "opening/FrmQcSumInfo.h"

@@ -1,4 +1,5 @@
 #include "Failpoint.h"
+#include "PostingFixture.h"
 #include "TestSession.h"
 #include "opening/QcPost.h"
 #include "opening/QcUndo.h"
@@ -15,17 +16,7 @@ using namespace ledgerwick;
 
 namespace {
 
-constexpr int kYear = 2025;
-
-// base with the keys of more put in place of its own
-testdb::Row with(testdb::Row base, const testdb::Row &more) {
-    for (const auto &kv : more) {
-        auto it = std::find_if(base.begin(), base.end(), [&](const auto &b) { return b.first.compare(kv.first, Qt::CaseInsensitive) == 0; });
-        if (it != base.end()) it->second = kv.second;
-        else base.push_back(kv);
-    }
-    return base;
-}
+using posting::kYear;
 const QString kUser = QStringLiteral("demo");
 
 // The tables a posting writes and its undo puts back. Left out: the posting's hand-over table of
@@ -44,52 +35,32 @@ failpoint::Digest books(db::Connection &c) {
 // A first costing year starting in March, as an account looks before its first posting:
 // opening rows of three methods, a goods-shipped row, receipts of February not (fully) settled
 // at the start, and rows of the year before and after that no undo of this year may touch.
-class QcUndoTest : public ::testing::Test {
+class QcUndoTest : public posting::PostingFixture {
 protected:
     void SetUp() override {
-        ResetSession();
-        d = testdb::fresh();
-        testsession::install(c(), kYear, kUser, QStringLiteral("001"), QDate(kYear, 3, 15));
-        for (int y : {kYear - 1, kYear})
-            for (int m = 0; m <= 12; ++m) {
-                // period 0 is the opening: its month-end row says whether a later year is posted
-                testdb::insert(c(), "Dz_mend", {{"iYear", y}, {"iPeriod", m}, {"iyPeriod", y * 100 + m}, {"bFlag_Qv", y < kYear ? 1 : 0}});
-                if (m == 0) continue;
-                const QDate b(y, m, 1);
-                testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
-                                                  {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
-            }
-        option("Qv", "dQvStartDate", "2025-03-01");
-        option("Qv", "dQvFirstDate", "2025-03-01");
-        option("Qv", "cValueStyle", "按存货核算");
-        option("Qv", "cEstimate", "月初回冲");
-        option("Qv", "bKovin", "False");
-        option("Mz", "dMzStartDate", "2025-01-01");
-        option("Pn", "dPnFirstDate", "2025-01-01");
-        option("Vx", "cSysVersion", "工业");
+        PostingFixture::SetUp();
+        for (int y : {kYear - 1, kYear}) {
+            // period 0 is the opening: its month-end row says whether a later year is posted
+            monthEnds(y, 0, {{"bFlag_Qv", y < kYear ? 1 : 0}});
+            periods(y);
+        }
+        firstYearFromMarch();
         option("Vx", "iStrsPriDecDgt", "2");
         option("Vx", "iStrsQuanDecDgt", "2");
 
-        testdb::insert(c(), "Warehouse", {{"cWhCode", "01"}, {"cWhName", "原料库"}, {"cWhValueStyle", "全月平均法"}});
-        inventory("A01", "全月平均法");
-        inventory("F01", "先进先出法");
-        inventory("P01", "计划价法");
-        testdb::insert(c(), "InvCheckFreeQv870", {{"cInvCode", "P01"}, {"fInvRCost", 12}});
+        rawMaterials();
+        threeMethods();
 
         opening(kYear, "A01", 10, 100);
         opening(kYear, "F01", 5, 50);
         opening(kYear, "P01", 2, 24, {{"cVouCode", "QC-7"}, {"iInCost", 12}});
-        testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", kYear}, {"iMonth", 0}, {"cVouType", "05"}, {"cInvCode", "A01"},
-                                                {"iAInQuantity", 3}, {"iAInPrice", 30}, {"cWhCode", "01"}});
+        shippedOpening();
 
         receipt(1, "普通采购", "2025-02-10", "A01", 10, 100, {{"iSQuantity", 7}, {"iMoney", 70}, {"iUnitCost", 10}, {"facost", 10}, {"iAPrice", 100}});
         settle(1, "2025-02-20", 1, 4, 40, "01", 1);
         settle(2, "2025-03-10", 1, 3, 30, "01", 0);
         receipt(2, "委外加工", "2025-02-12", "A01", 5, 40, {{"iUnitCost", 8}, {"iMaterialfee", 25}, {"facost", 8}, {"iAPrice", 40}});
-        testdb::insert(c(), "Mz_T_VMIUsedVouch", {{"ID", 1}, {"cVouchType", "70"}, {"cCode", "VMI1"}, {"dDate", "2025-02-15"},
-                                                  {"cBusType", "普通采购"}, {"cWhCode", "01"}, {"bMzFirst", 0}});
-        testdb::insert(c(), "Mz_T_VMIUsedVouchs", {{"AutoID", 1}, {"ID", 1}, {"cInvCode", "F01"}, {"iConfirmQuantity", 4},
-                                                   {"iCost", 5}, {"iMoney", 20}});
+        vmiUsage();
 
         // the year before, posted: its opening row, estimate, reversal, layer and summary
         opening(kYear - 1, "A01", 1, 10, {{"cAccounter", "old"}, {"dKeepDate", "2024-03-01"}, {"cPZID", "0"}});
@@ -102,33 +73,6 @@ protected:
         c().execute("UPDATE Qv_Valuationass SET bakid = AutoID WHERE iPreYear = 1");
         testdb::insert(c(), "Qv_Summary", {{"cInvCode", "A01"}, {"iYear", kYear - 1}, {"iMonth", 0}, {"iNum", 1}, {"iperiod", 1}});
     }
-    void TearDown() override {
-        ResetSession();
-        d.conn.reset();
-    }
-    db::Connection &c() { return *d.conn; }
-    void option(const char *module, const char *name, const QVariant &value) { testsession::setOption(c(), module, name, value); }
-    void inventory(const char *code, const char *method) {
-        testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code}, {"cValueType", method}});
-    }
-    void opening(int year, const char *inv, double qty, double amount, testdb::Row more = {}) {
-        testdb::Row r{{"bRdFlag", 1}, {"iYear", year}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", "01"}, {"cInvCode", inv},
-                      {"iAInQuantity", qty}, {"iAInPrice", amount}, {"cBusType", "期初"}};
-        testdb::insert(c(), "Qv_Subsidiary", with(r, more));
-    }
-    void receipt(int id, const char *busType, const char *date, const char *inv, double qty, double amount, testdb::Row line = {}) {
-        testdb::insert(c(), "RdRecord01", {{"ID", id}, {"cVouchType", "01"}, {"cCode", QStringLiteral("RK%1").arg(id)},
-                                           {"dDate", date}, {"cBusType", busType}, {"cWhCode", "01"}, {"bMzFirst", 0},
-                                           {"bPnFirst", 0}, {"bRdFlag", 1}, {"cMaker", "clerk"}});
-        testdb::Row r{{"AutoID", id}, {"ID", id}, {"cInvCode", inv}, {"iQuantity", qty}, {"iPrice", amount}};
-        testdb::insert(c(), "RdRecords01", with(r, line));
-    }
-    void settle(int psvid, const char *date, int line, double qty, double amount, const char *type, int accounted) {
-        testdb::insert(c(), "PurSettleVouch", {{"PSVID", psvid}, {"dSVDate", date}});
-        testdb::insert(c(), "PurSettleVouchs", {{"PSVID", psvid}, {"iRdsID", line}, {"cUpsoType", type}, {"iSVQuantity", qty},
-                                                {"iSVAPrice", amount}, {"bAccount", accounted}, {"bIsPurAcc", accounted}});
-    }
-    int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
     void post() {
         qc::QcPost p(kYear);
         ASSERT_TRUE(p.PostQc()) << p.message().key.toStdString() << " " << p.failure().toStdString();
@@ -153,7 +97,6 @@ protected:
             + rows("SELECT iYear, iMonth, cInvCode, iNum, iMoney, iperiod FROM Qv_Summary ORDER BY iYear, iMonth, cInvCode, iperiod")
             + rows("SELECT cInvCode, iIQuantity, dIKeepDate FROM Qv_Valuationass ORDER BY cInvCode, dIKeepDate");
     }
-    testdb::Database d;
 };
 
 } // namespace

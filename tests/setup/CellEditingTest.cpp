@@ -3,6 +3,7 @@
 // with keys (a filter and Enter, or Escape) while they run modally. Any of these used to free
 // the cell editor under the box or the list and bring the desk down.
 #include "OppAccFixture.h"
+#include "ScriptedAnswers.h"
 #include "TestSession.h"
 
 #include "apps/cli/InitDb.h"

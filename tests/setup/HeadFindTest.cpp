@@ -1,6 +1,7 @@
 // The account find dialog over a set-up grid that the tests fill with the set-up window's keys,
 // in an order of their own: layouts, searches, pick lists, focus buttons and the key filter.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "common/modRights.h"
 #include "TestSession.h"
 #include "controls/SmallControls.h"

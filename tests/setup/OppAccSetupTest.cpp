@@ -1,4 +1,5 @@
 #include "OppAccFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "opening/frmInitFind.h"
 #include "reference/PickDialog.h"
@@ -608,6 +609,7 @@ TEST_F(OppAcc, TwoSessionsSavingTheSameKeysAtOnceKeepOnlyTheFirst) {
     const int windowPid = testdb::onPostgres() ? d.conn->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
     std::promise<void> checked;
     std::atomic<bool> saveDone{false};
+    std::atomic<bool> saving{false};
     ledgerwick::oppacc::SaveResult first;
     QString failure;
     std::thread session([&] {
@@ -624,7 +626,8 @@ TEST_F(OppAcc, TwoSessionsSavingTheSameKeysAtOnceKeepOnlyTheFirst) {
                                                {windowPid}).toInt() > 0)
                     break;
                 if (!windowPid) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // SQLite: the save waits on the write lock
+                    // SQLite shows no waiting lock: commit once this session's save is under way
+                    while (!saving && std::chrono::steady_clock::now() < until) std::this_thread::yield();
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -636,6 +639,7 @@ TEST_F(OppAcc, TwoSessionsSavingTheSameKeysAtOnceKeepOnlyTheFirst) {
         if (!signalled) checked.set_value();
     });
     checked.get_future().wait();
+    saving = true;
     grid(*w)->EndEdit();
     saveDone = true;
     session.join();

@@ -1,6 +1,7 @@
 // The inventory account set-up window driven as a user drives it: opened from the menu, edited
 // through its grid and toolbar, message boxes answered by script.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestUi.h"
 #include "TestSession.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestSession.h"
 
 #include "apps/cli/InitDb.h"

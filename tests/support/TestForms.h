@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ComponentForm.h"
+#include "ScriptedAnswers.h"
 #include "messages/MessageService.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // the account look-ups in the set-ups, the running number (two sessions at once), the other
 // look-ups, the assembly look-ups, the grid fill, the local toolbar and the close.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestForms.h"
 #include "TestSession.h"
 #include "TestUi.h"

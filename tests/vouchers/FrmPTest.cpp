@@ -3,6 +3,7 @@
 // and its remembered setting, OK handing the lines to the workbench and keeping the dialog on a
 // failure; the digests per document type; the list conditions as the bill list accepts them.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestForms.h"
 #include "TestSession.h"
 #include "TestUi.h"

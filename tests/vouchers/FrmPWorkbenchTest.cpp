@@ -3,6 +3,7 @@
 // "OneToOne" enabled (as it may be before); a refused lock shows its box and no dialog; the lock list opened by its
 // command clears a stale station and keeps a live one.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestForms.h"
 #include "TestSession.h"
 #include "TestUi.h"
@@ -47,7 +48,7 @@ constexpr int kWorkbenchYear = 2024;
 // Acts on a modal window of kind W once it is up, from inside its modal loop; closes it when the
 // action leaves it open.
 template <class W>
-void whenShown(std::function<void(W *)> act, int *ran) {
+QPointer<QTimer> whenShown(std::function<void(W *)> act, int *ran) {
     auto *timer = new QTimer;
     timer->setInterval(20);
     auto tries = std::make_shared<int>(0);
@@ -71,6 +72,7 @@ void whenShown(std::function<void(W *)> act, int *ran) {
         }
     });
     timer->start();
+    return timer;
 }
 
 class FrmPWorkbench : public ::testing::Test {
@@ -282,7 +284,7 @@ TEST_F(FrmPWorkbench, ARefusedLockShowsItsBoxAndNoDialog) {
     filter::ScriptedFilter sf;
     sf.type("qv_subsidiary.cVouType", "01").ok();
     int ran = 0;
-    whenShown<FrmP>([](FrmP *) {}, &ran);
+    const QPointer<QTimer> waiting = whenShown<FrmP>([](FrmP *) {}, &ran);
     ScriptedResponder boxes;
     wb->toolbar()->clickButton("Select");
     EXPECT_EQ(ran, 0);
@@ -292,7 +294,7 @@ TEST_F(FrmPWorkbench, ARefusedLockShowsItsBoxAndNoDialog) {
                                          m.GetTextWithArgs("Y6.Qv.Pz.MutexHolder", {"clerk", "OTHER"}));
     EXPECT_EQ(session().intBillSelFlag, 0);
     EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "cComputerName = ?", {pzsel::SessionIdentity().computerName}), 0);
-    QTest::qWait(60);  // the waiting timer gives up on its own
+    delete waiting.data();  // no list comes: nothing is left waiting for one in a later test
 }
 
 TEST_F(FrmPWorkbench, ClosingDropsEveryLockRowItsSessionWrote) {

@@ -2,6 +2,7 @@
 // the reload and its totals, the cell editing with its checks and write-through, deleting a
 // document's lines, the column layout, output, and what closing leaves behind.
 #include "Failpoint.h"
+#include "ScriptedAnswers.h"
 #include "TestDb.h"
 #include "TestForms.h"
 #include "TestSession.h"

@@ -1,4 +1,5 @@
 #include "DemoComponent.h"
+#include "ScriptedAnswers.h"
 #include "Failpoint.h"
 #include "TestDb.h"
 #include "TestSession.h"

@@ -3,6 +3,7 @@
 // payables lines of direct-shipment purchase invoices; a failure at any statement leaves the
 // session's tables as they were.
 #include "Failpoint.h"
+#include "Faults.h"
 #include "TestDb.h"
 #include "TestSession.h"
 
@@ -271,7 +272,8 @@ TEST_F(PzFill, PayablesAccountsComeFromTheComponentAndAFalseAnswerLeavesNone) {
 
     table = pzlines::Create(c());
     const qint64 refused = line("应付", "应付", {{"cVenCode", "V2"}});
-    suite::clsKmPub::failNext() = true;
+    testfaults::FailOnce faults;
+    faults.arm(host::kFaultAccountCodes);
     db::Transaction tx(c());
     SetCodeByLineType(caption("应付"));
     tx.commit();

@@ -2,6 +2,7 @@
 // and handed to the ledger-voucher component, which stores them and runs the write-back in its
 // save transaction. Refusals store nothing; two sessions never share numbers or sources.
 #include "Failpoint.h"
+#include "ScriptedAnswers.h"
 #include "TestDb.h"
 #include "TestSession.h"
 #include "common/Session.h"

@@ -1,4 +1,5 @@
 #include "Failpoint.h"
+#include "ScriptedAnswers.h"
 #include "TestDb.h"
 #include "TestSession.h"
 #include "common/Session.h"
@@ -226,6 +227,7 @@ TEST_F(PzSelectionDb, TwoChecksAtOnceAreNotBothGranted) {
     const int myPid = testdb::onPostgres() ? c().scalar("SELECT pg_backend_pid()").toInt() : 0;
     std::promise<void> checked;
     std::atomic<bool> mineDone{false};
+    std::atomic<bool> checking{false};
     bool theirs = false;
     QString failure;
     std::thread rival([&] {
@@ -241,7 +243,8 @@ TEST_F(PzSelectionDb, TwoChecksAtOnceAreNotBothGranted) {
             while (!mineDone && std::chrono::steady_clock::now() < until) {
                 if (myPid && conn.scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted", {myPid}).toInt() > 0) break;
                 if (!myPid) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // SQLite: the check waits on the write lock
+                    // SQLite shows no waiting lock: commit once this session's check is under way
+                    while (!checking && std::chrono::steady_clock::now() < until) std::this_thread::yield();
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -253,6 +256,7 @@ TEST_F(PzSelectionDb, TwoChecksAtOnceAreNotBothGranted) {
         if (!signalled) checked.set_value();
     });
     checked.get_future().wait();
+    checking = true;
     const bool mine = check(c(), a, "01", "01");
     mineDone = true;
     rival.join();

@@ -4,6 +4,7 @@
 #include "db/SqlScript.h"
 #include "db/SqlText.h"
 #include "db/StatementCache.h"
+#include "messages/MessageService.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -75,28 +76,27 @@ ConnectionInfo ConnectionInfo::parse(const QString &textIn) {
         ci.path = text.mid(7);
         if (ci.path.startsWith(QLatin1String("//"))) ci.path = ci.path.mid(2);
         if (ci.path.isEmpty())
-            throw DbError(DbError::Kind::Usage, QStringLiteral("sqlite connection needs a file path: sqlite:PATH"));
+            throw DbError(DbError::Kind::Usage, messages::text("Y6.Qv.Db.SqlitePath"));
         return ci;
     }
     if (text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
         || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty())
-            throw DbError(DbError::Kind::Usage, QStringLiteral("malformed PostgreSQL address; expected postgresql://user@host:port/dbname"));
+            throw DbError(DbError::Kind::Usage, messages::text("Y6.Qv.Db.PgMalformed"));
         if (!url.password().isEmpty())
-            throw DbError(DbError::Kind::Usage, QStringLiteral("put the password in COSTING_DB_PASSWORD, not in the address"));
+            throw DbError(DbError::Kind::Usage, messages::text("Y6.Qv.Db.PgPassword"));
         ci.engine = Engine::PostgreSQL;
         ci.user = url.userName();
         ci.host = url.host();
         ci.port = url.port(5432);
         ci.database = url.path().mid(1);
         if (ci.database.isEmpty() || ci.database.contains(QLatin1Char('/')))
-            throw DbError(DbError::Kind::Usage, QStringLiteral("PostgreSQL address needs a database name: postgresql://user@host:port/dbname"));
+            throw DbError(DbError::Kind::Usage, messages::text("Y6.Qv.Db.PgNoDatabase"));
         return ci;
     }
     throw DbError(DbError::Kind::Usage,
-                  QStringLiteral("unknown database address \"%1\"; use sqlite:PATH or postgresql://user@host:port/dbname")
-                      .arg(text.section(QLatin1Char(':'), 0, 0)));
+                  messages::text("Y6.Qv.Db.UnknownAddress", {text.section(QLatin1Char(':'), 0, 0)}));
 }
 
 QString ConnectionInfo::toString() const {
@@ -144,7 +144,7 @@ Connection::Connection(const QString &connectionString, const QString &password)
     QSqlDatabase db = QSqlDatabase::addDatabase(isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
     if (!db.isValid()) {
         QSqlDatabase::removeDatabase(name_);
-        throw DbError(DbError::Kind::Connection, QStringLiteral("the Qt SQL driver for this database is not installed"));
+        throw DbError(DbError::Kind::Connection, messages::text("Y6.Qv.Db.NoDriver"));
     }
     if (isPostgres()) {
         db.setHostName(info_.host);
@@ -160,7 +160,7 @@ Connection::Connection(const QString &connectionString, const QString &password)
     }
     if (!db.open()) {
         // Only the driver's text: it names host and database, never the password.
-        DbError e = DbError::fromSql(db.lastError(), isPostgres(), QStringLiteral("cannot open ") + info_.toString());
+        DbError e = DbError::fromSql(db.lastError(), isPostgres(), messages::text("Y6.Qv.Db.CannotOpen", {info_.toString()}));
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         throw DbError(DbError::Kind::Connection, e.text(), e.nativeCode());
@@ -264,7 +264,7 @@ void Connection::countStatement() {
 void Connection::refuseIfFailed() const {
     if (!failed_) return;
     throw DbError(DbError::Kind::Other,
-                  QStringLiteral("the transaction failed at an earlier statement and takes no more: ") + failure_);
+                  messages::text("Y6.Qv.Db.FailedEarlier", {failure_}));
 }
 
 // ---- Statement ---------------------------------------------------------------------------
@@ -384,7 +384,7 @@ int Connection::executeUtility(const QString &sql, const Params &params) {
     refuseIfFailed();
     countStatement();
     PGconn *pg = pgHandle(qdb());
-    if (!pg) throw DbError(DbError::Kind::Connection, QStringLiteral("the PostgreSQL connection is not open"));
+    if (!pg) throw DbError(DbError::Kind::Connection, messages::text("Y6.Qv.Db.NotOpen"));
     QString text;
     int next = 0;
     for (const sqltext::Token &t : sqltext::tokenize(sql))
@@ -441,7 +441,7 @@ void Connection::rollbackSavepoint(const QString &name) {
 
 void Connection::CommitTrans() {
     if (depth_ == 0) throw DbError(DbError::Kind::Usage, QStringLiteral("commit without a transaction"));
-    const QString rolledBack = QStringLiteral("the transaction was rolled back after an earlier error");
+    const QString rolledBack = messages::text("Y6.Qv.Db.RolledBack");
     if (depth_ > 1) {
         if (failed_) {
             const QString why = failure_;

@@ -1,5 +1,7 @@
 #include "db/DbError.h"
 
+#include "messages/MessageService.h"
+
 #include <QSqlError>
 
 namespace db {
@@ -56,7 +58,7 @@ DbError DbError::fromSql(const QSqlError &e, bool postgres, const QString &conte
     if (e.type() == QSqlError::ConnectionError && kind == Kind::Other) kind = Kind::Connection;
     QString text = e.databaseText().trimmed();
     if (text.isEmpty()) text = e.driverText().trimmed();
-    if (text.isEmpty()) text = QStringLiteral("database error");
+    if (text.isEmpty()) text = messages::text("Y6.Qv.Db.Error");
     if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
     return DbError(kind, text, native);
 }

@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/SqlScript.h"
+#include "messages/MessageService.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,9 +88,7 @@ void migrate(Connection &c, const QList<Migration> &migrations) {
     const int current = schemaVersion(c);
     if (current > latest)
         throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("the database has schema version %1, newer than this build knows (%2); use a newer build")
-                          .arg(current)
-                          .arg(latest));
+                      messages::text("Y6.Qv.Db.SchemaNewer", {QString::number(current), QString::number(latest)}));
     for (const Migration &m : migrations) {
         if (m.version <= current) continue;
         Transaction tx(c);

@@ -1,7 +1,7 @@
 // The condition dialog the filter service shows: one line per visible item with its caption, a
 // value box (two for ranges) and, where the item has a choice list or a reference source, a
 // button that opens the pick list; several codes are typed separated by commas. OK checks the
-// values, asks the callback and closes. Tests drive it through a ScriptedFilter.
+// values, asks the callback and closes. An installed driver acts on it as a person would.
 #pragma once
 
 #include "filter/FilterSrv.h"
@@ -59,34 +59,6 @@ private:
     FilterObject &filter_;
     ReportFilterCallback *callback_;
     QList<Row> rows_;
-};
-
-// Answers condition dialogs in tests, step by step: type into an item's boxes (keys, then
-// Enter), open an item's pick list (answered by a ScriptedChooser), OK, Cancel. Steps run on
-// each dialog until one closes it; a dialog still open when they run out is cancelled.
-class ScriptedFilter {
-public:
-    struct Shown {
-        QString title;
-        QStringList items;  // names of the visible items
-    };
-    ScriptedFilter();
-    ~ScriptedFilter();
-    ScriptedFilter(const ScriptedFilter &) = delete;
-    ScriptedFilter &operator=(const ScriptedFilter &) = delete;
-
-    ScriptedFilter &type(const QString &key, const QString &text, const QString &upper = {});
-    ScriptedFilter &openList(const QString &key);
-    ScriptedFilter &ok();
-    ScriptedFilter &cancel();
-    ScriptedFilter &act(std::function<void(FilterDialog &)> step);
-
-    const QList<Shown> &shown() const { return shown_; }
-    int pending() const { return static_cast<int>(steps_.size()); }
-
-private:
-    QList<std::function<void(FilterDialog &)>> steps_;
-    QList<Shown> shown_;
 };
 
 } // namespace filter

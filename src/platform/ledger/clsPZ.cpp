@@ -94,7 +94,7 @@ void clsPZ::saveOne(Voucher &v) {
                                         "WHERE lock_name = ? RETURNING taken_count"))
                           ->query({saveLockName()});
     if (lock.isEmpty())
-        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("lock row %1 is missing").arg(saveLockName()));
+        throw db::DbError(db::DbError::Kind::Other, messages::text("Y6.Qv.Pz.LockMissing", {saveLockName()}));
     const qint64 count = lock.rows().value(0).value(0).toLongLong();
     // The next number, behind the lock row: one above this component's last voucher of the same
     // year, period and type when no other save came between (every writer of the entries takes

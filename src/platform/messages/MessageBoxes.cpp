@@ -46,8 +46,8 @@ const bool beeperInstalled = (host::OsFacilities::setBeeper(&beepIfWidgets), tru
 
 } // namespace
 
-// The box as a person sees it; the scripted responder shows this same box.
-static QHash<QAbstractButton *, int> buildBox(QMessageBox &box, const QString &text, int style, const QString &caption) {
+// The box as a person sees it; a responder may show this same box.
+QHash<QAbstractButton *, int> layOutBox(QMessageBox &box, const QString &text, int style, const QString &caption) {
     const MessageService &ms = MessageService::instance();
     const BoxButtons spec = boxButtons(style);
     box.setWindowTitle(caption);
@@ -75,7 +75,7 @@ int MessageService::ShowBox(const QString &text, int style, const QString &title
     if (responder_) return responder_(text, style, caption, parent);
 
     QMessageBox box(parent ? parent : QApplication::activeWindow());
-    const QHash<QAbstractButton *, int> answerOf = buildBox(box, text, style, caption);
+    const QHash<QAbstractButton *, int> answerOf = layOutBox(box, text, style, caption);
     box.exec();
     return answerOf.value(box.clickedButton(), boxButtons(style).escapeAnswer);
 }
@@ -128,39 +128,5 @@ QString LangHelper::GetFormName(const QWidget *window) const {
     return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
                                           : window->objectName();
 }
-
-ScriptedResponder::ScriptedResponder() : previous_(MessageService::instance().responder()) {
-    MessageService::instance().setResponder([this](const QString &text, int style, const QString &title, QWidget *parent) {
-        const BoxButtons spec = boxButtons(style);
-        const int a = answers_.isEmpty() ? spec.defaultAnswer : answers_.takeFirst();
-        if (!spec.answers.contains(a))
-            misfits_ << QStringLiteral("answer %1 to style %2: %3").arg(a).arg(style).arg(text);
-        // Shown for real, with its own modal loop, as a person's answer is: that loop is where
-        // windows lose the focus and item views close their editors.
-        QMessageBox box(parent ? parent : QApplication::activeWindow());
-        const QHash<QAbstractButton *, int> answerOf = buildBox(box, text, style, title);
-        const QPointer<QMessageBox> guard(&box);
-        QTimer::singleShot(0, &box, [guard, a] {
-            if (!guard) return;
-            if (auto *button = guard->findChild<QPushButton *>(QStringLiteral("answer%1").arg(a))) button->click();
-            else guard->reject();  // an answer the box does not offer: as Escape
-        });
-        const QPointer<QWidget> before = QApplication::activeWindow();
-        box.exec();
-        // what a window manager does when the box closes (the offscreen platform does not)
-        if (before) {
-        #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-            QApplication::setActiveWindow(before);  // at once, as the next key finds it
-        #else
-            before->activateWindow();
-        #endif
-        }
-        const int given = answerOf.value(box.clickedButton(), spec.escapeAnswer);
-        shown_ << Shown{text, style, title, given};
-        return given;
-    });
-}
-
-ScriptedResponder::~ScriptedResponder() { MessageService::instance().setResponder(std::move(previous_)); }
 
 } // namespace messages

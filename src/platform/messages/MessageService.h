@@ -2,7 +2,7 @@
 // service. Texts come from resources/messages/<language>*.tsv (key TAB text; group entries as
 // "@group/entry TAB display"); every language is loaded at start and a key missing in the
 // current language falls back to zh-CN. Keys are matched without regard to case.
-// Boxes go through here so that tests answer them by script (see ScriptedResponder).
+// Boxes go through here, so that a responder installed in place of the modal box can answer them.
 // The members that need widgets (boxes, captions, the bell, the responder) are defined in
 // MessageBoxes.cpp, part of the UI library; this header names no widget class but QWidget.
 #pragma once
@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QMessageBox;
 class QWidget;
 
 namespace messages {
@@ -102,7 +104,7 @@ public:
     // Keys defined more than once across one language's catalogue files ("zh-CN: key").
     QStringList duplicateKeys() const { return duplicates_; }
 
-    // Tests install a responder in place of the modal box (see ScriptedResponder).
+    // A responder answers boxes in place of the modal box (tests script their answers with it).
     using Responder = std::function<int(const QString &text, int style, const QString &title, QWidget *parent)>;
     void setResponder(Responder r) { responder_ = std::move(r); }
     Responder responder() const { return responder_; }
@@ -134,6 +136,10 @@ private:
 
 inline MessageService &ms() { return MessageService::instance(); }
 
+// Lays a box out as ShowBox shows it: caption, text, icon, the style's buttons (named
+// "answer<n>"), default and Escape button. Gives the answer of each button.
+QHash<QAbstractButton *, int> layOutBox(QMessageBox &box, const QString &text, int style, const QString &caption);
+
 // The suite's language helper (gLangHelper).
 class LangHelper {
 public:
@@ -150,44 +156,6 @@ class ResLog : public QObject {
 public:
     Q_INVOKABLE explicit ResLog(QObject *parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE void Unload() {}
-};
-
-// Answers message boxes in tests and records what was shown. Each box is really shown, modal,
-// and its button pressed from a timer. Answers are used in order; when they run out, a box is
-// answered with its default button (OK, Yes, or the second button for styles with 256 such as
-// 289 Cancel and 291/292 No). Nested responders hand back to the one before them.
-class ScriptedResponder {
-public:
-    struct Shown {
-        QString text;
-        int style;
-        QString title;
-        int answer = 0;
-    };
-    ScriptedResponder();
-    ~ScriptedResponder();
-    ScriptedResponder(const ScriptedResponder &) = delete;
-    ScriptedResponder &operator=(const ScriptedResponder &) = delete;
-    ScriptedResponder &answer(int a) {
-        answers_ << a;
-        return *this;
-    }
-    const QList<Shown> &shown() const { return shown_; }
-    QString lastText() const { return shown_.isEmpty() ? QString() : shown_.last().text; }
-    // Scripted answers that the box's buttons could not give (a test script out of step).
-    const QStringList &misfits() const { return misfits_; }
-    int pending() const { return static_cast<int>(answers_.size()); }
-    void clear() {
-        shown_.clear();
-        answers_.clear();
-        misfits_.clear();
-    }
-
-private:
-    MessageService::Responder previous_;
-    QList<int> answers_;
-    QList<Shown> shown_;
-    QStringList misfits_;
 };
 
 } // namespace messages

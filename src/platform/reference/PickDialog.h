@@ -1,5 +1,5 @@
 // Stands in for the suite's pick-list window: a class tree beside a list, a search box, OK and
-// Cancel. The reference objects fill it; tests answer it through a ScriptedChooser.
+// Cancel. The reference objects fill it; an installed chooser may answer it.
 #pragma once
 
 #include "db/Recordset.h"
@@ -87,41 +87,6 @@ private:
     int picked_ = -1;
     bool multi_ = false;
     QList<int> pickedRows_;
-};
-
-// Answers pick lists in tests, in order: pick a row by its code, type a search text first, or
-// cancel. With no answer left a list is cancelled. Records what each list offered.
-class ScriptedChooser {
-public:
-    struct Shown {
-        QString caption;
-        QStringList codes;  // codes offered after any typed search
-        int rowCount;
-        QStringList titles;  // the list's column titles
-    };
-    ScriptedChooser();
-    ~ScriptedChooser();
-    ScriptedChooser(const ScriptedChooser &) = delete;
-    ScriptedChooser &operator=(const ScriptedChooser &) = delete;
-
-    ScriptedChooser &pick(const QString &code);
-    // A multi-select list: marks the rows of these codes (those listed) and presses OK.
-    ScriptedChooser &pickMany(const QStringList &codes);
-    ScriptedChooser &searchAndPick(const QString &search, const QString &code);
-    ScriptedChooser &cancel();
-    // With keys: types the filter into the search box and presses Enter on the first row left.
-    ScriptedChooser &typeAndEnter(const QString &filter);
-    // With keys: presses Escape.
-    ScriptedChooser &escape();
-    // Any action on the live dialog (type into "txtSearch", press keys, click "btnOK").
-    ScriptedChooser &act(std::function<void(PickDialog &)> action);
-
-    const QList<Shown> &shown() const { return shown_; }
-    int pending() const { return actions_.size(); }
-
-private:
-    QList<std::function<void(PickDialog &)>> actions_;
-    QList<Shown> shown_;
 };
 
 } // namespace reference

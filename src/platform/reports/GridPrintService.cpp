@@ -382,7 +382,7 @@ int GridPrintService::render(QPagedPaintDevice *device) {
 
     QPainter p;
     if (!p.begin(device)) {
-        error_ = QStringLiteral("the printer cannot be opened");
+        error_ = msg("Y6.Qv.Ctl.Print.NoPrinter");
         return 0;
     }
     int pageNo = 0;
@@ -545,7 +545,7 @@ bool GridPrintService::ExportXlsx(const QString &path, const QStringList &numeri
     const QByteArray tempName = QFile::encodeName(temp);
     lxw_workbook *wb = workbook_new(tempName.constData());
     if (!wb) {
-        error_ = QStringLiteral("cannot create %1").arg(temp);
+        error_ = msgArgs("Y6.Qv.Ctl.Print.CannotCreate", {temp});
         return false;
     }
     QString sheetName = title().left(31);
@@ -580,7 +580,7 @@ bool GridPrintService::ExportXlsx(const QString &path, const QStringList &numeri
     }
     QFile::remove(path);
     if (!QFile::rename(temp, path)) {
-        error_ = QStringLiteral("cannot write %1").arg(path);
+        error_ = msgArgs("Y6.Qv.Ctl.Print.CannotWrite", {path});
         QFile::remove(temp);
         return false;
     }

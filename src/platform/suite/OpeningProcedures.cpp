@@ -1,6 +1,7 @@
 #include "suite/OpeningProcedures.h"
 
 #include "db/Catalog.h"
+#include "messages/MessageService.h"
 
 namespace suite {
 
@@ -43,7 +44,7 @@ void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int, con
     const int unbooked = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_SubsidiaryPreAss WHERE valueid IS NULL")).toInt();
     if (unbooked > 0)
         throw db::DbError(db::DbError::Kind::Other,
-                          QStringLiteral("%1 opening layers have no valuation layer").arg(unbooked));
+                          messages::text("Y6.Qv.Post.LayersMissing", {QString::number(unbooked)}));
     c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ValueID = p.valueid FROM Qv_SubsidiaryPreAss p "
                              "WHERE Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.cVouType = '34' "
                              "AND Qv_Subsidiary.ID = p.InID AND Qv_Subsidiary.cInvCode = p.cInvCode "

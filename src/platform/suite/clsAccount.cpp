@@ -1,5 +1,8 @@
 #include "suite/clsAccount.h"
 
+#include "host/FaultSeam.h"
+#include "messages/MessageService.h"
+
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -76,16 +79,6 @@ QString fixedValues(const db::Connection &c) {
 
 } // namespace
 
-bool &clsAccount::failNextAccountSub() {
-    static bool flag = false;
-    return flag;
-}
-
-bool &clsAccount::failNextInit() {
-    static bool flag = false;
-    return flag;
-}
-
 const QList<QPair<QString, QString>> &clsAccount::estimateColumns() {
     static const QList<QPair<QString, QString>> cols = [] {
         QList<QPair<QString, QString>> c;
@@ -98,9 +91,8 @@ const QList<QPair<QString, QString>> &clsAccount::estimateColumns() {
 
 void clsAccount::Init(db::ConnectionPtr postingConn, db::ConnectionPtr &second, QDate &beginDate, const QString &userName,
                       const QString &yearText, int, bool, QString &) {
-    if (failNextInit()) {
-        failNextInit() = false;
-        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the estimate component could not be initialised"));
+    if (host::faultAt(QString::fromLatin1(host::kFaultEstimateInit))) {
+        throw db::DbError(db::DbError::Kind::Other, messages::text("Y6.Qv.Post.EstimateInitFailed"));
     }
     bool ok = false;
     const int year = yearText.trimmed().toInt(&ok);
@@ -126,8 +118,7 @@ QStringList clsAccount::calDifSql(const QString &plannedMoney, const QString &ac
 
 bool clsAccount::AccountSub(QString &record) {
     if (!conn_) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the estimate component was not initialised"));
-    if (failNextAccountSub()) {
-        failNextAccountSub() = false;
+    if (host::faultAt(QString::fromLatin1(host::kFaultEstimateRecord))) {
         return false;
     }
     QHash<int, QString> values;
@@ -161,9 +152,8 @@ bool clsAccount::AccountSub(QString &record) {
 int clsAccount::AccountSubSet(const QString &workTable) {
     if (!conn_) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the estimate component was not initialised"));
     db::requirePlainIdentifier(workTable);
-    if (failNextAccountSub()) {
-        failNextAccountSub() = false;
-        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the estimate component refused a record"));
+    if (host::faultAt(QString::fromLatin1(host::kFaultEstimateRecord))) {
+        throw db::DbError(db::DbError::Kind::Other, messages::text("Y6.Qv.Post.EstimateRefused"));
     }
     QStringList cols;
     for (const Field &f : fields()) cols << f.column;

@@ -40,11 +40,6 @@ public:
     // The work-table columns a set carries, in order, with their declared types.
     static const QList<QPair<QString, QString>> &estimateColumns();
 
-    // Test switches: the next AccountSub/AccountSubSet answers False (or raises for a set),
-    // the next Init raises.
-    static bool &failNextAccountSub();
-    static bool &failNextInit();
-
 private:
     db::ConnectionPtr conn_;
     QDate begin_;

@@ -1,5 +1,6 @@
 #include "suite/clsKmPub.h"
 
+#include "host/FaultSeam.h"
 #include "host/HostLogin.h"
 
 #include <utility>
@@ -32,14 +33,9 @@ QString byVendorOrClass(const QString &table) {
 
 } // namespace
 
-bool &clsKmPub::failNext() {
-    static bool f = false;
-    return f;
-}
-
 bool clsKmPub::GetJqKMCode(db::ConnectionPtr conn, std::shared_ptr<host::HostLogin> login, const QString &workTable,
                            qint16 kind, QString &err) {
-    if (std::exchange(failNext(), false)) {
+    if (host::faultAt(QString::fromLatin1(host::kFaultAccountCodes))) {
         err = QStringLiteral("clsKmPub");
         return false;
     }

@@ -26,12 +26,9 @@ public:
     // The work table has iQvAutoID, cInvCode, cCusVendCode, cSaPuTypeCode, cDistrictCode,
     // cexch_name, iTax and cCode; cCode of every row is written (NULL where no set-up serves it).
     // Connection and login come by value: nothing is handed back in their place. False with err
-    // set for an unknown kind, a bad table name or the test switch.
+    // set for an unknown kind, a bad table name or an injected fault (host/FaultSeam.h).
     bool GetJqKMCode(db::ConnectionPtr conn, std::shared_ptr<host::HostLogin> login, const QString &workTable, qint16 kind,
                      QString &err);
-
-    // Test switch: the next call answers False and writes nothing.
-    static bool &failNext();
 };
 
 } // namespace suite

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 
 #include "controls/ColumnSetService.h"
 #include "messages/MessageService.h"

@@ -2,6 +2,7 @@
 // refusal boxes really shown (with their own modal loop) while the edit ends, pick lists opened
 // from a cell by its button or F2 and answered with keys while they run.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestUi.h"
 
 #include "controls/VouchList.h"

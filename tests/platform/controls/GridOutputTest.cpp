@@ -1,4 +1,5 @@
 #include "PdfText.h"
+#include "ScriptedAnswers.h"
 #include "TestDb.h"
 
 #include "controls/VouchList.h"

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "TestUi.h"
 
 #include "controls/SuperGrid.h"

@@ -4,6 +4,7 @@
 #include "db/Numeric.h"
 #include "db/Upsert.h"
 #include "db/WorkTable.h"
+#include "messages/MessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,49 @@ TEST_F(DbLayer, CommitAfterUnhandledErrorIsReportedNotSwallowed) {
     EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
 }
 
+// What the layer refuses is said in the session's language: a bad address, a closed door, a
+// transaction that failed before its commit.
+TEST_F(DbLayer, RefusalsComeFromTheCatalogue) {
+    using messages::text;
+    const auto refusal = [](const char *address) {
+        try {
+            ConnectionInfo::parse(QString::fromLatin1(address));
+        } catch (const DbError &e) {
+            return e.text();
+        }
+        return QString();
+    };
+    struct Case { const char *address; const char *key; QStringList args; };
+    for (const Case &k : {Case{"mysql://x@h/db", "Y6.Qv.Db.UnknownAddress", {QStringLiteral("mysql")}},
+                          Case{"sqlite:", "Y6.Qv.Db.SqlitePath", {}}, Case{"postgresql://", "Y6.Qv.Db.PgMalformed", {}},
+                          Case{"postgresql://u@h:5432/", "Y6.Qv.Db.PgNoDatabase", {}},
+                          Case{"postgresql://u:secret@h:5432/db", "Y6.Qv.Db.PgPassword", {}}})
+        EXPECT_EQ(refusal(k.address), text(k.key, k.args)) << k.address;
+    try {
+        Connection bad(QStringLiteral("postgresql://nobody@127.0.0.1:1/none"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(text("Y6.Qv.Db.CannotOpen").section(QStringLiteral("{0}"), 0, 0))) << e.text().toStdString();
+    }
+
+    c().BeginTrans();
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
+    EXPECT_THROW(c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')")), DbError);
+    try {
+        c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (2, 'b')"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(text("Y6.Qv.Db.FailedEarlier").section(QStringLiteral("{0}"), 0, 0))) << e.text().toStdString();
+    }
+    try {
+        c().CommitTrans();
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(text("Y6.Qv.Db.RolledBack"))) << e.text().toStdString();
+    }
+    EXPECT_FALSE(c().inTransaction());
+}
+
 TEST_F(DbLayer, SwallowedStatementErrorFailsTheCommitAndKeepsNothing) {
     // The caller catches the error itself instead of using tryInSavepoint.
     try {
@@ -142,7 +186,7 @@ TEST_F(DbLayer, SwallowedStatementErrorFailsTheCommitAndKeepsNothing) {
         tx.commit();
         FAIL() << "the commit of a failed transaction succeeded";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("rolled back"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(messages::text("Y6.Qv.Db.RolledBack"))) << e.text().toStdString();
     }
     EXPECT_FALSE(c().inTransaction());
     EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);

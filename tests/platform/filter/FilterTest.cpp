@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "filter/FilterDialog.h"
 #include "filter/FilterSrv.h"
 #include "messages/MessageService.h"

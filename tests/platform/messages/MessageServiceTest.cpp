@@ -1,4 +1,5 @@
 #include "messages/MessageService.h"
+#include "ScriptedAnswers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The reference edit box: refused characters typed or pasted, its own pick list once bound,
 // focus reports and key presses its owner may swallow.
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "db/DbError.h"
 #include "reference/PickDialog.h"
 #include "reference/RefEdit.h"

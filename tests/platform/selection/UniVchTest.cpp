@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "ScriptedAnswers.h"
 #include "messages/MessageService.h"
 #include "suite/clsUniVch.h"
 
