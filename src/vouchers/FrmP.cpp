@@ -15,7 +15,7 @@
 #include "reference/RefEdit.h"
 #include "reports/GridPrintService.h"
 #include "suite/clsUniVch.h"
-#include "vouchers/FrmPDigests.h"
+#include "vouchers/BillListDigests.h"
 #include "vouchers/PzGenerate.h"
 #include "vouchers/frmMakePz.h"
 

@@ -19,8 +19,8 @@
 #include "messages/MessageService.h"
 #include "reference/RefEdit.h"
 #include "vouchers/FrmP.h"
-#include "vouchers/FrmPDigests.h"
-#include "vouchers/FrmPList.h"
+#include "vouchers/BillListDigests.h"
+#include "vouchers/BillListStore.h"
 #include "vouchers/ModPz.h"
 #include "vouchers/PzSelection.h"
 

@@ -1,4 +1,4 @@
-#include "vouchers/FrmPDigests.h"
+#include "vouchers/BillListDigests.h"
 
 #include "common/Session.h"
 #include "db/Catalog.h"
