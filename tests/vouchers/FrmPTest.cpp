@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -547,6 +549,43 @@ TEST_F(FrmPFixture, OkBuildsTheSelectionRemembersTheBoxAndKeepsTheDialogOnFailur
         EXPECT_TRUE(painted.contains(step(1)));
         EXPECT_TRUE(painted.contains(step(total.toInt())));
     }
+}
+
+// The settlement checks' warning and then their refusal, one box each, under the dialog's
+// caption; nothing is built and the dialog stays with its ticks.
+TEST_F(FrmPFixture, OkShowsTheSettlementWarningThenItsRefusalAndKeepsTheDialog) {
+    setOption("Qv", "cEstimate", T("单到补差"));
+    // two receipts settled by one settlement against an invoice with a clue
+    testdb::insert(c(), "RdRecord01", {{"ID", 100}, {"cBusType", T("普通采购")}});
+    testdb::insert(c(), "PurSettleVouch", {{"PSVID", 1}, {"cSettleType", "01"}, {"bFirst", 0}});
+    for (auto [line, settled, code] : {std::tuple{1, 10, "R1"}, {3, 12, "R2"}}) {
+        testdb::insert(c(), "RdRecords01", {{"AutoID", line}, {"ID", 100}, {"cInvCode", "A"}, {"iQuantity", 10},
+                                            {"iSQuantity", 10}, {"bCosting", 1}, {"cbAccounter", "acc"}});
+        sub({{"ID", line}, {"cVouCode", code}, {"psvsid", settled}});
+        testdb::insert(c(), "PurSettleVouchs", {{"ID", settled}, {"PSVID", 1}, {"iRdsID", line}, {"cUpSoType", "01"},
+                                                {"iBsID", 20}, {"iSVQuantity", 10}, {"bAccount", 1}});
+    }
+    testdb::insert(c(), "PurBillVouch", {{"PBVID", 200}, {"cPBVVerifier", "boss"}});
+    testdb::insert(c(), "PurBillVouchs", {{"ID", 20}, {"PBVID", 200}, {"dSDate", "2025-03-10"}, {"cClue", "C"}});
+
+    FrmP *f = open();
+    QPointer<FrmP> alive(f);
+    click(f, rowOf(f, "R1"), frmp::ColVouCode);
+    click(f, rowOf(f, "R2"), frmp::ColVouCode);
+    ScriptedResponder boxes;
+    f->toolbar()->clickButton("Ok");
+    QApplication::processEvents();
+    const auto &ms = messages::MessageService::instance();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].text, ms.GetText("Y6.Qv.DORVEL.06031"));
+    EXPECT_EQ(boxes.shown()[0].style, messages::IconWarning);
+    EXPECT_EQ(boxes.shown()[1].text, ms.GetText("Y6.Qv.DORVEL.06032"));
+    EXPECT_EQ(boxes.shown()[1].title, f->Caption());
+    ASSERT_TRUE(alive && alive->isVisible());
+    EXPECT_EQ(ticks(f, "R1"), (QStringList{"1"}));
+    EXPECT_TRUE(session().strMakePzTable.isEmpty());
+    f->close();
+    QApplication::processEvents();
 }
 
 TEST_F(FrmPFixture, VouchOpensTheCurrentRowsDocument) {
