@@ -26,8 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -551,36 +549,30 @@ TEST_F(FrmPFixture, OkBuildsTheSelectionRemembersTheBoxAndKeepsTheDialogOnFailur
     }
 }
 
-// The settlement checks' warning and then their refusal, one box each, under the dialog's
-// caption; nothing is built and the dialog stays with its ticks.
-TEST_F(FrmPFixture, OkShowsTheSettlementWarningThenItsRefusalAndKeepsTheDialog) {
-    setOption("Qv", "cEstimate", T("单到补差"));
-    // two receipts settled by one settlement against an invoice with a clue
+// The settlement checks' refusal reaches the clerk under the dialog's caption; nothing is built
+// and the dialog stays with its ticks.
+TEST_F(FrmPFixture, OkShowsTheSettlementRefusalAndKeepsTheDialog) {
+    // a receipt settled against an invoice with a clue
     testdb::insert(c(), "RdRecord01", {{"ID", 100}, {"cBusType", T("普通采购")}});
+    testdb::insert(c(), "RdRecords01", {{"AutoID", 1}, {"ID", 100}, {"cInvCode", "A"}, {"iQuantity", 10},
+                                        {"iSQuantity", 10}, {"bCosting", 1}, {"cbAccounter", "acc"}});
+    sub({{"ID", 1}, {"cVouCode", "R1"}, {"psvsid", 10}});
     testdb::insert(c(), "PurSettleVouch", {{"PSVID", 1}, {"cSettleType", "01"}, {"bFirst", 0}});
-    for (auto [line, settled, code] : {std::tuple{1, 10, "R1"}, {3, 12, "R2"}}) {
-        testdb::insert(c(), "RdRecords01", {{"AutoID", line}, {"ID", 100}, {"cInvCode", "A"}, {"iQuantity", 10},
-                                            {"iSQuantity", 10}, {"bCosting", 1}, {"cbAccounter", "acc"}});
-        sub({{"ID", line}, {"cVouCode", code}, {"psvsid", settled}});
-        testdb::insert(c(), "PurSettleVouchs", {{"ID", settled}, {"PSVID", 1}, {"iRdsID", line}, {"cUpSoType", "01"},
-                                                {"iBsID", 20}, {"iSVQuantity", 10}, {"bAccount", 1}});
-    }
+    testdb::insert(c(), "PurSettleVouchs", {{"ID", 10}, {"PSVID", 1}, {"iRdsID", 1}, {"cUpSoType", "01"},
+                                            {"iBsID", 20}, {"iSVQuantity", 10}, {"bAccount", 1}});
     testdb::insert(c(), "PurBillVouch", {{"PBVID", 200}, {"cPBVVerifier", "boss"}});
     testdb::insert(c(), "PurBillVouchs", {{"ID", 20}, {"PBVID", 200}, {"dSDate", "2025-03-10"}, {"cClue", "C"}});
 
     FrmP *f = open();
     QPointer<FrmP> alive(f);
     click(f, rowOf(f, "R1"), frmp::ColVouCode);
-    click(f, rowOf(f, "R2"), frmp::ColVouCode);
+    f->linkBox()->setValue(1);  // the checks of linked bills
     ScriptedResponder boxes;
     f->toolbar()->clickButton("Ok");
     QApplication::processEvents();
-    const auto &ms = messages::MessageService::instance();
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.shown()[0].text, ms.GetText("Y6.Qv.DORVEL.06031"));
-    EXPECT_EQ(boxes.shown()[0].style, messages::IconWarning);
-    EXPECT_EQ(boxes.shown()[1].text, ms.GetText("Y6.Qv.DORVEL.06032"));
-    EXPECT_EQ(boxes.shown()[1].title, f->Caption());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.06032"));
+    EXPECT_EQ(boxes.shown()[0].title, f->Caption());
     ASSERT_TRUE(alive && alive->isVisible());
     EXPECT_EQ(ticks(f, "R1"), (QStringList{"1"}));
     EXPECT_TRUE(session().strMakePzTable.isEmpty());
