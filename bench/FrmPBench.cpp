@@ -11,8 +11,8 @@
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
 #include "vouchers/FrmP.h"
-#include "vouchers/FrmPDigests.h"
-#include "vouchers/FrmPList.h"
+#include "vouchers/BillListDigests.h"
+#include "vouchers/BillListStore.h"
 #include "vouchers/ModPz.h"
 
 #include <benchmark/benchmark.h>

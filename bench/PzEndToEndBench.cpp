@@ -92,7 +92,7 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
         p.mark("list");
         // every listed row ticked, as "tick all" leaves the grid
         c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
-        if (!modpz::ConfirmSelection(true, QStringLiteral("bench"))) {
+        if (!modpz::ConfirmSelection(true)) {
             state.SkipWithError("confirm refused");
             break;
         }
@@ -148,7 +148,7 @@ const char *const kFilled = "cCode, cCodeName, cDigest, cMoneyType, iRate, iForM
 void keepFills(benchmark::State &state, db::Connection &c) {
     if (!modpz::MakeBillList({}, {}, {}, {})) state.SkipWithError("bill list failed");
     c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
-    if (!modpz::ConfirmSelection(true, QStringLiteral("bench"))) state.SkipWithError("confirm refused");
+    if (!modpz::ConfirmSelection(true)) state.SkipWithError("confirm refused");
     const QString t = session().strMakePzTable;
     db::dropTableIfExists(c, QStringLiteral("floor_fill"));
     c.execute(QStringLiteral("CREATE TABLE floor_fill AS SELECT %1, %2 FROM %3").arg(QString::fromLatin1(kFillKey), QString::fromLatin1(kFilled), t));

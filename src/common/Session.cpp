@@ -1,9 +1,8 @@
 #include "common/Session.h"
 
-#include "common/ErrorBox.h"
+#include "common/ErrorText.h"
 
 #include "host/CommonLogin.h"
-#include "host/HostBusiness.h"
 #include "host/HostLogin.h"
 #include "host/PerfLogger.h"
 #include "host/SysInfo.h"

@@ -1,6 +1,6 @@
 #include "common/SessionStart.h"
 
-#include "common/ErrorBox.h"
+#include "common/ErrorText.h"
 
 #include "common/Session.h"
 #include "host/CommonLogin.h"
@@ -48,8 +48,7 @@ bool optionOn(const char *name) {
 
 } // namespace
 
-bool InitPubSession() {
-    auto &m = messages::MessageService::instance();
+QString InitPubSession() {
     try {
         // The system date format is left alone: the module formats its dates as yyyy-MM-dd.
         if (!session().gLogin) throw Refusal("Y6.Qv.Err.NoLogin");
@@ -72,11 +71,10 @@ bool InitPubSession() {
         }
         session().rights = LoginRights();
         SetCommonLoginAuth(*session().gCommonLogin);
-        return true;
+        return {};
     } catch (const std::exception &e) {
-        m.ShowBox(m.GetText(QStringLiteral("Y6.Qv.DORVEL.07047")) + QStringLiteral("\r\n") + ErrorText(e),
-                  messages::OkOnly, QString());
-        return false;
+        return messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.07047")) + QStringLiteral("\r\n") +
+               ErrorText(e);
     }
 }
 

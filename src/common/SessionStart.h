@@ -15,9 +15,9 @@ namespace ledgerwick {
 
 class RightsSource;
 
-// Database access, options object and login context of the session. False, after message
-// "Y6.Qv.DORVEL.07047" with the reason, when any step failed.
-bool InitPubSession();
+// Database access, options object and login context of the session. Empty when the session
+// started; else the text the caller shows: message "Y6.Qv.DORVEL.07047" with the reason.
+QString InitPubSession();
 
 // The rights source that answers from the session's business-layer login (CommonLogin).
 std::shared_ptr<RightsSource> LoginRights();

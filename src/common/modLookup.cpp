@@ -1,7 +1,5 @@
 #include "common/modLookup.h"
-#include "common/ErrorBox.h"
 
-#include "common/modRef.h"
 #include "common/modRights.h"
 #include "common/Session.h"
 #include "db/Catalog.h"
@@ -71,46 +69,35 @@ bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNFiel
         txt->setProperty("text", QString());
         return true;
     }
-    db::Connection *c = nullptr;
-    try {
-        c = &session().db();
-        requireTable(*c, sTable);
-        requireColumn(*c, sTable, sCField);
-        requireColumn(*c, sTable, sNField);
-        if (!sRefField.isEmpty()) {
-            requireTable(*c, sRefTable);
-            requireColumn(*c, sTable, sRefField);
-            requireColumn(*c, sRefTable, sRefField);
-        }
-    } catch (const db::DbError &e) {
-        // a caller's wrong name: say so, and keep what the user typed
-        ShowErrorBox(e);
-        return false;
+    // a caller's wrong name, or a failing read, is no "not found": it reaches the caller, and the
+    // control keeps what the user typed
+    db::Connection &c = session().db();
+    requireTable(c, sTable);
+    requireColumn(c, sTable, sCField);
+    requireColumn(c, sTable, sNField);
+    if (!sRefField.isEmpty()) {
+        requireTable(c, sRefTable);
+        requireColumn(c, sTable, sRefField);
+        requireColumn(c, sRefTable, sRefField);
     }
-    try {
-        QString sql = QStringLiteral("SELECT %1.%2, %1.%3 FROM %1").arg(sTable, sCField, sNField);
-        if (!sRefField.isEmpty()) sql += QStringLiteral(", ") + sRefTable;
-        sql += QStringLiteral(" WHERE (%1.%2 = ? OR %1.%3 = ?)").arg(sTable, sCField, sNField);
-        db::Params params{text, text};
-        if (!sRefField.isEmpty()) {
-            sql += QStringLiteral(" AND %1.%3 = %2.%3 AND %2.%3 LIKE ? ESCAPE '\\'").arg(sTable, sRefTable, sRefField);
-            params << likeStartsWith(sRefValue.trimmed());
-        }
-        sql += QLatin1Char(' ') + sWhere;
-        params += whereParams;
-        if (sTable == QStringLiteral("Department")) sql += QStringLiteral(" AND bDepEnd = 1");
-        sql = ReplaceIIFWithCase(sql);
-        const db::Recordset rs = c->query(sql, params);
-        if (rs.Eof()) return false;
-        if (rs.RecordCount() == 1) {
-            txt->setProperty("text", NullToBlank(rs.value(1)).toString());
-            txt->setProperty("text", NullToBlank(rs.value(0)).toString());
-            return true;
-        }
-    } catch (const db::DbError &e) {
-        // a failing read is no "not found": say so, and keep what the user typed
-        ShowErrorBox(e);
-        return false;
+    QString sql = QStringLiteral("SELECT %1.%2, %1.%3 FROM %1").arg(sTable, sCField, sNField);
+    if (!sRefField.isEmpty()) sql += QStringLiteral(", ") + sRefTable;
+    sql += QStringLiteral(" WHERE (%1.%2 = ? OR %1.%3 = ?)").arg(sTable, sCField, sNField);
+    db::Params params{text, text};
+    if (!sRefField.isEmpty()) {
+        sql += QStringLiteral(" AND %1.%3 = %2.%3 AND %2.%3 LIKE ? ESCAPE '\\'").arg(sTable, sRefTable, sRefField);
+        params << db::escapeLike(sRefValue.trimmed()) + QLatin1Char('%');
+    }
+    sql += QLatin1Char(' ') + sWhere;
+    params += whereParams;
+    if (sTable == QStringLiteral("Department")) sql += QStringLiteral(" AND bDepEnd = 1");
+    sql = ReplaceIIFWithCase(sql);
+    const db::Recordset rs = c.query(sql, params);
+    if (rs.Eof()) return false;
+    if (rs.RecordCount() == 1) {
+        txt->setProperty("text", NullToBlank(rs.value(1)).toString());
+        txt->setProperty("text", NullToBlank(rs.value(0)).toString());
+        return true;
     }
     txt->setProperty("text", QString());
     return false;

@@ -22,7 +22,8 @@ inline QString rtrimmed(const QString &v) {
 
 // txt: an object with a "text" property. True when the (trimmed) text is empty or names exactly
 // one row by code or name; the control then holds the code (or nothing). sWhere is a fixed
-// condition of the caller ("And bService=0"), its values in whereParams.
+// condition of the caller ("And bService=0"), its values in whereParams. A name the schema lacks
+// or a failing read throws DbError, the control keeping its text.
 bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNField, const QString &sTable,
                      const QString &sRefField, const QString &sRefTable, const QString &sRefValue, const QString &sWhere,
                      const db::Params &whereParams = {});

@@ -3,8 +3,6 @@
 #include "db/Catalog.h"
 #include "messages/MessageService.h"
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QRegularExpression>
 
 namespace ledgerwick {
@@ -170,11 +168,7 @@ bool CheckCodeRight(QString &code, const QString &kind, bool write) {
     return session().rightsSource().CheckCode(object, code, write ? QStringLiteral("W") : QStringLiteral("R"));
 }
 
-void FillWarehouseList(QWidget *list, const QString &depCode, const QString &source) {
-    auto *lw = qobject_cast<QListWidget *>(list);
-    auto *cb = qobject_cast<QComboBox *>(list);
-    if (lw) lw->clear();
-    if (cb) cb->clear();
+QStringList WarehouseListEntries(const QString &depCode, const QString &source) {
     db::Connection &c = session().db();
     const QString table = source.trimmed().isEmpty() ? QStringLiteral("WareHouse") : source.trimmed();
     auto &ms = messages::MessageService::instance();
@@ -196,13 +190,13 @@ void FillWarehouseList(QWidget *list, const QString &depCode, const QString &sou
     sql += QStringLiteral(" ORDER BY cWhCode");
     session().strRightField = QStringLiteral("cWhCode");
     const db::Recordset rs = c.query(sql, params);
+    QStringList entries;
     for (const auto &row : rs.rows()) {
         const QString code = row.value(0).toString();
         // a code of 15 characters or more keeps one blank before the name
-        const QString entry = (code.size() < 15 ? code.leftJustified(15) : code + QLatin1Char(' ')) + row.value(1).toString();
-        if (lw) lw->addItem(entry);
-        if (cb) cb->addItem(entry);
+        entries << (code.size() < 15 ? code.leftJustified(15) : code + QLatin1Char(' ')) + row.value(1).toString();
     }
+    return entries;
 }
 
 } // namespace ledgerwick

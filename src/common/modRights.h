@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 namespace ledgerwick {
 
 // A condition and its bound values; empty text: no condition.
@@ -38,9 +36,9 @@ void LoadRightFlags();
 // limited to nothing that exists; empty when the kind's check option is off.
 SqlCondition GetAuthInCond(const QString &kind);
 bool CheckCodeRight(QString &code, const QString &kind, bool write);
-// list: a QListWidget or a QComboBox. source: a table or view with cWhCode, cWhName, bInCost
-// and cDepCode; empty for Warehouse.
-void FillWarehouseList(QWidget *list, const QString &depCode, const QString &source = {});
+// The entries of the opening windows' warehouse list (code padded to 15, then name), in code
+// order. source: a table or view with cWhCode, cWhName, bInCost and cDepCode; empty for Warehouse.
+QStringList WarehouseListEntries(const QString &depCode, const QString &source = {});
 
 namespace rights {
 // Throws DbError(Usage) unless name is a column, optionally qualified ("inventory.iid").

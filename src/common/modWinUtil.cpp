@@ -3,14 +3,17 @@
 #include "common/ErrorBox.h"
 
 #include "common/Session.h"
+#include "common/modRights.h"
 #include "messages/MessageService.h"
 #include "reports/PrintFormats.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -225,6 +228,16 @@ QString GetPrnFormat(const QString &key) {
 void ShowProcessMsg(const QString &text) {
     // The hook shows nothing; the default text is still looked up as callers expect.
     if (text.isEmpty()) (void)messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.06914"));
+}
+
+void FillWarehouseList(QWidget *list, const QString &depCode, const QString &source) {
+    auto *lw = qobject_cast<QListWidget *>(list);
+    auto *cb = qobject_cast<QComboBox *>(list);
+    if (lw) lw->clear();
+    if (cb) cb->clear();
+    const QStringList entries = WarehouseListEntries(depCode, source);
+    if (lw) lw->addItems(entries);
+    if (cb) cb->addItems(entries);
 }
 
 } // namespace ledgerwick

@@ -9,6 +9,7 @@
 class QObject;
 class QTableView;
 class QHeaderView;
+class QWidget;
 
 namespace ledgerwick {
 
@@ -33,6 +34,9 @@ QString DelComma(QString &text);
 void SavePrnFormat(const QString &format, const QString &key);
 QString GetPrnFormat(const QString &key);
 void ShowProcessMsg(const QString &text);
+
+// list: a QListWidget or a QComboBox, emptied and then given WarehouseListEntries.
+void FillWarehouseList(QWidget *list, const QString &depCode, const QString &source = {});
 
 // Evaluates + - * / and parentheses; false for anything else (used by the calculator).
 bool evaluateArithmetic(const QString &expr, double &result);

@@ -44,12 +44,13 @@ void clsProductFacade::setBusiness(std::shared_ptr<host::HostBusiness> business)
 bool clsProductFacade::Login(std::shared_ptr<host::HostLogin> &pLogin) {
     PerfBegin(QStringLiteral("Qvlogin"));
     session().gLogin = pLogin;
-    const bool started = InitPubSession();
+    const QString failure = InitPubSession();
+    if (!failure.isEmpty()) messages::MessageService::instance().ShowBox(failure, messages::OkOnly, QString());
     PerfEnd(QStringLiteral("Qvlogin"));
     PerfBegin(QStringLiteral("sysloginsetleftmenu"));
     PerfEnd(QStringLiteral("sysloginsetleftmenu"));
     // a session that did not start cannot serve menu commands: the host learns it here
-    if (!started) return false;
+    if (!failure.isEmpty()) return false;
     session().gLogin->setAuthString(LoginAuthString());
     return true;
 }

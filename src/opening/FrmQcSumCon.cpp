@@ -433,7 +433,13 @@ QVariant FrmQcSumCon::GetInvDefName(QVector<QString> &names) {
 
 bool FrmQcSumCon::CheckCodeName(QObject *box, const QString &sCField, const QString &sNField, const QString &sTable,
                                 const QString &sRefField, const QString &sRefTable, const QString &sRefValue, const QString &sWhere) {
-    return CheckCodeOrName(box, sCField, sNField, sTable, sRefField, sRefTable, sRefValue, sWhere);
+    try {
+        return CheckCodeOrName(box, sCField, sNField, sTable, sRefField, sRefTable, sRefValue, sWhere);
+    } catch (const db::DbError &e) {
+        // the typed text stays for the clerk to correct
+        ShowErrorBox(e, this);
+        return false;
+    }
 }
 
 QString FrmQcSumCon::RePlaceStrForIIF(const QString &str) { return ReplaceIIFWithCase(str); }

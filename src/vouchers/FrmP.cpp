@@ -15,7 +15,7 @@
 #include "reference/RefEdit.h"
 #include "reports/GridPrintService.h"
 #include "suite/clsUniVch.h"
-#include "vouchers/FrmPDigests.h"
+#include "vouchers/BillListDigests.h"
 #include "vouchers/PzGenerate.h"
 #include "vouchers/frmMakePz.h"
 
@@ -60,6 +60,11 @@ private:
 std::shared_ptr<host::UserSettings> &settingsStore() {
     static std::shared_ptr<host::UserSettings> s;
     return s;
+}
+
+// What a build or check has for the clerk, one box after the other.
+void showBuildOutcome(const modpz::Outcome &out, const QString &caption, QWidget *parent) {
+    for (const modpz::Notice &n : out.notices) ms().ShowBox(n.text, n.style, n.titled ? caption : QString(), parent);
 }
 
 } // namespace
@@ -269,8 +274,9 @@ bool FrmP::LoadBillList() {
         SetPPFormat();
         status_->setPanelText(0, text("Y6.Qv.DORVEL.06354"));
         setCursor(Qt::WaitCursor);
-        // the list builder shows its own error
-        if (!modpz::MakeBillList(strSubWhere, strEnWhere, strExWhere, strDecWhere)) return failed(text("Y6.Qv.DORVEL.04539"));
+        const modpz::Outcome listed = modpz::MakeBillList(strSubWhere, strEnWhere, strExWhere, strDecWhere);
+        showBuildOutcome(listed, Caption(), this);
+        if (!listed) return failed(text("Y6.Qv.DORVEL.04539"));
         frmp::FillListDigests(session().db(), listTable(), frmp::DigestSeparator());
         ShowList();
         status_->setPanelText(0, QString());
@@ -385,15 +391,16 @@ void FrmP::ConfirmCommand() {
 bool FrmP::ConfirmSelection() {
     const bool link = chkBill_->Value() != 0;
     try {
-        // selection, checks and lines as one unit; a refusal or an error has been shown. The
-        // build may take a while on a large selection: its steps go to the status bar.
+        // selection, checks and lines as one unit. The build may take a while on a large
+        // selection: its steps go to the status bar.
         setCursor(Qt::WaitCursor);
         const std::unique_ptr<FrmP, void (*)(FrmP *)> busy(this, [](FrmP *f) { f->unsetCursor(); });
-        const bool built = modpz::ConfirmSelection(link, Caption(), [this](int done, int total) {
+        const modpz::Outcome built = modpz::ConfirmSelection(link, [this](int done, int total) {
             status_->setPanelText(0, ms().GetTextWithArgs(QStringLiteral("Y6.Qv.FrmP.Building"),
                                                           {QString::number(done), QString::number(total)}));
             status_->repaint();
         });
+        showBuildOutcome(built, Caption(), this);
         if (!built) {
             status_->setPanelText(0, QString());
             return false;

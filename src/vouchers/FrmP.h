@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/ComponentForm.h"
-#include "vouchers/FrmPList.h"
+#include "vouchers/BillListStore.h"
 #include "vouchers/FrmPLookups.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "vouchers/ModPz.h"
 #include "vouchers/ModPzFill.h"
 
-#include "common/ErrorBox.h"
+#include "common/ErrorText.h"
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
@@ -388,10 +388,6 @@ void deleteExcluded(db::Connection &c, const QString &list) {
                   .arg(list));
 }
 
-void showNotice(const Notice &n, const QString &caption) {
-    messages::MessageService::instance().ShowBox(n.text, n.style, n.titled ? caption : QString());
-}
-
 void releaseWorkbenchLock() {
     if (session().gLogin) session().gLogin->TaskExec(QStringLiteral("Qv3020"), host::TaskMode::Release);
 }
@@ -482,8 +478,8 @@ QString SelectBillsColumnsDdl() { return QString::fromLatin1(kSelectBillsColumns
 
 QString LocaleId() { return QString::number(db::localeIdOf(messages::MessageService::instance().language())); }
 
-bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const Condition &exportRefund,
-                  const Condition &provision) {
+Outcome MakeBillList(const Condition &ledger, const Condition &goodsShipped, const Condition &exportRefund,
+                     const Condition &provision) {
     try {
         ledger.check(Source::Ledger);
         goodsShipped.check(Source::GoodsShipped);
@@ -510,10 +506,9 @@ bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const 
         settings.restore();
         tx.commit();
         session().strBillListTable = list;
-        return true;
+        return {};
     } catch (const std::exception &e) {
-        ShowErrorBox(e);
-        return false;
+        return {false, {Notice{ErrorText(e), messages::OkOnly | messages::IconError, false}}};
     }
 }
 
@@ -838,36 +833,36 @@ CheckResult RunSettlementChecks(bool linkBills) {
 
 namespace {
 
-// After the transaction has ended: the warnings, then the refusal or the error, then the lock.
-bool answerRefusal(const CheckResult &r, const QString &caption) {
-    for (const Notice &n : r.warnings) showNotice(n, caption);
-    if (r.passed) return true;
-    showNotice(r.refusal, caption);
+// After the transaction has ended: the warnings, then the refusal or the error; the lock goes
+// with a refusal.
+Outcome answerRefusal(const CheckResult &r) {
+    Outcome out{r.passed, r.warnings};
+    if (r.passed) return out;
+    out.notices << r.refusal;
     releaseWorkbenchLock();
-    return false;
+    return out;
 }
 
-bool answerError(const std::exception &e, const QString &caption, bool releaseLock) {
-    messages::MessageService::instance().ShowBox(ErrorText(e), messages::OkOnly | messages::IconError, caption);
+Outcome answerError(const std::exception &e, bool releaseLock) {
     if (releaseLock) releaseWorkbenchLock();
-    return false;
+    return {false, {Notice{ErrorText(e), messages::OkOnly | messages::IconError}}};
 }
 
 } // namespace
 
-bool CheckPurSettle(bool linkBills, const QString &caption) {
+Outcome CheckPurSettle(bool linkBills) {
     CheckResult r;
     try {
         db::Transaction tx(conn());
         r = RunSettlementChecks(linkBills);
         if (r.passed) tx.commit();
     } catch (const std::exception &e) {
-        return answerError(e, caption, true);
+        return answerError(e, true);
     }
-    return answerRefusal(r, caption);
+    return answerRefusal(r);
 }
 
-bool ConfirmSelection(bool linkBills, const QString &caption, const BuildProgress &progress) {
+Outcome ConfirmSelection(bool linkBills, const BuildProgress &progress) {
     // the selection and the checks, then each step of the lines
     const int total = int(PzLineSteps().size()) + 2;
     const auto tell = [&](int done) {
@@ -891,9 +886,9 @@ bool ConfirmSelection(bool linkBills, const QString &caption, const BuildProgres
     } catch (const std::exception &e) {
         // the names of the previous build stand again with their tables
         session().strSelectBillsTable = SessionTableName(QString::fromLatin1(kSelectBillsBase));
-        return answerError(e, caption, checking);
+        return answerError(e, checking);
     }
-    return answerRefusal(r, caption);
+    return answerRefusal(r);
 }
 
 // ---------------------------------------------------------------- voucher lines

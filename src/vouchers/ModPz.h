@@ -42,27 +42,37 @@ inline constexpr const char *kCheckScratchBase = "qv_checkqcjsdtmp";
 inline constexpr const char *kLedgerRowsBase = "Qv_PZSubRows";
 inline constexpr const char *kGoodsShippedRowsBase = "Qv_PZEnRows";
 
-// The bill list of the login year from the four sources, named in strBillListTable. One
-// transaction: on an error the list of the previous call stays as it was, the error is shown
-// and the answer is false.
-bool MakeBillList(const Condition &ledger, const Condition &goodsShipped, const Condition &exportRefund,
-                  const Condition &provision);
-
-// The confirm of the document selection: the selection table, the settlement checks and, when
-// they pass, the voucher-lines table, all in one transaction. A refusal or an error rolls it
-// back (the tables of the previous confirm stay), shows its message titled with caption,
-// releases the workbench's lock "Qv3020" and answers false.
-// Told after each step of the confirm (done of total steps), so that a window can show progress.
-using BuildProgress = std::function<void(int done, int total)>;
-bool ConfirmSelection(bool linkBills, const QString &caption, const BuildProgress &progress = {});
-
-// What the settlement checks found: a refusal (the first check that failed) and the warnings
-// shown on the way.
+// A message for the clerk: its text and box style.
 struct Notice {
     QString text;
     int style = 0;
     bool titled = true;  // titled with the window's caption
 };
+
+// What a build or a check has for the clerk, in order: the warnings, then the refusal or the
+// error. The window shows the notices; ok is false after a refusal or an error.
+struct Outcome {
+    bool ok = true;
+    QList<Notice> notices;
+    explicit operator bool() const { return ok; }
+};
+
+// The bill list of the login year from the four sources, named in strBillListTable. One
+// transaction: on an error the list of the previous call stays as it was and the outcome
+// carries the error (untitled).
+Outcome MakeBillList(const Condition &ledger, const Condition &goodsShipped, const Condition &exportRefund,
+                     const Condition &provision);
+
+// The confirm of the document selection: the selection table, the settlement checks and, when
+// they pass, the voucher-lines table, all in one transaction. A refusal or an error rolls it
+// back (the tables of the previous confirm stay), releases the workbench's lock "Qv3020" and
+// comes back in the outcome, after the warnings.
+// Told after each step of the confirm (done of total steps), so that a window can show progress.
+using BuildProgress = std::function<void(int done, int total)>;
+Outcome ConfirmSelection(bool linkBills, const BuildProgress &progress = {});
+
+// What the settlement checks found: a refusal (the first check that failed) and the warnings
+// met on the way.
 struct CheckResult {
     bool passed = true;
     Notice refusal;
@@ -79,9 +89,9 @@ void MakePzLines(bool linkBills, const BuildProgress &progress = {});
 // The first part of MakePzLines: the lines table afresh and every line builder, no fill.
 void MakePzLineBuilders(bool linkBills, const BuildProgress &progress = {});
 
-// CheckPurSettle as the window calls it on its own: the checks inside a savepoint, then the
-// warnings and the refusal shown, and "Qv3020" released on a refusal.
-bool CheckPurSettle(bool linkBills, const QString &caption);
+// CheckPurSettle as the window calls it on its own: the checks in a transaction of their own,
+// their warnings and refusal in the outcome, and "Qv3020" released on a refusal.
+Outcome CheckPurSettle(bool linkBills);
 
 // Voucher-line builders: inventory, counter, provision, goods-shipped, cost-element,
 // direct-shipment, standard-cost difference and export-refund lines, each a step of MakePzLines

@@ -4,7 +4,7 @@
 #include "vouchers/ModPz.h"
 #include "vouchers/ModPzFill.h"
 
-#include "suite/DigestSetUI.h"
+#include "suite/DigestSet.h"
 #include "vouchers/PzLinesTable.h"
 
 namespace ledgerwick::modpz {
@@ -74,7 +74,7 @@ QString makeTypeOf(const QString &vouType) {
 
 QStringList digestItems(const QString &makeType) {
     QStringList out;
-    db::Recordset rs = suite::clsDigestSetUI::GetDigestSet(conn(), QStringLiteral("Qv"), makeType);
+    db::Recordset rs = suite::ReadDigestSet(conn(), QStringLiteral("Qv"), makeType);
     for (const auto &row : rs.rows()) out << row.value(rs.indexOf(QStringLiteral("cfield"))).toString().trimmed().toLower();
     return out;
 }

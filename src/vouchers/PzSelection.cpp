@@ -477,11 +477,11 @@ ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const 
 
 // ---- the Select ------------------------------------------------------------------------------
 
-bool PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &out) {
+SelectionStart PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &out) {
     Session &s = session();
     filter::FilterSrv srv;
     srv.BehaviorObject = behavior;
-    if (!srv.OpenFilter(s.gLogin, QString::fromLatin1(filter::DocumentSelectionId))) return false;
+    if (!srv.OpenFilter(s.gLogin, QString::fromLatin1(filter::DocumentSelectionId))) return {};
     const FilterReading r = ReadFilter(srv.filter());
     QString types = r.typeList;
     MutexHolder holder;
@@ -491,13 +491,12 @@ bool PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &ou
         // the clerk learns whom to ask, as the lock list would show it
         if (!holder.person.isEmpty() || !holder.station.isEmpty())
             text += QStringLiteral("\r\n") + m.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.MutexHolder"), {holder.person, holder.station});
-        m.ShowBox(text, messages::IconInfo);
-        return false;
+        return {false, text};
     }
     const SqlCondition rights = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), true);
     out = BuildSelectionWhere(srv.filter(), r, rights);
     s.intBillSelFlag = 1;
-    return true;
+    return {true, {}};
 }
 
 filter::SqlFragment DocTypeChoiceQuery(const QString &language, bool industrial) {

@@ -1,7 +1,7 @@
 // The workbench's Select: the conditions the user enters in the filter service, turned into the
 // where-clauses of the four document sources, and the voucher-generation lock on Qv_PzMutex
 // that keeps two sessions from making vouchers of the same documents. No widgets here: the
-// filter dialog and the refusal box come through the platform's services.
+// filter dialog comes through the platform's services, and a refusal goes back to the window.
 #pragma once
 
 #include "common/modRights.h"
@@ -98,10 +98,17 @@ ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const 
 
 // ---- the Select ------------------------------------------------------------------------------
 
-// Opens the filter with the callback, takes the lock and computes the clauses. False when the
-// user did not confirm or the lock was refused (the refusal box shown); out and intBillSelFlag
-// are then untouched. Database errors pass to the caller.
-bool PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &out);
+// How the Select ended: confirmed, or not (the user cancelled, or the lock was refused and
+// refusal holds the text the window shows in an information box).
+struct SelectionStart {
+    bool confirmed = false;
+    QString refusal;
+    explicit operator bool() const { return confirmed; }
+};
+
+// Opens the filter with the callback, takes the lock and computes the clauses. Unless
+// confirmed, out and intBillSelFlag are untouched. Database errors pass to the caller.
+SelectionStart PrepareSelection(filter::ReportFilterCallback *behavior, SelectionWhere &out);
 
 // The workbench's answers to the filter service.
 class SelectionFilterCallback : public filter::ReportFilterCallback {

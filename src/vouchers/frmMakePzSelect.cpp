@@ -3,6 +3,7 @@
 
 #include "common/ErrorBox.h"
 #include "common/FunctionLocks.h"
+#include "messages/MessageService.h"
 #include "vouchers/FrmP.h"
 #include "vouchers/PzSelection.h"
 #include "vouchers/frmPzMutex.h"
@@ -13,7 +14,9 @@ void frmMakePz::cmdSelect() {
     pzsel::SelectionFilterCallback callback;
     pzsel::SelectionWhere where;
     try {
-        if (!pzsel::PrepareSelection(&callback, where)) return;
+        const pzsel::SelectionStart started = pzsel::PrepareSelection(&callback, where);
+        if (!started.refusal.isEmpty()) messages::MessageService::instance().ShowBox(started.refusal, messages::IconInfo, {}, this);
+        if (!started) return;
     } catch (const std::exception &e) {
         ShowErrorBox(e, this);
         return;

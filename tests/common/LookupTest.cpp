@@ -69,27 +69,27 @@ TEST_F(SharedServices, CheckCodeOrNameAcceptsRefusesAndEmpties) {
     EXPECT_FALSE(check("03", "Department"));
     EXPECT_EQ(e.text(), "");
     EXPECT_TRUE(boxes.shown().isEmpty());
-    // a name that is no table or column of the schema: refused with a message, text kept
+    // a name that is no table or column of the schema: refused with its error, text kept
     e.setText("001");
-    EXPECT_FALSE(CheckCodeOrName(&e, "cInvCode", "cInvName", "Inventory; DROP TABLE Inventory", {}, {}, {}, {}));
-    EXPECT_FALSE(CheckCodeOrName(&e, "cInvCode", "nosuch", "Inventory", {}, {}, {}, {}));
-    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_THROW(CheckCodeOrName(&e, "cInvCode", "cInvName", "Inventory; DROP TABLE Inventory", {}, {}, {}, {}), db::DbError);
+    EXPECT_THROW(CheckCodeOrName(&e, "cInvCode", "nosuch", "Inventory", {}, {}, {}, {}), db::DbError);
+    EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_EQ(e.text(), "001");
     EXPECT_EQ(testdb::count(c(), "Inventory"), 6);
 }
 
-// A read that fails is no "not found": the error is shown and the typed text stays.
-TEST_F(SharedServices, CheckCodeOrNameShowsADatabaseErrorAndKeepsTheText) {
-    messages::ScriptedResponder boxes;
+// A read that fails is no "not found": the error reaches the caller and the typed text stays.
+TEST_F(SharedServices, CheckCodeOrNameRaisesADatabaseErrorAndKeepsTheText) {
     QLineEdit e;
     // the caller's condition names a column this database does not have
     e.setText(QString::fromUtf8(" 螺丝 "));
-    EXPECT_FALSE(CheckCodeOrName(&e, "cInvCode", "cInvName", "Inventory", {}, {}, {}, " AND cNoSuchFlag = 1"));
+    try {
+        CheckCodeOrName(&e, "cInvCode", "cInvName", "Inventory", {}, {}, {}, " AND cNoSuchFlag = 1");
+        ADD_FAILURE() << "no error";
+    } catch (const db::DbError &err) {
+        EXPECT_NE(err.kind(), db::DbError::Kind::Usage);  // a database error, framed as one when shown
+    }
     EXPECT_EQ(e.text(), QString::fromUtf8(" 螺丝 "));
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.lastText().startsWith(
-        messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Err.Database"), {QString()})));
-    EXPECT_EQ(boxes.shown()[0].style, messages::OkOnly | messages::IconError);
     EXPECT_EQ(testdb::count(c(), "Inventory"), 6);
 }
 

@@ -1,6 +1,7 @@
 #include "ServicesFixture.h"
 
 #include "common/SessionStart.h"
+#include "common/modWinUtil.h"
 #include "host/CommonLogin.h"
 #include "host/Users.h"
 

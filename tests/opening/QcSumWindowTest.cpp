@@ -214,6 +214,25 @@ TEST_F(QcSum, TheDialogChecksItsBoxesListAndGradesAsTheyAreLeft) {
     EXPECT_FALSE(session().blnQcSumInfoOpen);
 }
 
+// A class the database cannot look up: its error, then the box's own refusal, the box emptied.
+TEST_F(QcSum, AClassLookUpThatFailsShowsItsErrorThenTheRefusal) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    ScriptedResponder answers;
+    onDialog([&](FrmQcSumCon &dlg) {
+        c().execute("ALTER TABLE InventoryClass RENAME TO qv_gone");
+        typeAndLeave(&dlg, "txtInvCls", QStringLiteral("01"));
+        c().execute("ALTER TABLE qv_gone RENAME TO InventoryClass");
+        ASSERT_EQ(answers.shown().size(), 2);
+        EXPECT_EQ(answers.shown()[0].style, messages::OkOnly | messages::IconError);
+        EXPECT_EQ(answers.shown()[1].text, msg("Y6.Qv.DORVEL.00164") + msg("Y6.Qv.Kovin.00083"));
+        EXPECT_TRUE(box(&dlg, "txtInvCls")->text().isEmpty());
+        click(&dlg, "cmdCancel");
+    });
+    press(w, "Sum");
+    EXPECT_FALSE(result());
+}
+
 TEST_F(QcSum, TheResultWindowChangesGradesViewsAndGoesBackToTheConditions) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);

@@ -18,7 +18,7 @@
 #include "host/UserSettings.h"
 #include "messages/MessageService.h"
 #include "vouchers/FrmP.h"
-#include "vouchers/FrmPList.h"
+#include "vouchers/BillListStore.h"
 #include "vouchers/ModPz.h"
 
 #include <gtest/gtest.h>

@@ -20,8 +20,8 @@
 #include "messages/MessageService.h"
 #include "reference/RefEdit.h"
 #include "vouchers/FrmP.h"
-#include "vouchers/FrmPDigests.h"
-#include "vouchers/FrmPList.h"
+#include "vouchers/BillListDigests.h"
+#include "vouchers/BillListStore.h"
 #include "vouchers/ModPz.h"
 #include "vouchers/PzSelection.h"
 
@@ -548,6 +548,37 @@ TEST_F(FrmPFixture, OkBuildsTheSelectionRemembersTheBoxAndKeepsTheDialogOnFailur
         EXPECT_TRUE(painted.contains(step(1)));
         EXPECT_TRUE(painted.contains(step(total.toInt())));
     }
+}
+
+// The settlement checks' refusal reaches the clerk under the dialog's caption; nothing is built
+// and the dialog stays with its ticks.
+TEST_F(FrmPFixture, OkShowsTheSettlementRefusalAndKeepsTheDialog) {
+    // a receipt settled against an invoice with a clue
+    testdb::insert(c(), "RdRecord01", {{"ID", 100}, {"cBusType", T("普通采购")}});
+    testdb::insert(c(), "RdRecords01", {{"AutoID", 1}, {"ID", 100}, {"cInvCode", "A"}, {"iQuantity", 10},
+                                        {"iSQuantity", 10}, {"bCosting", 1}, {"cbAccounter", "acc"}});
+    sub({{"ID", 1}, {"cVouCode", "R1"}, {"psvsid", 10}});
+    testdb::insert(c(), "PurSettleVouch", {{"PSVID", 1}, {"cSettleType", "01"}, {"bFirst", 0}});
+    testdb::insert(c(), "PurSettleVouchs", {{"ID", 10}, {"PSVID", 1}, {"iRdsID", 1}, {"cUpSoType", "01"},
+                                            {"iBsID", 20}, {"iSVQuantity", 10}, {"bAccount", 1}});
+    testdb::insert(c(), "PurBillVouch", {{"PBVID", 200}, {"cPBVVerifier", "boss"}});
+    testdb::insert(c(), "PurBillVouchs", {{"ID", 20}, {"PBVID", 200}, {"dSDate", "2025-03-10"}, {"cClue", "C"}});
+
+    FrmP *f = open();
+    QPointer<FrmP> alive(f);
+    click(f, rowOf(f, "R1"), frmp::ColVouCode);
+    f->linkBox()->setValue(1);  // the checks of linked bills
+    ScriptedResponder boxes;
+    f->toolbar()->clickButton("Ok");
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, messages::MessageService::instance().GetText("Y6.Qv.DORVEL.06032"));
+    EXPECT_EQ(boxes.shown()[0].title, f->Caption());
+    ASSERT_TRUE(alive && alive->isVisible());
+    EXPECT_EQ(ticks(f, "R1"), (QStringList{"1"}));
+    EXPECT_TRUE(session().strMakePzTable.isEmpty());
+    f->close();
+    QApplication::processEvents();
 }
 
 TEST_F(FrmPFixture, VouchOpensTheCurrentRowsDocument) {

@@ -19,15 +19,19 @@
 
 using namespace ledgerwick;
 using namespace ledgerwick::modpz;
-using messages::ScriptedResponder;
 
 namespace {
 
 constexpr int kYear = 2025;
-const QString kCaption = QStringLiteral("选择单据");
 
 QString T(const char *s) { return QString::fromUtf8(s); }
 QVariant null() { return QVariant(QMetaType(QMetaType::QString)); }
+// What an outcome has for the clerk, for a failure's trace.
+std::string said(const Outcome &o) {
+    QStringList texts;
+    for (const Notice &n : o.notices) texts << n.text;
+    return texts.join(QLatin1Char('\n')).toStdString();
+}
 
 class ModPz : public ::testing::Test {
 protected:
@@ -80,7 +84,7 @@ protected:
         return c().scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(key, table)).toLongLong();
     }
 
-    bool list(const Condition &ledger = {}, const Condition &en = {}, const Condition &yk = {}, const Condition &dec = {}) {
+    Outcome list(const Condition &ledger = {}, const Condition &en = {}, const Condition &yk = {}, const Condition &dec = {}) {
         return MakeBillList(ledger, en, yk, dec);
     }
     QString billList() const { return session().strBillListTable; }
@@ -356,7 +360,6 @@ TEST_F(ModPz, ConditionsCarryValuesAndNameOnlyTheirTables) {
     }
     EXPECT_TRUE(db::tableExists(c(), QStringLiteral("Qv_Subsidiary")));
 
-    ScriptedResponder boxes;
     ASSERT_TRUE(list());
     const QStringList before = listed();
     const std::vector<Condition> refused = {
@@ -377,8 +380,10 @@ TEST_F(ModPz, ConditionsCarryValuesAndNameOnlyTheirTables) {
     };
     for (const Condition &bad : refused) {
         SCOPED_TRACE(bad.sql.toStdString());
-        EXPECT_FALSE(list(bad));
-        EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.PzList.BadCondition")));
+        const Outcome refusal = list(bad);
+        EXPECT_FALSE(refusal);
+        ASSERT_EQ(refusal.notices.size(), 1);
+        EXPECT_EQ(refusal.notices[0].text, messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.PzList.BadCondition")));
         EXPECT_EQ(listed(), before);
     }
     // each source has its own tables
@@ -410,7 +415,7 @@ TEST_F(ModPz, SelectionCompletesTickedReceiptsAndUsageDocuments) {
     testdb::insert(c(), "bw_CO_JustvouchMakedPZInST", {{"Autoid_Qv", stcost}});
 
     for (bool linkBills : {false, true}) {
-        ASSERT_TRUE(ConfirmSelection(linkBills, kCaption));
+        ASSERT_TRUE(ConfirmSelection(linkBills));
         EXPECT_EQ(selection(), SessionTableName(QStringLiteral("Qv_PZSelectBills")));
         EXPECT_EQ(db::tableColumns(c(), selection()).size(), 26);
         QStringList got = keys(selection());
@@ -429,7 +434,7 @@ TEST_F(ModPz, SelectionCompletesTickedReceiptsAndUsageDocuments) {
 
 TEST_F(ModPz, ConfirmLeavesAnEmptyNinetyOneColumnLinesTableEachTime) {
     ASSERT_TRUE(list());
-    ASSERT_TRUE(ConfirmSelection(true, kCaption));
+    ASSERT_TRUE(ConfirmSelection(true));
     const QString lines = session().strMakePzTable;
     EXPECT_EQ(lines, SessionTableName(QStringLiteral("Qv_MakePz")));
     const QStringList cols = db::tableColumns(c(), lines);
@@ -452,7 +457,7 @@ TEST_F(ModPz, ConfirmTellsEveryStepInOrderAndNothingAfterAFailure) {
         told.append({done, total});
         statementsAt.append(c().statementCount() - start);
     };
-    ASSERT_TRUE(ConfirmSelection(true, kCaption, record));
+    ASSERT_TRUE(ConfirmSelection(true, record));
     const int total = int(PzLineSteps().size()) + 2;
     ASSERT_EQ(told.size(), total);
     for (int i = 0; i < total; ++i) EXPECT_EQ(told.at(i), std::make_pair(i + 1, total)) << i;
@@ -461,11 +466,11 @@ TEST_F(ModPz, ConfirmTellsEveryStepInOrderAndNothingAfterAFailure) {
     ASSERT_TRUE(list());
     told.clear();
     c().armFailpoint(statementsAt.at(4) + 1);
-    ScriptedResponder boxes;
-    EXPECT_FALSE(ConfirmSelection(true, kCaption, record));
+    const Outcome failed = ConfirmSelection(true, record);
+    EXPECT_FALSE(failed);
     EXPECT_TRUE(c().failpointFired());
     c().armFailpoint(0);
-    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(failed.notices.size(), 1);
     EXPECT_EQ(told.size(), 5);
 }
 
@@ -504,14 +509,13 @@ protected:
         ASSERT_TRUE(granted);
         ASSERT_TRUE(lockHeld());
     }
-    // The confirm after ticking everything; the key of the refusal shown ("" when it passed).
+    // The confirm after ticking everything; the text of its refusal ("" when it passed).
     QString confirm(bool linkBills = true) {
         EXPECT_TRUE(list());
         tickAll();
-        ScriptedResponder boxes;
-        const bool ok = ConfirmSelection(linkBills, kCaption);
-        shown = boxes.shown();
-        if (ok) {
+        const Outcome out = ConfirmSelection(linkBills);
+        shown = out.notices;
+        if (out) {
             EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](const auto &s) { return s.style == messages::IconWarning; }));
             return {};
         }
@@ -522,7 +526,7 @@ protected:
         return oneEmptyArg ? ms.GetTextWithArgs(QString::fromLatin1(key), {QString()}) : ms.GetText(QString::fromLatin1(key));
     }
     qint64 receipt = 0;
-    QList<ScriptedResponder::Shown> shown;
+    QList<Notice> shown;
 };
 
 TEST_F(Settlement, ACleanSelectionPassesUnderEitherEstimateStyle) {
@@ -588,7 +592,7 @@ TEST_F(Settlement, EachBrokenFactIsRefusedWithItsMessage) {
         EXPECT_EQ(confirm(), text(cs.key, oneEmpty));
         EXPECT_EQ(shown.last().style, cs.style);
         // the settlement-date message goes without the window's caption
-        EXPECT_EQ(shown.last().title, oneEmpty ? text("Y6.Qv.Caption") : kCaption);
+        EXPECT_EQ(shown.last().titled, !oneEmpty);
         EXPECT_FALSE(lockHeld());
         // nothing built: the lines of the previous confirm stand
         EXPECT_EQ(testdb::count(c(), linesBefore, QStringLiteral("cVouCode = 'kept'")), 1);
@@ -658,14 +662,13 @@ TEST_F(Settlement, UsageDocumentsAndPlannedReceiptsFollowTheirOwnRules) {
 // ---------------------------------------------------------------- atomicity and the harness
 
 void Settlement::expectAtomicUnder(const char *style) {
-    ScriptedResponder boxes;
     setOption("Qv", "cEstimate", T(style));
     ASSERT_EQ(confirm(), QString());
     tickAll();
     const failpoint::Result bill = failpoint::atEveryStatement(c(), [this] { list(); });
     EXPECT_TRUE(bill.faults.isEmpty()) << bill.faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(bill.statements, 8);
-    const failpoint::Result confirmed = failpoint::atEveryStatement(c(), [] { ConfirmSelection(true, kCaption); });
+    const failpoint::Result confirmed = failpoint::atEveryStatement(c(), [] { ConfirmSelection(true); });
     EXPECT_TRUE(confirmed.faults.isEmpty()) << confirmed.faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(confirmed.statements, 10);
 }
@@ -684,7 +687,6 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     ASSERT_FALSE(session().strSessionNo.isEmpty());
     db::Connection &c = session().db();
 
-    ScriptedResponder boxes;
     ASSERT_TRUE(MakeBillList({}, {}, {}, {}));
     const QString list = session().strBillListTable;
     auto countOf = [&](const QString &where) {
@@ -703,18 +705,22 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
                                  "Yk/TS-0001"}));
     // the settled receipt with its whole settlement passes; its vouchered sibling line is added
     c.execute(QStringLiteral("UPDATE %1 SET bSel = 1 WHERE cVouCode = 'RK-0001'").arg(list));
-    ASSERT_TRUE(ConfirmSelection(true, kCaption)) << boxes.lastText().toStdString();
+    Outcome built = ConfirmSelection(true);
+    ASSERT_TRUE(built) << said(built);
     EXPECT_GT(testdb::count(c, session().strSelectBillsTable), countOf(QStringLiteral("cVouCode = 'RK-0001'")));
     EXPECT_GT(testdb::count(c, session().strMakePzTable), 0);
     EXPECT_EQ(testdb::count(c, session().strMakePzTable, QStringLiteral("cVouCode <> 'RK-0001'")), 0);
     // the receipt whose settlement has an unverified invoice with a clue is refused
     c.execute(QStringLiteral("UPDATE %1 SET bSel = CASE WHEN cVouCode = 'RK-0002' THEN 1 ELSE 0 END").arg(list));
-    EXPECT_FALSE(ConfirmSelection(true, kCaption));
-    EXPECT_EQ(boxes.lastText(), messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.06032")));
+    built = ConfirmSelection(true);
+    EXPECT_FALSE(built);
+    ASSERT_FALSE(built.notices.isEmpty());
+    EXPECT_EQ(built.notices.last().text, messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.06032")));
     // the direct-shipment invoice with a payment and a cash discount: its tax, settlement,
     // discount and remaining payable, with accounts, names and digests
     c.execute(QStringLiteral("UPDATE %1 SET bSel = CASE WHEN cVouCode = 'ZY-0001' THEN 1 ELSE 0 END").arg(list));
-    ASSERT_TRUE(ConfirmSelection(true, kCaption)) << boxes.lastText().toStdString();
+    built = ConfirmSelection(true);
+    ASSERT_TRUE(built) << said(built);
     QStringList made;
     for (const auto &r : c.query(QStringLiteral("SELECT strCodeType, COALESCE(iDebitPrice, iCreditPrice), cCode, cCodeName, cDigest FROM %1 "
                                                 "ORDER BY AutoID").arg(session().strMakePzTable)).rows())

@@ -619,14 +619,13 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
     DemoComponent demo;
     ASSERT_NO_FATAL_FAILURE(demo.open(kYear, QDate(kYear, 12, 20)));
     db::Connection &c = session().db();
-    const QString caption = QStringLiteral("选择单据");
-
     messages::ScriptedResponder boxes;
     ASSERT_TRUE(MakeBillList({}, {}, {}, {}));
     c.execute(QStringLiteral("UPDATE %1 SET bSel = CASE WHEN cVouCode LIKE 'BL-%' OR cVouCode IN ('DR-0001', 'TS-0001', 'CK-0001') "
                              "THEN 1 ELSE 0 END")
                   .arg(session().strBillListTable));
-    ASSERT_TRUE(ConfirmSelection(true, caption)) << boxes.lastText().toStdString();
+    const Outcome built = ConfirmSelection(true);
+    ASSERT_TRUE(built) << built.notices.value(0).text.toStdString();
     const QString lines = session().strMakePzTable;
 
     // every kind of document gave lines
@@ -682,7 +681,7 @@ TEST(PzBuildersHarness, DemoDocumentsOfEveryKindThroughTheLoadedComponent) {
     EXPECT_EQ(last, 11);
 
     // a failure at any statement of the confirm, builders included, leaves the earlier tables
-    const failpoint::Result r = failpoint::atEveryStatement(c, [&] { ConfirmSelection(true, caption); });
+    const failpoint::Result r = failpoint::atEveryStatement(c, [&] { ConfirmSelection(true); });
     EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(r.statements, 60);
 }
@@ -703,7 +702,8 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
         QStringList listed;
         for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM %1 ORDER BY cVouCode").arg(list)).rows()) listed << r.value(0).toString();
         c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(list));
-        ASSERT_TRUE(ConfirmSelection(false, QStringLiteral("选择单据"))) << boxes.lastText().toStdString();
+        const Outcome confirmed = ConfirmSelection(false);
+        ASSERT_TRUE(confirmed) << confirmed.notices.value(0).text.toStdString();
         const QString lines = session().strMakePzTable;
 
         // every listed document has lines; only the types no rule names are left without account

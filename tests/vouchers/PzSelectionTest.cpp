@@ -344,7 +344,9 @@ TEST_F(PzSelectionDb, SelectThroughTheConditionDialog) {
         filter::ScriptedFilter sf;
         sf.type("qv_subsidiary.cVouType", "08").cancel();
         SelectionWhere out;
-        EXPECT_FALSE(PrepareSelection(&cb, out));
+        const SelectionStart cancelled = PrepareSelection(&cb, out);
+        EXPECT_FALSE(cancelled);
+        EXPECT_TRUE(cancelled.refusal.isEmpty());  // nothing for the window to show
         EXPECT_EQ(testdb::count(c(), "Qv_PzMutex"), 0);
         EXPECT_EQ(session().intBillSelFlag, 0);
     }
@@ -375,15 +377,14 @@ TEST_F(PzSelectionDb, SelectThroughTheConditionDialog) {
         c().execute("DELETE FROM Qv_PzMutex");
         ASSERT_TRUE(check(*other, b, "08", ""));
         filter::ScriptedFilter sf;
-        messages::ScriptedResponder boxes;
         sf.type("qv_subsidiary.cVouType", "08").ok();
         SelectionWhere out;
-        EXPECT_FALSE(PrepareSelection(&cb, out));
-        ASSERT_EQ(boxes.shown().size(), 1);
+        const SelectionStart refused = PrepareSelection(&cb, out);
+        EXPECT_FALSE(refused);
         // the message, then who holds the lock (user, station)
         auto &m = messages::MessageService::instance();
-        EXPECT_EQ(boxes.shown()[0].text, m.GetText("Y6.Qv.DORVEL.APP.0506211705") + "\r\n" +
-                                             m.GetTextWithArgs("Y6.Qv.Pz.MutexHolder", {"clerk", "ST2"}));
+        EXPECT_EQ(refused.refusal, m.GetText("Y6.Qv.DORVEL.APP.0506211705") + "\r\n" +
+                                       m.GetTextWithArgs("Y6.Qv.Pz.MutexHolder", {"clerk", "ST2"}));
         EXPECT_EQ(session().intBillSelFlag, 0);
         EXPECT_EQ(rowsOf(SessionIdentity()), 0);
         EXPECT_TRUE(out.sub.isEmpty());

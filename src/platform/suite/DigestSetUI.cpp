@@ -1,6 +1,7 @@
 #include "suite/DigestSetUI.h"
 
 #include "messages/MessageService.h"
+#include "suite/DigestSet.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -171,8 +172,7 @@ void DigestSetDialog::accept() {
 }
 
 db::Recordset clsDigestSetUI::GetDigestSet(db::Connection &c, const QString &module, const QString &kind) {
-    return c.query(QStringLiteral("SELECT cField AS cfield FROM Qv_DigestSet WHERE cModule = ? AND cKind = ? ORDER BY iOrder"),
-                   {module, kind});
+    return ReadDigestSet(c, module, kind);
 }
 
 bool clsDigestSetUI::ShowSet(db::Connection &c, const QString &module, const QString &setText, QWidget *parent) {

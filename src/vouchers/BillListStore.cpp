@@ -1,4 +1,4 @@
-#include "vouchers/FrmPList.h"
+#include "vouchers/BillListStore.h"
 
 #include "vouchers/PzSelection.h"
 

@@ -1,8 +1,8 @@
-#include "vouchers/FrmPDigests.h"
+#include "vouchers/BillListDigests.h"
 
 #include "common/Session.h"
 #include "db/Catalog.h"
-#include "suite/DigestSetUI.h"
+#include "suite/DigestSet.h"
 #include "vouchers/ModPz.h"
 
 #include <QSet>
@@ -215,7 +215,7 @@ bool runDigest(db::Connection &c, Road road, const QString &L, const QString &ki
                const QString &filter, const QVariant &filterValue, const QString &sep) {
     Columns cols(c);
     Digest d;
-    const db::Recordset set = suite::clsDigestSetUI::GetDigestSet(c, QStringLiteral("Qv"), kind);
+    const db::Recordset set = suite::ReadDigestSet(c, QStringLiteral("Qv"), kind);
     if (set.isEmpty()) {
         d.parts << fallback;
         if (road == Road::Business) {
