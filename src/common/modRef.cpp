@@ -76,9 +76,6 @@ void showError(const QString &text) { messages::MessageService::instance().ShowB
 
 } // namespace
 
-QString likeContains(const QString &text) { return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%'); }
-QString likeStartsWith(const QString &text) { return escapeLike(text) + QLatin1Char('%'); }
-
 QString ShowRefByKind(QObject *control, const QString &kind, const QString &filter) {
     if (!control) return {};
     auto &ms = messages::MessageService::instance();

@@ -1,6 +1,8 @@
 // Pick lists by kind over the archives, and the ledger's account reference.
 #pragma once
 
+#include "db/Connection.h"
+
 #include <QString>
 
 class QObject;
@@ -16,8 +18,7 @@ QString ShowRefByKind(QObject *control, const QString &kind, const QString &filt
 // parameters; the new parameters, holding the pick, replace them.
 void RunLedgerPubRef();
 
-// LIKE pattern for "contains text" with \ % _ escaped, for use with ESCAPE '\'.
-QString likeContains(const QString &text);
-QString likeStartsWith(const QString &text);
+using db::likeContains;
+using db::likeStartsWith;
 
 } // namespace ledgerwick

@@ -1,6 +1,6 @@
 #include "opening/InitInputStore.h"
 
-#include "common/modRef.h"
+#include "db/Connection.h"
 #include "common/modRights.h"
 
 namespace ledgerwick::qc {
@@ -17,7 +17,7 @@ Query userDefineValues(const QString &id, const QString &search) {
     Query q{QStringLiteral("SELECT cAlias, cValue FROM UserDefine WHERE cID = ?"), {id}};
     if (!search.isEmpty()) {
         q.sql += QStringLiteral(" AND (cAlias LIKE ? ESCAPE '\\' OR cValue LIKE ? ESCAPE '\\')");
-        q.params << likeContains(search) << likeContains(search);
+        q.params << db::likeContains(search) << db::likeContains(search);
     }
     q.sql += QStringLiteral(" ORDER BY cValue");
     return q;
@@ -36,7 +36,7 @@ Query itemClassList(const QString &search) {
     Query q{QStringLiteral("SELECT * FROM fitem"), {}};
     if (!search.trimmed().isEmpty()) {
         q.sql += QStringLiteral(" WHERE citem_class LIKE ? ESCAPE '\\'");
-        q.params << likeContains(search);
+        q.params << db::likeContains(search);
     }
     q.sql += QStringLiteral(" ORDER BY citem_class");
     return q;
@@ -55,7 +55,7 @@ Query itemList(const QString &table, const QString &search, QString *codeColumn)
             {}};
     if (!search.trimmed().isEmpty()) {
         q.sql += QStringLiteral(" WHERE %1 LIKE ? ESCAPE '\\'").arg(codeCol);
-        q.params << likeContains(search);
+        q.params << db::likeContains(search);
     }
     if (codeColumn) *codeColumn = codeCol;
     return q;
@@ -75,16 +75,16 @@ Query qcCellListWithRights(Query q, const SqlCondition &rights, const QString &o
 } // namespace
 
 Query inventoryCellList(const QString &search, const QString &classPrefix, const QDate &today) {
-    const QString like = likeContains(search);
+    const QString like = db::likeContains(search);
     // only inventories the inventory cell accepts: an ended one would be refused there
     return qcCellListWithRights({QStringLiteral("SELECT * FROM Inventory WHERE (cInvCode LIKE ? ESCAPE '\\' OR cInvName LIKE ? ESCAPE '\\') "
                                           "AND cInvCCode LIKE ? ESCAPE '\\' AND bService = 0 AND bInvType = 0 AND (dEDate IS NULL OR dEDate > ?)"),
-                           {like, like, likeContains(classPrefix), db::dateParam(today)}},
+                           {like, like, db::likeContains(classPrefix), db::dateParam(today)}},
                           GetRightWhere(QStringLiteral("Inventory.iid"), QStringLiteral("存货"), true), QStringLiteral("cInvCode"));
 }
 
 Query departmentCellList(const QString &search) {
-    const QString like = likeContains(search);
+    const QString like = db::likeContains(search);
     return qcCellListWithRights({QStringLiteral("SELECT * FROM Department WHERE (cDepCode LIKE ? ESCAPE '\\' OR cDepName LIKE ? ESCAPE '\\')"),
                            {like, like}},
                           GetRightWhere(QStringLiteral("cDepCode"), QStringLiteral("部门"), true), QStringLiteral("cDepCode"));
@@ -95,7 +95,7 @@ QString inventoryClassTree() { return QStringLiteral("SELECT cInvCCode, cInvCNam
 Query inventoryArchiveFilter(const QString &search, const QDate &today) {
     Query q;
     if (!search.trimmed().isEmpty()) {
-        const QString like = likeContains(search);
+        const QString like = db::likeContains(search);
         q.sql = QStringLiteral("(upper(#FN[cInvCode]) LIKE upper(?) ESCAPE '\\' OR upper(#FN[cInvName]) LIKE upper(?) ESCAPE '\\' "
                                "OR upper(#FN[cInvMnemCode]) LIKE upper(?) ESCAPE '\\' OR upper(#FN[cInvAddCode]) LIKE upper(?) ESCAPE '\\') AND ");
         q.params = {like, like, like, like};

@@ -188,6 +188,9 @@ private:
 
 // User text matched literally by LIKE: \ % _ escaped, for use with ESCAPE '\'.
 QString escapeLike(QString text);
+// Patterns for "contains text" and "starts with text", escaped as escapeLike does.
+inline QString likeContains(const QString &text) { return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%'); }
+inline QString likeStartsWith(const QString &text) { return escapeLike(text) + QLatin1Char('%'); }
 // "upper(column) LIKE upper(?) ESCAPE '\'": case-blind on both engines, as the archives' collation was.
 QString likeCondition(const QString &column);
 
