@@ -283,11 +283,11 @@ void FrmQcSumInfo::DataConvert() {
 }
 
 void FrmQcSumInfo::SetTableHead() {
-    QString caption = text("Y6.Qv.Kovin.00306");
-    if (!warehouseNames_.isEmpty()) caption += warehouseNames_.join(QLatin1Char(','));
-    lblWh_->setCaption(caption);
+    const QString label = text("Y6.Qv.Kovin.00306");
+    const QString names = warehouseNames_.join(QLatin1Char(','));
+    lblWh_->setCaption(label + names);
     print_->clearConditionLines();
-    print_->addConditionLine(caption, QString());
+    print_->addConditionLine(label, names);
     for (QComboBox *cbo : {cboGradeFrom_, cboGradeTo_}) {
         cbo->clear();
         for (int g = 1; g <= grades_; ++g) cbo->addItem(QString::number(g));

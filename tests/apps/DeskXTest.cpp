@@ -1,11 +1,15 @@
 // One user's path through the desk under a real X server (platform xcb, run by xvfb-run), with
 // real key and mouse events on real windows and real modal boxes. A crash fails the test program.
+#include "FigureCheck.h"
 #include "TestDb.h"
+#include "TestToolbar.h"
+#include "ZipEntry.h"
 
 #include "DeskWindow.h"
 #include "InitDb.h"
 #include "LoginDialog.h"
 
+#include "controls/DocListGrid.h"
 #include "controls/PzVoucherWindow.h"
 #include "controls/SuperGrid.h"
 #include "controls/VouchList.h"
@@ -28,6 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -572,4 +577,190 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
     closeTab();
     EXPECT_EQ(tabs->count(), 0) << modals.lastBox().toStdString();
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// ---- figures read whole on screen ---------------------------------------------------------------
+
+namespace {
+
+// The desk on demo data whose amounts and quantities run to hundreds of millions.
+class DeskXFigures : public DeskX {
+protected:
+    void SetUp() override {
+        DeskX::SetUp();
+        if (IsSkipped()) return;
+        d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = iAInPrice * 100000 + 0.45 WHERE iAInPrice IS NOT NULL"));
+        d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAOutPrice = iAOutPrice * 100000 + 0.45 WHERE iAOutPrice IS NOT NULL"));
+        d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInQuantity = iAInQuantity + 437.71234 WHERE cVouType = '34'"));
+    }
+    QToolButton *visibleTool(QWidget *in, const char *key) {
+        for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
+            if (b->isVisible()) return b;
+        return nullptr;
+    }
+    // Clicks the button; one the toolbar has no room for is chosen from its overflow.
+    void clickVisible(QWidget *in, const char *key) {
+        if (QToolButton *b = visibleTool(in, key); b && b->isEnabled()) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+            return;
+        }
+        QAction *a = testui::toolbarButton(in, key);
+        ASSERT_TRUE(a && a->isEnabled()) << key;
+        a->trigger();
+    }
+    // The grid's figures in view read whole, page by page down to its last row.
+    void expectWholeDown(QTableView *grid, const char *what) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid->window()));
+        EXPECT_GT(testfig::shownFigures(*grid), 0) << what;
+        for (int page = 0; page < 50; ++page) {
+            EXPECT_EQ(testfig::cutFiguresSettled(*grid).join(QLatin1Char('\n')), QString()) << what;
+            const int last = grid->rowAt(grid->viewport()->height() - 1);
+            if (last < 0 || last >= grid->model()->rowCount() - 1) break;
+            grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + grid->verticalScrollBar()->pageStep());
+        }
+        grid->scrollToTop();
+    }
+};
+
+} // namespace
+
+// The opening grid, its summary and the summary's workbook: every amount, quantity and date whole
+// on screen, a larger amount typed in widens its column, the workbook holds numbers.
+TEST_F(DeskXFigures, OpeningGridAndSummaryShowEveryFigureWhole) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("Qv010201");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> opening = current();
+    auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
+    ASSERT_TRUE(wh);
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Down);
+    auto *grid = opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
+    ASSERT_GT(grid->Rows(), 2);
+    expectWholeDown(grid, "opening grid");
+
+    // the summary of every grade down to the items
+    modals.then([](QWidget *m) {
+        auto *to = m->findChild<QComboBox *>(QStringLiteral("cboGradeTo"));
+        ASSERT_TRUE(to) << m->metaObject()->className();
+        to->setCurrentIndex(to->count() - 1);
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdDisplay")), Qt::LeftButton);
+    });
+    clickVisible(opening, "Sum");
+    QPointer<QWidget> summary;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *x : QApplication::allWidgets())
+                if (x->objectName() == QLatin1String("FrmQcSumInfo") && x->isVisible()) summary = x;
+            return summary != nullptr;
+        },
+        10000))
+        << modals.lastBox().toStdString();
+    EXPECT_EQ(modals.pending(), 0);
+    auto *sumGrid = summary->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
+    ASSERT_TRUE(sumGrid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sumGrid->isVisible(); }));
+    expectWholeDown(sumGrid, "summary");
+
+    // the export: the save dialog gets a path typed into it, the button pressed
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("summary.xlsx"));
+    modals.then([&](QWidget *m) {
+        auto *name = m->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name) << m->metaObject()->className();
+        name->selectAll();
+        QTest::keyClicks(name, path);
+        QAbstractButton *save = nullptr;
+        if (auto *buttons = m->findChild<QDialogButtonBox *>())
+            save = buttons->button(QDialogButtonBox::Save) ? buttons->button(QDialogButtonBox::Save) : buttons->button(QDialogButtonBox::Open);
+        QPointer<QWidget> dialog(m);
+        // a completer popup takes the first click for itself: closed first, the click repeated
+        for (int attempt = 0; attempt < 5 && dialog && dialog->isVisible(); ++attempt) {
+            if (QCompleter *cp = name->completer(); cp && cp->popup() && cp->popup()->isVisible()) QTest::keyClick(cp->popup(), Qt::Key_Escape);
+            if (save) QTest::mouseClick(save, Qt::LeftButton);
+            else QTest::keyClick(name, Qt::Key_Return);
+            static_cast<void>(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 300));
+        }
+    });
+    clickVisible(summary, "OutPut");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000)) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(modals.pending(), 0);
+    const QByteArray sheet = testzip::zipEntry(path, "xl/worksheets/sheet1.xml");
+    // the first class row's amount (10) as a number
+    int row = 1;
+    while (row < sumGrid->Rows() && sumGrid->TextMatrix(row, 10).isEmpty()) ++row;
+    ASSERT_LT(row, sumGrid->Rows());
+    const double amount = sumGrid->TextMatrix(row, 10).remove(QLatin1Char(',')).toDouble();
+    EXPECT_GT(amount, 1e6);
+    EXPECT_TRUE(sheet.contains("><v>" + QByteArray::number(amount, 'g', 16) + "</v>")) << sheet.left(3000).toStdString();
+
+    // back in the opening grid: a larger amount typed into a row's amount (35)
+    tabs->setCurrentWidget(opening);
+    grid->setRow(1);
+    grid->setCol(35);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QLineEdit *ed = grid->editorWidget();
+    ASSERT_TRUE(ed);
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("987654321098.25"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->TextMatrix(1, 35).remove(QLatin1Char(',')).startsWith(QStringLiteral("987654321098.25")); }))
+        << grid->TextMatrix(1, 35).toStdString() << " | " << modals.lastBox().toStdString();
+    EXPECT_EQ(testfig::cutFiguresSettled(*grid).join(QLatin1Char('\n')), QString());
+
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// The voucher workbench: its document list and its voucher lines show every amount and date whole.
+TEST_F(DeskXFigures, WorkbenchListAndLinesShowEveryFigureWhole) {
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    // the openings are posted first: the workbench opens only on a posted year
+    choose("Qv010201");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    auto *wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
+    ASSERT_TRUE(wh);
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Down);
+    modals.then(Modals::clickDefault);
+    clickVisible(current(), "Keep");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 5000));
+    closeTab();
+    ASSERT_EQ(tabs->count(), 0);
+    modals.forgetPending();
+
+    choose("Qv0401");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> bench = current();
+    QStringList listCut;
+    int listFigures = 0;
+    modals
+        .then([](QWidget *m) {
+            auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
+            ASSERT_TRUE(ok) << m->metaObject()->className();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        })
+        .then([&](QWidget *m) {
+            auto *list = m->findChild<controls::DocListGrid *>();
+            ASSERT_TRUE(list) << m->metaObject()->className();
+            listCut = testfig::cutFiguresSettled(*list);
+            listFigures = testfig::shownFigures(*list);
+            QToolButton *all = visibleTool(m, "ButSelAll");
+            ASSERT_TRUE(all);
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
+            QToolButton *ok = visibleTool(m, "Ok");
+            ASSERT_TRUE(ok);
+            QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
+        });
+    clickVisible(bench, "Select");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 20000)) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(listCut.join(QLatin1Char('\n')), QString());
+    EXPECT_GT(listFigures, 0);
+    auto *grid = bench->findChild<controls::SuperGrid *>(QStringLiteral("supList"));
+    ASSERT_TRUE(grid);
+    ASSERT_GT(grid->Rows(), 20);
+    expectWholeDown(grid, "voucher lines");
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    modals.then(Modals::clickAnswer(messages::AnswerNo));
+    closeTab();
 }

@@ -1,8 +1,11 @@
 // The stock opening summary as a person uses it on the demo account: Sum on the opening window
 // opens the condition dialog, its boxes are typed into and left, its buttons pressed; the result
 // window's grade lists, commands and keys; boxes answered by script.
+#include "FigureCheck.h"
 #include "InitInputCommandsFixture.h"
+#include "PdfText.h"
 #include "ScriptedAnswers.h"
+#include "ZipEntry.h"
 
 #include "opening/FrmQcSumCon.h"
 #include "opening/FrmQcSumInfo.h"
@@ -11,6 +14,7 @@
 #include "reference/RefEdit.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -371,4 +375,83 @@ TEST_F(QcSum, TheDialogSpeaksTheUsersLanguage) {
         EXPECT_EQ(title, QString::fromUtf8(k.title));
         EXPECT_EQ(grade, QString::fromUtf8(k.grade));
     }
+}
+
+// Large amounts and quantities: the summary shows them whole, its workbook holds them as numbers
+// in the grid's format under the title and the warehouse line, and its print names the
+// warehouses after one colon.
+TEST_F(QcSum, LargeFiguresShowWholeAndGoOutAsNumbersUnderTheTitle) {
+    c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = COALESCE(iAInPrice, 0) + 520000123.45, "
+                               "iAInQuantity = COALESCE(iAInQuantity, 0) + 437.71234 WHERE cVouType = '34' AND iYear = ?"),
+                {kYear});
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    onDialog([&](FrmQcSumCon &dlg) {
+        on<QComboBox>(&dlg, "cboGradeTo")->setCurrentIndex(3);
+        click(&dlg, "cmdDisplay");
+    });
+    press(w, "Sum");
+    FrmQcSumInfo *info = result();
+    ASSERT_TRUE(info);
+    info->resize(1000, 640);
+    info->show();
+    controls::SuperGrid *g = info->Grid();
+    const int r = rowOf(g, "1", "01");
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(testfig::cutFiguresSettled(*g), QStringList());
+    EXPECT_GE(testfig::shownFigures(*g), 10);
+    const QString amount = g->TextMatrix(r, 10);
+    ASSERT_TRUE(amount.contains(QLatin1Char(','))) << amount.toStdString();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("summary.xlsx"));
+    reports::GridPrintService::setFileChooser([&](const QString &) { return path; });
+    pressOn(info, "OutPut");
+    reports::GridPrintService::setFileChooser({});
+    const QString shared = QString::fromUtf8(testzip::zipEntry(path, "xl/sharedStrings.xml"));
+    const QString sheet = QString::fromUtf8(testzip::zipEntry(path, "xl/worksheets/sheet1.xml"));
+    const QString styles = QString::fromUtf8(testzip::zipEntry(path, "xl/styles.xml"));
+    ASSERT_FALSE(sheet.isEmpty());
+    const QString whLine = info->findChild<controls::ZkLabel *>("lblWh")->text();
+    // the title, then the warehouse line, then the captions
+    const QStringList strings = [&] {
+        QStringList out;
+        const QRegularExpression t(QStringLiteral("<t[^>]*>([^<]*)</t>"));
+        for (auto it = t.globalMatch(shared); it.hasNext();) out << it.next().captured(1);
+        return out;
+    }();
+    ASSERT_GE(strings.size(), 3);
+    EXPECT_EQ(strings[0], info->findChild<controls::ZkLabel *>("Label1")->text());
+    EXPECT_EQ(strings[1], whLine);
+    EXPECT_EQ(whLine.count(QChar(0xFF1A)), 1) << whLine.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"A1\"[^>]*t=\"s\"><v>0</v>"))));
+    // the amount as a number in the grid's grouped two-decimal format, not as text
+    const double v = QString(amount).remove(QLatin1Char(',')).toDouble();
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"[A-Z]+\\d+\" s=\"\\d+\"><v>%1</v>")
+                                                      .arg(QRegularExpression::escape(QString::number(v, 'g', 16))))))
+        << amount.toStdString();
+    EXPECT_FALSE(shared.contains(amount));
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
+    // every column as wide as its content, none at the old hundred and more characters
+    const QRegularExpression colRe(QStringLiteral("<col min=\"\\d+\" max=\"\\d+\" width=\"([0-9.]+)\""));
+    int cols = 0;
+    double widest = 0;
+    for (auto it = colRe.globalMatch(sheet); it.hasNext(); ++cols) widest = std::max(widest, it.next().captured(1).toDouble());
+    EXPECT_GT(cols, 5);
+    EXPECT_LT(widest, 62);
+    EXPECT_GE(widest, double(amount.size()));
+
+    // the print: one colon after the warehouse caption
+    const QString pdf = dir.filePath(QStringLiteral("summary.pdf"));
+    ASSERT_TRUE(info->printService()->PrintToPdf(pdf));
+    const QStringList pages = testpdf::pdfPages(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    // (the colon reads back as ':')
+    QString printedLine;
+    for (const QString &line : pages[0].split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(QStringLiteral("仓库:"))) printedLine = line.trimmed();
+    const QString firstWh = whLine.mid(msg("Y6.Qv.Kovin.00306").size()).section(QLatin1Char(','), 0, 0);
+    ASSERT_FALSE(firstWh.isEmpty());
+    EXPECT_TRUE(printedLine.startsWith(QStringLiteral("仓库:") + firstWh)) << pages[0].toStdString();
+    EXPECT_EQ(printedLine.count(QLatin1Char(':')), 1) << printedLine.toStdString();
 }

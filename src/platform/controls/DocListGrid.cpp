@@ -1,5 +1,6 @@
 #include "controls/DocListGrid.h"
 
+#include "controls/FigureWidths.h"
 #include "controls/Twips.h"
 
 #include <QHeaderView>
@@ -73,6 +74,7 @@ DocListGrid::DocListGrid(QWidget *parent) : QTableView(parent), model_(new DocLi
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setMouseTracking(true);
+    FigureWidths::attach(this);
 }
 
 void DocListGrid::bind(const db::Recordset &rs) { model_->reset(rs.fieldNames(), rs.rows()); }

@@ -1,5 +1,7 @@
 #include "controls/SuperGrid.h"
 
+#include "controls/FigureWidths.h"
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -286,6 +288,7 @@ SuperGrid::SuperGrid(QWidget *parent) : EditableGrid(parent), model_(new SuperGr
             model_->columns[logical].widthTwips = size * kTwipsPerPixel;
         if (logical < frozen_) updateFrozen();
     });
+    FigureWidths::attach(this);
 }
 
 SuperGrid::~SuperGrid() = default;

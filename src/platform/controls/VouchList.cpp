@@ -1,6 +1,7 @@
 #include "controls/VouchList.h"
 
 #include "controls/ColumnSetService.h"
+#include "controls/FigureWidths.h"
 #include "reports/GridPrintService.h"
 
 #include <QAction>
@@ -130,6 +131,7 @@ VouchList::VouchList(QWidget *parent) : EditableGrid(parent), model_(new VouchLi
         if (sizeSwitch_ || logical < 0 || logical >= model_->columns.size()) return;
         if (!isColumnHidden(logical) && size > 0) model_->columns[logical].width = size;
     });
+    FigureWidths::attach(this);
 }
 
 VouchList::~VouchList() = default;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -83,7 +84,13 @@ QString GridPrintService::title() const {
 }
 
 void GridPrintService::addConditionLine(const QString &label, const QString &value) {
-    conditions_ << (label.isEmpty() ? value : label + QStringLiteral("：") + value);
+    if (label.isEmpty() || value.isEmpty()) {
+        conditions_ << label + value;
+        return;
+    }
+    // captions often carry their colon already
+    const bool colon = label.endsWith(QChar(0xFF1A)) || label.endsWith(QLatin1Char(':'));
+    conditions_ << (colon ? label + value : label + QStringLiteral("：") + value);
 }
 
 namespace {
@@ -109,11 +116,18 @@ public:
     int Rows() const override { return g_ ? g_->Rows() : 0; }
     int Cols() const override { return g_ ? g_->Cols() : 0; }
     int ColWidth(int c) const override { return g_ ? g_->ColWidth(c) : 0; }
-    QString TextMatrix(int r, int c) const override { return g_ ? g_->TextMatrix(r, c) : QString(); }
+    // what the grid shows: a number in its column's display format
+    QString TextMatrix(int r, int c) const override {
+        if (!g_) return {};
+        return r == 0 ? g_->TextMatrix(0, c) : g_->gridModel()->shownText(r - 1, c);
+    }
     // a column's key is its number
     QString GetColKey(int c) const override { return QString::number(c); }
     bool askOutputRight() override { return g_ != nullptr; }
     QWidget *widget() const override { return g_; }
+    // right-aligned or number-input columns hold figures
+    bool isNumberColumn(int c) const override { return g_ && (g_->ColAlignment(c) == 7 || g_->ColInputKind(c) == 4); }
+    QString numberFormat(int c) const override { return g_ ? g_->ColFormat(c) : QString(); }
 
 private:
     QPointer<controls::SuperGrid> g_;
@@ -348,6 +362,10 @@ int GridPrintService::render(QPagedPaintDevice *device) {
         if (band.size() > keys.size()) sheet.bands << band;
     }
 
+    // figures line up on the right, as on the screen
+    QVector<bool> figures(n);
+    for (int i = 0; i < n; ++i) figures[i] = src_->isNumberColumn(sheet.cols[i]);
+
     // Row heights follow the wrapped lines; they are the same on every page across.
     auto cellLines = [&](int r, int i) {
         return fitLines(src_->TextMatrix(r, sheet.cols[i]), r == 0 ? f.head : f.body, device,
@@ -418,7 +436,8 @@ int GridPrintService::render(QPagedPaintDevice *device) {
                     double ly = y + vpad;
                     for (const QString &line : cellLines(r, i)) {
                         p.drawText(QRectF(x + pad, ly, sheet.widths[i] - 2 * pad, lineH),
-                                   (isHead ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                                   (isHead ? Qt::AlignHCenter : figures[i] ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::AlignVCenter | Qt::TextSingleLine,
                                    line);
                         ly += lineH;
                     }
@@ -537,6 +556,70 @@ bool GridPrintService::ExportCsv(const QString &path) {
     return true;
 }
 
+namespace {
+
+// A date, with its time if any, as the grids show it ("2026-01-31", "2026/1/5 08:30:00").
+bool sheetDate(const QString &text, lxw_datetime *out) {
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch()) return false;
+    const int y = m.captured(1).toInt(), mo = m.captured(2).toInt(), d = m.captured(3).toInt();
+    if (!QDate(y, mo, d).isValid()) return false;
+    *out = lxw_datetime{y, mo, d, m.captured(4).toInt(), m.captured(5).toInt(), double(m.captured(6).toInt())};
+    return true;
+}
+
+bool sheetNumber(const QString &text, double *out) {
+    bool ok = false;
+    *out = QString(text).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
+    return ok;
+}
+
+// The characters a text takes in a sheet column: an ideograph takes two.
+int sheetChars(const QString &text) {
+    int n = 0;
+    for (const QChar ch : text) n += ch.unicode() >= 0x2E80 ? 2 : 1;
+    return n;
+}
+
+// How a column of numbers shows them: grouped when the grid groups them, with as many decimals as
+// its most precise figure.
+struct SheetNumberFormat {
+    QString code;
+    int decimals = 0;
+    bool grouped = false;
+    QString text(double v) const {
+        static const QLocale groupedLocale(QLocale::English, QLocale::UnitedStates);
+        return grouped ? groupedLocale.toString(v, 'f', decimals) : QString::number(v, 'f', decimals);
+    }
+};
+
+SheetNumberFormat sheetNumberFormat(const QString &gridFormat, const QStringList &texts) {
+    SheetNumberFormat f;
+    if (!gridFormat.isEmpty()) {
+        const qsizetype dot = gridFormat.indexOf(QLatin1Char('.'));
+        f.decimals = dot < 0 ? 0 : int(gridFormat.size() - dot - 1);
+        f.grouped = gridFormat.contains(QLatin1Char(','));
+    } else {
+        for (const QString &t : texts) {
+            double v = 0;
+            if (!sheetNumber(t, &v)) continue;
+            const qsizetype dot = t.indexOf(QLatin1Char('.'));
+            if (dot >= 0) f.decimals = std::max(f.decimals, int(t.trimmed().size() - dot - 1));
+            f.grouped = f.grouped || t.contains(QLatin1Char(','));
+        }
+        f.decimals = std::min(f.decimals, 10);
+    }
+    f.code = (f.grouped ? QStringLiteral("#,##0") : QStringLiteral("0")) +
+             (f.decimals > 0 ? QStringLiteral(".") + QString(f.decimals, QLatin1Char('0')) : QString());
+    return f;
+}
+
+constexpr double kSheetTextCap = 60;  // a long name wraps off the screen; figures are never capped
+
+} // namespace
+
 bool GridPrintService::ExportXlsx(const QString &path, const QStringList &numericKeys) {
     if (!live()) return false;
     const QVector<int> cols = visibleColumns();
@@ -556,21 +639,66 @@ bool GridPrintService::ExportXlsx(const QString &path, const QStringList &numeri
     if (!ws) ws = workbook_add_worksheet(wb, nullptr);
     lxw_format *bold = workbook_add_format(wb);
     format_set_bold(bold);
+    lxw_format *titleFormat = workbook_add_format(wb);
+    format_set_bold(titleFormat);
+    format_set_font_size(titleFormat, 14);
+    lxw_format *dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_format *dateTimeFormat = workbook_add_format(wb);
+    format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
+
+    // the title and the conditions head the sheet, as they head the printed page
+    lxw_row_t head = 0;
+    if (!title().isEmpty()) worksheet_write_string(ws, head++, 0, title().toUtf8().constData(), titleFormat);
+    for (const QString &line : conditions_) worksheet_write_string(ws, head++, 0, line.toUtf8().constData(), nullptr);
+
     for (int i = 0; i < cols.size(); ++i) {
         const int c = cols[i];
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::max(6.0, src_->ColWidth(c) / 7.0), nullptr);
-        worksheet_write_string(ws, 0, lxw_col_t(i), src_->TextMatrix(0, c).toUtf8().constData(), bold);
-        bool numeric = false;
+        const lxw_col_t col = lxw_col_t(i);
+        const QString caption = src_->TextMatrix(0, c);
+        worksheet_write_string(ws, head, col, caption.toUtf8().constData(), bold);
+        QStringList texts;
+        for (int r = 1; r < src_->Rows(); ++r) texts << src_->TextMatrix(r, c);
+        bool numeric = src_->isNumberColumn(c);
         for (const QString &k : numericKeys)
             if (k.compare(src_->GetColKey(c), Qt::CaseInsensitive) == 0) numeric = true;
-        for (int r = 1; r < src_->Rows(); ++r) {
-            const QString t = src_->TextMatrix(r, c);
+        lxw_datetime when{};
+        bool dates = !numeric;
+        bool anyText = false;
+        for (const QString &t : texts) {
             if (t.isEmpty()) continue;
-            bool isNum = false;
-            const double d = numeric ? QString(t).remove(QLatin1Char(',')).toDouble(&isNum) : 0.0;
-            if (isNum) worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(i), d, nullptr);
-            else worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(i), t.toUtf8().constData(), nullptr);
+            anyText = true;
+            if (dates && !sheetDate(t, &when)) dates = false;
         }
+        dates = dates && anyText;
+        const SheetNumberFormat nf = numeric ? sheetNumberFormat(src_->numberFormat(c), texts) : SheetNumberFormat{};
+        lxw_format *numberFormat = nullptr;
+        if (numeric) {
+            numberFormat = workbook_add_format(wb);
+            format_set_num_format(numberFormat, nf.code.toUtf8().constData());
+        }
+        double chars = sheetChars(caption);
+        bool figuresOnly = true;
+        for (int k = 0; k < texts.size(); ++k) {
+            const QString &t = texts[k];
+            if (t.isEmpty()) continue;
+            const lxw_row_t row = head + lxw_row_t(k + 1);
+            double v = 0;
+            if (numeric && sheetNumber(t, &v)) {
+                worksheet_write_number(ws, row, col, v, numberFormat);
+                chars = std::max<double>(chars, nf.text(v).size());
+            } else if (dates && sheetDate(t, &when)) {
+                const bool timed = t.trimmed().size() > 10;
+                worksheet_write_datetime(ws, row, col, &when, timed ? dateTimeFormat : dateFormat);
+                chars = std::max<double>(chars, timed ? 19 : 10);
+            } else {
+                worksheet_write_string(ws, row, col, t.toUtf8().constData(), nullptr);
+                chars = std::max<double>(chars, sheetChars(t));
+                figuresOnly = false;
+            }
+        }
+        const double width = figuresOnly ? chars + 2 : std::min(kSheetTextCap, chars + 2);
+        worksheet_set_column(ws, col, col, std::max(6.0, width), nullptr);
     }
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {

@@ -37,6 +37,9 @@ public:
     virtual QString GetColKey(int c) const = 0;
     virtual bool askOutputRight() = 0;
     virtual QWidget *widget() const = 0;  // null once the grid is gone
+    // A column of numbers (written to a workbook as numbers) and the display format it shows them in.
+    virtual bool isNumberColumn(int) const { return false; }
+    virtual QString numberFormat(int) const { return {}; }
 };
 
 class GridPrintService : public QObject {
@@ -69,7 +72,7 @@ public:
     // Columns repeated on every page when the grid runs across pages; by default the first printed one.
     void setKeyColumns(const QStringList &keys) { keyColumns_ = keys; }
     QString title() const;
-    // Lines under the title ("label: value").
+    // Lines under the title ("label: value"; a label that ends in a colon keeps its own).
     void addConditionLine(const QString &label, const QString &value);
     void clearConditionLines() { conditions_.clear(); }
     QStringList conditionLines() const { return conditions_; }
@@ -99,7 +102,8 @@ public:
     bool PrintToPdf(const QString &path);
 
     // Asks the grid's output permission, then the file (by its suffix .xlsx or .csv); keys of
-    // numericKeys go into the workbook as numbers. False when refused, cancelled or failed.
+    // numericKeys (and the grid's own number columns) go into the workbook as numbers, dates as
+    // dates, under the title and the condition lines. False when refused, cancelled or failed.
     bool Output(const QString &fileName = {}, const QStringList &numericKeys = {});
     // The suite's call: one type code per shown column in grid order ("7" a number, "10" text),
     // joined by commas; the two texts are unused.

@@ -1,7 +1,9 @@
 #include "PdfText.h"
 #include "ScriptedAnswers.h"
 #include "TestDb.h"
+#include "ZipEntry.h"
 
+#include "controls/SuperGrid.h"
 #include "controls/VouchList.h"
 #include "messages/MessageService.h"
 #include "reports/GridPrintService.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QRegularExpression>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -16,27 +19,13 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 using controls::VouchList;
 using reports::GridPrintService;
 
 namespace {
 
-QByteArray zipEntry(const QString &path, const char *name) {
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z) return {};
-    QByteArray out;
-    if (zip_file_t *f = zip_fopen(z, name, 0)) {
-        char buf[4096];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, int(n));
-        zip_fclose(f);
-    }
-    zip_close(z);
-    return out;
-}
+using testzip::zipEntry;
 
 class Output : public ::testing::Test {
 protected:
@@ -292,4 +281,80 @@ TEST(GridSize, ZoomStretchesTheColumnsAndRestoresTheirWidths) {
     EXPECT_EQ(g.ColWidth(0), 80);
     EXPECT_EQ(g.ColWidth(2), 120);
     EXPECT_EQ(g.ColWidth(1), 0);
+}
+
+// A condition line has one colon between its caption and its value, whether or not the caption
+// brings its own.
+TEST_F(Output, ConditionLinesHaveOneColon) {
+    const struct {
+        const char *label, *value, *line;
+    } cases[] = {{"仓库：", "01", "仓库：01"}, {"年度:", "2024", "年度:2024"}, {"部门", "02", "部门：02"},
+                 {"仓库：01,02", "", "仓库：01,02"}, {"", "全部", "全部"}};
+    for (const auto &c : cases) {
+        svc.clearConditionLines();
+        svc.addConditionLine(QString::fromUtf8(c.label), QString::fromUtf8(c.value));
+        EXPECT_EQ(svc.conditionLines(), QStringList{QString::fromUtf8(c.line)}) << c.label;
+    }
+}
+
+// A line grid's workbook: the title and the conditions above the captions, figures of its
+// right-aligned columns as numbers in the format the grid shows, dates as dates, each column as
+// wide as what it holds.
+TEST_F(Output, XlsxWritesNumbersAndDatesInTheirFormatsUnderTitleAndConditions) {
+    controls::SuperGrid lines;
+    lines.setCols(5);
+    const QStringList captions{QStringLiteral("编码"), QStringLiteral("金额"), QStringLiteral("数量"), QStringLiteral("日期"),
+                               QStringLiteral("名称")};
+    for (int c = 0; c < 5; ++c) {
+        lines.setTextMatrix(0, c, captions[c]);
+        lines.setColWidth(c, 1000);
+    }
+    lines.setColAlignment(1, 7);
+    lines.setColFormat(1, QStringLiteral("#,##0.00"));
+    lines.setColAlignment(2, 7);
+    lines.AddItem(QStringLiteral("0101\t520000123.4\t437.71234\t2026-01-31\t") + QString(100, QChar(0x6599)));
+    lines.AddItem(QStringLiteral("0102\t-7\t1.5\t2025-12-01\tb"));
+    lines.AddItem(QStringLiteral("合计\t520000116.4\t\t\t"));
+    QLabel caption(QStringLiteral("期初数据汇总"));
+    GridPrintService out;
+    out.attach(&caption, &lines);
+    out.addConditionLine(QStringLiteral("仓库："), QStringLiteral("01"));
+    ASSERT_TRUE(out.ExportXlsx(file("lines.xlsx")));
+    const QString shared = QString::fromUtf8(zipEntry(file("lines.xlsx"), "xl/sharedStrings.xml"));
+    const QString sheet = QString::fromUtf8(zipEntry(file("lines.xlsx"), "xl/worksheets/sheet1.xml"));
+    const QString styles = QString::fromUtf8(zipEntry(file("lines.xlsx"), "xl/styles.xml"));
+    ASSERT_FALSE(sheet.isEmpty());
+    auto cell = [&](const char *ref) {
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"([^>]*)><v>([^<]*)</v>").arg(QString::fromLatin1(ref)));
+        const auto m = re.match(sheet);
+        return m.hasMatch() ? m.captured(1) + QLatin1Char('|') + m.captured(2) : QString();
+    };
+    QStringList strings;
+    const QRegularExpression t(QStringLiteral("<t[^>]*>([^<]*)</t>"));
+    for (auto it = t.globalMatch(shared); it.hasNext();) strings << it.next().captured(1);
+    ASSERT_GE(strings.size(), 3);
+    EXPECT_EQ(strings.mid(0, 3), (QStringList{QStringLiteral("期初数据汇总"), QStringLiteral("仓库：01"), QStringLiteral("编码")}));
+    EXPECT_TRUE(cell("A1").endsWith(QStringLiteral("|0")));  // the title, then the condition line
+    EXPECT_TRUE(cell("A2").endsWith(QStringLiteral("|1")));
+    EXPECT_TRUE(cell("A3").endsWith(QStringLiteral("|2")));  // the captions on the third row
+    EXPECT_TRUE(cell("A4").contains(QStringLiteral("t=\"s\"")));  // a code stays text
+    EXPECT_TRUE(cell("B4").endsWith(QStringLiteral("|520000123.4")));
+    EXPECT_FALSE(cell("B4").contains(QStringLiteral("t=\"s\"")));
+    EXPECT_TRUE(cell("B5").endsWith(QStringLiteral("|-7")));
+    EXPECT_TRUE(cell("C4").endsWith(QStringLiteral("|437.71234")));
+    EXPECT_TRUE(cell("A6").contains(QStringLiteral("t=\"s\"")));
+    const int serial = int(QDate(1899, 12, 30).daysTo(QDate(2026, 1, 31)));
+    EXPECT_TRUE(cell("D4").endsWith(QStringLiteral("|%1").arg(serial))) << cell("D4").toStdString();
+    for (const char *code : {"#,##0.00", "0.00000", "yyyy-mm-dd"})
+        EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"%1\"").arg(QString::fromLatin1(code)))) << code;
+
+    QVector<double> widths;
+    const QRegularExpression colRe(QStringLiteral("<col min=\"(\\d+)\" max=\"\\d+\" width=\"([0-9.]+)\""));
+    for (auto it = colRe.globalMatch(sheet); it.hasNext();) widths << it.next().captured(2).toDouble();
+    ASSERT_EQ(widths.size(), 5);
+    EXPECT_LT(widths[0], 10);                                      // "编码", "0101"
+    EXPECT_GE(widths[1], double(QStringLiteral("520,000,123.40").size()));
+    EXPECT_LT(widths[1], 20);
+    EXPECT_GE(widths[3], 10);                                      // a date
+    EXPECT_LE(widths[4], 62);                                      // a long name is capped
 }

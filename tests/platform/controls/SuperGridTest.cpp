@@ -1,3 +1,4 @@
+#include "FigureCheck.h"
 #include "TestDb.h"
 #include "ScriptedAnswers.h"
 #include "TestUi.h"
@@ -493,4 +494,70 @@ TEST_F(SGrid, InputFormatAndMousePointer) {
     g.setMousePointer(0);
     EXPECT_FALSE(g.viewport()->testAttribute(Qt::WA_SetCursor));
     EXPECT_EQ(g.MousePointer(), 0);
+}
+
+// ---- figures never shown cut ------------------------------------------------------------------
+
+TEST(SuperGridFigures, AmountsAndDatesShowWholeAfterLoadEditsAndNarrowerWidths) {
+    SuperGrid g;
+    g.setCols(6);
+    g.setColFormat(1, QStringLiteral("#,##0.00"));
+    for (int c = 0; c < 6; ++c) g.setColWidth(c, 450);  // 30 pixels
+    g.setColWidth(5, 0);
+    g.resize(800, 300);
+    g.show();
+    QVector<controls::SuperRow> rows(3);
+    rows[0].cells = {QStringLiteral("一个名字很长很长很长很长的存货"), QStringLiteral("520000123.4"), QStringLiteral("437.71234"),
+                     QStringLiteral("2026-01-31"), QStringLiteral("r1"), QStringLiteral("98765432109")};
+    rows[1].cells = {QStringLiteral("x"), QStringLiteral("-7.5"), QStringLiteral("1"), QStringLiteral("2025-12-01 08:30:00"),
+                     QStringLiteral("r2"), QString()};
+    rows[2].cells = QStringList(6, QString());
+    g.AppendRows(rows);
+    EXPECT_EQ(g.TextMatrix(1, 1), "520000123.4");
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+    EXPECT_GE(testfig::shownFigures(g), 6);
+    EXPECT_EQ(g.ColWidth(0), 450);  // a name keeps the width it was given
+    EXPECT_EQ(g.ColWidth(4), 450);
+    EXPECT_TRUE(g.isColumnHidden(5));
+
+    // a window laying its columns out again after the load: the figures still win
+    g.setColWidth(1, 300);
+    g.setColWidth(3, 150);
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+    g.setFrozenCols(2);
+    EXPECT_EQ(g.frozenView()->columnWidth(1), g.columnWidth(1));
+
+    // a larger amount typed into a cell widens its column
+    g.setFocus();
+    g.setRow(3);
+    g.setCol(2);
+    QTest::keyClick(&g, Qt::Key_Return);
+    QLineEdit *ed = g.editorWidget();
+    ASSERT_TRUE(ed);
+    QTest::keyClicks(ed, QStringLiteral("1234567890123.25"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g.TextMatrix(3, 2) == QStringLiteral("1234567890123.25"); }));
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+
+    // a hidden column shown later comes in whole
+    g.setColWidth(5, 300);
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+}
+
+TEST(SuperGridFigures, ALongGridShowsWholeTheFiguresScrolledTo) {
+    SuperGrid g;
+    g.setCols(3);
+    for (int c = 0; c < 3; ++c) g.setColWidth(c, 600);
+    g.resize(600, 300);
+    g.show();
+    QVector<controls::SuperRow> rows(20000);
+    for (int i = 0; i < rows.size(); ++i) rows[i].cells = {QString::number(i), QStringLiteral("1.5"), QStringLiteral("x")};
+    rows.last().cells[1] = QStringLiteral("-88,888,888,888.88");
+    g.AppendRows(std::move(rows));
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+    g.setRow(20000);
+    g.scrollTo(g.currentIndex());
+    EXPECT_EQ(testfig::cutFiguresSettled(g), QStringList());
+    EXPECT_EQ(g.TextMatrix(20000, 1), "-88,888,888,888.88");
+    EXPECT_EQ(g.ColWidth(2), 600);
 }

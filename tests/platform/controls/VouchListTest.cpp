@@ -1,3 +1,4 @@
+#include "FigureCheck.h"
 #include "TestDb.h"
 
 #include "controls/VouchList.h"
@@ -246,4 +247,34 @@ TEST_F(Grid, CtrlCCopiesTheSelectionAsTabSeparatedText) {
                                QItemSelectionModel::Select);
     QTest::keyClick(&g, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("r1c0\tr1c2\nr2c0\ta b"));
+}
+
+// A set-up grid with narrow columns: amounts and dates from the load and from typing show whole,
+// a name keeps its width.
+TEST(VouchListFigures, AmountsAndDatesShowWhole) {
+    VouchList g;
+    g.setColumns({{QStringLiteral("cName"), QStringLiteral("名称"), 40, false, false},
+                  {QStringLiteral("iMoney"), QStringLiteral("金额"), 30, false, false},
+                  {QStringLiteral("dDate"), QStringLiteral("日期"), 30, false, false}});
+    g.InsertRow(QStringLiteral("很长很长很长很长的名称\t520000123.45\t2026-01-31"), 1);
+    g.InsertRow(QStringLiteral("b\t-3\t2025/12/1"), 2);
+    g.resize(600, 300);
+    g.show();
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+    EXPECT_GE(testfig::shownFigures(g), 4);
+    EXPECT_EQ(g.ColWidth(0), 40);
+    g.setColWidth(1, 20);
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+
+    g.setFocus();
+    g.setRow(2);
+    g.setCol(1);
+    QTest::keyClick(&g, Qt::Key_Return);
+    QLineEdit *ed = g.editorWidget();
+    ASSERT_TRUE(ed);
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("99999999999999.99"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g.TextMatrix(2, 1) == QStringLiteral("99999999999999.99"); }));
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
 }

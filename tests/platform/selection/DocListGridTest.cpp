@@ -1,7 +1,10 @@
+#include "FigureCheck.h"
+
 #include "controls/DocListGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +38,24 @@ TEST(DocListGrid, BindsSortsAndAddressesCellsFromRowOne) {
     EXPECT_EQ(g.ColWidth(1), 0);
     g.clear();
     EXPECT_EQ(g.Rows(), 1);
+}
+
+// The document list as the selection dialog lays it out: narrow columns set after the bind.
+TEST(DocListGrid, AmountsAndDatesShowWhole) {
+    controls::DocListGrid g;
+    g.resize(600, 300);
+    g.show();
+    g.bind(db::Recordset({"cVouCode", "dDate", "iMoney", "cMemo"},
+                         {{"RK-0001", QDate(2026, 1, 31), 520000123.45, QStringLiteral("很长很长很长很长的备注")},
+                          {"RK-0002", QDate(2025, 12, 1), -7.5, QString()}}));
+    for (int c = 0; c < g.Cols(); ++c) g.setColWidth(c, 450);
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+    EXPECT_GE(testfig::shownFigures(g), 4);
+    EXPECT_EQ(g.ColWidth(3), 450);
+    g.setTextMatrix(2, 2, QStringLiteral("123456789012.34"));
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
+    g.bind(db::Recordset({"iMoney"}, {{QStringLiteral("88888888888888.88")}}));
+    EXPECT_EQ(testfig::cutFigures(g), QStringList());
 }
 
 TEST(DocListGrid, MouseAndKeysReportTheirRow) {
