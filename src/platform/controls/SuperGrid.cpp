@@ -764,7 +764,9 @@ bool SuperGrid::mayLeaveRow(int fromRow, int toRow, int *) {
 
 bool SuperGrid::eventFilter(QObject *obj, QEvent *ev) {
     if (!frozenView_ || obj != frozenView_->viewport()) return EditableGrid::eventFilter(obj, ev);
-    if (ev->type() != QEvent::MouseButtonPress && ev->type() != QEvent::MouseButtonDblClick) return false;
+    // a double click comes as one press and this event: the press was its click
+    if (ev->type() == QEvent::MouseButtonDblClick) return true;
+    if (ev->type() != QEvent::MouseButtonPress) return false;
     auto *me = static_cast<QMouseEvent *>(ev);
     const QPoint p = me->position().toPoint();
     const QPersistentModelIndex target = frozenView_->indexAt(p);
