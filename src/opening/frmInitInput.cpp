@@ -315,6 +315,8 @@ void frmInitInput::InitGridColumns() {
         g.setCellAlignment(4);
     }
     g.ColorSetup(qc::kGrey);
+    // grey cells hold what the archives give: Tab and Enter go from one typed cell to the next
+    g.setLockedColorReadOnly(true);
 }
 
 void frmInitInput::InitToolbar() {

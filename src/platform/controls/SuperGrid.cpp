@@ -129,7 +129,7 @@ QVariant SuperGridModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags SuperGridModel::flags(const QModelIndex &index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (!locked) f |= Qt::ItemIsEditable;
+    if (!locked && !(readOnlyColour && colorOf(index.row(), index.column()) == *readOnlyColour)) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -743,6 +743,11 @@ int SuperGrid::EndEdit() {
     int cancel = 0;
     emit LeaveRow(cancel, r, 0);
     return cancel == 1 ? 1 : 0;
+}
+
+void SuperGrid::setLockedColorReadOnly(bool on) {
+    if (on) model_->readOnlyColour = lockedColor_;
+    else model_->readOnlyColour.reset();
 }
 
 bool SuperGrid::mayEdit(const QModelIndex &) {

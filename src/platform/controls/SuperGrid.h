@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 namespace controls {
 
 struct SuperColumn {
@@ -55,6 +57,7 @@ public:
     QVector<SuperColumn> columns;
     QVector<SuperRow> rows;  // data rows only (grid row r is rows[r - 1])
     bool locked = false;
+    std::optional<QRgb> readOnlyColour;  // cells of this colour take no input
     QRgb gridBack = 0xFFFFFF;
     int mergeMode = 0;
     int mergeTop = 0;  // the first row in view: a merged run shows its text there too
@@ -139,8 +142,14 @@ public:
     // The alignment of one data cell without moving the cursor.
     void setCellAlignmentAt(int r, int c, int alignment);
     // The colour the grid gives cells it cannot edit.
-    void ColorSetup(QRgb color) { lockedColor_ = color; }
+    void ColorSetup(QRgb color) {
+        lockedColor_ = color;
+        if (model_->readOnlyColour) model_->readOnlyColour = color;
+    }
     QRgb lockedColor() const { return lockedColor_; }
+    // Cells painted in that colour take no input (typing, Delete, a pick), and Tab and Enter
+    // pass over them as over a read-only column.
+    void setLockedColorReadOnly(bool on);
 
     void setColMaxLength(int c, int n);
     int ColMaxLength(int c) const;
