@@ -315,7 +315,7 @@ void frmInitInput::InitGridColumns() {
         g.setCellAlignment(4);
     }
     g.ColorSetup(qc::kGrey);
-    // grey cells hold what the archives give: Tab and Enter go from one typed cell to the next
+    // grey cells hold what the archives give: Tab and Enter go from one cell to fill to the next
     g.setLockedColorReadOnly(true);
 }
 

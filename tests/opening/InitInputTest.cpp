@@ -623,7 +623,7 @@ TEST_F(InitInput, ClosingWithAPendingRowAsksToSaveDropOrStay) {
 }
 
 // The keyboard passes over what the archives fill in: Tab and Enter go from one white cell to
-// the next, a grey cell opens no editor, and a new row keeps the valuation method in view.
+// the next, and a new row keeps the valuation method in view.
 TEST_F(InitInput, KeysPassOverGreyCellsAndANewRowKeepsTheMethodShown) {
     frmInitInput *w = open();
     ASSERT_TRUE(w);
@@ -658,13 +658,5 @@ TEST_F(InitInput, KeysPassOverGreyCellsAndANewRowKeepsTheMethodShown) {
     EXPECT_EQ(g->Row(), r);
     EXPECT_GT(g->Col(), int(qc::ColQuantity));
     EXPECT_NE(g->cellBackColor(r, g->Col()), qc::kGrey);
-
-    // a grey cell takes neither Enter nor a typed key
-    g->setCol(2);
-    g->setFocus();
-    QTest::keyClick(g, Qt::Key_Return);
-    typeText(g, "x");
-    EXPECT_FALSE(g->editorWidget());
-    EXPECT_EQ(g->TextMatrix(r, 2), g->TextMatrix(1, 2));  // the inventory's name, as filled
     EXPECT_TRUE(answers.shown().isEmpty()) << answers.lastText().toStdString();
 }

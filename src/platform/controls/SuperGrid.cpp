@@ -129,7 +129,7 @@ QVariant SuperGridModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags SuperGridModel::flags(const QModelIndex &index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (!locked && !(readOnlyColour && colorOf(index.row(), index.column()) == *readOnlyColour)) f |= Qt::ItemIsEditable;
+    if (!locked) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -748,6 +748,11 @@ int SuperGrid::EndEdit() {
 void SuperGrid::setLockedColorReadOnly(bool on) {
     if (on) model_->readOnlyColour = lockedColor_;
     else model_->readOnlyColour.reset();
+}
+
+bool SuperGrid::isTabStop(const QModelIndex &index) const {
+    if (!EditableGrid::isTabStop(index)) return false;
+    return !model_->readOnlyColour || model_->colorOf(index.row(), index.column()) != *model_->readOnlyColour;
 }
 
 bool SuperGrid::mayEdit(const QModelIndex &) {

@@ -57,7 +57,7 @@ public:
     QVector<SuperColumn> columns;
     QVector<SuperRow> rows;  // data rows only (grid row r is rows[r - 1])
     bool locked = false;
-    std::optional<QRgb> readOnlyColour;  // cells of this colour take no input
+    std::optional<QRgb> readOnlyColour;  // Tab and Enter pass over cells of this colour
     QRgb gridBack = 0xFFFFFF;
     int mergeMode = 0;
     int mergeTop = 0;  // the first row in view: a merged run shows its text there too
@@ -147,8 +147,8 @@ public:
         if (model_->readOnlyColour) model_->readOnlyColour = color;
     }
     QRgb lockedColor() const { return lockedColor_; }
-    // Cells painted in that colour take no input (typing, Delete, a pick), and Tab and Enter
-    // pass over them as over a read-only column.
+    // Tab and Enter pass over cells painted in that colour, as over a read-only column; the
+    // cell's own check still answers what is typed into it.
     void setLockedColorReadOnly(bool on);
 
     void setColMaxLength(int c, int n);
@@ -262,6 +262,7 @@ protected:
     bool pickInto(const QModelIndex &index, const QString &startText) override;
     void setUpEditor(QLineEdit *editor, const QModelIndex &index) const override;
     bool mayEdit(const QModelIndex &index) override;
+    bool isTabStop(const QModelIndex &index) const override;
     void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                    const QStyledItemDelegate *base) const override;
 
