@@ -366,6 +366,7 @@ TEST_F(MakePz, AccountsTypedOrPickedPassTheLeafAndLineTypeChecks) {
         {7, kInjection, "", "", "Y6.Qv.DORVEL.03430"},
     };
     setOption("Jq", "dJqStartDate", "2024-01-01");
+    r.answer(messages::AnswerOk);  // the lines go with the window
     w->close();
     QCoreApplication::processEvents();
     w = open();  // the payables start is read at load
@@ -548,6 +549,8 @@ TEST_F(MakePz, TheUsersColumnWidthsAreKeptAcrossReloadsAndWindows) {
     EXPECT_GT(g->ColWidth(pz::ColDebit), 0);
     // closing saves; another account's file is not this one
     g->setColWidth(pz::ColDigest, 2100);
+    ScriptedResponder drop;
+    drop.answer(messages::AnswerOk);  // the lines go with the window
     w->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(pz::LoadLayout(path).value(pz::ColDigest), 2100);
