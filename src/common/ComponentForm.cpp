@@ -6,6 +6,7 @@
 #include "common/Session.h"
 #include "host/HostBusiness.h"
 #include "host/SysInfo.h"
+#include "messages/MessageService.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -89,8 +90,10 @@ bool ComponentForm::event(QEvent *e) {
     bool handled = false;
     if (!RunFramed(this, [&] { handled = QDialog::event(e); })) {
         e->ignore();
-        return true;
+        handled = true;
     }
+    // a close refused after the user chose to drop the work asks again next time
+    if (!e->isAccepted()) dropAnswered_ = false;
     return handled;
 }
 
@@ -99,8 +102,36 @@ void ComponentForm::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
 }
 
+bool ComponentForm::QueryClose() {
+    if (unloaded_ || !loaded_ || dropAnswered_ || !hasUnsavedWork()) return true;
+    using namespace messages;
+    if (!canSaveWork()) {
+        // Cancel is the default: Enter keeps the work
+        if (ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Close.DropWork")), OkCancel | IconQuestion | DefaultButton2,
+                         Caption(), this) != AnswerOk)
+            return false;
+        discardUnsavedWork();
+        dropAnswered_ = true;
+        return true;
+    }
+    switch (ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Close.SaveWork")), YesNoCancel | IconQuestion | DefaultButton3,
+                         Caption(), this)) {
+    case AnswerYes: return saveUnsavedWork();
+    case AnswerNo:
+        discardUnsavedWork();
+        dropAnswered_ = true;
+        return true;
+    default: return false;
+    }
+}
+
 void ComponentForm::closeEvent(QCloseEvent *e) {
+    if (!QueryClose()) {
+        e->ignore();
+        return;
+    }
     if (!runUnload()) {
+        dropAnswered_ = false;
         e->ignore();
         return;
     }
@@ -108,7 +139,11 @@ void ComponentForm::closeEvent(QCloseEvent *e) {
 }
 
 void ComponentForm::done(int r) {
-    if (!runUnload()) return;
+    if (!QueryClose()) return;
+    if (!runUnload()) {
+        dropAnswered_ = false;
+        return;
+    }
     QDialog::done(r);
 }
 

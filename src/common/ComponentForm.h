@@ -36,7 +36,21 @@ public:
     // waits for that window.
     static bool LockHeldByOpenForm(const QString &taskId);
 
+    // Asked before every close (the frame's button, Escape, the Exit command, the host closing
+    // the tab) of a window that holds unsaved work: save, discard or stay. True when the window
+    // may go; nothing is saved or dropped without the user's answer.
+    bool QueryClose();
+
 protected:
+    // Work a close would lose: rows not yet saved, lines not yet made into vouchers.
+    virtual bool hasUnsavedWork() { return false; }
+    // False for work that has no save: the question then only offers to drop it or stay.
+    virtual bool canSaveWork() const { return true; }
+    // Saves the work; false when it could not (the window has said why), and the window stays.
+    virtual bool saveUnsavedWork() { return true; }
+    // Drops what the window holds unsaved before it unloads (an open cell editor, say).
+    virtual void discardUnsavedWork() {}
+
     // Loads the window before it shows, for windows that are filled first.
     void loadNow() { runLoad(); }
     virtual void Form_Load() {}
@@ -58,6 +72,7 @@ private:
     QStringList heldLocks_;
     bool loaded_ = false;
     bool unloaded_ = false;
+    bool dropAnswered_ = false;  // the user chose to drop the work: the close goes on unasked
 };
 
 // Walks the loaded windows; the first whose caption manager holds `caption` is brought to the

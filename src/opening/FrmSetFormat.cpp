@@ -113,7 +113,9 @@ void FrmSetFormat::fill() {
         if (r < 1 || r >= g.Rows()) return;
         g.setTextMatrix(r, ColDisplay, f.disp ? kShown : QString());
         g.setTextMatrix(r, ColFixed, f.fixed ? yes : no);
-        g.setTextMatrix(r, ColCaption, ms().GetGroupText(QStringLiteral("Qv.Field"), f.captionPar));
+        // the grid's own caption (a named free item's name) where it has the column
+        const QString shown = source_ && f.pos < source_->Cols() ? source_->TextMatrix(0, f.pos) : QString();
+        g.setTextMatrix(r, ColCaption, shown.isEmpty() ? ms().GetGroupText(QStringLiteral("Qv.Field"), f.captionPar) : shown);
         if (width) g.setTextMatrix(r, ColWidth, QString::number(f.width));
     };
     // a table that cannot be read shows what it could read, without a message

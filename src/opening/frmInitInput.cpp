@@ -315,6 +315,8 @@ void frmInitInput::InitGridColumns() {
         g.setCellAlignment(4);
     }
     g.ColorSetup(qc::kGrey);
+    // grey cells hold what the archives give: Tab and Enter go from one cell to fill to the next
+    g.setLockedColorReadOnly(true);
 }
 
 void frmInitInput::InitToolbar() {
@@ -496,16 +498,37 @@ void frmInitInput::closeEvent(QCloseEvent *event) {
             event->ignore();
             return;
         }
-        // an edit that cannot be ended keeps the window open, with its locks
-        if (!rowsMayGo()) {
-            event->ignore();
-            return;
-        }
     }
     closing_ = true;
     ComponentForm::closeEvent(event);
     closing_ = false;
 }
+
+bool frmInitInput::hasUnsavedWork() {
+    if (const QLineEdit *ed = grid_->editorWidget())
+        if (ed->text() != grid_->TextMatrix(grid_->Row(), grid_->Col())) return true;
+    for (const QPersistentModelIndex &at : std::as_const(unsaved_))
+        if (at.isValid() && !isBlankNewRow(at.row() + 1)) return true;
+    return false;
+}
+
+bool frmInitInput::saveUnsavedWork() {
+    if (!rowsMayGo()) return false;
+    // a row refused earlier and left since is written too
+    const QSet<QPersistentModelIndex> rows = unsaved_;
+    for (const QPersistentModelIndex &at : rows) {
+        if (!at.isValid()) continue;
+        int cancel = 0;
+        Grid_LeaveRow(cancel, at.row() + 1, 0);
+        if (cancel == 1) {
+            grid_->setRow(at.row() + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+void frmInitInput::discardUnsavedWork() { grid_->cancelEdit(); }
 
 bool frmInitInput::rowsMayGo() {
     // an added row left blank has nothing to keep and goes unchecked

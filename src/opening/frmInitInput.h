@@ -148,6 +148,11 @@ protected:
     void Form_Unload() override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    // A row edited and not yet written, or a typed cell not yet taken.
+    bool hasUnsavedWork() override;
+    // Writes the rows as leaving them does; false when one was refused.
+    bool saveUnsavedWork() override;
+    void discardUnsavedWork() override;
 
 private:
     void InitGridColumns();

@@ -525,7 +525,8 @@ void frmInitInput::Grid_CellClick() {
     const int row = g.Row();
     if (row < 1 || row >= g.Rows()) return;
     try {
-        if (!isTotalsRow(row)) ShowValueType(RowValueType(row));
+        // a row without an inventory has no method of its own: the label keeps what it shows
+        if (!isTotalsRow(row) && !g.TextMatrix(row, qc::ColInvCode).trimmed().isEmpty()) ShowValueType(RowValueType(row));
         if (!editable_ || session().blnQcPosted) {
             g.setLocked(true);
             return;

@@ -402,7 +402,7 @@ void frmInitInput::FindCommand(bool gate) {
 }
 
 void frmInitInput::ExitCommand() {
-    if (endEditRefused()) return;
+    if (!QueryClose()) return;
     if (!cboWh_->currentText().isEmpty()) {
         // widths that cannot be stored are no reason to keep the user in the window
         try {

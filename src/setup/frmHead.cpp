@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace ledgerwick {
@@ -239,38 +240,31 @@ void frmHead::SetupPrintHelper() {
 // ---------------------------------------------------------------------------------------------
 // Closing
 
-void frmHead::ExitForm(short &Cancel, short &) {
-    Cancel = 0;
-    if (!dirty_) return;
-    if (showBox(msg().GetText(QStringLiteral("Y6.Qv.DORVEL.01081")),
-                messages::OkCancel | messages::IconQuestion | messages::DefaultButton2) == messages::AnswerCancel) Cancel = 1;
+void frmHead::ExitForm(short &Cancel, short &) { Cancel = QueryClose() ? 0 : 1; }
+
+bool frmHead::hasUnsavedWork() {
+    if (dirty_) return true;
+    const QLineEdit *ed = Grid_->editorWidget();
+    return ed && ed->text() != Grid_->TextMatrix(Grid_->Row(), Grid_->Col());
 }
+
+bool frmHead::saveUnsavedWork() {
+    cmdSave();
+    return !hasUnsavedWork();
+}
+
+void frmHead::discardUnsavedWork() { Grid_->cancelEdit(); }
 
 void frmHead::closeEvent(QCloseEvent *e) {
-    if (!closing_) {
-        short cancel = 0, mode = 0;
-        ExitForm(cancel, mode);
-        if (cancel) {
-            e->ignore();
-            return;
-        }
-    }
     closing_ = true;
     ComponentForm::closeEvent(e);
-    if (!e->isAccepted()) closing_ = false;  // the unload failed and said why; ask again next time
+    closing_ = false;
 }
 
+// Escape closes through the same question as the window's close box.
 void frmHead::reject() {
-    // Escape closes through the same question as the window's close box; a close already
-    // answered comes through here too and is not asked again.
-    if (!closing_) {
-        short cancel = 0, mode = 0;
-        ExitForm(cancel, mode);
-        if (cancel) return;
-        closing_ = true;
-    }
-    ComponentForm::reject();
-    if (!isHidden()) closing_ = false;
+    if (closing_) ComponentForm::reject();
+    else close();
 }
 
 void frmHead::Form_Unload() {

@@ -70,6 +70,10 @@ protected:
     void Form_Unload() override;
     void closeEvent(QCloseEvent *e) override;
     void reject() override;
+    bool hasUnsavedWork() override;
+    // The Save command; false when it left changes unsaved (it has said why).
+    bool saveUnsavedWork() override;
+    void discardUnsavedWork() override;
 
 private:
     void SetupToolbar();

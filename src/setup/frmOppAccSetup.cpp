@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -207,47 +208,33 @@ void frmOppAccSetup::SetTitle() {
 // ---- closing ----
 
 void frmOppAccSetup::ExitForm(int &Cancel, int &) {
-    if (saved_) {
-        unloadForm();
-        return;
-    }
-    const int answer = ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Y670.0418")),
-                                    messages::YesNoCancel | messages::IconQuestion | messages::DefaultButton2, {}, this);
-    if (answer == messages::AnswerCancel) {
+    if (!QueryClose()) {
         Cancel = 1;
         return;
     }
-    if (answer == messages::AnswerYes) {
-        if (!saveAllUnsaved()) return;
-    }
-    unloadForm();
+    close();
 }
+
+bool frmOppAccSetup::hasUnsavedWork() {
+    if (!saved_) return true;
+    const QLineEdit *ed = grid_->editorWidget();
+    return ed && ed->text() != grid_->TextMatrix(grid_->Row(), grid_->Col());
+}
+
+bool frmOppAccSetup::saveUnsavedWork() { return saveAllUnsaved(); }
+
+void frmOppAccSetup::discardUnsavedWork() { grid_->cancelEdit(); }
 
 void frmOppAccSetup::closeEvent(QCloseEvent *event) {
-    if (!exitConfirmed_ && isLoaded()) {
-        int cancel = 0, mode = 0;
-        inClose_ = true;
-        ExitForm(cancel, mode);
-        inClose_ = false;
-        if (!exitConfirmed_) {
-            event->ignore();
-            return;
-        }
-    }
-    exitConfirmed_ = true;
+    closing_ = true;
     ComponentForm::closeEvent(event);
-    if (!event->isAccepted()) exitConfirmed_ = false;
+    closing_ = false;
 }
 
+// Escape closes through the same question as the frame's close button.
 void frmOppAccSetup::reject() {
-    // Escape closes through the same question as the frame's close button.
-    if (exitConfirmed_) ComponentForm::reject();
+    if (closing_) ComponentForm::reject();
     else close();
-}
-
-void frmOppAccSetup::unloadForm() {
-    exitConfirmed_ = true;
-    if (!inClose_) close();
 }
 
 void frmOppAccSetup::Form_Unload() {
@@ -664,15 +651,8 @@ void frmOppAccSetup::showFind() {
 }
 
 void frmOppAccSetup::exitCommand() {
-    if (saved_) {
-        unloadForm();
-        return;
-    }
-    const int answer = ms().ShowBox(ms().GetText(QStringLiteral("Y6.Qv.Y670.0418")),
-                                    messages::YesNoCancel | messages::IconQuestion | messages::DefaultButton2, {}, this);
-    if (answer == messages::AnswerCancel) return;
-    if (answer != messages::AnswerNo && !saveAllUnsaved()) return;
-    unloadForm();
+    int cancel = 0, mode = 0;
+    ExitForm(cancel, mode);
 }
 
 bool frmOppAccSetup::rowHasKey(int row) const {

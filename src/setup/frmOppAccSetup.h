@@ -75,9 +75,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool hasUnsavedWork() override;
+    bool saveUnsavedWork() override;
+    void discardUnsavedWork() override;
 
 private:
-    void unloadForm();
     void InitToolbar();
     void LoadColumnSet(const QString &key);
     void SetTitle();
@@ -125,8 +127,7 @@ private:
     bool saved_ = true;
     bool listLoaded_ = true;
     bool unloaded_ = false;
-    bool exitConfirmed_ = false;
-    bool inClose_ = false;
+    bool closing_ = false;
     QString fieldKeys_;
     QString columnSet_;
     QList<QPersistentModelIndex> dirty_;

@@ -259,6 +259,10 @@ void frmMakePz::closeEvent(QCloseEvent *event) {
     closing_ = false;
 }
 
+bool frmMakePz::hasUnsavedWork() { return grid_->Rows() > 1; }
+
+void frmMakePz::discardUnsavedWork() { grid_->cancelEdit(); }
+
 // Escape closes through the same checks as the frame's close button.
 void frmMakePz::reject() {
     if (closing_) ComponentForm::reject();
@@ -533,6 +537,7 @@ bool frmMakePz::IsJqAccount(const QString &code) {
 }
 
 void frmMakePz::cmdExit() {
+    if (!QueryClose()) return;
     if (grid_->Rows() >= 2) {
         try {
             DeleteStationLocks();

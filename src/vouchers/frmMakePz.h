@@ -131,6 +131,10 @@ protected:
     void Form_Unload() override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    // Lines in the grid: closing drops them with the session's work tables; they have no save.
+    bool hasUnsavedWork() override;
+    bool canSaveWork() const override { return false; }
+    void discardUnsavedWork() override;
 
 private:
     void LoadVoucherTypes();

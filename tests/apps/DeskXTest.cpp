@@ -764,3 +764,123 @@ TEST_F(DeskXFigures, WorkbenchListAndLinesShowEveryFigureWhole) {
     modals.then(Modals::clickAnswer(messages::AnswerNo));
     closeTab();
 }
+
+// Escape as a clerk presses it: in a cell's editor it ends the edit and the window stays; outside
+// any editor the opening window with a row not yet written, and the workbench with its lines, ask
+// before anything is lost, and Cancel keeps the window with its work.
+TEST_F(DeskX, EscapeEndsTheEditAndAsksBeforeWorkIsLost) {
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    // what a close would have left to the event loop: queued events and the window's deletion
+    auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // Enter opens the cell's editor, the text is typed, Escape gives it up: the cell keeps its
+    // text and the window stays without a question.
+    auto escapeInEditor = [&](controls::SuperGrid *g, const QPointer<QWidget> &window, int row, int col, const QString &t) {
+        g->setRow(row);
+        g->setCol(col);
+        g->setFocus();
+        const QString before = g->TextMatrix(row, col);
+        QTest::keyClick(g, Qt::Key_Return);
+        QTRY_VERIFY(g->editorWidget());
+        QTest::keyClicks(g->editorWidget(), t);
+        QTest::keyClick(g->editorWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!g->editorWidget());
+        settle();
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(g->TextMatrix(row, col), before);
+        EXPECT_EQ(tabs->count(), 1);
+    };
+    // Escape outside any editor: the window asks; Cancel keeps it, the answer `go` closes it.
+    auto escapeOutside = [&](controls::SuperGrid *g, const QPointer<QWidget> &window, const char *question, int go) {
+        const int rows = g->Rows();
+        modals.then(Modals::clickAnswer(messages::AnswerCancel));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Escape);
+        QTRY_COMPARE(modals.pending(), 0);
+        EXPECT_EQ(modals.lastBox(), text(question));
+        settle();
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(g->Rows(), rows);
+        modals.then(Modals::clickAnswer(go));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Escape);
+        QTRY_COMPARE(tabs->count(), 0);
+    };
+
+    choose("Qv010201");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> opening = current();
+    auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
+    ASSERT_TRUE(wh);
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Down);
+    auto *grid = opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
+    ASSERT_GT(grid->Rows(), 2);
+    const QString inv = grid->TextMatrix(1, 1);
+    auto storedNines = [&] {
+        return testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"),
+                             QStringLiteral("cVouType = '34' AND cInvCode = ? AND iAInQuantity = 9"), {inv});
+    };
+    // a quantity typed and taken (Enter): the row waits to be written until the cursor leaves it
+    grid->setRow(1);
+    grid->setCol(33);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QLineEdit *ed = grid->editorWidget();
+    ASSERT_TRUE(ed);
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("9"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    QTRY_VERIFY(!grid->editorWidget());
+    ASSERT_NO_FATAL_FAILURE(escapeInEditor(grid, opening, 1, grid->Col(), QStringLiteral("5")));
+    EXPECT_TRUE(modals.boxTexts().isEmpty()) << modals.lastBox().toStdString();
+    ASSERT_NO_FATAL_FAILURE(escapeOutside(grid, opening, "Y6.Qv.Close.SaveWork", messages::AnswerNo));
+    EXPECT_EQ(storedNines(), 0);  // dropped, as answered
+
+    // the workbench on a posted year, its lines built from every demo document
+    choose("Qv010201");
+    ASSERT_EQ(tabs->count(), 1);
+    wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Down);
+    modals.then(Modals::clickDefault);
+    clickTool(current(), "Keep");
+    QTRY_COMPARE(modals.pending(), 0);
+    closeTab();
+    ASSERT_EQ(tabs->count(), 0);
+    modals.forgetPending();
+    choose("Qv0401");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> bench = current();
+    auto visibleTool = [](QWidget *in, const char *key) -> QToolButton * {
+        for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
+            if (b->isVisible()) return b;
+        return nullptr;
+    };
+    modals
+        .then([](QWidget *m) {
+            auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
+            ASSERT_TRUE(ok) << m->metaObject()->className();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        })
+        .then([&](QWidget *m) {
+            QToolButton *all = visibleTool(m, "ButSelAll");
+            ASSERT_TRUE(all) << m->metaObject()->className();
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
+            QToolButton *ok = visibleTool(m, "Ok");
+            ASSERT_TRUE(ok);
+            QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
+        });
+    QToolButton *select = visibleTool(bench, "Select");
+    ASSERT_TRUE(select);
+    QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() / 2, select->height() / 2));
+    QTRY_COMPARE_WITH_TIMEOUT(modals.pending(), 0, 10000);
+    auto *lines = bench->findChild<controls::SuperGrid *>(QStringLiteral("supList"));
+    ASSERT_TRUE(lines);
+    ASSERT_GT(lines->Rows(), 2);
+    ASSERT_NO_FATAL_FAILURE(escapeInEditor(lines, bench, 1, 7, QStringLiteral("6401")));  // column 7: the account
+    ASSERT_NO_FATAL_FAILURE(escapeOutside(lines, bench, "Y6.Qv.Close.DropWork", messages::AnswerOk));
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}

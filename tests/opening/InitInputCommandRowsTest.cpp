@@ -85,8 +85,10 @@ TEST_F(Commands, ClosingOverATypedRowThatIsRefusedKeepsTheWindowAndItsLocks) {
     ASSERT_EQ(g->TextMatrix(r, qc::ColInvCode), inv);
     {
         ScriptedResponder answers;
+        answers.answer(messages::AnswerYes);  // save: the row's check refuses it
         closeWindow(w);
-        ASSERT_FALSE(answers.shown().isEmpty());
+        ASSERT_EQ(answers.shown().size(), 2);
+        EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Close.SaveWork"));
         EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00566"));
     }
     EXPECT_TRUE(w->isLoaded());

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 using namespace ledgerwick;
 using namespace commandstest;
@@ -357,7 +358,41 @@ void clickCell(controls::SuperGrid *g, int row, int col) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
 }
 int rowOf(int pos) { return pos + 1; }
+// A person's double click on a cell of the format grid: both presses and the double click.
+void doubleClickCell(controls::SuperGrid *g, int row, int col) {
+    QTableView *view = col < g->FrozenCols() ? g->frozenView() : g;
+    const QModelIndex at = g->gridModel()->index(row - 1, col);
+    view->scrollTo(at);
+    QWidget *top = view->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(top, view->visualRect(at).center()));
+}
 } // namespace
+
+// A double click on a Display mark toggles it once, as a click does; the captions are the
+// grid's own, so a named free item shows its name.
+TEST_F(Commands, FormatDoubleClickTogglesOnceAndNamesColumnsAsTheGrid) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    ASSERT_EQ(g->TextMatrix(0, 6), "规格颜色");
+    bool shown = false;
+    FrmSetFormat::setDriver([&](FrmSetFormat &f) {
+        controls::SuperGrid *s = f.GrdStyle();
+        for (int pos : {1, 6, 33}) EXPECT_EQ(s->TextMatrix(rowOf(pos), FrmSetFormat::ColCaption), g->TextMatrix(0, pos)) << pos;
+        const int r = rowOf(3);
+        const QString before = s->TextMatrix(r, FrmSetFormat::ColDisplay);
+        doubleClickCell(s, r, FrmSetFormat::ColDisplay);
+        EXPECT_NE(s->TextMatrix(r, FrmSetFormat::ColDisplay), before);
+        doubleClickCell(s, r, FrmSetFormat::ColDisplay);
+        EXPECT_EQ(s->TextMatrix(r, FrmSetFormat::ColDisplay), before);
+        clickCell(s, r, FrmSetFormat::ColDisplay);
+        EXPECT_NE(s->TextMatrix(r, FrmSetFormat::ColDisplay), before);
+        shown = true;
+        QTest::mouseClick(f.findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    press(w, "Format");
+    EXPECT_TRUE(shown);
+}
 
 TEST_F(Commands, FormatTicksAColumnKeepsItAfterReopeningAndOnlyForThisUser) {
     frmInitInput *w = open();

@@ -576,3 +576,88 @@ TEST_F(InitInput, LookupsOfTheWindow) {
     EXPECT_TRUE(g->TextMatrix(1, 39).size() > 0);  // the batch text stays
     EXPECT_NE(g->cellBackColor(g->Rows() - 1, 39), qc::kWhite);  // the totals row is not painted
 }
+
+// Escape in a cell's editor ends only the edit. Closing with a row not yet written asks: Cancel
+// keeps the window and the row, No closes without writing it, Yes writes it and closes.
+TEST_F(InitInput, ClosingWithAPendingRowAsksToSaveDropOrStay) {
+    struct Case {
+        int answer;
+        bool closes;
+        bool written;
+    };
+    for (const Case &k : {Case{messages::AnswerCancel, false, false}, Case{messages::AnswerNo, true, false},
+                          Case{messages::AnswerYes, true, true}}) {
+        SCOPED_TRACE(k.answer);
+        const QPointer<frmInitInput> w = open();
+        ASSERT_TRUE(w);
+        controls::SuperGrid *g = w->Grid();
+        chooseWarehouse(w, "01");
+        const qint64 id = g->TextMatrix(1, qc::ColAutoId).remove(QLatin1Char(',')).toLongLong();
+        const double stored = ledger(id, "iAInQuantity").toDouble();
+        ScriptedResponder answers;
+        typeCell(g, 1, qc::ColQuantity, "7");
+        QLineEdit *ed = openEditor(g, 1, 38);
+        ASSERT_TRUE(ed);
+        typeText(ed, "2024-01-05");
+        QTest::keyClick(ed, Qt::Key_Escape);
+        EXPECT_FALSE(g->editorWidget());
+        ASSERT_TRUE(w && w->isVisible());
+        ASSERT_TRUE(answers.shown().isEmpty()) << answers.lastText().toStdString();
+
+        answers.answer(k.answer);
+        QTest::keyClick(g, Qt::Key_Escape);  // outside any editor: closes as the close button does
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Close.SaveWork"));
+        EXPECT_EQ(answers.shown()[0].style, messages::YesNoCancel | messages::IconQuestion | messages::DefaultButton3);
+        EXPECT_EQ(!w || !w->isVisible(), k.closes);
+        EXPECT_DOUBLE_EQ(ledger(id, "iAInQuantity").toDouble(), k.written ? 7.0 : stored);
+        if (w && w->isVisible()) {
+            EXPECT_TRUE(w->isRowUnsaved(1));  // the row stays as typed
+            answers.answer(messages::AnswerNo);
+            w->close();
+            EXPECT_DOUBLE_EQ(ledger(id, "iAInQuantity").toDouble(), stored);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(tasks("ASM310102"), 0);
+    }
+}
+
+// The keyboard passes over what the archives fill in: Tab and Enter go from one white cell to
+// the next, and a new row keeps the valuation method in view.
+TEST_F(InitInput, KeysPassOverGreyCellsAndANewRowKeepsTheMethodShown) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    chooseWarehouse(w, "01");
+    const QString inv = g->TextMatrix(1, qc::ColInvCode);
+    g->setRow(1);
+    const QString method = named<controls::ZkLabel>(w, "Label2")->Caption();
+    ASSERT_NE(method, msg("Y6.Qv.Kovin.00540"));  // a method is named
+    ScriptedResponder answers;
+    ASSERT_TRUE(w->toolbar()->clickButton(QStringLiteral("Add")));
+    QCoreApplication::processEvents();
+    const int r = g->Row();
+    ASSERT_TRUE(g->TextMatrix(r, qc::ColInvCode).isEmpty());
+    EXPECT_EQ(named<controls::ZkLabel>(w, "Label2")->Caption(), method);
+
+    QLineEdit *ed = openEditor(g, r, qc::ColInvCode);
+    ASSERT_TRUE(ed);
+    typeText(ed, inv);
+    QTest::keyClick(ed, Qt::Key_Tab);
+    QList<int> stops{g->Col()};
+    for (int i = 0; i < 4 && g->Col() != qc::ColQuantity; ++i) {
+        QTest::keyClick(g->editorWidget() ? static_cast<QWidget *>(g->editorWidget()) : g, Qt::Key_Tab);
+        stops << g->Col();
+    }
+    EXPECT_EQ(stops.last(), int(qc::ColQuantity));
+    EXPECT_LE(stops.size(), 2);  // at most the shown free item lies between
+    for (int col : stops) EXPECT_NE(g->cellBackColor(r, col), qc::kGrey) << col;
+    ASSERT_TRUE(g->editorWidget());
+    typeText(g->editorWidget(), "2");
+    QTest::keyClick(g->editorWidget(), Qt::Key_Return);
+    EXPECT_EQ(g->Row(), r);
+    EXPECT_GT(g->Col(), int(qc::ColQuantity));
+    EXPECT_NE(g->cellBackColor(r, g->Col()), qc::kGrey);
+    EXPECT_TRUE(answers.shown().isEmpty()) << answers.lastText().toStdString();
+}

@@ -410,14 +410,15 @@ TEST_F(OppAcc, ExitAsksOnlyWhenAnEditWaits) {
     w->ExitForm(cancel, mode);
     EXPECT_EQ(cancel, 1);
     EXPECT_FALSE(w->isUnloaded());
-    EXPECT_EQ(answers.shown().last().style, 291);
+    EXPECT_EQ(answers.shown().last().text, messages::MessageService::instance().GetText("Y6.Qv.Close.SaveWork"));
+    EXPECT_EQ(answers.shown().last().style, messages::YesNoCancel | messages::IconQuestion | messages::DefaultButton3);
 
     // Yes with a row that cannot be saved: the window stays, the cursor on that row
     click(*w, "Add");  // saves row 1
     cancel = 0;
     answers.answer(messages::AnswerYes);
     w->ExitForm(cancel, mode);
-    EXPECT_EQ(cancel, 0);
+    EXPECT_EQ(cancel, 1);
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_EQ(answers.lastText(), kNoKey);
     EXPECT_EQ(grid(*w)->Row(), 2);

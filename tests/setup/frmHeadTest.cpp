@@ -48,8 +48,8 @@ using testsession::TestFrame;
 void closeAllForms() {
     for (ComponentForm *f : ComponentForm::LoadedForms()) {
         if (auto *h = qobject_cast<frmHead *>(f)) {
-            ScriptedResponder ok;
-            ok.answer(messages::AnswerOk);
+            ScriptedResponder drop;
+            drop.answer(messages::AnswerNo);  // unsaved changes are dropped
             h->close();
         } else {
             f->close();
@@ -422,24 +422,37 @@ TEST_F(HeadWindow, AFailedDeleteOfTheWholeSetUpKeepsRowsAndTheFlag) {
     EXPECT_EQ(rowsOfYear(), 6);
 }
 
+// Closing with unsaved changes asks once: Cancel keeps the window and the edit, No closes without
+// saving, Yes saves and closes.
 TEST_F(HeadWindow, UnsavedChangesAskBeforeClosing) {
-    QPointer<frmHead> w = open();
-    ASSERT_TRUE(w);
-    ScriptedResponder r;
-    type(rowOfClass("0101"), "cInvHead", "140302");
-    r.answer(messages::AnswerCancel);
-    w->close();
-    ASSERT_TRUE(w);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(r.lastText(), text("Y6.Qv.DORVEL.01081"));
-    EXPECT_EQ(cell(rowOfClass("0101"), "cInvHead"), "140302");
-    EXPECT_EQ(tasks("Qv000202"), 1);
-    r.answer(messages::AnswerOk);
-    w->close();
-    EXPECT_FALSE(w && w->isVisible());
-    EXPECT_EQ(r.shown().size(), 2);  // asked once per close
-    EXPECT_EQ(tasks("Qv000202"), 0);
-    EXPECT_EQ(c().scalar("SELECT cInvHead FROM Qv_HeadSet WHERE cInvCCode = '0101' AND iYear = ?", {kYear}).toString(), "140301");
+    struct Case {
+        int answer;
+        bool closes;
+        const char *stored;
+    };
+    for (const Case &k : {Case{messages::AnswerCancel, false, "140301"}, Case{messages::AnswerNo, true, "140301"},
+                          Case{messages::AnswerYes, true, "140302"}}) {
+        SCOPED_TRACE(k.answer);
+        QPointer<frmHead> w = open();
+        ASSERT_TRUE(w);
+        ScriptedResponder r;
+        type(rowOfClass("0101"), "cInvHead", "140302");
+        r.answer(k.answer);
+        w->close();
+        ASSERT_EQ(r.shown().size(), 1);  // asked once per close
+        EXPECT_EQ(r.lastText(), text("Y6.Qv.Close.SaveWork"));
+        EXPECT_EQ(!w || !w->isVisible(), k.closes);
+        EXPECT_EQ(tasks("Qv000202"), k.closes ? 0 : 1);
+        EXPECT_EQ(c().scalar("SELECT cInvHead FROM Qv_HeadSet WHERE cInvCCode = '0101' AND iYear = ?", {kYear}).toString(),
+                  k.stored);
+        if (w && w->isVisible()) {
+            EXPECT_EQ(cell(rowOfClass("0101"), "cInvHead"), "140302");
+            r.answer(messages::AnswerNo);
+            w->close();
+            EXPECT_FALSE(w && w->isVisible());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(HeadWindow, RowsKeyedByWarehouseSurviveASave) {

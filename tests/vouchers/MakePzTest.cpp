@@ -41,6 +41,9 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <functional>
+#include <vector>
+
 using namespace ledgerwick;
 using messages::ScriptedResponder;
 
@@ -79,6 +82,9 @@ protected:
         testdb::insert(c(), "Inventory", {{"cInvCode", "T01"}, {"cInvName", "测试存货"}});
     }
     void TearDown() override {
+        // lines left in a workbench would make it ask before dropping them
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *m = qobject_cast<frmMakePz *>(f)) m->Grid()->setRows(1);
         testsession::closeAllForms();
         ResetSession();
         QFile::remove(layoutFile());
@@ -361,6 +367,7 @@ TEST_F(MakePz, AccountsTypedOrPickedPassTheLeafAndLineTypeChecks) {
         {7, kInjection, "", "", "Y6.Qv.DORVEL.03430"},
     };
     setOption("Jq", "dJqStartDate", "2024-01-01");
+    r.answer(messages::AnswerOk);  // the lines go with the window
     w->close();
     QCoreApplication::processEvents();
     w = open();  // the payables start is read at load
@@ -543,6 +550,8 @@ TEST_F(MakePz, TheUsersColumnWidthsAreKeptAcrossReloadsAndWindows) {
     EXPECT_GT(g->ColWidth(pz::ColDebit), 0);
     // closing saves; another account's file is not this one
     g->setColWidth(pz::ColDigest, 2100);
+    ScriptedResponder drop;
+    drop.answer(messages::AnswerOk);  // the lines go with the window
     w->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(pz::LoadLayout(path).value(pz::ColDigest), 2100);
@@ -817,4 +826,44 @@ TEST_F(MakePz, AFailureAtAnyStatementOfAGenerationIsShownAndLeavesTheDatabaseAnd
     EXPECT_TRUE(controls::PzVoucherWindow::of(w->voucherComponent()));
     closeVouchers();
     usable();
+}
+
+// Lines not yet made into vouchers go with the window: Escape in a cell's editor ends only the
+// edit, and every way of closing asks before the lines are dropped; Cancel keeps them.
+TEST_F(MakePz, ClosingWithLinesAsksBeforeDroppingThem) {
+    ASSERT_TRUE(openSeeded());
+    const QPointer<frmMakePz> win(w);
+    const int rows = g->Rows();
+    ASSERT_GT(rows, 2);
+    ScriptedResponder r;
+    g->setRow(1);
+    g->setCol(pz::ColCode);
+    g->setFocus();
+    w->ApplyLockRule(frmMakePz::LockRule::Full);
+    typeText(g, QStringLiteral("6"));
+    ASSERT_TRUE(editor());
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_FALSE(g->editorWidget());
+    ASSERT_TRUE(win && win->isVisible());
+    EXPECT_TRUE(r.shown().isEmpty());
+
+    const std::vector<std::function<void()>> closes = {[&] { QTest::keyClick(g, Qt::Key_Escape); }, [&] { win->close(); },
+                                                       [&] { win->RunCommand("Exit"); }};
+    for (size_t i = 0; i < closes.size(); ++i) {
+        r.answer(messages::AnswerCancel);
+        closes[i]();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(win && win->isVisible()) << i;
+        ASSERT_EQ(r.shown().size(), qsizetype(i + 1));
+        EXPECT_EQ(r.shown().last().text, messages::MessageService::instance().GetText("Y6.Qv.Close.DropWork"));
+        EXPECT_EQ(r.shown().last().style, messages::OkCancel | messages::IconQuestion | messages::DefaultButton2);
+        EXPECT_EQ(g->Rows(), rows);
+        EXPECT_TRUE(db::tableExists(c(), table));
+    }
+    r.answer(messages::AnswerOk);
+    win->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!win || !win->isVisible());
+    EXPECT_EQ(r.shown().size(), 4);
+    EXPECT_FALSE(db::tableExists(c(), table));
 }

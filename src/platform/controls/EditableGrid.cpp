@@ -214,7 +214,7 @@ QModelIndex EditableGrid::nextEditable(const QModelIndex &from, bool forward) co
         if (r < 0 || r >= rows) break;
         if (isColumnHidden(c)) continue;
         const QModelIndex i = model()->index(r, c);
-        if (model()->flags(i) & Qt::ItemIsEditable) return i;
+        if (isTabStop(i)) return i;
     }
     return from;
 }
@@ -222,8 +222,7 @@ QModelIndex EditableGrid::nextEditable(const QModelIndex &from, bool forward) co
 QModelIndex EditableGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex cur = currentIndex();
     QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
-    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && target.isValid() &&
-        !(model()->flags(target) & Qt::ItemIsEditable))
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && target.isValid() && !isTabStop(target))
         target = nextEditable(target, cursorAction == MoveNext);
     if (programMove_ || !cur.isValid() || !target.isValid() || target.row() == cur.row()) return target;
     int stay = cur.column();

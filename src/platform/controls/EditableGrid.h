@@ -55,6 +55,8 @@ protected:
     virtual bool pickInto(const QModelIndex &index, const QString &startText) = 0;
     // Column rules for a new cell editor (length, number input, alignment).
     virtual void setUpEditor(QLineEdit *, const QModelIndex &) const {}
+    // Tab, Shift+Tab and Enter stop on this editable cell; false passes over it.
+    virtual bool isTabStop(const QModelIndex &index) const { return (model()->flags(index) & Qt::ItemIsEditable) != 0; }
     // Asked before an edit of an editable cell begins (typing, F2, Return, a double click, a pick,
     // Delete): false leaves the cell as it is.
     virtual bool mayEdit(const QModelIndex &) { return true; }

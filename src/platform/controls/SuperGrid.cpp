@@ -748,6 +748,16 @@ int SuperGrid::EndEdit() {
     return cancel == 1 ? 1 : 0;
 }
 
+void SuperGrid::setLockedColorReadOnly(bool on) {
+    if (on) model_->readOnlyColour = lockedColor_;
+    else model_->readOnlyColour.reset();
+}
+
+bool SuperGrid::isTabStop(const QModelIndex &index) const {
+    if (!EditableGrid::isTabStop(index)) return false;
+    return !model_->readOnlyColour || model_->colorOf(index.row(), index.column()) != *model_->readOnlyColour;
+}
+
 bool SuperGrid::mayEdit(const QModelIndex &) {
     const QPointer<SuperGrid> self(this);
     emit BeforeEdit();
@@ -767,7 +777,9 @@ bool SuperGrid::mayLeaveRow(int fromRow, int toRow, int *) {
 
 bool SuperGrid::eventFilter(QObject *obj, QEvent *ev) {
     if (!frozenView_ || obj != frozenView_->viewport()) return EditableGrid::eventFilter(obj, ev);
-    if (ev->type() != QEvent::MouseButtonPress && ev->type() != QEvent::MouseButtonDblClick) return false;
+    // a double click comes as one press and this event: the press was its click
+    if (ev->type() == QEvent::MouseButtonDblClick) return true;
+    if (ev->type() != QEvent::MouseButtonPress) return false;
     auto *me = static_cast<QMouseEvent *>(ev);
     const QPoint p = me->position().toPoint();
     const QPersistentModelIndex target = frozenView_->indexAt(p);

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 namespace controls {
 
 struct SuperColumn {
@@ -55,6 +57,7 @@ public:
     QVector<SuperColumn> columns;
     QVector<SuperRow> rows;  // data rows only (grid row r is rows[r - 1])
     bool locked = false;
+    std::optional<QRgb> readOnlyColour;  // Tab and Enter pass over cells of this colour
     QRgb gridBack = 0xFFFFFF;
     int mergeMode = 0;
     int mergeTop = 0;  // the first row in view: a merged run shows its text there too
@@ -139,8 +142,14 @@ public:
     // The alignment of one data cell without moving the cursor.
     void setCellAlignmentAt(int r, int c, int alignment);
     // The colour the grid gives cells it cannot edit.
-    void ColorSetup(QRgb color) { lockedColor_ = color; }
+    void ColorSetup(QRgb color) {
+        lockedColor_ = color;
+        if (model_->readOnlyColour) model_->readOnlyColour = color;
+    }
     QRgb lockedColor() const { return lockedColor_; }
+    // Tab and Enter pass over cells painted in that colour, as over a read-only column; the
+    // cell's own check still answers what is typed into it.
+    void setLockedColorReadOnly(bool on);
 
     void setColMaxLength(int c, int n);
     int ColMaxLength(int c) const;
@@ -253,6 +262,7 @@ protected:
     bool pickInto(const QModelIndex &index, const QString &startText) override;
     void setUpEditor(QLineEdit *editor, const QModelIndex &index) const override;
     bool mayEdit(const QModelIndex &index) override;
+    bool isTabStop(const QModelIndex &index) const override;
     void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                    const QStyledItemDelegate *base) const override;
 

@@ -280,9 +280,18 @@ bool PickDialog::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched == txtSearch_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            gridList_->setFocus();
-            const int r = currentVisibleRow();
-            if (r < 0) applyFilter();
+            // the arrows walk the shown rows while the user goes on typing in the box
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            int r = currentVisibleRow();
+            if (r < 0) {
+                applyFilter();
+                return true;
+            }
+            for (int next = r + step; next >= 0 && next < gridList_->rowCount(); next += step)
+                if (!gridList_->isRowHidden(next)) {
+                    gridList_->setCurrentCell(next, 0);
+                    break;
+                }
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,5 +1,5 @@
 // The reference edit box: refused characters typed or pasted, its own pick list once bound,
-// focus reports and key presses its owner may swallow.
+// focus reports and key presses its owner may swallow; the arrows in the pick list's find box.
 #include "TestDb.h"
 #include "ScriptedAnswers.h"
 #include "db/DbError.h"
@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
 using reference::RefEdit;
@@ -80,4 +82,31 @@ TEST(RefEdit, ReportsFocusAndLetsTheOwnerSwallowKeys) {
     EXPECT_EQ(box->text(), "ab");
     other->setFocus();
     EXPECT_EQ(next, other);
+}
+
+// Up and Down in the find box walk the rows the typed text leaves in the list, the focus staying
+// in the box; Enter takes the row they reached.
+TEST(PickDialog, ArrowsInTheFindBoxMoveTheChosenRow) {
+    reference::PickDialog dlg;
+    dlg.setRows(db::Recordset({"cCode", "cName"}, {{"01", "raw steel"}, {"02", "paint"}, {"03", "steel bar"}, {"04", "steel wire"}}));
+    QStringList seen;
+    reference::ScriptedChooser chooser;
+    chooser.act([&](reference::PickDialog &d) {
+        auto *search = d.findChild<QLineEdit *>(QStringLiteral("txtSearch"));
+        auto *list = d.findChild<QTableWidget *>(QStringLiteral("gridList"));
+        search->setFocus();
+        QTest::keyClicks(search, "steel");
+        auto current = [&] { return list->item(list->currentRow(), 0)->text(); };
+        seen << current();
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+            QTest::keyClick(search, k);
+            seen << current();
+        }
+        EXPECT_EQ(search->text(), "steel");
+        EXPECT_EQ(d.focusWidget(), search);
+        QTest::keyClick(search, Qt::Key_Return);
+    });
+    ASSERT_TRUE(dlg.run());
+    EXPECT_EQ(seen, QStringList({"01", "03", "04", "04", "03"}));  // 02 is not shown; the last row holds
+    EXPECT_EQ(dlg.pickedRow(), 2);
 }
