@@ -3,7 +3,7 @@
 #include "vouchers/ModPz.h"
 #include "vouchers/ModPzFill.h"
 
-#include "db/LocalSettings.h"
+#include "db/Tuning.h"
 #include "host/ComponentFactory.h"
 #include "host/HostError.h"
 #include "messages/MessageService.h"
@@ -167,7 +167,7 @@ void keep(const QString &select, const db::Params &params) {
 void writeCodes(bool withNames, const LineDigests *digests = nullptr) {
     const QString t = lines();
     const QString &w = codesTable();
-    if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + w);
+    db::analyseWorkTable(conn(), w);
     if (!withNames) {
         conn().execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.AutoID = %1.AutoID").arg(t, w));
         return;
@@ -230,7 +230,7 @@ public:
         // each rule reads the lines of one type and writes its choices by line
         indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
         indexWorkTable(conn(), name_, "id", {QStringLiteral("AutoID")});
-        if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + name_);
+        db::analyseWorkTable(conn(), name_);
         ruleRows() = name_;
     }
     ~RuleRows() { ruleRows().clear(); }
@@ -555,13 +555,15 @@ void FillPzAccounts() {
     // on PostgreSQL, until put back: no JIT compiling (each fill statement is short; compiling
     // costs more than it saves) and a small statistics sample of the fresh work tables (enough
     // for the planner to know their types and keys)
-    db::LocalSettings planner(conn(), {{"jit", "off"}, {"default_statistics_target", "10"}});
+    db::PlannerBlock planner(conn(), db::PlannerSettings().noCompiling().statisticsSample(10));
     // the table is new and full: without statistics PostgreSQL plans the fills' joins as if it held a row
     // (only the columns the fills filter and join on: the table is wide)
-    if (conn().isPostgres())
-        conn().execute(QStringLiteral("ANALYZE %1 (AutoID, strCodeTypeDis, strCodeType, cCode, cInvCode, cWhCode, cBusType, cStandby, "
-                                      "cVouType, bCodeFlag, cSource, iQvSubID, iRdsID, bCreateDegist)")
-                           .arg(t));
+    db::analyseWorkTable(conn(), t,
+                         db::Sample().of({QStringLiteral("AutoID"), QStringLiteral("strCodeTypeDis"), QStringLiteral("strCodeType"),
+                                      QStringLiteral("cCode"), QStringLiteral("cInvCode"), QStringLiteral("cWhCode"),
+                                      QStringLiteral("cBusType"), QStringLiteral("cStandby"), QStringLiteral("cVouType"),
+                                      QStringLiteral("bCodeFlag"), QStringLiteral("cSource"), QStringLiteral("iQvSubID"),
+                                      QStringLiteral("iRdsID"), QStringLiteral("bCreateDegist")}));
     QStringList types;
     for (const auto &row : conn().query(QStringLiteral("SELECT DISTINCT strCodeTypeDis FROM %1 WHERE strCodeTypeDis IS NOT NULL").arg(t)).rows())
         types << row.value(0).toString();
