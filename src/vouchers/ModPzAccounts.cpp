@@ -128,10 +128,7 @@ const QHash<QString, RuleOf> &rules() {
 // The accounts the rules choose are kept by line in a work table while the fill runs and written
 // into the lines once, with their names: one pass over the lines instead of one per rule. The
 // name is empty while no fill is open.
-QString &codesTable() {
-    static QString name;
-    return name;
-}
+QString &codesTable() { return session().pzFill.codesTable; }
 
 // A line of table t "has no account": none stored and none chosen yet (the rules' copy of the
 // lines carries its choices in its own column).
@@ -200,8 +197,12 @@ public:
         db::dropTableIfExists(conn(), name);
         conn().execute(QStringLiteral("CREATE TABLE %1 (AutoID INTEGER PRIMARY KEY, cCode VARCHAR(100))").arg(name));
         codesTable() = name;
+        session().pzFill.purchaseBasis.reset();
     }
-    ~CodeSet() { codesTable().clear(); }
+    ~CodeSet() {
+        codesTable().clear();
+        session().pzFill.purchaseBasis.reset();
+    }
     CodeSet(const CodeSet &) = delete;
     CodeSet &operator=(const CodeSet &) = delete;
     void finish(bool withNames, const LineDigests *digests = nullptr) {
@@ -306,19 +307,16 @@ void pickByClass(const QString &table, const QString &value, const QString &from
               QString(match).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls")), rank, where, matchParams, whereParams);
 }
 
-// The value of iSetPurBasis, read once per session and kept while it is not empty.
+// The value of iSetPurBasis, read once per run of the rules (an option changed between two runs
+// holds for the second).
 QString setPurBasis() {
-    static std::weak_ptr<options::OptionService> owner;
-    static QString value;
-    if (owner.lock() != session().gOption) {
-        owner = session().gOption;
-        value.clear();
-    }
-    if (value.isEmpty()) {
-        const db::Recordset rs = conn().query(
-            QStringLiteral("SELECT cValue, cDefault FROM AccInformation WHERE cName = 'iSetPurBasis' ORDER BY cSysID LIMIT 1"));
-        if (!rs.isEmpty()) value = (rs.isNull(QStringLiteral("cValue")) ? rs.text(QStringLiteral("cDefault")) : rs.text(QStringLiteral("cValue"))).trimmed();
-    }
+    std::optional<QString> &kept = session().pzFill.purchaseBasis;
+    if (kept) return *kept;
+    const db::Recordset rs = conn().query(
+        QStringLiteral("SELECT cValue, cDefault FROM AccInformation WHERE cName = 'iSetPurBasis' ORDER BY cSysID LIMIT 1"));
+    QString value;
+    if (!rs.isEmpty()) value = (rs.isNull(QStringLiteral("cValue")) ? rs.text(QStringLiteral("cDefault")) : rs.text(QStringLiteral("cValue"))).trimmed();
+    if (!codesTable().isEmpty()) kept = value;  // only while a run is open
     return value;
 }
 

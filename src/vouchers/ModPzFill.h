@@ -18,10 +18,7 @@ inline int year() { return session().loginYear(); }
 inline QString T(const char *s) { return QString::fromUtf8(s); }
 
 // While the account rules run: the narrow copy of the lines they read (empty otherwise).
-inline QString &ruleRows() {
-    static QString name;
-    return name;
-}
+inline QString &ruleRows() { return session().pzFill.ruleRows; }
 
 // The session's lines table, checked to be a plain name; the rules' copy of it while they run.
 inline QString lines() {

@@ -106,7 +106,7 @@ QString goodsShippedRowsTable() {
 }
 
 // Whether a holder of the rows tables is alive.
-bool g_rowsHeld = false;
+bool &rowsHeld() { return session().pzFill.selectedRowsHeld; }
 
 } // namespace
 
@@ -144,7 +144,7 @@ QString insertSelect(const QString &lines, pzlines::Tail tail, const Values &val
 QString boundText() { return QStringLiteral("CAST(? AS VARCHAR(60))"); }
 
 SelectedRows::SelectedRows() {
-    if (g_rowsHeld) return;
+    if (rowsHeld()) return;
     db::Connection &c = session().db();
     const QString sel = session().strSelectBillsTable;
     db::requirePlainIdentifier(sel);
@@ -178,11 +178,11 @@ SelectedRows::SelectedRows() {
     const QStringList keys = {QStringLiteral("cVouType"), QStringLiteral("cBusType"), QStringLiteral("cPZID"), QStringLiteral("iYear")};
     db::analyseWorkTable(c, ledger, db::Sample().of(keys + QStringList{QStringLiteral("bRdFlag")}));
     db::analyseWorkTable(c, shipped, db::Sample().of(keys));
-    g_rowsHeld = made_ = true;
+    rowsHeld() = made_ = true;
 }
 
 SelectedRows::~SelectedRows() {
-    if (made_) g_rowsHeld = false;
+    if (made_) rowsHeld() = false;
 }
 
 void SelectedRows::drop() {
@@ -192,7 +192,7 @@ void SelectedRows::drop() {
     db::dropTableIfExists(c, goodsShippedRowsTable());
     if (settings_) settings_->restore();
     settings_.reset();
-    g_rowsHeld = made_ = false;
+    rowsHeld() = made_ = false;
 }
 
 Values ledgerMapping() {
