@@ -54,7 +54,12 @@ host::SysInfo &SysInfoObj() {
     return *s.gSysInfo;
 }
 
-QString SessionTableName(const QString &base) { return base + SysInfoObj().Station() + session().strSessionNo; }
+QString SessionTableName(const QString &base) {
+    const QString name = base + SysInfoObj().Station() + session().strSessionNo;
+    // the session's own table: its statistics may be gathered inside its transactions
+    if (session().gDbHelper && session().gDbHelper->isOpen()) session().db().ownWorkTable(name);
+    return name;
+}
 
 void ResetSession() {
     // members go in their order: the components that hold the login before the login

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace host {
 class HostBusiness;
@@ -121,6 +122,17 @@ struct Session {
     QString strSelectBillsTable;
     QString strBillListTable;
     QString strRvRemarkTable;
+
+    // The voucher-line fill while it runs, empty otherwise: the work table of the accounts the
+    // rules choose, the rules' narrow copy of the lines, the purchase basis option as this run
+    // read it, and whether a holder of the selected-rows tables is alive.
+    struct PzFillRun {
+        QString codesTable;
+        QString ruleRows;
+        std::optional<QString> purchaseBasis;
+        bool selectedRowsHeld = false;
+    };
+    PzFillRun pzFill;
 
     // The session's connection (gDbHelper's); DbError(Connection) when it has none open.
     db::Connection &db() const;

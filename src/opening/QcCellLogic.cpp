@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/DbError.h"
+#include "db/Tuning.h"
 #include "messages/MessageService.h"
 #include "opening/QcStore.h"
 
@@ -277,8 +278,7 @@ void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &
 }
 
 QString CodeRows(const db::Connection &c) {
-    return c.isPostgres() ? QStringLiteral("(SELECT value AS code FROM json_array_elements_text(CAST(? AS json)))")
-                          : QStringLiteral("(SELECT value AS code FROM json_each(?))");
+    return db::codeListRows(c);
 }
 
 QVariant CodeRowsParam(const QStringList &codes) {

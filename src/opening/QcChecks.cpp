@@ -4,6 +4,7 @@
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Tuning.h"
 #include "opening/QcStdSplit.h"
 #include "options/OptionService.h"
 
@@ -186,8 +187,7 @@ OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QStrin
                          .arg(planTable, kPlanned, plannedCostExpr(QStringLiteral("k")),
                               joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", "))),
                      {int(year)});
-    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1").arg(planTable));
-    else db::createIndexIfMissing(c, QStringLiteral("ix_") + planTable, planTable, {QStringLiteral("cInvCode")});
+    db::analyseWorkTable(c, planTable, db::Sample().indexOnSqlite({QStringLiteral("cInvCode")}));
     r.sameKey = QStringLiteral("p.cInvCode = COALESCE(Qv_Subsidiary.cInvCode, '') AND ")
         + joined(QStringLiteral("p.cFree%k = COALESCE(Qv_Subsidiary.cFree%k, '')"), 1, 10, QStringLiteral(" AND "));
     // statements 1, 3 and 4 of RepriceRows; each row meets at most one of them

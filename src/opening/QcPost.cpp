@@ -6,6 +6,7 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
+#include "db/Tuning.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
@@ -76,7 +77,7 @@ QString QcPost::scratch(const QString &base) const {
     return name;
 }
 
-QString QcPost::dateHole() const { return c_->isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"); }
+QString QcPost::dateHole() const { return db::dateHole(*c_); }
 
 void QcPost::refuse(const QString &key, const QStringList &args, int style) { throw Refused{PostMessage{key, args, style}}; }
 
@@ -614,12 +615,12 @@ void QcPost::openingBookkeeping() {
     c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source),
                        {int(year_)});
     // the summary below reads the year's rows from this copy as well
-    db::refreshStatistics(*c_, source, {QStringLiteral("cInvCode"), QStringLiteral("cWhCode"), QStringLiteral("iMonth"),
-                                        QStringLiteral("cVouType"), QStringLiteral("dKeepDate")});
+    db::analyseWorkTable(*c_, source, db::Sample().of({QStringLiteral("cInvCode"), QStringLiteral("cWhCode"), QStringLiteral("iMonth"),
+                                                       QStringLiteral("cVouType"), QStringLiteral("dKeepDate")}));
     suite::Qv_ADDQCArea(*c_, source, basis_);
     // the layer sources are this run's (claimed): planned by their empty state, tens of thousands
     // of layers would be joined row by row
-    db::refreshStatistics(*c_, QStringLiteral("Qv_SubsidiaryPreAss"));
+    db::analyseWorkTable(*c_, QStringLiteral("Qv_SubsidiaryPreAss"));
     // a count that cannot be made refuses as well: the error ends the posting
     const int unstyled = c_->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_AccountArea WHERE cValueStyle IS NULL "
                                                    "AND substr(cBusType, 1, 2) <> '直运'"))
@@ -681,7 +682,7 @@ void QcPost::openingBookkeeping() {
                          groupFree.join(QStringLiteral(", ")), source),
                 {int(year_), begin});
 
-    db::refreshStatistics(*c_, sum);
+    db::analyseWorkTable(*c_, sum);
     QStringList refold;
     for (int i = 1; i <= 10; ++i) refold << QStringLiteral("CASE WHEN inventory.bCheckFree%1 = 1 THEN qv.cfree%1 ELSE NULL END").arg(i);
     db::dropTableIfExists(*c_, sum1);

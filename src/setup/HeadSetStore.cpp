@@ -2,6 +2,8 @@
 
 #include "setup/HeadSetLayout.h"
 
+#include "db/Tuning.h"
+
 namespace ledgerwick::headset {
 
 namespace {
@@ -169,7 +171,7 @@ ClassCheck HeadSetStore::checkClassCodes() const {
     if (!repeated.isEmpty()) return ClassCheck::Repeated;
     // In code-point order a class that is a prefix of another is a prefix of the class right
     // after it, so one sorted pass finds any overlap instead of a join of every pair.
-    const QString order = conn_.isPostgres() ? QStringLiteral("A.cInvCCode COLLATE \"C\"") : QStringLiteral("A.cInvCCode");
+    const QString order = db::byteOrder(conn_, QStringLiteral("A.cInvCCode"));
     const auto overlapping = conn_.query(
         QStringLiteral("SELECT cls FROM (SELECT A.cInvCCode AS cls, LEAD(A.cInvCCode) OVER (ORDER BY %1) AS nxt "
                        "FROM Qv_HeadSet A WHERE ").arg(order) +

@@ -5,7 +5,7 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
-#include "db/LocalSettings.h"
+#include "db/Tuning.h"
 #include "db/SqlHelpers.h"
 #include "db/SqlText.h"
 #include "host/HostLogin.h"
@@ -68,7 +68,7 @@ void createWorkTable(db::Connection &c, const QString &name, const char *columns
 // Planner settings for the work-table statements on PostgreSQL, held until put back so the rest
 // of the caller's transaction plans as before: JIT compiling costs more than these statements
 // take to run, and the sorts of whole list rows must stay out of temporary files.
-db::LocalSettings workTableSettings(db::Connection &c) { return db::LocalSettings(c, {{"jit", "off"}, {"work_mem", "64MB"}}); }
+db::PlannerBlock workTableSettings(db::Connection &c) { return db::PlannerBlock(c, db::PlannerSettings().noCompiling().sortMemory(64)); }
 
 // An index of a work table; its name is short and stands for the table (index names are
 // global on PostgreSQL and cut at 63 characters), and it goes when the table is dropped.
@@ -490,7 +490,7 @@ Outcome MakeBillList(const Condition &ledger, const Condition &goodsShipped, con
         const QString locale = LocaleId();
         const QString list = SessionTableName(QString::fromLatin1(kBillListBase));
         db::Transaction tx(c);
-        db::LocalSettings settings = workTableSettings(c);
+        db::PlannerBlock settings = workTableSettings(c);
         createWorkTable(c, list, kBillListColumns);
         insertLedgerRows(c, list, ledger, year, locale);
         deletePending(c, list);
@@ -520,7 +520,7 @@ void MakeSelectBills(bool) {
                                                               : session().strBillListTable;
     db::requirePlainIdentifier(list);
     const QString sel = SessionTableName(QString::fromLatin1(kSelectBillsBase));
-    db::LocalSettings settings = workTableSettings(c);
+    db::PlannerBlock settings = workTableSettings(c);
     createWorkTable(c, sel, kSelectBillsColumns);
     session().strSelectBillsTable = sel;
     const QString copied = QStringLiteral(
@@ -546,7 +546,7 @@ void MakeSelectBills(bool) {
                        "  WHERE s.iYear = ? AND s.cVouType IN ('01', '70')\n"
                        "    AND NOT EXISTS (SELECT 1 FROM %1 x WHERE upper(x.cSource) = 'SUB' AND x.iSrcID = s.AutoID\n"
                        "        AND x.cVouType = s.cVouType AND x.cVouCode = s.cVouCode)%2) Qv_Subsidiary")
-            .arg(sel, c.isPostgres() ? QStringLiteral(" OFFSET 0") : QString());
+            .arg(sel, db::plannerFence(c));
     const QString sql = insertOf(sel, cols,
                                  ledgerJoins(nameRuleA(QStringLiteral("Qv_Subsidiary"), false), QString(), missing) +
                                      QString::fromLatin1(kLedgerOrder));

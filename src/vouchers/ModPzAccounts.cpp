@@ -3,7 +3,7 @@
 #include "vouchers/ModPz.h"
 #include "vouchers/ModPzFill.h"
 
-#include "db/LocalSettings.h"
+#include "db/Tuning.h"
 #include "host/ComponentFactory.h"
 #include "host/HostError.h"
 #include "messages/MessageService.h"
@@ -128,10 +128,7 @@ const QHash<QString, RuleOf> &rules() {
 // The accounts the rules choose are kept by line in a work table while the fill runs and written
 // into the lines once, with their names: one pass over the lines instead of one per rule. The
 // name is empty while no fill is open.
-QString &codesTable() {
-    static QString name;
-    return name;
-}
+QString &codesTable() { return session().pzFill.codesTable; }
 
 // A line of table t "has no account": none stored and none chosen yet (the rules' copy of the
 // lines carries its choices in its own column).
@@ -167,7 +164,7 @@ void keep(const QString &select, const db::Params &params) {
 void writeCodes(bool withNames, const LineDigests *digests = nullptr) {
     const QString t = lines();
     const QString &w = codesTable();
-    if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + w);
+    db::analyseWorkTable(conn(), w);
     if (!withNames) {
         conn().execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.AutoID = %1.AutoID").arg(t, w));
         return;
@@ -200,8 +197,12 @@ public:
         db::dropTableIfExists(conn(), name);
         conn().execute(QStringLiteral("CREATE TABLE %1 (AutoID INTEGER PRIMARY KEY, cCode VARCHAR(100))").arg(name));
         codesTable() = name;
+        session().pzFill.purchaseBasis.reset();
     }
-    ~CodeSet() { codesTable().clear(); }
+    ~CodeSet() {
+        codesTable().clear();
+        session().pzFill.purchaseBasis.reset();
+    }
     CodeSet(const CodeSet &) = delete;
     CodeSet &operator=(const CodeSet &) = delete;
     void finish(bool withNames, const LineDigests *digests = nullptr) {
@@ -230,7 +231,7 @@ public:
         // each rule reads the lines of one type and writes its choices by line
         indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
         indexWorkTable(conn(), name_, "id", {QStringLiteral("AutoID")});
-        if (conn().isPostgres()) conn().execute(QStringLiteral("ANALYZE ") + name_);
+        db::analyseWorkTable(conn(), name_);
         ruleRows() = name_;
     }
     ~RuleRows() { ruleRows().clear(); }
@@ -306,19 +307,16 @@ void pickByClass(const QString &table, const QString &value, const QString &from
               QString(match).replace(QLatin1String("ci.cInvCCode"), QLatin1String("k.cls")), rank, where, matchParams, whereParams);
 }
 
-// The value of iSetPurBasis, read once per session and kept while it is not empty.
+// The value of iSetPurBasis, read once per run of the rules (an option changed between two runs
+// holds for the second).
 QString setPurBasis() {
-    static std::weak_ptr<options::OptionService> owner;
-    static QString value;
-    if (owner.lock() != session().gOption) {
-        owner = session().gOption;
-        value.clear();
-    }
-    if (value.isEmpty()) {
-        const db::Recordset rs = conn().query(
-            QStringLiteral("SELECT cValue, cDefault FROM AccInformation WHERE cName = 'iSetPurBasis' ORDER BY cSysID LIMIT 1"));
-        if (!rs.isEmpty()) value = (rs.isNull(QStringLiteral("cValue")) ? rs.text(QStringLiteral("cDefault")) : rs.text(QStringLiteral("cValue"))).trimmed();
-    }
+    std::optional<QString> &kept = session().pzFill.purchaseBasis;
+    if (kept) return *kept;
+    const db::Recordset rs = conn().query(
+        QStringLiteral("SELECT cValue, cDefault FROM AccInformation WHERE cName = 'iSetPurBasis' ORDER BY cSysID LIMIT 1"));
+    QString value;
+    if (!rs.isEmpty()) value = (rs.isNull(QStringLiteral("cValue")) ? rs.text(QStringLiteral("cDefault")) : rs.text(QStringLiteral("cValue"))).trimmed();
+    if (!codesTable().isEmpty()) kept = value;  // only while a run is open
     return value;
 }
 
@@ -555,13 +553,15 @@ void FillPzAccounts() {
     // on PostgreSQL, until put back: no JIT compiling (each fill statement is short; compiling
     // costs more than it saves) and a small statistics sample of the fresh work tables (enough
     // for the planner to know their types and keys)
-    db::LocalSettings planner(conn(), {{"jit", "off"}, {"default_statistics_target", "10"}});
+    db::PlannerBlock planner(conn(), db::PlannerSettings().noCompiling().statisticsSample(10));
     // the table is new and full: without statistics PostgreSQL plans the fills' joins as if it held a row
     // (only the columns the fills filter and join on: the table is wide)
-    if (conn().isPostgres())
-        conn().execute(QStringLiteral("ANALYZE %1 (AutoID, strCodeTypeDis, strCodeType, cCode, cInvCode, cWhCode, cBusType, cStandby, "
-                                      "cVouType, bCodeFlag, cSource, iQvSubID, iRdsID, bCreateDegist)")
-                           .arg(t));
+    db::analyseWorkTable(conn(), t,
+                         db::Sample().of({QStringLiteral("AutoID"), QStringLiteral("strCodeTypeDis"), QStringLiteral("strCodeType"),
+                                      QStringLiteral("cCode"), QStringLiteral("cInvCode"), QStringLiteral("cWhCode"),
+                                      QStringLiteral("cBusType"), QStringLiteral("cStandby"), QStringLiteral("cVouType"),
+                                      QStringLiteral("bCodeFlag"), QStringLiteral("cSource"), QStringLiteral("iQvSubID"),
+                                      QStringLiteral("iRdsID"), QStringLiteral("bCreateDegist")}));
     QStringList types;
     for (const auto &row : conn().query(QStringLiteral("SELECT DISTINCT strCodeTypeDis FROM %1 WHERE strCodeTypeDis IS NOT NULL").arg(t)).rows())
         types << row.value(0).toString();

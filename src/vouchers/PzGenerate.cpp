@@ -3,7 +3,7 @@
 #include "common/Session.h"
 #include "db/Catalog.h"
 #include "db/DatabaseHelper.h"
-#include "db/LocalSettings.h"
+#include "db/Tuning.h"
 #include "db/Numeric.h"
 #include "host/HostLogin.h"
 #include "host/SysInfo.h"
@@ -86,12 +86,14 @@ QString PzContext::lines() const {
     db::requirePlainIdentifier(linesTable);
     if (!linesTable.startsWith(QStringLiteral("Qv_MakePz"), Qt::CaseInsensitive))
         throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("\"%1\" is no voucher-lines table").arg(linesTable));
+    db().ownWorkTable(linesTable);
     return linesTable;
 }
 
 QString PzContext::workTable(const QString &base) const {
     const QString name = base + suffix;
     db::requirePlainIdentifier(name);
+    db().ownWorkTable(name);
     return name;
 }
 
@@ -322,21 +324,19 @@ namespace {
 // nested loop (minutes at 10,000 documents) instead of a hash join. Only the grouping columns: the
 // table is wide, and the whole of it costs far more than the statements it helps.
 void analyzeGroupKeys(db::Connection &c, const QString &L) {
-    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE %1 (AutoID, bSel, cVouType, cVouCode, cSource, iQvSubID)").arg(L));
+    db::analyseWorkTable(c, L, db::Sample().of({QStringLiteral("AutoID"), QStringLiteral("bSel"), QStringLiteral("cVouType"),
+                                                QStringLiteral("cVouCode"), QStringLiteral("cSource"), QStringLiteral("iQvSubID")}));
 }
 
 // The interface rows and the write-back find a voucher's lines by strClue: statistics taken before
 // it was written would tell the planner that each voucher has one line. A small sample is enough
 // for row counts and the spread of keys, and the rewritten table is twice its size.
 void analyzeClues(db::Connection &c, const QString &L) {
-    if (!c.isPostgres()) return;
-    db::Transaction tx(c);
-    db::LocalSettings sample(c, {{"default_statistics_target", "10"}});
-    c.execute(QStringLiteral("ANALYZE %1 (strClue, AutoID, cCode, cSource, strCodeType, strCodeTypeDis, iQvSubID, "
-                             "iRdsID, iJsdsID, cVouType, cVouCode, cBusType)")
-                  .arg(L));
-    sample.restore();
-    tx.commit();
+    QStringList columns;
+    for (const char *col : {"strClue", "AutoID", "cCode", "cSource", "strCodeType", "strCodeTypeDis", "iQvSubID", "iRdsID", "iJsdsID",
+                            "cVouType", "cVouCode", "cBusType"})
+        columns << QString::fromLatin1(col);
+    db::analyseWorkTable(c, L, db::Sample().of(columns).smallSample());
 }
 } // namespace
 
@@ -558,9 +558,8 @@ RemarkMap FillCodeRemarks(const PzContext &ctx, bool linkBill) {
         }
         // Text into a typed column through a cast; SQLite's CAST to a date type would make a number.
         const QString text = QStringLiteral("NULLIF(CAST(%1 AS VARCHAR(255)), '')").arg(source);
-        const bool castIt = !type.startsWith(QStringLiteral("VARCHAR")) && (c.isPostgres() || type != QStringLiteral("TIMESTAMP"));
-        const QString value = source.isEmpty() ? QStringLiteral("NULL")
-                                               : castIt ? QStringLiteral("CAST(%1 AS %2)").arg(text, type) : text;
+        const bool castIt = !type.startsWith(QStringLiteral("VARCHAR"));
+        const QString value = source.isEmpty() ? QStringLiteral("NULL") : castIt ? db::textAs(c, text, type) : text;
         // The mapped value when it is not empty, else the defaults row's.
         params << it.value(0).toString();
         c.execute(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%3, (SELECT d.%2 FROM %1 d WHERE d.AutoID = 0)) "

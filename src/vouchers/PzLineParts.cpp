@@ -106,7 +106,7 @@ QString goodsShippedRowsTable() {
 }
 
 // Whether a holder of the rows tables is alive.
-bool g_rowsHeld = false;
+bool &rowsHeld() { return session().pzFill.selectedRowsHeld; }
 
 } // namespace
 
@@ -144,23 +144,23 @@ QString insertSelect(const QString &lines, pzlines::Tail tail, const Values &val
 QString boundText() { return QStringLiteral("CAST(? AS VARCHAR(60))"); }
 
 SelectedRows::SelectedRows() {
-    if (g_rowsHeld) return;
+    if (rowsHeld()) return;
     db::Connection &c = session().db();
     const QString sel = session().strSelectBillsTable;
     db::requirePlainIdentifier(sel);
     const QString ledger = ledgerRowsTable(), shipped = goodsShippedRowsTable();
+    // compiling costs more than these statements take to run: the wide columns of the rows
+    // tables, without statistics, make the plans look dear enough for JIT
+    settings_ = std::make_unique<db::PlannerBlock>(c, db::PlannerSettings().noCompiling());
     // the selection was filled just now: the planner learns its size and keys before the
-    // statements join through it (on PostgreSQL only the columns they filter and join on)
-    if (c.isPostgres()) {
-        // compiling costs more than these statements take to run: the wide columns of the rows
-        // tables, without statistics, make the plans look dear enough for JIT
-        settings_.reset(new db::LocalSettings(c, {{"jit", "off"}}));
-        // the statements pick their rows by upper(cSource): its spread is sampled with the columns
-        run(QStringLiteral("CREATE STATISTICS IF NOT EXISTS %1s ON (upper(cSource)) FROM %1").arg(sel), {});
-        run(QStringLiteral("ANALYZE %1 (cSource, cVouType, cBusType, iSrcID, iRdsID)").arg(sel), {});
-    } else {
-        run(QStringLiteral("ANALYZE ") + sel, {});
-    }
+    // statements join through it (only the columns they filter and join on, and upper(cSource),
+    // by which they pick their rows)
+    db::analyseWorkTable(c, sel,
+                         db::Sample()
+                             .of({QStringLiteral("cSource"), QStringLiteral("cVouType"), QStringLiteral("cBusType"), QStringLiteral("iSrcID"),
+                                  QStringLiteral("iRdsID")})
+                             .with(QStringLiteral("upper(cSource)"))
+                             .onSqlite());
     db::dropTableIfExists(c, ledger);
     db::dropTableIfExists(c, shipped);
     // rows in ledger order, the order the statements met them in when they joined the ledger
@@ -175,15 +175,14 @@ SelectedRows::SelectedRows() {
                  QString::fromLatin1(kArchives).arg(QStringLiteral("e"), QString())),
         {});
     // the planner learns the tables' size and the spread of the columns the statements filter on
-    if (c.isPostgres()) {
-        run(QStringLiteral("ANALYZE %1 (cVouType, cBusType, cPZID, iYear, bRdFlag)").arg(ledger), {});
-        run(QStringLiteral("ANALYZE %1 (cVouType, cBusType, cPZID, iYear)").arg(shipped), {});
-    }
-    g_rowsHeld = made_ = true;
+    const QStringList keys = {QStringLiteral("cVouType"), QStringLiteral("cBusType"), QStringLiteral("cPZID"), QStringLiteral("iYear")};
+    db::analyseWorkTable(c, ledger, db::Sample().of(keys + QStringList{QStringLiteral("bRdFlag")}));
+    db::analyseWorkTable(c, shipped, db::Sample().of(keys));
+    rowsHeld() = made_ = true;
 }
 
 SelectedRows::~SelectedRows() {
-    if (made_) g_rowsHeld = false;
+    if (made_) rowsHeld() = false;
 }
 
 void SelectedRows::drop() {
@@ -193,7 +192,7 @@ void SelectedRows::drop() {
     db::dropTableIfExists(c, goodsShippedRowsTable());
     if (settings_) settings_->restore();
     settings_.reset();
-    g_rowsHeld = made_ = false;
+    rowsHeld() = made_ = false;
 }
 
 Values ledgerMapping() {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "db/Connection.h"
-#include "db/LocalSettings.h"
+#include "db/Tuning.h"
 #include "vouchers/PzLinesTable.h"
 
 #include <QString>
@@ -60,7 +60,7 @@ public:
 
 private:
     bool made_ = false;
-    std::unique_ptr<db::LocalSettings> settings_;  // put back by drop()
+    std::unique_ptr<db::PlannerBlock> settings_;  // put back by drop()
 };
 
 // Standard mapping of the ledger row s with its selection row and archives as the ledger rows

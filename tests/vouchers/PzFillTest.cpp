@@ -253,6 +253,19 @@ TEST_F(PzFill, FreightFollowsThePurchaseBasisAndAnEmptyBasisMatchesNothing) {
     }
 }
 
+TEST_F(PzFill, APurchaseBasisChangedBetweenTwoFillsHoldsForTheSecond) {
+    testdb::insert(c(), "Jq_InvCode", {{"ckeycode", "X"}, {"cinpcode1", "fr-inv"}, {"cflag", "Jq"}, {"iTag", 2}, {"iyear", kYear}});
+    testdb::insert(c(), "Jq_InvCode", {{"ckeycode", "0102"}, {"cinpcode1", "fr-0102"}, {"cflag", "Jq"}, {"iTag", 1}, {"iyear", kYear}});
+    for (auto [basis, forX] : {std::pair{"2", "fr-inv"}, {"1", "fr-0102"}}) {
+        c().execute(QStringLiteral("DELETE FROM AccInformation WHERE cName = 'iSetPurBasis'"));
+        testdb::insert(c(), "AccInformation", {{"cSysID", "Jq"}, {"cName", "iSetPurBasis"}, {"cValue", basis}});
+        table = pzlines::Create(c());
+        const qint64 x = line("运费", "运费");
+        fill();
+        EXPECT_EQ(col(x, "cCode"), QString::fromLatin1(forX)) << basis;
+    }
+}
+
 TEST_F(PzFill, PayablesAccountsComeFromTheComponentAndAFalseAnswerLeavesNone) {
     testdb::insert(c(), "Vendor", {{"cVenCode", "V1"}, {"cVenName", "v1"}, {"cVCCode", "0101"}});
     testdb::insert(c(), "Vendor", {{"cVenCode", "V2"}, {"cVenName", "v2"}, {"cVCCode", "02"}});

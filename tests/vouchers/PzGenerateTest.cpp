@@ -185,6 +185,25 @@ TEST_F(PzGenerateTest, GroupIdsFollowTheLayoutsAndCountFromTheCounter) {
     EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toInt(), 52);
 }
 
+TEST_F(PzGenerateTest, MergedCluesNumberEveryMarkInOrderUpToSixtyFourMarksAndBeyond) {
+    for (const int marks : {64, 65}) {
+        c().execute("DELETE FROM " + a.ctx.linesTable);
+        // marks NULL, 1 .. marks - 1, entered backwards; mark 3 has two lines, one of a direct shipment
+        for (int m = marks - 1; m >= 0; --m) a.line(m, "01", QStringLiteral("R%1").arg(m), "存货", "1403", 1, 0, 0);
+        a.line(3, "01", "R3b", "对方", "2202", 0, 1, 0, "zy");
+        c().execute("UPDATE " + a.ctx.linesTable + " SET bSel = NULL WHERE bSel = 0");
+        const qint64 start = c().scalar("SELECT COALESCE(MAX(iCancelNo), 0) FROM Jq_CancelNo WHERE cType = 'PZ' AND cFlag = 'Qv'").toLongLong();
+        MakePzClue(a.ctx, true);
+        EXPECT_EQ(a.clues().size(), marks) << marks;
+        const auto rows = c().query("SELECT bSel, strClue FROM " + a.ctx.linesTable).rows();
+        for (const auto &r : rows) {
+            const qint64 rank = r.value(0).isNull() ? 1 : r.value(0).toInt() + 1;
+            EXPECT_EQ(r.value(1).toString(), PzGroupId(1, kYear, start + rank)) << marks << " marks, mark " << rank - 1;
+        }
+        EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ' AND cFlag = 'Qv'").toLongLong(), start + marks);
+    }
+}
+
 TEST_F(PzGenerateTest, OneToOneSavesBalancedVouchersWithConsecutiveNumbersAndMarksTheirSources) {
     const int s1 = a.receipt(1, "R1", 100.004), s2 = a.receipt(1, "R2", 250), s3 = a.receipt(2, "R3", 7.5);
     ASSERT_TRUE(CheckBalance(a.ctx));

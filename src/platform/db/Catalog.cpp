@@ -86,12 +86,4 @@ QList<IndexInfo> tableIndexes(Connection &c, const QString &table) {
     return out;
 }
 
-void refreshStatistics(Connection &c, const QString &table, const QStringList &columns) {
-    if (!c.isPostgres()) return;
-    requirePlainIdentifier(table);
-    for (const QString &col : columns) requirePlainIdentifier(col);
-    c.execute(QStringLiteral("ANALYZE ") + table +
-              (columns.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(columns.join(QStringLiteral(", ")))));
-}
-
 } // namespace db

@@ -14,11 +14,6 @@ QStringList tableColumns(Connection &c, const QString &table);  // lower case, i
 QStringList userTables(Connection &c);                           // lower case, sorted
 void dropTableIfExists(Connection &c, const QString &table);
 void createIndexIfMissing(Connection &c, const QString &index, const QString &table, const QStringList &columns);
-// Gathers the planner's statistics of a table the caller filled in its transaction (on the
-// columns given, all when none): PostgreSQL would plan it by the counts of its empty state.
-// SQLite needs none. The gathering locks the table against other sessions' gathering and
-// schema changes until the transaction ends: for the caller's own work tables only.
-void refreshStatistics(Connection &c, const QString &table, const QStringList &columns = {});
 
 // A column's declared type in lower case, as the engine spells it ("date", "varchar(20)" on
 // SQLite, "character varying(20)" on PostgreSQL); empty when there is no such column.

@@ -240,6 +240,10 @@ void Connection::planWithValuesUntilCommit() {
     if (isPostgres()) execRaw(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
 }
 
+void Connection::ownWorkTable(const QString &table) { workTables_.insert(table.toLower()); }
+void Connection::disownWorkTable(const QString &table) { workTables_.remove(table.toLower()); }
+bool Connection::ownsWorkTable(const QString &table) const { return workTables_.contains(table.toLower()); }
+
 void Connection::noteFailure(const DbError &e) {
     if (depth_ == 0 || failed_) return;
     failed_ = true;

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -110,6 +111,13 @@ public:
     // Until this transaction ends, every statement is planned with its values.
     void planWithValuesUntilCommit();
 
+    // Tables this session alone writes (its work tables, tables it holds by a claim): their
+    // statistics may be gathered inside a transaction (analyseWorkTable). Names compare
+    // ignoring case.
+    void ownWorkTable(const QString &table);
+    void disownWorkTable(const QString &table);
+    bool ownsWorkTable(const QString &table) const;
+
     QSqlDatabase qdb() const { return QSqlDatabase::database(name_, false); }
     const QString &qtConnectionName() const { return name_; }
 
@@ -141,6 +149,7 @@ private:
     int savepointSeq_ = 0;
     bool failed_ = false;
     QString failure_;  // the error that failed the transaction
+    QSet<QString> workTables_;  // lower case
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

@@ -6,13 +6,13 @@
 
 namespace db {
 
-LocalSettings::LocalSettings(Connection &c, std::initializer_list<std::pair<const char *, const char *>> values) : c_(c) {
-    if (!c_.isPostgres() || values.size() == 0) return;
+LocalSettings::LocalSettings(Connection &c, const QList<std::pair<QString, QString>> &values) : c_(c) {
+    if (!c_.isPostgres() || values.isEmpty()) return;
     QStringList reads;
     Params names;
     for (const auto &[name, value] : values) {
         reads << QStringLiteral("current_setting(?, true)");
-        names << QString::fromLatin1(name);
+        names << name;
     }
     const Recordset was = c_.query(QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")), names);
     QList<std::pair<QString, QString>> wanted;
@@ -20,8 +20,8 @@ LocalSettings::LocalSettings(Connection &c, std::initializer_list<std::pair<cons
     for (const auto &[name, value] : values) {
         const QVariant old = was.at(0, i++);
         if (old.isNull()) continue;  // a setting this server does not know
-        saved_.append({QString::fromLatin1(name), old.toString()});
-        wanted.append({QString::fromLatin1(name), QString::fromLatin1(value)});
+        saved_.append({name, old.toString()});
+        wanted.append({name, value});
     }
     set(wanted);
 }

@@ -1,6 +1,6 @@
 // PostgreSQL planner settings for a stretch of the caller's transaction: set on construction,
 // put back by restore(). After a failure the transaction (or its savepoint) is rolled back and
-// the settings with it. Nothing on SQLite.
+// the settings with it. Nothing on SQLite. Module code asks through PlannerBlock (Tuning.h).
 #pragma once
 
 #include "db/Connection.h"
@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 
-#include <initializer_list>
 #include <utility>
 
 namespace db {
@@ -16,7 +15,7 @@ namespace db {
 class LocalSettings {
 public:
     // name and value pairs are the code's own (setting names, fixed values), sent as bound values
-    LocalSettings(Connection &c, std::initializer_list<std::pair<const char *, const char *>> values);
+    LocalSettings(Connection &c, const QList<std::pair<QString, QString>> &values);
     LocalSettings(const LocalSettings &) = delete;
     LocalSettings &operator=(const LocalSettings &) = delete;
     void restore();

@@ -18,6 +18,7 @@ WorkTables::~WorkTables() {
 QString WorkTables::name(const QString &base) const {
     const QString n = base + suffix_;
     requirePlainIdentifier(n);
+    c_.ownWorkTable(n);
     return n;
 }
 

@@ -7,6 +7,7 @@ namespace suite {
 namespace {
 
 const QString kBookkeepingTables = QStringLiteral("opening-bookkeeping");
+const char *const kClaimedTables[] = {"Qv_AccountArea", "Qv_SubsidiaryPreAss"};
 
 } // namespace
 
@@ -39,14 +40,14 @@ bool BookkeepingClaim::take() {
                                                     "ON CONFLICT (cName) DO NOTHING"),
                                      {kBookkeepingTables, session_, db::dateTimeParam(QDateTime::currentDateTime())});
             if (n == 1) {
-                held_ = true;
+                hold(true);
                 return true;
             }
             continue;
         }
         const int holder = h.toInt(QStringLiteral("iSession"));
         if (holder == session_) {
-            held_ = true;
+            hold(true);
             return true;
         }
         if (h.isNull(QStringLiteral("iLive"))) {
@@ -69,6 +70,16 @@ void BookkeepingClaim::commit(db::Transaction &tx) {
 
 void BookkeepingClaim::drop() {
     c_.execute(QStringLiteral("DELETE FROM Qv_WorkClaim WHERE cName = ? AND iSession = ?"), {kBookkeepingTables, session_});
+    hold(false);
+}
+
+// While held the tables are this session's work tables, whose statistics its run may gather.
+void BookkeepingClaim::hold(bool on) {
+    held_ = on;
+    for (const char *t : kClaimedTables) {
+        if (on) c_.ownWorkTable(QString::fromLatin1(t));
+        else c_.disownWorkTable(QString::fromLatin1(t));
+    }
 }
 
 } // namespace suite

@@ -43,6 +43,7 @@ public:
 
 private:
     void drop();
+    void hold(bool on);
 
     db::Connection &c_;
     int session_;

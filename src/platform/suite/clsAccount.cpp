@@ -1,5 +1,6 @@
 #include "suite/clsAccount.h"
 
+#include "db/Tuning.h"
 #include "host/FaultSeam.h"
 #include "messages/MessageService.h"
 
@@ -74,7 +75,7 @@ const QString kFixedColumns = QStringLiteral("bRdFlag, JustID, cVouType, dKeepDa
 // date text into a number.
 QString fixedValues(const db::Connection &c) {
     return QStringLiteral("1, 0, '33', %1, CAST(? AS INTEGER), 0, CAST(? AS INTEGER), CAST(? AS VARCHAR(60)), 1, 1, 0")
-        .arg(c.isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"));
+        .arg(db::dateHole(c));
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+// What the module code asks of the engine's planner, and the few spellings the engines do not
+// share, said once here: the code says what it wants ("this work table is filled", "these
+// statements are short", "a bound date"), and this unit does what each engine needs for it, or
+// nothing where an engine needs nothing. Names spliced in are checked plain identifiers; values
+// stay bound.
+//
+// Plans of prepared statements (one plan for any values, or one per run) are Connection's:
+// GenericPlans and Connection::planWithValuesUntilCommit.
+#pragma once
+
+#include "db/Connection.h"
+#include "db/LocalSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace db {
+
+// ---- statistics of a work table ------------------------------------------------------------
+
+struct Sample {
+    QStringList columns;      // those the statements filter and join on; empty: every column
+    QStringList expressions;  // expressions the statements filter on ("upper(cSource)"), sampled with them
+    bool isSmall = false;     // enough for row counts and the spread of keys
+    bool sqliteToo = false;   // SQLite gathers its own statistics of the table as well
+    QStringList sqliteKey;    // instead on SQLite, an index of these columns (named ix_<table>) to find rows by
+
+    Sample &of(QStringList c) { columns = std::move(c); return *this; }
+    Sample &with(QString expression) { expressions << std::move(expression); return *this; }
+    Sample &smallSample() { isSmall = true; return *this; }
+    Sample &onSqlite() { sqliteToo = true; return *this; }
+    Sample &indexOnSqlite(QStringList c) { sqliteKey = std::move(c); return *this; }
+};
+
+// After the caller filled a work table: the planner learns its size and the spread of its keys
+// (PostgreSQL would plan it by the counts of its empty state). Inside a transaction only a table
+// the session alone writes is gathered: a temporary table, or one the connection holds as its
+// work table (Connection::ownWorkTable). Any other is refused (DbError Usage) before anything
+// runs, as the gathering would hold a lock that others' gathering and schema changes wait on
+// until the transaction ends.
+void analyseWorkTable(Connection &c, const QString &table, const Sample &sample = {});
+
+// ---- planner settings for a stretch of the caller's transaction ----------------------------
+
+struct PlannerSettings {
+    bool compile = true;       // false: no JIT compiling, which costs more than short statements take
+    int sortMemoryMb = 0;      // memory for sorts and hashes before they spill to files; 0: the server's
+    int statisticsTarget = 0;  // sample size of the statistics gathered meanwhile; 0: the server's
+
+    PlannerSettings &noCompiling() { compile = false; return *this; }
+    PlannerSettings &sortMemory(int mb) { sortMemoryMb = mb; return *this; }
+    PlannerSettings &statisticsSample(int target) { statisticsTarget = target; return *this; }
+};
+
+// Set on construction (PostgreSQL: for the transaction or savepoint it runs in), put back by
+// restore(). After a failure the rollback takes the settings with it. Nothing on SQLite.
+class PlannerBlock {
+public:
+    PlannerBlock(Connection &c, const PlannerSettings &s);
+    ~PlannerBlock();
+    PlannerBlock(PlannerBlock &&) noexcept;
+    PlannerBlock(const PlannerBlock &) = delete;
+    PlannerBlock &operator=(const PlannerBlock &) = delete;
+    void restore();
+
+private:
+    std::unique_ptr<LocalSettings> settings_;
+};
+
+// ---- spellings -----------------------------------------------------------------------------
+
+// A bound date where the statement gives the engine no type for it (a select list): PostgreSQL
+// must be told it is a date; SQLite keeps the text, which a cast would turn into a number.
+QString dateHole(const Connection &c);
+// Text expression into a typed column: cast, except into a date-time on SQLite (as dateHole).
+QString textAs(const Connection &c, const QString &textExpr, const QString &type);
+// The type of an AutoID key column numbered by the engine.
+QString identityColumn(Engine e);
+inline QString identityColumn(const Connection &c) { return identityColumn(c.engine()); }
+// A list of codes as rows of one column "code", from one bound value: a JSON array of texts.
+QString codeListRows(const Connection &c);
+// expr for ORDER BY in code-point order, whatever the database's collation.
+QString byteOrder(const Connection &c, const QString &expr);
+// Appended to a subquery the planner must run as written, rather than merge into the statement
+// around it (its rows are found before anything is joined to them).
+QString plannerFence(const Connection &c);
+
+} // namespace db

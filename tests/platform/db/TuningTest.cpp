@@ -1,0 +1,123 @@
+// The engine tuning vocabulary: statistics only of the session's own tables inside a
+// transaction, planner settings held for a block and put back, and the spellings that differ
+// between the engines giving the same rows on both.
+#include "TestDb.h"
+
+#include "db/Catalog.h"
+#include "db/Tuning.h"
+
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+class Tuning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = testdb::fresh();
+        c().execute(QStringLiteral("CREATE TABLE tune_shared (k VARCHAR(10), n INTEGER)"));
+        c().execute(QStringLiteral("CREATE TABLE tune_work (k VARCHAR(10), n INTEGER)"));
+        c().execute(QStringLiteral("INSERT INTO tune_work (k, n) VALUES ('a', 1), ('b', 2), ('B', 3), ('Z', 4)"));
+        c().ownWorkTable(QStringLiteral("TUNE_WORK"));
+    }
+    Connection &c() { return *d.conn; }
+    // Whether the planner holds statistics of the table (SQLite: sqlite_stat1 rows).
+    bool hasStatistics(const QString &table) {
+        if (c().isPostgres())
+            return c().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stats WHERE tablename = lower(?)"), {table}).toInt() > 0;
+        if (!tableExists(c(), QStringLiteral("sqlite_stat1"))) return false;
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE lower(tbl) = lower(?)"), {table}).toInt() > 0;
+    }
+    testdb::Database d;
+};
+
+} // namespace
+
+TEST_F(Tuning, InsideATransactionOnlyTheSessionsOwnTablesAreAnalysed) {
+    {
+        Transaction tx(c());
+        // a table other sessions write is refused before anything runs, and the transaction goes on
+        EXPECT_THROW(analyseWorkTable(c(), QStringLiteral("tune_shared"), Sample().onSqlite()), DbError);
+        EXPECT_FALSE(c().transactionFailed());
+        EXPECT_FALSE(hasStatistics(QStringLiteral("tune_shared")));
+        if (c().isPostgres()) {
+            // nor does another session see a lock of the gathering on it
+            const auto other = d.connect();
+            EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE relation = to_regclass('tune_shared') "
+                                                   "AND mode = 'ShareUpdateExclusiveLock'"))
+                          .toInt(),
+                      0);
+        }
+        // its own work table and a temporary table are gathered
+        analyseWorkTable(c(), QStringLiteral("tune_work"), Sample().of({QStringLiteral("k")}).onSqlite());
+        EXPECT_TRUE(hasStatistics(QStringLiteral("tune_work")));
+        c().execute(QStringLiteral("CREATE TEMP TABLE tune_temp (k VARCHAR(10))"));
+        c().execute(QStringLiteral("INSERT INTO tune_temp (k) VALUES ('x')"));
+        EXPECT_NO_THROW(analyseWorkTable(c(), QStringLiteral("tune_temp"), Sample().smallSample()));
+        // a table let go is shared again
+        c().disownWorkTable(QStringLiteral("tune_work"));
+        EXPECT_THROW(analyseWorkTable(c(), QStringLiteral("tune_work")), DbError);
+        tx.commit();
+    }
+    // outside a transaction any table may be gathered: the lock ends with the statement
+    EXPECT_NO_THROW(analyseWorkTable(c(), QStringLiteral("tune_shared"), Sample().onSqlite()));
+    EXPECT_THROW(analyseWorkTable(c(), QStringLiteral("tune_shared; DROP TABLE tune_work")), DbError);
+}
+
+TEST_F(Tuning, PlannerSettingsHoldForTheBlockAndArePutBack) {
+    if (!c().isPostgres()) {
+        // nothing to set, nothing sent
+        const qint64 before = c().statementCount();
+        PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10));
+        b.restore();
+        EXPECT_EQ(c().statementCount(), before);
+        return;
+    }
+    const auto setting = [&](const char *name) { return c().scalar(QStringLiteral("SELECT current_setting(?)"), {QString::fromLatin1(name)}).toString(); };
+    const QString mem = setting("work_mem"), target = setting("default_statistics_target");
+    Transaction tx(c());
+    PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10));
+    EXPECT_EQ(setting("jit"), QStringLiteral("off"));
+    EXPECT_EQ(setting("work_mem"), QStringLiteral("64MB"));
+    EXPECT_EQ(setting("default_statistics_target"), QStringLiteral("10"));
+    b.restore();
+    EXPECT_EQ(setting("work_mem"), mem);
+    EXPECT_EQ(setting("default_statistics_target"), target);
+    // a block that fails goes with its savepoint
+    EXPECT_FALSE(c().tryInSavepoint([&] {
+        PlannerBlock failing(c(), PlannerSettings().sortMemory(32));
+        c().execute(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
+    }));
+    EXPECT_EQ(setting("work_mem"), mem);
+    tx.commit();
+}
+
+TEST_F(Tuning, SpellingsGiveTheSameRowsOnBothEngines) {
+    // code-point order: capitals before small letters, whatever the database's collation
+    QStringList ordered;
+    for (const auto &r : c().query(QStringLiteral("SELECT k FROM tune_work ORDER BY %1").arg(byteOrder(c(), QStringLiteral("k")))).rows())
+        ordered << r.value(0).toString();
+    EXPECT_EQ(ordered, (QStringList{"B", "Z", "a", "b"}));
+
+    // codes as rows, quotes and all, joined to a table
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT SUM(n) FROM tune_work WHERE k IN (SELECT code FROM %1 x)").arg(codeListRows(c())),
+                         {QStringLiteral("[\"a\",\"Z\",\"it's\"]")})
+                  .toInt(),
+              5);
+
+    // a bound date in a select list compares as a date; a text put into a timestamp column reads back the same
+    c().execute(QStringLiteral("CREATE TABLE tune_dates (d DATE, ts TIMESTAMP)"));
+    c().execute(QStringLiteral("INSERT INTO tune_dates (d, ts) SELECT %1, %2")
+                    .arg(dateHole(c()), textAs(c(), QStringLiteral("CAST(? AS VARCHAR(30))"), QStringLiteral("TIMESTAMP"))),
+                {dateParam(QDate(2026, 2, 28)), QStringLiteral("2026-02-28 10:30:00")});
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("tune_dates"), QStringLiteral("d = ? AND ts > ?"),
+                            {dateParam(QDate(2026, 2, 28)), dateTimeParam(QDateTime(QDate(2026, 2, 28), QTime(10, 0)))}),
+              1);
+
+    // an identity key numbers the rows; a fenced subquery keeps its rows
+    c().execute(QStringLiteral("CREATE TABLE tune_ids (AutoID %1, k VARCHAR(10))").arg(identityColumn(c())));
+    c().execute(QStringLiteral("INSERT INTO tune_ids (k) SELECT k FROM (SELECT k FROM tune_work WHERE n > 1%1) s ORDER BY k")
+                    .arg(plannerFence(c())));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(DISTINCT AutoID) FROM tune_ids WHERE AutoID IS NOT NULL")).toInt(), 3);
+}
