@@ -260,8 +260,8 @@ TEST_F(MakePz, ReloadShowsTheLinesInOrderWithTheirTotalsRow) {
     EXPECT_TRUE(m->continuesAbove(1, pz::ColVouCode));   // JS001's second line
     EXPECT_FALSE(m->continuesAbove(4, pz::ColVouCode));  // RK001's first
     EXPECT_FALSE(m->continuesAbove(1, pz::ColCodeTypeDis));  // an unflagged column
-    EXPECT_EQ(g->TextMatrix(5, pz::ColCodeFlag), "1");
-    EXPECT_EQ(g->TextMatrix(6, pz::ColCodeFlag), "2");
+    EXPECT_EQ(g->TextMatrix(5, pz::ColCodeFlag), "借");  // the side in words, not its code
+    EXPECT_EQ(g->TextMatrix(6, pz::ColCodeFlag), "贷");
     EXPECT_EQ(g->TextMatrix(5, pz::ColBusType), "普通采购");  // the name of the login's locale
     EXPECT_EQ(g->TextMatrix(2, pz::ColBusType), "");          // no enumeration row: empty, still listed
     EXPECT_EQ(g->TextMatrix(2, pz::ColBusTypeCode), "无名类型");

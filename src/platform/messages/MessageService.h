@@ -101,6 +101,9 @@ public:
     void clearMissingKeys() { missing_.clear(); }
     // Keys defined more than once across one language's catalogue files ("zh-CN: key").
     QStringList duplicateKeys() const { return duplicates_; }
+    // Lines that hold no "key TAB text" ("file:line"): a text broken over two lines loses its
+    // second line, which is to be written as \n.
+    QStringList malformedLines() const { return malformed_; }
 
     // Tests install a responder in place of the modal box (see ScriptedResponder).
     using Responder = std::function<int(const QString &text, int style, const QString &title, QWidget *parent)>;
@@ -128,6 +131,7 @@ private:
     // for every line of a run and the catalogue holds thousands of entries.
     mutable QHash<QString, QHash<QString, QStringList>> keysByText_;
     QStringList duplicates_;
+    QStringList malformed_;
     mutable QStringList missing_;
     Responder responder_;
 };
