@@ -690,8 +690,8 @@ TEST_F(DeskXFirstRun, NewUserPostsTheOpeningsAndSavesAVoucherGuidedByTheMessages
             for (QPushButton *b : dlg->findChildren<QPushButton *>())
                 if (b->objectName().compare(QStringLiteral("btn:qv_subsidiary.cvoutype"), Qt::CaseInsensitive) == 0) pick = b;
             ASSERT_TRUE(pick);
-            QTest::mouseClick(pick, Qt::LeftButton);
-            QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            // from the dialog's own loop: the list is a modal window of its own to be answered
+            QTimer::singleShot(0, pick, [pick] { QTest::mouseClick(pick, Qt::LeftButton); });
         })
         .then([&](QWidget *m) {  // the type list: its column titles as shown
             auto *list = m->findChild<QTableWidget *>();
@@ -700,6 +700,7 @@ TEST_F(DeskXFirstRun, NewUserPostsTheOpeningsAndSavesAVoucherGuidedByTheMessages
                     if (!list->isColumnHidden(c)) pickTitles << list->horizontalHeaderItem(c)->text();
             QTest::keyClick(m, Qt::Key_Escape);
         })
+        .then([](QWidget *m) { QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton); })
         .then([&](QWidget *m) {  // the document list: one purchase receipt ticked by a click, OK
             auto *list = m->findChild<controls::DocListGrid *>(QStringLiteral("Supp"));
             ASSERT_TRUE(list) << m->metaObject()->className();
