@@ -201,8 +201,12 @@ TEST_F(MakePz, OpensFromTheMenuWarnsOnAnEmptyGridAndClosingLeavesNothingOfTheSes
     EXPECT_EQ(win->voucherSign(), "记");
     EXPECT_EQ(win->Grid()->Rows(), 1);
     EXPECT_TRUE(win->Grid()->EditLock());
-    for (const char *key : {"Select", "TlbClearMutex", "OneToOne", "AllToOne"})
-        EXPECT_TRUE(win->toolbar()->Button(key)->Enabled()) << key;
+    for (const char *key : {"Select", "TlbClearMutex"}) EXPECT_TRUE(win->toolbar()->Button(key)->Enabled()) << key;
+    // nothing to generate from yet: greyed, and the tooltip says what comes first
+    for (const char *key : {"OneToOne", "AllToOne"}) {
+        EXPECT_FALSE(win->toolbar()->Button(key)->Enabled()) << key;
+        EXPECT_EQ(win->toolbar()->Button(key)->ToolTip(), messages::MessageService::instance().GetText("Y6.Qv.Pz.Why.NoLines"));
+    }
 
     // print, preview and output of the caption row alone warn and do nothing else
     win->RunCommand("Print");
