@@ -683,7 +683,10 @@ TEST_F(MakePz, OneToOneHandsTheLinesToTheLedgerVoucherWhoseSavesAreWrittenBackAn
     EXPECT_FALSE(w->voucherComponent());
     EXPECT_FALSE(w->busy());
     EXPECT_EQ(g->Rows(), 2);  // reloaded: the saved lines are gone
-    for (const char *key : {"Delete", "OneToOne", "AllToOne"}) EXPECT_TRUE(w->toolbar()->Button(key)->Enabled()) << key;
+    EXPECT_TRUE(w->toolbar()->Button("Delete")->Enabled());
+    // the voucher window is gone, and so are the lines: that is what the greyed commands say now
+    for (const char *key : {"OneToOne", "AllToOne"})
+        EXPECT_EQ(w->toolbar()->Button(key)->ToolTip(), messages::MessageService::instance().GetText("Y6.Qv.Pz.Why.NoLines")) << key;
     EXPECT_EQ(testdb::count(c(), "Oq_task", "cAuth_Id = 'Qv3020'"), 0);
 }
 
