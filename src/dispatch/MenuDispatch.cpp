@@ -56,7 +56,7 @@ bool CheckOpeningPostedFor(const QString &cMenuId) { return NeedsPostedOpening(c
 bool CheckOpeningPosted() {
     const qint16 year = qint16(session().gLogin->cIYear().trimmed().toInt());
     if (session().gOption->IsYearPosted(QStringLiteral("Qv"), 0, year)) return true;
-    info("Y6.Qv.DORVEL.02962");
+    info("Y6.Qv.Front.OpeningNotPosted");
     return false;
 }
 
@@ -169,7 +169,9 @@ void OpenVoucherGeneration() {
     GetPeriodDate(period, &begin, &end);
     const QString today = IsoDate(session().gLogin->CurDate());
     if (today < begin || today > end) {
-        msg().ShowBox(msg().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02021039"), {QString::number(period)}),
+        // the clerk learns which dates the period holds and how to get a login inside it
+        msg().ShowBox(msg().GetTextWithArgs(QStringLiteral("Y6.Qv.Front.DateOutsidePeriod"),
+                                            {QString::number(period), today, begin, end}),
                       messages::IconWarning, QString());
         return;
     }

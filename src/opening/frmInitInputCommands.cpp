@@ -119,6 +119,18 @@ void hideUnnamed(controls::SuperGrid &grid, int pos, const QHash<QString, QStrin
     if (!id.isEmpty() && names.value(id).isEmpty()) grid.setColWidth(pos, 0);
 }
 
+// "恢复" is offered only on the login year's posted openings with nothing booked after them;
+// greyed, it says which of these is missing.
+void offerOpeningUndo(controls::PlainToolbar &bar, bool posted, bool yearEditable, bool later) {
+    controls::ToolButton *b = bar.Button(QStringLiteral("recover"));
+    if (!b) return;
+    QString why;
+    if (!posted) why = text(QStringLiteral("Y6.Qv.Opening.Undo.Why.NotPosted"));
+    else if (!yearEditable) why = text(QStringLiteral("Y6.Qv.Opening.Undo.Why.OtherYear"));
+    else if (later) why = text(QStringLiteral("Y6.Qv.Opening.Undo.LaterBusiness"));
+    b->setEnabled(why.isEmpty(), why);
+}
+
 } // namespace
 
 // ---- set-up ----------------------------------------------------------------------------------
@@ -495,14 +507,14 @@ void frmInitInput::RefreshPostButtons() {
         } catch (const std::exception &) {
             // unknown: no undo offered
         }
-        setButton("recover", yearEditable && !later);
+        offerOpeningUndo(*toolbar_, true, yearEditable, later);
         SetButtonState(false);
         setButton("Keep", false);
         editable_ = false;
         grid_->setLocked(true);
     } else {
         setButton("Keep", true);
-        setButton("recover", false);
+        offerOpeningUndo(*toolbar_, false, yearEditable, false);
         // what the window keeps read-only (no warehouse, another session's lock) stays so
         SetButtonState(yearEditable && editable_);
         grid_->setLocked(!editable_);
@@ -618,7 +630,7 @@ void frmInitInput::KeepCommand() {
             later = HasLaterBusiness();
         } catch (const std::exception &) {
         }
-        setButton("recover", IsYearEditable(intYear) && !later);
+        offerOpeningUndo(*toolbar_, true, IsYearEditable(intYear), later);
         setButton("Keep", false);
         grid_->setLocked(true);
         releaseTask(QStringLiteral("ASM310102"));
@@ -681,7 +693,7 @@ void frmInitInput::RecoverCommand() {
         SetButtonState(open);
         grid_->setLocked(!open);
         if (!(IsFirstYear(intYear) && IsYearEditable(intYear))) setButton("Getcount", false);
-        setButton("recover", false);
+        offerOpeningUndo(*toolbar_, false, true, false);
         setButton("Keep", true);
         if (GetToolbarStyle() == 1) refreshWrapper();
         RefreshPostButtons();

@@ -381,8 +381,7 @@ void FrmP::ConfirmCommand() {
                               grid_->TextMatrix(grid_->Row(), frmp::ColVouCode), grid_->TextMatrix(grid_->Row(), frmp::ColID),
                               frmp::TickValue(grid_->TextMatrix(grid_->Row(), frmp::ColSel)));
     if (!ConfirmSelection()) return;
-    if (frmMakePz::HasInstance())
-        if (controls::ToolButton *b = frmMakePz::Instance()->toolbar()->Button(QStringLiteral("OneToOne"))) b->setEnabled(true);
+    if (frmMakePz::HasInstance()) frmMakePz::Instance()->offerGeneration();
     if (linkShown_)
         settings()->SaveSetting(QStringLiteral("Settings"), QStringLiteral("MakePzLinkBill"), QString::number(chkBill_->Value()));
     close();

@@ -24,7 +24,7 @@ FillResult FillLinesGrid(controls::SuperGrid &grid, db::Connection &c, const QSt
     // every line in one pass: amounts, quantities and dates take their shown form directly,
     // the rest the block fill's text; the totals row follows
     grid.setRows(n + 2);
-    static const int formatted[] = {ColDebit, ColCredit, ColDebitQty, ColCreditQty, ColForMoney, ColVouDate, 33, 35};
+    static const int formatted[] = {ColDebit, ColCredit, ColDebitQty, ColCreditQty, ColForMoney, ColVouDate, ColCodeFlag, 33, 35};
     const int cols = grid.Cols();
     const int fields = std::min(cols, lines.fieldCount());
     QVector<bool> shown(fields, false);

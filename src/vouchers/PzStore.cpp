@@ -1,5 +1,7 @@
 #include "vouchers/PzStore.h"
 
+#include "messages/MessageService.h"
+
 #include "db/Catalog.h"
 #include "db/Numeric.h"
 
@@ -83,6 +85,10 @@ QString CellText(const QVariant &v, int col, int quanDecimals) {
     case 33:  // cDefine4
     case 35:  // cDefine6
         return dateText(v);
+    case ColCodeFlag:  // the side as a clerk reads it, not its code
+        if (v.toInt() == 1) return messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Pz.Side.Debit"));
+        if (v.toInt() == 2) return messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Pz.Side.Credit"));
+        break;
     default: break;
     }
     if (v.metaType().id() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);

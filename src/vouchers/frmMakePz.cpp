@@ -181,7 +181,7 @@ void frmMakePz::Form_Load() {
     wrapper_->setVisible(!plain);
     toolbar_->setVisible(plain);
     step([&] { SetupPrint(); });
-    wrapper_->RefreshState();
+    offerGeneration();
     setProperty("HelpContextID", HelpContextId);
     ApplyLockRule(LockRule::Full);
 }
@@ -404,6 +404,8 @@ bool frmMakePz::ReLoadGrid() {
             res.error = e.text();
         }
     }
+    linesShown_ = res.ok ? res.lines : 0;
+    offerGeneration();
     if (!res.ok) {
         // the grid stays visible and drawn with its caption row
         g.setRows(1);

@@ -93,6 +93,9 @@ public:
     void setBusy(bool on) { blnBusy_ = on; }
     bool busy() const { return blnBusy_; }
     bool linesValid() const { return blnLinesValid_; }
+    // The generation commands: offered while lines are shown and no voucher window is open;
+    // greyed, their tooltips say which.
+    void offerGeneration();
     bool jqStarted() const { return blnJqStarted_; }
     bool rvInterface() const { return blnRvInterface_; }
 
@@ -179,6 +182,7 @@ private:
     bool blnRvInterface_ = false;
     bool blnJqStarted_ = false;
     bool blnLinesValid_ = true;
+    int linesShown_ = 0;
     bool unloaded_ = false;
     bool closing_ = false;
     QString digestSetText_;

@@ -166,8 +166,18 @@ void frmMakePz::endOfComponent(bool release) {
 }
 
 void frmMakePz::setGenerationButtons(bool on) {
-    for (const char *key : {"Delete", "Select", "OneToOne", "AllToOne"})
-        if (controls::ToolButton *b = toolbar_->Button(QString::fromLatin1(key))) b->setEnabled(on);
+    const QString why = ms().GetText(QStringLiteral("Y6.Qv.Pz.Why.VoucherOpen"));
+    for (const char *key : {"Delete", "Select"})
+        if (controls::ToolButton *b = toolbar_->Button(QString::fromLatin1(key))) b->setEnabled(on, why);
+    offerGeneration();
+}
+
+void frmMakePz::offerGeneration() {
+    QString why;
+    if (blnBusy_) why = ms().GetText(QStringLiteral("Y6.Qv.Pz.Why.VoucherOpen"));
+    else if (linesShown_ == 0) why = ms().GetText(QStringLiteral("Y6.Qv.Pz.Why.NoLines"));
+    for (const char *key : {"OneToOne", "AllToOne"})
+        if (controls::ToolButton *b = toolbar_->Button(QString::fromLatin1(key))) b->setEnabled(why.isEmpty(), why);
     wrapper_->RefreshState();
 }
 

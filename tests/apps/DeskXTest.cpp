@@ -11,6 +11,8 @@
 
 #include "controls/DocListGrid.h"
 #include "controls/PzVoucherWindow.h"
+#include "host/HostLogin.h"
+#include "filter/FilterDialog.h"
 #include "controls/SuperGrid.h"
 #include "controls/VouchList.h"
 #include "controls/Toolbar.h"
@@ -20,6 +22,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QHeaderView>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QCompleter>
@@ -883,4 +889,214 @@ TEST_F(DeskX, EscapeEndsTheEditAndAsksBeforeWorkIsLost) {
     ASSERT_NO_FATAL_FAILURE(escapeInEditor(lines, bench, 1, 7, QStringLiteral("6401")));  // column 7: the account
     ASSERT_NO_FATAL_FAILURE(escapeOutside(lines, bench, "Y6.Qv.Close.DropWork", messages::AnswerOk));
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+
+namespace {
+
+// A new user's first session on the demo: what the desk proposes, the messages, the tooltips of
+// greyed commands and the shown texts lead the way.
+class DeskXFirstRun : public DeskX {
+protected:
+    // The shown button of a key; a toolbar built again shows its new buttons once laid out.
+    static QToolButton *shownTool(QWidget *in, const char *key) {
+        QToolButton *shown = nullptr;
+        QTest::qWaitFor([&] {
+            for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
+                if (b->isVisible()) shown = b;
+            return shown != nullptr;
+        }, 2000);
+        return shown;
+    }
+    // The tooltip that comes up when the pointer rests on the widget.
+    static QString tipOf(QWidget *widget) {
+        QToolTip::hideText();
+        const QPoint at(widget->width() / 2, widget->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) return {};
+        return QToolTip::text();
+    }
+    QString menuCaption(const char *id) const { return text((QByteArrayLiteral("Y6.Qv.Desk.Menu.") + id).constData()); }
+};
+
+} // namespace
+
+// The login proposes a date inside the demo's open period, in a calendar that speaks Chinese; the
+// workbench, refused until the openings are posted, names the window that posts them; there the
+// greyed undo says why, F1 shows the whole help text, the posting opens the workbench; a selected
+// document's lines show their sides in words, the greyed generation says why, and the voucher
+// window opens over the desk.
+TEST_F(DeskXFirstRun, NewUserPostsTheOpeningsAndSavesAVoucherGuidedByTheMessages) {
+    const int year = QDate::currentDate().year();
+    const QDate today = QDate::currentDate();
+    {
+        desk::LoginDialog dlg(d.url);
+        auto *date = dlg.findChild<QDateEdit *>(QStringLiteral("dtLoginDate"));
+        ASSERT_TRUE(date);
+        // no period is closed on the demo: its first period, January
+        const QDate expected = today.month() == 1 ? today : QDate(year, 1, 31);
+        EXPECT_EQ(date->text(), expected.toString(QStringLiteral("yyyy-MM-dd")));
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        QCalendarWidget *cal = date->calendarWidget();
+        auto *month = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_TRUE(month);
+        EXPECT_EQ(month->text(), chinese.standaloneMonthName(cal->monthShown()));
+        EXPECT_EQ(cal->locale().dayName(1, QLocale::ShortFormat), chinese.dayName(1, QLocale::ShortFormat));
+    }
+    ASSERT_NO_FATAL_FAILURE(logIn());
+
+    // the workbench first: the refusal names the window that posts the openings
+    modals.then(Modals::clickDefault);
+    choose("Qv0401");
+    ASSERT_EQ(modals.pending(), 0);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Front.OpeningNotPosted"));
+    EXPECT_TRUE(modals.lastBox().contains(menuCaption("Qv010201"))) << modals.lastBox().toStdString();
+
+    choose("Qv010201");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> opening = current();
+    QToolButton *undo = shownTool(opening, "recover");
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(tipOf(undo), text("Y6.Qv.Opening.Undo.Why.NotPosted"));
+
+    // F1 where the focus is: the help box with both its lines
+    auto *grid = opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
+    ASSERT_TRUE(grid);
+    modals.then(Modals::clickDefault);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F1);
+    ASSERT_EQ(modals.pending(), 0);
+    EXPECT_EQ(modals.lastBox(), messages::MessageService::instance().GetTextWithArgs(
+                                    QStringLiteral("Y6.Qv.Desk.Help.Topic"), {opening->windowTitle(), QStringLiteral("21000240")}));
+    EXPECT_TRUE(modals.lastBox().endsWith(QStringLiteral("\n此版本未附带帮助文件。"))) << modals.lastBox().toStdString();
+
+    // the posting, by the button the message names
+    auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Down);
+    QToolButton *post = shownTool(opening, "Keep");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->text(), text("Y6.Qv.Ctl.Tlb.Keep"));
+    EXPECT_TRUE(text("Y6.Qv.Front.OpeningNotPosted").contains(post->text()));
+    modals.then(Modals::clickDefault);
+    QTest::mouseClick(post, Qt::LeftButton, {}, QPoint(4, post->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 5000));
+    ASSERT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00733"));
+    // the demo year holds costed documents after the openings: no undo, and it says so
+    undo = shownTool(opening, "recover");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(tipOf(undo), text("Y6.Qv.Opening.Undo.LaterBusiness"));
+    closeTab();
+    ASSERT_EQ(tabs->count(), 0);
+    modals.forgetPending();
+
+    choose("Qv0401");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> bench = current();
+    QToolButton *one = shownTool(bench, "OneToOne");
+    ASSERT_TRUE(one);
+    EXPECT_FALSE(one->isEnabled());
+    EXPECT_EQ(tipOf(one), text("Y6.Qv.Pz.Why.NoLines"));
+
+    QStringList pickTitles;
+    modals
+        .then([&](QWidget *m) {  // the conditions: a look at the document types, then OK
+            auto *dlg = qobject_cast<filter::FilterDialog *>(m);
+            ASSERT_TRUE(dlg) << m->metaObject()->className();
+            QPushButton *pick = nullptr;
+            for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                if (b->objectName().compare(QStringLiteral("btn:qv_subsidiary.cvoutype"), Qt::CaseInsensitive) == 0) pick = b;
+            ASSERT_TRUE(pick);
+            // from the dialog's own loop: the list is a modal window of its own to be answered
+            QTimer::singleShot(0, pick, [pick] { QTest::mouseClick(pick, Qt::LeftButton); });
+        })
+        .then([&](QWidget *m) {  // the type list: its column titles as shown
+            auto *list = m->findChild<QTableWidget *>();
+            if (list)
+                for (int c = 0; c < list->columnCount(); ++c)
+                    if (!list->isColumnHidden(c)) pickTitles << list->horizontalHeaderItem(c)->text();
+            QTest::keyClick(m, Qt::Key_Escape);
+        })
+        .then([](QWidget *m) { QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton); })
+        .then([&](QWidget *m) {  // the document list: one purchase receipt ticked by a click, OK
+            auto *list = m->findChild<controls::DocListGrid *>(QStringLiteral("Supp"));
+            ASSERT_TRUE(list) << m->metaObject()->className();
+            int row = -1;
+            for (int r = 1; r < list->Rows() && row < 0; ++r)
+                if (list->TextMatrix(r, 4) == QLatin1String("RK-0001")) row = r;  // column 4: the document code
+            ASSERT_GT(row, 0);
+            list->scrollTo(list->model()->index(row - 1, 4));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row - 1, 4)).center());
+            QTest::qWait(20);
+            QToolButton *ok = shownTool(m, "Ok");
+            ASSERT_TRUE(ok);
+            QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
+        });
+    QToolButton *select = shownTool(bench, "Select");
+    ASSERT_TRUE(select);
+    QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() / 2, select->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 10000)) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pickTitles, (QStringList{text("Y6.Qv.Ref.Col.cvouchtype"), text("Y6.Qv.Ref.Col.cvouchname")}));
+
+    auto *lines = bench->findChild<controls::SuperGrid *>(QStringLiteral("supList"));
+    ASSERT_TRUE(lines);
+    ASSERT_GT(lines->Rows(), 2);
+    QStringList sides;
+    for (int r = 1; r < lines->Rows() - 1; ++r) sides << lines->TextMatrix(r, 16);  // column 16: the side
+    sides.removeDuplicates();
+    sides.sort();
+    EXPECT_EQ(sides, (QStringList{QStringLiteral("借"), QStringLiteral("贷")}));
+    ASSERT_TRUE(one->isEnabled());
+    EXPECT_NE(tipOf(one), text("Y6.Qv.Pz.Why.NoLines"));
+
+    QTest::mouseClick(one, Qt::LeftButton, {}, QPoint(4, one->height() / 2));
+    controls::PzVoucherWindow *vw = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<controls::PzVoucherWindow *>(t); p && p->isVisible()) vw = p;
+        return vw != nullptr;
+    }, 5000)) << modals.lastBox().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vw));
+    // over the desk, not in a corner of the screen
+    const QPoint off = vw->frameGeometry().center() - w->frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 40) << off.x() << "," << off.y();
+    // while it is open the workbench does not generate again, and says why
+    EXPECT_FALSE(one->isEnabled());
+    EXPECT_EQ(tipOf(one), text("Y6.Qv.Pz.Why.VoucherOpen"));
+
+    ASSERT_EQ(vw->table()->rowCount(), 1);
+    QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt() == 1; }, 5000));
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouCode = 'RK-0001' AND cPZID IS NOT NULL")),
+              testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouCode = 'RK-0001'")));
+    QPointer<QWidget> gone(vw);
+    QTest::mouseClick(vw->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, 5000));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    closeTab();
+    EXPECT_EQ(tabs->count(), 0) << modals.lastBox().toStdString();
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// A function another session holds: the refusal names it as the menu does, in a whole sentence.
+TEST_F(DeskXFirstRun, LockRefusalNamesTheFunction) {
+    const int year = QDate::currentDate().year();
+    host::HostLogin other;
+    ASSERT_TRUE(other.Login(QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), kPassword, QDate(year, 1, 31), d.url))
+        << other.LastError().toStdString();
+    ASSERT_TRUE(other.TaskExec(QStringLiteral("ASM310101"), host::TaskMode::Register)) << other.LastError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    modals.then(Modals::clickDefault);
+    choose("Qv010201");
+    ASSERT_EQ(modals.pending(), 0);
+    EXPECT_EQ(tabs->count(), 0);
+    const QString box = modals.lastBox();
+    EXPECT_TRUE(box.contains(QStringLiteral("“") + menuCaption("Qv010201") + QStringLiteral("”"))) << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("ASM310101"))) << box.toStdString();
+    EXPECT_TRUE(box.endsWith(QStringLiteral("。"))) << box.toStdString();
 }

@@ -277,8 +277,8 @@ TEST_F(FrontDoor, ChecksRunInOrderAndStopAtTheFirstRefusal) {
         const char *expectedKey;    // nullptr: no message
     };
     const Case cases[] = {
-        {"Qv0209", false, "2024-01-01", "发出商品", "2024-01-01", "", "", "Y6.Qv.DORVEL.02962"},
-        {"Qv0406", false, "", "发出商品", "2024-01-01", "", "", "Y6.Qv.DORVEL.02962"},
+        {"Qv0209", false, "2024-01-01", "发出商品", "2024-01-01", "", "", "Y6.Qv.Front.OpeningNotPosted"},
+        {"Qv0406", false, "", "发出商品", "2024-01-01", "", "", "Y6.Qv.Front.OpeningNotPosted"},
         {"Qv0406", true, "", "发出商品", "2024-01-01", "", "", "Y6.Qv.DORVEL.02964"},
         {"Qv0406", true, "2024-01-01", "发出商品", "2024-01-01", "", "", nullptr},
         {"Qv010203", true, "", "发出商品", "", "", "", "Y6.Qv.DORVEL.02964"},
@@ -328,7 +328,7 @@ TEST_F(FrontDoor, ExactlyTheThirtyFiveIdsNeedPostedOpeningBalances) {
     ScriptedResponder r;
     for (const QString &id : ids) call(id);
     EXPECT_EQ(r.shown().size(), 35);
-    for (const auto &s : r.shown()) EXPECT_EQ(s.text, text("Y6.Qv.DORVEL.02962"));
+    for (const auto &s : r.shown()) EXPECT_EQ(s.text, text("Y6.Qv.Front.OpeningNotPosted"));
     r.clear();
     for (const char *id : {"Qv0210", "Qv0215", "Qv0501", "Qv0507", "Qv0320", "Qv040", "Qv021010"}) {
         EXPECT_FALSE(NeedsPostedOpening(QString::fromLatin1(id)));
@@ -422,8 +422,11 @@ TEST_F(FrontDoor, WorkbenchOpensOnlyInsideTheCurrentPeriodAndOnce) {
         ScriptedResponder r;
         call(QStringLiteral("Qv0401"));
         ASSERT_EQ(r.shown().size(), 1);
-        EXPECT_EQ(r.shown()[0].text,
-                  messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02021039"), {"3"}));
+        // the refusal names the period's dates, so that the clerk knows which date to log in with
+        EXPECT_EQ(r.shown()[0].text, messages::MessageService::instance().GetTextWithArgs(
+                                         QStringLiteral("Y6.Qv.Front.DateOutsidePeriod"),
+                                         {"3", date.toString(Qt::ISODate), QStringLiteral("%1-03-01").arg(kYear),
+                                          QStringLiteral("%1-03-31").arg(kYear)}));
         EXPECT_EQ(r.shown()[0].style, 48);
         EXPECT_EQ(shownForms(QStringLiteral("frmMakePz")), 0);
         ResetSession();

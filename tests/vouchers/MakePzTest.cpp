@@ -208,8 +208,12 @@ TEST_F(MakePz, OpensFromTheMenuWarnsOnAnEmptyGridAndClosingLeavesNothingOfTheSes
     EXPECT_EQ(win->voucherSign(), "记");
     EXPECT_EQ(win->Grid()->Rows(), 1);
     EXPECT_TRUE(win->Grid()->EditLock());
-    for (const char *key : {"Select", "TlbClearMutex", "OneToOne", "AllToOne"})
-        EXPECT_TRUE(win->toolbar()->Button(key)->Enabled()) << key;
+    for (const char *key : {"Select", "TlbClearMutex"}) EXPECT_TRUE(win->toolbar()->Button(key)->Enabled()) << key;
+    // nothing to generate from yet: greyed, and the tooltip says what comes first
+    for (const char *key : {"OneToOne", "AllToOne"}) {
+        EXPECT_FALSE(win->toolbar()->Button(key)->Enabled()) << key;
+        EXPECT_EQ(win->toolbar()->Button(key)->ToolTip(), messages::MessageService::instance().GetText("Y6.Qv.Pz.Why.NoLines"));
+    }
 
     // print, preview and output of the caption row alone warn and do nothing else
     win->RunCommand("Print");
@@ -267,8 +271,8 @@ TEST_F(MakePz, ReloadShowsTheLinesInOrderWithTheirTotalsRow) {
     EXPECT_TRUE(m->continuesAbove(1, pz::ColVouCode));   // JS001's second line
     EXPECT_FALSE(m->continuesAbove(4, pz::ColVouCode));  // RK001's first
     EXPECT_FALSE(m->continuesAbove(1, pz::ColCodeTypeDis));  // an unflagged column
-    EXPECT_EQ(g->TextMatrix(5, pz::ColCodeFlag), "1");
-    EXPECT_EQ(g->TextMatrix(6, pz::ColCodeFlag), "2");
+    EXPECT_EQ(g->TextMatrix(5, pz::ColCodeFlag), "借");  // the side in words, not its code
+    EXPECT_EQ(g->TextMatrix(6, pz::ColCodeFlag), "贷");
     EXPECT_EQ(g->TextMatrix(5, pz::ColBusType), "普通采购");  // the name of the login's locale
     EXPECT_EQ(g->TextMatrix(2, pz::ColBusType), "");          // no enumeration row: empty, still listed
     EXPECT_EQ(g->TextMatrix(2, pz::ColBusTypeCode), "无名类型");
@@ -689,7 +693,10 @@ TEST_F(MakePz, OneToOneHandsTheLinesToTheLedgerVoucherWhoseSavesAreWrittenBackAn
     EXPECT_FALSE(w->voucherComponent());
     EXPECT_FALSE(w->busy());
     EXPECT_EQ(g->Rows(), 2);  // reloaded: the saved lines are gone
-    for (const char *key : {"Delete", "OneToOne", "AllToOne"}) EXPECT_TRUE(w->toolbar()->Button(key)->Enabled()) << key;
+    EXPECT_TRUE(w->toolbar()->Button("Delete")->Enabled());
+    // the voucher window is gone, and so are the lines: that is what the greyed commands say now
+    for (const char *key : {"OneToOne", "AllToOne"})
+        EXPECT_EQ(w->toolbar()->Button(key)->ToolTip(), messages::MessageService::instance().GetText("Y6.Qv.Pz.Why.NoLines")) << key;
     EXPECT_EQ(testdb::count(c(), "Oq_task", "cAuth_Id = 'Qv3020'"), 0);
 }
 

@@ -283,9 +283,10 @@ bool DeskWindow::eventFilter(QObject *watched, QEvent *e) {
     if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_F1 ||
         static_cast<QKeyEvent *>(e)->modifiers() != Qt::NoModifier)
         return QMainWindow::eventFilter(watched, e);
+    // The desk answers F1 for every module window, those with a Help button of their own too:
+    // not all of them listen for the key, and each keeps its topic in HelpContextID.
     for (auto *w = qobject_cast<QWidget *>(watched); w; w = w->parentWidget()) {
         if (tabs_->indexOf(w) < 0) continue;
-        if (w->metaObject()->indexOfSignal("helpRequested(int)") >= 0) break;  // it answers F1 itself
         showHelp(w, w->property("HelpContextID").toInt());
         return true;
     }

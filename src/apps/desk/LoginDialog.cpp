@@ -3,8 +3,11 @@
 #include "DeskWindow.h"
 
 #include "db/Catalog.h"
+#include "host/PeriodCalendar.h"
 #include "messages/MessageService.h"
+#include "options/OptionService.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -19,7 +22,22 @@ namespace desk {
 
 namespace {
 QString tr_(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+
+// The calendar speaks the catalogue's language (month and day names), not the machine's.
+QLocale catalogueLocale() {
+    return QLocale(messages::MessageService::instance().language().replace(QLatin1Char('-'), QLatin1Char('_')));
+}
 } // namespace
+
+QDate proposedLoginDate(const std::shared_ptr<db::Connection> &c, const QString &accId, int year, const QDate &today) {
+    // the costing module works in its first period not yet closed: a login outside it opens
+    // none of the windows that book into a period
+    const options::OptionService options(db::DatabaseHelper(c), accId, year, today);
+    QDate begin, end;
+    if (!host::PeriodCalendar(*c, accId).dates(year, options.CurrentPeriod(), begin, end)) return QDate(year, 1, 1);
+    if (today >= begin && today <= end) return today;
+    return end;
+}
 
 LoginDialog::LoginDialog(const QString &database, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("LoginDialog"));
@@ -43,6 +61,8 @@ LoginDialog::LoginDialog(const QString &database, QWidget *parent) : QDialog(par
     date_->setObjectName(QStringLiteral("dtLoginDate"));
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_->setCalendarPopup(true);
+    date_->setLocale(catalogueLocale());
+    date_->calendarWidget()->setLocale(catalogueLocale());
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("lblStatus"));
     status_->setWordWrap(true);
@@ -71,7 +91,7 @@ LoginDialog::LoginDialog(const QString &database, QWidget *parent) : QDialog(par
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(database_, &QLineEdit::editingFinished, this, &LoginDialog::loadAccounts);
     connect(year_, &QSpinBox::valueChanged, this, [this](int y) {
-        if (date_->date().year() != y) date_->setDate(QDate(y, 1, 1));
+        if (date_->date().year() != y) proposeDate();
     });
     loadAccounts();
     password_->setFocus();
@@ -88,7 +108,8 @@ void LoginDialog::loadAccounts() {
         return;
     }
     try {
-        db::Connection c(database());
+        const auto conn = std::make_shared<db::Connection>(database());
+        db::Connection &c = *conn;
         if (!db::tableExists(c, QStringLiteral("Oq_Account"))) {
             status_->setText(tr_("Y6.Qv.Desk.Login.NoSchema"));
             return;
@@ -104,9 +125,24 @@ void LoginDialog::loadAccounts() {
                                               {account_->currentData(), thisYear}).toInt() > 0;
             if (!hasThisYear && !last.isNull()) year_->setValue(last.toInt());
         }
+        proposeDate(conn);
     } catch (const db::DbError &e) {
         status_->setText(e.text().section(QLatin1Char('\n'), 0, 0));
     }
+}
+
+void LoginDialog::proposeDate() {
+    if (!missingDatabaseFile(database()).isEmpty()) return;
+    try {
+        proposeDate(std::make_shared<db::Connection>(database()));
+    } catch (const db::DbError &) {
+        date_->setDate(QDate(year_->value(), 1, 1));
+    }
+}
+
+void LoginDialog::proposeDate(const std::shared_ptr<db::Connection> &c) {
+    if (!account_->currentData().isValid() || !db::tableExists(*c, QStringLiteral("Oq_Period"))) return;
+    date_->setDate(proposedLoginDate(c, account_->currentData().toString(), year_->value(), QDate::currentDate()));
 }
 
 bool LoginDialog::tryLogin() {

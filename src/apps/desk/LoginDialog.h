@@ -3,6 +3,7 @@
 
 #include "host/HostLogin.h"
 
+#include <QDate>
 #include <QDialog>
 
 #include <memory>
@@ -13,7 +14,15 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
+namespace db {
+class Connection;
+}
+
 namespace desk {
+
+// The login date the dialog proposes: today when it lies in the account's current costing
+// period, else that period's last day (a demo set up for another month opens on its period).
+QDate proposedLoginDate(const std::shared_ptr<db::Connection> &c, const QString &accId, int year, const QDate &today);
 
 class LoginDialog : public QDialog {
     Q_OBJECT
@@ -29,6 +38,8 @@ public:
 
 private:
     void loadAccounts();
+    void proposeDate();
+    void proposeDate(const std::shared_ptr<db::Connection> &c);
 
     QLineEdit *database_;
     QComboBox *account_;

@@ -9,9 +9,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace controls {
 
@@ -24,6 +27,21 @@ QHash<const ledger::clsPZ *, QPointer<PzVoucherWindow>> &windows() {
     return w;
 }
 
+// Over the window that made the vouchers (the desk holding the workbench), where the clerk
+// looks, kept on that window's screen.
+void centreOnOpener(QWidget *w, QWidget *opener) {
+    QWidget *anchor = opener ? opener->window() : QApplication::activeWindow();
+    if (!anchor || anchor == w) return;
+    QRect r(QPoint(), w->size());
+    r.moveCenter(anchor->frameGeometry().center());
+    if (QScreen *screen = anchor->screen()) {
+        const QRect avail = screen->availableGeometry();
+        r.moveLeft(std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() - r.width())));
+        r.moveTop(std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() - r.height())));
+    }
+    w->move(r.topLeft());
+}
+
 // The component shows its vouchers in this window wherever the UI library is loaded.
 // A component driven from a worker thread (a server job) has no window: widgets live only in
 // the application's thread.
@@ -31,6 +49,7 @@ const bool presenterInstalled = (ledger::clsPZ::setPresenter([](ledger::clsPZ &p
                                      auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
                                      if (!app || QThread::currentThread() != app->thread()) return;
                                      auto *w = new PzVoucherWindow(&pz);
+                                     centreOnOpener(w, qobject_cast<QWidget *>(pz.parent()));
                                      w->show();
                                  }),
                                  true);

@@ -25,6 +25,11 @@ QString ToolButton::Caption() const { return action_->text(); }
 void ToolButton::setCaption(const QString &text) { action_->setText(text); }
 bool ToolButton::Enabled() const { return action_->isEnabled(); }
 void ToolButton::setEnabled(bool on) { action_->setEnabled(on); }
+void ToolButton::setEnabled(bool on, const QString &whyNot) {
+    action_->setToolTip(on ? QString() : whyNot);  // an empty tooltip shows the caption again
+    action_->setEnabled(on);
+}
+QString ToolButton::ToolTip() const { return action_->toolTip(); }
 bool ToolButton::Visible() const { return action_->isVisible(); }
 void ToolButton::setVisible(bool on) { action_->setVisible(on); }
 int ToolButton::Value() const { return action_->isCheckable() && action_->isChecked() ? 1 : 0; }
@@ -261,6 +266,7 @@ void ZkToolbar::RefreshState() {
         a->setEnabled(b->Enabled());
         a->setVisible(b->Visible());
         a->setText(b->Caption());
+        a->setToolTip(b->ToolTip());
         if (a->isCheckable()) a->setChecked(b->Value() == 1);
         if (QMenu *menu = a->menu()) {
             for (QAction *ma : menu->actions())

@@ -51,6 +51,9 @@ public:
     void setCaption(const QString &text);
     bool Enabled() const;
     void setEnabled(bool on);
+    // Greyed, the reason is the button's tooltip: a person learns what has to happen first.
+    void setEnabled(bool on, const QString &whyNot);
+    QString ToolTip() const;
     bool Visible() const;
     void setVisible(bool on);
     // 1 pressed, 0 released (toggle buttons).

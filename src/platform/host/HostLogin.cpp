@@ -14,6 +14,14 @@ namespace {
 
 using messages::text;
 
+// A person knows a function by its name; the id stays for functions the catalogue does not name.
+QString functionName(const QString &id) {
+    const auto &ms = messages::MessageService::instance();
+    for (const QString &key : {QStringLiteral("Y6.Qv.Func.") + id, QStringLiteral("Y6.Qv.Desk.Menu.") + id})
+        if (ms.hasKey(key)) return ms.GetText(key);
+    return id;
+}
+
 } // namespace
 
 db::Recordset LoginDatabase::OpenRecordset(const QString &sql, int, const db::Params &params) {
@@ -207,11 +215,11 @@ bool HostLogin::registerTask(const QString &id) {
         }
         const QString holderUser = h.text(QStringLiteral("cUser_Id"));
         const QString holderName = h.text(QStringLiteral("cUser_Name"));
-        fail(text("Y6.Qv.Host.TaskBusy", {id, holderName.isEmpty() ? holderUser : holderName, holderUser,
+        fail(text("Y6.Qv.Host.TaskBusy", {functionName(id), holderName.isEmpty() ? holderUser : holderName, holderUser,
                                          h.text(QStringLiteral("cStation"))}));
         return false;
     }
-    fail(text("Y6.Qv.Host.TaskBusy", {id, QString(), QString(), QString()}));
+    fail(text("Y6.Qv.Host.TaskBusy", {functionName(id), QString(), QString(), QString()}));
     return false;
 }
 
@@ -232,7 +240,7 @@ bool HostLogin::TaskExec(const QString &id, int mode, int, bool &granted) {
                                          "AND iSession = ?"),
                           {acc_, year_, id, session_});
             granted = hasRight(id);
-            if (!granted) fail(text("Y6.Qv.Host.NoRight", {userName_, id}));
+            if (!granted) fail(text("Y6.Qv.Host.NoRight", {userName_, functionName(id)}));
             return granted;
         }
         if (mode != static_cast<int>(TaskMode::Ask) && mode != static_cast<int>(TaskMode::Register)) {
@@ -240,7 +248,7 @@ bool HostLogin::TaskExec(const QString &id, int mode, int, bool &granted) {
             return false;
         }
         if (!hasRight(id)) {
-            fail(text("Y6.Qv.Host.NoRight", {userName_, id}));
+            fail(text("Y6.Qv.Host.NoRight", {userName_, functionName(id)}));
             return false;
         }
         granted = mode == static_cast<int>(TaskMode::Ask) || registerTask(id);

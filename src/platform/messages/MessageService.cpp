@@ -63,6 +63,7 @@ void MessageService::load() {
     catalogues_.clear();
     keysByText_.clear();
     duplicates_.clear();
+    malformed_.clear();
     const QDir dir(kResourceDir);
     const QStringList files = dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
@@ -72,11 +73,16 @@ void MessageService::load() {
         if (!f.open(QIODevice::ReadOnly)) continue;
         Catalogue &cat = catalogues_[lang];
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-        for (QString line : lines) {
+        for (int n = 0; n < lines.size(); ++n) {
+            QString line = lines.at(n);
             if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
             if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
             const int tab = line.indexOf(QLatin1Char('\t'));
-            if (tab <= 0) continue;
+            if (tab <= 0) {
+                malformed_ << name + QLatin1Char(':') + QString::number(n + 1);
+                qWarning("message catalogue: %s:%d holds no key", qPrintable(name), n + 1);
+                continue;
+            }
             const QString key = line.left(tab).trimmed();
             QString text = line.mid(tab + 1);
             text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));

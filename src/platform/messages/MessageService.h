@@ -103,6 +103,9 @@ public:
     void clearMissingKeys() { missing_.clear(); }
     // Keys defined more than once across one language's catalogue files ("zh-CN: key").
     QStringList duplicateKeys() const { return duplicates_; }
+    // Lines that hold no "key TAB text" ("file:line"): a text broken over two lines loses its
+    // second line, which is to be written as \n.
+    QStringList malformedLines() const { return malformed_; }
 
     // A responder answers boxes in place of the modal box (tests script their answers with it).
     using Responder = std::function<int(const QString &text, int style, const QString &title, QWidget *parent)>;
@@ -130,6 +133,7 @@ private:
     // for every line of a run and the catalogue holds thousands of entries.
     mutable QHash<QString, QHash<QString, QStringList>> keysByText_;
     QStringList duplicates_;
+    QStringList malformed_;
     mutable QStringList missing_;
     Responder responder_;
 };

@@ -134,7 +134,7 @@ TEST_F(HostLoginTest, TaskExecModesBetweenTwoSessions) {
         g = true;
         EXPECT_FALSE(bob->TaskExec(QStringLiteral("Qv0404"), mode, 0, g)) << mode;
         EXPECT_FALSE(g);
-        EXPECT_TRUE(bob->LastError().contains(QStringLiteral("Qv0404")));
+        EXPECT_TRUE(bob->LastError().contains(QStringLiteral("分解生成凭证"))) << bob->LastError().toStdString();
     }
     EXPECT_EQ(tasks(QStringLiteral("cAuth_Id = 'Qv0404'")), 0);
 

@@ -107,3 +107,12 @@ TEST(Catalogue, TextsThatCodeComparesAgreeInEveryLanguage) {
     }
     ms.setLanguage(saved);
 }
+
+// A text broken over two lines keeps only its first: the second has no key and is dropped.
+TEST(Catalogue, EveryLineHoldsAKeyAndItsText) {
+    const QStringList bad = MessageService::instance().malformedLines();
+    EXPECT_TRUE(bad.isEmpty()) << "lines without key TAB text (write a line break as \\n):\n  "
+                               << qPrintable(bad.join(QStringLiteral("\n  ")));
+    // the help box's second line arrives with it
+    EXPECT_TRUE(MessageService::instance().GetText(QStringLiteral("Y6.Qv.Desk.Help.Topic")).contains(QLatin1Char('\n')));
+}
