@@ -259,7 +259,7 @@ void frmMakePz::closeEvent(QCloseEvent *event) {
     closing_ = false;
 }
 
-bool frmMakePz::hasUnsavedWork() { return grid_->Rows() > 1; }
+bool frmMakePz::hasUnsavedWork() { return linesShown_ > 0 && grid_->Rows() > 1; }
 
 void frmMakePz::discardUnsavedWork() { grid_->cancelEdit(); }
 

@@ -580,7 +580,10 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    // the documents no voucher holds keep their lines: the close asks before they are dropped
+    modals.then(Modals::clickAnswer(messages::AnswerOk));
     closeTab();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Close.DropWork"));
     EXPECT_EQ(tabs->count(), 0) << modals.lastBox().toStdString();
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }

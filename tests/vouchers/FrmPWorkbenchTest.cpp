@@ -89,6 +89,9 @@ public:
         FrmP::setSettings(std::make_shared<host::UserSettings>(settingsDir->filePath("user.ini")));
     }
     void TearDown() override {
+        // the lines a test built go without the close question
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *m = qobject_cast<frmMakePz *>(f)) m->Grid()->setRows(1);
         testsession::closeAllForms();
         FrmP::setSettings(nullptr);
         ResetSession();
