@@ -212,6 +212,64 @@ protected:
         ASSERT_TRUE(b->isEnabled()) << key;
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
     }
+    static QToolButton *visibleTool(QWidget *in, const char *key) {
+        for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
+            if (b->isVisible()) return b;
+        return nullptr;
+    }
+    // Clicks the button; one the toolbar has no room for is chosen from its overflow.
+    void clickVisible(QWidget *in, const char *key) {
+        if (QToolButton *b = visibleTool(in, key); b && b->isEnabled()) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+            return;
+        }
+        QAction *a = testui::toolbarButton(in, key);
+        ASSERT_TRUE(a && a->isEnabled()) << key;
+        a->trigger();
+    }
+    // The openings of the first warehouse posted from the opening window, which then closes: the
+    // workbench opens only on a posted year.
+    void postOpenings() {
+        choose("Qv010201");
+        ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+        auto *wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
+        ASSERT_TRUE(wh);
+        wh->setFocus();
+        QTest::keyClick(wh, Qt::Key_Down);
+        modals.then(Modals::clickDefault);
+        clickVisible(current(), "Keep");
+        settle();
+        ASSERT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00733"));
+        closeTab();
+        ASSERT_EQ(tabs->count(), 0);
+        modals.forgetPending();  // the posted window closed without asking
+    }
+    // The workbench from the menu, Select with the condition dialog taken as it comes and every
+    // document ticked and confirmed; `onList` sees the document list first.
+    void selectEveryDocument(QPointer<QWidget> &bench, const std::function<void(QWidget *)> &onList = {}) {
+        choose("Qv0401");
+        ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString() << " | " << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+        bench = current();
+        modals
+            .then([](QWidget *m) {  // the conditions: none, the whole year
+                auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
+                ASSERT_TRUE(ok) << m->metaObject()->className();
+                QTest::mouseClick(ok, Qt::LeftButton);
+            })
+            .then([onList](QWidget *m) {  // the document list: tick all, OK
+                if (onList) onList(m);
+                QToolButton *all = visibleTool(m, "ButSelAll");
+                ASSERT_TRUE(all) << m->metaObject()->className();
+                QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
+                QCoreApplication::processEvents();
+                QToolButton *ok = visibleTool(m, "Ok");
+                ASSERT_TRUE(ok);
+                QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
+            });
+        clickVisible(bench, "Select");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 20000)) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    }
     // Moves to the cell, Enter opens its editor, the text is typed, Tab commits and moves on.
     void typeInto(controls::VouchList *grid, int row, const char *key, const QString &t) {
         grid->setRow(row);
@@ -479,50 +537,9 @@ TEST_F(DeskX, OpeningRowsTypedStoredAndPosted) {
 TEST_F(DeskX, VouchersOfEveryDemoDocument) {
     // in the first period: the workbench works in the login's period, and the demo year is open
     ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
-    // the openings are posted first: the workbench opens only on a posted year
-    choose("Qv010201");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    auto *wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
-    ASSERT_TRUE(wh);
-    wh->setFocus();
-    QTest::keyClick(wh, Qt::Key_Down);
-    modals.then(Modals::clickDefault);
-    clickTool(current(), "Keep");
-    settle();
-    ASSERT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00733"));
-    closeTab();
-    ASSERT_EQ(tabs->count(), 0);
-    modals.forgetPending();  // the posted window closed without asking
-
-    choose("Qv0401");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString() << " | " << modals.unexpected().join(QLatin1Char('\n')).toStdString();
-    QPointer<QWidget> bench = current();
-    auto visibleTool = [](QWidget *in, const char *key) -> QToolButton * {
-        for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
-            if (b->isVisible()) return b;
-        return nullptr;
-    };
-    modals
-        .then([](QWidget *m) {  // the conditions: none, the whole year
-            auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
-            ASSERT_TRUE(ok) << m->metaObject()->className();
-            QTest::mouseClick(ok, Qt::LeftButton);
-        })
-        .then([&](QWidget *m) {  // the document list: tick all, OK
-            QToolButton *all = visibleTool(m, "ButSelAll");
-            ASSERT_TRUE(all) << m->metaObject()->className();
-            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
-            QCoreApplication::processEvents();
-            QToolButton *ok = visibleTool(m, "Ok");
-            ASSERT_TRUE(ok);
-            QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
-        });
-    QToolButton *select = visibleTool(bench, "Select");
-    ASSERT_TRUE(select);
-    QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() / 2, select->height() / 2));
-    QTest::qWaitFor([&] { return modals.pending() == 0; }, 5000);
-    ASSERT_EQ(modals.pending(), 0) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(postOpenings());
+    QPointer<QWidget> bench;
+    ASSERT_NO_FATAL_FAILURE(selectEveryDocument(bench));
 
     auto *grid = bench->findChild<controls::SuperGrid *>(QStringLiteral("supList"));
     ASSERT_TRUE(grid);
@@ -601,21 +618,6 @@ protected:
         d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = iAInPrice * 100000 + 0.45 WHERE iAInPrice IS NOT NULL"));
         d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAOutPrice = iAOutPrice * 100000 + 0.45 WHERE iAOutPrice IS NOT NULL"));
         d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInQuantity = iAInQuantity + 437.71234 WHERE cVouType = '34'"));
-    }
-    QToolButton *visibleTool(QWidget *in, const char *key) {
-        for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
-            if (b->isVisible()) return b;
-        return nullptr;
-    }
-    // Clicks the button; one the toolbar has no room for is chosen from its overflow.
-    void clickVisible(QWidget *in, const char *key) {
-        if (QToolButton *b = visibleTool(in, key); b && b->isEnabled()) {
-            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
-            return;
-        }
-        QAction *a = testui::toolbarButton(in, key);
-        ASSERT_TRUE(a && a->isEnabled()) << key;
-        a->trigger();
     }
     // The grid's figures in view read whole, page by page down to its last row.
     void expectWholeDown(QTableView *grid, const char *what) {
@@ -724,45 +726,16 @@ TEST_F(DeskXFigures, OpeningGridAndSummaryShowEveryFigureWhole) {
 // The voucher workbench: its document list and its voucher lines show every amount and date whole.
 TEST_F(DeskXFigures, WorkbenchListAndLinesShowEveryFigureWhole) {
     ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
-    // the openings are posted first: the workbench opens only on a posted year
-    choose("Qv010201");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    auto *wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
-    ASSERT_TRUE(wh);
-    wh->setFocus();
-    QTest::keyClick(wh, Qt::Key_Down);
-    modals.then(Modals::clickDefault);
-    clickVisible(current(), "Keep");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 5000));
-    closeTab();
-    ASSERT_EQ(tabs->count(), 0);
-    modals.forgetPending();
-
-    choose("Qv0401");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    QPointer<QWidget> bench = current();
+    ASSERT_NO_FATAL_FAILURE(postOpenings());
+    QPointer<QWidget> bench;
     QStringList listCut;
     int listFigures = 0;
-    modals
-        .then([](QWidget *m) {
-            auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
-            ASSERT_TRUE(ok) << m->metaObject()->className();
-            QTest::mouseClick(ok, Qt::LeftButton);
-        })
-        .then([&](QWidget *m) {
-            auto *list = m->findChild<controls::DocListGrid *>();
-            ASSERT_TRUE(list) << m->metaObject()->className();
-            listCut = testfig::cutFiguresSettled(*list);
-            listFigures = testfig::shownFigures(*list);
-            QToolButton *all = visibleTool(m, "ButSelAll");
-            ASSERT_TRUE(all);
-            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
-            QToolButton *ok = visibleTool(m, "Ok");
-            ASSERT_TRUE(ok);
-            QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
-        });
-    clickVisible(bench, "Select");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0; }, 20000)) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(selectEveryDocument(bench, [&](QWidget *m) {
+        auto *list = m->findChild<controls::DocListGrid *>();
+        ASSERT_TRUE(list) << m->metaObject()->className();
+        listCut = testfig::cutFiguresSettled(*list);
+        listFigures = testfig::shownFigures(*list);
+    }));
     EXPECT_EQ(listCut.join(QLatin1Char('\n')), QString());
     EXPECT_GT(listFigures, 0);
     auto *grid = bench->findChild<controls::SuperGrid *>(QStringLiteral("supList"));
@@ -849,43 +822,9 @@ TEST_F(DeskX, EscapeEndsTheEditAndAsksBeforeWorkIsLost) {
     EXPECT_EQ(storedNines(), 0);  // dropped, as answered
 
     // the workbench on a posted year, its lines built from every demo document
-    choose("Qv010201");
-    ASSERT_EQ(tabs->count(), 1);
-    wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
-    wh->setFocus();
-    QTest::keyClick(wh, Qt::Key_Down);
-    modals.then(Modals::clickDefault);
-    clickTool(current(), "Keep");
-    QTRY_COMPARE(modals.pending(), 0);
-    closeTab();
-    ASSERT_EQ(tabs->count(), 0);
-    modals.forgetPending();
-    choose("Qv0401");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    QPointer<QWidget> bench = current();
-    auto visibleTool = [](QWidget *in, const char *key) -> QToolButton * {
-        for (QToolButton *b : in->findChildren<QToolButton *>(QString::fromLatin1(key)))
-            if (b->isVisible()) return b;
-        return nullptr;
-    };
-    modals
-        .then([](QWidget *m) {
-            auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
-            ASSERT_TRUE(ok) << m->metaObject()->className();
-            QTest::mouseClick(ok, Qt::LeftButton);
-        })
-        .then([&](QWidget *m) {
-            QToolButton *all = visibleTool(m, "ButSelAll");
-            ASSERT_TRUE(all) << m->metaObject()->className();
-            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, all->height() / 2));
-            QToolButton *ok = visibleTool(m, "Ok");
-            ASSERT_TRUE(ok);
-            QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(4, ok->height() / 2));
-        });
-    QToolButton *select = visibleTool(bench, "Select");
-    ASSERT_TRUE(select);
-    QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() / 2, select->height() / 2));
-    QTRY_COMPARE_WITH_TIMEOUT(modals.pending(), 0, 10000);
+    ASSERT_NO_FATAL_FAILURE(postOpenings());
+    QPointer<QWidget> bench;
+    ASSERT_NO_FATAL_FAILURE(selectEveryDocument(bench));
     auto *lines = bench->findChild<controls::SuperGrid *>(QStringLiteral("supList"));
     ASSERT_TRUE(lines);
     ASSERT_GT(lines->Rows(), 2);
