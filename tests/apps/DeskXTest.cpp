@@ -229,13 +229,23 @@ protected:
     }
     // The openings of the first warehouse posted from the opening window, which then closes: the
     // workbench opens only on a posted year.
-    void postOpenings() {
+    // The opening window from the menu with the first warehouse chosen by keyboard.
+    void openFirstWarehouse(QPointer<QWidget> &opening, controls::SuperGrid *&grid) {
         choose("Qv010201");
         ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-        auto *wh = current()->findChild<QComboBox *>(QStringLiteral("cboWh"));
+        opening = current();
+        auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
         ASSERT_TRUE(wh);
         wh->setFocus();
         QTest::keyClick(wh, Qt::Key_Down);
+        grid = opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
+        ASSERT_TRUE(grid);
+        ASSERT_GT(grid->Rows(), 2);
+    }
+    void postOpenings() {
+        QPointer<QWidget> opening;
+        controls::SuperGrid *grid = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openFirstWarehouse(opening, grid));
         modals.then(Modals::clickDefault);
         clickVisible(current(), "Keep");
         settle();
@@ -639,15 +649,9 @@ protected:
 // on screen, a larger amount typed in widens its column, the workbook holds numbers.
 TEST_F(DeskXFigures, OpeningGridAndSummaryShowEveryFigureWhole) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    choose("Qv010201");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    QPointer<QWidget> opening = current();
-    auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
-    ASSERT_TRUE(wh);
-    wh->setFocus();
-    QTest::keyClick(wh, Qt::Key_Down);
-    auto *grid = opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
-    ASSERT_GT(grid->Rows(), 2);
+    QPointer<QWidget> opening;
+    controls::SuperGrid *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFirstWarehouse(opening, grid));
     expectWholeDown(grid, "opening grid");
 
     // the summary of every grade down to the items
@@ -791,15 +795,9 @@ TEST_F(DeskX, EscapeEndsTheEditAndAsksBeforeWorkIsLost) {
         QTRY_COMPARE(tabs->count(), 0);
     };
 
-    choose("Qv010201");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    QPointer<QWidget> opening = current();
-    auto *wh = opening->findChild<QComboBox *>(QStringLiteral("cboWh"));
-    ASSERT_TRUE(wh);
-    wh->setFocus();
-    QTest::keyClick(wh, Qt::Key_Down);
-    auto *grid = opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
-    ASSERT_GT(grid->Rows(), 2);
+    QPointer<QWidget> opening;
+    controls::SuperGrid *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFirstWarehouse(opening, grid));
     const QString inv = grid->TextMatrix(1, 1);
     auto storedNines = [&] {
         return testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"),
