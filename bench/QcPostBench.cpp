@@ -328,12 +328,23 @@ void undoFloorWrites(db::Connection &c) {
     c.execute("UPDATE AccInformation SET cValue = 'False' WHERE cSysID = 'Qv' AND cName = 'bKovin'");
 }
 
+// The undo is refused while the year has business after its opening month; the shared data has
+// some, so the undo's year is cleared of it first (untimed, rolled back with the rest).
+void clearLaterBusiness(db::Connection &c) {
+    c.execute("DELETE FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <> 0", {kYear});
+    c.execute("DELETE FROM Qv_EnSubsidiary WHERE iYear = ? AND iMonth <> 0", {kYear});
+    c.execute("DELETE FROM JustInVouch");
+    c.execute("DELETE FROM CostJustVouch");
+    c.execute("DELETE FROM Qv_Summary WHERE iYear = ? AND iMonth <> 0", {kYear});
+}
+
 void undoRun(benchmark::State &state, bench::Engine e, bool floor) {
     const int n = int(state.range(0));
     db::Connection &c = use(e, n);
     for (auto _ : state) {
         state.PauseTiming();
         c.BeginTrans();
+        clearLaterBusiness(c);
         qc::QcPost post(kYear);
         if (!post.PostQc()) {
             c.RollbackTrans();
