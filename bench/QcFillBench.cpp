@@ -5,6 +5,7 @@
 #include "BenchRegister.h"
 
 #include "controls/SuperGrid.h"
+#include "db/Tuning.h"
 #include "opening/QcCellLogic.h"
 #include "opening/frmInitInput.h"
 #include "reference/InventoryReference.h"
@@ -134,7 +135,7 @@ void FillReads(benchmark::State &state, bench::Engine e) {
     QStringList codes;
     for (int i = 0; i < n; ++i) codes << codeOf(i);
     const QVariant chosenCodes = qc::CodeRowsParam(codes);
-    const QString chosen = QStringLiteral(" IN (SELECT code FROM %1 x)").arg(qc::CodeRows(c));
+    const QString chosen = QStringLiteral(" IN (SELECT code FROM %1 x)").arg(db::codeListRows(c));
     const QVariant day = db::dateParam(QDate(kYear, 3, 15));
     QStringList bits, defines, anyDefine;
     const char *const switches[] = {"bFree1", "bFree2", "bFree3", "bFree4", "bFree5", "bFree6",

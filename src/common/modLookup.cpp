@@ -86,7 +86,7 @@ bool CheckCodeOrName(QObject *txt, const QString &sCField, const QString &sNFiel
     db::Params params{text, text};
     if (!sRefField.isEmpty()) {
         sql += QStringLiteral(" AND %1.%3 = %2.%3 AND %2.%3 LIKE ? ESCAPE '\\'").arg(sTable, sRefTable, sRefField);
-        params << db::escapeLike(sRefValue.trimmed()) + QLatin1Char('%');
+        params << db::likeStartsWith(sRefValue.trimmed());
     }
     sql += QLatin1Char(' ') + sWhere;
     params += whereParams;

@@ -214,7 +214,7 @@ QVector<InvRecord> records(const db::Recordset &rs) {
 } // namespace
 
 QVector<InvRecord> SearchInventories(db::Connection &c, const QString &text, const QDate &loginDate) {
-    const QString like = db::escapeLike(text.trimmed()) + QLatin1Char('%');
+    const QString like = db::likeStartsWith(text.trimmed());
     QStringList any;
     for (const char *col : {"i.cInvCode", "i.cInvAddCode", "i.cInvName", "i.cInvMnemCode"})
         any << db::likeCondition(QString::fromLatin1(col));
@@ -258,7 +258,7 @@ void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &
         QStringList any;
         for (int i = 1; i <= 16; ++i) any << QStringLiteral("i.cInvDefine%1 IS NOT NULL").arg(i);
         db::Recordset rs = c.query(QStringLiteral("SELECT i.cInvCode, ") + kInvDefines.chopped(2) +
-                                       QStringLiteral(" FROM Inventory i WHERE i.cInvCode IN (SELECT code FROM ") + CodeRows(c) +
+                                       QStringLiteral(" FROM Inventory i WHERE i.cInvCode IN (SELECT code FROM ") + db::codeListRows(c) +
                                        QStringLiteral(" x) AND (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
                                    {CodeRowsParam(distinct)});
         for (auto &row : std::move(rs).rows()) defined.insert(text(row[0]), row.mid(1));
@@ -267,7 +267,7 @@ void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &
     if (!moreColumns.isEmpty()) columns += QStringLiteral(", ") + moreColumns + QLatin1Char(' ');
     columns += kInvFrom;
     const db::Recordset rs = c.query(QStringLiteral("SELECT ") + columns + QStringLiteral("WHERE i.cInvCode IN (SELECT code FROM ") +
-                                         CodeRows(c) + QStringLiteral(" x)") + kUsable,
+                                         db::codeListRows(c) + QStringLiteral(" x)") + kUsable,
                                      {CodeRowsParam(distinct), db::dateParam(loginDate)});
     constexpr int shared = 10;  // the columns of kInvHead and kInvTail
     for (const QVector<QVariant> &row : rs.rows()) {
@@ -275,10 +275,6 @@ void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &
         take(recordOf(row.constData(), defines == defined.constEnd() ? nullptr : defines->constData(), row.constData() + 6),
              row.constData() + shared);
     }
-}
-
-QString CodeRows(const db::Connection &c) {
-    return db::codeListRows(c);
 }
 
 QVariant CodeRowsParam(const QStringList &codes) {

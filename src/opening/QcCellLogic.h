@@ -100,9 +100,8 @@ QHash<QString, InvRecord> FindInventories(db::Connection &c, const QStringList &
 void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &loginDate, const QString &moreColumns,
                       const std::function<void(InvRecord &&, const QVariant *)> &take);
 
-// Many codes as the rows of a sub-query (one column "code") read from one bound parameter, so a
-// statement over thousands of codes neither grows with them nor binds one value per code.
-QString CodeRows(const db::Connection &c);
+// The one bound value of db::codeListRows for many codes, so a statement over thousands of codes
+// neither grows with them nor binds one value per code.
 QVariant CodeRowsParam(const QStringList &codes);
 // Of several found, those whose code begins with the text; all of them when none does.
 QVector<InvRecord> NarrowToCodePrefix(const QVector<InvRecord> &found, const QString &text);

@@ -1,5 +1,6 @@
 #include "opening/QcRowEdit.h"
 
+#include "db/Tuning.h"
 #include "opening/QcRowStore.h"
 #include "suite/OpeningProcedures.h"
 
@@ -140,7 +141,7 @@ QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const
     if (distinct.isEmpty()) return out;
     const db::Recordset rs = c.query(QStringLiteral("SELECT cInvCode, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, bFree7, "
                                                     "bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
-                                         CodeRows(c) + QStringLiteral(" x)"),
+                                         db::codeListRows(c) + QStringLiteral(" x)"),
                                      {CodeRowsParam(distinct)});
     for (const auto &row : rs.rows()) {
         std::array<bool, 10> f{};
@@ -208,7 +209,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         if (isPlannedValueType(it->valueType)) plannedCodes << it.key();
     if (!plannedCodes.isEmpty()) {
         const db::Recordset planned = c.query(
-            QStringLiteral("SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode IN (SELECT code FROM ") + CodeRows(c) +
+            QStringLiteral("SELECT v.cInvCode, MAX(v.fInvRCost) FROM InvCheckFreeQv870 v WHERE v.cInvCode IN (SELECT code FROM ") + db::codeListRows(c) +
                 QStringLiteral(" x) AND v.fInvRCost IS NOT NULL AND COALESCE(v.cFree1, '') = '' AND COALESCE(v.cFree2, '') = '' "
                                "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
                                "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
@@ -226,7 +227,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
         if (!set.byCode.contains(code)) others << code;
     if (!others.isEmpty()) {
         const db::Recordset own = c.query(QStringLiteral("SELECT cInvCode, cValueType FROM Inventory WHERE cInvCode IN (SELECT code FROM ") +
-                                              CodeRows(c) + QStringLiteral(" x)"),
+                                              db::codeListRows(c) + QStringLiteral(" x)"),
                                           {CodeRowsParam(others)});
         for (const auto &row : own.rows())
             set.ownValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());

@@ -119,7 +119,7 @@ Query FillQuery(const Query &base, const QString &whCode, const QString &classPr
     q.params << whCode;
     if (!classPrefix.isEmpty()) {
         q.sql += QStringLiteral(" AND ") + db::likeCondition(QStringLiteral("Inventory.cInvCCode"));
-        q.params << db::escapeLike(classPrefix) + QLatin1Char('%');
+        q.params << db::likeStartsWith(classPrefix);
     }
     q.sql += QStringLiteral(" ORDER BY Qv_Subsidiary.AutoID");
     return q;

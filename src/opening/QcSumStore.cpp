@@ -90,7 +90,7 @@ Where BuildSumWhere(const Conditions &cond) {
         add(QStringLiteral("q.cWhCode IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values);
     }
     const QString cls = cond.classCode.trimmed();
-    if (!cls.isEmpty()) add(QStringLiteral("i.cInvCCode LIKE ? ESCAPE '\\'"), {db::escapeLike(cls) + QLatin1Char('%')});
+    if (!cls.isEmpty()) add(QStringLiteral("i.cInvCCode LIKE ? ESCAPE '\\'"), {db::likeStartsWith(cls)});
     if (!cond.invFrom.trimmed().isEmpty()) add(QStringLiteral("q.cInvCode >= ?"), {cond.invFrom.trimmed()});
     if (!cond.invTo.trimmed().isEmpty()) add(QStringLiteral("q.cInvCode <= ?"), {cond.invTo.trimmed()});
     for (const auto &[field, kind] : {std::pair{"q.cWhCode", "仓库"}, std::pair{"q.cAccDep", "部门"}, std::pair{"i.iid", "存货"}}) {

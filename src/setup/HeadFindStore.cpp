@@ -7,7 +7,6 @@ namespace ledgerwick::headfind {
 
 namespace {
 
-QString hfContaining(const QString &text) { return QLatin1Char('%') + db::escapeLike(text) + QLatin1Char('%'); }
 
 // A list of select with its conditions joined by AND and its order.
 PickList hfPick(const QString &select, const QStringList &where, const db::Params &params, const QString &order,
@@ -21,7 +20,7 @@ PickList hfPick(const QString &select, const QStringList &where, const db::Param
 PickList hfByCode(const QString &select, const QString &column, const QString &text, const QString &order,
                 const QString &classTree = {}) {
     if (text.isEmpty()) return hfPick(select, {}, {}, order, classTree);
-    return hfPick(select, {db::likeCondition(column)}, {hfContaining(text)}, order, classTree);
+    return hfPick(select, {db::likeCondition(column)}, {db::likeContains(text)}, order, classTree);
 }
 
 void hfAddRights(QStringList &where, db::Params &params, const char *field, const char *kind) {
@@ -40,7 +39,7 @@ PickList warehouses(const QString &text) {
     db::Params p;
     if (!text.isEmpty()) {
         where << db::likeCondition(QStringLiteral("cWhCode"));
-        p << hfContaining(text);
+        p << db::likeContains(text);
     }
     hfAddRights(where, p, "warehouse.cwhcode", "仓库");
     return hfPick(QStringLiteral("SELECT cWhCode, cWhName FROM Warehouse"), where, p, QStringLiteral("cWhCode"));
@@ -52,7 +51,7 @@ PickList inventoryClasses(const QString &text, bool alsoByName) {
     if (alsoByName && !text.isEmpty()) {
         const qsizetype order = l.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
         l.sql.insert(order, QStringLiteral(" OR ") + db::likeCondition(QStringLiteral("cInvCName")));
-        l.params << hfContaining(text);
+        l.params << db::likeContains(text);
     }
     return l;
 }
@@ -81,7 +80,7 @@ PickList inventories(const QString &text, bool serviceOnly) {
     if (serviceOnly) where << QStringLiteral("bService = 1 AND bInvType <> 1");
     if (!text.isEmpty()) {
         where << db::likeCondition(QStringLiteral("cInvCode"));
-        p << hfContaining(text);
+        p << db::likeContains(text);
     }
     // the inventory data rights hold for every form of the list
     hfAddRights(where, p, "inventory.iid", "存货");
@@ -94,7 +93,7 @@ PickList inventoriesByCode(const QString &text) {
     hfAddRights(where, p, "inventory.iid", "存货");
     if (!text.isEmpty()) {
         where << db::likeCondition(QStringLiteral("cInvCode"));
-        p << db::escapeLike(text) + QLatin1Char('%');
+        p << db::likeStartsWith(text);
     }
     return hfPick(QStringLiteral("SELECT cInvCode, cInvAddCode, cInvName, cInvStd, cInvCCode FROM Inventory"), where, p,
                 QStringLiteral("cInvCode"), kHfClassTree);
@@ -131,7 +130,7 @@ bool archiveHolds(db::Connection &c, int year, Archive archive, const QString &t
         break;
     }
     if (archive == Archive::Currency) p << QLatin1Char('%') + db::escapeLike(text);
-    else if (archive == Archive::Account) p << db::escapeLike(text) + QLatin1Char('%');
+    else if (archive == Archive::Account) p << db::likeStartsWith(text);
     else p << text;
     if (archive == Archive::Inventory || archive == Archive::ServiceInventory) {
         const SqlCondition r = GetRightWhere(QStringLiteral("inventory.iid"), QStringLiteral("存货"), false);
@@ -176,7 +175,7 @@ db::Recordset hfSetupRows(db::Connection &c, int year, Setup setup, const QStrin
     for (qsizetype i = 0; i < columns.size(); ++i) {
         rights::requireColumnName(columns[i]);
         sql += QStringLiteral(" AND ") + (contains ? db::likeCondition(columns[i]) : columns[i] + QStringLiteral(" = ?"));
-        p << (contains ? hfContaining(values.value(i)) : values.value(i));
+        p << (contains ? db::likeContains(values.value(i)) : values.value(i));
     }
     return c.query(sql + order, p);
 }

@@ -94,7 +94,6 @@ modpz::Condition finish(const modpz::Condition &c, frmp::WhereTarget t) {
     return out;
 }
 
-QString prefixOf(const QString &code) { return db::escapeLike(code) + QLatin1Char('%'); }
 
 // Codes compare without their trailing blanks, as the archives' equality did.
 QString codeOf(const QString &v) {
@@ -123,7 +122,7 @@ QStringList codesOfClass(const char *table, const char *code, const char *cls, c
     QStringList codes;
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1")
                             .arg(QLatin1String(code), QLatin1String(table), db::likeCondition(QLatin1String(cls)));
-    for (const auto &row : session().db().query(sql, {prefixOf(prefix)}).rows()) codes << row.value(0).toString();
+    for (const auto &row : session().db().query(sql, {db::likeStartsWith(prefix)}).rows()) codes << row.value(0).toString();
     return codes;
 }
 
@@ -182,11 +181,11 @@ modpz::Condition FrmP::buildWhere(frmp::WhereTarget target) const {
     // 1 to 5: department, category, class prefixes, warehouse, who posted
     if (!strDepCode.isEmpty())
         add(w, QStringLiteral(" and ") + db::likeCondition(refund ? QStringLiteral("yk_drawback.cDepCode") : t + QStringLiteral(".cAccDep")),
-            {prefixOf(strDepCode)});
+            {db::likeStartsWith(strDepCode)});
     if (!strRdCode.isEmpty())
         add(w, QStringLiteral(" and ") + db::likeCondition(refund ? QStringLiteral("Rd_Style.cRdCode") : t + QStringLiteral(".cRdCode")),
-            {prefixOf(strRdCode)});
-    if (!strInvCCode.isEmpty()) add(w, QStringLiteral(" and ") + db::likeCondition(QStringLiteral("Inventory.cInvCCode")), {prefixOf(strInvCCode)});
+            {db::likeStartsWith(strRdCode)});
+    if (!strInvCCode.isEmpty()) add(w, QStringLiteral(" and ") + db::likeCondition(QStringLiteral("Inventory.cInvCCode")), {db::likeStartsWith(strInvCCode)});
     if (!strWhCode.isEmpty()) {
         if (refund) add(w, QStringLiteral(" and 1=2 "));
         else add(w, QStringLiteral(" and rtrim(") + t + QStringLiteral(".cWhCode) = ?"), {codeOf(strWhCode)});

@@ -47,7 +47,7 @@ SqlCondition inList(const QString &column, const QStringList &codes) {
 
 // A code's prefix, taken literally by LIKE.
 SqlCondition prefixOf(const QString &column, const QString &code) {
-    return {db::likeCondition(column), {db::escapeLike(code) + QLatin1Char('%')}};
+    return {db::likeCondition(column), {db::likeStartsWith(code)}};
 }
 
 // The export refunds name customers, not their class: the class is read into its customers here.
@@ -562,7 +562,7 @@ void SelectionFilterCallback::CallBack_ValueChange(const QString &sKey, filter::
         return;
     }
     flt.SetReferenceCondition(target, {db::likeCondition(QStringLiteral("#FN[") + column + QLatin1Char(']')),
-                                       {db::escapeLike(value) + QLatin1Char('%')}});
+                                       {db::likeStartsWith(value)}});
 }
 
 } // namespace ledgerwick::pzsel

@@ -28,14 +28,7 @@ ScriptedResponder::ScriptedResponder() : previous_(MessageService::instance().re
         });
         const QPointer<QWidget> before = QApplication::activeWindow();
         box.exec();
-        // what a window manager does when the box closes (the offscreen platform does not)
-        if (before) {
-        #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-            QApplication::setActiveWindow(before);  // at once, as the next key finds it
-        #else
-            before->activateWindow();
-        #endif
-        }
+        giveActivationBack(before);
         const int given = answerOf.value(box.clickedButton(), spec.escapeAnswer);
         shown_ << Shown{text, style, title, given};
         return given;
@@ -53,7 +46,7 @@ namespace reference {
 ScriptedChooser::ScriptedChooser() {
     PickDialog::setChooser([this](PickDialog &dlg) {
         if (actions_.isEmpty()) {
-            shown_.append({dlg.windowTitle(), dlg.visibleCodes(), static_cast<int>(dlg.visibleCodes().size()), dlg.columnTitles()});
+            record(dlg);
             dlg.reject();
             return;
         }
@@ -64,6 +57,16 @@ ScriptedChooser::ScriptedChooser() {
 
 ScriptedChooser::~ScriptedChooser() { PickDialog::setChooser({}); }
 
+void ScriptedChooser::record(PickDialog &dlg) {
+    const QStringList codes = dlg.visibleCodes();
+    shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
+}
+
+void ScriptedChooser::okOrReject(PickDialog &dlg, bool chosen) {
+    if (chosen) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    else dlg.reject();
+}
+
 ScriptedChooser &ScriptedChooser::act(std::function<void(PickDialog &)> action) {
     actions_.append(std::move(action));
     return *this;
@@ -71,32 +74,26 @@ ScriptedChooser &ScriptedChooser::act(std::function<void(PickDialog &)> action) 
 
 ScriptedChooser &ScriptedChooser::pick(const QString &code) {
     return act([this, code](PickDialog &dlg) {
-        const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
-        if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        else dlg.reject();
+        record(dlg);
+        okOrReject(dlg, dlg.selectCode(code));
     });
 }
 
 ScriptedChooser &ScriptedChooser::pickMany(const QStringList &codes) {
     return act([this, codes](PickDialog &dlg) {
-        const QStringList shownCodes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), shownCodes, static_cast<int>(shownCodes.size()), dlg.columnTitles()});
+        record(dlg);
         bool any = false;
         dlg.clearMarks();
         for (const QString &code : codes) any = dlg.markCode(code) || any;
-        if (any) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        else dlg.reject();
+        okOrReject(dlg, any);
     });
 }
 
 ScriptedChooser &ScriptedChooser::searchAndPick(const QString &search, const QString &code) {
     return act([this, search, code](PickDialog &dlg) {
         dlg.findChild<QLineEdit *>(QStringLiteral("txtSearch"))->setText(search);
-        const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
-        if (dlg.selectCode(code)) dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        else dlg.reject();
+        record(dlg);
+        okOrReject(dlg, dlg.selectCode(code));
     });
 }
 
@@ -109,8 +106,7 @@ ScriptedChooser &ScriptedChooser::typeAndEnter(const QString &filter) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
             QApplication::sendEvent(search, &press);
         }
-        const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
+        record(dlg);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(search, &enter);
     });
@@ -118,8 +114,7 @@ ScriptedChooser &ScriptedChooser::typeAndEnter(const QString &filter) {
 
 ScriptedChooser &ScriptedChooser::escape() {
     return act([this](PickDialog &dlg) {
-        const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
+        record(dlg);
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(dlg.focusWidget() ? dlg.focusWidget() : static_cast<QWidget *>(&dlg), &esc);
     });
@@ -127,8 +122,7 @@ ScriptedChooser &ScriptedChooser::escape() {
 
 ScriptedChooser &ScriptedChooser::cancel() {
     return act([this](PickDialog &dlg) {
-        const QStringList codes = dlg.visibleCodes();
-        shown_.append({dlg.windowTitle(), codes, static_cast<int>(codes.size()), dlg.columnTitles()});
+        record(dlg);
         dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     });
 }

@@ -87,6 +87,11 @@ public:
     int pending() const { return actions_.size(); }
 
 private:
+    // Notes what the list shows as the script reaches it.
+    void record(PickDialog &dlg);
+    // OK when `chosen`, else the list is cancelled.
+    static void okOrReject(PickDialog &dlg, bool chosen);
+
     QList<std::function<void(PickDialog &)>> actions_;
     QList<Shown> shown_;
 };

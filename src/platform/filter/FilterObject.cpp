@@ -68,7 +68,7 @@ SqlFragment FilterItem::condition() const {
         if (!v2.isEmpty()) f.append(QStringLiteral(" AND "), {col + QStringLiteral(" <= ?"), {v2}});
         break;
     case ItemKind::Prefix:
-        if (!v.isEmpty()) f = {db::likeCondition(col), {db::escapeLike(v) + QLatin1Char('%')}};
+        if (!v.isEmpty()) f = {db::likeCondition(col), {db::likeStartsWith(v)}};
         break;
     case ItemKind::Text:
         if (!v.isEmpty()) f = {col + QStringLiteral(" = ?"), {v}};

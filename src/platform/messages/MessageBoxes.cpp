@@ -47,6 +47,15 @@ const bool beeperInstalled = (host::OsFacilities::setBeeper(&beepIfWidgets), tru
 } // namespace
 
 // The box as a person sees it; a responder may show this same box.
+void giveActivationBack(QWidget *before) {
+    if (!before) return;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    QApplication::setActiveWindow(before);
+#else
+    before->activateWindow();
+#endif
+}
+
 QHash<QAbstractButton *, int> layOutBox(QMessageBox &box, const QString &text, int style, const QString &caption) {
     const MessageService &ms = MessageService::instance();
     const BoxButtons spec = boxButtons(style);

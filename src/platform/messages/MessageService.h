@@ -143,6 +143,9 @@ inline MessageService &ms() { return MessageService::instance(); }
 // Lays a box out as ShowBox shows it: caption, text, icon, the style's buttons (named
 // "answer<n>"), default and Escape button. Gives the answer of each button.
 QHash<QAbstractButton *, int> layOutBox(QMessageBox &box, const QString &text, int style, const QString &caption);
+// What a window manager does when a modal window closes and the offscreen platform does not: the
+// window active before it is active again at once, as the next key finds it.
+void giveActivationBack(QWidget *before);
 
 // The suite's language helper (gLangHelper).
 class LangHelper {

@@ -317,14 +317,7 @@ bool PickDialog::run() {
     });
     const QPointer<QWidget> before = QApplication::activeWindow();
     const bool picked = exec() == QDialog::Accepted && picked_ >= 0;
-    // what a window manager does when the list closes (the offscreen platform does not)
-    if (before) {
-    #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-        QApplication::setActiveWindow(before);  // at once, as the next key finds it
-    #else
-        before->activateWindow();
-    #endif
-    }
+    messages::giveActivationBack(before);
     return picked;
 }
 
