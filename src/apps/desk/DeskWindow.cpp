@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLibrary>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -34,19 +33,7 @@ const QString kFacade = QStringLiteral("Ledgerwick.clsProductFacade");
 } // namespace
 
 std::unique_ptr<QObject> createModuleComponent(const QString &className) {
-    auto &factory = host::ComponentFactory::instance();
-    if (!factory.isRegistered(className)) {
-        // an in-process component: its library registers its classes when it is loaded
-        const QString lib = className.section(QLatin1Char('.'), 0, 0).toLower();
-        const QString dir = QCoreApplication::applicationDirPath();
-        for (const QString &path : {dir + QStringLiteral("/../lib/lib") + lib + QStringLiteral(".so"), QStringLiteral("lib") + lib}) {
-            QLibrary l(path);
-            l.setLoadHints(QLibrary::ExportExternalSymbolsHint);
-            if (l.load()) break;
-        }
-    }
-    if (!factory.isRegistered(className)) return {};
-    return factory.createOwned(className);
+    return host::ComponentFactory::instance().createLoaded(className);
 }
 
 QString missingDatabaseFile(const QString &url) {

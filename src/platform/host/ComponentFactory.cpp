@@ -8,6 +8,8 @@
 #include "suite/clsAccount.h"
 #include "suite/clsKmPub.h"
 
+#include <QCoreApplication>
+#include <QLibrary>
 #include <QMetaMethod>
 #include <QMetaProperty>
 
@@ -37,6 +39,24 @@ ComponentFactory::ComponentFactory() {
 
 void ComponentFactory::registerClass(const QString &className, Creator creator) {
     creators_.insert(className.toCaseFolded(), std::move(creator));
+}
+
+bool ComponentFactory::ensureLoaded(const QString &className, const QString &library) {
+    if (isRegistered(className)) return true;
+    const QString lib = (library.isEmpty() ? className.section(QLatin1Char('.'), 0, 0) : library).toLower();
+    if (lib.isEmpty()) return false;
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString &path : {dir + QStringLiteral("/../lib/lib") + lib + QStringLiteral(".so"), QStringLiteral("lib") + lib}) {
+        QLibrary l(path);
+        l.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+        if (l.load()) break;
+    }
+    return isRegistered(className);
+}
+
+std::unique_ptr<QObject> ComponentFactory::createLoaded(const QString &className, const QString &library) {
+    if (!ensureLoaded(className, library)) return {};
+    return createOwned(className);
 }
 
 bool ComponentFactory::isRegistered(const QString &className) const {

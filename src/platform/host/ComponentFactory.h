@@ -26,6 +26,14 @@ public:
         return std::unique_ptr<QObject>(create(className));
     }
 
+    // Makes sure the in-process library that registers the class is loaded: `library` names
+    // it ("tallowin"), else the class name's prefix does ("Tallowin.clsTallow" -> libtallowin).
+    // Looked for beside the program (../lib), then on the loader's path. False when the class
+    // is still unknown afterwards.
+    bool ensureLoaded(const QString &className, const QString &library = {});
+    // ensureLoaded, then a new object owned by the caller; null when no library registers it.
+    std::unique_ptr<QObject> createLoaded(const QString &className, const QString &library = {});
+
     // Calls the invokable method `member` (any letter case) whose parameter count matches
     // args; values are converted to the parameter types. Without such a method a property of
     // that name is read (no args) or written (one arg). Parameters declared as references get
