@@ -19,3 +19,7 @@ RETURNS varchar LANGUAGE sql IMMUTABLE AS $$ SELECT str(CAST(x AS numeric), len,
 CREATE OR REPLACE FUNCTION UDF_GetLocaleID()
 RETURNS integer LANGUAGE sql STABLE AS $$
   SELECT COALESCE(CAST(NULLIF(current_setting('costing.localeid', true), '') AS integer), 2052) $$;
+
+-- newid(): a new GUID as upper-case text with hyphens (VARCHAR(36) columns default to it).
+CREATE OR REPLACE FUNCTION newid()
+RETURNS varchar LANGUAGE sql VOLATILE AS $$ SELECT upper(CAST(gen_random_uuid() AS varchar)) $$;

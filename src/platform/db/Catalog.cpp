@@ -65,6 +65,31 @@ QString columnType(Connection &c, const QString &table, const QString &column) {
     return t.toString().toLower();
 }
 
+QList<ColumnInfo> tableColumnInfo(Connection &c, const QString &table) {
+    requirePlainIdentifier(table);
+    const Recordset rs = c.isPostgres()
+        ? c.query(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), CASE WHEN a.attnotnull THEN 1 ELSE 0 END, "
+                                 "pg_get_expr(d.adbin, d.adrelid), CASE WHEN CAST(a.attidentity AS text) <> '' THEN 1 ELSE 0 END "
+                                 "FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                                 "WHERE a.attrelid = to_regclass(lower(?)) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+                  {table})
+        // an INTEGER key column is the row id, numbered by the engine
+        : c.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, CASE WHEN pk > 0 AND upper(type) = 'INTEGER' THEN 1 ELSE 0 END "
+                                 "FROM pragma_table_info(?) ORDER BY cid"),
+                  {table});
+    QList<ColumnInfo> out;
+    for (const auto &row : rs.rows()) {
+        ColumnInfo col;
+        col.name = row.value(0).toString().toLower();
+        col.type = row.value(1).toString().toLower();
+        col.identity = row.value(4).toInt() == 1;
+        col.notNull = row.value(2).toInt() == 1 || col.identity;
+        col.defaultText = row.value(3).isNull() ? QString() : row.value(3).toString();
+        out << col;
+    }
+    return out;
+}
+
 QList<IndexInfo> tableIndexes(Connection &c, const QString &table) {
     requirePlainIdentifier(table);
     const Recordset rs = c.isPostgres()

@@ -19,6 +19,16 @@ void createIndexIfMissing(Connection &c, const QString &index, const QString &ta
 // SQLite, "character varying(20)" on PostgreSQL); empty when there is no such column.
 QString columnType(Connection &c, const QString &table, const QString &column);
 
+struct ColumnInfo {
+    QString name;         // lower case
+    QString type;         // as columnType gives it
+    bool notNull = false;  // an identity column counts as not null
+    QString defaultText;  // the default's expression as the engine keeps it, empty for none
+    bool identity = false;  // numbered by the engine
+};
+// The table's columns in table order, a temporary table of the connection included.
+QList<ColumnInfo> tableColumnInfo(Connection &c, const QString &table);
+
 struct IndexInfo {
     QString name;          // lower case
     bool unique = false;

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -69,6 +70,12 @@ void aggFinal(sqlite3_context *c) {
     }
 }
 
+// newid(): a new GUID as upper-case text with hyphens, a fresh one on every call
+void sqlNewId(sqlite3_context *c, int, sqlite3_value **) {
+    const QByteArray u = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+    sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void registerSqliteHelpers(const QSqlDatabase &db) {
@@ -80,6 +87,7 @@ void registerSqliteHelpers(const QSqlDatabase &db) {
     sqlite3_create_function_v2(s, "str", -1, f, nullptr, sqlStr, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(s, "string_agg", 2, SQLITE_UTF8, nullptr, nullptr, aggStep, aggFinal, nullptr);
     sqlite3_create_function_v2(s, "UDF_GetLocaleID", 0, SQLITE_UTF8, nullptr, sqlLocaleId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(s, "newid", 0, SQLITE_UTF8, nullptr, sqlNewId, nullptr, nullptr, nullptr);
 }
 
 int localeIdOf(const QString &language) {

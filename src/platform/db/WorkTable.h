@@ -1,5 +1,7 @@
 // Stands in for the engine's temporary tables and the suite's naming of work tables: real
-// tables whose names carry the session's suffix, dropped when their owner ends.
+// tables whose names carry the session's suffix, dropped when their owner ends, and
+// connection-private temporary tables, seen only on the connection that made them and gone
+// when it closes.
 #pragma once
 
 #include "db/Connection.h"
@@ -21,6 +23,8 @@ public:
     // columnsDdl is written by the code ("cInvCode VARCHAR(60), iQuantity NUMERIC(20,6)"), never by a user
     QString create(const QString &base, const QString &columnsDdl);
     QString createAs(const QString &base, const QString &selectSql, const Params &params = {});
+    // A temporary table of the connection under the suffixed name.
+    QString createTemporary(const QString &base, const QString &columnsDdl);
     void drop(const QString &base);
     void dropAll();
     const QStringList &created() const { return created_; }
@@ -29,6 +33,18 @@ private:
     Connection &c_;
     QString suffix_;
     QStringList created_;
+    QStringList temporary_;
 };
+
+// The column type of an identity column counting from 1, per engine (a key of its table).
+QString identityColumnType(const Connection &c);
+
+// Temporary tables: the drop and the index look in the connection's own temporary schema
+// only, so a permanent table or index of the same name is never touched. The name is the
+// caller's (a suffixed session name, never a permanent table's).
+void dropTemporaryTable(Connection &c, const QString &table);
+// Drops the table when it exists, then makes it afresh with the columns given.
+void createTemporaryTable(Connection &c, const QString &table, const QString &columnsDdl);
+void createTemporaryIndex(Connection &c, const QString &index, const QString &table, const QStringList &columns);
 
 } // namespace db

@@ -479,3 +479,24 @@ TEST(ConnectionStrings, ParseAndRefuse) {
         EXPECT_FALSE(e.text().contains(QStringLiteral("hunter2")));
     }
 }
+
+TEST_F(DbLayer, TemporaryWorkTablesBelongToTheirConnectionAndSpareThePermanentOnes) {
+    c().execute(QStringLiteral("CREATE INDEX ix_t_text_s ON t_text (s)"));
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'kept')"));
+    auto other = d.connect();
+    {
+        WorkTables wt(c(), QStringLiteral("_T1"));
+        const QString n = wt.createTemporary(QStringLiteral("wt"), QStringLiteral("k INTEGER, g VARCHAR(36) NOT NULL DEFAULT (newid())"));
+        createTemporaryIndex(c(), QStringLiteral("ix_t_text_s"), n, {QStringLiteral("k")});
+        c().execute(QStringLiteral("INSERT INTO %1 (k) VALUES (1), (2)").arg(n));
+        EXPECT_EQ(c().scalar(QStringLiteral("SELECT count(DISTINCT g) FROM %1 WHERE length(g) = 36 AND g = upper(g)").arg(n)).toInt(), 2);
+        EXPECT_TRUE(tableExists(c(), n));
+        EXPECT_FALSE(tableExists(*other, n));
+        EXPECT_FALSE(userTables(c()).contains(n.toLower()));
+        // the temporary drop never reaches a permanent table of that name
+        dropTemporaryTable(c(), QStringLiteral("t_text"));
+    }
+    EXPECT_FALSE(tableExists(c(), QStringLiteral("wt_T1")));
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
+    EXPECT_EQ(tableIndexes(c(), QStringLiteral("t_text")).size() - (c().isPostgres() ? 1 : 0), 1);
+}
