@@ -1,0 +1,31 @@
+// Stands in for the cost-accounting module's procedures over the costing work area of the
+// session (suite::sessionTableName): the cost items and reference costs of inventories, and the
+// two that prepare the requests of a material-cost and of a roll run.
+#pragma once
+
+#include "db/Connection.h"
+
+namespace suite {
+
+// Return codes of KjP_Qv_GetFxDIDAndRefCost, bits that may come together.
+constexpr int kFxOk = 0;
+constexpr int kFxSomeUnmapped = 2;  // some requests found no mapping (listed in Kj_tmp_UnFxMap_Inv)
+constexpr int kFxFailed = 4;        // nothing was written
+
+// For every request of the work area's Qv_AccountArea_Info (inventory and free items) writes its
+// cost items into Qv_AccountArea_Info_Item (ID = the request's AutoID) from the mapping
+// Kj_FxMapExpDID, replacing that request's earlier items, and lists the requests without a valid
+// mapping in the session's Kj_tmp_UnFxMap_Inv, made afresh each call. A failure (the work area
+// missing) is undone alone and answered kFxFailed; it never raises.
+int KjP_Qv_GetFxDIDAndRefCost(db::Connection &c, int rollMode = 0);
+
+// The requests of a material-cost run: one per inventory and free-item combination of the lines
+// of Qv_AccountArea, replacing the earlier requests and their items. Raises when the work area
+// is missing.
+void Qv_SP_GetCalMaterialCostInfo_Item(db::Connection &c);
+
+// The requests of a roll run: as above over the goods-shipped lines of Qv_EnAccountArea dated in
+// the month. Raises for a month outside 1 to 12 or when the work area is missing.
+void Qv_SP_GetRollAccInfo_Item(db::Connection &c, int year, int month);
+
+} // namespace suite
