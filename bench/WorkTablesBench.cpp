@@ -42,16 +42,16 @@ db::Connection &use(bench::Engine e, int rows) {
     c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, "
                                     "iUnitPrice, iDirect, cfree1, cBatchQv, iperiod) "
                                     "SELECT 'W' || CAST(i % 20 AS VARCHAR(10)), 'INV' || CAST(i % 400 AS VARCHAR(10)), "
-                                    "CASE WHEN i % 40 = 0 THEN ? ELSE ? END, i % 13, i % 7, i % 5, i % 11, i * 1.5, i * 0.5, i, 1.25, "
+                                    "CASE WHEN i % 40 = 0 THEN CAST(? AS INTEGER) ELSE CAST(? AS INTEGER) END, i % 13, i % 7, i % 5, i % 11, i * 1.5, i * 0.5, i, 1.25, "
                                     "CASE WHEN i % 40 = 1 THEN 1 ELSE 0 END, 'F' || CAST(i % 3 AS VARCHAR(10)), NULL, 0 FROM n"),
               {rows, kYear - 1, kYear});
     c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iYear, iMonth, iINum, iNum, iIMoney, iMoney) "
-                                    "SELECT i, i % 7, i % 3, ?, i % 13, 1, 2, 3.5, 4.5 FROM n"),
+                                    "SELECT i, i % 7, i % 3, CAST(? AS INTEGER), i % 13, 1, 2, 3.5, 4.5 FROM n"),
               {rows / 2, kYear});
     c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Valuationass (bakid, cWhCode, cInvCode, InID, iIQuantity, iICost, iIPrice, OutID, "
                                     "iOQuantity, bJustInFlag, iPreYear) "
                                     "SELECT i, 'W' || CAST(i % 20 AS VARCHAR(10)), 'INV' || CAST(i % 400 AS VARCHAR(10)), i, 2, 1.5, 3, "
-                                    "CASE WHEN i % 2 = 0 THEN i ELSE NULL END, 1, 0, ? FROM n"),
+                                    "CASE WHEN i % 2 = 0 THEN i ELSE NULL END, 1, 0, CAST(? AS INTEGER) FROM n"),
               {rows, kYear - 1});
     c.execute(QStringLiteral("ANALYZE"));
     d.storedRows = rows;
