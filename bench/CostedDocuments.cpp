@@ -137,15 +137,19 @@ int appendDocuments(db::Connection &c, int year, int first, int n) {
     return rows;
 }
 
+void readyForVouchers(db::Connection &c) {
+    // direct-purchase invoices approved, their totals payable
+    c.execute(QStringLiteral("UPDATE PurBillVouch SET cPBVVerifier = 'bench' WHERE cPBVVerifier IS NULL"));
+    c.execute(QStringLiteral("UPDATE PurBillVouchs SET iSum = iMoney WHERE iSum IS NULL"));
+    // receipt adjustments carry their amount as a variance, so that they balance
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = iAInPrice WHERE cVouType = '20' AND iCreditDifCost IS NULL"));
+    // no rule gives the counter line of an excise refund an account
+    c.execute(QStringLiteral("UPDATE yk_drawbackdetailex SET fExciseMoney = NULL WHERE fExciseMoney IS NOT NULL"));
+}
+
 void writeVoucherSetup(db::Connection &c, int year) {
     db::Transaction tx(c);
-    // direct-purchase invoices approved, their totals payable
-    c.execute(QStringLiteral("UPDATE PurBillVouch SET cPBVVerifier = 'bench'"));
-    c.execute(QStringLiteral("UPDATE PurBillVouchs SET iSum = iMoney"));
-    // receipt adjustments carry their amount as a variance, so that they balance
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = iAInPrice WHERE cVouType = '20'"));
-    // no rule gives the counter line of an excise refund an account
-    c.execute(QStringLiteral("UPDATE yk_drawbackdetailex SET fExciseMoney = NULL"));
+    readyForVouchers(c);
     // every account a class's set-up lacks, and a counter-account row that matches any line
     const QString fallback = QStringLiteral("190101");
     QStringList headSet;

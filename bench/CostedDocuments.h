@@ -16,7 +16,12 @@ namespace bench {
 // rows written.
 int appendDocuments(db::Connection &c, int year, int first, int n);
 
-// Set-ups that give every line the documents make an account, beside the demo's own (idempotent).
+// The documents not yet made ready as the vouchers need them: direct-purchase invoices approved
+// and payable, receipt adjustments carrying their variance, excise refunds without excise.
+void readyForVouchers(db::Connection &c);
+
+// Set-ups that give every line the documents make an account, beside the demo's own (idempotent); readyForVouchers
+// included.
 void writeVoucherSetup(db::Connection &c, int year);
 
 } // namespace bench

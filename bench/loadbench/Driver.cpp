@@ -77,7 +77,7 @@ public:
         // issues carry their unit cost, as costing leaves them, so the Select lists them
         c_.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iOutCost = iAOutPrice / iAOutQuantity "
                                   "WHERE iOutCost IS NULL AND COALESCE(iAOutQuantity, 0) <> 0"));
-        c_.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = iAInPrice WHERE cVouType = '20' AND iCreditDifCost IS NULL"));
+        bench::readyForVouchers(c_);
         tx.commit();
         next_ += n;
     }
