@@ -157,23 +157,27 @@ public:
         const QStringList warehouses = whChoice.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
         const bool merge = (index_ + n) % 3 == 0;
         bool listed = false;
-        const bool selected = timed(log_, "select", [&]() -> QString {
-            QString typeList = types.join(QLatin1Char('\t'));
-            pzsel::MutexHolder holder;
-            if (!pzsel::IfMutex(typeList, whChoice, &holder))
+        // the Select: the lock of the chosen types and warehouses, then the list the clerk ticks
+        const bool selected =
+            timed(log_, "select-lock", [&]() -> QString {
+                QString typeList = types.join(QLatin1Char('\t'));
+                pzsel::MutexHolder holder;
+                if (pzsel::IfMutex(typeList, whChoice, &holder)) return {};
                 return QStringLiteral("lock refused by %1 at %2").arg(holder.person, holder.station);
-            const frmp::BillListInputs in = selectionInputs(types, warehouses);
-            const modpz::Outcome o = modpz::MakeBillList(in.sub, in.en, in.ex, in.dec);
-            if (!o) return noticesText(o);
-            // the clerk ticks a run of the listed documents, from a place of its own
-            const int rows = s.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + s.strBillListTable).toInt();
-            listed = rows > 0;
-            const int from = rows > docs_ ? int(QRandomGenerator::global()->bounded(rows - docs_ + 1)) : 0;
-            s.db().execute(QStringLiteral("UPDATE %1 SET bSel = 1 WHERE AutoID IN (SELECT AutoID FROM %1 ORDER BY AutoID LIMIT ? OFFSET ?)")
-                               .arg(s.strBillListTable),
-                           {docs_, from});
-            return {};
-        });
+            }) &&
+            timed(log_, "select-list", [&]() -> QString {
+                const frmp::BillListInputs in = selectionInputs(types, warehouses);
+                const modpz::Outcome o = modpz::MakeBillList(in.sub, in.en, in.ex, in.dec);
+                if (!o) return noticesText(o);
+                // the clerk ticks a run of the listed documents, from a place of its own
+                const int rows = s.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + s.strBillListTable).toInt();
+                listed = rows > 0;
+                const int from = rows > docs_ ? int(QRandomGenerator::global()->bounded(rows - docs_ + 1)) : 0;
+                s.db().execute(QStringLiteral("UPDATE %1 SET bSel = 1 WHERE AutoID IN (SELECT AutoID FROM %1 ORDER BY AutoID LIMIT ? OFFSET ?)")
+                                   .arg(s.strBillListTable),
+                               {docs_, from});
+                return {};
+            });
         if (selected && listed) work(merge);
         close();
     }
