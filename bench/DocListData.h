@@ -7,6 +7,7 @@
 #pragma once
 
 #include "BenchDb.h"
+#include "CostedDocuments.h"
 #include "db/Connection.h"
 
 #include <map>
@@ -20,9 +21,6 @@ namespace bench {
 
 // Replaces the documents of earlier calls. Returns the number of ledger and goods-shipped rows.
 int writeDocuments(db::Connection &c, int year, int n);
-
-// Set-ups that give every line the documents make an account, beside the demo's own (idempotent).
-void writeVoucherSetup(db::Connection &c, int year);
 
 // The demo database of one engine holding n documents of the year, logged in as the demo user
 // with the session set up on it. The documents are written again only when n changes.

@@ -353,6 +353,15 @@ SqlCondition mutexRowsOf(const MutexIdentity &who) {
             {who.computerName, who.personName, who.session}};
 }
 
+// Rows the clearing of dead sessions would take: of a session that has died, or of one no
+// longer in the session table.
+bool staleMutexRows(db::Connection &c) {
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_PzMutex m WHERE m.iSession IS NOT NULL AND NOT EXISTS "
+                                "(SELECT 1 FROM Oq_Session s WHERE s.iSession = m.iSession)")).toInt() > 0)
+        return true;
+    return !host::Users::deadSessions(c).isEmpty();
+}
+
 } // namespace
 
 bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouType, const QString &sFilterWhCode,
@@ -411,8 +420,10 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
                 others.append({r.value(0).toString().trimmed(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
             blocker = markConflicts(rows, others);
             if (!blocker) break;
-            // before refusing: the rows of sessions that have died (a killed desk) go, then look again
-            if (pass == 0 && host::Users::clearDeadSessions(c).locks == 0) break;
+            // before refusing: the rows of sessions that have died (a killed desk) go, then look again.
+            // Only when there are any: every check waits behind this one, and with many clerks
+            // refused by live holders the clearing made that queue seconds long.
+            if (pass == 0 && (!staleMutexRows(c) || host::Users::clearDeadSessions(c).locks == 0)) break;
         }
         if (blocker) {
             if (holder) *holder = {blocker->person, blocker->station};

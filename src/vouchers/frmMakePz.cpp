@@ -24,6 +24,7 @@
 #include "vouchers/PzGrid.h"
 #include "vouchers/PzLinesTable.h"
 #include "vouchers/PzSelection.h"
+#include "vouchers/PzWorkTables.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -284,10 +285,7 @@ void frmMakePz::Form_Unload() {
     quiet([&] { DeleteStationLocks(); });
     // by the identity the Select wrote them under
     quiet([&] { pzsel::ReleaseMutex(s.db(), pzsel::SessionIdentity()); });
-    for (const QString &name :
-         {s.strMakePzTable, s.strSelectBillsTable, s.strBillListTable, SessionTableName(QStringLiteral("Qv_JqInfo")),
-          SessionTableName(QStringLiteral("Qv_PSVTable")), SessionTableName(QStringLiteral("Qv_ZGTable")),
-          SessionTableName(QStringLiteral("Qv_RvRemarkTmpTable")), SessionTableName(QStringLiteral("Qv_CreatePzInfo"))})
+    for (const QString &name : WorkbenchTables())
         try {
             DropWorkTable(name);
         } catch (...) {

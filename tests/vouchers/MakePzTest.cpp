@@ -698,6 +698,12 @@ TEST_F(MakePz, OneToOneHandsTheLinesToTheLedgerVoucherWhoseSavesAreWrittenBackAn
     for (const char *key : {"OneToOne", "AllToOne"})
         EXPECT_EQ(w->toolbar()->Button(key)->ToolTip(), messages::MessageService::instance().GetText("Y6.Qv.Pz.Why.NoLines")) << key;
     EXPECT_EQ(testdb::count(c(), "Oq_task", "cAuth_Id = 'Qv3020'"), 0);
+
+    // closed, the workbench leaves no table of its session, the generation's interface table included
+    const QString suffix = (host::SysInfo::stationName() + session().strSessionNo).toLower();
+    w->RunCommand("Exit");
+    QCoreApplication::processEvents();
+    for (const QString &t : db::userTables(c())) EXPECT_FALSE(t.endsWith(suffix)) << t.toStdString();
 }
 
 TEST_F(MakePz, AllToOneRefusedByTheWriteBackShowsWhyStoresNothingAndKeepsTheLines) {

@@ -319,6 +319,28 @@ TEST_F(PzSelectionDb, RowsOfADeadSessionRefuseNothingAndALiveHolderIsNamed) {
     EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "iSession = ? AND tMutexTime = ?", {running.session, "2026-03-15"}), runningRows);
 }
 
+// Every check waits behind the one before it: a refusal runs the clearing of dead sessions only
+// when there are any, so that many clerks refused by live holders do not queue behind it.
+TEST_F(PzSelectionDb, ARefusalClearsDeadSessionsOnlyWhenThereAreAny) {
+    testsession::install(c(), 2026);
+    ASSERT_TRUE(check(c(), a, "01", ""));
+    // a function lock left without a session, which the clearing takes with the dead sessions
+    testdb::insert(c(), "Oq_task", {{"cAuth_Id", "Qv0399"}, {"cUser_Id", "old"}, {"cStation", "OLDPC"}, {"cAcc_Id", "001"}, {"iYear", 2026}});
+    QString types = "01";
+    EXPECT_FALSE(IfMutex(*other, b, types, "01", false, QDate(2026, 3, 15)));
+    EXPECT_EQ(testdb::count(c(), "Oq_task", "cStation = 'OLDPC'"), 1);  // no clearing ran
+
+    // a desk killed while it held 05: the next refusal clears it, and the leftover with it
+    const int killed = testsession::sessionRow(c(), "ghost", false);
+    const QString station = host::SysInfo::stationName();
+    ASSERT_TRUE(check(c(), MutexIdentity{station + QString::number(killed), "ghost", station, killed}, "05", ""));
+    EXPECT_FALSE(IfMutex(*other, b, types, "01", false, QDate(2026, 3, 15)));
+    EXPECT_EQ(testdb::count(c(), "Oq_Session", "iSession = ?", {killed}), 0);
+    EXPECT_EQ(testdb::count(c(), "Qv_PzMutex", "iSession = ?", {killed}), 0);
+    EXPECT_EQ(testdb::count(c(), "Oq_task", "cStation = 'OLDPC'"), 0);
+    EXPECT_GT(rowsOf(a), 0);
+}
+
 TEST_F(PzSelectionDb, AFailureAtAnyStatementOfTheCheckLeavesTheLocksAsTheyWere) {
     ASSERT_TRUE(check(c(), a, "01", ""));
     ASSERT_TRUE(check(c(), b, "08", "01"));  // b's earlier rows, replaced by its next check
