@@ -70,7 +70,7 @@ TEST_F(InitInputPosting, ChecksRefuseBadOpeningsAndAFailedQueryIsShown) {
         EXPECT_FALSE(w->CheckSpecNoAmount());
     }
     ScriptedResponder answers;
-    c().execute("DROP TABLE InvCheckFreeQv870");
+    c().execute("DROP VIEW InvCheckFreeQv870");
     EXPECT_FALSE(w->CheckPlanNoCost());
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_TRUE(answers.lastText().startsWith(msg("Y6.Qv.Check.Failed").section(QStringLiteral("{0}"), 0, 0)));
