@@ -567,7 +567,6 @@ INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '32', 1,
 UPDATE Code SET bItem = 1, cAss_Item = 'ch' WHERE iYear = {{YEAR}} AND cCode = '140602';
 
 -- Price-adjustment vouchers, not yet posted: planned prices of warehouse 06, retail prices of 07.
-INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('22', '价格调整单');
 INSERT INTO CostJustVouch (cCode, dCJVDate, cMemo, cMaker, VT_ID, VouchType) VALUES ('0000000001', '{{YEAR}}-01-08', '配件仓计划价调整', '演示用户', 5101, '22');
 INSERT INTO CostJustVouch (cCode, dCJVDate, cMemo, cMaker, VT_ID, VouchType) VALUES ('0000000002', '{{YEAR}}-01-12', '门市部售价调整', '演示用户', 5101, '22');
 UPDATE CostJustVouch SET ID = AutoID WHERE ID IS NULL;

@@ -56,6 +56,7 @@ QString NextVoucherNumber(const host::CommonLoginPtr &moLogin, const QString &vo
             pub.setNumberingService(service);
         }
         const auto login = moLogin->Login();
+        pub.setSession(login->sessionNumber());
         service->Prepare(moLogin->NumberingConnection(), CardOfType(type, true), login->connection());
         pub.setCurrentVoucherType(type);
         const db::XmlDoc rule = db::xmlFromText(service->GetRule());

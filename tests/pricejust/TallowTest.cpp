@@ -291,7 +291,7 @@ TEST_F(TallowNumbering, PrefixesAreFilledByWhatTheyStandFor) {
 }
 
 TEST_F(TallowNumbering, TwoConnectionsTakingAtOnceGetTwoNumbers) {
-    std::vector<QString> got(2);
+    std::vector<QString> got(2), suffixes(2);
     std::vector<std::thread> clerks;
     for (int i = 0; i < 2; ++i)
         clerks.emplace_back([&, i] {
@@ -300,9 +300,13 @@ TEST_F(TallowNumbering, TwoConnectionsTakingAtOnceGetTwoNumbers) {
             auto svc = host::ComponentFactory::instance().createLoaded(QStringLiteral("Tallowin.clsTallow"));
             QVariantList a{QVariant::fromValue(who), QStringLiteral("22"), QVariant::fromValue(db::Recordset()), true, false};
             got[i] = call(svc.get(), "GetVouchNum", a).toString();
+            suffixes[i] = voucherform::CommonPublic::instance().WorkTableSuffix();
         });
     for (auto &t : clerks) t.join();
     EXPECT_NE(got[0], got[1]);
+    // each thread's work tables carry its own session, in letters, digits and underscores
+    EXPECT_NE(suffixes[0], suffixes[1]);
+    for (const QString &s : suffixes) EXPECT_TRUE(db::isPlainIdentifier(QStringLiteral("TempTable") + s)) << s.toStdString();
     EXPECT_EQ(QStringList({got[0], got[1]}).filter(QRegularExpression("^000000000[12]$")).size(), 2) << got[0].toStdString() << " "
                                                                                                        << got[1].toStdString();
 }

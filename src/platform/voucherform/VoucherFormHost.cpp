@@ -22,6 +22,8 @@ VoucherFormHost::VoucherFormHost(std::unique_ptr<QObject> service, host::CommonL
                                  const QString &vouchType, QWidget *parent)
     : QWidget(parent), service_(std::move(service)), login_(std::move(login)), conn_(std::move(conn)), type_(vouchType) {
     setObjectName(QStringLiteral("VoucherFormHost"));
+    // work tables of this thread carry the login's session
+    if (login_ && login_->Login()) CommonPublic::instance().setSession(login_->Login()->sessionNumber());
     templateServer_ = host::ComponentFactory::instance().createOwned(QStringLiteral("ZkVoucherServer85.clsVoucherTemplate"));
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
