@@ -47,11 +47,11 @@ void writeInventories(db::Connection &c) {
               {kWh});
     db::Statement inv(c, QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cInvStd, cComunitCode, cValueType, "
                                         "bInvBatch, iInvSPrice) VALUES (?, ?, '0101', ?, '01', ?, ?, ?)"));
-    db::Statement plan(c, QStringLiteral("INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES (?, ?)"));
+    db::Statement plan(c, QStringLiteral("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES (?, ?, ?)"));
     for (int i = 0; i < kMost; ++i) {
         inv.execute({codeOf(i), QStringLiteral("存货%1").arg(i), QStringLiteral("规格%1").arg(i % 37), QString::fromUtf8(kMethods[i % 6]),
                      i % 5 == 0 ? 1 : 0, 2.5 + (i % 113) * 0.37});
-        if (i % 6 == 3 || i % 6 == 4) plan.execute({codeOf(i), 3.25 + i % 7});
+        if (i % 6 == 3 || i % 6 == 4) plan.execute({QStringLiteral("bench-") + codeOf(i), codeOf(i), 3.25 + i % 7});
     }
     tx.commit();
     c.execute(QStringLiteral("ANALYZE"));

@@ -70,7 +70,7 @@ void writeBase(db::Connection &c) {
                                     "SELECT 'BI' || CAST(i - 1 AS VARCHAR(10)), 'bench', CASE (i - 1) % 7 %1 END FROM n")
                           .arg(cases.join(QLatin1Char(' '))),
               {kInventories});
-    c.execute("INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) SELECT cInvCode, 11.5 FROM Inventory "
+    c.execute("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) SELECT 'bench-' || cInvCode, cInvCode, 11.5 FROM Inventory "
               "WHERE cInvCode LIKE 'BI%' AND cValueType IN ('计划价法', '售价法')");
     tx.commit();
 }

@@ -215,10 +215,10 @@ INSERT INTO Qv_OppHead (iYear, cDepCode, cRdCode, cInvCCode, cOppHead) VALUES ({
 -- and the gap to the actual cost as difference, with a standard-cost split.
 -- ---------------------------------------------------------------------------
 
-INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0102003', 12.5);
-INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0301001', 45);
-INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0202001', 88);
-INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) VALUES ('0202002', 268);
+INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('demo-1-0102003', '0102003', 12.5);
+INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('demo-2-0301001', '0301001', 45);
+INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('demo-3-0202001', '0202001', 88);
+INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('demo-4-0202002', '0202002', 268);
 
 INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0101', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '01', '05', '0101001', '140301', '0001', 5000, 4.2, 21000, 0, 1, 0);
 INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) VALUES (1, 'QC0102', '{{PREVYEAR}}-12-31', {{YEAR}}, 0, {{YEAR}}00, '34', '01', '05', '0101002', '140301', '0001', 3000, 4.8, 14400, 0, 1, 0);
@@ -383,8 +383,8 @@ UPDATE Inventory SET iInvSPrice = 4.85 WHERE cInvCode = '0101002';
 UPDATE Inventory SET iInvSPrice = 18.6 WHERE cInvCode = '0102001';
 UPDATE Inventory SET iInvSPrice = 32.5, bInvQuality = 1 WHERE cInvCode = '0102002';
 INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bPurchase, bFree1) VALUES ('0102004', '密封圈', 'MFQ-40', '0102', 'φ40 丁腈', 'MFQ', '03', '计划价法', 1, 1);
-INSERT INTO InvCheckFreeQv870 (cInvCode, cFree1, fInvRCost) VALUES ('0102004', '白色', 3.2);
-INSERT INTO InvCheckFreeQv870 (cInvCode, cFree1, fInvRCost) VALUES ('0102004', '蓝色', 3.5);
+INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('demo-5-0102004', '0102004', '白色', 3.2);
+INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('demo-6-0102004', '0102004', '蓝色', 3.5);
 INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '白色', 'W');
 INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '蓝色', 'B');
 INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('20', '黑色', 'K');
@@ -565,3 +565,13 @@ INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '22', 1,
 INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '30', 1, 'cVouCode');
 INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '32', 1, 'cVouCode');
 UPDATE Code SET bItem = 1, cAss_Item = 'ch' WHERE iYear = {{YEAR}} AND cCode = '140602';
+
+-- Price-adjustment vouchers, not yet posted: planned prices of warehouse 06, retail prices of 07.
+INSERT INTO CostJustVouch (cCode, dCJVDate, cMemo, cMaker, VT_ID, VouchType) VALUES ('0000000001', '{{YEAR}}-01-08', '配件仓计划价调整', '演示用户', 5101, '22');
+INSERT INTO CostJustVouch (cCode, dCJVDate, cMemo, cMaker, VT_ID, VouchType) VALUES ('0000000002', '{{YEAR}}-01-12', '门市部售价调整', '演示用户', 5101, '22');
+UPDATE CostJustVouch SET ID = AutoID WHERE ID IS NULL;
+INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iPrice, bRandom) SELECT ID, '06', '0102003', 400, 12.5, 13, 200, 0 FROM CostJustVouch WHERE cCode = '0000000001';
+INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iPrice, bRandom) SELECT ID, '06', '0301001', 60, 45, 44, -60, 0 FROM CostJustVouch WHERE cCode = '0000000001';
+INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iPrice, bRandom) SELECT ID, '07', '0202001', 150, 88, 92, 600, 0 FROM CostJustVouch WHERE cCode = '0000000002';
+INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iPrice, bRandom) SELECT ID, '07', '0202002', 40, 268, 258, -400, 0 FROM CostJustVouch WHERE cCode = '0000000002';
+INSERT INTO VoucherNumberCounter (CardNumber, cPrefix, iLast) VALUES ('Qv51', '', 2);

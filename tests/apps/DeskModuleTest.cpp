@@ -210,3 +210,24 @@ TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {
     if (!desk::installQtTranslations(QStringLiteral("zh-CN"))) GTEST_SKIP() << "Qt's Chinese translations are not installed";
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
 }
+
+// The price adjustment comes from a component of its own, loaded by its class name: it opens on
+// the demo's last voucher, and a user without the right gets the refusal instead of the window.
+TEST_F(DeskModule, ThePriceAdjustmentOpensFromItsOwnComponent) {
+    w->runMenu(QStringLiteral("Qv0310"));
+    ASSERT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
+    QWidget *form = tabs->widget(0);
+    EXPECT_EQ(form->objectName(), QStringLiteral("VoucherFormHost"));
+    EXPECT_EQ(tabs->tabText(0), text("Y6.Qv.Desk.Menu.Qv0310"));
+    EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("cCode"))->text(), QStringLiteral("0000000002"));
+    closeTab(0);
+    ASSERT_EQ(tabs->count(), 0);
+
+    d.conn->execute(QStringLiteral("DELETE FROM Oq_UserRight WHERE cUser_Id = 'demo'"));
+    const int before = boxes.shown().size();
+    w->runMenu(QStringLiteral("Qv0310"));
+    EXPECT_EQ(tabs->count(), 0);
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    const QString refusal = text("Y6.Qv.Host.NoRight");
+    EXPECT_TRUE(boxes.lastText().startsWith(refusal.section(QStringLiteral("{0}"), 0, 0))) << boxes.lastText().toStdString();
+}

@@ -1040,3 +1040,45 @@ TEST_F(DeskXFirstRun, LockRefusalNamesTheFunction) {
     EXPECT_FALSE(box.contains(QStringLiteral("ASM310101"))) << box.toStdString();
     EXPECT_TRUE(box.endsWith(QStringLiteral("。"))) << box.toStdString();
 }
+
+namespace {
+
+// The price adjustment from the menu, walked to both ends of the demo vouchers by keys, the boxes
+// there answered with the mouse, another template chosen from the list by keys.
+TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("Qv0310");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QWidget *form = current();
+    auto *code = form->findChild<QLineEdit *>(QStringLiteral("cCode"));
+    auto *grid = form->findChild<controls::SuperGrid *>(QStringLiteral("VoucherBody"));
+    ASSERT_TRUE(code && grid);
+    EXPECT_EQ(code->text(), QStringLiteral("0000000002"));
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(grid, k, mods);
+        settle();
+    };
+    modals.then(Modals::clickDefault);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08606"));
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(code->text(), QStringLiteral("0000000001"));
+    modals.then(Modals::clickDefault);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08602"));
+    EXPECT_EQ(code->text(), QStringLiteral("0000000001"));
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(code->text(), QStringLiteral("0000000002"));
+    auto *list = form->findChild<QComboBox *>(QStringLiteral("Templates"));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cols() == 3; }, 3000)) << grid->Cols();
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

@@ -612,8 +612,8 @@ TEST_F(Commands, KeepIsRefusedWhileTheNeighbouringModulesAreNotReady) {
     c().execute("UPDATE Qv_Subsidiary SET iAInPrice = 0 WHERE iAInPrice IS NULL AND cVouType = '34'");
 
     // planned-price rows without a planned cost, then a specific-identification row below zero
-    c().execute("CREATE TABLE plan_keep AS SELECT * FROM InvCheckFreeQv870");
-    c().execute("DELETE FROM InvCheckFreeQv870");
+    c().execute("CREATE TABLE plan_keep AS SELECT * FROM InvCheckFree");
+    c().execute("DELETE FROM InvCheckFree");
     {
         ScriptedResponder answers;
         press(w, "Keep");
@@ -621,7 +621,7 @@ TEST_F(Commands, KeepIsRefusedWhileTheNeighbouringModulesAreNotReady) {
         EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Kovin.00810"));
         EXPECT_EQ(tasks("ASM3102"), 0);
     }
-    c().execute("INSERT INTO InvCheckFreeQv870 SELECT * FROM plan_keep");
+    c().execute("INSERT INTO InvCheckFree SELECT * FROM plan_keep");
     c().execute("DROP TABLE plan_keep");
     ASSERT_EQ(c().execute("UPDATE Qv_Subsidiary SET iAInQuantity = -1 WHERE AutoID = (SELECT MIN(q.AutoID) FROM Qv_Subsidiary q "
                           "INNER JOIN Inventory i ON i.cInvCode = q.cInvCode WHERE i.cValueType = '个别计价法' AND q.cVouType = '34' "

@@ -42,7 +42,8 @@ TEST_F(InitInputPosting, PostUndoAndPostAgainFromTheWindow) {
     // the demo year holds a year of costed documents: no undo
     EXPECT_TRUE(w->HasLaterBusiness());
     for (const char *sql : {"DELETE FROM Qv_Subsidiary WHERE iMonth <> 0 AND cVouType <> '24'", "DELETE FROM Qv_EnSubsidiary WHERE iMonth <> 0",
-                            "DELETE FROM JustInVouch", "DELETE FROM Qv_Summary WHERE iMonth <> 0 AND COALESCE(iperiod, 0) <> 0"})
+                            "DELETE FROM JustInVouch", "DELETE FROM CostJustVouch",
+                            "DELETE FROM Qv_Summary WHERE iMonth <> 0 AND COALESCE(iperiod, 0) <> 0"})
         c().execute(sql);
     EXPECT_FALSE(w->HasLaterBusiness());
 
@@ -57,7 +58,7 @@ TEST_F(InitInputPosting, PostUndoAndPostAgainFromTheWindow) {
     EXPECT_TRUE(again.PostQc()) << again.failure().toStdString();
 
     // business after the opening: undo no longer offered
-    c().execute("INSERT INTO CostJustVouch (cCJVCode, dCJVDate) VALUES ('C1', '2024-06-01')");
+    c().execute("INSERT INTO CostJustVouch (cCode, dCJVDate) VALUES ('C1', '2024-06-01')");
     EXPECT_TRUE(w->HasLaterBusiness());
 }
 
@@ -70,7 +71,7 @@ TEST_F(InitInputPosting, ChecksRefuseBadOpeningsAndAFailedQueryIsShown) {
         EXPECT_FALSE(w->CheckSpecNoAmount());
     }
     ScriptedResponder answers;
-    c().execute("DROP TABLE InvCheckFreeQv870");
+    c().execute("DROP VIEW InvCheckFreeQv870");
     EXPECT_FALSE(w->CheckPlanNoCost());
     ASSERT_EQ(answers.shown().size(), 1);
     EXPECT_TRUE(answers.lastText().startsWith(msg("Y6.Qv.Check.Failed").section(QStringLiteral("{0}"), 0, 0)));

@@ -86,7 +86,7 @@ TEST_F(QcChecksTest, ChecksRefuseOnlyTheYearsBadOpenings) {
 }
 
 TEST_F(QcChecksTest, ACheckWhoseQueryFailsRefusesWithTheReason) {
-    c().execute("DROP TABLE InvCheckFreeQv870");
+    c().execute("DROP VIEW InvCheckFreeQv870");
     const qc::CheckResult plan = qc::CheckPlanNoCost(c(), kYear, QStringLiteral("按存货核算"));
     EXPECT_FALSE(plan.pass);
     EXPECT_FALSE(plan.error.isEmpty());

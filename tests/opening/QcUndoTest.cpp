@@ -152,7 +152,7 @@ TEST_F(QcUndoTest, LaterBusinessBlocksTheUndo) {
         {"goods shipped in April", "INSERT INTO Qv_EnSubsidiary (iYear, iMonth, cVouType, cInvCode) VALUES (2025, 4, '05', 'A01')", true},
         {"adjustment voucher of a later year", "INSERT INTO JustInVouch (cJVCode, dJVDate) VALUES ('J1', '2026-02-01')", true},
         {"adjustment voucher before the start", "INSERT INTO JustInVouch (cJVCode, dJVDate) VALUES ('J1', '2025-02-28')", false},
-        {"price adjustment", "INSERT INTO CostJustVouch (cCJVCode, dCJVDate) VALUES ('C1', '2025-03-01')", true},
+        {"price adjustment", "INSERT INTO CostJustVouch (cCode, dCJVDate) VALUES ('C1', '2025-03-01')", true},
         {"a closed month without rows", "INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iperiod) VALUES ('Z', 2025, 5, 5)", true},
     };
     for (const Case &k : cases) {
@@ -244,8 +244,8 @@ TEST_F(QcUndoTest, AnUndoIsRefusedWhenBusinessWasBookedOrTheYearUndoneMeanwhile)
     const QList<Booking> bookings = {
         {"an issue in April", "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cInvCode, cVouCode) VALUES (2025, 4, '11', 'A01', 'B1')",
          "DELETE FROM Qv_Subsidiary WHERE cVouCode = 'B1'"},
-        {"a price adjustment", "INSERT INTO CostJustVouch (cCJVCode, dCJVDate) VALUES ('B1', '2025-05-01')",
-         "DELETE FROM CostJustVouch WHERE cCJVCode = 'B1'"},
+        {"a price adjustment", "INSERT INTO CostJustVouch (cCode, dCJVDate) VALUES ('B1', '2025-05-01')",
+         "DELETE FROM CostJustVouch WHERE cCode = 'B1'"},
         {"a closed month", "INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iperiod) VALUES ('B1', 2025, 4, 4)",
          "DELETE FROM Qv_Summary WHERE cInvCode = 'B1'"},
     };

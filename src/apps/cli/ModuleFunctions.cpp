@@ -17,7 +17,14 @@ enum State { Nothing, Built, Shell };
 
 MenuItem item(const char *id, const QString &group, State state) {
     const QString fid = QString::fromLatin1(id);
-    return {fid, QStringLiteral("Y6.Qv.Desk.Menu.") + fid, group, state != Nothing, state != Shell};
+    return {fid, QStringLiteral("Y6.Qv.Desk.Menu.") + fid, group, state != Nothing, state != Shell, {}};
+}
+
+// An id served by a component of its own, loaded by its class name.
+MenuItem served(const char *id, const QString &group, const char *component) {
+    MenuItem m = item(id, group, Built);
+    m.component = QString::fromLatin1(component);
+    return m;
 }
 
 // Ids the module asks for besides its menu ids: the locks its windows hold and the rights of
@@ -52,7 +59,7 @@ const QVector<MenuItem> &moduleMenu() {
         item("Qv0301", kDaily, Nothing),   item("Qv0302", kDaily, Nothing),    item("Qv0303", kDaily, Nothing),
         item("Qv0304", kDaily, Nothing),   item("Qv0305", kDaily, Nothing),    item("Qv0306", kDaily, Nothing),
         item("Qv0307", kDaily, Nothing),   item("Qv0308", kDaily, Nothing),    item("Qv0309", kDaily, Nothing),
-        item("Qv0310", kDaily, Nothing),   item("Qv0311", kDaily, Nothing),    item("Qv0312", kDaily, Nothing),
+        served("Qv0310", kDaily, "Tallowin.clsTallow"),   item("Qv0311", kDaily, Nothing),    item("Qv0312", kDaily, Nothing),
         item("Qv0319", kDaily, Nothing),   item("Qv060305", kDaily, Nothing),
         item("Qv0401", kVouchers, Built),  item("Qv0402", kVouchers, Nothing), item("Qv0403", kVouchers, Nothing),
         item("Qv0404", kVouchers, Nothing), item("Qv0405", kVouchers, Nothing), item("Qv0406", kVouchers, Nothing),

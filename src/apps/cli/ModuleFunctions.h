@@ -14,6 +14,7 @@ struct MenuItem {
     QString group;       // catalogue key of the group
     bool opensWindow;    // the module opens something for it
     bool built = true;   // false: the window is a shell; the desk says so instead of opening it
+    QString component;   // the class of the component outside the window component that serves the id
 };
 
 const QVector<MenuItem> &moduleMenu();

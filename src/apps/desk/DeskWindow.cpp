@@ -1,6 +1,7 @@
 #include "DeskWindow.h"
 
 #include "DeskMenus.h"
+#include "DeskOpeners.h"
 
 #include "db/Connection.h"
 #include "host/ComponentFactory.h"
@@ -200,6 +201,10 @@ void DeskWindow::runMenu(const QString &menuId) {
             ms.ShowBox(ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.NotBuilt"), {caption}), messages::IconInfo, caption, this);
             return;
         }
+        if (!m.component.isEmpty()) {
+            openComponent(m, caption);
+            return;
+        }
         try {
             module_->ILoginable_CallFunction(m.id, caption, m.id, commandLine(m, caption));
         } catch (const std::exception &e) {
@@ -208,6 +213,21 @@ void DeskWindow::runMenu(const QString &menuId) {
         }
         return;
     }
+}
+
+void DeskWindow::openComponent(const MenuItem &m, const QString &caption) {
+    auto &ms = messages::MessageService::instance();
+    const ComponentOpener opener = openerFor(m.component);
+    QString error;
+    QWidget *window = nullptr;
+    try {
+        if (opener) window = opener({login_, m, caption}, error);
+        else error = ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.NoComponent"), {m.component});
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
+    }
+    if (window) addWindow(window, caption);
+    else ms.ShowBox(error, messages::IconWarning, caption, this);
 }
 
 void DeskWindow::onItemActivated(QTreeWidgetItem *item) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/HostBusiness.h"
+#include "ModuleFunctions.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -56,6 +57,8 @@ private:
     void updateMenu();
     bool closeTab(int index);
     void onItemActivated(QTreeWidgetItem *item);
+    // An id served outside the window component: its class's opener makes the window.
+    void openComponent(const admin::MenuItem &m, const QString &caption);
 
     QTreeWidget *tree_;
     QTabWidget *tabs_;

@@ -29,6 +29,10 @@ db::Connection &CommonLogin::Connection() const {
     return login_->DatabaseHelper().Connection();
 }
 
+QString CommonLogin::NumberingConnection() const {
+    return login_ && login_->isLoggedIn() ? login_->DatabaseHelper().Connection().ConnectionString() : QString();
+}
+
 LoginDatabase &CommonLogin::DbObject() const {
     Connection();
     return login_->DbObject();

@@ -13,6 +13,19 @@
 
 namespace host {
 
+// The site of a login in a multi-site installation; "" on a single site.
+class RemoteSite : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString RemoteId READ RemoteId WRITE setRemoteId)
+public:
+    using QObject::QObject;
+    QString RemoteId() const { return id_; }
+    void setRemoteId(const QString &id) { id_ = id; }
+
+private:
+    QString id_;
+};
+
 class CommonLogin : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +61,19 @@ public:
     std::shared_ptr<QObject> Account() const { return account_; }
     void setAccount(std::shared_ptr<QObject> a) { account_ = std::move(a); }
 
+    // The date a new voucher takes when its head brings none: the login date.
+    Q_INVOKABLE QDate VoucherDate() const { return login_ ? login_->CurDate() : QDate(); }
+    // The text the numbering service connects with: the session's database (its connection serves).
+    Q_INVOKABLE QString NumberingConnection() const;
+    RemoteSite *Remote() const { return remote_.get(); }
+
 private:
+    std::shared_ptr<RemoteSite> remote_ = std::make_shared<RemoteSite>();
     std::shared_ptr<HostLogin> login_;
     QString module_ = QStringLiteral("Qv");
     std::shared_ptr<QObject> account_;
 };
+
+using CommonLoginPtr = std::shared_ptr<CommonLogin>;
 
 } // namespace host

@@ -1,0 +1,96 @@
+// A price-adjustment voucher of 10,000 and 20,000 lines: the service's documents by number
+// (GetDBDom, called by name as the voucher form calls it) against the bare body query.
+#include "BenchDb.h"
+#include "BenchRegister.h"
+
+#include "host/ComponentFactory.h"
+#include "voucherform/CommonPublic.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <map>
+
+namespace {
+
+constexpr int kYear = 2024;
+
+struct EngineData {
+    std::unique_ptr<bench::BenchDatabase> database;
+    std::unique_ptr<QObject> service;
+    int lines = -1;
+};
+
+std::map<bench::Engine, EngineData> &data() {
+    static std::map<bench::Engine, EngineData> d;
+    return d;
+}
+
+// One voucher whose lines run over 200 items of the two price-valued warehouses.
+EngineData &use(bench::Engine e, int lines) {
+    EngineData &d = data()[e];
+    if (!d.database) {
+        d.database = bench::demoDatabase(e, kYear, false);
+        d.service = host::ComponentFactory::instance().createLoaded(QStringLiteral("Tallowin.clsTallow"));
+    }
+    if (d.lines != lines) {
+        db::Connection &c = *d.database->connection();
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("DELETE FROM CostJustVouchs"));
+        c.execute(QStringLiteral("DELETE FROM CostJustVouch"));
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Inventory WHERE cInvCode LIKE 'TB%'")).toInt() == 0) {
+            db::Statement inv(c, QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName, cInvStd, cValueType) VALUES (?, ?, ?, ?)"));
+            for (int i = 0; i < 200; ++i)
+                inv.execute({QStringLiteral("TB%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("存货%1").arg(i), QStringLiteral("规格%1").arg(i % 17),
+                             QStringLiteral("计划价法")});
+        }
+        c.execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VT_ID, VouchType) "
+                                 "VALUES (1, 'TB-1', '2024-03-02', 'bench', 5101, '22')"));
+        db::Statement line(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, cFree1, iNum, iCJVBCost, iCJVACost, iPrice) "
+                                             "VALUES (1, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < lines; ++i)
+            line.execute({i % 2 ? QStringLiteral("06") : QStringLiteral("07"), QStringLiteral("TB%1").arg(i % 200, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("F%1").arg(i / 200), 10 + i % 31, 2.5, 2.75, (10 + i % 31) * 0.25});
+        tx.commit();
+        c.execute(QStringLiteral("ANALYZE"));
+        d.lines = lines;
+    }
+    return d;
+}
+
+void BareBodyQuery(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *use(e, n).database->connection();
+    for (auto _ : state) {
+        const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM V_Qv_CostJustVouchB WHERE ID = ? ORDER BY AutoID"), {1});
+        if (rs.RecordCount() != n) state.SkipWithError("wrong line count");
+        benchmark::DoNotOptimize(rs.RecordCount());
+    }
+    state.counters["lines"] = n;
+}
+
+void GetDBDom(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = use(e, n);
+    const db::ConnectionPtr conn = d.database->connection();
+    for (auto _ : state) {
+        QVariantList args{QStringLiteral("22"), QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(db::newXmlDoc()), QString(),
+                          QVariant::fromValue(conn)};
+        host::ComponentFactory::invoke(d.service.get(), QStringLiteral("GetDBDom"), args);
+        if (db::dataRows(args[2].value<db::XmlDoc>()).size() != static_cast<size_t>(n)) state.SkipWithError("wrong line count");
+    }
+    state.counters["lines"] = n;
+}
+
+void registerAll(bench::Engine e) {
+    bench::registerEach(e, {{"BareBodyQuery", BareBodyQuery}, {"GetDBDom", GetDBDom}}, {10000, 20000}, 5, true);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    bench::runOnEngines(&argc, argv, registerAll);
+    return 0;
+}

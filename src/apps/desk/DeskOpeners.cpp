@@ -1,0 +1,53 @@
+#include "DeskOpeners.h"
+
+#include "host/CommonLogin.h"
+#include "host/ComponentFactory.h"
+#include "messages/MessageService.h"
+#include "voucherform/VoucherFormHost.h"
+
+#include <QHash>
+
+namespace desk {
+
+namespace {
+
+QHash<QString, ComponentOpener> &openers() {
+    static QHash<QString, ComponentOpener> all;
+    return all;
+}
+
+// A voucher service behind the generic voucher form. The right is asked without registering the
+// function: two clerks may browse at once, the row version decides between their saves.
+ComponentOpener voucherFormOpener(const QString &vouchType) {
+    return [vouchType](const OpenRequest &r, QString &error) -> QWidget * {
+        bool granted = false;
+        r.login->TaskExec(r.item.id, static_cast<int>(host::TaskMode::Ask), 0, granted);
+        if (!granted) {
+            error = r.login->LastError();
+            if (error.isEmpty()) error = messages::text("Y6.Qv.Desk.NoRight", {r.caption});
+            return nullptr;
+        }
+        auto service = host::ComponentFactory::instance().createLoaded(r.item.component);
+        if (!service) {
+            error = messages::text("Y6.Qv.Desk.NoComponent", {r.item.component});
+            return nullptr;
+        }
+        auto form = std::make_unique<voucherform::VoucherFormHost>(
+            std::move(service), std::make_shared<host::CommonLogin>(r.login), r.login->connection(), vouchType);
+        if (!form->Open(error)) return nullptr;
+        return form.release();
+    };
+}
+
+const bool deskOpenersRegistered = [] {
+    registerOpener(QStringLiteral("Tallowin.clsTallow"), voucherFormOpener(QStringLiteral("22")));
+    return true;
+}();
+
+} // namespace
+
+void registerOpener(const QString &className, ComponentOpener opener) { openers().insert(className.toLower(), std::move(opener)); }
+
+ComponentOpener openerFor(const QString &className) { return openers().value(className.toLower()); }
+
+} // namespace desk

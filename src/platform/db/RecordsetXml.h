@@ -1,0 +1,41 @@
+// Stands in for recordsets saved as XML (ADO's persistence form) and the XML DOM the voucher
+// documents travel in: namespaces s, dt, rs and z, the schema under s:Schema, one z:row under
+// rs:data per row with one attribute per non-null column.
+#pragma once
+
+#include "db/Recordset.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+
+#include <pugixml.hpp>
+
+namespace db {
+
+// A document travels as a shared handle: a callee that replaces it hands back the new one.
+using XmlDoc = std::shared_ptr<pugi::xml_document>;
+
+XmlDoc newXmlDoc();
+XmlDoc copyXmlDoc(const XmlDoc &doc);
+QString xmlText(const XmlDoc &doc);
+// Raises DbError(Usage) when the text is no XML.
+XmlDoc xmlFromText(const QString &text);
+
+// The recordset as a document; the column "editprop" is added (empty) when the select has none.
+XmlDoc recordsetToDom(const Recordset &rs);
+// The rows of a document as a recordset, columns in schema order and values typed by the schema;
+// a document without rows gives an empty recordset, one that is not a recordset raises.
+Recordset domToRecordset(const XmlDoc &doc);
+
+// The z:row elements of a document, in order.
+pugi::xpath_node_set dataRows(const XmlDoc &doc);
+// A row's attribute by column name in any letter case (PostgreSQL names columns in lower case);
+// setRowValue writes the one there is, or adds it.
+pugi::xml_attribute rowAttribute(const pugi::xml_node &row, const QString &name);
+void setRowValue(pugi::xml_node row, const QString &name, const QString &value);
+
+} // namespace db
+
+Q_DECLARE_METATYPE(db::XmlDoc)

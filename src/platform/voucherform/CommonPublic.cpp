@@ -1,0 +1,156 @@
+#include "voucherform/CommonPublic.h"
+
+#include "db/Catalog.h"
+#include "db/Upsert.h"
+#include "host/ComponentFactory.h"
+#include "host/SysInfo.h"
+
+namespace voucherform {
+
+namespace {
+
+const QStringList &numberingDateObjects() {
+    static const QStringList names{QStringLiteral("单据日期"), QStringLiteral("日期"), QStringLiteral("会计月份"),
+                                   QStringLiteral("注册日期"), QStringLiteral("制单日期")};
+    return names;
+}
+
+const bool voucherformRegistered = [] {
+    qRegisterMetaType<db::ConnectionPtr>("db::ConnectionPtr");
+    qRegisterMetaType<db::Recordset>("db::Recordset");
+    qRegisterMetaType<db::XmlDoc>("db::XmlDoc");
+    qRegisterMetaType<host::CommonLoginPtr>("host::CommonLoginPtr");
+    auto &f = host::ComponentFactory::instance();
+    f.registerClass(QStringLiteral("ZkVoucherServer85.clsVoucherTemplate"), []() -> QObject * { return new clsVoucherTemplate; });
+    f.registerClass(QStringLiteral("VoucherExtendService.ClsExtendServer"), []() -> QObject * { return new ClsExtendServer; });
+    return true;
+}();
+
+} // namespace
+
+CommonPublic &CommonPublic::instance() {
+    thread_local CommonPublic p;
+    return p;
+}
+
+QString CommonPublic::WorkTableSuffix() const {
+    return host::SysInfo::stationName() + QLatin1Char('_') + QString::number(session_);
+}
+
+QString CommonPublic::FieldText(const db::Recordset &rs, const QString &field) {
+    if (rs.Eof() || rs.isNull(field)) return {};
+    const QVariant v = rs.value(field);
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString();
+}
+
+// ---- numbering ---------------------------------------------------------------------------
+
+void NumberingService::Prepare(const QString &connectionText, const QString &card, db::ConnectionPtr session) {
+    card_ = card;
+    if (session && session->ConnectionString() == connectionText) conn_ = std::move(session);
+    else if (!conn_ || conn_->ConnectionString() != connectionText) conn_ = std::make_shared<db::Connection>(connectionText);
+}
+
+db::Connection &NumberingService::conn() {
+    if (!conn_) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("numbering used before Prepare"));
+    return *conn_;
+}
+
+QString NumberingService::GetRule() {
+    return conn().scalar(QStringLiteral("SELECT cRuleXml FROM VoucherNumberRule WHERE CardNumber = ?"), {card_}).toString();
+}
+
+QString NumberingService::GetNumber(const QString &filledRule, bool validate) {
+    const db::XmlDoc rule = db::xmlFromText(filledRule);
+    const pugi::xml_node root = rule->document_element();
+    QString prefix;
+    for (const pugi::xpath_node &n : rule->select_nodes("//前缀")) {
+        QString seed = QString::fromUtf8(n.node().attribute("种子").value());
+        if (numberingDateObjects().contains(QString::fromUtf8(n.node().attribute("对象名称").value())))
+            seed.remove(QLatin1Char('-'));
+        prefix += seed;
+    }
+    const int width = std::clamp(root.attribute("流水号长度").as_int(4), 1, 18);
+    db::Connection &c = conn();
+    const QString sql = QStringLiteral("SELECT iLast FROM VoucherNumberCounter WHERE CardNumber = ? AND cPrefix = ?");
+    if (!validate) return prefix + QString::number(c.scalar(sql, {card_, prefix}).toLongLong() + 1).rightJustified(width, QLatin1Char('0'));
+    // the lock row makes a second taker wait until the first has written its number
+    db::Transaction tx(c);
+    db::takeLockRow(c, QStringLiteral("VoucherNumber.") + card_);
+    const qint64 next = c.scalar(sql, {card_, prefix}).toLongLong() + 1;
+    db::upsertRow(c, QStringLiteral("VoucherNumberCounter"), {{QStringLiteral("CardNumber"), card_}, {QStringLiteral("cPrefix"), prefix}},
+                  {{QStringLiteral("iLast"), next}});
+    tx.commit();
+    return prefix + QString::number(next).rightJustified(width, QLatin1Char('0'));
+}
+
+// ---- bar code ----------------------------------------------------------------------------
+
+std::pair<QString, QString> BarcodeService::barcode(const QString &, const QString &, const QString &card, const QString &number,
+                                                    const QString &, const QString &) {
+    if (card.trimmed().isEmpty() || number.trimmed().isEmpty()) return {QStringLiteral("no card or number"), {}};
+    return {{}, QStringLiteral("||%1|%2").arg(card.trimmed().toLower(), number.trimmed())};
+}
+
+// ---- templates ---------------------------------------------------------------------------
+
+db::Recordset clsVoucherTemplate::ReadTemplate(db::ConnectionPtr &conn, const QString &cardNumber, const QVariant &templateId) {
+    return conn->query(QStringLiteral("SELECT i.cSection, i.iOrder, i.cFieldName, i.cCaption, i.iWidth FROM VoucherTemplateItems i "
+                                      "INNER JOIN VoucherTemplates t ON t.VT_ID = i.VT_ID "
+                                      "WHERE t.VT_CardNumber = ? AND i.VT_ID = ? ORDER BY i.cSection DESC, i.iOrder"),
+                       {cardNumber, templateId.toInt()});
+}
+
+int clsVoucherTemplate::DefaultTemplate(db::ConnectionPtr &conn, const QString &cardNumber, const QString &, bool entry,
+                                        const QString &entryTemplateId) {
+    const QString mode = entry ? QStringLiteral("0") : QStringLiteral("1");
+    bool ok = false;
+    const int asked = entryTemplateId.trimmed().toInt(&ok);
+    if (ok && conn->scalar(QStringLiteral("SELECT COUNT(*) FROM VoucherTemplates WHERE VT_ID = ? AND VT_CardNumber = ? AND VT_TemplateMode = ?"),
+                           {asked, cardNumber, mode})
+                      .toInt() > 0)
+        return asked;
+    return conn->scalar(QStringLiteral("SELECT MIN(VT_ID) FROM vouchertemplates_base WHERE VT_CardNumber = ? AND VT_TemplateMode = ?"),
+                        {cardNumber, mode.toInt()})
+        .toInt();
+}
+
+db::Recordset clsVoucherTemplate::PrintSettings(db::ConnectionPtr &conn, int printTemplateId) {
+    return conn->query(QStringLiteral("SELECT VT_Title, VT_Landscape FROM VoucherTemplates WHERE VT_ID = ?"), {printTemplateId});
+}
+
+// ---- extension fields --------------------------------------------------------------------
+
+bool ClsExtendServer::getextendinfo(db::ConnectionPtr &conn, QString &card, const QString &kind, QString &fields, QString &join,
+                                    const QString &module) {
+    fields.clear();
+    join.clear();
+    const QString k = kind.trimmed().toUpper();
+    const db::Recordset views = conn->query(QStringLiteral("SELECT BTQName, BWQName FROM Vouchers_base WHERE CardNumber = ?"), {card});
+    if (views.isEmpty() || (k != QLatin1String("T") && k != QLatin1String("B"))) return true;
+    const QString view = views.text(k == QLatin1String("T") ? QStringLiteral("BTQName") : QStringLiteral("BWQName"));
+    const db::Recordset rows = conn->query(
+        QStringLiteral("SELECT cFieldName, cTable FROM VoucherExtendFields WHERE cModule = ? AND CardNumber = ? AND cKind = ? "
+                       "ORDER BY iOrder, cFieldName"),
+        {module, card, k});
+    QStringList joined;
+    for (const auto &r : rows.rows()) {
+        const QString field = r.value(0).toString().trimmed();
+        const QString table = r.value(1).toString().trimmed();
+        // only columns of extension tables that exist reach the statement text
+        if (!db::isPlainIdentifier(field) || !db::isPlainIdentifier(table) || !db::isPlainIdentifier(view)
+            || !table.endsWith(QLatin1String("_extradefine"), Qt::CaseInsensitive) || !db::columnExists(*conn, table, field))
+            continue;
+        const QString alias = QStringLiteral("x_") + table.toLower();
+        fields += QStringLiteral(", %1.%2").arg(alias, field);
+        if (!joined.contains(alias)) {
+            joined << alias;
+            join += QStringLiteral(" LEFT JOIN %1 %2 ON %2.ID = %3.ID").arg(table, alias, view);
+        }
+    }
+    return true;
+}
+
+} // namespace voucherform

@@ -1,0 +1,66 @@
+// Stands in for the suite's generic voucher form: the window that drives a voucher service by
+// member name (browse, templates, print), with the caller's connection and CommonLogin.
+#pragma once
+
+#include "voucherform/CommonPublic.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+
+namespace controls {
+class PlainToolbar;
+class ToolButton;
+}
+
+namespace voucherform {
+
+class ctlVoucher;
+
+class VoucherFormHost : public QWidget {
+    Q_OBJECT
+public:
+    // service: the voucher service, created by class name; vouchType: the type it serves ("22").
+    VoucherFormHost(std::unique_ptr<QObject> service, host::CommonLoginPtr login, db::ConnectionPtr conn, const QString &vouchType,
+                    QWidget *parent = nullptr);
+    ~VoucherFormHost() override;
+
+    // Caption, templates and the last voucher; false (reason in error) when the service fails.
+    bool Open(QString &error);
+
+    // Toolbar keys: First, Previous, Next, Last, Print, Preview, Output.
+    controls::PlainToolbar *toolbar() const { return bar_; }
+    ctlVoucher *voucher() const { return card_; }
+    QComboBox *templates() const { return templates_; }
+    int templateId() const { return templateId_; }
+    int printTemplateId() const { return printTemplateId_; }
+    QString cardNumber() const { return card_number_; }
+    // The voucher as the print template lays it out, for print, preview and output.
+    ctlVoucher *printCard();
+
+signals:
+    void previewShown(QWidget *dialog);
+
+private:
+    QVariant call(const QString &member, QVariantList &args);
+    void onButton(controls::ToolButton *button);
+    void move(const QString &member);
+    void showTemplate(int id);
+    void print(const QString &how);
+
+    std::unique_ptr<QObject> service_;
+    std::unique_ptr<QObject> templateServer_;
+    host::CommonLoginPtr login_;
+    db::ConnectionPtr conn_;
+    QString type_, headView_, bodyView_, card_number_;
+    db::XmlDoc head_, body_;
+    int templateId_ = 0, printTemplateId_ = 0;
+    controls::PlainToolbar *bar_;
+    QComboBox *templates_;
+    ctlVoucher *card_;
+    ctlVoucher *print_ = nullptr;
+};
+
+} // namespace voucherform

@@ -1,0 +1,91 @@
+// The price-adjustment voucher service ("Tallowin.clsTallow"): browsing, templates, views, new
+// vouchers, numbering and bar code of the voucher of type 22 on card Qv51. It keeps no connection
+// and no login: every member is handed the caller's, by reference.
+#pragma once
+
+#include "voucherform/CommonPublic.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <array>
+
+namespace pricejust {
+
+class clsTallow : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool GetNewBodyExtend READ newBodyExtend WRITE setNewBodyExtend)
+    Q_PROPERTY(bool GetNewHeadExtend READ newHeadExtend WRITE setNewHeadExtend)
+    Q_PROPERTY(bool GetNewListExtend READ newListExtend WRITE setNewListExtend)
+public:
+    explicit clsTallow(QObject *parent = nullptr) : QObject(parent) {}
+
+    bool newBodyExtend() const { return body_.fetched; }
+    void setNewBodyExtend(bool v) { body_.fetched = v; }
+    bool newHeadExtend() const { return head_.fetched; }
+    void setNewHeadExtend(bool v) { head_.fetched = v; }
+    bool newListExtend() const { return list_.fetched; }
+    void setNewListExtend(bool v) { list_.fetched = v; }
+
+    Q_INVOKABLE void OpenDBS(db::Recordset &ADBS, db::ConnectionPtr &conn, const QString &ASql, int LokeType = 1);
+    Q_INVOKABLE void GetPer(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, const QVariant &HeadViewName, const QString &BodyHeadViewName,
+                            db::ConnectionPtr &conn, QString &Info);
+    Q_INVOKABLE void GetFirst(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, const QVariant &HeadViewName, const QString &BodyHeadViewName,
+                              db::ConnectionPtr &conn, QString &Info);
+    Q_INVOKABLE void GetCurVouchId(const db::XmlDoc &HeadDom, QVariant &CurID, int &CurAutoID);
+    Q_INVOKABLE int GetMaxID(db::ConnectionPtr &conn, bool bNeedLock);
+    Q_INVOKABLE bool CheckTimeStamp(int ID, const QVariant &CurTimeStamp, const QString &HView, db::ConnectionPtr &conn);
+    Q_INVOKABLE bool ValidCheckAccounted(const db::XmlDoc &AHeadDom);
+    Q_INVOKABLE void GetEnd(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, const QString &HeadViewName, const QString &BodyViewName,
+                            db::ConnectionPtr &conn, QString &Info);
+    Q_INVOKABLE void GetNext(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, const QVariant &HeadViewName, const QString &BodyHeadViewName,
+                             db::ConnectionPtr &conn, QString &Info);
+    Q_INVOKABLE void Add(const QVariant &AHeadView, const QString &ABodyView, db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom,
+                         db::ConnectionPtr &conn);
+    Q_INVOKABLE void AddLine(const db::XmlDoc &AHeadDom, const db::XmlDoc &ABodyDom);
+    Q_INVOKABLE QString GetCardNum(int VouchType, db::ConnectionPtr &conn);
+    Q_INVOKABLE void GetTemplateList(const QString &VouchType, bool IsDisplayMode, db::Recordset &ADBS, db::ConnectionPtr &conn);
+    Q_INVOKABLE int GetDefaultTemplateID(const QString &ACardNum, db::ConnectionPtr &conn, int TemplateType = 0);
+    Q_INVOKABLE db::Recordset GetTemplateDBS(const QString &ACardNum, int ATemplateID, db::ConnectionPtr &ConPub, QObject *oVoucherServer);
+    Q_INVOKABLE void GetView(const QString &VouchType, QVariant &AHVName, QString &ABVName, db::ConnectionPtr &conn);
+    Q_INVOKABLE void GetDBDom(const QString &VouchType, db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, const QString &vouchNum,
+                              db::ConnectionPtr &conn);
+    Q_INVOKABLE QString SetCaption(const QString &VouchType);
+    Q_INVOKABLE bool GetValidStartEndDate(int intMonth, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, QVariant &varStart,
+                                          QVariant &varEnd);
+    Q_INVOKABLE bool AllowAdd(QString &Err, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn);
+    Q_INVOKABLE QString GetVouchNum(host::CommonLoginPtr moLogin, const QString &sVouchType, const db::Recordset &rstHead,
+                                    bool bValidate = false, bool bPhase = false);
+    Q_INVOKABLE QString getBillBarCode(db::ConnectionPtr &conn, const QString &accId, const QString &CardNumber, const QString &voucherNo,
+                                       const QString &voucherType, const QString &voucherKind, const QString &cTableT,
+                                       const QString &cTableB);
+
+private:
+    struct Extend {
+        QString fields, join;
+        bool fetched = false;
+    };
+    enum class Step { First, Previous, Next, Last };
+
+    void browse(Step step, db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, const QString &headView, const QString &bodyView,
+                db::ConnectionPtr &conn, QString &Info);
+    db::Recordset open(db::Connection &c, const QString &sql, const db::Params &params = {});
+    QString headQuery(const QString &view) const;
+    QString bodyQuery(const QString &view) const;
+    // Names callers pass: the views of a card of Vouchers_base only, refused before any SQL is built.
+    QString voucherView(db::Connection &c, const QString &name);
+    db::Recordset cardRow(db::Connection &c, const QString &vouchType);
+
+    QVariant ReadOption(const QString &module, const QString &name, db::Connection &c);
+    int GetCurrentPeriod(db::Connection &c, int year);
+    bool GetPeriodDates(int month, db::Connection &c, const host::CommonLoginPtr &moLogin, QVariant &start, QVariant &end);
+    bool IsCodeUnique(int autoId, const QString &code, db::Connection &c);
+    void DropTableIfExists(const QString &name, db::Connection &c);
+    void LoadExtendInfo(const QString &card, const QString &kind, const QString &module, db::ConnectionPtr &conn);
+
+    Extend head_, body_, list_;
+    bool ownTransaction_ = false;
+    std::array<QString, 14> lineKey_{QStringLiteral("14")};
+};
+
+} // namespace pricejust
