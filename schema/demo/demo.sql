@@ -565,3 +565,30 @@ INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '22', 1,
 INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '30', 1, 'cVouCode');
 INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '32', 1, 'cVouCode');
 UPDATE Code SET bItem = 1, cAss_Item = 'ch' WHERE iYear = {{YEAR}} AND cCode = '140602';
+
+-- The year after the demo year, for its year opening: its periods, month ends and opening flag.
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 1, '{{NEXTYEAR}}-01-01', '{{NEXTYEAR}}-01-31', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 2, '{{NEXTYEAR}}-02-01', '{{NEXTYEAR}}-02-{{NEXTFEBEND}}', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 3, '{{NEXTYEAR}}-03-01', '{{NEXTYEAR}}-03-31', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 4, '{{NEXTYEAR}}-04-01', '{{NEXTYEAR}}-04-30', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 5, '{{NEXTYEAR}}-05-01', '{{NEXTYEAR}}-05-31', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 6, '{{NEXTYEAR}}-06-01', '{{NEXTYEAR}}-06-30', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 7, '{{NEXTYEAR}}-07-01', '{{NEXTYEAR}}-07-31', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 8, '{{NEXTYEAR}}-08-01', '{{NEXTYEAR}}-08-31', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 9, '{{NEXTYEAR}}-09-01', '{{NEXTYEAR}}-09-30', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 10, '{{NEXTYEAR}}-10-01', '{{NEXTYEAR}}-10-31', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 11, '{{NEXTYEAR}}-11-01', '{{NEXTYEAR}}-11-30', 0);
+INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', {{NEXTYEAR}}, 12, '{{NEXTYEAR}}-12-01', '{{NEXTYEAR}}-12-31', 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 1, {{NEXTYEAR}}01, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 2, {{NEXTYEAR}}02, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 3, {{NEXTYEAR}}03, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 4, {{NEXTYEAR}}04, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 5, {{NEXTYEAR}}05, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 6, {{NEXTYEAR}}06, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 7, {{NEXTYEAR}}07, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 8, {{NEXTYEAR}}08, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 9, {{NEXTYEAR}}09, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 10, {{NEXTYEAR}}10, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 11, {{NEXTYEAR}}11, 0, 0, 0);
+INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 12, {{NEXTYEAR}}12, 0, 0, 0);
+INSERT INTO AccInformation_Year (cSysID, cName, cCaption, cType, cValue, cDefault, iYear, bVisible, bEnable) VALUES ('Qv', 'OpenAccFlag', '存货核算开账标志_0未开帐_1开账_2调整开账', 'integer', '0', '0', {{NEXTYEAR}}, 1, 1);
