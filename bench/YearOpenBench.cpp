@@ -62,24 +62,29 @@ void writeData(db::Connection &c, int rows) {
             c.execute(kSeq + QStringLiteral("INSERT INTO InvCheckFreeQv870 (cInvCode, fInvRCost) SELECT CAST(? AS VARCHAR(20)) || i, 12 FROM n"),
                       {kInventoriesPerMethod, QStringLiteral("I%1_").arg(k)});
         const int base = k * perMethod;
-        // row i of the method: AutoID = ID = base + i; odd rows receive 10 for 100
+        // row i of the method: ID = base + i; odd rows receive 10 for 100
         const QString common = QStringLiteral(
-            "INSERT INTO Qv_Subsidiary (AutoID, ID, bRdFlag, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, dKeepDate, cVouCode, "
+            "INSERT INTO Qv_Subsidiary (ID, bRdFlag, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, dKeepDate, cVouCode, "
             "iAInQuantity, iAInPrice, iInCost, iAOutQuantity, iAOutPrice, cBatchCode, bFlag, bMoneyFlag, bSale) "
-            "SELECT ? + i, ? + i, CASE WHEN i % 2 = 1 OR ? = 1 THEN 1 ELSE 0 END, ?, 1 + i % 12, ? + 1 + i % 12, "
+            "SELECT ? + i, CASE WHEN i % 2 = 1 OR ? = 1 THEN 1 ELSE 0 END, ?, 1 + i % 12, ? + 1 + i % 12, "
             "CASE WHEN i % 2 = 1 OR ? = 1 THEN '01' ELSE '32' END, ?, CAST(? AS VARCHAR(20)) || (1 + ((i + 1) / 2) % ?), '2024-01-05', 'V' || (? + i), "
             "CASE WHEN i % 2 = 1 OR ? = 1 THEN 10 END, CASE WHEN i % 2 = 1 OR ? = 1 THEN 100 END, CASE WHEN i % 2 = 1 OR ? = 1 THEN 10 END, "
             "CASE WHEN i % 2 = 0 AND ? = 0 THEN 4 END, CASE WHEN i % 2 = 0 AND ? = 0 THEN 40 END, "
-            "CASE WHEN i % 2 = 0 AND ? = 2 THEN CAST(? + i - 1 AS VARCHAR(30)) END, 0, 1, 0 FROM n");
+            "NULL, 0, 1, 0 FROM n");
         // 0 pooled (receipts and issues), 1 layered (receipts only), 2 specific identification (issues name their receipt)
         const int kind = k < 4 ? 0 : k < 6 ? 1 : 2;
-        c.execute(kSeq + common, {perMethod, base, base, kind == 1 ? 1 : 0, kOld, kOld * 100, kind == 1 ? 1 : 0, wh, QStringLiteral("I%1_").arg(k),
+        c.execute(kSeq + common, {perMethod, base, kind == 1 ? 1 : 0, kOld, kOld * 100, kind == 1 ? 1 : 0, wh, QStringLiteral("I%1_").arg(k),
                                   kInventoriesPerMethod, base, kind == 1 ? 1 : 0, kind == 1 ? 1 : 0, kind == 1 ? 1 : 0, kind == 1 ? 1 : 0,
-                                  kind == 1 ? 1 : 0, kind, base});
+                                  kind == 1 ? 1 : 0});
         if (kind == 1)
             c.execute(QStringLiteral("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cInvCode, InID, cInVouType, dIKeepDate, iIQuantity, iICost, iIPrice) "
                                      "SELECT AutoID, cVouCode, cInvCode, ID, '01', dKeepDate, 10, 10, 100 FROM Qv_Subsidiary WHERE cWhCode = ?"),
                       {wh});
+        // an issue names the receipt just before it (its line id one less)
+        if (kind == 2)
+            c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cBatchCode = (SELECT CAST(r.AutoID AS VARCHAR(30)) FROM Qv_Subsidiary r "
+                                     "WHERE r.ID = Qv_Subsidiary.ID - 1 AND r.cWhCode = ?) WHERE cWhCode = ? AND iAOutQuantity IS NOT NULL"),
+                      {wh, wh});
         if (kind == 2)
             c.execute(QStringLiteral("INSERT INTO Qv_Individual (iYear, cInID, cOutId, cOutVouType, cQuantity, cVouType) "
                                      "SELECT ?, CAST(cBatchCode AS INTEGER), ID, '32', 4, 0 FROM Qv_Subsidiary WHERE cWhCode = ? AND cBatchCode IS NOT NULL"),
