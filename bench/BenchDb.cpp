@@ -30,6 +30,12 @@ int &sequence() {
 
 bool postgresAvailable() { return !adminUrl().isEmpty(); }
 
+void option(db::Connection &c, const QString &module, const QString &name, const QString &value) {
+    c.execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?) "
+                             "ON CONFLICT (cSysID, cName) DO UPDATE SET cValue = excluded.cValue"),
+              {module, name, value});
+}
+
 QString engineName(Engine e) { return e == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"); }
 
 BenchDatabase::BenchDatabase(Engine e) : engine_(e) {

@@ -28,6 +28,11 @@ inline const QString kDemoPassword = QStringLiteral("bench-pw");
 enum class Engine { SQLite, PostgreSQL };
 
 bool postgresAvailable();
+
+// Rows n(i) for i = 1 to the bound count, put before an INSERT ... SELECT of generated data.
+inline const QString kSeq = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ");
+// An option of the account written or replaced.
+void option(db::Connection &c, const QString &module, const QString &name, const QString &value);
 QString engineName(Engine e);
 
 class BenchDatabase {

@@ -46,13 +46,8 @@ std::map<bench::Engine, EngineData> &engines() {
     return e;
 }
 
-const QString kSeq = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ");
-
-void option(db::Connection &c, const QString &module, const QString &name, const QString &value) {
-    c.execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?) "
-                             "ON CONFLICT (cSysID, cName) DO UPDATE SET cValue = excluded.cValue"),
-              {module, name, value});
-}
+using bench::kSeq;
+using bench::option;
 
 void writeBase(db::Connection &c) {
     db::Transaction tx(c);

@@ -22,7 +22,10 @@
 #include <QSet>
 #include <QTreeWidget>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 
+#include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
 #include "controls/Toolbar.h"
 
@@ -65,6 +68,22 @@ protected:
     std::unique_ptr<desk::DeskWindow> w;
     QTabWidget *tabs = nullptr;
 };
+
+// The year opening comes from its own library on a connection of its own: its dialog shows the
+// login's year and closes with Exit.
+TEST_F(DeskModule, TheYearOpeningShowsItsDialogUntilExit) {
+    QString shownYear;
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [&] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        if (!dlg || dlg->objectName() != QLatin1String("frmOpenAcc")) return;
+        shownYear = dlg->findChild<controls::StatusBar *>(QStringLiteral("Status"))->PanelText(1);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+    exit.start(10);
+    w->runMenu(QStringLiteral("QvYearOpen"));
+    EXPECT_EQ(shownYear, QStringLiteral("年度:%1").arg(year)) << boxes.lastText().toStdString();
+}
 
 } // namespace
 
@@ -191,7 +210,7 @@ TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {
         EXPECT_FALSE((*it)->text(0).contains(id)) << id.toStdString();
         names << (*it)->text(0);
     }
-    EXPECT_EQ(names.size(), 42);
+    EXPECT_EQ(names.size(), 43);
 
     // F1 in a window without its own help names the window's topic; the counter accounts name theirs
     w->runMenu(QStringLiteral("Qv010301"));

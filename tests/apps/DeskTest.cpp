@@ -101,7 +101,7 @@ TEST(Desk, LoginMenuTabAndLocks) {
     int enabled = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (!(*it)->data(0, Qt::UserRole).toString().isEmpty() && ((*it)->flags() & Qt::ItemIsEnabled)) ++enabled;
-    EXPECT_EQ(enabled, 8);  // the price adjustment among them, served by a component of its own
+    EXPECT_EQ(enabled, 9);  // the price adjustment and the year opening among them, served by components of their own
 
     w.runMenu(QStringLiteral("Qv010301"));
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));

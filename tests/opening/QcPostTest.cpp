@@ -260,6 +260,18 @@ TEST_F(QcPostTest, LaterYearPostsOnlyStampsLayersSummaryAndReversals) {
     EXPECT_EQ(count("Qv_Summary", "iMonth = 0"), 3);
 }
 
+// Costing by warehouse (or by department) the warehouse's method decides which opening rows get
+// a layer, as it decides the style of their work rows: a FIFO warehouse's average item does, an
+// average warehouse's FIFO item does not.
+TEST_F(QcPostTest, LayersFollowTheWarehouseMethodUnlessCostingByInventory) {
+    warehouse("02", "先进库", {{"cWhValueStyle", "先进先出法"}});
+    opening("A01", 4, 44, {{"cWhCode", "02"}});
+    option("Qv", "cValueStyle", "按仓库核算");
+    ASSERT_TRUE(post()) << lastFailure.toStdString();
+    EXPECT_EQ(count("Qv_Valuationass", "iPreYear = 1 AND cInvCode = 'A01' AND iIQuantity = 4"), 1);
+    EXPECT_EQ(count("Qv_Valuationass", "iPreYear = 1 AND cInvCode = 'F01'"), 0);
+}
+
 // A later year posted after earlier years of costing: every row of those years stays as it was,
 // the layers included (one a year opening carried in still points at the layer it came from),
 // and the year's own layer is found among them although an earlier layer bears its source's key.

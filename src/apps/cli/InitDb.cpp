@@ -65,7 +65,9 @@ void writeDemo(db::Connection &c, int year) {
     if (QFile::exists(QStringLiteral(":/schema/demo/demo.sql")))
         db::applyScript(c, db::schemaResource(QStringLiteral("demo/demo.sql")),
                         {{QStringLiteral("{{YEAR}}"), QString::number(year)},
-                         {QStringLiteral("{{PREVYEAR}}"), QString::number(year - 1)}});
+                         {QStringLiteral("{{PREVYEAR}}"), QString::number(year - 1)},
+                         {QStringLiteral("{{NEXTYEAR}}"), QString::number(year + 1)},
+                         {QStringLiteral("{{NEXTFEBEND}}"), QString::number(QDate(year + 1, 2, 1).daysInMonth())}});
     writeYearRows(c, QStringLiteral("001"), year);
     writeStartDates(c, year);
     // purchasing and payables started with the costing module and have posted their openings, so

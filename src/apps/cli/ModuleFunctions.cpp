@@ -69,6 +69,8 @@ const QVector<MenuItem> &moduleMenu() {
         item("Qv0213", kReports, Nothing), item("Qv0214", kReports, Nothing),  item("Qv021007", kReports, Nothing),
         item("Qv021008", kReports, Nothing), item("Qv021009", kReports, Nothing), item("Qv021011", kReports, Nothing),
         item("Qv021012", kReports, Nothing), item("Qv021013", kReports, Nothing), item("Qv021014", kReports, Nothing),
+        // the year opening: an id of our own
+        item("QvYearOpen", kYearEnd, Built),
     };
     return items;
 }

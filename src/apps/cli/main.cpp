@@ -1,6 +1,7 @@
 // costing: the command line of the costing libraries.
 #include "InitDb.h"
 #include "ModuleFunctions.h"
+#include "YearOpenCommand.h"
 
 #include "db/Connection.h"
 #include "db/Migrations.h"
@@ -275,6 +276,9 @@ void usage() {
              "  user grant NAME FUNCTION... | --all         grant function rights\n"
              "  user grant-data NAME KIND [--right R|W] CODE...   grant data rights (Warehouse, Department, Inventory, User)\n"
              "  locks clear [--station S] [--all]           clear the locks of dead sessions (--all: of live ones too)\n"
+             "  year-open --year Y --user U [--account A] [--date D] [--adjust | --cancel]\n"
+             "                                              open (adjust-open, cancel) year Y; the user's password\n"
+             "                                              from the terminal or stdin; --cancel is the confirmation\n"
              "the database defaults to COSTING_DB, else a SQLite file in the user's data folder\n";
 }
 
@@ -291,6 +295,7 @@ int main(int argc, char **argv) {
     const QString cmd = args.at(1);
     if (cmd == QLatin1String("init-db")) return initDb(args);
     if (cmd == QLatin1String("user") || cmd == QLatin1String("locks")) return adminCommand(args);
+    if (cmd == QLatin1String("year-open")) return cli::yearOpenCommand(args, admin::defaultDatabase());
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
         usage();
         return 0;

@@ -193,6 +193,10 @@ bool DeskWindow::start(std::shared_ptr<host::HostLogin> login) {
 
 void DeskWindow::runMenu(const QString &menuId) {
     if (!module_) return;
+    if (menuId == QLatin1String("QvYearOpen")) {
+        openYearOpening();
+        return;
+    }
     for (const MenuItem &m : moduleMenu()) {
         if (m.id != menuId) continue;
         const QString caption = text(m.captionKey);
@@ -327,6 +331,34 @@ void DeskWindow::closeEvent(QCloseEvent *e) {
         e->accept();
     else
         e->ignore();
+}
+
+} // namespace desk
+
+namespace desk {
+
+void DeskWindow::openYearOpening() {
+    auto &ms = messages::MessageService::instance();
+    const QString id = QStringLiteral("QvYearOpen");
+    const QString caption = text(QStringLiteral("Y6.Qv.Desk.Menu.") + id);
+    try {
+        login_->ResetTaskState();
+        if (!login_->TaskExec(id, host::TaskMode::Ask)) {
+            ms.ShowBox(login_->LastError(), messages::IconWarning, caption, this);
+            login_->ResetTaskState();
+            return;
+        }
+        std::unique_ptr<QObject> entry =
+            host::ComponentFactory::instance().createLoaded(QStringLiteral("Yearhinge.clsInterface"), QStringLiteral("yearhingeui"));
+        if (!entry) throw std::runtime_error(messages::text("Y6.Qv.Host.NoClass", {QStringLiteral("Yearhinge.clsInterface")}).toStdString());
+        // a run of its own: its own connection to the login's database
+        auto conn = std::make_shared<db::Connection>(login_->ZkDbName(), login_->SysPassword());
+        QVariantList args{QVariant::fromValue<QObject *>(login_.get()), QVariant::fromValue(conn)};
+        host::ComponentFactory::invoke(entry.get(), QStringLiteral("init"), args);
+        host::ComponentFactory::invoke(entry.get(), QStringLiteral("ShowDlg"));
+    } catch (const std::exception &e) {
+        ms.ShowBox(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0), messages::IconError, caption, this);
+    }
 }
 
 } // namespace desk

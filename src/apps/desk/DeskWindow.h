@@ -40,6 +40,8 @@ public:
 
     // Sends a menu command to the module, as a click in the tree does.
     void runMenu(const QString &menuId);
+    // The year opening: its own component, given the login and a connection of its own.
+    void openYearOpening();
     QTabWidget *frame() const { return tabs_; }
 
 signals:

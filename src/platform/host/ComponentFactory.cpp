@@ -7,6 +7,7 @@
 #include "messages/MessageService.h"
 #include "suite/clsAccount.h"
 #include "suite/clsKmPub.h"
+#include "suite/YearOpenProcedures.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -35,6 +36,7 @@ ComponentFactory::ComponentFactory() {
     registerClass(QStringLiteral("MultiLangPkg.ResLog"), [] { return new messages::ResLog; });
     registerClass(QStringLiteral("ZwQvAcc.clsAccount"), [] { return new suite::clsAccount; });
     registerClass(QStringLiteral("ZkJqKmSet.clsKmPub"), [] { return new suite::clsKmPub; });
+    registerClass(QStringLiteral("Qv_Pub.ClsQvPub"), [] { return new suite::ClsQvPub; });
 }
 
 void ComponentFactory::registerClass(const QString &className, Creator creator) {

@@ -31,10 +31,12 @@ void Qv_ADDQCArea(db::Connection &c, const QString &dataSourceTable, const QStri
     c.execute(QStringLiteral("INSERT INTO Qv_SubsidiaryPreAss (cInVouCode, cInvCode, dInVouDate, InID, dInKeepDate, inQuantity, "
                              "incost, inPrice, bFlag, bMoneyFlag, %1, cInVouType) "
                              "SELECT d.cVouCode, d.cInvCode, d.dVouDate, d.ID, d.dKeepDate, d.iAInQuantity, d.iInCost, d.iAInPrice, "
-                             "d.bFlag, d.bMoneyFlag, %2, d.cVouType FROM %3 d WHERE d.cInvCode IN (SELECT i.cInvCode FROM Inventory i "
-                             "WHERE i.cValueType IN ('先进先出法', '后进先出法')) AND d.iMonth = 0 AND d.cVouType = '34' "
+                             "d.bFlag, d.bMoneyFlag, %2, d.cVouType FROM %3 d "
+                             "LEFT JOIN Inventory i ON i.cInvCode = d.cInvCode LEFT JOIN Warehouse w ON w.cWhCode = d.cWhCode "
+                             "WHERE %4 IN ('先进先出法', '后进先出法') AND d.iMonth = 0 AND d.cVouType = '34' "
                              "AND COALESCE(d.iAInQuantity, 0) <> 0 ORDER BY d.AutoID")
-                  .arg(freeList(QStringLiteral("cFree")), freeList(QStringLiteral("cFree"), QStringLiteral("d.")), dataSourceTable));
+                  .arg(freeList(QStringLiteral("cFree")), freeList(QStringLiteral("cFree"), QStringLiteral("d.")), dataSourceTable,
+                       method));
 }
 
 void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int, const QString &, int, QString &errmsg,

@@ -14,7 +14,7 @@ namespace suite {
 // Posting work rows in Qv_AccountArea, one per row of the data-source table (a copy of ledger
 // rows), with the valuation style that applies under the costing basis (the inventory's method
 // when costing by inventory, else the warehouse's); Qv_SubsidiaryPreAss emptied and filled with
-// one layer per first-in-first-out or last-in-first-out opening row (by the inventory's method).
+// one layer per first-in-first-out or last-in-first-out opening row (by that same valuation style).
 void Qv_ADDQCArea(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis);
 
 // Books the opening: every layer must have its valuation layer (valueid), and the opening rows
