@@ -48,8 +48,7 @@ const char *const kFilled = "cCode, cCodeName, cDigest, cMoneyType, iRate, iForM
 
 void fillOnce(db::Connection &c) {
     db::Transaction tx(c);
-    modpz::FillPzAccounts();
-    modpz::SetItemClassCh();
+    modpz::FillPzLines();
     tx.commit();
 }
 

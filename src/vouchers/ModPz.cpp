@@ -909,9 +909,9 @@ QStringList PzLineSteps() {
 void MakePzLines(bool linkBills, const BuildProgress &progress) {
     const int total = int(PzLineSteps().size());
     MakePzLineBuilders(linkBills, progress);
-    FillPzAccounts();
+    // the accounts and the item class by one write of the lines
+    FillPzLines();
     if (progress) progress(total - 1, total);
-    SetItemClassCh();
     if (progress) progress(total, total);
 }
 

@@ -123,6 +123,8 @@ QString SelectBillsColumnsDdl();
 void MakeDirectPurTaxLines();
 void MakeDirectPurPayLines();
 void FillPzAccounts();
+// FillPzAccounts and SetItemClassCh together, the lines written once.
+void FillPzLines();
 // The rule of one assignment type (the caption as the lines carry it).
 void SetCodeByLineType(const QString &lineType);
 bool HasLinesWithoutCode(const QString &lineType);

@@ -159,9 +159,8 @@ void keep(const QString &select, const db::Params &params) {
 }
 
 // Writes the kept accounts into the lines, with the chart's name of every line's account when
-// withNames (as the name fill does: only where the chart holds the account); with digests, the
-// digests too, in the same pass.
-void writeCodes(bool withNames, const LineDigests *digests = nullptr) {
+// withNames (as the name fill does: only where the chart holds the account).
+void writeCodes(bool withNames) {
     const QString t = lines();
     const QString &w = codesTable();
     db::analyseWorkTable(conn(), w);
@@ -170,21 +169,72 @@ void writeCodes(bool withNames, const LineDigests *digests = nullptr) {
         return;
     }
     const QString code = QStringLiteral("CASE WHEN w.AutoID IS NULL THEN l.cCode ELSE w.cCode END");
-    db::Params p;
-    QString digest, only = QStringLiteral("WHERE w.AutoID IS NOT NULL OR k.cCode IS NOT NULL");
-    if (digests) {
-        digest = QStringLiteral(", cDigest = ") + digests->expr;
-        p = digests->params;
-        only.clear();  // every line takes its digest
-    }
-    p << year();
-    conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END%4 "
+    conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END "
                                   "FROM (SELECT l.AutoID AS id, %3 AS c, k.cCode AS k, substr(k.cCode_Name, 1, 100) AS n "
                                   "FROM %1 l LEFT JOIN %2 w ON w.AutoID = l.AutoID "
-                                  "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3 AND COALESCE(%3, '') <> '' %5) x "
+                                  "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3 AND COALESCE(%3, '') <> '' "
+                                  "WHERE w.AutoID IS NOT NULL OR k.cCode IS NOT NULL) x "
                                   "WHERE x.id = %1.AutoID")
-                       .arg(t, w, code, digest, only),
-                   p);
+                       .arg(t, w, code),
+                   {year()});
+}
+
+// The types whose lines keep their item class when their account is itemised by inventory.
+QStringList itemClassOutsideTypes() {
+    QStringList out;
+    for (const char *k : {"费用科目", "税金", "进项税转出", "应付", "折扣", "结算", "运费", "损耗"}) out << T(k);
+    return out;
+}
+
+// What the completion writes after the accounts, in one pass over the lines: every line's digest
+// and the currency of the purchase-side credit lines, each as its own fill writes it; with the
+// accounts chosen (`chosen` joins them to line l as w, AutoID and cCode, where a rule chose
+// one) those accounts and the chart's names too, and with itemClass the item class "ch"
+// (SetItemClassCh) of the accounts then written. Each value is worked out from the lines as they
+// stood before the pass, as the fills run one after the other left them: no fill reads what an
+// earlier one writes, except the item class the account.
+void writeLinesOnce(const QString &chosen, const LineDigests &digests, bool itemClass) {
+    const QString t = lines();
+    const QString code = chosen.isEmpty() ? QStringLiteral("l.cCode") : QStringLiteral("CASE WHEN w.AutoID IS NULL THEN l.cCode ELSE w.cCode END");
+    db::Params set, select, from;
+    QStringList sets;
+    if (!chosen.isEmpty())
+        sets << QStringLiteral("cCode = x.c") << QStringLiteral("cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END").arg(t);
+    sets << QStringLiteral("cDigest = x.d");
+    select += digests.params;
+    // a line meets one currency source at most, and only those it meets are written
+    sets << QStringLiteral("cMoneyType = CASE WHEN x.cyid IS NULL THEN %1.cMoneyType ELSE substr(x.cur, 1, 10) END").arg(t)
+         << QStringLiteral("iRate = CASE WHEN x.cyid IS NULL THEN %1.iRate WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL ELSE x.rate END").arg(t)
+         << QStringLiteral("iForMoney = CASE WHEN x.cyid IS NULL THEN %1.iForMoney WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL "
+                           "ELSE round(x.fm, 2) END")
+                .arg(t);
+    QString itemClassChosen = QStringLiteral("0");
+    if (itemClass) {
+        const QString keep = QStringLiteral("COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> ''").arg(t);
+        sets << QStringLiteral("cItemClass = CASE WHEN x.ch = 1 THEN 'ch' ELSE %1.cItemClass END").arg(t)
+             << QStringLiteral("cItemClassName = CASE WHEN x.ch = 1 THEN ? ELSE %1.cItemClassName END").arg(t)
+             << QStringLiteral("cItemCode = CASE WHEN x.ch = 1 AND NOT (%2) THEN %1.cInvCode ELSE %1.cItemCode END").arg(t, keep)
+             << QStringLiteral("cItemName = CASE WHEN x.ch = 1 AND NOT (%2) THEN %1.cInvName ELSE %1.cItemName END").arg(t, keep);
+        set << messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.00070")).left(20);
+        const QStringList outside = itemClassOutsideTypes();
+        itemClassChosen = QStringLiteral("CASE WHEN COALESCE(l.cItemClass, '') = 'ch' OR (COALESCE(k.bItem, 0) = 1 AND COALESCE(k.cAss_Item, '') = 'ch' "
+                                "AND COALESCE(l.strCodeType, '') NOT IN (%1)) THEN 1 ELSE 0 END")
+                     .arg(QStringList(outside.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        for (const QString &o : outside) select << o;
+    }
+    from << year();
+    QStringList currency;
+    for (const CurrencySource &s : currencySources(t)) {
+        currency << s.select;
+        from += s.params;
+    }
+    conn().execute(QStringLiteral("UPDATE %1 SET %2 FROM (SELECT l.AutoID AS id, %3 AS c, CASE WHEN COALESCE(%3, '') <> '' THEN k.cCode END AS k, "
+                                  "substr(k.cCode_Name, 1, 100) AS n, %4 AS d, cy.AutoID AS cyid, cy.cur, cy.rate, cy.fm, %5 AS ch "
+                                  "FROM %1 l%6 LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3%7 "
+                                  "LEFT JOIN (%8) cy ON cy.AutoID = l.AutoID) x WHERE x.id = %1.AutoID")
+                       .arg(t, sets.join(QStringLiteral(", ")), code, digests.expr, itemClassChosen, chosen, digests.joins,
+                            currency.join(QStringLiteral(" UNION ALL "))),
+                   set + select + from);
 }
 
 // Opens the kept accounts for the rules run while it lives; finish() writes them. Dropped with
@@ -205,8 +255,11 @@ public:
     }
     CodeSet(const CodeSet &) = delete;
     CodeSet &operator=(const CodeSet &) = delete;
-    void finish(bool withNames, const LineDigests *digests = nullptr) {
-        writeCodes(withNames, digests);
+    void finish(bool withNames) {
+        writeCodes(withNames);
+        drop();
+    }
+    void drop() {
         db::dropTableIfExists(conn(), codesTable());
         codesTable().clear();
     }
@@ -241,6 +294,13 @@ public:
         ruleRows().clear();
         conn().execute(QStringLiteral("INSERT INTO %1 (AutoID, cCode) SELECT AutoID, cCode FROM %2 WHERE bChosen = 1")
                            .arg(codesTable(), name_));
+        db::dropTableIfExists(conn(), name_);
+    }
+    // Writes the choices with everything else the completion writes (writeLinesOnce), straight
+    // from the copy: no hand-over to the kept accounts.
+    void doneWithTheRest(const LineDigests &digests, bool itemClass) {
+        ruleRows().clear();
+        writeLinesOnce(QStringLiteral(" LEFT JOIN %1 w ON w.AutoID = l.AutoID AND w.bChosen = 1").arg(name_), digests, itemClass);
         db::dropTableIfExists(conn(), name_);
     }
 
@@ -548,7 +608,8 @@ void SetCodeByLineType(const QString &lineType) {
     }
 }
 
-void FillPzAccounts() {
+namespace {
+void completeLines(bool itemClass) {
     const QString t = lines();
     // on PostgreSQL, until put back: no JIT compiling (each fill statement is short; compiling
     // costs more than it saves) and a small statistics sample of the fresh work tables (enough
@@ -573,22 +634,26 @@ void FillPzAccounts() {
         return a < b;
     });
     CodeSet codes;
-    {
-        RuleRows rows(t);
-        for (const QString &type : types) SetCodeByLineType(type);
-        rows.done();
-    }
-    // accounts, names and digests in one pass, unless a digest shows the account
+    RuleRows rows(t);
+    for (const QString &type : types) SetCodeByLineType(type);
+    // one pass over the lines for all they take, unless a digest shows the account: then the
+    // accounts and names first
     const LineDigests digests = lineDigests(t);
     if (digests.readsAccount) {
+        rows.done();
         codes.finish(true);
-        MakePzDigests();
+        writeLinesOnce({}, digests, itemClass);
     } else {
-        codes.finish(true, &digests);
+        rows.doneWithTheRest(digests, itemClass);
+        codes.drop();
     }
-    FillPzCurrency();
     planner.restore();
 }
+} // namespace
+
+void FillPzAccounts() { completeLines(false); }
+
+void FillPzLines() { completeLines(true); }
 
 void FillPzCodeNames() {
     const QString t = lines();
@@ -605,9 +670,9 @@ void SetItemClassCh() {
     const QString keep = QStringLiteral("COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> ''").arg(t);
     QStringList outside;
     db::Params params{name, year()};
-    for (const char *k : {"费用科目", "税金", "进项税转出", "应付", "折扣", "结算", "运费", "损耗"}) {
+    for (const QString &k : itemClassOutsideTypes()) {
         outside << QStringLiteral("?");
-        params << T(k);
+        params << k;
     }
     conn().execute(QStringLiteral("UPDATE %1 SET cItemClass = 'ch', cItemClassName = ?, "
                                   "cItemCode = CASE WHEN %2 THEN %1.cItemCode ELSE %1.cInvCode END, "

@@ -30,8 +30,10 @@ QString settledPart(const char *line, const char *quantity) {
 
 } // namespace
 
-void FillPzCurrency() {
-    const QString t = lines();
+namespace fill {
+
+QList<CurrencySource> currencySources(const QString &t) {
+    QList<CurrencySource> out;
     const QString credit = QStringLiteral("l.bCodeFlag = 2 ");
     const QString ledgerLine = QStringLiteral("FROM %1 l JOIN Qv_Subsidiary q ON q.AutoID = l.iQvSubID AND q.ID = l.iRdsID ").arg(t);
     const QString receiptOrUsage = QStringLiteral(
@@ -44,22 +46,20 @@ void FillPzCurrency() {
     const db::Params claims{T("暂估报销"), T("费用报销")};
 
     // 1: estimates, from the receipt or usage head
-    applyCurrency(t,
-                  QStringLiteral("SELECT l.AutoID, CASE WHEN l.cVouType = '01' THEN r.cExch_Name ELSE m.cExch_Name END AS cur, "
+    out.append({QStringLiteral("SELECT l.AutoID, CASE WHEN l.cVouType = '01' THEN r.cExch_Name ELSE m.cExch_Name END AS cur, "
                                  "CASE WHEN l.cVouType = '01' THEN r.iExchRate ELSE m.iExchRate END AS rate, "
                                  "CASE WHEN l.cVouType = '01' THEN rs.iOriMoney ELSE ms.iOriMoney END AS fm ") +
                       ledgerLine + receiptOrUsage + QStringLiteral("WHERE ") + credit + purchaseSide + QStringLiteral("AND q.bFlag = 1"),
-                  {});
+                  {}});
     // 2: settled receipts and usage, from the invoice of the line (the first when several)
-    applyCurrency(t,
-                  QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, "
+    out.append({QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, "
                                  "l.iCreditPrice * 1.0 / NULLIF(pb.cExchRate, 0) AS fm ") +
                       ledgerLine + receiptOrUsage +
                       QStringLiteral("LEFT JOIN PurBillVouchs pbs ON pbs.ID = (SELECT min(b.ID) FROM PurBillVouchs b "
                                      "WHERE b.RdsID = COALESCE(rs.AutoID, ms.AutoID)) "
                                      "LEFT JOIN PurBillVouch pb ON pb.PBVID = pbs.PBVID WHERE ") +
                       credit + purchaseSide + QStringLiteral("AND l.cBusType IS NOT NULL AND l.cBusType NOT IN (?, ?) AND q.bFlag IN (0, 2)"),
-                  imports);
+                  imports});
     // 3, 4: adjustments of estimates, the invoice's foreign amount less the settled part
     const QString adjustment = QStringLiteral(
         "FROM %1 l JOIN Qv_Subsidiary q ON q.AutoID = l.iQvSubID "
@@ -69,35 +69,39 @@ void FillPzCurrency() {
                              QStringLiteral("AND l.cVouType = '20' AND l.cBusType IN (?, ?) AND COALESCE(l.iDebitPrice, 0) = 0 "
                                             "AND COALESCE(psh.cBusType, '') %1 ('10', '20')");
     const QString invoice = QStringLiteral("JOIN PurBillVouchs pbs ON pbs.ID = ps.iBsID JOIN PurBillVouch pb ON pb.PBVID = pbs.PBVID ");
-    applyCurrency(t,
-                  QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, pbs.iOriMoney - (%1) AS fm ")
+    out.append({QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, pbs.iOriMoney - (%1) AS fm ")
                           .arg(settledPart("rs", "iQuantity")) +
                       adjustment.arg(t, QStringLiteral("01")) + invoice + QStringLiteral("JOIN RdRecords01 rs ON rs.AutoID = ps.iRdsID ") +
                       adjusted.arg(QStringLiteral("NOT IN")),
-                  claims);
-    applyCurrency(t,
-                  QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, pbs.iOriMoney - (%1) AS fm ")
+                  claims});
+    out.append({QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, pbs.iOriMoney - (%1) AS fm ")
                           .arg(settledPart("ms", "iConfirmQuantity")) +
                       adjustment.arg(t, QStringLiteral("70")) + invoice +
                       QStringLiteral("JOIN Mz_T_VMIUsedVouchs ms ON ms.AutoID = ps.iRdsID ") + adjusted.arg(QStringLiteral("NOT IN")),
-                  claims);
+                  claims});
     // 5: imported receipts, from the import invoice of the settlement line
-    applyCurrency(t,
-                  QStringLiteral("SELECT l.AutoID, v.cExch_Name AS cur, v.fExchRate AS rate, "
+    out.append({QStringLiteral("SELECT l.AutoID, v.cExch_Name AS cur, v.fExchRate AS rate, "
                                  "l.iCreditPrice * 1.0 / NULLIF(v.fExchRate, 0) AS fm ") +
                       ledgerLine +
                       QStringLiteral("LEFT JOIN PurSettleVouchs ps ON ps.ID = q.psvsid "
                                      "LEFT JOIN Vj_InvoiceDetail d ON d.AutoID = ps.iBsID LEFT JOIN Vj_Invoice v ON v.ID = d.ID WHERE ") +
                       credit + QStringLiteral("AND l.cVouType = '01' AND upper(l.cSource) = 'SUB' AND l.cBusType IN (?, ?) AND q.bFlag IN (0, 2)"),
-                  imports);
+                  imports});
     // 6: adjustments settled against an import invoice
-    applyCurrency(t,
-                  QStringLiteral("SELECT l.AutoID, v.cExch_Name AS cur, v.fExchRate AS rate, d.fNatMoney - (%1) AS fm ")
+    out.append({QStringLiteral("SELECT l.AutoID, v.cExch_Name AS cur, v.fExchRate AS rate, d.fNatMoney - (%1) AS fm ")
                           .arg(settledPart("rs", "iQuantity")) +
                       adjustment.arg(t, QStringLiteral("01")) + QStringLiteral("JOIN RdRecords01 rs ON rs.AutoID = ps.iRdsID ") +
                       QStringLiteral("LEFT JOIN Vj_InvoiceDetail d ON d.AutoID = ps.iBsID LEFT JOIN Vj_Invoice v ON v.ID = d.ID ") +
                       adjusted.arg(QStringLiteral("IN")),
-                  claims);
+                  claims});
+    return out;
+}
+
+} // namespace fill
+
+void FillPzCurrency() {
+    const QString t = lines();
+    for (const CurrencySource &s : currencySources(t)) applyCurrency(t, s.select, s.params);
 }
 
 } // namespace ledgerwick::modpz

@@ -17,6 +17,7 @@ struct Expr {
     QStringList terms;
     db::Params params;
     bool readsAccount = false;  // names the line's account or its name
+    bool warehouse = false, rdStyle = false;  // reads the joined warehouse or receipt-type name
 };
 
 // A term that adds value and the separator when the tested text is not empty.
@@ -91,11 +92,13 @@ Expr digestByVouType(const QString &t, const QString &vouType, const QString &se
             const QString v = QStringLiteral("rtrim(%1.cVouTypeName)").arg(t);
             conditional(e, v, v, sep);
         } else if (item == QLatin1String("cwhname")) {
-            const QString v = QStringLiteral("rtrim((SELECT w.cWhName FROM WareHouse w WHERE w.cWhCode = %1.cWhCode))").arg(t);
+            const QString v = QStringLiteral("rtrim(dwh.cWhName)");
             conditional(e, v, v, sep);
+            e.warehouse = true;
         } else if (item == QLatin1String("crdname")) {
-            const QString v = QStringLiteral("rtrim((SELECT rd.cRdName FROM Rd_Style rd WHERE rd.cRdCode = %1.cRdCode))").arg(t);
+            const QString v = QStringLiteral("rtrim(drd.cRdName)");
             conditional(e, v, v, sep);
+            e.rdStyle = true;
         } else if (const QString col = knownLineColumn(item); !col.isEmpty()) {
             if (col.compare(QLatin1String("cCode"), Qt::CaseInsensitive) == 0 || col.compare(QLatin1String("cCodeName"), Qt::CaseInsensitive) == 0)
                 e.readsAccount = true;
@@ -133,13 +136,15 @@ Expr provisionDigest(const QString &t, const QString &sep) {
 
 namespace fill {
 
-LineDigests lineDigests(const QString &t) {
+LineDigests lineDigests(const QString &table) {
+    const QString t = QStringLiteral("l");
     QString sep = session().option(QStringLiteral("Dz"), QStringLiteral("cSepChar"));
     if (sep.isEmpty()) sep = QStringLiteral("_");
     const db::Recordset types =
-        conn().query(QStringLiteral("SELECT DISTINCT cVouType FROM %1 WHERE bCreateDegist = 1 AND cVouType IS NOT NULL ORDER BY cVouType").arg(t));
+        conn().query(QStringLiteral("SELECT DISTINCT cVouType FROM %1 WHERE bCreateDegist = 1 AND cVouType IS NOT NULL ORDER BY cVouType").arg(table));
     LineDigests out;
     QString cases;
+    bool warehouse = false, rdStyle = false;
     for (const auto &row : types.rows()) {
         const QString type = row.value(0).toString();
         const bool provision = type == QLatin1String("47");
@@ -152,7 +157,12 @@ LineDigests lineDigests(const QString &t) {
         cases += QStringLiteral("THEN substr(%1, 1, 60)\n").arg(expr);
         out.params += e.params;
         out.readsAccount = out.readsAccount || e.readsAccount;
+        warehouse = warehouse || e.warehouse;
+        rdStyle = rdStyle || e.rdStyle;
     }
+    // the names by their keys (each the table's primary key): joined once, not looked up per line
+    if (warehouse) out.joins += QStringLiteral(" LEFT JOIN WareHouse dwh ON dwh.cWhCode = %1.cWhCode").arg(t);
+    if (rdStyle) out.joins += QStringLiteral(" LEFT JOIN Rd_Style drd ON drd.cRdCode = %1.cRdCode").arg(t);
     const QString digest = cases.isEmpty() ? t + QStringLiteral(".cDigest") : QStringLiteral("CASE %1ELSE %2.cDigest END").arg(cases, t);
     out.expr = QStringLiteral("COALESCE(NULLIF(%1, ''), substr(%2.cVouTypeName, 1, 60))").arg(digest, t);
     return out;
@@ -164,7 +174,9 @@ void MakePzDigests() {
     const QString t = lines();
     // every type's digest and the type name where none results, in one pass over the lines
     const LineDigests d = lineDigests(t);
-    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = %2").arg(t, d.expr), d.params);
+    conn().execute(QStringLiteral("UPDATE %1 SET cDigest = x.d FROM (SELECT l.AutoID AS id, %2 AS d FROM %1 l%3) x WHERE x.id = %1.AutoID")
+                       .arg(t, d.expr, d.joins),
+                   d.params);
 }
 
 } // namespace ledgerwick::modpz

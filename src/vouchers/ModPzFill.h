@@ -52,14 +52,25 @@ inline void indexWorkTable(db::Connection &c, const QString &table, const char *
 
 inline QString identity(const db::Connection &c) { return db::identityColumn(c); }
 
-// The digest of every line of table t (the document type's digest, else the type's name) as
-// one expression with its values; readsAccount when a digest names the line's account or its
-// name, which must then be written first.
+// The digest of every line of table t (the document type's digest, else the type's name) as one
+// expression over the line, named l, with its values and the look-ups it reads (joins, to follow
+// "FROM ... l"); readsAccount when a digest names the line's account or its name, which must then
+// be written first.
 struct LineDigests {
     QString expr;
     db::Params params;
+    QString joins;
     bool readsAccount = false;
 };
 LineDigests lineDigests(const QString &t);
+
+// The currency of the purchase-side credit lines of table t: selects of (AutoID, cur, rate, fm),
+// each with its values. A line meets at most one of them (they differ in document type, ledger
+// flag, business type or settlement kind).
+struct CurrencySource {
+    QString select;
+    db::Params params;
+};
+QList<CurrencySource> currencySources(const QString &t);
 
 } // namespace ledgerwick::modpz::fill

@@ -13,6 +13,8 @@
 #include "messages/MessageService.h"
 #include "suite/CancelNo.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace ledgerwick {
@@ -235,17 +237,44 @@ QString documentMoves() {
         .arg(redId(QString()));
 }
 
-// The lines that go into vouchers, as a derived table: those of documents that move an amount.
-QString voucherLines(const QString &L) {
-    return QStringLiteral("(SELECT * FROM (SELECT %1.*, %2 AS docMoves FROM %1) m WHERE m.docMoves = 1)").arg(L, documentMoves());
-}
+// The lines of documents that move no amount, found by one pass over the lines: a generation
+// works them out once and its steps reuse them. Usually there are none, and the steps read the
+// lines table as it is.
+struct PzStillLines {
+    QJsonArray ids;     // their AutoIDs, bound as one JSON array of texts
+    QStringList codes;  // their documents' codes
 
-// The lines of documents that move nothing keep no group id: no voucher holds them.
-void clearStillLines(db::Connection &c, const QString &L) {
-    c.execute(QStringLiteral("UPDATE %1 SET strClue = NULL WHERE AutoID IN (SELECT AutoID FROM (SELECT AutoID, %2 AS docMoves "
-                             "FROM %1) m WHERE m.docMoves = 0)")
-                  .arg(L, documentMoves()));
-}
+    static PzStillLines of(db::Connection &c, const QString &L) {
+        PzStillLines out;
+        const auto rows = c.query(QStringLiteral("SELECT AutoID, cVouCode FROM (SELECT AutoID, cVouCode, %2 AS docMoves FROM %1) m "
+                                                 "WHERE m.docMoves = 0")
+                                      .arg(L, documentMoves()))
+                              .rows();
+        for (const auto &r : rows) {
+            out.ids.append(QString::number(r.value(0).toLongLong()));
+            if (!r.value(1).isNull()) out.codes << r.value(1).toString();
+        }
+        return out;
+    }
+    bool none() const { return ids.isEmpty(); }
+    QString idsParam() const { return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)); }
+
+    // The lines that go into vouchers, as a derived table; its value (if any) is bound last.
+    QString voucherLines(const db::Connection &c, const QString &L, db::Params &params) const {
+        if (none()) return L;
+        params << idsParam();
+        return QStringLiteral("(SELECT * FROM %1 WHERE AutoID NOT IN (SELECT CAST(code AS BIGINT) FROM %2 j))").arg(L, db::codeListRows(c));
+    }
+
+    // The lines of documents that move nothing keep no group id: no voucher holds them.
+    void clearClues(db::Connection &c, const QString &L) const {
+        if (none()) return;
+        c.execute(QStringLiteral("UPDATE %1 SET strClue = NULL WHERE AutoID IN (SELECT CAST(code AS BIGINT) FROM %2 j)")
+                      .arg(L, db::codeListRows(c)),
+                  {idsParam()});
+    }
+};
+
 // The 13-character running number of `num` (a column), or all its digits when longer.
 QString padded(const QString &num) {
     const QString t = QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(num);
@@ -263,31 +292,32 @@ QString PzGroupId(int rule, int year, qint64 number) {
     return y + QStringLiteral("Qv") + n;
 }
 
-int CountPzGroups(const PzContext &ctx, bool merge) {
-    const QString L = ctx.lines();
-    const QString V = voucherLines(L);
+namespace {
+int countGroups(const PzContext &ctx, bool merge, const PzStillLines &still) {
+    db::Params params;
+    const QString V = still.voucherLines(ctx.db(), ctx.lines(), params);
     const QString sql =
         merge ? QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT bSel FROM %1 v) g").arg(V)
               : QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT cVouType, cVouCode, %2, lower(cSource) FROM %1 v) g")
                     .arg(V, redId(QString()));
-    return ctx.db().scalar(sql).toInt();
+    return ctx.db().scalar(sql, params).toInt();
 }
 
-QStringList PzDocumentsWithoutAmount(const PzContext &ctx) {
+QStringList documentsWithoutAmount(const PzContext &ctx, const PzStillLines &still) {
     db::Connection &c = ctx.db();
     const QString L = ctx.lines();
-    QString sql = QStringLiteral("SELECT cVouCode FROM (SELECT cVouCode, %2 AS docMoves FROM %1) m WHERE m.docMoves = 0").arg(L, documentMoves());
+    QStringList codes = still.codes;
     const QString S = ctx.selectionTable;
     if (!S.isEmpty()) db::requirePlainIdentifier(S);
     if (!S.isEmpty() && db::tableExists(c, S)) {
         // a selected document of which no line was made, by its code and source (a ledger
         // document's direct-shipment and settlement lines count as its own), while its source
         // still has no voucher: once saved, a document's lines leave the table and it is marked
-        sql += QStringLiteral(
-                   "\nUNION SELECT b.cVouCode FROM %1 b\n"
+        const QString sql = QStringLiteral(
+                   "SELECT DISTINCT b.cVouCode FROM %1 b\n"
                    "LEFT JOIN (SELECT DISTINCT cVouCode, CASE WHEN upper(cSource) IN ('ZY', 'JSD') THEN 'SUB' "
                    "ELSE upper(cSource) END AS src FROM %2) x ON x.cVouCode = b.cVouCode AND x.src = upper(b.cSource)\n"
-                   "WHERE x.cVouCode IS NULL AND CASE upper(b.cSource)\n"
+                   "WHERE x.cVouCode IS NULL AND b.cVouCode IS NOT NULL AND CASE upper(b.cSource)\n"
                    "  WHEN 'SUB' THEN EXISTS (SELECT 1 FROM Qv_Subsidiary s WHERE s.AutoID = b.iSrcID AND s.cPZID IS NULL)\n"
                    "  WHEN 'EN' THEN EXISTS (SELECT 1 FROM Qv_EnSubsidiary e WHERE e.AutoID = b.iSrcID AND e.cPZID IS NULL)\n"
                    "  WHEN 'YK' THEN EXISTS (SELECT 1 FROM yk_drawbackdetailex d JOIN yk_drawback h ON h.ID = d.ID "
@@ -296,20 +326,15 @@ QStringList PzDocumentsWithoutAmount(const PzContext &ctx) {
                    "WHERE z.AutoID = b.iSrcID AND COALESCE(h.cPZID, '') = '')\n"
                    "  ELSE 1 = 0 END")
                    .arg(S, L);
+        for (const auto &r : c.query(sql).rows()) codes << r.value(0).toString();
     }
-    QStringList codes;
-    for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM (%1) d WHERE cVouCode IS NOT NULL").arg(sql)).rows())
-        codes << r.value(0).toString();
+    codes.removeDuplicates();
     codes.sort();  // in one order on both engines, whatever their collation
     return codes;
 }
 
-bool PzHasLines(const PzContext &ctx) {
-    return !ctx.db().query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(ctx.lines())).isEmpty();
-}
-
-std::optional<PzMessage> PzNotVoucheredMessage(const PzContext &ctx) {
-    const QStringList still = PzDocumentsWithoutAmount(ctx);
+std::optional<PzMessage> notVoucheredMessage(const PzContext &ctx, const PzStillLines &stillLines) {
+    const QStringList still = documentsWithoutAmount(ctx, stillLines);
     if (still.isEmpty()) return std::nullopt;
     auto &ms = messages::MessageService::instance();
     constexpr int named = 20;  // a box names a few; the count tells the rest
@@ -317,6 +342,21 @@ std::optional<PzMessage> PzNotVoucheredMessage(const PzContext &ctx) {
     if (still.size() > named)
         codes += ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVoucheredMore"), {QString::number(still.size())});
     return pm(QStringLiteral("Y6.Qv.Pz.NotVouchered"), ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Pz.NotVouchered"), {codes}), 48);
+}
+} // namespace
+
+int CountPzGroups(const PzContext &ctx, bool merge) { return countGroups(ctx, merge, PzStillLines::of(ctx.db(), ctx.lines())); }
+
+QStringList PzDocumentsWithoutAmount(const PzContext &ctx) {
+    return documentsWithoutAmount(ctx, PzStillLines::of(ctx.db(), ctx.lines()));
+}
+
+bool PzHasLines(const PzContext &ctx) {
+    return !ctx.db().query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(ctx.lines())).isEmpty();
+}
+
+std::optional<PzMessage> PzNotVoucheredMessage(const PzContext &ctx) {
+    return notVoucheredMessage(ctx, PzStillLines::of(ctx.db(), ctx.lines()));
 }
 
 namespace {
@@ -340,13 +380,15 @@ void analyzeClues(db::Connection &c, const QString &L) {
 }
 } // namespace
 
-void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
+namespace {
+void writeClue(const PzContext &ctx, bool merge, qint64 start, const PzStillLines &still) {
     db::Connection &c = ctx.db();
     const QString L = ctx.lines();
-    const QString V = voucherLines(L);
+    db::Params vParams;  // the voucher lines' value, bound after the statement's own
+    const QString V = still.voucherLines(c, L, vParams);
     const QString y = QString::number(ctx.year);
     const auto finish = [&] {
-        clearStillLines(c, L);
+        still.clearClues(c, L);
         analyzeClues(c, L);
     };
     if (merge) {
@@ -355,7 +397,8 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
         const auto marks = c.query(QStringLiteral("SELECT bSel, max(CASE WHEN lower(cSource) = 'jsd' THEN 2 "
                                                   "WHEN lower(cSource) = 'zy' THEN 1 ELSE 0 END) FROM %1 v "
                                                   "GROUP BY bSel ORDER BY bSel NULLS FIRST")
-                                       .arg(V))
+                                       .arg(V),
+                                   vParams)
                                .rows();
         int rule = 0;
         for (const auto &m : marks) rule = std::max(rule, m.value(1).toInt());
@@ -389,7 +432,7 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                       "    FROM %3 v) n) g "
                       "WHERE g.AutoID = L.AutoID")
                       .arg(L, padded(QStringLiteral("num")), V),
-                  {first, second, start});
+                  db::Params{first, second, start} + vParams);
         finish();
         return;
     }
@@ -412,16 +455,22 @@ void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
                   "                      %3 AS dRed, lower(COALESCE(cSource, '')) AS src FROM %4 v) d) n) m) g "
                   "WHERE g.AutoID = L.AutoID")
                   .arg(L, padded(QStringLiteral("num")), redId(QString()), V),
-              {y, y, y, start});
+              db::Params{y, y, y, start} + vParams);
     finish();
+}
+} // namespace
+
+void WritePzClue(const PzContext &ctx, bool merge, qint64 start) {
+    writeClue(ctx, merge, start, PzStillLines::of(ctx.db(), ctx.lines()));
 }
 
 void MakePzClue(const PzContext &ctx, bool merge) {
-    const int n = CountPzGroups(ctx, merge);
+    const PzStillLines still = PzStillLines::of(ctx.db(), ctx.lines());
+    const int n = countGroups(ctx, merge, still);
     if (ctx.db().inTransaction())
         throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the numbers are reserved outside a transaction"));
     const qint64 start = suite::ReserveCancelNo(ctx.db(), QStringLiteral("PZ"), QStringLiteral("Qv"), n);
-    if (n > 0) WritePzClue(ctx, merge, start);
+    if (n > 0) writeClue(ctx, merge, start, still);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -701,13 +750,14 @@ PzGenerateResult GeneratePz(const PzContext &ctx, bool merge, const QString &sig
         if (!FillItemClassNames(ctx)) return out;
         if (!CheckPzLines(ctx, &out.messages)) return out;
         // documents that move no amount make no voucher and keep their place in the list
-        if (std::optional<PzMessage> m = PzNotVoucheredMessage(ctx)) out.messages << *m;
+        const PzStillLines still = PzStillLines::of(c, ctx.lines());
+        if (std::optional<PzMessage> m = notVoucheredMessage(ctx, still)) out.messages << *m;
         // The numbers are reserved and committed before the second unit of work, so a failure
         // there loses numbers but never hands one out twice.
-        const int n = CountPzGroups(ctx, merge);
+        const int n = countGroups(ctx, merge, still);
         const qint64 start = suite::ReserveCancelNo(c, QStringLiteral("PZ"), QStringLiteral("Qv"), n);
         db::Transaction tx(c);
-        if (n > 0) WritePzClue(ctx, merge, start);
+        if (n > 0) writeClue(ctx, merge, start, still);
         RemarkMap remarks;
         if (withRemarks) remarks = FillCodeRemarks(ctx, linkBill);
         std::shared_ptr<ledger::LedgerPub> pub = makePub ? makePub() : nullptr;

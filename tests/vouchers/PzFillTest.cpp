@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ledgerwick;
 using namespace ledgerwick::modpz;
 
@@ -67,10 +69,10 @@ protected:
         accounts.insert(accounts.begin(), {{"iYear", year}, {"cInvCCode", cls}, {"cWhCode", wh}});
         testdb::insert(c(), "Qv_HeadSet", accounts);
     }
+    // the completion as the line build runs it
     void fill() {
         db::Transaction tx(c());
-        FillPzAccounts();
-        SetItemClassCh();
+        FillPzLines();
         tx.commit();
     }
 
@@ -431,6 +433,51 @@ TEST_F(PzFill, ADigestNamingTheAccountShowsTheChosenOne) {
     EXPECT_EQ(col(receipt, "cCodeName"), T("原材料"));
     EXPECT_EQ(col(receipt, "cDigest"), T("1403_原材料_m_"));
     EXPECT_EQ(col(none, "cDigest"), QStringLiteral("n_"));
+}
+
+// The completion writes every line once, yet each value is what the fills run one after the
+// other give: the item class follows the account chosen in the same write, a digest shows the
+// item as it stood before, and names come by their keys, none when the key is unknown.
+TEST_F(PzFill, OneWriteGivesWhatTheFillsOneAfterTheOtherGive) {
+    testdb::insert(c(), "Code", {{"iYear", kYear}, {"cCode", "1403"}, {"cCode_Name", T("原材料")}, {"bItem", 1}, {"cAss_Item", "ch"}});
+    headSet("01", null(), {{"cInvHead", "1403"}});
+    testdb::insert(c(), "WareHouse", {{"cWhCode", "W1"}, {"cWhName", T("原料仓")}});
+    testdb::insert(c(), "Rd_Style", {{"cRdCode", "11"}, {"cRdName", T("采购入库")}});
+    c().execute(QStringLiteral("DELETE FROM Qv_DigestSet"));
+    int order = 0;
+    for (auto [kind, field] : {std::pair{"01", "cWhName"}, {"01", "cItemCode"}, {"09", "cRdName"}})
+        testdb::insert(c(), "Qv_DigestSet", {{"cModule", "Qv"}, {"cKind", kind}, {"iOrder", ++order}, {"cField", field}});
+    setOption("Dz", "cSepChar", "");
+    const struct {
+        const char *what;
+        testdb::Row row;
+        const char *code, *name, *itemClass, *item, *digest;
+    } cases[] = {
+        {"chosen itemised account", {{"cItemClass", "98"}, {"cItemCode", "P1"}}, "1403", "原材料", "ch", "X", "原料仓_P1_"},
+        {"unknown warehouse", {{"cWhCode", "W9"}, {"cItemCode", "P2"}}, "1403", "原材料", "ch", "X", "P2_"},
+        {"receipt type by name", {{"strCodeTypeDis", "x"}, {"cVouType", "09"}, {"cRdCode", "11"}}, "", "", "", "", "采购入库_"},
+        {"unknown receipt type", {{"strCodeTypeDis", "x"}, {"cVouType", "09"}, {"cRdCode", "19"}}, "", "", "", "", "采购入库单"},
+    };
+    const std::function<void()> roads[] = {FillPzLines, [] {
+                                               FillPzAccounts();
+                                               SetItemClassCh();
+                                           }};
+    for (const auto &road : roads) {
+        table = pzlines::Create(c());
+        std::vector<qint64> ids;
+        for (const auto &cs : cases) ids.push_back(line("直接材料", "存货", cs.row));
+        db::Transaction tx(c());
+        road();
+        tx.commit();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            EXPECT_EQ(col(ids[i], "cCode"), T(cases[i].code));
+            EXPECT_EQ(col(ids[i], "cCodeName"), T(cases[i].name));
+            EXPECT_EQ(col(ids[i], "cItemClass"), T(cases[i].itemClass));
+            EXPECT_EQ(col(ids[i], "cItemCode"), T(cases[i].item));
+            EXPECT_EQ(col(ids[i], "cDigest"), T(cases[i].digest));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- direct-shipment payables

@@ -192,8 +192,13 @@ TEST_F(PzGenerateTest, MergedCluesNumberEveryMarkInOrderUpToSixtyFourMarksAndBey
         for (int m = marks - 1; m >= 0; --m) a.line(m, "01", QStringLiteral("R%1").arg(m), "存货", "1403", 1, 0, 0);
         a.line(3, "01", "R3b", "对方", "2202", 0, 1, 0, "zy");
         c().execute("UPDATE " + a.ctx.linesTable + " SET bSel = NULL WHERE bSel = 0");
+        // a document moving no amount, under a mark of its own and under a counted one: no number, no id
+        a.line(marks + 5, "01", "S1", "存货", "1403", 0, 0, 0, "jsd");
+        a.line(2, "01", "S2", "存货", "1403", 0, 0, 0);
         const qint64 start = c().scalar("SELECT COALESCE(MAX(iCancelNo), 0) FROM Jq_CancelNo WHERE cType = 'PZ' AND cFlag = 'Qv'").toLongLong();
         MakePzClue(a.ctx, true);
+        EXPECT_EQ(testdb::count(c(), a.ctx.linesTable, "cVouCode IN ('S1', 'S2') AND strClue IS NULL"), 2) << marks;
+        c().execute("DELETE FROM " + a.ctx.linesTable + " WHERE cVouCode IN ('S1', 'S2')");
         EXPECT_EQ(a.clues().size(), marks) << marks;
         const auto rows = c().query("SELECT bSel, strClue FROM " + a.ctx.linesTable).rows();
         for (const auto &r : rows) {
