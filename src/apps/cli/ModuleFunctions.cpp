@@ -62,6 +62,8 @@ const QVector<MenuItem> &moduleMenu() {
         item("Qv0213", kReports, Nothing), item("Qv0214", kReports, Nothing),  item("Qv021007", kReports, Nothing),
         item("Qv021008", kReports, Nothing), item("Qv021009", kReports, Nothing), item("Qv021011", kReports, Nothing),
         item("Qv021012", kReports, Nothing), item("Qv021013", kReports, Nothing), item("Qv021014", kReports, Nothing),
+        // the itemized summaries, opened through the report platform
+        item("QvFX0201", kReports, Built), item("QvFX0202", kReports, Built),
     };
     return items;
 }

@@ -1,6 +1,7 @@
 // costing: the command line of the costing libraries.
 #include "InitDb.h"
 #include "ModuleFunctions.h"
+#include "ReportCommand.h"
 
 #include "db/Connection.h"
 #include "db/Migrations.h"
@@ -275,6 +276,9 @@ void usage() {
              "  user grant NAME FUNCTION... | --all         grant function rights\n"
              "  user grant-data NAME KIND [--right R|W] CODE...   grant data rights (Warehouse, Department, Inventory, User)\n"
              "  locks clear [--station S] [--all]           clear the locks of dead sessions (--all: of live ones too)\n"
+             "  report NAME --user U [--db URL] [--year Y] [--date D] [--filter KEY=VALUE]... [--view V] [--out FILE.csv]\n"
+             "                                              run a report (KEY=a,b codes, KEY=low..high ranges)\n"
+             "  report --list                               the reports\n"
              "the database defaults to COSTING_DB, else a SQLite file in the user's data folder\n";
 }
 
@@ -291,6 +295,7 @@ int main(int argc, char **argv) {
     const QString cmd = args.at(1);
     if (cmd == QLatin1String("init-db")) return initDb(args);
     if (cmd == QLatin1String("user") || cmd == QLatin1String("locks")) return adminCommand(args);
+    if (cmd == QLatin1String("report")) return cli::reportCommand(args.mid(1), out(), err());
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
         usage();
         return 0;
