@@ -14,6 +14,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QLabel;
 
+namespace reports {
+struct ReportEntry;
+}
+
 namespace desk {
 
 class DeskWindow : public QMainWindow, public host::FrameHost {
@@ -56,6 +60,7 @@ private:
     void updateMenu();
     bool closeTab(int index);
     void onItemActivated(QTreeWidgetItem *item);
+    void openReport(const reports::ReportEntry &entry);
 
     QTreeWidget *tree_;
     QTabWidget *tabs_;
