@@ -196,6 +196,7 @@ bool ReportHost::run() {
     error_.clear();
     result_ = {};
     if (inRun_) return fail(hostText("Y6.Qv.Rpt.Busy"));
+    if (!session_ || !session_->connection()) return fail(hostText("Y6.Qv.Host.NotLoggedIn"));
     if (!filter_ && !prepareFilter()) return false;
     {
         const auto [bad, key] = filter_->firstInvalid();

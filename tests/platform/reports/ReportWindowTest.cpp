@@ -3,6 +3,7 @@
 #include "TestUi.h"
 #include "controls/VouchList.h"
 #include "reports/GridPrintService.h"
+#include "reports/LinkReportOpener.h"
 #include "reports/ReportWindow.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,27 @@ TEST(ReportWindow, RefusalsAndCancelShowNoFigures) {
     }
     EXPECT_EQ(seen().runs, 1);
     EXPECT_EQ(rpttest::leftTables(*f.d.conn), QStringList());
+}
+
+// A drill that opens another report: the link opener shows it in a window of its own, run on
+// the filter it was handed.
+TEST(ReportWindow, TheLinkOpenerShowsAReportWithTheFilterGiven) {
+    rpttest::HostFixture f;
+    auto opener = host::ComponentFactory::instance().createOwned("ZkReport.LinkReportOpener");
+    auto *link = qobject_cast<reports::LinkReportOpener *>(opener.get());
+    ASSERT_NE(link, nullptr);
+    auto filter = std::shared_ptr<filter::FilterObject>(filter::FilterSrv::LoadFilter(f.session, rpttest::kFilterId));
+    filter->SetValue("cWhCode", "02");
+    QString id = "no-such-report";
+    EXPECT_FALSE(link->open(id, f.session, {}, filter).toBool());
+    id = rpttest::kReportId;
+    ASSERT_TRUE(link->open(id, f.session, {}, filter).toBool());
+    reports::ReportWindow *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<reports::ReportWindow *>(w); r && r->isVisible()) shown = r;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(column(shown->grid(), shown->table().columnOf("cWhCode")), (QStringList{"02", "", ""}));
+    shown->close();
 }
 
 } // namespace
