@@ -7,7 +7,8 @@ BUILD_DIR=${COSTING_BUILD_DIR:-$ROOT/build}
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libsqlite3-dev libpq-dev libpugixml-dev libzip-dev libxlsxwriter-dev
-  googletest libgtest-dev libgmock-dev fonts-noto-cjk poppler-utils qt6-translations-l10n)
+  googletest libgtest-dev libgmock-dev fonts-noto-cjk poppler-utils qt6-translations-l10n
+  qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev)
 # A real X server for the desk tests that drive the windows with real key and mouse events.
 TEST_PACKAGES=(xvfb xauth)
 # Only when benchmarks are built (COSTING_BUILD_BENCH=ON, see README).

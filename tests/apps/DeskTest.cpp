@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "../platform/reports/ReportFixture.h"
 #include "ScriptedAnswers.h"
 
 #include "DeskWindow.h"
@@ -7,6 +8,7 @@
 
 #include "host/ComponentFactory.h"
 #include "messages/MessageService.h"
+#include "reports/ReportWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -101,7 +104,7 @@ TEST(Desk, LoginMenuTabAndLocks) {
     int enabled = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (!(*it)->data(0, Qt::UserRole).toString().isEmpty() && ((*it)->flags() & Qt::ItemIsEnabled)) ++enabled;
-    EXPECT_EQ(enabled, 9);  // the price adjustment and the year opening among them, served by components of their own
+    EXPECT_EQ(enabled, 11);  // the price adjustment, the year opening and the two itemized summaries among them
 
     w.runMenu(QStringLiteral("Qv010301"));
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));
@@ -139,4 +142,37 @@ TEST(Desk, AMissingDatabaseFileIsRefusedNotCreated) {
     EXPECT_FALSE(dlg.tryLogin());
     EXPECT_TRUE(boxes.lastText().contains(path)) << boxes.lastText().toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The Reports group lists the catalogue; an entry opens its filter, then its window as a tab.
+TEST(Desk, AReportOpensFromTheReportsGroup) {
+    rpttest::registerLedgerReport();
+    auto d = testdb::initialised(true, 2026, QStringLiteral("s3cret-pw"));
+    rpttest::fillLedger(*d.conn);
+    host::Users::grantFunctions(*d.conn, QStringLiteral("demo"), {rpttest::kRight});
+    host::ComponentFactory::instance().registerClass(QStringLiteral("Ledgerwick.clsProductFacade"),
+                                                     [] { return new FakeModule; });
+    messages::ScriptedResponder boxes;
+    auto login = std::make_shared<host::HostLogin>();
+    ASSERT_TRUE(login->Login(QStringLiteral("001"), QStringLiteral("2026"), QStringLiteral("demo"), QStringLiteral("s3cret-pw"),
+                             QDate(2026, 3, 10), d.url));
+    desk::DeskWindow w;
+    ASSERT_TRUE(w.start(login));
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItemIterator it(w.findChild<QTreeWidget *>(QStringLiteral("treeMenu"))); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == rpttest::kRight) item = *it;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(item->parent()->text(0), messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Desk.Group.Reports")));
+    {
+        filter::ScriptedFilter sf;
+        sf.type(QStringLiteral("cInvCode"), QStringLiteral("B'2")).ok();  // an inventory of the test rows only
+        w.runMenu(rpttest::kRight);
+    }
+    ASSERT_EQ(w.frame()->count(), 1);
+    auto *report = qobject_cast<reports::ReportWindow *>(w.frame()->widget(0));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->grid()->rowCount(), 3);  // one line, its subtotal, the total
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+    EXPECT_TRUE(w.logOff());
 }

@@ -71,6 +71,8 @@ const QVector<MenuItem> &moduleMenu() {
         item("Qv021012", kReports, Nothing), item("Qv021013", kReports, Nothing), item("Qv021014", kReports, Nothing),
         // the year opening: an id of our own
         item("QvYearOpen", kYearEnd, Built),
+        // the itemized summaries, opened through the report platform
+        item("QvFX0201", kReports, Built), item("QvFX0202", kReports, Built),
     };
     return items;
 }

@@ -2,6 +2,7 @@
 #include "InitDb.h"
 #include "ModuleFunctions.h"
 #include "YearOpenCommand.h"
+#include "ReportCommand.h"
 
 #include "db/Connection.h"
 #include "db/Migrations.h"
@@ -279,6 +280,9 @@ void usage() {
              "  year-open --year Y --user U [--account A] [--date D] [--adjust | --cancel]\n"
              "                                              open (adjust-open, cancel) year Y; the user's password\n"
              "                                              from the terminal or stdin; --cancel is the confirmation\n"
+             "  report NAME --user U [--db URL] [--year Y] [--date D] [--filter KEY=VALUE]... [--view V] [--out FILE.csv]\n"
+             "                                              run a report (KEY=a,b codes, KEY=low..high ranges)\n"
+             "  report --list                               the reports\n"
              "the database defaults to COSTING_DB, else a SQLite file in the user's data folder\n";
 }
 
@@ -296,6 +300,7 @@ int main(int argc, char **argv) {
     if (cmd == QLatin1String("init-db")) return initDb(args);
     if (cmd == QLatin1String("user") || cmd == QLatin1String("locks")) return adminCommand(args);
     if (cmd == QLatin1String("year-open")) return cli::yearOpenCommand(args, admin::defaultDatabase());
+    if (cmd == QLatin1String("report")) return cli::reportCommand(args.mid(1), out(), err());
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
         usage();
         return 0;

@@ -6,6 +6,8 @@
 #include "db/Connection.h"
 #include "host/ComponentFactory.h"
 #include "messages/MessageService.h"
+#include "reports/ReportCatalog.h"
+#include "reports/ReportWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +135,15 @@ void DeskWindow::buildMenu() {
         auto *it = new QTreeWidgetItem(groups.value(m.group), {text(m.captionKey)});
         it->setData(0, Qt::UserRole, m.id);
     }
+    // reports of the catalogue that have no menu id of the module's
+    QTreeWidgetItem *reportGroup = groups.value(QStringLiteral("Y6.Qv.Desk.Group.Reports"));
+    for (const reports::ReportEntry &e : reports::ReportCatalog::instance().entries()) {
+        bool listed = false;
+        for (const MenuItem &m : moduleMenu()) listed = listed || m.id == e.functionId;
+        if (listed || !reportGroup) continue;
+        auto *it = new QTreeWidgetItem(reportGroup, {text(e.titleKey)});
+        it->setData(0, Qt::UserRole, e.functionId);
+    }
     tree_->expandAll();
 }
 
@@ -142,9 +153,9 @@ void DeskWindow::updateMenu() {
         for (int i = 0; i < gi->childCount(); ++i) {
             QTreeWidgetItem *it = gi->child(i);
             const QString id = it->data(0, Qt::UserRole).toString();
-            bool opens = false;
+            bool opens = reports::ReportCatalog::instance().find(id) != nullptr;
             for (const MenuItem &m : moduleMenu())
-                if (m.id == id) opens = m.opensWindow;
+                if (m.id == id) opens = opens || m.opensWindow;
             if (!opens) it->setToolTip(0, text(QStringLiteral("Y6.Qv.Desk.NotAvailable")));
             // until a command's window exists the item stays disabled
             const bool on = module_ && opens;
@@ -197,6 +208,10 @@ void DeskWindow::runMenu(const QString &menuId) {
         openYearOpening();
         return;
     }
+    if (const reports::ReportEntry *e = reports::ReportCatalog::instance().find(menuId); e && e->functionId == menuId) {
+        openReport(*e);
+        return;
+    }
     for (const MenuItem &m : moduleMenu()) {
         if (m.id != menuId) continue;
         const QString caption = text(m.captionKey);
@@ -232,6 +247,17 @@ void DeskWindow::openComponent(const MenuItem &m, const QString &caption) {
     }
     if (window) addWindow(window, caption);
     else ms.ShowBox(error, messages::IconWarning, caption, this);
+void DeskWindow::openReport(const reports::ReportEntry &entry) {
+    reports::ReportWindow::setFrame(this);
+    auto host = std::make_unique<reports::ReportHost>(entry, login_);
+    host->setBusiness(business_.get());
+    auto *w = new reports::ReportWindow(std::move(host));
+    // the window shows once its filter is confirmed
+    if (!w->start(true)) {
+        delete w;
+        return;
+    }
+    addWindow(w, w->windowTitle());
 }
 
 void DeskWindow::onItemActivated(QTreeWidgetItem *item) {

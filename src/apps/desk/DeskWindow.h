@@ -15,6 +15,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QLabel;
 
+namespace reports {
+struct ReportEntry;
+}
+
 namespace desk {
 
 class DeskWindow : public QMainWindow, public host::FrameHost {
@@ -61,6 +65,7 @@ private:
     void onItemActivated(QTreeWidgetItem *item);
     // An id served outside the window component: its class's opener makes the window.
     void openComponent(const admin::MenuItem &m, const QString &caption);
+    void openReport(const reports::ReportEntry &entry);
 
     QTreeWidget *tree_;
     QTabWidget *tabs_;

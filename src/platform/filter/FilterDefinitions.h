@@ -13,7 +13,10 @@ enum class ItemKind {
     Range,     // lower and upper bound, either may be empty; column >= ? / column <= ?
     DateRange, // as Range, the bounds are dates (yyyy-MM-dd)
     Prefix,    // one code; column LIKE 'code%' with the code taken literally
-    Text       // one value; column = ?
+    Text,      // one value; column = ?
+    Choice,    // one code of the item's choice list; column = ?
+    Number,    // one number; column = ? bound as a number
+    FreeText   // a value the callbacks and the report read; no condition of its own
 };
 
 struct ItemDefinition {
@@ -22,6 +25,8 @@ struct ItemDefinition {
     ItemKind kind = ItemKind::Text;
     QString referenceId; // reference source whose codes the item's pick list offers; empty: none
     bool visible = true;
+    QString column;      // the column the condition applies to when the name is a key ("iYear"); empty: name
+    QString choices;     // fixed choice list ("0,1,2"), for Choice items
 };
 
 struct FilterDefinition {
@@ -33,7 +38,13 @@ struct FilterDefinition {
 // The document selection of the voucher workbench.
 inline constexpr const char *DocumentSelectionId = "FDA66B8A-C8DF-4F0E-8DFA-FA0C6DF0260E";
 
+// The report filters: the itemized receipt/issue/balance summary and the itemized issue summary.
+inline constexpr const char *ItemSummaryId = "CA3BAD03-9D4C-463A-827E-E971D5A36C81";
+inline constexpr const char *ItemIssueSummaryId = "E55F9D31-F4C3-44D2-BDEB-9F83A208CAEE";
+
 // The definition of an id (compared without regard to case), or nullptr.
 const FilterDefinition *findDefinition(const QString &id);
+// Adds a definition, or replaces the one of the same id (a report added outside the module).
+void registerDefinition(const FilterDefinition &def);
 
 } // namespace filter

@@ -178,7 +178,7 @@ void FilterDialog::accept() {
         return;
     }
     bool cancel = false;
-    if (callback_) callback_->CallBack_FilterClick(cancel);
+    if (callback_) callback_->CallBack_FilterClick(filter_, cancel);
     if (cancel) return;
     QDialog::accept();
 }

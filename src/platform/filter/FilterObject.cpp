@@ -35,9 +35,23 @@ namespace {
 
 bool isDate(const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid(); }
 
+bool filterValueIsNumber(const QString &text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
+}
+
 } // namespace
 
 QString FilterItem::invalidValueKey() const {
+    const QString v = varValue.trimmed();
+    if (def_.kind == ItemKind::Number) return v.isEmpty() || filterValueIsNumber(v) ? QString() : QStringLiteral("Y6.Qv.Flt.BadNumber");
+    if (def_.kind == ItemKind::Choice) {
+        if (v.isEmpty() || choices_.isEmpty()) return {};
+        for (const Choice &c : choices_)
+            if (c.code == v) return {};
+        return QStringLiteral("Y6.Qv.Flt.BadChoice");
+    }
     if (def_.kind != ItemKind::DateRange) return {};
     for (const QString &v : {varValue.trimmed(), varValue2.trimmed()})
         if (!v.isEmpty() && !isDate(v)) return QStringLiteral("Y6.Qv.Flt.BadDate");
@@ -45,8 +59,9 @@ QString FilterItem::invalidValueKey() const {
 }
 
 SqlFragment FilterItem::condition() const {
-    requireColumn(def_.name);
-    const QString col = def_.name;
+    if (def_.kind == ItemKind::FreeText) return {};
+    const QString col = column();
+    requireColumn(col);
     const QString v = varValue.trimmed();
     const QString v2 = varValue2.trimmed();
     SqlFragment f;
@@ -71,7 +86,18 @@ SqlFragment FilterItem::condition() const {
         if (!v.isEmpty()) f = {db::likeCondition(col), {db::likeStartsWith(v)}};
         break;
     case ItemKind::Text:
+    case ItemKind::Choice:
         if (!v.isEmpty()) f = {col + QStringLiteral(" = ?"), {v}};
+        break;
+    case ItemKind::Number:
+        // a value that is no number is refused before any run (invalidValueKey)
+        if (!v.isEmpty() && filterValueIsNumber(v)) {
+            bool whole = false;
+            const qlonglong n = v.toLongLong(&whole);
+            f = {col + QStringLiteral(" = ?"), {whole ? QVariant(n) : QVariant(v.toDouble())}};
+        }
+        break;
+    case ItemKind::FreeText:
         break;
     }
     return f;
@@ -80,11 +106,15 @@ SqlFragment FilterItem::condition() const {
 void FilterItem::setChoiceCodes(const QString &text) {
     choiceQuery_ = {};
     choices_.clear();
-    if (text.contains(QStringLiteral("{#}"))) {
-        for (const QString &pair : text.split(QStringLiteral("{##}"), Qt::SkipEmptyParts)) {
-            const qsizetype at = pair.indexOf(QStringLiteral("{#}"));
-            if (at < 0) choices_.append({pair.trimmed(), pair.trimmed()});
-            else choices_.append({pair.left(at).trimmed(), pair.mid(at + 3).trimmed()});
+    if (text.contains(QStringLiteral("{#}")) || text.contains(QStringLiteral("{##}"))) {
+        // the codes, "{##}", then their names in the same order
+        const QStringList codes = text.section(QStringLiteral("{##}"), 0, 0).split(QStringLiteral("{#}"));
+        const QStringList names = text.section(QStringLiteral("{##}"), 1).split(QStringLiteral("{#}"));
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            const QString code = codes[i].trimmed();
+            if (code.isEmpty()) continue;
+            const QString name = names.value(i).trimmed();
+            choices_.append({code, name.isEmpty() ? code : name});
         }
         return;
     }
@@ -118,6 +148,7 @@ FilterObject::FilterObject(const FilterDefinition &def) : id_(def.id), captionKe
     for (const ItemDefinition &d : def.items) {
         auto item = std::make_shared<FilterItem>(d);
         item->visible = d.visible;
+        if (!d.choices.isEmpty()) item->setChoiceCodes(d.choices);
         items_.append(item);
     }
 }
@@ -144,7 +175,7 @@ QList<FilterItem *> FilterObject::items() {
 SqlFragment FilterObject::GetWhereWithToken(int token) const {
     SqlFragment out;
     for (const auto &i : items_)
-        if (i->LngGrouptoken == token) out.append(QStringLiteral(" AND "), i->condition());
+        if (i->LngGrouptoken == token) out.append(QStringLiteral(" AND "), i->strSqlString());
     return out;
 }
 

@@ -40,6 +40,8 @@ public:
     ItemKind kind() const { return def_.kind; }
     QString referenceId() const { return def_.referenceId; }
     bool RangeInput() const { return def_.kind == ItemKind::Range || def_.kind == ItemKind::DateRange; }
+    // The column the item's condition applies to.
+    QString column() const { return def_.column.isEmpty() ? def_.name : def_.column; }
     bool IsMultSel() const { return def_.kind == ItemKind::CodeList; }
 
     // The value, the lower bound, or several codes separated by TAB; the upper bound.
@@ -54,6 +56,17 @@ public:
     QStringList codes() const;
     // The item's condition on its column; empty when it carries no value.
     SqlFragment condition() const;
+    // The condition the item adds: the one set here, else condition(). Setting an empty one
+    // makes the item add none; clearStrSqlString goes back to the item's own.
+    SqlFragment strSqlString() const { return sqlSet_ ? sqlOverride_ : condition(); }
+    void setStrSqlString(const SqlFragment &sql) {
+        sqlOverride_ = sql;
+        sqlSet_ = true;
+    }
+    void clearStrSqlString() {
+        sqlOverride_ = {};
+        sqlSet_ = false;
+    }
     // Catalogue key of what is wrong with the value (a bound that is no date), empty when sound.
     QString invalidValueKey() const;
 
@@ -79,6 +92,8 @@ private:
     QList<Choice> choices_;
     SqlFragment choiceQuery_;
     SqlFragment refCondition_;
+    SqlFragment sqlOverride_;
+    bool sqlSet_ = false;
 };
 
 class FilterObject {

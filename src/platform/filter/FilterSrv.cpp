@@ -16,6 +16,12 @@ FilterSrv::Presenter &presenterSlot() {
 void FilterSrv::setPresenter(Presenter p) { presenterSlot() = std::move(p); }
 bool FilterSrv::hasPresenter() { return static_cast<bool>(presenterSlot()); }
 
+bool FilterSrv::Show(FilterObject &filter, ReportFilterCallback *callback) {
+    if (!hasPresenter()) return false;
+    const Presenter p = presenterSlot();
+    return p(filter, callback);
+}
+
 std::unique_ptr<FilterObject> FilterSrv::LoadFilter(std::shared_ptr<host::HostLogin> login, const QString &filterId) {
     const FilterDefinition *def = findDefinition(filterId);
     if (!def) return nullptr;

@@ -33,6 +33,8 @@ public:
     using Presenter = std::function<bool(FilterObject &, ReportFilterCallback *)>;
     static void setPresenter(Presenter p);
     static bool hasPresenter();
+    // Shows a filter that is already filled (its values stay); false without a presenter.
+    static bool Show(FilterObject &filter, ReportFilterCallback *callback);
 
 private:
     std::unique_ptr<FilterObject> filter_;

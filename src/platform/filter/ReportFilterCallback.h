@@ -1,5 +1,6 @@
 // Stands in for the interface the filter service calls back while its dialog is open; the
-// module implements it (the workbench, the reports' filter controls).
+// module implements it (the workbench, the reports' filter controls). A report's callback is
+// also asked which view class (ordin, cross) its report shows.
 #pragma once
 
 #include <QString>
@@ -18,14 +19,26 @@ public:
         return {};
     }
     // OK pressed; cancel true keeps the dialog open.
-    virtual void CallBack_FilterClick(bool &cancel) { (void)cancel; }
+    virtual QVariant CallBack_FilterClick(FilterObject &objFilter, bool &cancel) {
+        (void)objFilter;
+        (void)cancel;
+        return true;
+    }
     // The value of item sKey changed.
     virtual void CallBack_ValueChange(const QString &sKey, FilterObject &flt) {
         (void)sKey;
         (void)flt;
     }
-    virtual void CallBack_ReportViewChange() {}
-    virtual void CallBack_ReportViewInit(QVariant &returnViewClass) { (void)returnViewClass; }
+    // The view class after item sKey changed, and before the first showing.
+    virtual void CallBack_ReportViewChange(const QString &sKey, FilterObject &flt, QVariant &ReturnViewClass) {
+        (void)sKey;
+        (void)flt;
+        (void)ReturnViewClass;
+    }
+    virtual void CallBack_ReportViewInit(FilterObject &flt, QVariant &ReturnViewClass) {
+        (void)flt;
+        (void)ReturnViewClass;
+    }
 };
 
 } // namespace filter

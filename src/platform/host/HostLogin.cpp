@@ -152,7 +152,34 @@ bool HostLogin::start(const QString &acc, const QString &yearText, const QString
     }
 }
 
+std::shared_ptr<HostLogin> HostLogin::copy() const {
+    auto c = std::make_shared<HostLogin>();
+    c->helper_ = helper_;
+    c->ownsConnection_ = false;
+    c->dbObject_.conn_ = dbObject_.conn_;
+    c->dbObject_.DbConnect = dbObject_.DbConnect;
+    c->dbPassword_ = dbPassword_;
+    c->acc_ = acc_;
+    c->accName_ = accName_;
+    c->user_ = user_;
+    c->userName_ = userName_;
+    c->server_ = server_;
+    c->serial_ = serial_;
+    c->auth_ = auth_;
+    c->language_ = language_;
+    c->year_ = year_;
+    c->date_ = date_;
+    c->session_ = session_;
+    c->copy_ = true;
+    return c;
+}
+
 bool HostLogin::LogOff() {
+    if (copy_) {
+        // the session is the original's
+        reset();
+        return true;
+    }
     if (!isLoggedIn()) return true;
     try {
         Users::endSession(helper_.Connection(), session_);

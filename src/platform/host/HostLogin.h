@@ -98,6 +98,10 @@ public:
     // Whether the account's calendar holds the year (the code names the caller's purpose).
     Q_INVOKABLE bool CheckCodeForYear(int code, int year) const;
 
+    // A copy of the login on the same session and connection, for a dialog that may change its
+    // data-rights scope (AuthString) without touching the session's; it never logs off.
+    std::shared_ptr<HostLogin> copy() const;
+
     LoginDatabase &DbObject();
     db::DatabaseHelper &DatabaseHelper() { return helper_; }
     std::shared_ptr<db::Connection> connection() const { return helper_.connectionPtr(); }
@@ -122,6 +126,7 @@ private:
     QDate date_;
     int session_ = 0;
     bool lastErrorFromDatabase_ = false;
+    bool copy_ = false;
 };
 
 } // namespace host

@@ -97,10 +97,11 @@ public:
         f.SetVisible("qv_subsidiary.cSTCode", false);
         return {};
     }
-    void CallBack_FilterClick(bool &cancel) override {
+    QVariant CallBack_FilterClick(filter::FilterObject &, bool &cancel) override {
         calls << "click";
         cancel = refuseClick;
         refuseClick = false;
+        return true;
     }
     void CallBack_ValueChange(const QString &key, filter::FilterObject &f) override {
         calls << "change " + key + "=" + f.GetValue(key);

@@ -1,0 +1,300 @@
+#include "reports/ReportHost.h"
+
+#include "db/Catalog.h"
+#include "host/ComponentFactory.h"
+#include "host/HostLogin.h"
+#include "messages/MessageService.h"
+#include "options/OptionService.h"
+
+namespace reports {
+
+namespace {
+
+QString hostText(const char *key, const QStringList &args = {}) {
+    return messages::MessageService::instance().GetTextWithArgs(QString::fromLatin1(key), args);
+}
+
+QString firstLine(const std::exception &e) { return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0); }
+
+// Deliverables whose ClsBusiness got the host business object in this process.
+QSet<QString> &initialisedLibraries() {
+    static QSet<QString> s;
+    return s;
+}
+
+} // namespace
+
+// Passes the dialog's calls on to the report's callback object, and after each change of a value
+// asks it for the view class.
+class ReportHost::CallbackRelay : public filter::ReportFilterCallback {
+public:
+    explicit CallbackRelay(ReportHost &host) : host_(host) {}
+    QVariant CallBack_FilterInit(filter::FilterObject &f) override {
+        return host_.callback_ ? host_.callback_->CallBack_FilterInit(f) : QVariant();
+    }
+    QVariant CallBack_FilterClick(filter::FilterObject &f, bool &cancel) override {
+        return host_.callback_ ? host_.callback_->CallBack_FilterClick(f, cancel) : QVariant(true);
+    }
+    void CallBack_ValueChange(const QString &key, filter::FilterObject &f) override {
+        if (!host_.callback_) return;
+        host_.callback_->CallBack_ValueChange(key, f);
+        QVariant view = host_.view_;
+        host_.callback_->CallBack_ReportViewChange(key, f, view);
+        host_.takeView(view);
+    }
+
+private:
+    ReportHost &host_;
+};
+
+ReportHost::ReportHost(const ReportEntry &entry, std::shared_ptr<host::HostLogin> session)
+    : entry_(entry), session_(std::move(session)), relay_(std::make_unique<CallbackRelay>(*this)) {
+    view_ = entry_.views.value(0, QString::fromLatin1(ViewOrdinary));
+}
+
+ReportHost::~ReportHost() {
+    if (args_) args_->closeRunConnection();
+}
+
+bool ReportHost::fail(const QString &text) {
+    error_ = text;
+    return false;
+}
+
+void ReportHost::takeView(const QVariant &view) {
+    const QString v = view.toString().trimmed();
+    if (!v.isEmpty() && entry_.views.contains(v, Qt::CaseInsensitive)) view_ = v.toLower();
+}
+
+bool ReportHost::checkRight() {
+    if (!session_) return fail(hostText("Y6.Qv.Host.NotLoggedIn"));
+    if (entry_.functionId.isEmpty()) return true;
+    if (session_->TaskExec(entry_.functionId, host::TaskMode::Ask)) return true;
+    const QString why = session_->LastError();
+    return fail(why.isEmpty() ? hostText("Y6.Qv.Rpt.NoRight", {entry_.functionId}) : why);
+}
+
+bool ReportHost::prepareFilter() {
+    error_.clear();
+    if (!session_) return fail(hostText("Y6.Qv.Host.NotLoggedIn"));
+    filterLogin_ = session_->copy();
+    std::unique_ptr<filter::FilterObject> f = filter::FilterSrv::LoadFilter(filterLogin_, entry_.filterId);
+    if (!f) return fail(hostText("Y6.Qv.Rpt.NoFilter", {entry_.filterId}));
+    filter_ = std::move(f);
+    return adoptFilter(filter_);
+}
+
+bool ReportHost::adoptFilter(std::shared_ptr<filter::FilterObject> filter) {
+    if (!filter) return fail(hostText("Y6.Qv.Rpt.NoFilter", {entry_.filterId}));
+    filter_ = std::move(filter);
+    if (!filterLogin_) filterLogin_ = session_->copy();
+    filter_->LoginObj = filterLogin_;
+    if (!filter_->connection) filter_->connection = session_->connection();
+    try {
+        if (!entry_.callbackClass.isEmpty() && !callbackObject_) {
+            callbackObject_ = host::ComponentFactory::instance().createLoaded(entry_.callbackClass);
+            callback_ = callbackObject_ ? dynamic_cast<filter::ReportFilterCallback *>(callbackObject_.get()) : nullptr;
+            if (!callback_) {
+                callbackObject_.reset();
+                return fail(hostText("Y6.Qv.Rpt.NoComponent", {entry_.callbackClass}));
+            }
+        }
+        relay_->CallBack_FilterInit(*filter_);
+        if (callback_) {
+            QVariant view = view_;
+            callback_->CallBack_ReportViewInit(*filter_, view);
+            takeView(view);
+        }
+    } catch (const std::exception &e) {
+        return fail(firstLine(e));
+    }
+    return true;
+}
+
+bool ReportHost::askFilter() {
+    error_.clear();
+    if (!filter_ && !prepareFilter()) return false;
+    if (!filter::FilterSrv::hasPresenter()) return fail(hostText("Y6.Qv.Rpt.NoDialog"));
+    try {
+        return filter::FilterSrv::Show(*filter_, relay_.get());
+    } catch (const std::exception &e) {
+        return fail(firstLine(e));
+    }
+}
+
+bool ReportHost::setValue(const QString &key, const QString &value, const QString &value2) {
+    error_.clear();
+    if (!filter_ && !prepareFilter()) return false;
+    filter::FilterItem *item = filter_->Item(key);
+    if (!item) return fail(hostText("Y6.Qv.Rpt.UnknownKey", {key, entry_.cliName}));
+    item->varValue = value;
+    item->varValue2 = value2;
+    const QString bad = item->invalidValueKey();
+    if (!bad.isEmpty()) return fail(messages::MessageService::instance().GetTextWithArgs(bad, {item->caption(), value}));
+    try {
+        relay_->CallBack_ValueChange(item->Name(), *filter_);
+    } catch (const std::exception &e) {
+        return fail(firstLine(e));
+    }
+    return true;
+}
+
+bool ReportHost::confirm() {
+    error_.clear();
+    if (!filter_ && !prepareFilter()) return false;
+    const auto [bad, key] = filter_->firstInvalid();
+    if (bad) return fail(messages::MessageService::instance().GetTextWithArgs(key, {bad->caption(), bad->varValue}));
+    bool cancel = false;
+    try {
+        relay_->CallBack_FilterClick(*filter_, cancel);
+    } catch (const std::exception &e) {
+        return fail(firstLine(e));
+    }
+    if (cancel) return fail(hostText("Y6.Qv.Rpt.FilterRefused"));
+    return true;
+}
+
+void ReportHost::readDecimals() {
+    try {
+        options::OptionService o(session_->DatabaseHelper(), session_->cAcc_Id(), session_->iYear(), session_->CurDate());
+        bool ok = false;
+        const int q = o.value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt(&ok);
+        if (ok) decimals_.quantity = q;
+        const int p = o.value(QStringLiteral("Vx"), QStringLiteral("iStrsPriceDecDgt")).toInt(&ok);
+        if (ok) decimals_.price = p;
+    } catch (const db::DbError &) {
+        // without the options the figures keep two places
+    }
+}
+
+ReportDataProvider *ReportHost::provider() {
+    if (provider_) return provider_;
+    auto &factory = host::ComponentFactory::instance();
+    providerObject_ = factory.createLoaded(entry_.providerClass);
+    provider_ = providerObject_ ? dynamic_cast<ReportDataProvider *>(providerObject_.get()) : nullptr;
+    if (!provider_) {
+        providerObject_.reset();
+        return nullptr;
+    }
+    // once per deliverable: its holder of the host business object
+    const QString lib = entry_.library();
+    const QString business = lib + QStringLiteral(".ClsBusiness");
+    if (!initialisedLibraries().contains(lib.toLower()) && factory.isRegistered(business)) {
+        std::unique_ptr<QObject> b = factory.createOwned(business);
+        QVariantList a{QVariant::fromValue(business_)};
+        host::ComponentFactory::invoke(b.get(), QStringLiteral("Init"), a);
+        initialisedLibraries().insert(lib.toLower());
+    }
+    return provider_;
+}
+
+QString ReportHost::nextResultTable() const {
+    return QStringLiteral("tmprpt%1_%2").arg(seq_ + 1).arg(session_ ? session_->sessionNumber() : 0);
+}
+
+bool ReportHost::run() {
+    error_.clear();
+    result_ = {};
+    if (inRun_) return fail(hostText("Y6.Qv.Rpt.Busy"));
+    if (!session_ || !session_->connection()) return fail(hostText("Y6.Qv.Host.NotLoggedIn"));
+    if (!filter_ && !prepareFilter()) return false;
+    {
+        const auto [bad, key] = filter_->firstInvalid();
+        if (bad) return fail(messages::MessageService::instance().GetTextWithArgs(key, {bad->caption(), bad->varValue}));
+    }
+    ReportDataProvider *p = nullptr;
+    try {
+        p = provider();
+    } catch (const std::exception &e) {
+        return fail(firstLine(e));
+    }
+    if (!p) return fail(hostText("Y6.Qv.Rpt.NoComponent", {entry_.providerClass}));
+    readDecimals();
+    db::Connection &conn = *session_->connection();
+    QString table;
+    do {
+        ++seq_;
+        table = QStringLiteral("tmprpt%1_%2").arg(seq_).arg(session_->sessionNumber());
+    } while (db::tableExists(conn, table));
+    // the same arguments object for every run: a drill that refreshes still holds it
+    if (!args_) args_ = std::make_unique<ReportArgs>();
+    args_->closeRunConnection();
+    args_->DataSource = {};
+    args_->Action.clear();
+    args_->RelateData = {};
+    args_->rawFilter = filter_;
+    args_->Login = session_;
+    args_->LangID = session_->LanguageRegion();
+    args_->DataSource.SQL = table;
+    args_->progressSink = [this](int percent, const QString &text) {
+        if (onProgress) onProgress(percent, text);
+    };
+    args_->refresher = [this] {
+        const bool ok = refresh();
+        if (onRefreshed) onRefreshed(ok);
+    };
+    inRun_ = true;
+    bool ok = false;
+    try {
+        p->GETSQL(*args_);
+        ok = p->lastRunResult().isEmpty();
+        if (!ok) error_ = hostText("Y6.Qv.Rpt.RunFailed");
+    } catch (const std::exception &e) {
+        error_ = hostText("Y6.Qv.Rpt.RunFailedWhy", {firstLine(e)});
+    }
+    // a failed run leaves its connection to the platform: closing it takes its work tables along
+    args_->closeRunConnection();
+    if (ok) {
+        try {
+            QStringList order;
+            const QStringList have = db::tableColumns(conn, table);
+            for (const QString &c : entry_.orderColumns)
+                if (have.contains(c.toLower())) order << c;
+            db::requirePlainIdentifier(table);
+            for (const QString &c : order) db::requirePlainIdentifier(c);
+            const db::Recordset rs = conn.query(QStringLiteral("SELECT * FROM ") + table +
+                                                (order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))));
+            result_.columns = rs.fieldNames();
+            result_.rows = rs.rows();
+            // the numbering the lines had from their identity column: their place in this order
+            const int num = result_.columnIndex(entry_.rowNumberColumn);
+            if (num >= 0)
+                for (int r = 0; r < result_.rows.size(); ++r) result_.rows[r][num] = r + 1;
+        } catch (const std::exception &e) {
+            ok = false;
+            error_ = hostText("Y6.Qv.Rpt.RunFailedWhy", {firstLine(e)});
+        }
+    }
+    try {
+        db::dropTableIfExists(conn, table);
+    } catch (const std::exception &e) {
+        if (ok) error_ = firstLine(e);
+        ok = false;
+    }
+    inRun_ = false;
+    if (!ok) result_ = {};
+    return ok;
+}
+
+bool ReportHost::refresh() {
+    if (inRun_) return fail(hostText("Y6.Qv.Rpt.Busy"));
+    return run();
+}
+
+bool ReportHost::drill(const QString &action, int row) {
+    error_.clear();
+    if (!provider_ || !args_) return fail(hostText("Y6.Qv.Rpt.NothingShown"));
+    if (row < 0 || row >= result_.rows.size()) return fail(hostText("Y6.Qv.Rpt.NoRow"));
+    QVariantList values;
+    for (const QVariant &v : result_.rows[row]) values << v;
+    args_->Action = action;
+    args_->RelateData = ReportRow(result_.columns, values);
+    try {
+        provider_->Execute(*args_);
+    } catch (const std::exception &e) {
+        return fail(firstLine(e));
+    }
+    return true;
+}
+
+} // namespace reports
