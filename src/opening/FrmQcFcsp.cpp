@@ -106,6 +106,8 @@ FrmQcFcsp::FrmQcFcsp(QWidget *parent) : ComponentForm(QStringLiteral("FrmQcFcsp"
 
 FrmQcFcsp::~FrmQcFcsp() = default;
 
+frmQcFcspCon *FrmQcFcsp::filterDialog() const { return frmFilter_; }
+
 // ---- load, state, list --------------------------------------------------------------------
 
 void FrmQcFcsp::Form_Load() {

@@ -60,7 +60,7 @@ public:
     const fcsp::Statement &listStatement() const { return strSql_; }
     controls::VouchList *list() const { return list_; }
     controls::PlainToolbar *toolbar() const { return toolbar_; }
-    frmQcFcspCon *filterDialog() const { return frmFilter_; }
+    frmQcFcspCon *filterDialog() const;
 
 protected:
     void Form_Load() override;

@@ -62,20 +62,7 @@ protected:
         testdb::insert(c(), "bw_CO_EnSubsidiary", {{"iQvSubID", id}, {"iPeriod", kYear * 100}});
     }
     FrmQcFcsp *openMode(int mode, const QString &user = QStringLiteral("tester")) {
-        if (!facade || user != loggedIn) {
-            if (facade) {
-                testsession::closeAllForms();
-                facade->ILoginable_LogOff();
-                facade.reset();
-                ResetSession();
-            }
-            login = newLogin(user);
-            business = std::make_shared<host::HostBusiness>(login, &frame);
-            facade = std::make_unique<clsProductFacade>();
-            facade->setBusiness(business);
-            EXPECT_TRUE(facade->ILoginable_Login());
-            loggedIn = user;
-        }
+        logInAs(user);
         const QString id = mode == 0 ? QStringLiteral("Qv010203") : QStringLiteral("Qv010204");
         facade->ILoginable_CallFunction(id, QString(), id, QString());
         FrmQcFcsp *found = nullptr;
