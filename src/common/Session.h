@@ -116,6 +116,9 @@ struct Session {
     QString strValueType;
     QString strCurWhCode;
     bool blnQcSumInfoOpen = false;
+    // the goods-shipped summary window of instalment / consignment is open
+    bool blnFqskSumOpen = false;
+    bool blnWtdxSumOpen = false;
     bool blnDecPzMode = false;
     qint16 intBillSelFlag = 0;
     QString strMakePzTable;

@@ -8,6 +8,7 @@
 #include "common/modRights.h"
 #include "common/modWinUtil.h"
 #include "controls/BusyCursor.h"
+#include "controls/KeyHook.h"
 #include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
 #include "host/HostLogin.h"
@@ -102,8 +103,16 @@ FrmQcSumCon::FrmQcSumCon(QWidget *parent) : ComponentForm(QStringLiteral("FrmQcS
     cboGradeTo_->setObjectName(QStringLiteral("cboGradeTo"));
     cmdDisplay_ = button("cmdDisplay", text("Y6.Qv.kovin.FrmQcSumCon.cmdDisplay"));
     cmdCancel_ = button("cmdCancel", text("Y6.Qv.kovin.FrmQcSumCon.cmdCancel"));
-    auto *hook = new QObject(this);
-    hook->setObjectName(QStringLiteral("ZkKeyHookCtrlPre"));
+    // F2 looks up and F9 calculates in the three boxes
+    auto *hook = new controls::ZkKeyHook(this);
+    hook->setKeys({controls::ZkKeyHook::kF2, controls::ZkKeyHook::kF9});
+    ConnectCommand(this, hook, &controls::ZkKeyHook::KeyDown, [this](int &code, int, QObject *target) {
+        if (target != txtInvCls_ && target != txtInventoryFrom_ && target != txtInventoryTo_) return;
+        if (code == controls::ZkKeyHook::kF9) ShowCalculator(target, width() * 15, height() * 15);
+        else if (target == txtInvCls_) cmdInvCls_Click();
+        else cmdInventory_Click(target == txtInventoryTo_);
+        code = 0;
+    });
 
     auto *frameLay = new QVBoxLayout(frame);
     frameLay->addWidget(lstWh_);
@@ -400,19 +409,6 @@ bool FrmQcSumCon::eventFilter(QObject *watched, QEvent *event) {
     if (t.size() == 1 && swallowed(t.at(0))) {
         ms().Beep();
         return true;
-    }
-    switch (ke->key()) {
-    case Qt::Key_F2:
-        RunFramed(this, [this, watched] {
-            if (watched == txtInvCls_) cmdInvCls_Click();
-            else if (watched == txtInventoryFrom_) cmdInventory_Click(false);
-            else if (watched == txtInventoryTo_) cmdInventory_Click(true);
-        });
-        return true;
-    case Qt::Key_F9:
-        ShowCalculator(watched, width() * 15, height() * 15);
-        return true;
-    default: break;
     }
     return ComponentForm::eventFilter(watched, event);
 }

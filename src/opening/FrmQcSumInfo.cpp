@@ -4,6 +4,7 @@
 #include "common/Session.h"
 #include "common/modWinUtil.h"
 #include "controls/BusyCursor.h"
+#include "controls/KeyHook.h"
 #include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
 #include "controls/Toolbar.h"
@@ -27,36 +28,9 @@ namespace {
 using messages::ms;
 using messages::text;
 using qcsum::kDetail;
-constexpr int kF3 = 114, kF9 = 120;
+constexpr int kF3 = controls::ZkKeyHook::kF3, kF9 = controls::ZkKeyHook::kF9;
 
 using controls::BusyCursor;
-
-// The key hook: F3 and F9 of the window and its controls, reported with the desktop's key codes.
-class SumKeyHook : public QObject {
-public:
-    explicit SumKeyHook(FrmQcSumInfo *w) : QObject(w), w_(w) {
-        setObjectName(QStringLiteral("ZkKeyHookCtrlPre"));
-        qApp->installEventFilter(this);
-    }
-    ~SumKeyHook() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || !w_->isLoaded() || !(widget == w_ || w_->isAncestorOf(widget))) return false;
-        auto *ke = static_cast<QKeyEvent *>(event);
-        if (ke->key() != Qt::Key_F3 && ke->key() != Qt::Key_F9) return false;
-        const Qt::KeyboardModifiers m = ke->modifiers();
-        const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-        int code = ke->key() == Qt::Key_F3 ? kF3 : kF9;
-        RunFramed(w_, [&] { w_->ZkKeyHookCtrlPre_KeyDown(code, shift); });
-        return code == 0 || ke->key() == Qt::Key_F9;
-    }
-
-private:
-    FrmQcSumInfo *w_;
-};
 
 } // namespace
 
@@ -125,7 +99,14 @@ FrmQcSumInfo::FrmQcSumInfo(QWidget *parent) : ComponentForm(QStringLiteral("FrmQ
     ConnectCommand(this, tb_, &controls::PlainToolbar::ButtonClick, &FrmQcSumInfo::TB_ButtonClick);
     ConnectCommand(this, tb_, &controls::PlainToolbar::ButtonMenuClick, &FrmQcSumInfo::TB_ButtonMenuClick);
     ConnectCommand(this, ctb_, &controls::ZkToolbar::Click, &FrmQcSumInfo::CTBCtrl1_ButtonClick);
-    new SumKeyHook(this);
+    auto *hook = new controls::ZkKeyHook(this);
+    hook->setKeys({kF3, kF9});
+    ConnectCommand(this, hook, &controls::ZkKeyHook::KeyDown, [this](int &code, int shift, QObject *) {
+        if (!isLoaded()) return;
+        const bool calculator = code == kF9;
+        ZkKeyHookCtrlPre_KeyDown(code, shift);
+        if (calculator) code = 0;  // the calculator has the key
+    });
 }
 
 FrmQcSumInfo::~FrmQcSumInfo() {

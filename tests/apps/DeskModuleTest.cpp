@@ -107,8 +107,8 @@ TEST_F(DeskModule, OpensTheModulesWindowsAndReleasesTheirLocks) {
     emit wh->activated(0);
     EXPECT_GT(opening->findChild<controls::SuperGrid *>(QStringLiteral("Grid"))->Rows(), 2);
 
-    // the shells say that their window is not built; the difference goes to its component
-    for (const char *id : {"Qv010203", "Qv010204", "Qv010202"}) {
+    // the difference goes to its component
+    for (const char *id : {"Qv010202"}) {
         const int boxesBefore = boxes.shown().size();
         w->runMenu(QString::fromLatin1(id));
         EXPECT_EQ(tabs->count(), 3) << id;

@@ -17,6 +17,7 @@
 #include "controls/VouchList.h"
 #include "controls/Toolbar.h"
 #include "messages/MessageService.h"
+#include "reports/GridPrintService.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -308,7 +310,7 @@ TEST_F(DeskX, OneUsersPathWithRealKeysAndMouse) {
     ASSERT_NO_FATAL_FAILURE(logIn());
 
     // the windows that are not built say so, and open no tab
-    for (const char *id : {"Qv010203", "Qv010204", "Qv0401"}) {
+    for (const char *id : {"Qv0401"}) {
         modals.then(Modals::clickDefault);
         choose(id);
         EXPECT_EQ(modals.pending(), 0) << id;
@@ -1082,3 +1084,56 @@ TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
 }
 
 } // namespace
+// The goods-shipped openings: F3 lists the year's openings, the account typed into its cell is
+// kept after a new filter, preview, export, find and the column set answer; consignment beside.
+TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
+    // the demo's instalment opening with a standard-cost split, so that the fixed list shows it
+    d.conn->execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvStdCost, fInvStdPrice) "
+                                   "SELECT AutoID, 80000, 80000 FROM Qv_EnSubsidiary WHERE cVouCode = 'FH0001' AND iMonth = 0"));
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("Qv010203");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QPointer<QWidget> win = current();
+    ASSERT_EQ(win->objectName(), QStringLiteral("FrmQcFcsp"));
+    auto *grid = win->findChild<controls::VouchList *>(QStringLiteral("VouchList1"));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->Rows(), 1);
+    auto filterOk = [](QWidget *m) {
+        auto *ok = m->findChild<QPushButton *>(QStringLiteral("cmdDisplay"));
+        auto *box = qobject_cast<QMessageBox *>(m);
+        ASSERT_TRUE(ok) << m->metaObject()->className() << " " << (box ? box->text().toStdString() : std::string());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    };
+    modals.then(filterOk);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F3);
+    settle();
+    ASSERT_EQ(grid->Rows(), 2) << modals.lastBox().toStdString();
+    typeInto(grid, 1, "cOutHead", QStringLiteral("140601"));
+    EXPECT_EQ(grid->TextMatrix(1, grid->GetColIndex(QStringLiteral("cCode_name"))), QStringLiteral("分期收款发出商品"));
+    EXPECT_EQ(d.conn->scalar(QStringLiteral("SELECT cOutHead FROM Qv_EnSubsidiary WHERE cVouCode = 'FH0001' AND iMonth = 0")).toString(),
+              QStringLiteral("140601"));
+
+    // export to a workbook, find, the column set (cancelled)
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fcsp.xlsx"));
+    reports::GridPrintService::setFileChooser([&](const QString &) { return file; });
+    clickTool(win, "OutPut");
+    settle();
+    reports::GridPrintService::setFileChooser({});
+    EXPECT_TRUE(QFile::exists(file));
+    clickTool(win, "Find");
+    QPointer<QDialog> bar = grid->window()->findChild<QDialog *>(QStringLiteral("VouchListFind"));
+    ASSERT_TRUE(bar);
+    bar->close();
+    modals.then(Modals::pressEscape);
+    clickTool(win, "Format");
+    settle();
+
+    choose("Qv010204");
+    EXPECT_EQ(tabs->count(), 2);
+    closeTab();
+    closeTab();
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}

@@ -87,6 +87,14 @@ protected:
     // The host logs the user in (a new session when the user changes) and sends the menu command;
     // the window that opened, if any.
     frmInitInput *openWindow(const QString &user = QStringLiteral("tester")) {
+        logInAs(user);
+        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *w = qobject_cast<frmInitInput *>(f)) return w;
+        return nullptr;
+    }
+    // The host's login of the user: a new session when the user changes.
+    void logInAs(const QString &user) {
         if (!facade || user != loggedIn) {
             if (facade) {
                 testsession::closeAllForms();
@@ -101,10 +109,6 @@ protected:
             EXPECT_TRUE(facade->ILoginable_Login());
             loggedIn = user;
         }
-        facade->ILoginable_CallFunction(QStringLiteral("Qv010201"), QStringLiteral("期初余额"), QStringLiteral("Qv010201"), QString());
-        for (ComponentForm *f : ComponentForm::LoadedForms())
-            if (auto *w = qobject_cast<frmInitInput *>(f)) return w;
-        return nullptr;
     }
     // The window with the warehouse chosen (none when warehouse is null).
     frmInitInput *openAt(const char *warehouse, const QString &user = QStringLiteral("tester")) {

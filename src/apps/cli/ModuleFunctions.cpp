@@ -54,8 +54,8 @@ const QStringList &menuGroups() {
 const QVector<MenuItem> &moduleMenu() {
     static const QVector<MenuItem> items = {
         item("Qv010301", kSetup, Built),   item("Qv010302", kSetup, Built),
-        item("Qv010201", kOpening, Built), item("Qv010203", kOpening, Shell),
-        item("Qv010204", kOpening, Shell), item("Qv010202", kOpening, Built),
+        item("Qv010201", kOpening, Built), item("Qv010203", kOpening, Built),
+        item("Qv010204", kOpening, Built), item("Qv010202", kOpening, Built),
         item("Qv0301", kDaily, Nothing),   item("Qv0302", kDaily, Nothing),    item("Qv0303", kDaily, Nothing),
         item("Qv0304", kDaily, Nothing),   item("Qv0305", kDaily, Nothing),    item("Qv0306", kDaily, Nothing),
         item("Qv0307", kDaily, Nothing),   item("Qv0308", kDaily, Nothing),    item("Qv0309", kDaily, Nothing),

@@ -53,6 +53,10 @@ public:
     QString SortText() const { return sort_; }
     // Visible keys, comma-separated, in display order.
     QString SelectList() const;
+    // The column-format document of the set: <ColumnFormat><Data> with one <Column> per column
+    // (cFld, cCaption, iWidth, bVisible, CanModify "1" for a column the window lets users edit,
+    // bRef "1" for one with a pick list).
+    QString ColumnFormatXml() const;
     QString lastError() const { return error_; }
     // Whether the last SelectSet or Load could not read the database (lastError() says why), as
     // against finding no stored set.

@@ -139,10 +139,10 @@ QList<ToolbarItem> toolbarDefinition(const QString &toolbarId) {
                         "TlbClearMutex ToBill Help Exit")},
         {QStringLiteral("Qv_InstallReceive_Wj"),
          QStringLiteral("Seek Getcount Clear GetHead:getallhead|getnullhead InputData Sum "
-                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help")},
+                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help -Order -ROrder -Exit")},
         {QStringLiteral("Qv_CollecteInstal_Wj"),
          QStringLiteral("Seek Getcount Clear GetHead:getallhead|getnullhead InputData Sum "
-                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help")},
+                        "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help -Order -ROrder -Exit")},
         {QStringLiteral("Qv_InstallReceiveSum_Wj"), QStringLiteral("Print OutPut Query Close")},
         {QStringLiteral("Qv_CollecteInstalSum_Wj"), QStringLiteral("Print OutPut Query Close")},
         {QStringLiteral("Qv_SummaryBegin_Wj"),

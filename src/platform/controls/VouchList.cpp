@@ -383,8 +383,16 @@ reports::GridPrintService *VouchList::printService() {
     return print_;
 }
 
-bool VouchList::Print() { return printService()->Print(); }
-bool VouchList::Preview() { return printService()->Preview(); }
+bool VouchList::Print() {
+    const bool ok = printService()->Print();
+    reportPrintFormat();
+    return ok;
+}
+bool VouchList::Preview() {
+    const bool ok = printService()->Preview();
+    reportPrintFormat();
+    return ok;
+}
 bool VouchList::Output(const QString &fileName) { return printService()->Output(fileName); }
 
 bool VouchList::askOutputRight() {

@@ -7,6 +7,7 @@
 #include "db/Recordset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
@@ -132,6 +133,34 @@ public:
 
     VouchListModel *gridModel() const { return model_; }
 
+    // ---- column-format document, display formats, footer, find ----
+    // The column-format document of a column set (ColumnSetService::ColumnFormatXml): element
+    // "Data", one child per column with cFld (key), cCaption, iWidth, bVisible and CanModify
+    // ("1" editable, anything else read-only). Cells follow their keys. False without "Data".
+    bool SetColumnFormat(const QString &xml);
+    // Display format ("#,##0.00", "###0.000") and decimals of a column by key: the cells show
+    // their numbers rounded to the decimals (the format's own when none are set), grouped when
+    // the format has a comma; a text that is no number shows as it is. The cells keep their text.
+    void SetColFormat(const QString &key, const QString &format);
+    void SetColDecimals(const QString &key, int decimals);
+    QString ColFormat(const QString &key) const;
+    int ColDecimals(const QString &key) const;  // -1 when unset
+    // What the cell shows: its text through the column's format.
+    QString DisplayText(int r, int c) const;
+    static QString FormatNumber(const QString &text, const QString &format, int decimals = -1);
+    // The print footer "<表尾><字段>label value</字段> ...</表尾>": each field prints as a line
+    // under the title. An empty text prints none.
+    void SetFooter(const QString &xml);
+    QString Footer() const { return footer_; }
+    // The stored print settings of the grid's print key (read before printing).
+    void SetPrintFormat(const QString &format);
+    QString PrintFormat() const { return printFormat_; }
+    // The find bar: a text and "next", modeless over the grid's window.
+    void Find();
+    // Moves to the next cell (after the current one, by rows, visible columns only) whose text
+    // contains the text, without regard to case, wrapping once; false when none does.
+    bool Locate(const QString &text);
+
 signals:
     // Reference request for a cell (F2 or the cell's button), raised with the editor closed:
     // value comes in as the editor's text (the cell's without an editor); what the handler
@@ -146,6 +175,8 @@ signals:
     void LeaveRow(int &action, int row, int &col);
     void OutputRight(bool &answer);
     void RowChanged(int row);
+    // The print settings changed (print or preview ended): the two parts of the new settings.
+    void PrintFormatChanged(const QString &first, const QString &second);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -155,6 +186,8 @@ protected:
     bool checkCommitted(const QModelIndex &index, const QString &typed, bool *keepEditing) override;
     bool mayLeaveRow(int fromViewRow, int targetViewRow, int *stayCol) override;
     bool pickInto(const QModelIndex &index, const QString &startText) override;
+    void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                   const QStyledItemDelegate *base) const override;
 
 private:
     bool runCellCheck(int viewRow, int col, const QString &newText, bool *keepEditing);
@@ -167,6 +200,13 @@ private:
     bool inLeaveCheck_ = false;
     int lastRow_ = -1;
     QPointer<reports::GridPrintService> print_;
+    // display formats and decimals by lower-cased key; footer; print settings
+    QHash<QString, QString> colFormats_;
+    QHash<QString, int> colDecimals_;
+    QString footer_;
+    QString printFormat_;
+    // raises PrintFormatChanged with the print service's settings
+    void reportPrintFormat();
 };
 
 } // namespace controls

@@ -1,0 +1,48 @@
+-- Goods-shipped ledger columns that the goods-shipped opening window lists and that the fetch
+-- and the standard-cost split of the openings write: source document, sales document and
+-- month, settled quantities, the remaining user-defined items, the cost elements of the
+-- shipped and the remaining quantity, and the variances of the fixed list.
+
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS iSrcID INTEGER;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cSrcVouType VARCHAR(10);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cDLCode VARCHAR(30);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS iDlsid INTEGER;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS iymonth INTEGER;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cBillCode VARCHAR(30);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS iCalQuantity NUMERIC(28,6);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS bMoneyFlag SMALLINT;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS bSale SMALLINT;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS isoutquantity NUMERIC(28,6);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS isoutmoney NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cDefine26 DOUBLE PRECISION;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cDefine27 DOUBLE PRECISION;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cDefine34 INTEGER;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cDefine35 INTEGER;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cDefine36 DATE;
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cDefine37 DATE;
+
+-- Cost elements: E the open amount, E1 the amount received back, fOut…E the shipped amount.
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS MatilCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS MatilCostE1 NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fOutLaborStdCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS LaborStdCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS LaborStdCostE1 NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fOutManuFixStdCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS ManuFixStdCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS ManuFixStdCostE1 NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fOutManuVarStdCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS ManuVarStdCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS ManuVarStdCostE1 NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fOutOmCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS OmCostE NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS OmCostE1 NUMERIC(28,2);
+
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS cOiqtCost VARCHAR(60);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS imaterialfeeDif NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fLaborCostEffRateDif NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fLaborCostRateDif NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fManuFixCostEffRateDif NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fManuFixCostRateDif NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fManuVarCostEffRateDif NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fManuVarCostRateDif NUMERIC(28,2);
+ALTER TABLE Qv_EnSubsidiary ADD COLUMN IF NOT EXISTS fOmCostEDif NUMERIC(28,2);

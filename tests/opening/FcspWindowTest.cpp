@@ -1,0 +1,578 @@
+// The goods-shipped opening window as a person uses it on the demo account: opened by its menu
+// command, F3 for the filter dialog (boxes typed into and left, OK pressed), cells typed into and
+// committed, pick lists answered, boxes answered by script; the stores' atomicity by failpoint.
+#include "Failpoint.h"
+#include "OpeningWindowFixture.h"
+#include "ScriptedAnswers.h"
+#include "TestToolbar.h"
+
+#include "controls/Toolbar.h"
+#include "controls/VouchList.h"
+#include "opening/FcspStore.h"
+#include "opening/FrmQcFcsp.h"
+#include "opening/frmQcFcspCon.h"
+#include "reference/RefEdit.h"
+#include "reports/GridPrintService.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+using namespace ledgerwick;
+using messages::ScriptedResponder;
+using openingtest::kAcc;
+using openingtest::kYear;
+using reference::ScriptedChooser;
+
+namespace {
+
+class Fcsp : public openingtest::OpeningWindow {
+protected:
+    void SetUp() override {
+        OpeningWindow::SetUp();
+        // users without one of the window's two rights
+        addUser("nofetch", 1200, {"Qv001001", "Qv001101", "Qv001002", "Qv001102"});
+        addUser("noedit", 1201, {"Qv001001", "Qv001101", "Qv001003", "Qv001103"});
+    }
+    void TearDown() override {
+        session().blnFqskSumOpen = session().blnWtdxSumOpen = false;
+        reports::GridPrintService::setFileChooser({});
+        OpeningWindow::TearDown();
+    }
+    void addUser(const char *id, int number, const QStringList &functions) {
+        host::Users::addUser(c(), QString::fromLatin1(id), QString::fromLatin1(id), QStringLiteral("pw"), number);
+        host::Users::grantFunctions(c(), QString::fromLatin1(id), functions);
+    }
+    // An opening row of the year (instalment unless the row says otherwise); its id.
+    qint64 addOpening(const testdb::Row &more = {}) {
+        testdb::Row row = {{"iYear", kYear},        {"iMonth", 0},          {"cBusType", "分期收款"}, {"cVouCode", "FH001"},
+                           {"cWhCode", "01"},       {"cInvCode", "0101001"}, {"cCusCode", "0001"},      {"cAccDep", "04"},
+                           {"iAOutQuantity", 10},   {"iAInQuantity", 4},     {"iAInPrice", 0}};
+        testdb::overrideColumns(row, more);
+        testdb::insert(c(), "Qv_EnSubsidiary", row);
+        return c().scalar("SELECT MAX(AutoID) FROM Qv_EnSubsidiary").toLongLong();
+    }
+    // The row's standard-cost split (unit cost 5, amount 50) and its variance row.
+    void addSplit(qint64 id) {
+        testdb::insert(c(), "Qv_EnSubsidiary_STSub", {{"iQvEnSubID", id}, {"fInvStdCost", 5}, {"fInvStdPrice", 50}, {"fLaborStdPrice", 7}});
+        testdb::insert(c(), "bw_CO_EnSubsidiary", {{"iQvSubID", id}, {"iPeriod", kYear * 100}});
+    }
+    FrmQcFcsp *openMode(int mode, const QString &user = QStringLiteral("tester")) {
+        logInAs(user);
+        const QString id = mode == 0 ? QStringLiteral("Qv010203") : QStringLiteral("Qv010204");
+        facade->ILoginable_CallFunction(id, QString(), id, QString());
+        FrmQcFcsp *found = nullptr;
+        for (ComponentForm *f : ComponentForm::LoadedForms())
+            if (auto *w = qobject_cast<FrmQcFcsp *>(f); w && w->typeAtLoad == mode) found = w;
+        EXPECT_TRUE(found);
+        return found;
+    }
+    // F3 on the list; act works the dialog, then OK is pressed unless act closed it.
+    void filter(FrmQcFcsp *w, const std::function<void(frmQcFcspCon &)> &act = {}) {
+        QTimer::singleShot(0, [w, act] {
+            frmQcFcspCon *dlg = w->filterDialog();
+            ASSERT_TRUE(dlg);
+            QApplication::setActiveWindow(dlg);
+            if (act) act(*dlg);
+            if (dlg->isVisible()) QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("cmdDisplay")), Qt::LeftButton);
+            if (dlg->isVisible()) dlg->cmdCancel_Click();
+        });
+        w->list()->setFocus();
+        QTest::keyClick(w->list(), Qt::Key_F3);
+        QApplication::processEvents();
+    }
+    static void typeInto(QWidget *dlg, const char *box, const QString &t, const char *next = "cmbYear") {
+        auto *b = dlg->findChild<reference::RefEdit *>(QString::fromLatin1(box));
+        b->setFocus();
+        b->clear();
+        typeText(b, t);
+        dlg->findChild<QWidget *>(QString::fromLatin1(next))->setFocus();
+        QApplication::processEvents();
+    }
+    QStringList listed(FrmQcFcsp *w, const char *key = "cVouCode") {
+        QStringList out;
+        const int c = w->list()->GetColIndex(QString::fromLatin1(key));
+        for (int r = 1; r < w->list()->Rows(); ++r) out << w->list()->TextMatrix(r, c);
+        out.sort();
+        return out;
+    }
+    int rowOf(FrmQcFcsp *w, qint64 id) {
+        const int c = w->list()->GetColIndex(QStringLiteral("AutoID"));
+        for (int r = 1; r < w->list()->Rows(); ++r)
+            if (w->list()->TextMatrix(r, c).toLongLong() == id) return r;
+        ADD_FAILURE() << "row " << id << " not listed";
+        return 0;
+    }
+    // Types into the cell of the row and column key as a person does (the first key opens the
+    // editor) and commits with Return; an empty text is a blank typed and taken back.
+    void typeCell(FrmQcFcsp *w, int row, const char *key, const QString &t) {
+        controls::VouchList *g = w->list();
+        g->setRow(row);
+        g->setCol(g->GetColIndex(QString::fromLatin1(key)));
+        g->setFocus();
+        const QString first = t.isEmpty() ? QStringLiteral(" ") : t.left(1);
+        typeText(g, first);
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << key;
+        if (t.isEmpty()) QTest::keyClick(ed, Qt::Key_Backspace);
+        else typeText(ed, t.mid(1));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QString cellOf(FrmQcFcsp *w, int row, const char *key) { return w->list()->TextMatrix(row, w->list()->GetColIndex(QString::fromLatin1(key))); }
+    QVariant stored(const char *table, const char *column, const char *idColumn, qint64 id) {
+        return c().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(QLatin1String(column), QLatin1String(table), QLatin1String(idColumn)),
+                          {id});
+    }
+    bool enabled(FrmQcFcsp *w, const char *key) { return w->toolbar()->Button(QString::fromLatin1(key))->Enabled(); }
+};
+
+// ---- filter and list ----------------------------------------------------------------------------
+
+TEST_F(Fcsp, TheFilterListsTheModesOpeningsOfTheYearInTheFixedShape) {
+    const qint64 a = addOpening({{"cVouCode", "A"}});
+    addSplit(a);
+    addOpening({{"cVouCode", "NOSPLIT"}});  // no split row: the fixed list leaves it out
+    addSplit(addOpening({{"cVouCode", "SALE"}, {"cBusType", "普通销售"}}));
+    addSplit(addOpening({{"cVouCode", "OLD"}, {"iYear", kYear - 1}}));
+    addSplit(addOpening({{"cVouCode", "WT"}, {"cBusType", "委托代销"}}));
+    addSplit(addOpening({{"cVouCode", "WT2"}, {"cBusType", "委托加工"}}));  // deleted and blocking as consignment: listed so
+
+    struct Case {
+        int mode;
+        const char *saleType;
+        QStringList rows;
+    } cases[] = {
+        {0, "", {"A"}},
+        {0, "发出商品", {"A", "SALE"}},
+        {1, "", {"WT", "WT2"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.mode);
+        setOption("Qv", "bSaleType", QString::fromUtf8(k.saleType));
+        FrmQcFcsp *w = openMode(k.mode);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->list()->Rows(), 1);  // nothing before the first filter
+        filter(w);
+        EXPECT_EQ(listed(w), k.rows);
+        testsession::closeAllForms();
+    }
+    // texts of the fixed shape: quantity with the quantity decimals, amounts with two
+    setOption("Qv", "bSaleType", "");
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    const int r = rowOf(w, a);
+    EXPECT_EQ(cellOf(w, r, "iAOutPrice"), QStringLiteral("50.00"));
+    EXPECT_EQ(cellOf(w, r, "JsQuantity").toDouble(), 6.0);
+    EXPECT_EQ(cellOf(w, r, "cCusName"), QStringLiteral("恒达机电设备有限公司"));
+}
+
+TEST_F(Fcsp, CodesWithQuotesPercentAndUnderscoreAreMatchedLiterally) {
+    testdb::insert(c(), "InventoryClass", {{"cInvCCode", "9_"}, {"cInvCName", "下划线类"}, {"iInvCGrade", 1}});
+    testdb::insert(c(), "InventoryClass", {{"cInvCCode", "91"}, {"cInvCName", "九一类"}, {"iInvCGrade", 1}});
+    for (const char *code : {"A'1", "A%1", "A_1", "AB1"}) {
+        testdb::insert(c(), "Inventory", {{"cInvCode", code}, {"cInvName", code}, {"cInvCCode", QString::fromUtf8(code) == "AB1" ? "91" : "9_"}});
+        addSplit(addOpening({{"cVouCode", code}, {"cInvCode", code}}));
+    }
+    FrmQcFcsp *w = openMode(0);
+    ScriptedResponder boxes;
+    struct Case {
+        const char *cls, *from, *to;
+        QStringList rows;
+    } cases[] = {
+        {"9_", "", "", {"A%1", "A'1", "A_1"}},  // the class 91 does not match 9_
+        {"", "A'1", "A'1", {"A'1"}},
+        {"", "A_1", "A_1", {"A_1"}},
+        {"", "A%1", "A%1", {"A%1"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.from);
+        filter(w, [&](frmQcFcspCon &dlg) {
+            typeInto(&dlg, "txtInvCls", QString::fromUtf8(k.cls));
+            typeInto(&dlg, "txtInventoryFrom", QString::fromUtf8(k.from));
+            typeInto(&dlg, "txtInventoryTo", QString::fromUtf8(k.to));
+        });
+        EXPECT_EQ(listed(w), k.rows);
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+}
+
+TEST_F(Fcsp, TheDialogChecksItsFieldsAsTheyAreLeftAndKeepsItsChoices) {
+    addSplit(addOpening());
+    FrmQcFcsp *w = openMode(0);
+    ScriptedResponder boxes;
+    filter(w, [&](frmQcFcspCon &dlg) {
+        // an unknown code: the message, the field emptied and focused
+        typeInto(&dlg, "txtInventoryFrom", QStringLiteral("NOPE"));
+        EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.kovin.frmQcFcspCon.BadFrom"));
+        auto *from = dlg.findChild<reference::RefEdit *>(QStringLiteral("txtInventoryFrom"));
+        EXPECT_TRUE(from->text().isEmpty());
+        // going to Cancel empties it without a word
+        boxes.clear();
+        typeInto(&dlg, "txtClientFrom", QStringLiteral("NOPE"), "cmdCancel");
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_TRUE(dlg.findChild<reference::RefEdit *>(QStringLiteral("txtClientFrom"))->text().isEmpty());
+        // a name is replaced by its code
+        typeInto(&dlg, "txtClientFrom", QStringLiteral("恒达机电"));
+        EXPECT_EQ(dlg.findChild<reference::RefEdit *>(QStringLiteral("txtClientFrom"))->text(), QStringLiteral("0001"));
+        // no warehouse ticked: the message, the dialog stays
+        dlg.cmdSelect_Click(1);
+        boxes.clear();
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("cmdDisplay")), Qt::LeftButton);
+        EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.Kovin.00066"));
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.cmdSelect_Click(0);
+        EXPECT_EQ(dlg.tickedWarehouses().size(), dlg.findChild<QListWidget *>(QStringLiteral("lstWh"))->count());
+    });
+    EXPECT_EQ(listed(w), QStringList{"FH001"});
+    // the next filter shows the earlier choices
+    filter(w, [&](frmQcFcspCon &dlg) {
+        EXPECT_EQ(dlg.findChild<reference::RefEdit *>(QStringLiteral("txtClientFrom"))->text(), QStringLiteral("0001"));
+        dlg.cmdCancel_Click();
+    });
+    EXPECT_EQ(listed(w), QStringList{"FH001"});  // a Cancel keeps the list
+}
+
+// ---- state table ------------------------------------------------------------------------------
+
+TEST_F(Fcsp, TheCommandStatesFollowLockRightsYearAndOptions) {
+    addSplit(addOpening());
+    struct Case {
+        const char *name, *user;
+        bool posted, yearBefore, standardCost;
+        const char *method;
+        bool getcount, gethead, inputdata, cells;
+    } cases[] = {
+        {"open first year", "tester", false, false, false, "1", true, true, true, true},
+        {"method 0", "tester", false, false, false, "0", true, true, false, true},
+        {"posted", "tester", true, false, false, "1", false, false, false, false},
+        {"no fetch right", "nofetch", false, false, false, "1", false, true, true, true},
+        {"no edit right", "noedit", false, false, false, "1", true, false, false, false},
+        {"not the first year", "tester", false, true, false, "1", false, false, false, false},
+        {"not the first year, split kept", "tester", false, true, true, "1", false, true, true, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        setOption("Qv", "bKovin", k.posted ? "True" : "False");
+        setOption("Qv", "bCalEnSubsidiaryForST", k.standardCost ? "1" : "0");
+        setOption("Kj", "iCyFtMethod", QString::fromLatin1(k.method));
+        if (k.yearBefore) {
+            c().execute("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd) VALUES ('001', 2023, 1, '2023-01-01', '2023-01-31')");
+            setOption("Qv", "dQvFirstDate", "2023-01-01");
+        }
+        FrmQcFcsp *w = openMode(0, QString::fromLatin1(k.user));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(enabled(w, "Getcount"), k.getcount);
+        EXPECT_EQ(enabled(w, "Clear"), k.getcount);
+        if (k.standardCost) EXPECT_EQ(enabled(w, "GetHead"), k.gethead);  // hidden otherwise
+        EXPECT_EQ(w->toolbar()->Button(QStringLiteral("GetHead"))->Visible(), k.standardCost);
+        EXPECT_EQ(enabled(w, "InputData"), k.inputdata);
+        EXPECT_EQ(!w->list()->ReadOnly(), k.cells);
+        for (const char *hidden : {"Order", "ROrder", "Exit"}) EXPECT_FALSE(w->toolbar()->Button(QLatin1String(hidden))->Visible());
+        testsession::closeAllForms();
+        if (k.yearBefore) {
+            c().execute("DELETE FROM Oq_Period WHERE iYear = 2023");
+            setOption("Qv", "dQvFirstDate", "");
+        }
+    }
+}
+
+TEST_F(Fcsp, AnotherYearGivesTheReadOnlyWindow) {
+    c().execute("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd) VALUES ('001', 2023, 1, '2023-01-01', '2023-01-31')");
+    addSplit(addOpening({{"iYear", kYear - 1}, {"cVouCode", "OLD"}}));
+    FrmQcFcsp *w = openMode(0);
+    ASSERT_FALSE(w->list()->ReadOnly());
+    filter(w, [](frmQcFcspCon &dlg) {
+        auto *year = dlg.findChild<QComboBox *>(QStringLiteral("cmbYear"));
+        year->setCurrentIndex(year->findText(QString::number(kYear - 1)));
+    });
+    EXPECT_EQ(w->year(), kYear - 1);
+    EXPECT_EQ(listed(w), QStringList{"OLD"});
+    EXPECT_TRUE(w->list()->ReadOnly());
+    EXPECT_FALSE(enabled(w, "Getcount"));
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+TEST_F(Fcsp, PrintPreviewAndOutputNeedRowsFindLocatesAndOutputWritesAWorkbook) {
+    addSplit(addOpening({{"cVouCode", "FIRST"}}));
+    addSplit(addOpening({{"cVouCode", "SECOND"}, {"cInvCode", "0101002"}}));
+    FrmQcFcsp *w = openMode(0);
+    {
+        ScriptedResponder boxes;
+        testui::clickToolbar(w, "Print");
+        w->Toolbar1_ButtonMenuClick(w->toolbar()->Button(QStringLiteral("Print"))->Menu(QStringLiteral("TLBMENUPREVIEWV11")));
+        testui::clickToolbar(w, "OutPut");
+        ASSERT_EQ(boxes.shown().size(), 3);
+        EXPECT_EQ(boxes.shown()[0].text, msg("Y6.Qv.Kovin.00059"));
+        EXPECT_EQ(boxes.shown()[1].text, msg("Y6.Qv.Kovin.00060"));
+        EXPECT_EQ(boxes.shown()[2].text, msg("Y6.Qv.Kovin.00061"));
+    }
+    filter(w);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fcsp.xlsx"));
+    reports::GridPrintService::setFileChooser([&](const QString &) { return file; });
+    testui::clickToolbar(w, "OutPut");
+    EXPECT_TRUE(QFile::exists(file));
+
+    testui::clickToolbar(w, "Find");
+    auto *bar = w->findChild<QDialog *>(QStringLiteral("VouchListFind"));
+    ASSERT_TRUE(bar);
+    typeText(bar->findChild<QLineEdit *>(QStringLiteral("txtFind")), QStringLiteral("second"));
+    QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("cmdFindNext")), Qt::LeftButton);
+    EXPECT_EQ(cellOf(w, w->list()->Row(), "cVouCode"), QStringLiteral("SECOND"));
+    bar->close();
+}
+
+TEST_F(Fcsp, AFailingRowTestStopsTheFetchAndSaysSo) {
+    FrmQcFcsp *w = openMode(0);
+    c().execute("ALTER TABLE Qv_EnSubsidiary RENAME TO Qv_EnSubsidiary_away");
+    ScriptedResponder boxes;
+    testui::clickToolbar(w, "Getcount");
+    c().execute("ALTER TABLE Qv_EnSubsidiary_away RENAME TO Qv_EnSubsidiary");
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_NE(boxes.lastText(), msg("Y6.Qv.Fcsp.NotYet"));  // the error, not the fetch
+    EXPECT_EQ(tasks("Qv001002"), 0);
+}
+
+TEST_F(Fcsp, ClosingIsRefusedWhileTheModesSummaryIsOpen) {
+    FrmQcFcsp *w = openMode(0);
+    session().blnWtdxSumOpen = true;  // the other mode's summary does not hold this window
+    session().blnFqskSumOpen = true;
+    {
+        ScriptedResponder boxes;
+        w->close();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.Y671.00196"));
+        EXPECT_TRUE(w->isLoaded());
+    }
+    session().blnFqskSumOpen = false;
+    QPointer<FrmQcFcsp> gone = w;
+    w->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(tasks("Qv001001"), 0);
+}
+
+// ---- the goods-shipped account and rights -------------------------------------------------------
+
+TEST_F(Fcsp, TheAccountTakesATypedOrPickedAccountAndKeepsItAfterANewFilter) {
+    const qint64 id = addOpening({{"cOutHead", "140601"}});
+    addSplit(id);
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    const int r = rowOf(w, id);
+    ScriptedResponder boxes;
+    // a name stands for its account
+    typeCell(w, r, "cOutHead", QStringLiteral("委托代销发出商品"));
+    EXPECT_EQ(cellOf(w, r, "cOutHead"), QStringLiteral("140602"));
+    EXPECT_EQ(cellOf(w, r, "cCode_name"), QStringLiteral("委托代销发出商品"));
+    EXPECT_EQ(stored("Qv_EnSubsidiary", "cOutHead", "AutoID", id).toString(), QStringLiteral("140602"));
+    // no such account: the box, the cell and the row as they were
+    typeCell(w, r, "cOutHead", QStringLiteral("9999"));
+    EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.Kovin.00189"));
+    EXPECT_EQ(cellOf(w, r, "cOutHead"), QStringLiteral("140602"));
+    EXPECT_EQ(stored("Qv_EnSubsidiary", "cOutHead", "AutoID", id).toString(), QStringLiteral("140602"));
+    // cleared: NULL stored
+    typeCell(w, r, "cOutHead", QString());
+    EXPECT_TRUE(stored("Qv_EnSubsidiary", "cOutHead", "AutoID", id).isNull());
+    EXPECT_TRUE(cellOf(w, r, "cCode_name").isEmpty());
+    // picked with F2: stored as a committed cell
+    {
+        ScriptedChooser chooser;
+        chooser.pick(QStringLiteral("140601"));
+        w->list()->setRow(r);
+        w->list()->setCol(w->list()->GetColIndex(QStringLiteral("cOutHead")));
+        w->list()->setFocus();
+        QTest::keyClick(w->list(), Qt::Key_F2);
+        QApplication::processEvents();
+        EXPECT_EQ(chooser.pending(), 0);
+    }
+    EXPECT_EQ(stored("Qv_EnSubsidiary", "cOutHead", "AutoID", id).toString(), QStringLiteral("140601"));
+    filter(w);
+    EXPECT_EQ(cellOf(w, rowOf(w, id), "cOutHead"), QStringLiteral("140601"));
+    EXPECT_EQ(cellOf(w, rowOf(w, id), "cCode_name"), QStringLiteral("分期收款发出商品"));
+}
+
+TEST_F(Fcsp, WriteRightsAreCheckedOnTheRowsOwnCodesAndARefusalGivesTheCellBack) {
+    // two warehouses share the shown name: a name lookup would find either
+    testdb::insert(c(), "Warehouse", {{"cWhCode", "98"}, {"cWhName", "原料仓"}});
+    const qint64 id = addOpening({{"cOutHead", "140601"}});
+    addSplit(id);
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    auto rights = std::make_shared<testsession::FakeRights>();
+    rights->granted = {"warehouse/98/W", "department/04/W", "inventory/0101001/W"};
+    session().rights = rights;
+    const int r = rowOf(w, id);
+    ScriptedResponder boxes;
+    typeCell(w, r, "cOutHead", QStringLiteral("140602"));
+    EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.Kovin.00176"));
+    EXPECT_EQ(cellOf(w, r, "cOutHead"), QStringLiteral("140601"));
+    EXPECT_EQ(stored("Qv_EnSubsidiary", "cOutHead", "AutoID", id).toString(), QStringLiteral("140601"));
+    EXPECT_TRUE(rights->asked.contains(QStringLiteral("warehouse/01/W")));
+    // with the row's warehouse granted the department is next
+    rights->granted = {"warehouse/01/W", "inventory/0101001/W"};
+    typeCell(w, r, "cOutHead", QStringLiteral("140602"));
+    EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.Kovin.00178"));
+    rights->granted = {"warehouse/01/W", "department/04/W", "inventory/0101001/W"};
+    typeCell(w, r, "cOutHead", QStringLiteral("140602"));
+    EXPECT_EQ(stored("Qv_EnSubsidiary", "cOutHead", "AutoID", id).toString(), QStringLiteral("140602"));
+}
+
+// ---- the split kept: formats, variances, accounts -----------------------------------------------
+
+class FcspSplit : public Fcsp {
+protected:
+    void SetUp() override {
+        Fcsp::SetUp();
+        setOption("Qv", "bCalEnSubsidiaryForST", "1");
+        setOption("Vx", "iStrsPriDecDgt", "3");
+        setOption("Kj", "iCyFtMethod", "1");
+    }
+};
+
+TEST_F(FcspSplit, FormatsFollowTheDecimalsAndTheMethodHidesTheVariances) {
+    const qint64 id = addOpening();
+    addSplit(id);
+    for (const char *method : {"1", "0"}) {
+        SCOPED_TRACE(method);
+        setOption("Kj", "iCyFtMethod", QString::fromLatin1(method));
+        FrmQcFcsp *w = openMode(0);
+        filter(w);
+        controls::VouchList *g = w->list();
+        EXPECT_EQ(g->ColFormat(QStringLiteral("fInvStdCost")), QStringLiteral("#,##0.000"));
+        EXPECT_EQ(g->ColDecimals(QStringLiteral("fInvPriceDifCost")), 3);
+        EXPECT_EQ(g->ColFormat(QStringLiteral("fInvStdPrice")), QStringLiteral("#,##0.00"));
+        EXPECT_EQ(g->DisplayText(rowOf(w, id), g->GetColIndex(QStringLiteral("fInvStdPrice"))), QStringLiteral("50.00"));
+        const bool hidden = QLatin1String(method) == QLatin1String("0");
+        for (const char *k : {"fInvPriceDif", "fInvPriceDifCost", "cInvPriceDifCode", "cSemiOmDifName"})
+            EXPECT_EQ(g->ColWidth(g->GetColIndex(QLatin1String(k))) == 0, hidden) << k;
+        for (const char *k : {"fInvStdCost", "fInvStdPrice", "cInvStdCode"}) EXPECT_GT(g->ColWidth(g->GetColIndex(QLatin1String(k))), 0) << k;
+        testsession::closeAllForms();
+    }
+}
+
+TEST_F(FcspSplit, MissingSplitRowsAreAddedOnceAndOnlyWhereAPartMatches) {
+    openMode(0);  // the demo's own openings first
+    testsession::closeAllForms();
+    const int splits = count("Qv_EnSubsidiary_STSub"), variances = count("bw_CO_EnSubsidiary");
+    const qint64 withPart = addOpening({{"cInvCode", "0102001"}, {"cFree1", "X"}});
+    const qint64 noPart = addOpening({{"cInvCode", "0102002"}});
+    testdb::insert(c(), "bas_part", {{"InvCode", "0102001"}});  // free item 1 is no configuration item
+    openMode(0);
+    testsession::closeAllForms();
+    openMode(0);
+    EXPECT_EQ(count("Qv_EnSubsidiary_STSub"), splits + 2);
+    EXPECT_EQ(count("bw_CO_EnSubsidiary"), variances + 1);
+    EXPECT_EQ(stored("bw_CO_EnSubsidiary", "iPeriod", "iQvSubID", withPart).toInt(), kYear * 100);
+    EXPECT_EQ(count("bw_CO_EnSubsidiary", QStringLiteral("iQvSubID = ?"), {noPart}), 0);
+}
+
+TEST_F(FcspSplit, VarianceCellsKeepUnitAndAmountTogetherAndRecomputeTheRow) {
+    const qint64 id = addOpening();  // shipped 10, received back 4
+    addSplit(id);
+    const qint64 none = addOpening({{"cVouCode", "ZERO"}, {"iAOutQuantity", 0}, {"iAInQuantity", 0}});
+    addSplit(none);
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    struct Case {
+        const char *name;
+        qint64 row;
+        const char *key, *typed;
+        QVariant amount;
+        const char *unitText, *amountText;
+        double rowAmount;
+    } cases[] = {
+        {"amount", id, "fInvPriceDif", "12.3456", 12.35, "1.235", "12.3456", 69.35},
+        {"unit", id, "fInvQuanDifCost", "1.5", 15.0, "1.5", "15.00", 84.35},
+        {"unit on quantity 0", none, "fInvPriceDifCost", "3", 0.0, "3", "0.00", 57},
+        {"amount on quantity 0", none, "fInvQuanDif", "8", 8.0, "8.000", "8", 65},
+        {"clearing a pair", id, "fInvPriceDifCost", "", QVariant(), "", "", 72},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const int r = rowOf(w, k.row);
+        typeCell(w, r, k.key, QString::fromLatin1(k.typed));
+        QString amountKey = QString::fromLatin1(k.key);
+        if (amountKey.endsWith(QLatin1String("Cost"))) amountKey.chop(4);
+        const QVariant got = stored("bw_CO_EnSubsidiary", amountKey.toLatin1().constData(), "iQvSubID", k.row);
+        if (k.amount.isNull()) EXPECT_TRUE(got.isNull());
+        else EXPECT_NEAR(got.toDouble(), k.amount.toDouble(), 1e-9);
+        EXPECT_EQ(cellOf(w, r, (amountKey + QStringLiteral("Cost")).toLatin1().constData()), QString::fromLatin1(k.unitText));
+        EXPECT_EQ(cellOf(w, r, amountKey.toLatin1().constData()), QString::fromLatin1(k.amountText));
+        EXPECT_NEAR(stored("Qv_EnSubsidiary", "iAInPrice", "AutoID", k.row).toDouble(), k.rowAmount, 1e-9);
+    }
+    // unit costs by the received quantity, rounded; a row without it takes its amount
+    EXPECT_NEAR(stored("Qv_EnSubsidiary", "iInCost", "AutoID", id).toDouble(), 18.0, 1e-9);  // 72 / 4
+    EXPECT_NEAR(stored("Qv_EnSubsidiary", "iCalUnitCost", "AutoID", none).toDouble(), 65.0, 1e-9);
+}
+
+TEST_F(FcspSplit, SplitAccountsAreCheckedStoredAndCleared) {
+    const qint64 id = addOpening();
+    addSplit(id);
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    const int r = rowOf(w, id);
+    ScriptedResponder boxes;
+    typeCell(w, r, "cInvStdCode", QStringLiteral("原料及主要材料"));
+    EXPECT_EQ(stored("Qv_EnSubsidiary_STSub", "cInvStdCode", "iQvEnSubID", id).toString(), QStringLiteral("140301"));
+    EXPECT_EQ(cellOf(w, r, "cInvStdName"), QStringLiteral("原料及主要材料"));
+    typeCell(w, r, "cInvPriceDifCode", QStringLiteral("140401"));
+    EXPECT_EQ(stored("bw_CO_EnSubsidiary", "cInvPriceDifCode", "iQvSubID", id).toString(), QStringLiteral("140401"));
+    typeCell(w, r, "cInvPriceDifCode", QStringLiteral("nothing"));
+    EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.Kovin.00189"));
+    EXPECT_EQ(cellOf(w, r, "cInvPriceDifCode"), QStringLiteral("140401"));
+    typeCell(w, r, "cInvStdCode", QStringLiteral("   "));
+    EXPECT_TRUE(stored("Qv_EnSubsidiary_STSub", "cInvStdCode", "iQvEnSubID", id).isNull());
+    EXPECT_TRUE(cellOf(w, r, "cInvStdName").isEmpty());
+}
+
+TEST_F(FcspSplit, AStoreThatFailsLeavesTheCellAndTheDatabaseAsTheyWere) {
+    const qint64 id = addOpening();
+    addSplit(id);
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    const int r = rowOf(w, id);
+    // the recomputation's second statement fails inside the cell's store
+    c().execute("ALTER TABLE Qv_EnSubsidiary RENAME COLUMN iCalUnitCost TO iCalUnitCost_away");
+    ScriptedResponder boxes;
+    typeCell(w, r, "fInvPriceDif", QStringLiteral("9"));
+    c().execute("ALTER TABLE Qv_EnSubsidiary RENAME COLUMN iCalUnitCost_away TO iCalUnitCost");
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(cellOf(w, r, "fInvPriceDif").isEmpty());
+    EXPECT_TRUE(cellOf(w, r, "fInvPriceDifCost").isEmpty());
+    EXPECT_TRUE(stored("bw_CO_EnSubsidiary", "fInvPriceDif", "iQvSubID", id).isNull());
+}
+
+// ---- atomicity of the stores --------------------------------------------------------------------
+
+TEST_F(FcspSplit, EveryStatementOfACellStoreAndOfTheSplitFillCanFailWithoutATrace) {
+    ResetSession();
+    const qint64 id = addOpening();
+    addSplit(id);
+    addOpening({{"cInvCode", "0101002"}});
+    testdb::insert(c(), "bas_part", {{"InvCode", "0101002"}});
+    const struct {
+        const char *name;
+        std::function<void()> op;
+    } ops[] = {
+        {"variance", [&] { fcsp::StoreDifference(c(), id, QStringLiteral("fInvPriceDif"), 3.5, kYear, 3); }},
+        {"account", [&] { fcsp::StoreStdAccount(c(), id, QStringLiteral("cInvStdCode"), QStringLiteral("140301"), true); }},
+        {"split rows", [&] { fcsp::AddMissingStdCostRows(c(), kYear); }},
+    };
+    for (const auto &o : ops) {
+        SCOPED_TRACE(o.name);
+        const failpoint::Result res = failpoint::atEveryStatement(c(), o.op);
+        EXPECT_TRUE(res.wrote);
+        EXPECT_GE(res.statements, 1);
+        EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+} // namespace
