@@ -16,14 +16,6 @@
 
 namespace controls {
 
-namespace {
-
-// More cells than this in one change (a fill of thousands of rows) are measured only where the
-// view shows them; scrolling measures the rest as they come into view.
-constexpr qsizetype kWholeBudget = 40000;
-
-} // namespace
-
 FigureWidths *FigureWidths::attach(QTableView *view) {
     return view ? new FigureWidths(view) : nullptr;
 }
@@ -49,9 +41,13 @@ void FigureWidths::hook() {
             [this](const QModelIndex &parent, int first, int last) {
                 if (!parent.isValid()) measure(first, 0, last, view_->model()->columnCount() - 1);
             });
-    connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
-        if (!tl.parent().isValid()) measure(tl.row(), tl.column(), br.row(), br.column());
-    });
+    connect(m, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
+                // a colour or an alignment changes no figure
+                const bool text = roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole) ||
+                                  roles.contains(Qt::FontRole);
+                if (text && !tl.parent().isValid()) measure(tl.row(), tl.column(), br.row(), br.column());
+            });
     for (auto sig : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
         connect(m, sig, this, [this] {
             forget();
@@ -107,8 +103,9 @@ void FigureWidths::measure(int r1, int c1, int r2, int c2) {
     r2 = std::min(r2, rows - 1);
     c2 = std::min(c2, cols - 1);
     if (r1 > r2 || c1 > c2) return;
-    if (qsizetype(r2 - r1 + 1) * (c2 - c1 + 1) > kWholeBudget) {
-        const auto [top, bottom] = shownRows();
+    // A block taller than the view (a fill, a column coming into view) is measured only where the
+    // view shows it: scrolling measures the rest as it comes into view.
+    if (const auto [top, bottom] = shownRows(); r2 - r1 > bottom - top) {
         r1 = std::max(r1, top);
         r2 = std::min(r2, bottom);
         if (r1 > r2) return;
@@ -180,7 +177,7 @@ void FigureWidths::sectionResized(int col, int oldSize, int newSize) {
     // the user dragging a column narrower may do so
     if ((QApplication::mouseButtons() & Qt::LeftButton) && view_->horizontalHeader()->underMouse()) return;
     if (oldSize <= 0 && view_->model()) {
-        // a column coming into view is measured as a whole
+        // a column coming into view is measured where it shows
         measure(0, col, view_->model()->rowCount() - 1, col);
         return;
     }

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace controls {
 
@@ -71,8 +72,7 @@ QString SuperGridModel::cell(int dataRow, int col) const {
 
 QRgb SuperGridModel::colorOf(int dataRow, int col) const {
     if (dataRow >= 0 && dataRow < rows.size()) {
-        const auto it = rows[dataRow].colors.constFind(col);
-        if (it != rows[dataRow].colors.constEnd()) return *it;
+        if (const QRgb *own = rows[dataRow].colors.find(col)) return *own;
     }
     if (col >= 0 && col < columns.size() && columns[col].hasBackColor) return columns[col].backColor;
     return gridBack;
@@ -93,9 +93,7 @@ QVariant SuperGridModel::data(const QModelIndex &index, int role) const {
         return QColor(rgb);
     }
     case Qt::TextAlignmentRole: {
-        const auto &al = rows[r].alignments;
-        const auto it = al.constFind(c);
-        return QVariant::fromValue(qtAlignment(it != al.constEnd() ? *it : columns.value(c).alignment));
+        return QVariant::fromValue(qtAlignment(rows[r].alignments.value(c, columns.value(c).alignment)));
     }
     default: return {};
     }
@@ -213,22 +211,28 @@ void SuperGridModel::holdChanges(bool on) {
         return;
     }
     // to the last row: rows added or removed meanwhile moved the changed ones
-    if (heldR2 >= heldR1 && heldC2 >= heldC1) cellsChanged(heldR1, heldC1, std::max(heldR2, int(rows.size()) - 1), heldC2);
+    if (heldR2 >= heldR1 && heldC2 >= heldC1)
+        cellsChanged(heldR1, heldC1, std::max(heldR2, int(rows.size()) - 1), heldC2, std::exchange(heldRoles_, {}));
 }
 
-void SuperGridModel::cellsChanged(int r1, int c1, int r2, int c2) {
+void SuperGridModel::cellsChanged(int r1, int c1, int r2, int c2, const QList<int> &roles) {
     if (holding_) {
         if (heldR2 < heldR1) {
             heldR1 = r1, heldC1 = c1, heldR2 = r2, heldC2 = c2;
+            heldRoles_ = roles;
         } else {
             heldR1 = std::min(heldR1, r1), heldC1 = std::min(heldC1, c1);
             heldR2 = std::max(heldR2, r2), heldC2 = std::max(heldC2, c2);
+            if (roles.isEmpty() || heldRoles_.isEmpty()) heldRoles_.clear();
+            else
+                for (int role : roles)
+                    if (!heldRoles_.contains(role)) heldRoles_ << role;
         }
         return;
     }
     if (rows.isEmpty() || columns.isEmpty()) return;
     emit dataChanged(index(std::clamp(r1, 0, int(rows.size()) - 1), std::clamp(c1, 0, int(columns.size()) - 1)),
-                     index(std::clamp(r2, 0, int(rows.size()) - 1), std::clamp(c2, 0, int(columns.size()) - 1)));
+                     index(std::clamp(r2, 0, int(rows.size()) - 1), std::clamp(c2, 0, int(columns.size()) - 1)), roles);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -417,7 +421,7 @@ int SuperGrid::ColAlignment(int c) const { return model_->columns.value(c).align
 void SuperGrid::setColAlignment(int c, int alignment) {
     if (c < 0 || c >= Cols()) return;
     model_->columns[c].alignment = alignment;
-    model_->cellsChanged(0, c, int(model_->rows.size()) - 1, c);
+    model_->cellsChanged(0, c, int(model_->rows.size()) - 1, c, {Qt::TextAlignmentRole});
 }
 
 int SuperGrid::CellAlignment() const {
@@ -438,13 +442,13 @@ void SuperGrid::setCellAlignment(int alignment) {
         return;
     }
     model_->rows[r - 1].alignments[c] = alignment;
-    model_->cellsChanged(r - 1, c, r - 1, c);
+    model_->cellsChanged(r - 1, c, r - 1, c, {Qt::TextAlignmentRole});
 }
 
 void SuperGrid::setCellAlignmentAt(int r, int c, int alignment) {
     if (r < 1 || r > int(model_->rows.size()) || c < 0 || c >= Cols()) return;
     model_->rows[r - 1].alignments[c] = alignment;
-    model_->cellsChanged(r - 1, c, r - 1, c);
+    model_->cellsChanged(r - 1, c, r - 1, c, {Qt::TextAlignmentRole});
 }
 
 QRgb SuperGrid::cellBackColor(int r, int c) const { return r < 1 ? model_->gridBack : model_->colorOf(r - 1, c); }
@@ -455,13 +459,13 @@ void SuperGrid::setCellBackColor(QRgb color) {
     const int r = Row(), c = Col();
     if (r < 1 || c < 0 || c >= Cols()) return;
     model_->rows[r - 1].colors[c] = color & 0xFFFFFF;
-    model_->cellsChanged(r - 1, c, r - 1, c);
+    model_->cellsChanged(r - 1, c, r - 1, c, {Qt::BackgroundRole});
 }
 
 void SuperGrid::setCellBackColorAt(int r, int c, QRgb color) {
     if (r < 1 || r > int(model_->rows.size()) || c < 0 || c >= Cols()) return;
     model_->rows[r - 1].colors[c] = color & 0xFFFFFF;
-    model_->cellsChanged(r - 1, c, r - 1, c);
+    model_->cellsChanged(r - 1, c, r - 1, c, {Qt::BackgroundRole});
 }
 
 void SuperGrid::setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours) {
@@ -475,7 +479,7 @@ void SuperGrid::setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours
         first = std::min(first, c);
         last = std::max(last, c);
     }
-    if (last >= first) model_->cellsChanged(r - 1, first, r - 1, last);
+    if (last >= first) model_->cellsChanged(r - 1, first, r - 1, last, {Qt::BackgroundRole});
 }
 
 void SuperGrid::setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color) {
@@ -496,7 +500,7 @@ void SuperGrid::setRangeBackColor(int r1, int c1, int r2, int c2, QRgb color) {
             for (int r = r1; r <= r2; ++r) model_->rows[r - 1].colors[c] = color;
         }
     }
-    model_->cellsChanged(r1 - 1, c1, r2 - 1, c2);
+    model_->cellsChanged(r1 - 1, c1, r2 - 1, c2, {Qt::BackgroundRole});
 }
 
 void SuperGrid::setColMaxLength(int c, int n) {

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <optional>
 
 namespace controls {
@@ -36,10 +37,50 @@ struct SuperColumn {
     bool merge = false;     // equal neighbouring cells show as one (under a merge mode)
 };
 
+// What some cells of a row carry, by column: a short list kept in column order, one allocation a
+// row (a fill paints thousands of rows, each a few dozen cells).
+template <typename T>
+class CellMap {
+public:
+    // nullptr when the column carries none
+    const T *find(int col) const {
+        const auto it = lower(col);
+        return it != items_.cend() && it->first == col ? &it->second : nullptr;
+    }
+    T value(int col, T otherwise) const {
+        const T *v = find(col);
+        return v ? *v : otherwise;
+    }
+    T &operator[](int col) {
+        if (items_.isEmpty() || items_.last().first < col) {  // painted left to right: appended
+            items_.append({col, T()});
+            return items_.last().second;
+        }
+        auto it = std::lower_bound(items_.begin(), items_.end(), col, [](const auto &p, int c) { return p.first < c; });
+        if (it == items_.end() || it->first != col) it = items_.insert(it, {col, T()});
+        return it->second;
+    }
+    void insert(int col, T v) { (*this)[col] = v; }
+    void remove(int col) {
+        const auto it = lower(col);
+        if (it != items_.cend() && it->first == col) items_.removeAt(it - items_.cbegin());
+    }
+    void clear() { items_.clear(); }
+    void reserve(qsizetype n) { items_.reserve(n); }
+    qsizetype size() const { return items_.size(); }
+    bool isEmpty() const { return items_.isEmpty(); }
+
+private:
+    typename QVector<QPair<int, T>>::const_iterator lower(int col) const {
+        return std::lower_bound(items_.cbegin(), items_.cend(), col, [](const auto &p, int c) { return p.first < c; });
+    }
+    QVector<QPair<int, T>> items_;
+};
+
 struct SuperRow {
     QStringList cells;
-    QHash<int, QRgb> colors;      // cell back colours of this row
-    QHash<int, int> alignments;   // cell alignments of this row
+    CellMap<QRgb> colors;      // cell back colours of this row
+    CellMap<int> alignments;   // cell alignments of this row
 };
 
 class SuperGridModel : public QAbstractTableModel {
@@ -76,7 +117,8 @@ public:
     void insertRowAt(int at, SuperRow row);
     void insertRowsAt(int at, QVector<SuperRow> add);
     void removeRowAt(int at);
-    void cellsChanged(int r1, int c1, int r2, int c2);
+    // roles: what changed (none: anything, the text too)
+    void cellsChanged(int r1, int c1, int r2, int c2, const QList<int> &roles = {});
     QRgb colorOf(int dataRow, int col) const;
 
     // While held, cell changes are gathered and told to the views as one change on release.
@@ -85,6 +127,7 @@ public:
 private:
     bool holding_ = false;
     int heldR1 = 0, heldC1 = 0, heldR2 = -1, heldC2 = -1;  // the block changed meanwhile
+    QList<int> heldRoles_;  // and what changed in it (empty: anything)
 };
 
 class SuperGrid : public EditableGrid {

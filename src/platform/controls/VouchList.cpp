@@ -21,6 +21,102 @@
 namespace controls {
 
 // ---------------------------------------------------------------------------------------------
+// rows
+
+QString VouchRows::text(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+QStringList &VouchRows::row(qsizetype r) const {
+    QStringList &cells = cells_[r];
+    if (waiting_ == 0 || record_[r] < 0) return cells;
+    const QVector<QVariant> &rec = records_[record_[r]];
+    cells.reserve(fields_.size());
+    for (int f : fields_) cells << (f >= 0 ? text(rec.value(f)) : QString());
+    record_[r] = -1;
+    if (--waiting_ == 0) {
+        // every row converted: the records are no longer needed
+        record_.clear();
+        records_.clear();
+    }
+    return cells;
+}
+
+QString VouchRows::cell(qsizetype r, qsizetype c) const {
+    if (r < 0 || r >= size() || c < 0) return {};
+    if (waiting_ == 0 || record_[r] < 0) return cells_[r].value(c);
+    const int f = fields_.value(c, -1);
+    return f >= 0 ? text(records_[record_[r]].value(f)) : QString();
+}
+
+void VouchRows::makeAll() const {
+    for (qsizetype r = 0; waiting_ > 0 && r < size(); ++r) row(r);
+}
+
+void VouchRows::insert(qsizetype at, const QStringList &row) {
+    cells_.insert(at, row);
+    if (waiting_ > 0) record_.insert(at, -1);
+}
+
+void VouchRows::removeAt(qsizetype at) {
+    if (waiting_ > 0 && record_[at] >= 0) --waiting_;
+    cells_.removeAt(at);
+    if (!record_.isEmpty()) record_.removeAt(at);
+    if (waiting_ == 0) {
+        record_.clear();
+        records_.clear();
+    }
+}
+
+void VouchRows::resize(qsizetype n) {
+    if (waiting_ > 0)
+        for (qsizetype r = n; r < size(); ++r) waiting_ -= record_[r] >= 0 ? 1 : 0;
+    cells_.resize(n);
+    if (waiting_ > 0) {
+        record_.resize(n, -1);
+    } else {
+        record_.clear();
+        records_.clear();
+    }
+}
+
+void VouchRows::bind(QVector<QVector<QVariant>> records, QVector<int> fields) {
+    const qsizetype n = records.size();
+    cells_ = QVector<QStringList>(n);
+    record_.resize(n);
+    for (qsizetype r = 0; r < n; ++r) record_[r] = int(r);
+    waiting_ = n;
+    records_ = std::move(records);
+    fields_ = std::move(fields);
+    if (n == 0) {
+        record_.clear();
+        records_.clear();
+    }
+}
+
+void VouchRows::remap(const QVector<int> &from) {
+    for (qsizetype r = 0; r < size(); ++r) {
+        if (waiting_ > 0 && record_[r] >= 0) continue;
+        const QStringList old = cells_[r];
+        QStringList n;
+        n.reserve(from.size());
+        for (int f : from) n << (f >= 0 ? old.value(f) : QString());
+        cells_[r] = n;
+    }
+    // rows still waiting take their fields in the new order
+    QVector<int> fields;
+    fields.reserve(from.size());
+    for (int f : from) fields << (f >= 0 ? fields_.value(f, -1) : -1);
+    fields_ = fields;
+}
+
+// ---------------------------------------------------------------------------------------------
 // model
 
 int VouchListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows.size(); }
@@ -28,7 +124,7 @@ int VouchListModel::columnCount(const QModelIndex &parent) const { return parent
 
 QVariant VouchListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rows.size() || index.column() >= columns.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return rows[index.row()].value(index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return rows.cell(index.row(), index.column());
     return {};
 }
 
@@ -58,9 +154,23 @@ Qt::ItemFlags VouchListModel::flags(const QModelIndex &index) const {
 void VouchListModel::reset(QVector<VouchColumn> cols, QVector<QStringList> data) {
     beginResetModel();
     columns = std::move(cols);
-    rows = std::move(data);
-    for (QStringList &r : rows)
+    for (QStringList &r : data)
         while (r.size() < columns.size()) r << QString();
+    rows = std::move(data);
+    endResetModel();
+}
+
+void VouchListModel::bindRecords(QVector<VouchColumn> cols, QVector<QVector<QVariant>> records, QVector<int> fields) {
+    beginResetModel();
+    columns = std::move(cols);
+    rows.bind(std::move(records), std::move(fields));
+    endResetModel();
+}
+
+void VouchListModel::relayout(QVector<VouchColumn> cols, const QVector<int> &from) {
+    beginResetModel();
+    columns = std::move(cols);
+    rows.remap(from);
     endResetModel();
 }
 
@@ -266,16 +376,8 @@ void VouchList::setColumns(const QVector<VouchColumn> &cols) {
         applyWidths();
         return;
     }
-    QVector<QStringList> data;
-    data.reserve(model_->rows.size());
-    for (const QStringList &r : model_->rows) {
-        QStringList n;
-        for (int f : from) n << (f >= 0 ? r.value(f) : QString());
-        data << n;
-    }
-    QVector<VouchColumn> laid = cols;
     for (int c = 0; c < Cols(); ++c) setColumnHidden(c, false);
-    model_->reset(laid, data);
+    model_->relayout(cols, from);
     applyWidths();
     if (curRow >= 1 && curRow < Rows()) {
         const int c = GetColIndex(curKey);
@@ -298,16 +400,6 @@ void VouchList::applyWidths() {
     }
 }
 
-static QString cellText(const QVariant &v) {
-    if (v.isNull() || !v.isValid()) return {};
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
-    }
-}
-
 void VouchList::BindRecordset(const db::Recordset &rs) {
     cancelEdit();
     QVector<VouchColumn> cols = model_->columns;
@@ -317,18 +409,13 @@ void VouchList::BindRecordset(const db::Recordset &rs) {
     }
     QVector<int> field;
     for (const VouchColumn &c : cols) field << rs.indexOf(c.key);
-    QVector<QStringList> data;
-    data.reserve(rs.RecordCount());
-    for (int r = 0; r < rs.RecordCount(); ++r) {
-        QStringList row;
-        for (int f : field) row << (f >= 0 ? cellText(rs.at(r, f)) : QString());
-        data << row;
-    }
+    const bool empty = rs.RecordCount() == 0;
     for (int c = 0; c < Cols(); ++c) setColumnHidden(c, false);
-    model_->reset(cols, data);
+    // the grid shares the recordset's values (its own copy once either side changes)
+    model_->bindRecords(cols, rs.rows(), field);
     applyWidths();
     inLeaveCheck_ = true;
-    setCurrentIndex(data.isEmpty() ? QModelIndex() : model_->index(0, 0));
+    setCurrentIndex(empty ? QModelIndex() : model_->index(0, 0));
     inLeaveCheck_ = false;
 }
 

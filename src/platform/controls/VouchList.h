@@ -26,6 +26,63 @@ struct VouchColumn {
     bool reference = false;  // F2 or the cell's button raises Reference
 };
 
+// The data rows of a VouchList, read and written as a vector of string lists. Rows bound from a
+// recordset keep its values and become cell texts when first read or written, so a list of
+// thousands of rows converts only what is shown, read or edited; a walk over all of them
+// (iteration) converts every row first.
+class VouchRows {
+public:
+    using iterator = QVector<QStringList>::iterator;
+    using const_iterator = QVector<QStringList>::const_iterator;
+
+    VouchRows() = default;
+    VouchRows(QVector<QStringList> rows) : cells_(std::move(rows)) {}  // NOLINT: assigned as a vector
+
+    qsizetype size() const { return cells_.size(); }
+    qsizetype count() const { return cells_.size(); }
+    bool isEmpty() const { return cells_.isEmpty(); }
+    const QStringList &operator[](qsizetype r) const { return row(r); }
+    QStringList &operator[](qsizetype r) { return row(r); }
+    const QStringList &at(qsizetype r) const { return row(r); }
+    QStringList value(qsizetype r) const { return r >= 0 && r < size() ? row(r) : QStringList(); }
+    // One cell's text without converting the rest of its row (empty out of range).
+    QString cell(qsizetype r, qsizetype c) const;
+
+    iterator begin() { makeAll(); return cells_.begin(); }
+    iterator end() { makeAll(); return cells_.end(); }
+    const_iterator begin() const { makeAll(); return cells_.cbegin(); }
+    const_iterator end() const { makeAll(); return cells_.cend(); }
+
+    void insert(qsizetype at, const QStringList &row);
+    void removeAt(qsizetype at);
+    void resize(qsizetype n);
+    void reserve(qsizetype n) { cells_.reserve(n); }
+    void append(const QStringList &row) { insert(size(), row); }
+    VouchRows &operator<<(const QStringList &row) {
+        append(row);
+        return *this;
+    }
+    void clear() { *this = VouchRows(); }
+
+    // Row r becomes record r, its cell c the text of field fields[c] (empty for -1).
+    void bind(QVector<QVector<QVariant>> records, QVector<int> fields);
+    // New column i takes the cells of old column from[i] (-1: empty).
+    void remap(const QVector<int> &from);
+    // The text a bound value shows as.
+    static QString text(const QVariant &v);
+
+private:
+    QStringList &row(qsizetype r) const;
+    void makeAll() const;
+
+    mutable QVector<QStringList> cells_;
+    // per row its record while it waits to be converted, -1 after; empty when none waits
+    mutable QVector<int> record_;
+    mutable qsizetype waiting_ = 0;
+    mutable QVector<QVector<QVariant>> records_;
+    QVector<int> fields_;
+};
+
 class VouchListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,10 +96,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     QVector<VouchColumn> columns;
-    QVector<QStringList> rows;  // data rows only
+    VouchRows rows;  // data rows only
     bool readOnly = false;
 
     void reset(QVector<VouchColumn> cols, QVector<QStringList> data);
+    // The records become the rows, field fields[c] in column c; their texts are made when read.
+    void bindRecords(QVector<VouchColumn> cols, QVector<QVector<QVariant>> records, QVector<int> fields);
+    // New columns, column i taking the cells of old column from[i] (-1: empty).
+    void relayout(QVector<VouchColumn> cols, const QVector<int> &from);
     // Same keys in the same order: new captions, widths and flags without touching the rows.
     void relabel(QVector<VouchColumn> cols);
     void setCell(int dataRow, int col, const QString &text);

@@ -1,6 +1,7 @@
 #include "db/Numeric.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace db {
@@ -8,8 +9,17 @@ namespace db {
 double roundHalfAway(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     const double p = std::pow(10.0, decimals);
-    // go through 15 significant digits to drop the binary error of the product first
-    const double scaled = QString::number(value * p, 'g', 15).toDouble();
+    // go through 15 significant digits to drop the binary error of the product first. Below 1e14
+    // no product ends in an exact half at its 16th digit (where Qt rounds up and the standard
+    // library to even), so the standard conversions, many times faster, give Qt's result.
+    double scaled = value * p;
+    if (std::fabs(scaled) < 1e14) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::general, 15).ptr;
+        std::from_chars(digits, end, scaled);
+    } else {
+        scaled = QString::number(scaled, 'g', 15).toDouble();
+    }
     const double r = std::round(scaled) / p;  // std::round is half away from zero
     return r == 0 ? 0.0 : r;
 }

@@ -108,6 +108,68 @@ TEST(VouchListBasics, BindsRecordsetByKeyAndKeepsItsOwnCopy) {
     EXPECT_EQ(g.Row(), 1);  // the cursor stands on the first data row
 }
 
+// Bound rows turn into text only when read: whatever touches them first (a read, an edit, a row
+// inserted or removed beside them, a new column order) sees the texts a bound row always had.
+TEST(VouchListBasics, BoundRowsReadTheSameHoweverTheyAreReached) {
+    const QVariant null(QMetaType(QMetaType::QString));
+    db::Recordset rs({QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("day"), QStringLiteral("stamp")},
+                     {{QStringLiteral("甲"), 12.5, QDate(2026, 1, 31), QDateTime(QDate(2026, 2, 1), QTime(8, 5, 9))},
+                      {QStringLiteral("乙"), 1.0 / 3, null, null},
+                      {null, 1234567890123.0, QDate(2025, 12, 1), null},
+                      {QStringLiteral("丁"), 7, null, null}});
+    VouchList g;
+    g.setColumns({{QStringLiteral("NAME"), QStringLiteral("名称"), 80, false, false},
+                  {QStringLiteral("amount"), QStringLiteral("金额"), 80, false, false},
+                  {QStringLiteral("day"), QStringLiteral("日期"), 80, false, false},
+                  {QStringLiteral("stamp"), QStringLiteral("时间"), 80, false, false},
+                  {QStringLiteral("missing"), QStringLiteral("无"), 80, false, false}});
+    g.setFillByKey(1);
+    g.BindRecordset(rs);
+    rs.Close();
+    auto rowsOf = [&g](const QStringList &keys) {
+        QList<QStringList> out;
+        for (int r = 1; r < g.Rows(); ++r) {
+            QStringList cells;
+            for (const QString &k : keys) {
+                const int c = g.GetColIndex(k);
+                cells << g.TextMatrix(r, c);
+                // the view reads what the program reads
+                EXPECT_EQ(g.gridModel()->index(r - 1, c).data().toString(), cells.last()) << r << ' ' << k.toStdString();
+            }
+            out << cells;
+        }
+        return out;
+    };
+    const QStringList keys{QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("day"), QStringLiteral("stamp"),
+                           QStringLiteral("missing")};
+    // row 2 read first, then the others
+    EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("0.333333333333333"));
+    EXPECT_EQ(rowsOf(keys), (QList<QStringList>{{"甲", "12.5", "2026-01-31", "2026-02-01 08:05:09", ""},
+                                                {"乙", "0.333333333333333", "", "", ""},
+                                                {"", "1234567890123", "2025-12-01", "", ""},
+                                                {"丁", "7", "", "", ""}}));
+
+    g.BindRecordset(db::Recordset(rs.fieldNames(), {{QStringLiteral("a"), 1, null, null},
+                                                    {QStringLiteral("b"), 2, null, null},
+                                                    {QStringLiteral("c"), 3, QDate(2026, 3, 4), null},
+                                                    {QStringLiteral("d"), 4, null, null},
+                                                    {QStringLiteral("e"), 5, null, null}}));
+    g.setTextMatrix(3, 0, QStringLiteral("c2"));  // an edit before any read of its row
+    g.InsertRow(QStringLiteral("new	9"), 2);
+    g.RemoveRow(1);
+    g.setRows(g.Rows() - 1);  // the last bound row goes unread
+    // a new order: unread rows and read ones alike follow their keys
+    g.setColumns({{QStringLiteral("day"), QString(), 80, false, false},
+                  {QStringLiteral("name"), QString(), 80, false, false},
+                  {QStringLiteral("amount"), QString(), 80, false, false}});
+    EXPECT_EQ(g.Cols(), 3);
+    EXPECT_EQ(rowsOf({QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("day")}),
+              (QList<QStringList>{{"new", "9", ""}, {"b", "2", ""}, {"c2", "3", "2026-03-04"}, {"d", "4", ""}}));
+    g.setRows(6);  // rows added after the bound ones are empty
+    EXPECT_EQ(g.TextMatrix(5, 1), QString());
+    EXPECT_EQ(g.TextMatrix(4, 1), QStringLiteral("d"));
+}
+
 TEST(VouchListBasics, InsertAndRemoveRowsKeepTheHeader) {
     VouchList g;
     g.setColumns({{QStringLiteral("a"), {}, 50, false, false}, {QStringLiteral("b"), {}, 50, false, false}});

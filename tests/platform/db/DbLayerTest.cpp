@@ -303,7 +303,9 @@ TEST_F(DbLayer, AmountsDivideAndRoundAlikeOnBothEngines) {
 
     struct Case { double v; int dec; double want; };
     const Case cases[] = {{2.345, 2, 2.35}, {1.005, 2, 1.01}, {2.675, 2, 2.68}, {3 * 1.335, 2, 4.01},
-                          {-1.005, 2, -1.01}, {-2.5, 0, -3}, {0.125, 2, 0.13}, {-0.004, 2, 0}};
+                          {-1.005, 2, -1.01}, {-2.5, 0, -3}, {0.125, 2, 0.13}, {-0.004, 2, 0},
+                          // past 1e14 cents a product can end in an exact half at its 16th digit: it rounds up
+                          {8522049849487.3047, 2, 8522049849487.31}, {-8528306331490.125, 2, -8528306331490.13}};
     for (const Case &k : cases) EXPECT_DOUBLE_EQ(roundHalfAway(k.v, k.dec), k.want) << k.v;
     EXPECT_EQ(formatStr(99999.995, 10, 2), QStringLiteral(" 100000.00"));
     EXPECT_EQ(formatStr(123456, 5), QStringLiteral("*****"));
