@@ -247,6 +247,8 @@ void DeskWindow::openComponent(const MenuItem &m, const QString &caption) {
     }
     if (window) addWindow(window, caption);
     else ms.ShowBox(error, messages::IconWarning, caption, this);
+}
+
 void DeskWindow::openReport(const reports::ReportEntry &entry) {
     reports::ReportWindow::setFrame(this);
     auto host = std::make_unique<reports::ReportHost>(entry, login_);

@@ -284,8 +284,10 @@ TEST(SuperGridBasics, TwentyThousandRowsGoInAtOnce) {
     g.show();
     QVector<controls::SuperRow> rows(20000);
     for (int i = 0; i < rows.size(); ++i) rows[i].cells = QStringList(93, QStringLiteral("%1").arg(i));
-    QElapsedTimer t;
-    t.start();
+    // one insertion and one change reach the view, not one per row
+    int inserted = 0, changed = 0;
+    QObject::connect(g.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(g.model(), &QAbstractItemModel::dataChanged, [&] { ++changed; });
     g.AppendRows(std::move(rows));
     g.setRangeBackColor(1, 2, g.Rows() - 1, 5, 0xE8E8E8);
     QCoreApplication::processEvents();
@@ -293,7 +295,8 @@ TEST(SuperGridBasics, TwentyThousandRowsGoInAtOnce) {
     g.scrollTo(g.currentIndex());
     QCoreApplication::processEvents();
     EXPECT_EQ(g.Rows(), 20001);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_LE(changed, 1);
 }
 
 TEST(SuperGridBasics, HeldChangesReachTheViewsAsOneChange) {
