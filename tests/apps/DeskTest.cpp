@@ -104,7 +104,7 @@ TEST(Desk, LoginMenuTabAndLocks) {
     int enabled = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (!(*it)->data(0, Qt::UserRole).toString().isEmpty() && ((*it)->flags() & Qt::ItemIsEnabled)) ++enabled;
-    EXPECT_EQ(enabled, 11);  // the price adjustment, the year opening and the two itemized summaries among them
+    EXPECT_EQ(enabled, 9);  // the price adjustment and the year opening among them; the itemized summaries wait for their library
 
     w.runMenu(QStringLiteral("Qv010301"));
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));

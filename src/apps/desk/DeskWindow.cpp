@@ -153,9 +153,12 @@ void DeskWindow::updateMenu() {
         for (int i = 0; i < gi->childCount(); ++i) {
             QTreeWidgetItem *it = gi->child(i);
             const QString id = it->data(0, Qt::UserRole).toString();
-            bool opens = reports::ReportCatalog::instance().find(id) != nullptr;
+            // a report opens once the library of its provider is there
+            const reports::ReportEntry *report = reports::ReportCatalog::instance().find(id);
+            if (report && report->functionId != id) report = nullptr;
+            bool opens = report && host::ComponentFactory::instance().ensureLoaded(report->providerClass);
             for (const MenuItem &m : moduleMenu())
-                if (m.id == id) opens = opens || m.opensWindow;
+                if (m.id == id && !report) opens = opens || m.opensWindow;
             if (!opens) it->setToolTip(0, text(QStringLiteral("Y6.Qv.Desk.NotAvailable")));
             // until a command's window exists the item stays disabled
             const bool on = module_ && opens;

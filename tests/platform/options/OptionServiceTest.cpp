@@ -136,7 +136,9 @@ TEST_F(Options, PostedStateAndModulePeriods) {
     EXPECT_EQ(o.GetYearStartPeriod(kYear + 1), 1);
 
     admin::writeYearRows(c(), QStringLiteral("001"), kYear - 1);
-    EXPECT_EQ(o.GetAccountYears(QStringLiteral("001")), (QStringList{QStringLiteral("2025"), QStringLiteral("2026")}));
+    // the demo carries the next year's periods for its year opening
+    EXPECT_EQ(o.GetAccountYears(QStringLiteral("001")),
+              (QStringList{QString::number(kYear - 1), QString::number(kYear), QString::number(kYear + 1)}));
     EXPECT_TRUE(o.GetAccountYears(QStringLiteral("O'Neil")).isEmpty());
 }
 
