@@ -92,5 +92,7 @@ void registerAll(bench::Engine e) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
+    // the connections go while the SQL driver registry still exists
+    data().clear();
     return 0;
 }
