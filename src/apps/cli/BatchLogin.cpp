@@ -14,23 +14,17 @@
 
 namespace cli {
 
-namespace {
-
-// The user's password: on a terminal asked once without echo, else one line of standard input.
-// The buffer is wiped after use.
-QString readPassword(const QString &user) {
-    const bool terminal = isatty(STDIN_FILENO);
+QString readLine(bool quiet) {
     termios old {};
-    if (terminal) {
-        QTextStream(stderr) << "Password for " << user << ": " << Qt::flush;
+    if (quiet) {
         tcgetattr(STDIN_FILENO, &old);
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        termios q = old;
+        q.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &q);
     }
     char buf[1024] = {};
     const char *got = fgets(buf, sizeof buf, stdin);
-    if (terminal) {
+    if (quiet) {
         tcsetattr(STDIN_FILENO, TCSANOW, &old);
         QTextStream(stderr) << "\n" << Qt::flush;
     }
@@ -38,6 +32,15 @@ QString readPassword(const QString &user) {
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
     std::fill(std::begin(buf), std::end(buf), '\0');
     return line;
+}
+
+namespace {
+
+// The user's password: on a terminal asked once without echo, else one line of standard input.
+QString readPassword(const QString &user) {
+    const bool terminal = isatty(STDIN_FILENO);
+    if (terminal) QTextStream(stderr) << "Password for " << user << ": " << Qt::flush;
+    return readLine(terminal);
 }
 
 QString firstLine(const QString &text) { return text.section(QLatin1Char('\n'), 0, 0); }

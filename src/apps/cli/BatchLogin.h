@@ -18,6 +18,10 @@ struct BatchLoginArgs {
     QDate date;
 };
 
+// One line of standard input; quiet: without echo on the terminal (a new line on stderr after
+// it). The buffer is wiped after use.
+QString readLine(bool quiet);
+
 // Logs the user in (password read as `user add` reads it); null with *error (one line) on refusal.
 std::unique_ptr<host::HostLogin> batchLogin(const BatchLoginArgs &args, QString *error);
 

@@ -1,4 +1,5 @@
 // costing: the command line of the costing libraries.
+#include "BatchLogin.h"
 #include "InitDb.h"
 #include "ModuleFunctions.h"
 #include "YearOpenCommand.h"
@@ -34,26 +35,7 @@ QTextStream &out() {
     return s;
 }
 
-// One line of standard input; quiet: without echo on the terminal. The buffer is wiped after use.
-QString readLine(bool quiet) {
-    termios old {};
-    if (quiet) {
-        tcgetattr(STDIN_FILENO, &old);
-        termios q = old;
-        q.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &q);
-    }
-    char buf[1024] = {};
-    const char *got = fgets(buf, sizeof buf, stdin);
-    if (quiet) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
-        err() << "\n" << Qt::flush;
-    }
-    QString line = got ? QString::fromUtf8(buf) : QString();
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    std::fill(std::begin(buf), std::end(buf), '\0');
-    return line;
-}
+using cli::readLine;
 
 // The PostgreSQL password: from the environment, else asked on the terminal without echo.
 QString askPassword(const db::ConnectionInfo &ci) {
