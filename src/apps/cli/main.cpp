@@ -4,6 +4,7 @@
 #include "ModuleFunctions.h"
 #include "YearOpenCommand.h"
 #include "ReportCommand.h"
+#include "ImportCommand.h"
 
 #include "db/Connection.h"
 #include "db/Migrations.h"
@@ -265,6 +266,10 @@ void usage() {
              "  report NAME --user U [--db URL] [--year Y] [--date D] [--filter KEY=VALUE]... [--view V] [--out FILE.csv]\n"
              "                                              run a report (KEY=a,b codes, KEY=low..high ranges)\n"
              "  report --list                               the reports\n"
+             "  import FILE.xml --kind K --user U [--db URL] [--year Y] [--date D] [--reply OUT]\n"
+             "                                              import an XML document; K is opening, inventory-accounts,\n"
+             "                                              counter-accounts or standard-counter-accounts; exit 0 all\n"
+             "                                              imported, 1 refused, 2 usage, 3 some records refused\n"
              "the database defaults to COSTING_DB, else a SQLite file in the user's data folder\n";
 }
 
@@ -283,6 +288,7 @@ int main(int argc, char **argv) {
     if (cmd == QLatin1String("user") || cmd == QLatin1String("locks")) return adminCommand(args);
     if (cmd == QLatin1String("year-open")) return cli::yearOpenCommand(args, admin::defaultDatabase());
     if (cmd == QLatin1String("report")) return cli::reportCommand(args.mid(1), out(), err());
+    if (cmd == QLatin1String("import")) return cli::importCommand(args.mid(1), out(), err());
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
         usage();
         return 0;

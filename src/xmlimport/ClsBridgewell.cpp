@@ -1,0 +1,402 @@
+#include "xmlimport/ClsBridgewell.h"
+
+#include "db/Catalog.h"
+#include "db/Numeric.h"
+#include "xmlimport/ImportValues.h"
+
+#include <QSet>
+
+namespace bridgewell {
+
+namespace {
+
+const QString kByInventory = QStringLiteral("按存货核算");
+const QString kPlanned = QStringLiteral("计划价法");
+const QString kRetail = QStringLiteral("售价法");
+const QString kSpecific = QStringLiteral("个别计价法");
+
+enum class ColumnKind { Text, Date, Integer };
+struct OpeningColumn {
+    const char *column;
+    ColumnKind kind;
+};
+
+// The columns an opening row may carry, by element name in lower case (mapped names included).
+const QHash<QString, OpeningColumn> &openingColumns() {
+    static const QHash<QString, OpeningColumn> map = [] {
+        QHash<QString, OpeningColumn> m {
+            {QStringLiteral("cwhcode"), {"cWhCode", ColumnKind::Text}},
+            {QStringLiteral("cinvcode"), {"cInvCode", ColumnKind::Text}},
+            {QStringLiteral("citem_class"), {"cItem_class", ColumnKind::Text}},
+            {QStringLiteral("citemcode"), {"cItemCode", ColumnKind::Text}},
+            {QStringLiteral("citemcname"), {"cItemCName", ColumnKind::Text}},
+            {QStringLiteral("cname"), {"cName", ColumnKind::Text}},
+            {QStringLiteral("dvoudate"), {"dVouDate", ColumnKind::Date}},
+            {QStringLiteral("cdefine4"), {"cDefine4", ColumnKind::Date}},
+            {QStringLiteral("cdefine6"), {"cDefine6", ColumnKind::Date}},
+            {QStringLiteral("cdefine36"), {"cDefine36", ColumnKind::Date}},
+            {QStringLiteral("cdefine37"), {"cDefine37", ColumnKind::Date}},
+            {QStringLiteral("cbatch"), {"cBatchQv", ColumnKind::Text}},
+            {QStringLiteral("cbatchcode"), {"cBatchQv", ColumnKind::Text}},
+            {QStringLiteral("dmadedate"), {"dMadeDateqv", ColumnKind::Date}},
+            {QStringLiteral("imassdate"), {"iMassDateqv", ColumnKind::Integer}},
+            {QStringLiteral("dvdate"), {"dVDateqv", ColumnKind::Date}},
+        };
+        static const char *const freeColumns[] = {"cFree1", "cFree2", "cFree3", "cFree4", "cFree5",
+                                                  "cFree6", "cFree7", "cFree8", "cFree9", "cFree10"};
+        for (const char *f : freeColumns) m.insert(QString::fromLatin1(f).toLower(), {f, ColumnKind::Text});
+        return m;
+    }();
+    return map;
+}
+
+// Elements read for the row's figures, never written as columns.
+bool isFigureElement(const QString &lower) {
+    return lower == QLatin1String("icost") || lower == QLatin1String("iquantity") || lower == QLatin1String("iprice") ||
+           lower == QLatin1String("cvoutype");
+}
+
+QString freeText(const pugi::xml_node &r, int n) { return GetNodeText(r, QStringLiteral("cFree%1").arg(n)); }
+
+QString recordKey(const QString &wh, const QString &inv) {
+    QString key;
+    if (!wh.isEmpty()) key = QStringLiteral("仓库编码：") + wh;
+    if (!key.isEmpty()) key += QStringLiteral("， ");
+    if (!inv.isEmpty()) key += QStringLiteral("存货编码：") + inv;
+    return key;
+}
+
+} // namespace
+
+bool ClsBridgewell::InvCodeIsTorF(QString &cCode, QString &cType) {
+    lastMessage_.clear();
+    const QString flag = cType.compare(QLatin1String("bInvBatch"), Qt::CaseInsensitive) == 0     ? QStringLiteral("bInvBatch")
+                         : cType.compare(QLatin1String("bInvQuality"), Qt::CaseInsensitive) == 0 ? QStringLiteral("bInvQuality")
+                                                                                                 : QString();
+    if (flag.isEmpty()) {
+        lastMessage_ = QStringLiteral("只能查询 bInvBatch 或 bInvQuality");
+        return false;
+    }
+    const auto cached = inventory_.constFind(cCode);
+    if (cached != inventory_.cend()) return flag == QLatin1String("bInvBatch") ? cached->batch : cached->quality;
+    if (!conn_ready()) {
+        lastMessage_ = QStringLiteral("没有打开的连接");
+        return false;
+    }
+    const db::Recordset rs = conn().query(QStringLiteral("SELECT %1 FROM Inventory WHERE cInvCode = ?").arg(flag), {cCode});
+    if (rs.isEmpty()) {
+        lastMessage_ = QStringLiteral("该存货没有找到！");
+        return false;
+    }
+    return rs.value(0).toInt() != 0;
+}
+
+bool ClsBridgewell::isPeriodClosed(const QString &module, int period) {
+    const QString column = module.compare(QLatin1String("Dz"), Qt::CaseInsensitive) == 0 ? QStringLiteral("bFlag")
+                                                                                          : QStringLiteral("bFlag_") + module;
+    db::requirePlainIdentifier(column);
+    const db::Recordset rs =
+        conn().query(QStringLiteral("SELECT %1 FROM Dz_mend WHERE iPeriod = ? AND iYear = ?").arg(column), {period, year()});
+    return !rs.isEmpty() && rs.value(0).toInt() != 0;
+}
+
+QString ClsBridgewell::preCheck() {
+    QDate begin, end;
+    bool ok = false;
+    if (!login().GetPeriodDates(1, begin, end, 0, ok)) begin = QDate(year(), 1, 1);
+    QString refusal;
+    if (!parseDate(GetAccOption(QStringLiteral("Qv"), QStringLiteral("dQvStartDate"))).isValid())
+        refusal = QStringLiteral("没有启用存货核算系统。");
+    else if (isPeriodClosed(QStringLiteral("Qv"), 0))
+        refusal = QStringLiteral("存货核算系统已经期初记账。");
+    else if (!conn().query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary WHERE iMonth <> 0 AND iYear = ? AND "
+                                          "((cVouType <> '24' AND NOT (COALESCE(cBusType, '') = ? AND iAOutQuantity > 0 "
+                                          "AND COALESCE(cPZID, '0') = '0')) OR (cVouType = '24' AND cPZID IS NOT NULL)) LIMIT 1"),
+                           {year(), QStringLiteral("假退料")})
+                  .isEmpty())
+        refusal = QStringLiteral("已有业务数据，不能导入期初数据。");
+    else if (!conn().query(QStringLiteral("SELECT 1 FROM Qv_EnSubsidiary WHERE iMonth <> 0 AND iYear = ? LIMIT 1"), {year()}).isEmpty())
+        refusal = QStringLiteral("已有发出商品业务，不能导入期初数据。");
+    else if (!conn().query(QStringLiteral("SELECT 1 FROM JustInVouch WHERE dJVDate >= ? LIMIT 1"), {db::dateParam(begin)}).isEmpty())
+        refusal = QStringLiteral("已有调整单据，不能导入期初数据。");
+    else if (!conn().query(QStringLiteral("SELECT 1 FROM CostJustVouch WHERE dCJVDate >= ? LIMIT 1"), {db::dateParam(begin)}).isEmpty())
+        refusal = GetAccOption(QStringLiteral("Vx"), QStringLiteral("cSysVersion")) == QStringLiteral("商业")
+                      ? QStringLiteral("已有售价调整单，不能导入期初数据。")
+                      : QStringLiteral("已有计划价调整单，不能导入期初数据。");
+    else if (!conn().query(QStringLiteral("SELECT 1 FROM Qv_Summary WHERE iYear = ? AND COALESCE(iperiod, 0) <> 0 AND iMonth <> 0 LIMIT 1"),
+                           {year()})
+                  .isEmpty())
+        refusal = QStringLiteral("有存货的期末处理会计期不符，不能导入期初数据。");
+    if (!refusal.isEmpty()) addItem(QString(), 101, refusal);
+    return refusal;
+}
+
+void ClsBridgewell::prepare(const std::vector<pugi::xml_node> &records) {
+    costingBasis_ = GetAccOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"));
+    QDate end;
+    bool ok = false;
+    if (!login().GetPeriodDates(login().CurPeriod(), currentPeriodBegin_, end, 0, ok)) currentPeriodBegin_ = QDate();
+
+    QSet<QString> invs, whs;
+    QHash<QString, QSet<QString>> projectCodes;  // item class -> codes
+    for (const pugi::xml_node &r : records) {
+        invs.insert(GetNodeText(r, QStringLiteral("cInvCode")));
+        whs.insert(GetNodeText(r, QStringLiteral("cWhCode")));
+        const QString cls = GetNodeText(r, QStringLiteral("cItem_class"));
+        if (!cls.isEmpty()) projectCodes[cls].insert(GetNodeText(r, QStringLiteral("cItemCode")));
+    }
+    invs.remove(QString());
+    whs.remove(QString());
+    const QStringList invList(invs.begin(), invs.end());
+
+    inventory_.clear();
+    const auto invRows = rowsByCode(conn(),
+                                    QStringLiteral("SELECT cInvCode, cValueType, iInvRCost, bService, bInvType, bPTOModel, bInvBatch, "
+                                                   "bInvQuality, bCheckBatch, bTrack, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, "
+                                                   "bFree7, bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (%1)"),
+                                    invList);
+    for (auto it = invRows.cbegin(); it != invRows.cend(); ++it) {
+        const QVector<QVariant> &v = it.value();
+        Inv inv;
+        inv.valueType = v.value(1);
+        inv.refCost = v.value(2);
+        inv.valid = v.value(3).toInt() == 0 && v.value(4).toInt() == 0 && v.value(5).toInt() == 0;
+        inv.batch = v.value(6).toInt() != 0;
+        inv.quality = v.value(7).toInt() != 0;
+        inv.checkBatch = v.value(8).toInt() != 0;
+        inv.track = v.value(9).toInt() != 0;
+        for (int i = 0; i < 10; ++i) inv.free[i] = v.value(10 + i).toInt() != 0;
+        inventory_.insert(it.key(), inv);
+    }
+
+    warehouses_.clear();
+    const auto whRows = rowsByCode(conn(), QStringLiteral("SELECT cWhCode, cWhValueStyle FROM Warehouse WHERE bInCost = 1 AND cWhCode IN (%1)"),
+                                   QStringList(whs.begin(), whs.end()));
+    for (auto it = whRows.cbegin(); it != whRows.cend(); ++it) warehouses_.insert(it.key(), it.value().value(1));
+
+    freePrices_.clear();
+    for (auto &row : conn().query(QStringLiteral("SELECT cInvCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, "
+                                                 "cFree9, cFree10, fInvRCost FROM InvCheckFreeQv870 WHERE cInvCode IN (%1)")
+                                      .arg(QStringList(invList.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                  db::Params(invList.begin(), invList.end()))
+                              .rows()) {
+        FreePrice p;
+        for (int i = 0; i < 10; ++i) p.free[i] = row.value(1 + i).toString();
+        p.cost = row.value(11);
+        freePrices_[row.value(0).toString()].append(p);
+    }
+
+    itemClasses_.clear();
+    projects_.clear();
+    if (projectCodes.isEmpty()) return;
+    for (const auto &row : conn().query(QStringLiteral("SELECT cItem_Class, cItem_Name, cTable FROM fitem")).rows()) {
+        ItemClass ic;
+        ic.name = row.value(1).toString();
+        ic.table = row.value(2).toString();
+        ic.tableKnown = isItemTable(conn(), ic.table);
+        itemClasses_.insert(row.value(0).toString(), ic);
+    }
+    for (auto it = projectCodes.cbegin(); it != projectCodes.cend(); ++it) {
+        const ItemClass ic = itemClasses_.value(it.key());
+        if (!ic.tableKnown) continue;
+        const bool inv = ic.table.compare(QLatin1String("inventory"), Qt::CaseInsensitive) == 0;
+        const QString sql = inv ? QStringLiteral("SELECT cInvCode, cInvName FROM Inventory WHERE cInvCode IN (%1)")
+                                : QStringLiteral("SELECT cItemCode, cItemName FROM %1 WHERE cItemCode IN (%2)").arg(ic.table, QStringLiteral("%1"));
+        const auto found = rowsByCode(conn(), sql, QStringList(it.value().begin(), it.value().end()));
+        for (auto f = found.cbegin(); f != found.cend(); ++f)
+            projects_.insert(ic.table.toLower() + QLatin1Char('\n') + f.key(), f.value().value(1).toString());
+    }
+}
+
+QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method, QVariant &refCost) {
+    const QString wh = GetNodeText(r, QStringLiteral("cWhCode"));
+    const QString code = GetNodeText(r, QStringLiteral("cInvCode"));
+    QString m;
+    if (wh.isEmpty()) m += QStringLiteral("仓库编码不能为空。");
+    if (code.isEmpty()) m += QStringLiteral("存货编码不能为空。");
+    if (GetNodeText(r, QStringLiteral("iPrice")).isEmpty()) m += QStringLiteral("金额不能为空。");
+    if (!m.isEmpty()) return m;
+    const auto inv = inventory_.constFind(code);
+    if (inv == inventory_.cend() || !inv->valid) return QStringLiteral("存货编码不合法。");
+    const bool byInventory = costingBasis_ == kByInventory;
+    if (byInventory) {
+        if (inv->valueType.isNull()) return QStringLiteral("该存货没有设置计价方式。");
+        method = inv->valueType.toString();
+    }
+    refCost = inv->refCost;
+    for (int i = 0; i < 10; ++i)
+        if (inv->free[i] && freeText(r, i + 1).isEmpty()) return QStringLiteral("设置自由项的存货必须输入自由项。");
+    const auto whRow = warehouses_.constFind(wh);
+    if (whRow == warehouses_.cend()) return QStringLiteral("仓库编码不合法。");
+    if (!byInventory) {
+        if (whRow->isNull()) return QStringLiteral("该仓库没有设置计价方式。");
+        method = whRow->toString();
+    }
+    static const QStringList batchMethods {QStringLiteral("全月平均法"), QStringLiteral("移动平均法"), QStringLiteral("先进先出法"),
+                                           QStringLiteral("后进先出法")};
+    if (batchMethods.contains(method) && inv->checkBatch && GetNodeText(r, QStringLiteral("cBatchCode")).isEmpty())
+        return QStringLiteral("批次核算的存货未录入批号，不允许导入。");
+    const QString cls = GetNodeText(r, QStringLiteral("cItem_class"));
+    const QString item = GetNodeText(r, QStringLiteral("cItemCode"));
+    if (!cls.isEmpty()) {
+        if (item.isEmpty()) return QStringLiteral("没有录入项目。");
+        const auto ic = itemClasses_.constFind(cls);
+        if (ic == itemClasses_.cend()) return QStringLiteral("项目大类不合法。");
+        if (!ic->tableKnown) return QStringLiteral("项目大类的项目表不合法。");
+        const auto name = projects_.constFind(ic->table.toLower() + QLatin1Char('\n') + item);
+        if (name == projects_.cend()) return QStringLiteral("项目不合法。");
+    } else if (!item.isEmpty()) {
+        return QStringLiteral("没有录入项目大类。");
+    }
+    return {};
+}
+
+QString ClsBridgewell::checkRecordDates(const pugi::xml_node &r, const Inv &inv) {
+    const QDate floor(1949, 1, 1);
+    const QString vouDate = GetNodeText(r, QStringLiteral("dVouDate"));
+    if (!vouDate.isEmpty()) {
+        const QDate d = parseDate(vouDate);
+        if (!d.isValid()) return QStringLiteral("入库日期日期不合法！");
+        if (d <= floor) return QStringLiteral("入库日期日期输入不合法");
+        if (currentPeriodBegin_.isValid() && d >= currentPeriodBegin_) return QStringLiteral("入库日期必须小于本系统启用日期！");
+    }
+    static const struct {
+        const char *element;
+        const char *name;
+    } defines[] = {{"cDefine4", "表头自定义项4"}, {"cDefine6", "表头自定义项6"}, {"cDefine36", "表体自定义项15"}, {"cDefine37", "表体自定义项16"}};
+    for (const auto &f : defines) {
+        const QString t = GetNodeText(r, QString::fromLatin1(f.element));
+        if (t.isEmpty()) continue;
+        const QDate d = parseDate(t);
+        if (!d.isValid()) return QString::fromUtf8(f.name) + QStringLiteral("日期不合法！");
+        if (d <= floor) return QString::fromUtf8(f.name) + QStringLiteral("日期输入不合法");
+    }
+    const QString batch = GetNodeText(r, QStringLiteral("cBatchCode"));
+    if (!batch.isEmpty()) {
+        if (!inv.batch) return QStringLiteral("不是批次管理的存货！");
+        if (batch.size() > 60) return QStringLiteral("批次超长！");
+    }
+    const QString made = GetNodeText(r, QStringLiteral("dMadeDate"));
+    const QString expiry = GetNodeText(r, QStringLiteral("dVDate"));
+    if (inv.quality && !made.isEmpty() && !expiry.isEmpty()) {
+        const QDate m = parseDate(made), v = parseDate(expiry);
+        if (!m.isValid()) return QStringLiteral("生产日期不合法！");
+        if (m <= floor) return QStringLiteral("生产日期输入不合法");
+        if (!v.isValid()) return QStringLiteral("失效日期不合法！");
+        if (v <= floor) return QStringLiteral("失效日期输入不合法");
+        if (v <= m) return QStringLiteral("生产日期大于失效日期");
+    }
+    if (!inv.quality && (!made.isEmpty() || !expiry.isEmpty())) return QStringLiteral("不是保质期管理的存货");
+    return {};
+}
+
+void ClsBridgewell::importRecord(const pugi::xml_node &r) {
+    const QString key = recordKey(GetNodeText(r, QStringLiteral("cWhCode")), GetNodeText(r, QStringLiteral("cInvCode")));
+    QString method;
+    QVariant refCost;
+    QString m = checkRecordCodes(r, method, refCost);
+    if (!m.isEmpty()) return addItem(key, 101, m);
+    const Inv &inv = inventory_[GetNodeText(r, QStringLiteral("cInvCode"))];
+    m = checkRecordDates(r, inv);
+    if (!m.isEmpty()) return addItem(key, 101, m);
+
+    const double qty = leadingNumber(GetNodeText(r, QStringLiteral("iQuantity")));
+    double amount = leadingNumber(GetNodeText(r, QStringLiteral("iPrice")));
+    double unitCost = 0, debit = 0, credit = 0;
+    if (qty < 0 && method == kSpecific) m = QStringLiteral("个别计价法不允许录入负数量。");
+    else if (qty < 0 && inv.track) m = QStringLiteral("跟踪型管理的存货不允许录入负数量。");
+    else if (!refCost.isNull() && refCost.toDouble() < 0) m = QStringLiteral("单价必须大于等于零。");
+    else if (method != kPlanned && method != kRetail) unitCost = leadingNumber(GetNodeText(r, QStringLiteral("iCost")));
+    else if (qty == 0) m = QStringLiteral("计划价/售价法不允许导入数量为0的期初数据。");
+    else {
+        // a price of the inventory's free items replaces the catalogue's
+        for (const FreePrice &p : freePrices_.value(GetNodeText(r, QStringLiteral("cInvCode")))) {
+            bool match = true;
+            for (int i = 0; i < 10 && match; ++i) match = p.free[i].isEmpty() || p.free[i] == freeText(r, i + 1);
+            if (match) {
+                refCost = p.cost;
+                break;
+            }
+        }
+        if (refCost.isNull())
+            m = QStringLiteral("请在存货目录中录入该存货的") + (method == kPlanned ? QStringLiteral("计划单价。") : QStringLiteral("售价。"));
+        else {
+            unitCost = refCost.toDouble();
+            const double priced = db::roundHalfAway(unitCost * qty, 2);
+            const double given = db::roundHalfAway(amount, 2);
+            if (method == kPlanned) debit = given - priced;
+            else credit = priced - given;
+            amount = priced;
+        }
+    }
+    if (m.isEmpty() && unitCost < 0) m = QStringLiteral("单价必须大于等于零。");
+    if (!m.isEmpty()) return addItem(key, 101, m);
+
+    QString error;
+    if (!write([&] { insertOpeningRow(r, key, qty, unitCost, amount, debit, credit); }, &error))
+        return addItem(key, 101, error.isEmpty() ? QStringLiteral("写入失败") : error);
+    addItem(key, 0, QStringLiteral("ok"));
+}
+
+void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &, double qty, double unitCost, double amount,
+                                     double debitDif, double creditDif) {
+    QStringList columns {QStringLiteral("iYear"), QStringLiteral("cVouType"), QStringLiteral("bRdFlag"), QStringLiteral("cBusType")};
+    db::Params values {year(), QStringLiteral("34"), 1, QStringLiteral("EAI")};
+    QSet<QString> seen;
+    const auto &allowed = openingColumns();
+    // the project's names come from the archives, whether the record carries them or not
+    const QString cls = GetNodeText(r, QStringLiteral("cItem_class"));
+    QString className, projectName;
+    if (!cls.isEmpty()) {
+        const ItemClass ic = itemClasses_.value(cls);
+        className = ic.name;
+        projectName = projects_.value(ic.table.toLower() + QLatin1Char('\n') + GetNodeText(r, QStringLiteral("cItemCode")));
+    }
+    for (pugi::xml_node e = r.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element) continue;
+        const QString name = QString::fromUtf8(e.name());
+        const QString lower = name.toLower();
+        if (isFigureElement(lower)) continue;
+        const auto col = allowed.constFind(lower);
+        if (col == allowed.cend()) throw RecordRefused(QStringLiteral("期初数据不能导入字段 %1。").arg(name.left(60)));
+        const QString column = QString::fromLatin1(col->column);
+        if (seen.contains(column)) throw RecordRefused(QStringLiteral("字段 %1 重复。").arg(name.left(60)));
+        seen.insert(column);
+        QString text = GetNodeText(r, name);
+        if (!cls.isEmpty() && column == QLatin1String("cItemCName")) text = className;
+        if (!cls.isEmpty() && column == QLatin1String("cName")) text = projectName;
+        QVariant v;
+        if (text.isEmpty()) v = db::nullParam();
+        else if (col->kind == ColumnKind::Date) v = db::dateParam(parseDate(text));
+        else if (col->kind == ColumnKind::Integer) v = qint64(leadingNumber(text));
+        else v = text;
+        columns << column;
+        values << v;
+    }
+    if (!cls.isEmpty()) {
+        for (const auto &[column, name] : {std::pair {QStringLiteral("cItemCName"), className}, std::pair {QStringLiteral("cName"), projectName}})
+            if (!seen.contains(column)) {
+                columns << column;
+                values << (name.isEmpty() ? db::nullParam() : QVariant(name));
+            }
+    }
+    const auto orNull = [](double x) { return x == 0 ? db::nullParam() : QVariant(x); };
+    if (qty != 0) {
+        columns << QStringLiteral("iAInQuantity") << QStringLiteral("iInCost") << QStringLiteral("iAInPrice");
+        values << qty << unitCost << amount;
+    } else {
+        columns << QStringLiteral("iAInPrice");
+        values << orNull(amount);
+    }
+    columns << QStringLiteral("iDebitDifCost") << QStringLiteral("iCreditDifCost");
+    values << orNull(db::roundHalfAway(debitDif, 2)) << orNull(db::roundHalfAway(creditDif, 2));
+
+    const QString list = columns.join(QLatin1Char(','));
+    auto &stmt = inserts_[list];
+    if (!stmt)
+        stmt = std::make_shared<db::Statement>(conn(), QStringLiteral("INSERT INTO Qv_Subsidiary (%1) VALUES (%2)")
+                                                           .arg(list, QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    stmt->execute(values);
+}
+
+} // namespace bridgewell

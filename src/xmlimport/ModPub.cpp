@@ -1,0 +1,195 @@
+#include "xmlimport/ModPub.h"
+
+#include "host/FaultSeam.h"
+#include "host/HostError.h"
+#include "options/OptionService.h"
+#include "suite/EaiXmlHelper.h"
+#include "suite/XmlIntake.h"
+#include "xmlimport/ImportValues.h"
+
+namespace bridgewell {
+
+namespace {
+
+const QString kParseError = QStringLiteral("解析XML时发生错误,请你检查XML参数格式");
+// Error numbers of the frame's own refusals (the run-time errors the original raised there).
+const QString kErrBadLogin = QStringLiteral("91");
+const QString kErrReused = QStringLiteral("3705");
+constexpr int kChunk = 400;
+constexpr int kProgressEvery = 500;
+
+suite::EaiXmlHelper &helper() { return suite::EaiXmlHelper::instance(); }
+
+} // namespace
+
+QString errorReply(const QString &code, const QString &text) {
+    QString none;
+    return helper().ErrorResult(code, text, none);
+}
+
+QString GetNodeText(const pugi::xml_node &node, const QString &name) {
+    const pugi::xml_node child = node.child(name.toUtf8().constData());
+    if (!child) return {};
+    const pugi::xml_node only = child.first_child();
+    if (!only) return {};
+    if (!only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+        return QString::fromUtf8(only.value()).trimmed();
+    // mixed content: the text of every descendant, in document order
+    std::string text;
+    for (pugi::xml_node n = only; n && n != child;) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) text += n.value();
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != child && !n.next_sibling()) n = n.parent();
+        if (n && n != child) n = n.next_sibling();
+    }
+    return QString::fromStdString(text).trimmed();
+}
+
+bool IsDecemberOpen(int year, db::Connection &c) {
+    return c.query(QStringLiteral("SELECT bFlag_Qv FROM Dz_mend WHERE iYear = ? AND iPeriod = 12 AND bFlag_Qv = 1"), {year}).isEmpty();
+}
+
+QString firstLine(const QString &text) { return text.section(QLatin1Char('\n'), 0, 0).trimmed(); }
+
+QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &sql, const QStringList &codes,
+                                             const db::Params &before) {
+    QHash<QString, QVector<QVariant>> out;
+    for (qsizetype from = 0; from < codes.size(); from += kChunk) {
+        const QStringList chunk = codes.mid(from, kChunk);
+        QStringList marks(chunk.size(), QStringLiteral("?"));
+        db::Params params = before;
+        for (const QString &code : chunk) params << code;
+        for (auto &row : c.query(sql.arg(marks.join(QLatin1Char(','))), params).rows()) {
+            const QString key = row.value(0).toString();
+            if (!out.contains(key)) out.insert(key, std::move(row));
+        }
+    }
+    return out;
+}
+
+ImportFrame::~ImportFrame() = default;
+
+QString ImportFrame::GetAccOption(const QString &module, const QString &name) {
+    const options::OptionService o(db::DatabaseHelper(db::ConnectionPtr(conn_.get(), [](db::Connection *) {})), QString(), year_, QDate());
+    return o.value(module, name, options::DefaultPolicy::WhenNullTrimmed);
+}
+
+void ImportFrame::addItem(const QString &key, int code, const QString &text) {
+    QString a, b, c, d;
+    helper().AddRecordResult(reply_, key, code, text, 0, a, b, c, d);
+}
+
+void ImportFrame::faultPoint(const char *point) {
+    if (host::faultAt(QString::fromLatin1(point)))
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("injected fault at %1").arg(QString::fromLatin1(point)));
+}
+
+bool ImportFrame::write(const std::function<void()> &f, QString *error) {
+    db::DbError e(db::DbError::Kind::Other, QString());
+    try {
+        if (conn_->tryInSavepoint([&] {
+                faultPoint(kFaultWrite);
+                f();
+            }, &e))
+            return true;
+    } catch (const RecordRefused &refused) {
+        if (error) *error = refused.text();
+        return false;
+    }
+    if (error) *error = firstLine(e.text());
+    return false;
+}
+
+QVariant ImportFrame::Transact(const QString &sXml, QObject *loginObject) {
+    QString reply;
+    try {
+        reply = transact(sXml, loginObject);
+    } catch (const db::DbError &e) {
+        QString text = e.kind() == db::DbError::Kind::Connection ? QStringLiteral("无法打开账套数据库") : firstLine(e.text());
+        if (login_) text.replace(login_->ZkDbName(), QStringLiteral("…"));
+        reply = errorReply(QString::number(e.number()), text);
+    } catch (const host::HostError &e) {
+        reply = errorReply(kErrBadLogin, firstLine(e.text()));
+    } catch (const std::exception &e) {
+        reply = errorReply(QStringLiteral("5"), firstLine(QString::fromUtf8(e.what())));
+    }
+    return reply;
+}
+
+QString ImportFrame::transact(const QString &sXml, QObject *loginObject) {
+    // an instance serves one document: its connection is still open from the first
+    if (conn_) return errorReply(kErrReused, QStringLiteral("对象打开时，不允许操作。"));
+    login_ = qobject_cast<host::HostLogin *>(loginObject);
+    if (!login_ || !login_->isLoggedIn()) return errorReply(kErrBadLogin, QStringLiteral("登录无效：不是一个在用的会话"));
+    year_ = login_->iYear();
+    reply_.reset();
+    conn_ = std::make_unique<db::Connection>(login_->ZkDbName(), login_->SysPassword());
+    // the session must still be alive in the database (not logged off, not cleared as dead)
+    if (conn_->scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_Session WHERE iSession = ?"), {login_->sessionNumber()}).toInt() == 0)
+        return errorReply(kErrBadLogin, QStringLiteral("登录无效：不是一个在用的会话"));
+
+    pugi::xml_document doc;
+    QString why;
+    if (!suite::parseXmlSafely(sXml, doc, suite::XmlLimits::fromSettings(), &why))
+        return errorReply(QStringLiteral("100"), kParseError + QStringLiteral("：") + why);
+    const pugi::xml_node root = doc.document_element();
+    if (!root) return errorReply(QStringLiteral("101"), QStringLiteral("zkinterface结点不存在"));
+    roottag_ = helper().GetAttribute(root, QStringLiteral("roottag"));
+    QStringList steps;
+    if (!suite::parseElementPath(roottag_, steps, &why)) return errorReply(QStringLiteral("100"), kParseError + QStringLiteral("：") + why);
+
+    const QString refused = gate();
+    if (!refused.isEmpty()) return refused;
+
+    const QString docid = helper().GetAttribute(root, QStringLiteral("docid"));
+    QString proc = helper().GetAttribute(root, QStringLiteral("proc"));
+    reply_.load_string(helper().NewReplyDocument(docid, proc).toUtf8().constData());
+
+    const QString refusal = preCheck();
+    if (!refusal.isEmpty()) return errorReply(QStringLiteral("101"), refusal);
+
+    operation_ = proc.toUpper();
+    if (operation_ == QLatin1String("ADD") || operation_ == QLatin1String("EDIT"))
+        return recordLoop(suite::selectElementPath(root, steps));
+    if (operation_ == QLatin1String("EMPTY") && supportsEmpty()) {
+        db::Transaction tx(*conn_);
+        emptyTable();
+        faultPoint(kFaultCommit);
+        tx.commit();
+        return QString();
+    }
+    return errorReply(QStringLiteral("710"), QStringLiteral("本模块暂不提供此功能！"));
+}
+
+QString ImportFrame::recordLoop(const std::vector<pugi::xml_node> &records) {
+    const int total = int(records.size());
+    try {
+        db::Transaction tx(*conn_);
+        prepare(records);
+        int done = 0;
+        for (const pugi::xml_node &record : records) {
+            importRecord(record);
+            if (++done % kProgressEvery == 0 || done == total) emit progress(done, total);
+        }
+        faultPoint(kFaultCommit);
+        tx.commit();
+    } catch (const std::exception &e) {
+        // nothing of the document is kept: no record may read as imported
+        pugi::xml_node root = reply_.document_element();
+        for (pugi::xml_node item = root.child("item"); item;) {
+            const pugi::xml_node next = item.next_sibling("item");
+            if (item.attribute("succeed").as_int() == 0) root.remove_child(item);
+            item = next;
+        }
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        QString text = firstLine(dbe ? dbe->text() : QString::fromUtf8(e.what()));
+        text.replace(login_->ZkDbName(), QStringLiteral("…"));
+        addItem(QString(), 999, text);
+    }
+    return suite::EaiXmlHelper::xmlOf(reply_);
+}
+
+} // namespace bridgewell

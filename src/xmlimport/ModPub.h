@@ -1,0 +1,98 @@
+// The frame every import class shares: Transact with its error replies, the safe intake, the
+// connection of the login, the record loop with its result items, and the shared procedures
+// GetNodeText and IsDecemberOpen. One document is one transaction: each record runs in a
+// savepoint, so a refused or failed record leaves nothing of itself and the document goes on;
+// an error that escapes the loop, or a failing commit, leaves nothing of the document.
+#pragma once
+
+#include "db/Connection.h"
+#include "host/HostLogin.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace bridgewell {
+
+// Fault points consulted at each write of a document (host::faultAt), for atomicity tests.
+inline constexpr char kFaultWrite[] = "bridgewell.write";    // a record's insert or update
+inline constexpr char kFaultEmpty[] = "bridgewell.empty";    // the "EMPTY" delete
+inline constexpr char kFaultCommit[] = "bridgewell.commit";  // the document's commit
+
+// The text of the first child element `name` of node (its descendant text, trimmed); "" when
+// there is none. Names are matched exactly.
+QString GetNodeText(const pugi::xml_node &node, const QString &name);
+// True when December of the year is not closed for costing.
+bool IsDecemberOpen(int year, db::Connection &c);
+// A database error as a reply may carry it: its first line.
+QString firstLine(const QString &text);
+// ErrorResult of the integration helper.
+QString errorReply(const QString &code, const QString &text);
+
+// Rows of `sql` (its first column the key, "%1" where the IN list of bound codes goes) for
+// the given codes, read in chunks; the first row of each key is kept.
+QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &sql, const QStringList &codes,
+                                             const db::Params &before = {});
+
+class ImportFrame : public QObject {
+    Q_OBJECT
+public:
+    explicit ImportFrame(QObject *parent = nullptr) : QObject(parent) {}
+    ~ImportFrame() override;
+
+    // The entry of every class: the document and the host's login; the reply text.
+    Q_INVOKABLE QVariant Transact(const QString &sXml, QObject *login);
+    // The option reader of the import classes: only a NULL value falls back to the default,
+    // and a stored value is trimmed.
+    QString GetAccOption(const QString &module, const QString &name);
+
+signals:
+    // Records done of the document's total, now and then during the loop.
+    void progress(int done, int total);
+
+protected:
+    // Class steps. gate: an error reply that ends the call, "" to go on (after the document
+    // element is found). preCheck: a refusal text that ends the call with "101".
+    virtual QString gate() { return {}; }
+    virtual QString preCheck() { return {}; }
+    virtual bool supportsEmpty() const { return false; }
+    virtual void emptyTable() {}
+    // Reads what the records need, set-based, once per document.
+    virtual void prepare(const std::vector<pugi::xml_node> &records) { Q_UNUSED(records); }
+    // One record: adds exactly one result item.
+    virtual void importRecord(const pugi::xml_node &record) = 0;
+
+    void addItem(const QString &key, int code, const QString &text);
+    // Runs a record's write in a savepoint; false with *error (its first line) when it failed,
+    // and then nothing of it is left.
+    bool write(const std::function<void()> &f, QString *error);
+    // Raises a database error when the fault point is to fail now.
+    static void faultPoint(const char *point);
+
+    db::Connection &conn() { return *conn_; }
+    bool conn_ready() const { return static_cast<bool>(conn_); }
+    host::HostLogin &login() { return *login_; }
+    int year() const { return year_; }
+    const QString &operation() const { return operation_; }
+
+private:
+    QString transact(const QString &sXml, QObject *loginObject);
+    QString recordLoop(const std::vector<pugi::xml_node> &records);
+
+    QPointer<host::HostLogin> login_;
+    std::unique_ptr<db::Connection> conn_;
+    pugi::xml_document reply_;
+    QString roottag_;
+    QString operation_;
+    int year_ = 0;
+};
+
+} // namespace bridgewell

@@ -1,0 +1,105 @@
+// The account-settings imports: "Bridgewell.ClsInvSubject" (inventory accounts, Qv_HeadSet),
+// "Bridgewell.ClsOppSubject" (counter and estimate accounts, Qv_OppHead) and
+// "Bridgewell.ClsOppSubjectST" (standard-cost counter accounts, Qv_OppHead). Each record adds
+// or edits one set-up row of the login's year; "EMPTY" deletes every row of the table. The
+// archives and the year's existing rows are read once per document.
+#pragma once
+
+#include "xmlimport/ModPub.h"
+
+#include <optional>
+
+namespace bridgewell {
+
+struct SettingsField {
+    const char *element;  // case-sensitive, as the document names it
+    const char *column;
+    const char *text;  // a key's label, an account's refusal
+};
+
+class SettingsImport : public ImportFrame {
+    Q_OBJECT
+public:
+    using ImportFrame::ImportFrame;
+
+protected:
+    virtual QString table() const = 0;
+    // The key elements compared in the look-up and written, and the accounts written.
+    virtual const QVector<SettingsField> &keys() const = 0;
+    virtual const QVector<SettingsField> &accounts() const = 0;
+    // How many of keys() make the record key before the checks (the rest they may append).
+    virtual int keyParts() const { return int(keys().size()); }
+    // The record's refusal, or nothing; may extend the record key.
+    virtual std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) = 0;
+
+    QString gate() override;
+    bool supportsEmpty() const override { return true; }
+    void emptyTable() override;
+    void prepare(const std::vector<pugi::xml_node> &records) override;
+    void importRecord(const pugi::xml_node &record) override;
+
+    // "label" + text, appended by the separator rule of the record key.
+    static void appendKeyPart(QString &key, const QString &part, bool first);
+    static QString keyPart(const SettingsField &f, const pugi::xml_node &r);
+    // The first account given that is not a leaf of the login year's chart: its refusal.
+    std::optional<QString> accountRefusal(const pugi::xml_node &r) const;
+
+    // Archives the records name, read in prepare.
+    QSet<QString> inventory_;       // costed goods: not a service, type or PTO model
+    QSet<QString> classes_;         // inventory classes
+    QSet<QString> warehouses_;
+    QHash<QString, bool> rdStyles_;     // code -> leaf
+    QHash<QString, bool> departments_;  // code -> leaf
+    QSet<QString> leafAccounts_;        // leaves of the login year's chart
+    struct ItemClass {
+        QVariant name;
+        QString table;
+        bool tableKnown = false;
+    };
+    QHash<QString, ItemClass> itemClasses_;
+    QHash<QString, QVariant> projects_;  // table (lower) + '\n' + code -> name
+
+private:
+    QString lookupKey(const pugi::xml_node &r) const;
+    QHash<QString, qint64> existing_;  // the year's rows by key: the lowest AutoID
+};
+
+class ClsInvSubject : public SettingsImport {
+    Q_OBJECT
+public:
+    using SettingsImport::SettingsImport;
+
+protected:
+    QString table() const override { return QStringLiteral("Qv_HeadSet"); }
+    const QVector<SettingsField> &keys() const override;
+    const QVector<SettingsField> &accounts() const override;
+    std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) override;
+};
+
+class ClsOppSubject : public SettingsImport {
+    Q_OBJECT
+public:
+    using SettingsImport::SettingsImport;
+
+protected:
+    QString table() const override { return QStringLiteral("Qv_OppHead"); }
+    const QVector<SettingsField> &keys() const override;
+    const QVector<SettingsField> &accounts() const override;
+    int keyParts() const override { return 4; }
+    std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) override;
+};
+
+class ClsOppSubjectST : public SettingsImport {
+    Q_OBJECT
+public:
+    using SettingsImport::SettingsImport;
+
+protected:
+    QString gate() override;
+    QString table() const override { return QStringLiteral("Qv_OppHead"); }
+    const QVector<SettingsField> &keys() const override;
+    const QVector<SettingsField> &accounts() const override;
+    std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) override;
+};
+
+} // namespace bridgewell
