@@ -175,37 +175,17 @@ void ClsBridgewell::prepare(const std::vector<pugi::xml_node> &records) {
     for (auto it = whRows.cbegin(); it != whRows.cend(); ++it) warehouses_.insert(it.key(), it.value().value(1));
 
     freePrices_.clear();
-    for (auto &row : conn().query(QStringLiteral("SELECT cInvCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, "
-                                                 "cFree9, cFree10, fInvRCost FROM InvCheckFreeQv870 WHERE cInvCode IN (%1)")
-                                      .arg(QStringList(invList.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                                  db::Params(invList.begin(), invList.end()))
-                              .rows()) {
-        FreePrice p;
-        for (int i = 0; i < 10; ++i) p.free[i] = row.value(1 + i).toString();
-        p.cost = row.value(11);
-        freePrices_[row.value(0).toString()].append(p);
-    }
+    eachRowByCode(conn(),
+                  QStringLiteral("SELECT cInvCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, "
+                                 "fInvRCost FROM InvCheckFreeQv870 WHERE cInvCode IN (%1) ORDER BY cInvCode"),
+                  invList, [&](QVector<QVariant> &row) {
+                      FreePrice p;
+                      for (int i = 0; i < 10; ++i) p.free[i] = row.value(1 + i).toString();
+                      p.cost = row.value(11);
+                      freePrices_[row.value(0).toString()].append(p);
+                  });
 
-    itemClasses_.clear();
-    projects_.clear();
-    if (projectCodes.isEmpty()) return;
-    for (const auto &row : conn().query(QStringLiteral("SELECT cItem_Class, cItem_Name, cTable FROM fitem")).rows()) {
-        ItemClass ic;
-        ic.name = row.value(1).toString();
-        ic.table = row.value(2).toString();
-        ic.tableKnown = isItemTable(conn(), ic.table);
-        itemClasses_.insert(row.value(0).toString(), ic);
-    }
-    for (auto it = projectCodes.cbegin(); it != projectCodes.cend(); ++it) {
-        const ItemClass ic = itemClasses_.value(it.key());
-        if (!ic.tableKnown) continue;
-        const bool inv = ic.table.compare(QLatin1String("inventory"), Qt::CaseInsensitive) == 0;
-        const QString sql = inv ? QStringLiteral("SELECT cInvCode, cInvName FROM Inventory WHERE cInvCode IN (%1)")
-                                : QStringLiteral("SELECT cItemCode, cItemName FROM %1 WHERE cItemCode IN (%2)").arg(ic.table, QStringLiteral("%1"));
-        const auto found = rowsByCode(conn(), sql, QStringList(it.value().begin(), it.value().end()));
-        for (auto f = found.cbegin(); f != found.cend(); ++f)
-            projects_.insert(ic.table.toLower() + QLatin1Char('\n') + f.key(), f.value().value(1).toString());
-    }
+    items_.load(conn(), projectCodes);
 }
 
 QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method, QVariant &refCost) {
@@ -240,11 +220,10 @@ QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method
     const QString item = GetNodeText(r, QStringLiteral("cItemCode"));
     if (!cls.isEmpty()) {
         if (item.isEmpty()) return QStringLiteral("没有录入项目。");
-        const auto ic = itemClasses_.constFind(cls);
-        if (ic == itemClasses_.cend()) return QStringLiteral("项目大类不合法。");
+        const ItemArchive::ItemClass *ic = items_.itemClass(cls);
+        if (!ic) return QStringLiteral("项目大类不合法。");
         if (!ic->tableKnown) return QStringLiteral("项目大类的项目表不合法。");
-        const auto name = projects_.constFind(ic->table.toLower() + QLatin1Char('\n') + item);
-        if (name == projects_.cend()) return QStringLiteral("项目不合法。");
+        if (!items_.project(*ic, item)) return QStringLiteral("项目不合法。");
     } else if (!item.isEmpty()) {
         return QStringLiteral("没有录入项目大类。");
     }
@@ -347,10 +326,9 @@ void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &, d
     // the project's names come from the archives, whether the record carries them or not
     const QString cls = GetNodeText(r, QStringLiteral("cItem_class"));
     QString className, projectName;
-    if (!cls.isEmpty()) {
-        const ItemClass ic = itemClasses_.value(cls);
-        className = ic.name;
-        projectName = projects_.value(ic.table.toLower() + QLatin1Char('\n') + GetNodeText(r, QStringLiteral("cItemCode")));
+    if (const ItemArchive::ItemClass *ic = cls.isEmpty() ? nullptr : items_.itemClass(cls)) {
+        className = ic->name.toString();
+        if (const QVariant *name = items_.project(*ic, GetNodeText(r, QStringLiteral("cItemCode")))) projectName = name->toString();
     }
     for (pugi::xml_node e = r.first_child(); e; e = e.next_sibling()) {
         if (e.type() != pugi::node_element) continue;

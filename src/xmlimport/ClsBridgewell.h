@@ -48,12 +48,7 @@ private:
     QDate currentPeriodBegin_;
     QHash<QString, Inv> inventory_;
     QHash<QString, QVariant> warehouses_;  // cWhCode -> cWhValueStyle, costing warehouses only
-    struct ItemClass {
-        QString name, table;
-        bool tableKnown = false;
-    };
-    QHash<QString, ItemClass> itemClasses_;
-    QHash<QString, QString> projects_;  // table (lower) + '\n' + code -> name
+    ItemArchive items_;
     // planned or retail price by inventory and free items ("" = any)
     struct FreePrice {
         std::array<QString, 10> free;

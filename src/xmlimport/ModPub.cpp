@@ -57,17 +57,56 @@ QString firstLine(const QString &text) { return text.section(QLatin1Char('\n'), 
 QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &sql, const QStringList &codes,
                                              const db::Params &before) {
     QHash<QString, QVector<QVariant>> out;
+    eachRowByCode(c, sql, codes, [&](QVector<QVariant> &row) {
+        const QString key = row.value(0).toString();
+        if (!out.contains(key)) out.insert(key, std::move(row));
+    }, before);
+    return out;
+}
+
+void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &codes, const std::function<void(QVector<QVariant> &)> &f,
+                   const db::Params &before) {
     for (qsizetype from = 0; from < codes.size(); from += kChunk) {
         const QStringList chunk = codes.mid(from, kChunk);
-        QStringList marks(chunk.size(), QStringLiteral("?"));
         db::Params params = before;
         for (const QString &code : chunk) params << code;
-        for (auto &row : c.query(sql.arg(marks.join(QLatin1Char(','))), params).rows()) {
-            const QString key = row.value(0).toString();
-            if (!out.contains(key)) out.insert(key, std::move(row));
-        }
+        for (auto &row : c.query(sql.arg(QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','))), params).rows()) f(row);
     }
-    return out;
+}
+
+void ItemArchive::load(db::Connection &c, const QHash<QString, QSet<QString>> &codes) {
+    classes.clear();
+    projects.clear();
+    if (codes.isEmpty()) return;
+    for (const auto &row : c.query(QStringLiteral("SELECT cItem_Class, cItem_Name, cTable FROM fitem")).rows()) {
+        ItemClass ic;
+        ic.name = row.value(1);
+        ic.table = row.value(2).toString();
+        ic.tableKnown = isItemTable(c, ic.table);
+        classes.insert(row.value(0).toString(), ic);
+    }
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
+        const ItemClass ic = classes.value(it.key());
+        if (!ic.tableKnown) continue;
+        // the table's name passed isItemTable: a plain identifier of a known item table
+        const bool inv = ic.table.compare(QLatin1String("inventory"), Qt::CaseInsensitive) == 0;
+        const QString sql = inv ? QStringLiteral("SELECT cInvCode, cInvName FROM Inventory WHERE cInvCode IN (%1)")
+                                : QStringLiteral("SELECT cItemCode, cItemName FROM %1 WHERE cItemCode IN (%2)").arg(ic.table, QStringLiteral("%1"));
+        QStringList list(it.value().begin(), it.value().end());
+        list.removeAll(QString());
+        for (const auto &[code, row] : rowsByCode(c, sql, list).asKeyValueRange())
+            projects.insert(ic.table.toLower() + QLatin1Char('\n') + code, row.value(1));
+    }
+}
+
+const ItemArchive::ItemClass *ItemArchive::itemClass(const QString &code) const {
+    const auto it = classes.constFind(code);
+    return it == classes.cend() ? nullptr : &*it;
+}
+
+const QVariant *ItemArchive::project(const ItemClass &cls, const QString &code) const {
+    const auto it = projects.constFind(cls.table.toLower() + QLatin1Char('\n') + code);
+    return it == projects.cend() ? nullptr : &*it;
 }
 
 ImportFrame::~ImportFrame() = default;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -41,6 +42,27 @@ QString errorReply(const QString &code, const QString &text);
 // the given codes, read in chunks; the first row of each key is kept.
 QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &sql, const QStringList &codes,
                                              const db::Params &before = {});
+// The same, every row handed to f.
+void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &codes, const std::function<void(QVector<QVariant> &)> &f,
+                   const db::Params &before = {});
+
+// Project classes and the projects the records name, read once per document. A class whose
+// table is not a known item table has no projects.
+struct ItemArchive {
+    struct ItemClass {
+        QVariant name;
+        QString table;
+        bool tableKnown = false;
+    };
+    QHash<QString, ItemClass> classes;
+    QHash<QString, QVariant> projects;  // table (lower) + '\n' + code -> name
+
+    // codes: project class -> the project codes given with it
+    void load(db::Connection &c, const QHash<QString, QSet<QString>> &codes);
+    const ItemClass *itemClass(const QString &code) const;
+    // The project's entry; nullptr when the class's table does not hold it.
+    const QVariant *project(const ItemClass &cls, const QString &code) const;
+};
 
 class ImportFrame : public QObject {
     Q_OBJECT

@@ -106,25 +106,7 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
     leafAccounts_ = keysOf(rowsByCode(conn(), QStringLiteral("SELECT cCode FROM Code WHERE iYear = ? AND bEnd = 1 AND cCode IN (%1)"),
                                       listOf(accs), {year()}));
 
-    itemClasses_.clear();
-    projects_.clear();
-    if (projectCodes.isEmpty()) return;
-    for (const auto &row : conn().query(QStringLiteral("SELECT cItem_Class, cItem_Name, cTable FROM fitem")).rows()) {
-        ItemClass ic;
-        ic.name = row.value(1);
-        ic.table = row.value(2).toString();
-        ic.tableKnown = isItemTable(conn(), ic.table);
-        itemClasses_.insert(row.value(0).toString(), ic);
-    }
-    for (auto it = projectCodes.cbegin(); it != projectCodes.cend(); ++it) {
-        const ItemClass ic = itemClasses_.value(it.key());
-        if (!ic.tableKnown) continue;
-        const bool inv = ic.table.compare(QLatin1String("inventory"), Qt::CaseInsensitive) == 0;
-        const QString sql = inv ? QStringLiteral("SELECT cInvCode, cInvName FROM Inventory WHERE cInvCode IN (%1)")
-                                : QStringLiteral("SELECT cItemCode, cItemName FROM %1 WHERE cItemCode IN (%2)").arg(ic.table, QStringLiteral("%1"));
-        for (const auto &[code, row] : rowsByCode(conn(), sql, listOf(it.value())).asKeyValueRange())
-            projects_.insert(ic.table.toLower() + QLatin1Char('\n') + code, row.value(1));
-    }
+    items_.load(conn(), projectCodes);
 }
 
 void SettingsImport::importRecord(const pugi::xml_node &r) {
@@ -224,13 +206,13 @@ std::optional<QString> ClsOppSubject::checkRecord(QString &key, const pugi::xml_
     const QString item = textOf(r, "citemcode");
     if (!cls.isEmpty()) {
         if (item.isEmpty()) return QStringLiteral("没有录入项目。");
-        const auto ic = itemClasses_.constFind(cls);
-        if (ic == itemClasses_.cend()) return QStringLiteral("项目大类不合法。");
+        const ItemArchive::ItemClass *ic = items_.itemClass(cls);
+        if (!ic) return QStringLiteral("项目大类不合法。");
         // a name the archive leaves NULL counts as equal
         if (!ic->name.isNull() && ic->name.toString() != textOf(r, "cItemCName")) return QStringLiteral("项目大类名称不符。");
         if (!ic->tableKnown) return QStringLiteral("项目大类的项目表不合法。");
-        const auto project = projects_.constFind(ic->table.toLower() + QLatin1Char('\n') + item);
-        if (project == projects_.cend()) return QStringLiteral("项目不合法。");
+        const QVariant *project = items_.project(*ic, item);
+        if (!project) return QStringLiteral("项目不合法。");
         if (!project->isNull() && project->toString() != textOf(r, "cName")) return QStringLiteral("项目名称不符。");
     } else if (!item.isEmpty()) {
         return QStringLiteral("没有录入项目大类。");

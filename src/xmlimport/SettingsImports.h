@@ -51,13 +51,7 @@ protected:
     QHash<QString, bool> rdStyles_;     // code -> leaf
     QHash<QString, bool> departments_;  // code -> leaf
     QSet<QString> leafAccounts_;        // leaves of the login year's chart
-    struct ItemClass {
-        QVariant name;
-        QString table;
-        bool tableKnown = false;
-    };
-    QHash<QString, ItemClass> itemClasses_;
-    QHash<QString, QVariant> projects_;  // table (lower) + '\n' + code -> name
+    ItemArchive items_;
 
 private:
     QString lookupKey(const pugi::xml_node &r) const;
