@@ -102,7 +102,11 @@ void runImport(benchmark::State &state, bench::Engine e, const char *className, 
         return;
     }
     for (auto _ : state) {
-        auto handler = host::ComponentFactory::instance().createOwned(QString::fromLatin1(className));
+        auto handler = host::ComponentFactory::instance().createLoaded(QString::fromLatin1(className));
+        if (!handler) {
+            state.SkipWithError("the import library is not built");
+            break;
+        }
         QVariantList args {doc, QVariant::fromValue<QObject *>(&login)};
         const QString reply = host::ComponentFactory::invoke(handler.get(), QStringLiteral("Transact"), args).toString();
         state.PauseTiming();

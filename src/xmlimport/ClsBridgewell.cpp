@@ -311,13 +311,10 @@ void ClsBridgewell::importRecord(const pugi::xml_node &r) {
     if (m.isEmpty() && unitCost < 0) m = QStringLiteral("单价必须大于等于零。");
     if (!m.isEmpty()) return addItem(key, 101, m);
 
-    QString error;
-    if (!write([&] { insertOpeningRow(r, key, qty, unitCost, amount, debit, credit); }, &error))
-        return addItem(key, 101, error.isEmpty() ? QStringLiteral("写入失败") : error);
-    addItem(key, 0, QStringLiteral("ok"));
+    insertOpeningRow(r, key, qty, unitCost, amount, debit, credit);
 }
 
-void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &, double qty, double unitCost, double amount,
+void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &key, double qty, double unitCost, double amount,
                                      double debitDif, double creditDif) {
     QStringList columns {QStringLiteral("iYear"), QStringLiteral("cVouType"), QStringLiteral("bRdFlag"), QStringLiteral("cBusType")};
     db::Params values {year(), QStringLiteral("34"), 1, QStringLiteral("EAI")};
@@ -336,9 +333,9 @@ void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &, d
         const QString lower = name.toLower();
         if (isFigureElement(lower)) continue;
         const auto col = allowed.constFind(lower);
-        if (col == allowed.cend()) throw RecordRefused(QStringLiteral("期初数据不能导入字段 %1。").arg(name.left(60)));
+        if (col == allowed.cend()) return addItem(key, 101, QStringLiteral("期初数据不能导入字段 %1。").arg(name.left(60)));
         const QString column = QString::fromLatin1(col->column);
-        if (seen.contains(column)) throw RecordRefused(QStringLiteral("字段 %1 重复。").arg(name.left(60)));
+        if (seen.contains(column)) return addItem(key, 101, QStringLiteral("字段 %1 重复。").arg(name.left(60)));
         seen.insert(column);
         QString text = GetNodeText(r, name);
         if (!cls.isEmpty() && column == QLatin1String("cItemCName")) text = className;
@@ -374,7 +371,7 @@ void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &, d
     if (!stmt)
         stmt = std::make_shared<db::Statement>(conn(), QStringLiteral("INSERT INTO Qv_Subsidiary (%1) VALUES (%2)")
                                                            .arg(list, QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    stmt->execute(values);
+    queueWrite(key, [stmt, values] { stmt->execute(values); });
 }
 
 } // namespace bridgewell

@@ -39,6 +39,7 @@ private:
     // "" passed; else the refusal text (an item is added by the caller)
     QString checkRecordCodes(const pugi::xml_node &r, QString &method, QVariant &refCost);
     QString checkRecordDates(const pugi::xml_node &r, const Inv &inv);
+    // Queues the row's insert, or refuses an element that no opening column takes.
     void insertOpeningRow(const pugi::xml_node &r, const QString &key, double qty, double unitCost, double amount,
                           double debitDif, double creditDif);
     bool isPeriodClosed(const QString &module, int period);

@@ -7,20 +7,8 @@
 #include <QDate>
 #include <QString>
 
-#include <stdexcept>
 
 namespace bridgewell {
-
-// A record refused while it is being written (an element no column may take): its text is the
-// record's message.
-class RecordRefused : public std::runtime_error {
-public:
-    explicit RecordRefused(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString &text() const { return text_; }
-
-private:
-    QString text_;
-};
 
 // "12.5kg" -> 12.5; text without a leading number -> 0.
 double leadingNumber(const QString &text);

@@ -15,8 +15,9 @@ const QString kParseError = QStringLiteral("解析XML时发生错误,请你检�
 // Error numbers of the frame's own refusals (the run-time errors the original raised there).
 const QString kErrBadLogin = QStringLiteral("91");
 const QString kErrReused = QStringLiteral("3705");
-constexpr int kChunk = 400;
+constexpr int kChunk = 1000;
 constexpr int kProgressEvery = 500;
+constexpr int kBatch = 200;
 
 suite::EaiXmlHelper &helper() { return suite::EaiXmlHelper::instance(); }
 
@@ -116,9 +117,14 @@ QString ImportFrame::GetAccOption(const QString &module, const QString &name) {
     return o.value(module, name, options::DefaultPolicy::WhenNullTrimmed);
 }
 
-void ImportFrame::addItem(const QString &key, int code, const QString &text) {
+void ImportFrame::emitItem(const QString &key, int code, const QString &text) {
     QString a, b, c, d;
     helper().AddRecordResult(reply_, key, code, text, 0, a, b, c, d);
+}
+
+void ImportFrame::addItem(const QString &key, int code, const QString &text) {
+    if (pendingWrites_ == 0) return emitItem(key, code, text);
+    pending_.push_back({key, code, text, {}, {}});
 }
 
 void ImportFrame::faultPoint(const char *point) {
@@ -126,20 +132,36 @@ void ImportFrame::faultPoint(const char *point) {
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("injected fault at %1").arg(QString::fromLatin1(point)));
 }
 
-bool ImportFrame::write(const std::function<void()> &f, QString *error) {
-    db::DbError e(db::DbError::Kind::Other, QString());
-    try {
-        if (conn_->tryInSavepoint([&] {
-                faultPoint(kFaultWrite);
-                f();
-            }, &e))
-            return true;
-    } catch (const RecordRefused &refused) {
-        if (error) *error = refused.text();
-        return false;
+void ImportFrame::queueWrite(const QString &key, std::function<void()> f, std::function<void(bool)> done) {
+    // a fault at this record's write fails it every time it is tried
+    if (host::faultAt(QString::fromLatin1(kFaultWrite)))
+        f = [] { throw db::DbError(db::DbError::Kind::Other, QStringLiteral("injected fault at %1").arg(QString::fromLatin1(kFaultWrite))); };
+    pending_.push_back({key, 0, QStringLiteral("ok"), std::move(f), std::move(done)});
+    if (++pendingWrites_ >= kBatch) flushWrites();
+}
+
+void ImportFrame::flushWrites() {
+    if (pendingWrites_ > 0) {
+        // the batch in one savepoint; after a failure, each record in its own
+        const bool whole = conn_->tryInSavepoint([&] {
+            for (const Pending &p : pending_)
+                if (p.write) p.write();
+        });
+        for (Pending &p : pending_) {
+            if (!p.write) continue;
+            db::DbError e(db::DbError::Kind::Other, QString());
+            const bool ok = whole || conn_->tryInSavepoint(p.write, &e);
+            if (!ok) {
+                p.code = 101;
+                p.text = firstLine(e.text());
+                if (p.text.isEmpty()) p.text = QStringLiteral("写入失败");
+            }
+            if (p.done) p.done(ok);
+        }
     }
-    if (error) *error = firstLine(e.text());
-    return false;
+    for (const Pending &p : pending_) emitItem(p.key, p.code, p.text);
+    pending_.clear();
+    pendingWrites_ = 0;
 }
 
 QVariant ImportFrame::Transact(const QString &sXml, QObject *loginObject) {
@@ -165,6 +187,8 @@ QString ImportFrame::transact(const QString &sXml, QObject *loginObject) {
     if (!login_ || !login_->isLoggedIn()) return errorReply(kErrBadLogin, QStringLiteral("登录无效：不是一个在用的会话"));
     year_ = login_->iYear();
     reply_.reset();
+    pending_.clear();
+    pendingWrites_ = 0;
     conn_ = std::make_unique<db::Connection>(login_->ZkDbName(), login_->SysPassword());
     // the session must still be alive in the database (not logged off, not cleared as dead)
     if (conn_->scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_Session WHERE iSession = ?"), {login_->sessionNumber()}).toInt() == 0)
@@ -213,10 +237,15 @@ QString ImportFrame::recordLoop(const std::vector<pugi::xml_node> &records) {
             importRecord(record);
             if (++done % kProgressEvery == 0 || done == total) emit progress(done, total);
         }
+        flushWrites();
         faultPoint(kFaultCommit);
         tx.commit();
     } catch (const std::exception &e) {
         // nothing of the document is kept: no record may read as imported
+        for (const Pending &p : pending_)
+            if (!p.write) emitItem(p.key, p.code, p.text);
+        pending_.clear();
+        pendingWrites_ = 0;
         pugi::xml_node root = reply_.document_element();
         for (pugi::xml_node item = root.child("item"); item;) {
             const pugi::xml_node next = item.next_sibling("item");

@@ -92,10 +92,15 @@ protected:
     // One record: adds exactly one result item.
     virtual void importRecord(const pugi::xml_node &record) = 0;
 
+    // Result items go out in record order, after the writes queued before them have run.
     void addItem(const QString &key, int code, const QString &text);
-    // Runs a record's write in a savepoint; false with *error (its first line) when it failed,
-    // and then nothing of it is left.
-    bool write(const std::function<void()> &f, QString *error);
+    // Queues a record's write. Writes run in batches, each batch in one savepoint; when one of
+    // them fails the batch is undone and run again a record to a savepoint, so a failing record
+    // leaves nothing of itself (its item: 101 and the error's first line) and the others are
+    // written. done(ok) follows each record's outcome; its item ("ok" when written) is added.
+    void queueWrite(const QString &key, std::function<void()> f, std::function<void(bool)> done = {});
+    // Runs the queued writes now (a record that depends on an earlier one's row asks first).
+    void flushWrites();
     // Raises a database error when the fault point is to fail now.
     static void faultPoint(const char *point);
 
@@ -108,6 +113,17 @@ protected:
 private:
     QString transact(const QString &sXml, QObject *loginObject);
     QString recordLoop(const std::vector<pugi::xml_node> &records);
+
+    struct Pending {
+        QString key;
+        int code = 0;
+        QString text;
+        std::function<void()> write;  // empty: an item without a write
+        std::function<void(bool)> done;
+    };
+    std::vector<Pending> pending_;
+    int pendingWrites_ = 0;
+    void emitItem(const QString &key, int code, const QString &text);
 
     QPointer<host::HostLogin> login_;
     std::unique_ptr<db::Connection> conn_;

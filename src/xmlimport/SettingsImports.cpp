@@ -60,8 +60,19 @@ void SettingsImport::emptyTable() {
 }
 
 void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
+    // the row's statements, prepared once for the document
+    QStringList columns;
+    for (const QVector<SettingsField> *fields : {&keys(), &accounts()})
+        for (const SettingsField &f : *fields) columns << QString::fromLatin1(f.column);
+    insert_ = std::make_unique<db::Statement>(conn(), QStringLiteral("INSERT INTO %1 (iYear, %2) VALUES (?, %3) RETURNING AutoID")
+                                                          .arg(table(), columns.join(QLatin1Char(',')),
+                                                               QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    update_ = std::make_unique<db::Statement>(
+        conn(), QStringLiteral("UPDATE %1 SET iYear = ?, %2 = ? WHERE AutoID = ?").arg(table(), columns.join(QStringLiteral(" = ?, "))));
+
     // the year's rows by their key (an empty element matches NULL or ""), the lowest AutoID first
     existing_.clear();
+    pendingKeys_.clear();
     QStringList cols;
     for (const SettingsField &f : keys()) cols << QStringLiteral("COALESCE(%1, '')").arg(QString::fromLatin1(f.column));
     for (const auto &row : conn().query(QStringLiteral("SELECT AutoID, %1 FROM %2 WHERE iYear = ? ORDER BY AutoID").arg(cols.join(QLatin1Char(',')), table()),
@@ -115,37 +126,28 @@ void SettingsImport::importRecord(const pugi::xml_node &r) {
     if (const auto refusal = checkRecord(key, r)) return addItem(key, 101, *refusal);
 
     const QString k = lookupKey(r);
+    // a row this document inserts is known once its write has run
+    if (pendingKeys_.contains(k)) flushWrites();
     const auto found = existing_.constFind(k);
     if (found != existing_.cend() && operation() != QLatin1String("EDIT"))
         return addItem(key, 101, QStringLiteral("对照关系已经存在，无法插入新记录。"));
 
-    QStringList columns;
-    db::Params values;
+    db::Params values {year()};
     for (const QVector<SettingsField> *fields : {&keys(), &accounts()})
         for (const SettingsField &f : *fields) {
-            columns << QString::fromLatin1(f.column);
             const QString t = textOf(r, f.element);
             values << (t.isEmpty() ? db::nullParam() : QVariant(t));
         }
-    QString error;
-    bool written = false;
-    if (found == existing_.cend()) {
-        qint64 id = 0;
-        written = write([&] {
-            id = conn().insertReturningId(QStringLiteral("INSERT INTO %1 (iYear, %2) VALUES (?, %3) RETURNING AutoID")
-                                              .arg(table(), columns.join(QLatin1Char(',')),
-                                                   QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                                          db::Params {year()} + values);
-        }, &error);
-        if (written) existing_.insert(k, id);
-    } else {
-        written = write([&] {
-            conn().execute(QStringLiteral("UPDATE %1 SET iYear = ?, %2 = ? WHERE AutoID = ?").arg(table(), columns.join(QStringLiteral(" = ?, "))),
-                           db::Params {year()} + values + db::Params {*found});
-        }, &error);
+    if (found != existing_.cend()) {
+        values << *found;
+        return queueWrite(key, [this, values] { update_->execute(values); });
     }
-    if (!written) return addItem(key, 101, error.isEmpty() ? QStringLiteral("写入失败") : error);
-    addItem(key, 0, QStringLiteral("ok"));
+    auto id = std::make_shared<qint64>(0);
+    pendingKeys_.insert(k);
+    queueWrite(key, [this, values, id] { *id = insert_->scalar(values).toLongLong(); }, [this, k, id](bool ok) {
+        pendingKeys_.remove(k);
+        if (ok) existing_.insert(k, *id);
+    });
 }
 
 // ---- inventory accounts ----

@@ -56,6 +56,8 @@ protected:
 private:
     QString lookupKey(const pugi::xml_node &r) const;
     QHash<QString, qint64> existing_;  // the year's rows by key: the lowest AutoID
+    QSet<QString> pendingKeys_;        // keys of inserts queued, not yet run
+    std::unique_ptr<db::Statement> insert_, update_;
 };
 
 class ClsInvSubject : public SettingsImport {

@@ -92,6 +92,13 @@ TEST_F(Settings, InventoryAccountsAddEditAndRefuseByKey) {
     EXPECT_EQ(count(QStringLiteral("Qv_HeadSet"), QStringLiteral("iYear = 2025 AND cInvHead = 'old'")), 1);
     EXPECT_EQ(count(QStringLiteral("Qv_HeadSet"), QStringLiteral("cWhCode = 'WP'")), 1);  // EDIT of a new key inserts
 
+    // a key this document inserts is edited by its later record, not inserted twice
+    r = run("ClsInvSubject", document(QStringLiteral("EDIT"), {QStringLiteral("<cWhCode>WR</cWhCode><cInvHead>140301</cInvHead>"),
+                                                              QStringLiteral("<cWhCode>WR</cWhCode><cDifHead>1404</cDifHead>")}));
+    EXPECT_EQ(r.count(0), 2) << r.raw.toStdString();
+    EXPECT_EQ(count(QStringLiteral("Qv_HeadSet"), QStringLiteral("cWhCode = 'WR'")), 1);
+    EXPECT_EQ(count(QStringLiteral("Qv_HeadSet"), QStringLiteral("cWhCode = 'WR' AND cInvHead IS NULL AND cDifHead = '1404'")), 1);
+
     // EMPTY deletes every year's rows and answers with nothing
     const QString emptied = run("ClsInvSubject", document(QStringLiteral("empty"), {wh})).raw;
     EXPECT_EQ(emptied, QString());
