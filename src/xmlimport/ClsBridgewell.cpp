@@ -140,32 +140,36 @@ void ClsBridgewell::prepare(const std::vector<pugi::xml_node> &records) {
     QSet<QString> invs, whs;
     QHash<QString, QSet<QString>> projectCodes;  // item class -> codes
     for (const pugi::xml_node &r : records) {
-        invs.insert(GetNodeText(r, QStringLiteral("cInvCode")));
-        whs.insert(GetNodeText(r, QStringLiteral("cWhCode")));
-        const QString cls = GetNodeText(r, QStringLiteral("cItem_class"));
-        if (!cls.isEmpty()) projectCodes[cls].insert(GetNodeText(r, QStringLiteral("cItemCode")));
+        invs.insert(GetNodeText(r, "cInvCode"));
+        whs.insert(GetNodeText(r, "cWhCode"));
+        const QString cls = GetNodeText(r, "cItem_class");
+        if (!cls.isEmpty()) projectCodes[cls].insert(GetNodeText(r, "cItemCode"));
     }
     invs.remove(QString());
     whs.remove(QString());
     const QStringList invList(invs.begin(), invs.end());
 
     inventory_.clear();
+    // the flags in one number: fewer values to read for every inventory
     const auto invRows = rowsByCode(conn(),
-                                    QStringLiteral("SELECT cInvCode, cValueType, iInvRCost, bService, bInvType, bPTOModel, bInvBatch, "
-                                                   "bInvQuality, bCheckBatch, bTrack, bFree1, bFree2, bFree3, bFree4, bFree5, bFree6, "
-                                                   "bFree7, bFree8, bFree9, bFree10 FROM Inventory WHERE cInvCode IN (%1)"),
+                                    QStringLiteral("SELECT cInvCode, cValueType, iInvRCost, "
+                                                   "CASE WHEN bService = 0 AND bInvType = 0 AND COALESCE(bPTOModel, 0) = 0 THEN 1 ELSE 0 END "
+                                                   "+ 2 * bInvBatch + 4 * bInvQuality + 8 * bCheckBatch + 16 * bTrack + 32 * bFree1 + 64 * bFree2 "
+                                                   "+ 128 * bFree3 + 256 * bFree4 + 512 * bFree5 + 1024 * bFree6 + 2048 * bFree7 + 4096 * bFree8 "
+                                                   "+ 8192 * bFree9 + 16384 * bFree10 FROM Inventory WHERE cInvCode IN (%1)"),
                                     invList);
     for (auto it = invRows.cbegin(); it != invRows.cend(); ++it) {
         const QVector<QVariant> &v = it.value();
+        const int flags = v.value(3).toInt();
         Inv inv;
         inv.valueType = v.value(1);
         inv.refCost = v.value(2);
-        inv.valid = v.value(3).toInt() == 0 && v.value(4).toInt() == 0 && v.value(5).toInt() == 0;
-        inv.batch = v.value(6).toInt() != 0;
-        inv.quality = v.value(7).toInt() != 0;
-        inv.checkBatch = v.value(8).toInt() != 0;
-        inv.track = v.value(9).toInt() != 0;
-        for (int i = 0; i < 10; ++i) inv.free[i] = v.value(10 + i).toInt() != 0;
+        inv.valid = flags & 1;
+        inv.batch = flags & 2;
+        inv.quality = flags & 4;
+        inv.checkBatch = flags & 8;
+        inv.track = flags & 16;
+        for (int i = 0; i < 10; ++i) inv.free[i] = flags & (32 << i);
         inventory_.insert(it.key(), inv);
     }
 
@@ -189,12 +193,12 @@ void ClsBridgewell::prepare(const std::vector<pugi::xml_node> &records) {
 }
 
 QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method, QVariant &refCost) {
-    const QString wh = GetNodeText(r, QStringLiteral("cWhCode"));
-    const QString code = GetNodeText(r, QStringLiteral("cInvCode"));
+    const QString wh = GetNodeText(r, "cWhCode");
+    const QString code = GetNodeText(r, "cInvCode");
     QString m;
     if (wh.isEmpty()) m += QStringLiteral("仓库编码不能为空。");
     if (code.isEmpty()) m += QStringLiteral("存货编码不能为空。");
-    if (GetNodeText(r, QStringLiteral("iPrice")).isEmpty()) m += QStringLiteral("金额不能为空。");
+    if (GetNodeText(r, "iPrice").isEmpty()) m += QStringLiteral("金额不能为空。");
     if (!m.isEmpty()) return m;
     const auto inv = inventory_.constFind(code);
     if (inv == inventory_.cend() || !inv->valid) return QStringLiteral("存货编码不合法。");
@@ -214,10 +218,10 @@ QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method
     }
     static const QStringList batchMethods {QStringLiteral("全月平均法"), QStringLiteral("移动平均法"), QStringLiteral("先进先出法"),
                                            QStringLiteral("后进先出法")};
-    if (batchMethods.contains(method) && inv->checkBatch && GetNodeText(r, QStringLiteral("cBatchCode")).isEmpty())
+    if (batchMethods.contains(method) && inv->checkBatch && GetNodeText(r, "cBatchCode").isEmpty())
         return QStringLiteral("批次核算的存货未录入批号，不允许导入。");
-    const QString cls = GetNodeText(r, QStringLiteral("cItem_class"));
-    const QString item = GetNodeText(r, QStringLiteral("cItemCode"));
+    const QString cls = GetNodeText(r, "cItem_class");
+    const QString item = GetNodeText(r, "cItemCode");
     if (!cls.isEmpty()) {
         if (item.isEmpty()) return QStringLiteral("没有录入项目。");
         const ItemArchive::ItemClass *ic = items_.itemClass(cls);
@@ -232,7 +236,7 @@ QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method
 
 QString ClsBridgewell::checkRecordDates(const pugi::xml_node &r, const Inv &inv) {
     const QDate floor(1949, 1, 1);
-    const QString vouDate = GetNodeText(r, QStringLiteral("dVouDate"));
+    const QString vouDate = GetNodeText(r, "dVouDate");
     if (!vouDate.isEmpty()) {
         const QDate d = parseDate(vouDate);
         if (!d.isValid()) return QStringLiteral("入库日期日期不合法！");
@@ -250,13 +254,13 @@ QString ClsBridgewell::checkRecordDates(const pugi::xml_node &r, const Inv &inv)
         if (!d.isValid()) return QString::fromUtf8(f.name) + QStringLiteral("日期不合法！");
         if (d <= floor) return QString::fromUtf8(f.name) + QStringLiteral("日期输入不合法");
     }
-    const QString batch = GetNodeText(r, QStringLiteral("cBatchCode"));
+    const QString batch = GetNodeText(r, "cBatchCode");
     if (!batch.isEmpty()) {
         if (!inv.batch) return QStringLiteral("不是批次管理的存货！");
         if (batch.size() > 60) return QStringLiteral("批次超长！");
     }
-    const QString made = GetNodeText(r, QStringLiteral("dMadeDate"));
-    const QString expiry = GetNodeText(r, QStringLiteral("dVDate"));
+    const QString made = GetNodeText(r, "dMadeDate");
+    const QString expiry = GetNodeText(r, "dVDate");
     if (inv.quality && !made.isEmpty() && !expiry.isEmpty()) {
         const QDate m = parseDate(made), v = parseDate(expiry);
         if (!m.isValid()) return QStringLiteral("生产日期不合法！");
@@ -270,26 +274,26 @@ QString ClsBridgewell::checkRecordDates(const pugi::xml_node &r, const Inv &inv)
 }
 
 void ClsBridgewell::importRecord(const pugi::xml_node &r) {
-    const QString key = recordKey(GetNodeText(r, QStringLiteral("cWhCode")), GetNodeText(r, QStringLiteral("cInvCode")));
+    const QString key = recordKey(GetNodeText(r, "cWhCode"), GetNodeText(r, "cInvCode"));
     QString method;
     QVariant refCost;
     QString m = checkRecordCodes(r, method, refCost);
     if (!m.isEmpty()) return addItem(key, 101, m);
-    const Inv &inv = inventory_[GetNodeText(r, QStringLiteral("cInvCode"))];
+    const Inv &inv = inventory_[GetNodeText(r, "cInvCode")];
     m = checkRecordDates(r, inv);
     if (!m.isEmpty()) return addItem(key, 101, m);
 
-    const double qty = leadingNumber(GetNodeText(r, QStringLiteral("iQuantity")));
-    double amount = leadingNumber(GetNodeText(r, QStringLiteral("iPrice")));
+    const double qty = leadingNumber(GetNodeText(r, "iQuantity"));
+    double amount = leadingNumber(GetNodeText(r, "iPrice"));
     double unitCost = 0, debit = 0, credit = 0;
     if (qty < 0 && method == kSpecific) m = QStringLiteral("个别计价法不允许录入负数量。");
     else if (qty < 0 && inv.track) m = QStringLiteral("跟踪型管理的存货不允许录入负数量。");
     else if (!refCost.isNull() && refCost.toDouble() < 0) m = QStringLiteral("单价必须大于等于零。");
-    else if (method != kPlanned && method != kRetail) unitCost = leadingNumber(GetNodeText(r, QStringLiteral("iCost")));
+    else if (method != kPlanned && method != kRetail) unitCost = leadingNumber(GetNodeText(r, "iCost"));
     else if (qty == 0) m = QStringLiteral("计划价/售价法不允许导入数量为0的期初数据。");
     else {
         // a price of the inventory's free items replaces the catalogue's
-        for (const FreePrice &p : freePrices_.value(GetNodeText(r, QStringLiteral("cInvCode")))) {
+        for (const FreePrice &p : freePrices_.value(GetNodeText(r, "cInvCode"))) {
             bool match = true;
             for (int i = 0; i < 10 && match; ++i) match = p.free[i].isEmpty() || p.free[i] == freeText(r, i + 1);
             if (match) {
@@ -321,11 +325,11 @@ void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &key
     QSet<QString> seen;
     const auto &allowed = openingColumns();
     // the project's names come from the archives, whether the record carries them or not
-    const QString cls = GetNodeText(r, QStringLiteral("cItem_class"));
+    const QString cls = GetNodeText(r, "cItem_class");
     QString className, projectName;
     if (const ItemArchive::ItemClass *ic = cls.isEmpty() ? nullptr : items_.itemClass(cls)) {
         className = ic->name.toString();
-        if (const QVariant *name = items_.project(*ic, GetNodeText(r, QStringLiteral("cItemCode")))) projectName = name->toString();
+        if (const QVariant *name = items_.project(*ic, GetNodeText(r, "cItemCode"))) projectName = name->toString();
     }
     for (pugi::xml_node e = r.first_child(); e; e = e.next_sibling()) {
         if (e.type() != pugi::node_element) continue;

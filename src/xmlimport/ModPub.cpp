@@ -15,7 +15,7 @@ const QString kParseError = QStringLiteral("解析XML时发生错误,请你检�
 // Error numbers of the frame's own refusals (the run-time errors the original raised there).
 const QString kErrBadLogin = QStringLiteral("91");
 const QString kErrReused = QStringLiteral("3705");
-constexpr int kChunk = 1000;
+constexpr int kChunk = 100;
 constexpr int kProgressEvery = 500;
 constexpr int kBatch = 200;
 
@@ -28,8 +28,10 @@ QString errorReply(const QString &code, const QString &text) {
     return helper().ErrorResult(code, text, none);
 }
 
-QString GetNodeText(const pugi::xml_node &node, const QString &name) {
-    const pugi::xml_node child = node.child(name.toUtf8().constData());
+QString GetNodeText(const pugi::xml_node &node, const QString &name) { return GetNodeText(node, name.toUtf8().constData()); }
+
+QString GetNodeText(const pugi::xml_node &node, const char *name) {
+    const pugi::xml_node child = node.child(name);
     if (!child) return {};
     const pugi::xml_node only = child.first_child();
     if (!only) return {};

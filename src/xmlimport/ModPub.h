@@ -31,6 +31,7 @@ inline constexpr char kFaultCommit[] = "bridgewell.commit";  // the document's c
 // The text of the first child element `name` of node (its descendant text, trimmed); "" when
 // there is none. Names are matched exactly.
 QString GetNodeText(const pugi::xml_node &node, const QString &name);
+QString GetNodeText(const pugi::xml_node &node, const char *name);
 // True when December of the year is not closed for costing.
 bool IsDecemberOpen(int year, db::Connection &c);
 // A database error as a reply may carry it: its first line.

@@ -18,8 +18,8 @@ QStringList listOf(const QSet<QString> &set) {
     return l;
 }
 
-bool given(const pugi::xml_node &r, const char *element) { return !GetNodeText(r, QString::fromLatin1(element)).isEmpty(); }
-QString textOf(const pugi::xml_node &r, const char *element) { return GetNodeText(r, QString::fromLatin1(element)); }
+bool given(const pugi::xml_node &r, const char *element) { return !GetNodeText(r, element).isEmpty(); }
+QString textOf(const pugi::xml_node &r, const char *element) { return GetNodeText(r, element); }
 
 } // namespace
 
@@ -64,7 +64,7 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
     QStringList columns;
     for (const QVector<SettingsField> *fields : {&keys(), &accounts()})
         for (const SettingsField &f : *fields) columns << QString::fromLatin1(f.column);
-    insert_ = std::make_unique<db::Statement>(conn(), QStringLiteral("INSERT INTO %1 (iYear, %2) VALUES (?, %3) RETURNING AutoID")
+    insert_ = std::make_unique<db::Statement>(conn(), QStringLiteral("INSERT INTO %1 (iYear, %2) VALUES (?, %3)")
                                                           .arg(table(), columns.join(QLatin1Char(',')),
                                                                QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
     update_ = std::make_unique<db::Statement>(
@@ -120,6 +120,21 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
     items_.load(conn(), projectCodes);
 }
 
+qint64 SettingsImport::insertedId(const QString &k, const db::Params &values) {
+    // the lowest AutoID of the year's rows of the key, as the look-up reads them
+    QStringList where;
+    db::Params params {year()};
+    for (qsizetype i = 0; i < keys().size(); ++i) {
+        where << QStringLiteral("COALESCE(%1, '') = ?").arg(QString::fromLatin1(keys().at(i).column));
+        params << (values.at(1 + i).isNull() ? QStringLiteral("") : values.at(1 + i).toString());
+    }
+    const qint64 id = conn().scalar(QStringLiteral("SELECT MIN(AutoID) FROM %1 WHERE iYear = ? AND %2").arg(table(), where.join(QStringLiteral(" AND "))),
+                                    params)
+                          .toLongLong();
+    existing_.insert(k, id);
+    return id;
+}
+
 void SettingsImport::importRecord(const pugi::xml_node &r) {
     QString key;
     for (int i = 0; i < keyParts(); ++i) appendKeyPart(key, keyPart(keys().at(i), r), i == 0);
@@ -139,14 +154,13 @@ void SettingsImport::importRecord(const pugi::xml_node &r) {
             values << (t.isEmpty() ? db::nullParam() : QVariant(t));
         }
     if (found != existing_.cend()) {
-        values << *found;
+        values << (*found != 0 ? *found : insertedId(k, values));
         return queueWrite(key, [this, values] { update_->execute(values); });
     }
-    auto id = std::make_shared<qint64>(0);
     pendingKeys_.insert(k);
-    queueWrite(key, [this, values, id] { *id = insert_->scalar(values).toLongLong(); }, [this, k, id](bool ok) {
+    queueWrite(key, [this, values] { insert_->execute(values); }, [this, k](bool ok) {
         pendingKeys_.remove(k);
-        if (ok) existing_.insert(k, *id);
+        if (ok) existing_.insert(k, 0);  // its AutoID is read when a later record edits it
     });
 }
 

@@ -55,6 +55,8 @@ protected:
 
 private:
     QString lookupKey(const pugi::xml_node &r) const;
+    // The AutoID of a row this document inserted (values: the record's, year first).
+    qint64 insertedId(const QString &k, const db::Params &values);
     QHash<QString, qint64> existing_;  // the year's rows by key: the lowest AutoID
     QSet<QString> pendingKeys_;        // keys of inserts queued, not yet run
     std::unique_ptr<db::Statement> insert_, update_;
