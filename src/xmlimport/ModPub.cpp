@@ -119,6 +119,13 @@ QString ImportFrame::GetAccOption(const QString &module, const QString &name) {
     return o.value(module, name, options::DefaultPolicy::WhenNullTrimmed);
 }
 
+QString ImportFrame::errorText(const QString &text) const {
+    // the first line, and never the address of the database
+    QString line = firstLine(text);
+    if (login_ && !login_->ZkDbName().isEmpty()) line.replace(login_->ZkDbName(), QStringLiteral("…"));
+    return line;
+}
+
 void ImportFrame::emitItem(const QString &key, int code, const QString &text) {
     QString a, b, c, d;
     helper().AddRecordResult(reply_, key, code, text, 0, a, b, c, d);
@@ -155,7 +162,7 @@ void ImportFrame::flushWrites() {
             const bool ok = whole || conn_->tryInSavepoint(p.write, &e);
             if (!ok) {
                 p.code = 101;
-                p.text = firstLine(e.text());
+                p.text = errorText(e.text());
                 if (p.text.isEmpty()) p.text = QStringLiteral("写入失败");
             }
             if (p.done) p.done(ok);
@@ -171,8 +178,7 @@ QVariant ImportFrame::Transact(const QString &sXml, QObject *loginObject) {
     try {
         reply = transact(sXml, loginObject);
     } catch (const db::DbError &e) {
-        QString text = e.kind() == db::DbError::Kind::Connection ? QStringLiteral("无法打开账套数据库") : firstLine(e.text());
-        if (login_) text.replace(login_->ZkDbName(), QStringLiteral("…"));
+        const QString text = e.kind() == db::DbError::Kind::Connection ? QStringLiteral("无法打开账套数据库") : errorText(e.text());
         reply = errorReply(QString::number(e.number()), text);
     } catch (const host::HostError &e) {
         reply = errorReply(kErrBadLogin, firstLine(e.text()));
@@ -255,9 +261,7 @@ QString ImportFrame::recordLoop(const std::vector<pugi::xml_node> &records) {
             item = next;
         }
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
-        QString text = firstLine(dbe ? dbe->text() : QString::fromUtf8(e.what()));
-        text.replace(login_->ZkDbName(), QStringLiteral("…"));
-        addItem(QString(), 999, text);
+        addItem(QString(), 999, errorText(dbe ? dbe->text() : QString::fromUtf8(e.what())));
     }
     return suite::EaiXmlHelper::xmlOf(reply_);
 }

@@ -125,6 +125,7 @@ private:
     std::vector<Pending> pending_;
     int pendingWrites_ = 0;
     void emitItem(const QString &key, int code, const QString &text);
+    QString errorText(const QString &text) const;
 
     QPointer<host::HostLogin> login_;
     std::unique_ptr<db::Connection> conn_;
