@@ -130,15 +130,8 @@ void ReconcileFloor(benchmark::State &state, bench::Engine e) {
     }
 }
 
-std::vector<int> sizes() {
-    const QString env = qEnvironmentVariable("RECONCILE_ROWS");
-    std::vector<int> out;
-    for (const QString &s : env.split(QLatin1Char(','), Qt::SkipEmptyParts)) out.push_back(s.trimmed().toInt());
-    return out.empty() ? std::vector<int>{1000000, 2000000} : out;
-}
-
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"ReconcileFloor", &ReconcileFloor}, {"Reconcile", &Reconcile}}, sizes(), 3, true);
+    bench::registerEach(e, {{"ReconcileFloor", &ReconcileFloor}, {"Reconcile", &Reconcile}}, bench::sizesFromEnv("RECONCILE_ROWS", {1000000, 2000000}), 3, true);
 }
 
 } // namespace
