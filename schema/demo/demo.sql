@@ -601,3 +601,23 @@ INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES
 INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 11, {{NEXTYEAR}}11, 0, 0, 0);
 INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 12, {{NEXTYEAR}}12, 0, 0, 0);
 INSERT INTO AccInformation_Year (cSysID, cName, cCaption, cType, cValue, cDefault, iYear, bVisible, bEnable) VALUES ('Qv', 'OpenAccFlag', '存货核算开账标志_0未开帐_1开账_2调整开账', 'integer', '0', '0', {{NEXTYEAR}}, 1, 1);
+
+-- ---------------------------------------------------------------------------
+-- Reconciliation: the accounts of the vouchered ledger rows, an estimated receipt vouchered in
+-- the first month, and the general ledger's balances of the first months. They agree but for
+-- one account per summary: the difference account 140401 has 5.00 more on the ledger's debit in
+-- month 1, the estimate account 220202 12.00 more credit in month 2, and the goods-shipped
+-- account 140601 opens the year with the 86,000.00 that the costing side holds in an opening
+-- row without account (its August invoice agrees).
+-- ---------------------------------------------------------------------------
+UPDATE Qv_Subsidiary SET cInvHead = '140301', cDifHead = '140401' WHERE iYear = {{YEAR}} AND cVouCode = 'RK-PZ' AND cPZID IS NOT NULL;
+UPDATE Qv_Subsidiary SET cInvHead = '141102' WHERE iYear = {{YEAR}} AND cVouType = '01' AND cInvCode = '0302001' AND cPZID IS NOT NULL;
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cInvHead, cOppHead, cPZID) VALUES (1, '普通采购', 'RK-ZG', '{{YEAR}}-01-20', '{{YEAR}}-01-31', {{YEAR}}, 1, {{YEAR}}01, '01', '01', '0101002', 10, 4.9, 49, '张伟', 1, 1, 0, '140301', '220202', '记-0003');
+UPDATE Qv_EnSubsidiary SET cOutHead = '140601' WHERE iYear = {{YEAR}} AND cVouCode = 'FP-X001' AND cPZID IS NOT NULL;
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140301', 1, '借', 0, 0, 175, 0, 40, 0);
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140401', 1, '借', 0, 0, 5, 0, 0, 0);
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '141102', 2, '借', 0, 0, 130, 0, 20, 0);
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '220202', 1, '贷', 0, 0, 0, 49, 0, 10);
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '220202', 2, '贷', 0, 0, 0, 12, 0, 0);
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140601', 1, '借', 86000, 1, 0, 0, 0, 0);
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140601', 8, '借', 0, 0, 0, 98000, 0, 1);

@@ -104,7 +104,9 @@ TEST(Desk, LoginMenuTabAndLocks) {
     int enabled = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (!(*it)->data(0, Qt::UserRole).toString().isEmpty() && ((*it)->flags() & Qt::ItemIsEnabled)) ++enabled;
-    EXPECT_EQ(enabled, 9);  // the price adjustment and the year opening among them; the itemized summaries wait for their library
+    // the price adjustment, the year opening and the three reconciliation summaries among them;
+    // the itemized summaries wait for their library
+    EXPECT_EQ(enabled, 12);
 
     w.runMenu(QStringLiteral("Qv010301"));
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));

@@ -18,6 +18,7 @@
 #include "controls/Toolbar.h"
 #include "messages/MessageService.h"
 #include "reports/GridPrintService.h"
+#include "reports/ReportWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -1080,6 +1081,48 @@ TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cols() == 3; }, 3000)) << grid->Cols();
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+
+// The stock-account reconciliation from the Reports group: the month typed into the filter
+// dialog, one line per account of the demo's first month with the difference account off by
+// 5.00, and Enter on it asking for the detail report, which is not there yet.
+TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
+    logIn();
+    const QString month = QStringLiteral("%1.01").arg(QDate::currentDate().year());
+    modals.then([&](QWidget *m) {
+        auto *dlg = qobject_cast<filter::FilterDialog *>(m);
+        ASSERT_TRUE(dlg) << m->metaObject()->className();
+        for (const auto &[key, value] : {std::pair<QString, QString>{QStringLiteral("iMonth"), month},
+                                         std::pair<QString, QString>{QStringLiteral("cHideBanlance"), QStringLiteral("0")}}) {
+            QLineEdit *edit = dlg->valueEdit(key);
+            ASSERT_TRUE(edit) << key.toStdString();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->selectAll();
+            QTest::keyClicks(edit, value);
+        }
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    choose("Qv0221");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    auto *report = qobject_cast<reports::ReportWindow *>(current());
+    ASSERT_TRUE(report);
+    QTableWidget *g = report->grid();
+    const int code = report->table().columnOf(QStringLiteral("cCode"));
+    const int dif = report->table().columnOf(QStringLiteral("DIFDebitMoney"));
+    QStringList lines;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, code) && !g->item(r, code)->text().isEmpty()) lines << g->item(r, code)->text() + "=" + g->item(r, dif)->text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("140301=0.00"), QStringLiteral("140401=-5.00")}));
+
+    modals.then(Modals::clickDefault);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, code)).center());
+    QTest::keyClick(g, Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(modals.boxTexts().isEmpty());
+    EXPECT_TRUE(modals.boxTexts().last().contains(QStringLiteral("c4f4a1e6"))) << modals.lastBox().toStdString();
+    closeTab();
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 

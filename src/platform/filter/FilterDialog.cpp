@@ -172,7 +172,7 @@ void FilterDialog::accept() {
     const auto [bad, key] = filter_.firstInvalid();
     if (bad) {
         messages::MessageService::instance().ShowBox(
-            messages::MessageService::instance().GetTextWithArgs(key, {bad->caption()}), messages::IconWarning, {}, this);
+            messages::MessageService::instance().GetTextWithArgs(key, {bad->caption(), bad->varValue}), messages::IconWarning, {}, this);
         for (Row &row : rows_)
             if (row.item == bad) row.value->setFocus();
         return;

@@ -43,6 +43,11 @@ bool filterValueIsNumber(const QString &text) {
 
 } // namespace
 
+bool isMonthText(const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}\\.(0[1-9]|1[0-2])$"));
+    return form.match(text).hasMatch();
+}
+
 QString FilterItem::invalidValueKey() const {
     const QString v = varValue.trimmed();
     if (def_.kind == ItemKind::Number) return v.isEmpty() || filterValueIsNumber(v) ? QString() : QStringLiteral("Y6.Qv.Flt.BadNumber");
@@ -52,6 +57,7 @@ QString FilterItem::invalidValueKey() const {
             if (c.code == v) return {};
         return QStringLiteral("Y6.Qv.Flt.BadChoice");
     }
+    if (def_.kind == ItemKind::Month) return v.isEmpty() || isMonthText(v) ? QString() : QStringLiteral("Y6.Qv.Flt.BadMonth");
     if (def_.kind != ItemKind::DateRange) return {};
     for (const QString &v : {varValue.trimmed(), varValue2.trimmed()})
         if (!v.isEmpty() && !isDate(v)) return QStringLiteral("Y6.Qv.Flt.BadDate");
@@ -98,6 +104,7 @@ SqlFragment FilterItem::condition() const {
         }
         break;
     case ItemKind::FreeText:
+    case ItemKind::Month:
         break;
     }
     return f;

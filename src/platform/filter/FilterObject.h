@@ -30,6 +30,8 @@ struct SqlFragment {
 
 // Throws DbError(Usage) unless name is a column, optionally qualified ("qv_subsidiary.cWhCode").
 void requireColumn(const QString &name);
+// "YYYY.MM" with a month 01-12: the form of a month item.
+bool isMonthText(const QString &text);
 
 class FilterItem {
 public:

@@ -35,6 +35,8 @@ const QList<ReferenceSource> &sources() {
         {QStringLiteral("inventory_vx"), QStringLiteral("Inventory"), QStringLiteral("cInvCode"), QStringLiteral("cInvName"), {},
          QStringLiteral("cInvCCode"), QStringLiteral("SELECT cInvCCode, cInvCName FROM InventoryClass ORDER BY cInvCCode"),
          QStringLiteral("Inventory")},
+        // the chart of accounts, all years: a caller narrows it to one by a condition on iYear
+        {QStringLiteral("code_vx"), QStringLiteral("Code"), QStringLiteral("cCode"), QStringLiteral("cCode_Name"), {}, {}, {}, {}},
         {QStringLiteral("userdeffreeref_vx"), QStringLiteral("UserDefine"), QStringLiteral("cValue"), QStringLiteral("cAlias"), {}, {},
          {}, {}},
     };

@@ -65,7 +65,7 @@ const ReportColumn *ReportEntry::column(const QString &name) const {
     return nullptr;
 }
 
-ReportCatalog::ReportCatalog() : entries_(builtIn()) {}
+ReportCatalog::ReportCatalog() : entries_(builtIn() + reconcileReports()) {}
 
 ReportCatalog &ReportCatalog::instance() {
     static ReportCatalog c;

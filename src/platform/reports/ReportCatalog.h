@@ -34,6 +34,14 @@ struct ChartSpec {
     QString valueColumn;     // summed per category
 };
 
+// A chart's second bar per category beside the first (its legend text and column), and a flag
+// column whose 0 on any line of a category marks that category (a difference).
+struct ChartCompare {
+    QString titleKey;
+    QString valueColumn;
+    QString markColumn;
+};
+
 inline constexpr const char *ViewOrdinary = "ordin";
 inline constexpr const char *ViewCross = "cross";
 
@@ -54,10 +62,14 @@ struct ReportEntry {
     CrossView cross;
     QStringList drillActions;     // "Vouch", "Detail", "Link", …
     std::optional<ChartSpec> chart;
+    std::optional<ChartCompare> chartCompare;
 
     QString library() const { return providerClass.section(QLatin1Char('.'), 0, 0); }
     const ReportColumn *column(const QString &name) const;
 };
+
+// The reconciliation reports (their providers come with the reconciliation library).
+QList<ReportEntry> reconcileReports();
 
 class ReportCatalog {
 public:

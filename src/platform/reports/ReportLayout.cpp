@@ -259,4 +259,14 @@ QList<QPair<QString, double>> chartSeries(const ChartSpec &chart, const ReportRe
     return out;
 }
 
+QSet<QString> chartMarked(const ChartSpec &chart, const ChartCompare &compare, const ReportResult &result) {
+    QSet<QString> out;
+    const int cat = result.columnIndex(chart.categoryColumn);
+    const int mark = compare.markColumn.isEmpty() ? -1 : result.columnIndex(compare.markColumn);
+    if (cat < 0 || mark < 0) return out;
+    for (const auto &row : result.rows)
+        if (!row.value(mark).isNull() && row.value(mark).toInt() == 0) out.insert(row.value(cat).toString().trimmed());
+    return out;
+}
+
 } // namespace reports

@@ -5,6 +5,7 @@
 
 #include "reports/ReportCatalog.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -52,5 +53,7 @@ ReportTable layoutView(const ReportEntry &entry, const ReportResult &result, con
 
 // Chart figures: per category of the entry's chart the sum of its value column, in first-seen order.
 QList<QPair<QString, double>> chartSeries(const ChartSpec &chart, const ReportResult &result);
+// The categories that the chart's mark column flags (0 on some line of the category).
+QSet<QString> chartMarked(const ChartSpec &chart, const ChartCompare &compare, const ReportResult &result);
 
 } // namespace reports

@@ -241,16 +241,27 @@ void ReportWindow::fillChart() {
     if (!e.chart) return;
     auto *view = qobject_cast<QChartView *>(chart_);
     if (!view) return;
+    const auto &ms = messages::MessageService::instance();
     auto *chart = new QChart;
-    chart->setTitle(messages::MessageService::instance().GetText(e.chart->titleKey));
-    auto *set = new QBarSet(messages::MessageService::instance().GetText(e.chart->titleKey));
+    chart->setTitle(ms.GetText(e.chart->titleKey));
+    auto *set = new QBarSet(ms.GetText(e.chart->titleKey));
     QStringList categories;
+    const ChartCompare compare = e.chartCompare.value_or(ChartCompare{});
+    const QSet<QString> marked = chartMarked(*e.chart, compare, host_->result());
     for (const auto &[category, value] : chartSeries(*e.chart, host_->result())) {
-        categories << category;
+        categories << (marked.contains(category) ? ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Rpt.Chart.Differs"), {category}) : category);
         *set << value;
     }
     auto *series = new QBarSeries;
     series->append(set);
+    if (!compare.valueColumn.isEmpty()) {
+        // the second figure of each category beside the first (same categories, same order)
+        ChartSpec second = *e.chart;
+        second.valueColumn = compare.valueColumn;
+        auto *other = new QBarSet(ms.GetText(compare.titleKey));
+        for (const auto &kv : chartSeries(second, host_->result())) *other << kv.second;
+        series->append(other);
+    }
     chart->addSeries(series);
     auto *axisX = new QBarCategoryAxis;
     axisX->append(categories);
@@ -259,7 +270,7 @@ void ReportWindow::fillChart() {
     auto *axisY = new QValueAxis;
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
-    chart->legend()->hide();
+    if (compare.valueColumn.isEmpty()) chart->legend()->hide();
     QChart *old = view->chart();
     view->setChart(chart);
     delete old;

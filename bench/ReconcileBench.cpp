@@ -1,0 +1,144 @@
+// The stock-account reconciliation summary of one month (unposted lines included) over 1M and
+// 2M costing ledger rows of the year with as many ledger-voucher lines, against the bare
+// aggregate floor: the same per-account figures of both sides by one grouped query into a table.
+// Row counts: RECONCILE_ROWS="100000,200000" overrides them.
+#include "BenchDb.h"
+#include "BenchRegister.h"
+
+#include "db/Catalog.h"
+#include "filter/FilterDefinitions.h"
+#include "filter/FilterSrv.h"
+#include "host/HostLogin.h"
+#include "host/Users.h"
+#include "reconcile/ModRpt.h"
+#include "reconcile/clsSummary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <map>
+
+namespace {
+
+constexpr int kYear = 2026;
+constexpr int kMonth = 6;
+constexpr int kAccounts = 100;
+
+struct EngineData {
+    std::unique_ptr<bench::BenchDatabase> database;
+    int rows = -1;
+};
+
+std::map<bench::Engine, EngineData> &engines() {
+    static std::map<bench::Engine, EngineData> e;
+    return e;
+}
+
+using bench::kSeq;
+
+void writeData(db::Connection &c, int rows) {
+    db::Transaction tx(c);
+    for (const char *t : {"Qv_Subsidiary", "dz_AccVouch", "Dz_AccSum", "Code"}) c.execute(QStringLiteral("DELETE FROM ") + t);
+    bench::option(c, "Vx", "iStrsQuanDecDgt", "2");
+    c.execute(kSeq + QStringLiteral("INSERT INTO Code (iYear, cCode, cCode_Name, bEnd) SELECT ?, 'A' || i, 'Account ' || i, 1 FROM n"),
+              {2 * kAccounts, kYear});
+    // a receipt or an issue per row, every other one with a difference account
+    c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cPZID, cInvHead, cDifHead, iAInPrice, iAInQuantity, "
+                                    "iAOutPrice, iAOutQuantity, iDebitDifCost, bFlag) "
+                                    "SELECT ?, 1 + i % 12, CASE WHEN i % 2 = 0 THEN '01' ELSE '11' END, 'P' || i, 'A' || (1 + i % ?), "
+                                    "CASE WHEN i % 2 = 0 THEN 'A' || (? + 1 + i % ?) END, "
+                                    "CASE WHEN i % 2 = 0 THEN 100 END, CASE WHEN i % 2 = 0 THEN 10 END, "
+                                    "CASE WHEN i % 2 = 1 THEN 40 END, CASE WHEN i % 2 = 1 THEN 4 END, CASE WHEN i % 2 = 0 THEN 1 END, 0 FROM n"),
+              {rows, kYear, kAccounts, kAccounts, kAccounts});
+    c.execute(kSeq + QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, nd_s, nc_s, iFlag, iBook) "
+                                    "SELECT ?, 1 + i % 12, 'J', i, 1, 'A' || (1 + i % ?), 100, 0, 10, 0, 0, i % 2 FROM n"),
+              {rows, kYear, kAccounts});
+    c.execute(kSeq + QStringLiteral("INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) "
+                                    "SELECT ?, 'A' || (1 + (i - 1) / 12), 1 + (i - 1) % 12, '借', 500, 5, 1000, 400, 100, 40 FROM n"),
+              {2 * kAccounts * 12, kYear});
+    tx.commit();
+}
+
+struct Prepared {
+    db::Connection *conn = nullptr;
+    std::shared_ptr<host::HostLogin> login;
+};
+
+Prepared prepare(bench::Engine e, int rows) {
+    EngineData &d = engines()[e];
+    if (!d.database) {
+        d.database = bench::demoDatabase(e, kYear, false);
+        db::Connection &fresh = *d.database->connection();
+        if (fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_Account WHERE cAcc_Id = '001'")).toInt() == 0)
+            fresh.execute(QStringLiteral("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', 'bench')"));
+        host::Users::addUser(fresh, QStringLiteral("bench"), QStringLiteral("bench"), bench::kDemoPassword, 1000);
+        host::Users::grantFunctions(fresh, QStringLiteral("bench"), {QString::fromLatin1(host::Users::kAllFunctions)});
+    }
+    db::Connection &c = *d.database->connection();
+    if (d.rows != rows) {
+        writeData(c, rows);
+        d.rows = rows;
+    }
+    auto login = std::make_shared<host::HostLogin>();
+    login->Login(std::make_shared<db::Connection>(d.database->url(), QString()), QStringLiteral("001"), QString::number(kYear),
+                 QStringLiteral("bench"), bench::kDemoPassword, QDate(kYear, kMonth, 15));
+    return {&c, login};
+}
+
+void Reconcile(benchmark::State &state, bench::Engine e) {
+    Prepared p = prepare(e, static_cast<int>(state.range(0)));
+    auto flt = std::shared_ptr<filter::FilterObject>(filter::FilterSrv::LoadFilter(p.login, QString::fromLatin1(filter::ReconStockId)));
+    flt->SetValue(QStringLiteral("iMonth"), QStringLiteral("%1.%2").arg(kYear).arg(kMonth, 2, 10, QLatin1Char('0')));
+    flt->SetValue(QStringLiteral("bDisUnAccount"), QStringLiteral("1"));
+    const QString table = QStringLiteral("recon_bench_") + quillrun::callerSuffix(*p.login);
+    for (auto _ : state) {
+        quillrun::clsStandard s;
+        s.GetReconcile({flt, p.login, table});
+        state.PauseTiming();
+        db::dropTableIfExists(*p.conn, table);
+        state.ResumeTiming();
+    }
+}
+
+// Both sides' figures per account by one grouped query: the costing rows by inventory and by
+// difference account, the balances and the unposted lines, opening and month apart.
+void ReconcileFloor(benchmark::State &state, bench::Engine e) {
+    Prepared p = prepare(e, static_cast<int>(state.range(0)));
+    db::Connection &c = *p.conn;
+    const QString sql = QStringLiteral(
+        "CREATE TABLE recon_floor AS SELECT k, SUM(qo) AS qo, SUM(qd) AS qd, SUM(qc) AS qc, SUM(zo) AS zo, SUM(zd) AS zd, SUM(zc) AS zc FROM ("
+        "SELECT cInvHead AS k, SUM(CASE WHEN iMonth < ? THEN COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0) ELSE 0 END) AS qo, "
+        "SUM(CASE WHEN iMonth = ? THEN COALESCE(iAInPrice, 0) ELSE 0 END) AS qd, SUM(CASE WHEN iMonth = ? THEN COALESCE(iAOutPrice, 0) ELSE 0 END) AS qc, "
+        "0 AS zo, 0 AS zd, 0 AS zc FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND cInvHead IS NOT NULL GROUP BY cInvHead "
+        "UNION ALL SELECT cDifHead, SUM(CASE WHEN iMonth < ? THEN COALESCE(iDebitDifCost, 0) ELSE 0 END), "
+        "SUM(CASE WHEN iMonth = ? THEN COALESCE(iDebitDifCost, 0) ELSE 0 END), 0, 0, 0, 0 FROM Qv_Subsidiary "
+        "WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND cDifHead IS NOT NULL GROUP BY cDifHead "
+        "UNION ALL SELECT cCode, 0, 0, 0, SUM(CASE WHEN iPeriod = 1 THEN mb ELSE 0 END + CASE WHEN iPeriod < ? THEN md - mc ELSE 0 END), "
+        "SUM(CASE WHEN iPeriod = ? THEN md ELSE 0 END), SUM(CASE WHEN iPeriod = ? THEN mc ELSE 0 END) FROM Dz_AccSum "
+        "WHERE iYear = ? AND iPeriod <= ? GROUP BY cCode "
+        "UNION ALL SELECT cCode, 0, 0, 0, SUM(CASE WHEN iPeriod < ? THEN md - mc ELSE 0 END), SUM(CASE WHEN iPeriod = ? THEN md ELSE 0 END), "
+        "SUM(CASE WHEN iPeriod = ? THEN mc ELSE 0 END) FROM dz_AccVouch WHERE iYear = ? AND iPeriod <= ? "
+        "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode) x GROUP BY k");
+    const db::Params values{kMonth, kMonth, kMonth, kYear, kMonth, kMonth, kMonth, kYear, kMonth, kMonth, kMonth, kMonth, kYear, kMonth,
+                            kMonth, kMonth, kMonth, kYear, kMonth};
+    for (auto _ : state) {
+        c.executeUtility(sql, values);
+        state.PauseTiming();
+        db::dropTableIfExists(c, QStringLiteral("recon_floor"));
+        state.ResumeTiming();
+    }
+}
+
+void registerAll(bench::Engine e) {
+    bench::registerEach(e, {{"ReconcileFloor", &ReconcileFloor}, {"Reconcile", &Reconcile}}, bench::sizesFromEnv("RECONCILE_ROWS", {1000000, 2000000}), 3, true);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    bench::runOnEngines(&argc, argv, registerAll);
+    engines().clear();
+    return 0;
+}

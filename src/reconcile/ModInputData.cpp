@@ -1,0 +1,254 @@
+#include "reconcile/ModInputData.h"
+
+#include "db/DbError.h"
+#include "db/WorkTable.h"
+#include "host/HostError.h"
+#include "messages/MessageService.h"
+#include "reconcile/ModRpt.h"
+
+namespace quillrun {
+
+namespace {
+
+const char *const kSides[] = {"Qv", "Dz", "DIF"};
+const char *const kWhens[] = {"Qc", "Debit", "Credit", "Qm"};
+
+QString col(const char *side, const char *when, bool money) {
+    return QString::fromLatin1(side) + QString::fromLatin1(when) + (money ? QStringLiteral("Money") : QStringLiteral("Quantity"));
+}
+
+const QString kCostingColumns = QStringLiteral(
+    "(cCode, QvQcMoney, QvQcQuantity, QvDebitMoney, QvDebitQuantity, QvCreditMoney, QvCreditQuantity)");
+const QString kLedgerColumns = QStringLiteral(
+    "(cCode, DzQcMoney, DzQcQuantity, DzDebitMoney, DzDebitQuantity, DzCreditMoney, DzCreditQuantity)");
+
+// The costing ledger per account column: the opening of the months before, the month's
+// receipts (debit) and issues (credit); nulls count as 0.
+void inputStockColumn(const QString &table, const QString &account, const QString &inAmount, const QString &inQty,
+                      const QString &outAmount, const QString &outQty, int year, int month, const QStringList &codes) {
+    auto z = [](const QString &c) { return c.isEmpty() ? QStringLiteral("0") : QStringLiteral("COALESCE(") + c + QStringLiteral(", 0)"); };
+    const QString before = QStringLiteral("SUM(CASE WHEN iMonth < ? THEN %1 - %2 ELSE 0 END)");
+    const QString now = QStringLiteral("SUM(CASE WHEN iMonth = ? THEN %1 ELSE 0 END)");
+    QString sql = QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kCostingColumns + QStringLiteral(" SELECT ") + account +
+                  QStringLiteral(", ") + before.arg(z(inAmount), z(outAmount)) + QStringLiteral(", ") + before.arg(z(inQty), z(outQty)) +
+                  QStringLiteral(", ") + now.arg(z(inAmount)) + QStringLiteral(", ") + now.arg(z(inQty)) + QStringLiteral(", ") +
+                  now.arg(z(outAmount)) + QStringLiteral(", ") + now.arg(z(outQty)) +
+                  QStringLiteral(" FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND ") + account +
+                  QStringLiteral(" IS NOT NULL AND cVouType <> '33'");
+    db::Params values{month, month, month, month, month, month, year, month};
+    const filter::SqlFragment in = codeCondition(account, codes);
+    if (!in.isEmpty()) {
+        sql += QStringLiteral(" AND ") + in.sql;
+        values += in.values;
+    }
+    sql += QStringLiteral(" GROUP BY ") + account;
+    conn().execute(sql, values);
+}
+
+// round(expr, ?) with the decimals bound.
+QString rounded(const QString &expr) { return QStringLiteral("round(") + expr + QStringLiteral(", ?)"); }
+
+} // namespace
+
+QStringList CodeListOf(const QString &text) {
+    QStringList out;
+    for (const QString &piece : text.split(QLatin1Char('\t')))
+        if (!piece.trimmed().isEmpty()) out << piece.trimmed();
+    return out;
+}
+
+filter::SqlFragment codeCondition(const QString &column, const QStringList &codes) {
+    if (codes.isEmpty()) return {};
+    QStringList marks;
+    db::Params values;
+    for (const QString &c : codes) {
+        marks << QStringLiteral("?");
+        values << c;
+    }
+    return {column + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values};
+}
+
+int quantityDecimals() {
+    const QString q = GetAccInfo(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).trimmed();
+    bool ok = false;
+    const int n = q.toInt(&ok);
+    if (!ok || n < 0 || n > 10) throw host::HostError(messages::text("Y6.Qv.Recon.NoQuantityDecimals", {q}));
+    return n;
+}
+
+QString resultColumnsDdl(int q) {
+    QStringList cols{QStringLiteral("iMonth VARCHAR(7)"),       QStringLiteral("cCode VARCHAR(40)"),
+                     QStringLiteral("cCode_Name VARCHAR(255)"), QStringLiteral("cJudge VARCHAR(20)"),
+                     QStringLiteral("cHideBanlance VARCHAR(1)"), QStringLiteral("bDisUnAccount VARCHAR(1)")};
+    for (const char *side : kSides)
+        for (const char *when : kWhens) {
+            cols << col(side, when, true) + QStringLiteral(" NUMERIC(34,2)");
+            cols << col(side, when, false) + QStringLiteral(" NUMERIC(34,%1)").arg(q);
+        }
+    cols << QStringLiteral("bBanlanceMoney SMALLINT") << QStringLiteral("bBanlanceQuantity SMALLINT") << QStringLiteral("bBanlance SMALLINT");
+    return cols.join(QStringLiteral(", "));
+}
+
+void createResultTable(const QString &name, int q) {
+    db::requirePlainIdentifier(name);
+    conn().execute(QStringLiteral("CREATE TABLE ") + name + QStringLiteral(" (") + resultColumnsDdl(q) + QLatin1Char(')'));
+}
+
+void createWorkTables(const QString &base, const QString &mid, int q) {
+    db::createTemporaryTable(conn(), base, resultColumnsDdl(q));
+    db::createTemporaryTable(conn(), mid, resultColumnsDdl(q));
+}
+
+void InputInvHead(const QString &table, int year, int month, const QStringList &codes) {
+    inputStockColumn(table, QStringLiteral("cInvHead"), QStringLiteral("iAInPrice"), QStringLiteral("iAInQuantity"),
+                     QStringLiteral("iAOutPrice"), QStringLiteral("iAOutQuantity"), year, month, codes);
+}
+
+void InputStockLedger(const QString &table, int year, int month, const QStringList &codes) {
+    InputInvHead(table, year, month, codes);
+    // difference accounts carry amounts only
+    inputStockColumn(table, QStringLiteral("cDifHead"), QStringLiteral("iDebitDifCost"), QString(), QStringLiteral("iCreditDifCost"),
+                     QString(), year, month, codes);
+}
+
+void InputLedgerSide(const QString &table, int year, int month, bool unposted, const filter::SqlFragment &accounts, bool creditOnly) {
+    db::Connection &c = conn();
+    if (creditOnly) {
+        // the month's credit alone
+        c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns +
+                      QStringLiteral(" SELECT cCode, 0, 0, 0, 0, SUM(COALESCE(mc, 0)), SUM(COALESCE(nc_s, 0)) FROM Dz_AccSum "
+                                     "WHERE iYear = ? AND iPeriod = ? AND ") +
+                      accounts.sql + QStringLiteral(" GROUP BY cCode"),
+                  db::Params{year, month} + accounts.values);
+        if (unposted)
+            c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns +
+                          QStringLiteral(" SELECT cCode, 0, 0, 0, 0, SUM(COALESCE(mc, 0)), SUM(COALESCE(nc_s, 0)) FROM dz_AccVouch "
+                                         "WHERE iYear = ? AND iPeriod = ? AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 AND ") +
+                          accounts.sql + QStringLiteral(" GROUP BY cCode"),
+                      db::Params{year, month} + accounts.values);
+        return;
+    }
+    // period 1's opening balance (a credit balance negative), the earlier periods' movements as
+    // opening, the month's debit and credit
+    const QString sign = QStringLiteral("CASE WHEN cBegind_c = ? THEN -1 ELSE 1 END");
+    c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns + QStringLiteral(" SELECT cCode, ") +
+                  QStringLiteral("SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(mb, 0) ELSE 0 END + "
+                                 "CASE WHEN iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(nb_s, 0) ELSE 0 END + "
+                                 "CASE WHEN iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) "
+                                 "FROM Dz_AccSum WHERE iYear = ? AND iPeriod <= ? AND ")
+                      .arg(sign) +
+                  accounts.sql + QStringLiteral(" GROUP BY cCode"),
+              db::Params{QStringLiteral("贷"), month, QStringLiteral("贷"), month, month, month, month, month, year, month} + accounts.values);
+    if (!unposted) return;
+    // lines neither void nor posted: of earlier periods and years as opening, of the month as movement
+    c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns +
+                  QStringLiteral(" SELECT cCode, "
+                                 "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END), "
+                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) "
+                                 "FROM dz_AccVouch WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
+                                 "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 AND ") +
+                  accounts.sql + QStringLiteral(" GROUP BY cCode"),
+              db::Params{year, month, year, month, year, month, year, month, year, month, year, month, year, month, year} +
+                  accounts.values);
+}
+
+void InputGeneralLedger(const QString &table, int year, int month, bool unposted) {
+    // the accounts of the costing side, in a table of their own: the ledger side covers exactly these
+    const QString codes = workTableName(QStringLiteral("Qv_Dz_OptCode"));
+    db::createTemporaryTable(conn(), codes, QStringLiteral("cCode VARCHAR(40)"));
+    conn().execute(QStringLiteral("INSERT INTO ") + codes + QStringLiteral(" (cCode) SELECT DISTINCT cCode FROM ") + table +
+                   QStringLiteral(" WHERE cCode IS NOT NULL"));
+    InputLedgerSide(table, year, month, unposted, {QStringLiteral("cCode IN (SELECT cCode FROM ") + codes + QLatin1Char(')'), {}});
+    db::dropTemporaryTable(conn(), codes);
+}
+
+void MergeWithNames(const QString &from, const QString &into, int year, int q) {
+    QStringList cols{QStringLiteral("cCode"), QStringLiteral("cCode_Name")};
+    QStringList sums{QStringLiteral("b.cCode"), QStringLiteral("MAX(Code.cCode_Name)")};
+    db::Params values;
+    for (const char *side : {"Qv", "Dz"})
+        for (const bool money : {true, false}) {
+            for (const char *when : {"Qc", "Debit", "Credit"}) {
+                cols << col(side, when, money);
+                sums << rounded(QStringLiteral("SUM(b.") + col(side, when, money) + QLatin1Char(')'));
+                values << (money ? 2 : q);
+            }
+            // the closing is never null: opening + debit - credit, each null as 0
+            cols << col(side, "Qm", money);
+            sums << rounded(QStringLiteral("SUM(COALESCE(b.%1, 0) + COALESCE(b.%2, 0) - COALESCE(b.%3, 0))")
+                                .arg(col(side, "Qc", money), col(side, "Debit", money), col(side, "Credit", money)));
+            values << (money ? 2 : q);
+        }
+    values << year;
+    conn().execute(QStringLiteral("INSERT INTO ") + into + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                       QStringLiteral(") SELECT ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from +
+                       QStringLiteral(" b LEFT JOIN Code ON rtrim(Code.cCode) = rtrim(b.cCode) AND Code.iYear = ? GROUP BY b.cCode"),
+                   values);
+}
+
+void FillResult(const QString &mid, const QString &result, const ResultHeader &h, int q) {
+    QStringList cols{QStringLiteral("iMonth"), QStringLiteral("cCode"), QStringLiteral("cCode_Name"), QStringLiteral("cJudge"),
+                     QStringLiteral("cHideBanlance"), QStringLiteral("bDisUnAccount")};
+    QStringList exprs{QStringLiteral("CAST(? AS VARCHAR(7))"), QStringLiteral("cCode"), QStringLiteral("cCode_Name"),
+                      QStringLiteral("CAST(? AS VARCHAR(20))"), QStringLiteral("CAST(? AS VARCHAR(1))"), QStringLiteral("CAST(? AS VARCHAR(1))")};
+    db::Params values{h.monthText, h.judgeType, h.hideBalanced ? QStringLiteral("是") : QStringLiteral("否"),
+                      h.includeUnposted ? QStringLiteral("是") : QStringLiteral("否")};
+    for (const char *side : {"Qv", "Dz"})
+        for (const char *when : kWhens)
+            for (const bool money : {true, false}) {
+                cols << col(side, when, money);
+                exprs << col(side, when, money);
+            }
+    auto diff = [](const char *when, bool money) {
+        return QStringLiteral("round(COALESCE(%1, 0) - COALESCE(%2, 0), ?)").arg(col("Qv", when, money), col("Dz", when, money));
+    };
+    for (const char *when : kWhens)
+        for (const bool money : {true, false}) {
+            cols << col("DIF", when, money);
+            exprs << diff(when, money);
+            values << (money ? 2 : q);
+        }
+    // balanced: the opening, debit and credit differences are all 0 (the closing follows)
+    auto balanced = [&](bool money, db::Params &v) {
+        QStringList zero;
+        for (const char *when : {"Qc", "Debit", "Credit"}) {
+            zero << diff(when, money) + QStringLiteral(" = 0");
+            v << (money ? 2 : q);
+        }
+        return zero.join(QStringLiteral(" AND "));
+    };
+    cols << QStringLiteral("bBanlanceMoney") << QStringLiteral("bBanlanceQuantity");
+    exprs << QStringLiteral("CASE WHEN ") + balanced(true, values) + QStringLiteral(" THEN 1 ELSE 0 END");
+    exprs << QStringLiteral("CASE WHEN ") + balanced(false, values) + QStringLiteral(" THEN 1 ELSE 0 END");
+    QString where;
+    if (h.hideBalanced) {
+        // the amounts unless quantities are judged, the quantities unless amounts are, any other judge both
+        QStringList differs;
+        const bool amounts = h.judgeType != QStringLiteral("核对数量");
+        const bool quantities = h.judgeType != QStringLiteral("核对金额");
+        for (const bool money : {true, false}) {
+            if ((money && !amounts) || (!money && !quantities)) continue;
+            for (const char *when : {"Qc", "Debit", "Credit"}) {
+                differs << diff(when, money) + QStringLiteral(" <> 0");
+                values << (money ? 2 : q);
+            }
+        }
+        where = differs.isEmpty() ? QStringLiteral(" WHERE 1 = 2")
+                                  : QStringLiteral(" WHERE (") + differs.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+    }
+    db::requirePlainIdentifier(result);
+    conn().execute(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                       QStringLiteral(") SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + mid + where,
+                   values);
+}
+
+} // namespace quillrun
