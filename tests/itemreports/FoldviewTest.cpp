@@ -3,6 +3,7 @@
 #include "itemreports/clsSFCFilterControl.h"
 #include "itemreports/clsSFC_Item.h"
 
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -316,3 +317,4 @@ TEST(SummaryFilter, IssueTypesOfTheYear) {
 }
 
 } // namespace
+
