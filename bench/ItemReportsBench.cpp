@@ -38,6 +38,11 @@ EngineData &prepare(bench::Engine e, int rows) {
     EngineData &d = engines()[e];
     if (!d.database) {
         d.database = bench::demoDatabase(e, kYear, false);
+        db::Connection &c = *d.database->connection();
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_Account WHERE cAcc_Id = '001'")).toInt() == 0)
+            c.execute(QStringLiteral("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', 'bench')"));
+        if (!host::Users::exists(c, QStringLiteral("demo"))) host::Users::addUser(c, QStringLiteral("demo"), QStringLiteral("demo"), bench::kDemoPassword, 1000);
+        host::Users::grantFunctions(c, QStringLiteral("demo"), {QString::fromLatin1(host::Users::kAllFunctions)});
         d.login = bench::logInDemo(d.database->connection(), kYear, QDate(kYear, 12, 20));
     }
     if (d.rows != rows) {
@@ -75,7 +80,12 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
     for (auto _ : state) {
         {
             db::Transaction tx(c);
-            for (const QString &s : statements) c.execute(s, s.contains(QLatin1Char('?')) ? db::Params{kYear} : db::Params{});
+            for (const QString &s : statements) {
+                if (s.startsWith(QLatin1String("CREATE")))
+                    c.executeUtility(s, {kYear});
+                else
+                    c.execute(s, {kYear});
+            }
             tx.commit();
         }
         const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY cWhCode, cInvCode"));
@@ -84,36 +94,66 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
     }
 }
 
-void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
-    floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS SELECT b.cWhCode, w.cWhName, b.cInvCode, inv.cInvName, fx.cFxCode, fx.cFxName,"
-                             " CASE WHEN b.iMonth = 0 THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END AS iState,"
-                             " SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS iQuantity,"
-                             " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS iMoney"
-                             " FROM Qv_Subsidiary_Item i JOIN Qv_Subsidiary b ON i.iSubID = b.AutoID"
-                             " LEFT JOIN Warehouse w ON w.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
-                             " LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID WHERE b.iYear = 2026"
-                             " GROUP BY b.cWhCode, w.cWhName, b.cInvCode, inv.cInvName, fx.cFxCode, fx.cFxName,"
-                             " CASE WHEN b.iMonth = 0 THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END"),
-              QStringLiteral("INSERT INTO bench_floor SELECT b.cWhCode, w.cWhName, b.cInvCode, inv.cInvName, '', '',"
-                             " CASE WHEN b.iMonth = 0 THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END,"
-                             " SUM(COALESCE(b.iAInQuantity, 0) - COALESCE(b.iAOutQuantity, 0)), SUM(COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0))"
-                             " FROM Qv_Subsidiary b LEFT JOIN Warehouse w ON w.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
-                             " WHERE b.iYear = ? GROUP BY b.cWhCode, w.cWhName, b.cInvCode, inv.cInvName,"
-                             " CASE WHEN b.iMonth = 0 THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END")});
+// The descriptive columns of the summary (warehouse, inventory, unit, batch, free items, custom
+// fields, department), as the report groups by them.
+QString descriptive() {
+    QStringList c = {"wh.cWhCode", "wh.cWhName", "inv.cInvCode", "inv.cInvName", "inv.cInvStd", "inv.cInvAddCode", "unit.cComunitCode",
+                     "unit.cComUnitName", "b.cBatchQv"};
+    for (int i = 1; i <= 10; ++i) c << QStringLiteral("b.cFree%1").arg(i);
+    for (int i = 1; i <= 16; ++i) c << QStringLiteral("inv.cInvDefine%1").arg(i);
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) c << QStringLiteral("b.cDefine%1").arg(i);
+    c << QStringLiteral("dep.cDepCode") << QStringLiteral("dep.cDepName") << QStringLiteral("b.dKeepDate");
+    return c.join(QStringLiteral(", "));
 }
 
-void IssueSummaryFloor(benchmark::State &state, bench::Engine e) {
+// The same figures bare: the splits and the ledger rows summed per descriptive columns, posting
+// date (and cost item) and state, the items' balances per posting date.
+void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
+    const QString d = descriptive();
+    const QString joins = QStringLiteral(" LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
+                                         " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode"
+                                         " LEFT JOIN Department dep ON dep.cDepCode = b.cDepCode");
+    const QString st = QStringLiteral("CASE WHEN b.iMonth = 0 THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END");
+    const QString items = QStringLiteral(" FROM Qv_Subsidiary_Item i JOIN Qv_Subsidiary b ON i.iSubID = b.AutoID") + joins +
+                          QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID WHERE b.iYear = ?");
     floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS SELECT b.AutoID, b.dVouDate, b.cVouType, b.cBusType, b.cVouCode, b.cWhCode, w.cWhName,"
-                             " b.cInvCode, inv.cInvName, fx.cFxCode, fx.cFxName, b.iAOutQuantity AS iQuantity, b.iAOutPrice AS iMoney,"
-                             " i.iItemOutPrice AS iFXMoney FROM Qv_Subsidiary_Item i JOIN Qv_Subsidiary b ON i.iSubID = b.AutoID"
-                             " LEFT JOIN Warehouse w ON w.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
-                             " LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID WHERE b.bRdFlag = 0 AND b.iYear = 2026"),
-              QStringLiteral("INSERT INTO bench_floor SELECT b.AutoID, b.dVouDate, b.cVouType, b.cBusType, b.cVouCode, b.cWhCode, w.cWhName,"
-                             " b.cInvCode, inv.cInvName, '', '', b.iAOutQuantity, b.iAOutPrice, NULL FROM Qv_Subsidiary b"
-                             " LEFT JOIN Warehouse w ON w.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
-                             " WHERE b.bRdFlag = 0 AND b.iYear = ?")});
+             {QStringLiteral("CREATE TABLE bench_floor AS SELECT MIN(b.AutoID) AS autoid, ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName, ") + st +
+                  QStringLiteral(" AS iState, SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS iQuantity,"
+                                 " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS iMoney") +
+                  items + QStringLiteral(" GROUP BY ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName, ") + st,
+              QStringLiteral("INSERT INTO bench_floor SELECT MIN(b.AutoID), ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName, 4,") +
+                  QStringLiteral(" SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)),"
+                                 " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0))") +
+                  items + QStringLiteral(" GROUP BY ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName"),
+              QStringLiteral("INSERT INTO bench_floor SELECT MIN(b.AutoID), ") + d + QStringLiteral(", '', '', ") + st +
+                  QStringLiteral(", SUM(COALESCE(b.iAInQuantity, 0) - COALESCE(b.iAOutQuantity, 0)), SUM(COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0))"
+                                 " FROM Qv_Subsidiary b") +
+                  joins + QStringLiteral(" WHERE b.iYear = ? GROUP BY ") + d + QStringLiteral(", ") + st});
+}
+
+// The issue rows with their attributes and each split, and the issue rows themselves, bare.
+void IssueSummaryFloor(benchmark::State &state, bench::Engine e) {
+    const QString cols = QStringLiteral(
+        "b.*, wh.cWhName, inv.cInvCCode, inv.cInvName, inv.cInvStd, psp.cInvName AS cInvPspName, rd.cRdName, cost.cName AS cCostCenterName,"
+        " dep.cDepName, whdep.cDepName AS cWhDepName, cus.cCusName, cuscls.cCCName, ven.cVenName, code.cCode_Name, person.cPersonName,"
+        " maker.cUser_Name, fitem.cItem_Name");
+    const QString joins = QStringLiteral(
+        " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
+        " LEFT JOIN Inventory psp ON psp.cInvCode = b.cPSPCode LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode"
+        " LEFT JOIN sfc_workcenter work ON work.Description = b.cworkcentername"
+        " LEFT JOIN Kj_CostCenterMap costmap ON costmap.cDepCode = b.cAccDep LEFT JOIN Kj_CostCenter cost ON cost.cCode = costmap.cCostCenterCode"
+        " LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode LEFT JOIN CustomerClass cuscls ON cuscls.cCCCode = cus.cCCCode"
+        " LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode LEFT JOIN Department dep ON dep.cDepCode = b.cAccDep"
+        " LEFT JOIN Department whdep ON whdep.cDepCode = b.cDepCode LEFT JOIN Code code ON code.cCode = b.cOppHead AND code.iYear = b.iYear"
+        " LEFT JOIN Person person ON person.cPersonCode = b.cPersonCode LEFT JOIN Oq_user maker ON maker.cUser_Id = b.cMaker"
+        " LEFT JOIN fitem ON fitem.cItem_Class = b.cItem_class");
+    floorRun(state, e,
+             {QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols +
+                  QStringLiteral(", fx.cFxCode, fx.cFxName, i.iItemOutPrice AS iFXMoney FROM Qv_Subsidiary_Item i JOIN Qv_Subsidiary b ON i.iSubID = b.AutoID") +
+                  joins + QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID WHERE b.bRdFlag = 0 AND b.iYear = ?"),
+              QStringLiteral("INSERT INTO bench_floor SELECT ") + cols + QStringLiteral(", '', '', NULL FROM Qv_Subsidiary b") + joins +
+                  QStringLiteral(" WHERE b.bRdFlag = 0 AND b.iYear = ?")});
 }
 
 std::vector<int> sizes() {
