@@ -102,13 +102,18 @@ TEST(ItemSummary, HavingDecidesPerWarehouseAndInventory) {
         {{{"cFSType", "4"}, {"cJudgeQuantity", "0"}}, {}},   // issues only, and above zero
         {{{"cModal", "2"}, {"cJudgeCost", "0"}}, {"A1", "B2"}},  // mode 2: per result row
     };
+    auto h = f.host("item-summary");
+    ASSERT_TRUE(h->prepareFilter());
     for (const Case &c : cases) {
         QList<QStringList> values = {{"cModal", "1"}};
         values += c.values;
-        const reports::ReportResult r = run(f, "item-summary", values);
+        for (const QStringList &v : values) ASSERT_TRUE(h->setValue(v[0], v[1])) << h->lastError().toStdString();
+        ASSERT_TRUE(h->run()) << h->lastError().toStdString();
         QStringList inv;
-        for (const auto &[k, v] : sums(r, {"cInvCode"}, "iQmMoney")) inv << k;
+        for (const auto &[k, v] : sums(h->result(), {"cInvCode"}, "iQmMoney")) inv << k;
         EXPECT_EQ(inv, c.inventories) << values.last().join('=').toStdString();
+        for (const QStringList &v : c.values) ASSERT_TRUE(h->setValue(v[0], ""));
+        EXPECT_EQ(h->result().rows.isEmpty(), c.inventories.isEmpty());
     }
     // the statistics type is written into every row
     const reports::ReportResult typed = run(f, "item-summary", {{"cModal", "1"}, {"cFSType", "3"}});
@@ -176,8 +181,8 @@ TEST(ItemSummary, ValuesAreBoundAndRefusedBeforeTheRun) {
     EXPECT_EQ(foldview::SummaryProvider::QuoteCodeList("01\t02 "), (QStringList{"01", "02"}));
 }
 
-// Each statement of a report's data run made to fail in turn.
-void failEachStatement(const char *report) {
+// Each statement of a report's data run made to fail in turn: the first half of them, or the rest.
+void failEachStatement(const char *report, bool secondHalf) {
     Fixture f;
     qint64 armAt = 0;
     std::shared_ptr<db::Connection> keep;
@@ -199,7 +204,7 @@ void failEachStatement(const char *report) {
         ASSERT_TRUE(h->run()) << h->lastError().toStdString();
         const qint64 statements = keep->statementCount();
         ASSERT_GE(statements, 6);
-        for (armAt = 1; armAt <= statements; ++armAt) {
+        for (armAt = secondHalf ? statements / 2 + 1 : 1; armAt <= (secondHalf ? statements : statements / 2); ++armAt) {
             EXPECT_FALSE(h->run()) << report << " " << armAt;
             EXPECT_TRUE(keep->failpointFired()) << armAt;
             EXPECT_FALSE(h->lastError().isEmpty());
@@ -211,8 +216,10 @@ void failEachStatement(const char *report) {
     }
 }
 
-TEST(ItemSummary, AFailureAtAnyStatementOfTheRunLeavesNothing) { failEachStatement("item-summary"); }
-TEST(ItemIssueSummary, AFailureAtAnyStatementOfTheRunLeavesNothing) { failEachStatement("item-issue-summary"); }
+TEST(ItemSummary, AFailureAtAnEarlyStatementOfTheRunLeavesNothing) { failEachStatement("item-summary", false); }
+TEST(ItemSummary, AFailureAtALateStatementOfTheRunLeavesNothing) { failEachStatement("item-summary", true); }
+TEST(ItemIssueSummary, AFailureAtAnEarlyStatementOfTheRunLeavesNothing) { failEachStatement("item-issue-summary", false); }
+TEST(ItemIssueSummary, AFailureAtALateStatementOfTheRunLeavesNothing) { failEachStatement("item-issue-summary", true); }
 
 TEST(ItemIssueSummary, IssuesWithTheirSplitsByDocument) {
     Fixture f;
