@@ -621,3 +621,32 @@ INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s,
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '220202', 2, '贷', 0, 0, 0, 12, 0, 0);
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140601', 1, '借', 86000, 1, 0, 0, 0, 0);
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140601', 8, '借', 0, 0, 0, 98000, 0, 1);
+-- Itemized reports: itemized accounting from the year's start, a two-grade class tree of
+-- cost items, and every ledger row of the year split into material (70%), labour (20%) and
+-- overhead (the rest), so that both itemized summaries show rows.
+-- ---------------------------------------------------------------------------
+INSERT INTO AccInformation (cSysID, cName, cCaption, cValue, cDefault, cType) VALUES ('Qv', 'dFxStartDate', '分项核算启用日期', '{{YEAR}}-01-01', '', 'date') ON CONFLICT (cSysID, cName) DO NOTHING;
+INSERT INTO Kj_FxClassDef (iFxCID, cFxCCode, cfxCName, iGrade) VALUES (9001, '01', '直接材料', 1);
+INSERT INTO Kj_FxClassDef (iFxCID, cFxCCode, cfxCName, iGrade) VALUES (9002, '0101', '主要材料', 2);
+INSERT INTO Kj_FxClassDef (iFxCID, cFxCCode, cfxCName, iGrade) VALUES (9003, '02', '直接人工', 1);
+INSERT INTO Kj_FxClassDef (iFxCID, cFxCCode, cfxCName, iGrade) VALUES (9004, '03', '制造费用', 1);
+INSERT INTO Kj_FxDef (iFxID, cFxCode, cFxName, iFxDefault, cFxCID) VALUES (9001, 'FX01', '材料费', 0, 9002);
+INSERT INTO Kj_FxDef (iFxID, cFxCode, cFxName, iFxDefault, cFxCID) VALUES (9002, 'FX02', '人工费', 0, 9003);
+INSERT INTO Kj_FxDef (iFxID, cFxCode, cFxName, iFxDefault, cFxCID) VALUES (9003, 'FX03', '制造费', 0, 9004);
+INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice, iItemOutQuantity, iItemOutPrice)
+  SELECT AutoID, 9001, 9001, bRdFlag, iYear, iMonth,
+         CASE WHEN bRdFlag = 1 THEN iAInQuantity END, CASE WHEN bRdFlag = 1 THEN round(COALESCE(iAInPrice, 0) * 0.7, 2) END,
+         CASE WHEN bRdFlag = 0 THEN iAOutQuantity END, CASE WHEN bRdFlag = 0 THEN round(COALESCE(iAOutPrice, 0) * 0.7, 2) END
+  FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND bRdFlag IN (0, 1);
+INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice, iItemOutQuantity, iItemOutPrice)
+  SELECT AutoID, 9002, 9002, bRdFlag, iYear, iMonth,
+         CASE WHEN bRdFlag = 1 THEN iAInQuantity END, CASE WHEN bRdFlag = 1 THEN round(COALESCE(iAInPrice, 0) * 0.2, 2) END,
+         CASE WHEN bRdFlag = 0 THEN iAOutQuantity END, CASE WHEN bRdFlag = 0 THEN round(COALESCE(iAOutPrice, 0) * 0.2, 2) END
+  FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND bRdFlag IN (0, 1);
+INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice, iItemOutQuantity, iItemOutPrice)
+  SELECT AutoID, 9003, 9003, bRdFlag, iYear, iMonth,
+         CASE WHEN bRdFlag = 1 THEN iAInQuantity END,
+         CASE WHEN bRdFlag = 1 THEN COALESCE(iAInPrice, 0) - round(COALESCE(iAInPrice, 0) * 0.7, 2) - round(COALESCE(iAInPrice, 0) * 0.2, 2) END,
+         CASE WHEN bRdFlag = 0 THEN iAOutQuantity END,
+         CASE WHEN bRdFlag = 0 THEN COALESCE(iAOutPrice, 0) - round(COALESCE(iAOutPrice, 0) * 0.7, 2) - round(COALESCE(iAOutPrice, 0) * 0.2, 2) END
+  FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND bRdFlag IN (0, 1);

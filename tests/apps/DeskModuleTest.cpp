@@ -250,3 +250,104 @@ TEST_F(DeskModule, ThePriceAdjustmentOpensFromItsOwnComponent) {
     const QString refusal = text("Y6.Qv.Host.NoRight");
     EXPECT_TRUE(boxes.lastText().startsWith(refusal.section(QStringLiteral("{0}"), 0, 0))) << boxes.lastText().toStdString();
 }
+
+// ---- the itemized reports -------------------------------------------------------------------
+
+#include "ReportCommand.h"
+#include "controls/VouchList.h"
+#include "filter/FilterDialog.h"
+#include "reports/GridPrintService.h"
+#include "reports/ReportWindow.h"
+
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+// The numbers of a CSV line, as written.
+QStringList figures(const QString &line) {
+    QStringList out;
+    for (const QString &cell : line.split(QLatin1Char(','))) {
+        bool ok = false;
+        QString(cell).remove(QLatin1Char('"')).toDouble(&ok);
+        if (ok) out << QString(cell).remove(QLatin1Char('"'));
+    }
+    return out;
+}
+
+// The itemized summary from the Reports group with the cost items chosen in its dialog, walked by
+// keys; the issue summary beside it; the command line writes the same total.
+TEST_F(DeskModule, TheItemizedSummariesOpenFromTheReportsGroup) {
+    QTemporaryDir dir;
+    const QString shown = dir.filePath(QStringLiteral("shown.csv"));
+    {
+        filter::ScriptedFilter sf;
+        sf.type(QStringLiteral("cModal"), QStringLiteral("1")).ok();
+        w->runMenu(QStringLiteral("QvFX0201"));
+        ASSERT_EQ(sf.shown().size(), 1);
+        EXPECT_TRUE(sf.shown()[0].items.contains(QStringLiteral("iYear")));
+    }
+    ASSERT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
+    auto *rw = qobject_cast<reports::ReportWindow *>(tabs->widget(0));
+    ASSERT_TRUE(rw);
+    QTableWidget *g = rw->grid();
+    // cross view: the cost items side by side
+    EXPECT_EQ(rw->host().viewClass(), QStringLiteral("cross"));
+    QStringList heads;
+    for (int c = 0; c < g->columnCount(); ++c) heads << g->horizontalHeaderItem(c)->text();
+    EXPECT_TRUE(heads.join(QLatin1Char('|')).contains(QStringLiteral("材料费"))) << heads.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(g->rowCount(), 2);
+    EXPECT_NE(rw->chartPane(), nullptr);
+    // Ctrl+T: every line in the ordinary view; Ctrl+E writes it
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(rw->host().viewClass(), QStringLiteral("ordin"));
+    const int lines = g->rowCount();
+    EXPECT_GT(lines, 5);
+    reports::GridPrintService::setFileChooser([&](const QString &) { return shown; });
+    QTest::keyClick(g, Qt::Key_E, Qt::ControlModifier);
+    reports::GridPrintService::setFileChooser({});
+    QFile file(shown);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList shownLines = QString::fromUtf8(file.readAll()).trimmed().split(QLatin1Char('\n'));
+    closeTab(0);
+
+    // the command line with the same values
+    const QString csv = dir.filePath(QStringLiteral("s.csv"));
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int code = cli::reportCommand(
+        {QStringLiteral("report"), QStringLiteral("item-summary"), QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--filter"),
+         QStringLiteral("iYear=%1").arg(year), QStringLiteral("--filter"), QStringLiteral("cModal=1"), QStringLiteral("--view"),
+         QStringLiteral("ordin"), QStringLiteral("--out"), csv},
+        o, e, [&](const cli::BatchLoginArgs &, QString *) {
+            auto l = std::make_unique<host::HostLogin>();
+            l->Login(db::ConnectionPtr(d.conn.get(), [](db::Connection *) {}), QStringLiteral("001"), QString::number(year),
+                     QStringLiteral("demo"), QStringLiteral("s3cret-pw"), QDate(year, 1, 15));
+            return l;
+        });
+    ASSERT_EQ(code, 0) << err.toStdString();
+    QFile cli(csv);
+    ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
+    const QStringList cliLines = QString::fromUtf8(cli.readAll()).trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(cliLines.size(), lines + 1);
+    ASSERT_FALSE(figures(cliLines.last()).isEmpty());
+    EXPECT_EQ(figures(cliLines.last()), figures(shownLines.last())) << cliLines.last().toStdString() << " / " << shownLines.last().toStdString();
+
+    // the issue summary from the same group, its dialog taken as it comes
+    {
+        filter::ScriptedFilter sf;
+        sf.ok();
+        w->runMenu(QStringLiteral("QvFX0202"));
+    }
+    ASSERT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
+    auto *issues = qobject_cast<reports::ReportWindow *>(tabs->widget(0));
+    ASSERT_TRUE(issues);
+    EXPECT_GT(issues->grid()->rowCount(), 1);
+    closeTab(0);
+}
+
+} // namespace

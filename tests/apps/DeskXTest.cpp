@@ -1180,3 +1180,44 @@ TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
+
+// The itemized receipt/issue/balance summary from the Reports group under a real X server: the
+// dialog typed into by keys, the figures, the view switched and the report run again by keys.
+namespace {
+
+TEST_F(DeskX, ItemizedSummaryFromTheReportsGroup) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    modals.then([](QWidget *m) {
+        ASSERT_EQ(m->objectName(), QStringLiteral("FilterDialog")) << m->metaObject()->className();
+        auto *modal = m->findChild<QLineEdit *>(QStringLiteral("txt:cModal"));
+        ASSERT_TRUE(modal);
+        QTest::mouseClick(modal, Qt::LeftButton);
+        modal->selectAll();
+        QTest::keyClicks(modal, QStringLiteral("1"));
+        QTest::keyClick(modal, Qt::Key_Tab);
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    choose("QvFX0201");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString() << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    auto *g = current()->findChild<QTableWidget *>();
+    ASSERT_TRUE(g);
+    ASSERT_GT(g->rowCount(), 2);
+    QStringList heads;
+    for (int c = 0; c < g->columnCount(); ++c) heads << g->horizontalHeaderItem(c)->text();
+    EXPECT_TRUE(heads.join(QLatin1Char('|')).contains(QStringLiteral("材料费"))) << heads.join(QLatin1Char('|')).toStdString();
+    // Ctrl+T: the ordinary view, a line per figure; F5 runs the report again
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(g, Qt::Key_T, Qt::ControlModifier);
+    const int lines = g->rowCount();
+    EXPECT_GT(lines, 5);
+    QTest::keyClick(g, Qt::Key_F5);
+    settle();
+    EXPECT_EQ(g->rowCount(), lines);
+    closeTab();
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

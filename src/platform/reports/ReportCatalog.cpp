@@ -26,6 +26,8 @@ QList<ReportEntry> builtIn() {
     sfc.titleKey = QStringLiteral("Y6.Qv.Desk.Menu.QvFX0201");
     sfc.views = {QString::fromLatin1(ViewCross), QString::fromLatin1(ViewOrdinary)};
     sfc.columns = described;
+    // the cost items' own figures by row state beside the ledger's
+    sfc.columns << col("cState") << col("iQuantity", ColumnKind::Quantity) << col("iMoney", ColumnKind::Amount);
     for (const char *c : {"iQcQuantity", "iInQuantity", "iOutQuantity", "iQmQuantity"}) sfc.columns << col(c, ColumnKind::Quantity);
     for (const char *c : {"iQcMoney", "iInMoney", "iOutMoney", "iQmMoney"}) sfc.columns << col(c, ColumnKind::Amount);
     sfc.groupColumns = {QStringLiteral("cInvCode")};
@@ -33,9 +35,10 @@ QList<ReportEntry> builtIn() {
                         QStringLiteral("iInMoney"),    QStringLiteral("iOutQuantity"), QStringLiteral("iOutMoney"),
                         QStringLiteral("iQmQuantity"), QStringLiteral("iQmMoney")};
     sfc.orderColumns = {QStringLiteral("cWhCode"), QStringLiteral("cInvCode"), QStringLiteral("cFXCode"), QStringLiteral("autoid")};
-    sfc.cross = {{QStringLiteral("cWhCode"), QStringLiteral("cWhName"), QStringLiteral("cInvCode"), QStringLiteral("cInvName")},
+    sfc.cross = {{QStringLiteral("cWhCode"), QStringLiteral("cWhName"), QStringLiteral("cInvCode"), QStringLiteral("cInvName"),
+                  QStringLiteral("cState")},
                  QStringLiteral("cFXName"),
-                 {QStringLiteral("iQmQuantity"), QStringLiteral("iQmMoney")}};
+                 {QStringLiteral("iQuantity"), QStringLiteral("iMoney")}};
     sfc.chart = ChartSpec{QStringLiteral("Y6.Qv.Rpt.Chart.BalanceByItem"), QStringLiteral("cFXName"), QStringLiteral("iQmMoney")};
 
     ReportEntry out;
