@@ -111,6 +111,8 @@ db::Connection &prepare(bench::Engine e, int rows) {
     db::Connection &c = *d.database->connection();
     if (d.rows != rows) {
         writeData(c, rows);
+        // statistics as a database of that size has them, for the floor and the product alike
+        c.execute(c.isPostgres() ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
         d.rows = rows;
     }
     unopen(c);

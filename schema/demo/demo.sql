@@ -601,3 +601,18 @@ INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES
 INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 11, {{NEXTYEAR}}11, 0, 0, 0);
 INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 12, {{NEXTYEAR}}12, 0, 0, 0);
 INSERT INTO AccInformation_Year (cSysID, cName, cCaption, cType, cValue, cDefault, iYear, bVisible, bEnable) VALUES ('Qv', 'OpenAccFlag', '存货核算开账标志_0未开帐_1开账_2调整开账', 'integer', '0', '0', {{NEXTYEAR}}, 1, 1);
+-- Specific identification in warehouse 05 as its documents imply: each issue names the receipt
+-- it took from (cBatchCode holds the receipt row's AutoID) with its link, the period-end receipt
+-- covers both dispatches, and the quantity-less adjustments of the voucher-line builders sit in
+-- the moving-average store, since a specific-identification layer is a receipt with quantity.
+UPDATE Qv_Subsidiary SET iAInQuantity = 2 WHERE iYear = {{YEAR}} AND cVouCode = 'BL-QM30';
+UPDATE Qv_Subsidiary SET cWhCode = '02' WHERE iYear = {{YEAR}} AND cVouCode IN ('BL-TZ20', 'BL-CY21', 'BL-JG22');
+UPDATE Qv_Subsidiary SET cBatchCode = (SELECT CAST(r.AutoID AS VARCHAR(30)) FROM Qv_Subsidiary r WHERE r.iYear = {{YEAR}} AND r.cVouType = '34' AND r.cVouCode = 'QC0501')
+  WHERE iYear = {{YEAR}} AND cVouCode = 'BL-CK01';
+UPDATE Qv_Subsidiary SET cBatchCode = (SELECT CAST(r.AutoID AS VARCHAR(30)) FROM Qv_Subsidiary r WHERE r.iYear = {{YEAR}} AND r.cVouCode = 'BL-QM30')
+  WHERE iYear = {{YEAR}} AND cVouCode IN ('BL-FH05', 'BL-WT06');
+UPDATE Qv_Subsidiary SET cBatchCode = (SELECT CAST(r.AutoID AS VARCHAR(30)) FROM Qv_Subsidiary r WHERE r.iYear = {{YEAR}} AND r.cVouCode = 'BL-ZC25')
+  WHERE iYear = {{YEAR}} AND cVouCode = 'BL-ZY32';
+INSERT INTO Qv_Individual (iYear, cInvCode, cInID, cOutId, cOutVouType, cQuantity, cVouType)
+  SELECT {{YEAR}}, cInvCode, CAST(cBatchCode AS INTEGER), ID, cVouType, iAOutQuantity, 0 FROM Qv_Subsidiary
+  WHERE iYear = {{YEAR}} AND cVouCode IN ('BL-CK01', 'BL-FH05', 'BL-WT06', 'BL-ZY32');
