@@ -111,6 +111,8 @@ db::Connection &prepare(bench::Engine e, int rows) {
     db::Connection &c = *d.database->connection();
     if (d.rows != rows) {
         writeData(c, rows);
+        // statistics as a database of that size has them, for the floor and the product alike
+        c.execute(c.isPostgres() ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
         d.rows = rows;
     }
     unopen(c);
@@ -146,12 +148,19 @@ void YearOpenFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = prepare(e, static_cast<int>(state.range(0)));
     const QString cols = QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, iYear, iMonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, "
                                         "dKeepDate, cMaker, ID, bFlag, bMoneyFlag, bSale) ");
+    QStringList free;
+    for (int i = 1; i <= 10; ++i) free << QStringLiteral("cFree%1").arg(i);
+    const QString freeItems = free.join(QStringLiteral(", "));
     for (auto _ : state) {
         db::Transaction tx(c);
-        c.execute(cols + QStringLiteral("SELECT 1, ?, 0, '34', s.cWhCode, s.cInvCode, SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)), 0, "
-                                        "SUM(COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0)), '2025-01-01', 'demo', NULL, 0, 0, 0 "
-                                        "FROM Qv_Subsidiary s JOIN Warehouse w ON w.cWhCode = s.cWhCode WHERE s.iYear = ? "
-                                        "AND w.cWhValueStyle NOT IN ('先进先出法', '后进先出法', '个别计价法') GROUP BY s.cWhCode, s.cInvCode"),
+        // grouped by the key the product's rows are distinct by: head account, free items, batch
+        c.execute(cols.left(cols.size() - 2) + QStringLiteral(", cInvHead, %1, cBatchQv) ").arg(freeItems)
+                      + QStringLiteral("SELECT 1, ?, 0, '34', s.cWhCode, s.cInvCode, SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)), 0, "
+                                       "SUM(COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0)), '2025-01-01', 'demo', NULL, 0, 0, 0, s.cInvHead, %1, s.cBatchQv "
+                                       "FROM Qv_Subsidiary s JOIN Warehouse w ON w.cWhCode = s.cWhCode WHERE s.iYear = ? "
+                                       "AND w.cWhValueStyle NOT IN ('先进先出法', '后进先出法', '个别计价法') "
+                                       "GROUP BY s.cWhCode, s.cInvCode, s.cInvHead, %1, s.cBatchQv")
+                            .arg(freeItems),
                   {kNew, kOld});
         c.execute(cols + QStringLiteral("SELECT 1, ?, 0, '34', s.cWhCode, s.cInvCode, v.iIQuantity, v.iICost, v.iIPrice, '2025-01-01', 'demo', v.InID, 0, 0, 0 "
                                         "FROM Qv_Valuationass v JOIN Qv_Subsidiary s ON s.ID = v.InID AND s.cVouType = v.cInVouType "

@@ -650,3 +650,18 @@ INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, 
          CASE WHEN bRdFlag = 0 THEN iAOutQuantity END,
          CASE WHEN bRdFlag = 0 THEN COALESCE(iAOutPrice, 0) - round(COALESCE(iAOutPrice, 0) * 0.7, 2) - round(COALESCE(iAOutPrice, 0) * 0.2, 2) END
   FROM Qv_Subsidiary WHERE iYear = {{YEAR}} AND bRdFlag IN (0, 1);
+-- Specific identification in warehouse 05 as its documents imply: each issue names the receipt
+-- it took from (cBatchCode holds the receipt row's AutoID) with its link, the period-end receipt
+-- covers both dispatches, and the quantity-less adjustments of the voucher-line builders sit in
+-- the moving-average store, since a specific-identification layer is a receipt with quantity.
+UPDATE Qv_Subsidiary SET iAInQuantity = 2 WHERE iYear = {{YEAR}} AND cVouCode = 'BL-QM30';
+UPDATE Qv_Subsidiary SET cWhCode = '02' WHERE iYear = {{YEAR}} AND cVouCode IN ('BL-TZ20', 'BL-CY21', 'BL-JG22');
+UPDATE Qv_Subsidiary SET cBatchCode = (SELECT CAST(r.AutoID AS VARCHAR(30)) FROM Qv_Subsidiary r WHERE r.iYear = {{YEAR}} AND r.cVouType = '34' AND r.cVouCode = 'QC0501')
+  WHERE iYear = {{YEAR}} AND cVouCode = 'BL-CK01';
+UPDATE Qv_Subsidiary SET cBatchCode = (SELECT CAST(r.AutoID AS VARCHAR(30)) FROM Qv_Subsidiary r WHERE r.iYear = {{YEAR}} AND r.cVouCode = 'BL-QM30')
+  WHERE iYear = {{YEAR}} AND cVouCode IN ('BL-FH05', 'BL-WT06');
+UPDATE Qv_Subsidiary SET cBatchCode = (SELECT CAST(r.AutoID AS VARCHAR(30)) FROM Qv_Subsidiary r WHERE r.iYear = {{YEAR}} AND r.cVouCode = 'BL-ZC25')
+  WHERE iYear = {{YEAR}} AND cVouCode = 'BL-ZY32';
+INSERT INTO Qv_Individual (iYear, cInvCode, cInID, cOutId, cOutVouType, cQuantity, cVouType)
+  SELECT {{YEAR}}, cInvCode, CAST(cBatchCode AS INTEGER), ID, cVouType, iAOutQuantity, 0 FROM Qv_Subsidiary
+  WHERE iYear = {{YEAR}} AND cVouCode IN ('BL-CK01', 'BL-FH05', 'BL-WT06', 'BL-ZY32');

@@ -230,8 +230,12 @@ void QcPost::stampOpeningRows() {
     // row and index entry. Unstamped rows of specific identification, FIFO and LIFO first get
     // their own row as document code and id where they lack one; then every row still missing a
     // stamp, a code or an id gets them.
-    const QString special = QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND Qv_Subsidiary.cInvCode IN (SELECT cInvCode FROM Inventory "
-                                           "WHERE cValueType IN ('个别计价法', '先进先出法', '后进先出法')))");
+    // The method that decides follows the costing basis, as it does for the rows' layers.
+    const QString special = basis_ == QStringLiteral("按存货核算")
+        ? QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND Qv_Subsidiary.cInvCode IN (SELECT cInvCode FROM Inventory "
+                         "WHERE cValueType IN ('个别计价法', '先进先出法', '后进先出法')))")
+        : QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND Qv_Subsidiary.cWhCode IN (SELECT cWhCode FROM Warehouse "
+                         "WHERE cWhValueStyle IN ('个别计价法', '先进先出法', '后进先出法')))");
     const QString ownCode = QStringLiteral("CAST(-Qv_Subsidiary.AutoID AS VARCHAR(20))");
     const QString code1 = QStringLiteral("(CASE WHEN %1 AND COALESCE(Qv_Subsidiary.cVouCode, '') = '' THEN %2 ELSE Qv_Subsidiary.cVouCode END)")
                               .arg(special, ownCode);

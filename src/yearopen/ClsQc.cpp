@@ -88,6 +88,11 @@ struct ClsQc::Carry {
         Q_UNUSED(s);
         return byInventory ? QStringLiteral("i.cValueType") : QStringLiteral("w.cWhValueStyle");
     }
+    // the rows of row alias s whose method meets the test, found by their key alone
+    QString methodIn(const QString &s, const QString &test) const {
+        return byInventory ? QStringLiteral("%1.cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType %2)").arg(s, test)
+                           : QStringLiteral("%1.cWhCode IN (SELECT cWhCode FROM Warehouse WHERE cWhValueStyle %2)").arg(s, test);
+    }
     QString methodJoins(const QString &s = QStringLiteral("s"), bool inner = true) const {
         const QString join = inner ? QStringLiteral(" JOIN ") : QStringLiteral(" LEFT JOIN ");
         return join + QStringLiteral("Warehouse w ON w.cWhCode = %1.cWhCode").arg(s) + join
@@ -153,16 +158,15 @@ bool ClsQc::AccSummary(QString &sErr, int bItem) {
         k.sql.setDate(QStringLiteral("dayBefore"), mYearBeginDate.addDays(-1));
 
         purgeIndividualLinks();
-        // no batch where the inventory keeps none; empty free items and batches as NULL
-        k.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cBatchQv = NULL WHERE iYear = :oldYear AND COALESCE(cBatchQv, '') <> '' "
-                                     "AND EXISTS (SELECT 1 FROM Inventory b WHERE b.cInvCode = Qv_Subsidiary.cInvCode AND b.bInvBatch = 0)"));
-        QStringList emptied, anyEmpty;
+        // no batch where the inventory keeps none; empty free items and batches as NULL (one pass)
+        const QString noBatch = QStringLiteral("(COALESCE(cBatchQv, '') <> '' AND EXISTS (SELECT 1 FROM Inventory b "
+                                               "WHERE b.cInvCode = Qv_Subsidiary.cInvCode AND b.bInvBatch = 0))");
+        QStringList emptied{QStringLiteral("cBatchQv = CASE WHEN %1 THEN NULL ELSE NULLIF(cBatchQv, '') END").arg(noBatch)};
+        QStringList anyEmpty{noBatch, QStringLiteral("cBatchQv = ''")};
         for (int i = 1; i <= 10; ++i) {
             emptied << QStringLiteral("cFree%1 = NULLIF(cFree%1, '')").arg(i);
             anyEmpty << QStringLiteral("cFree%1 = ''").arg(i);
         }
-        emptied << QStringLiteral("cBatchQv = NULLIF(cBatchQv, '')");
-        anyEmpty << QStringLiteral("cBatchQv = ''");
         k.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iYear = :oldYear AND (%2)")
                           .arg(emptied.join(QStringLiteral(", ")), anyEmpty.join(QStringLiteral(" OR "))));
 
@@ -206,18 +210,22 @@ void ClsQc::carryPooled(Carry &k) {
         "INSERT INTO Qv_Subsidiary (%1, cInvHead, iAInQuantity, iInCost, iAInPrice) "
         "SELECT %2, p.cInvHead, p.SumQ, "
         "round(CASE WHEN p.cValueType IN ('计划价法', '售价法') THEN %3 WHEN p.SumQ <> 0 THEN p.SumM * 1.0 / p.SumQ ELSE 0 END, :pd), p.SumM "
-        "FROM (SELECT s.cWhCode, %4 AS cDepCode, s.cInvCode, s.cInvHead, %5, s.cBatchQv, %6, %7 AS cValueType, %8, "
+        // grouped first, then valued: the method and the checked items follow from the key
+        "FROM (SELECT g.*, %7 AS cValueType, %8 FROM (SELECT s.cWhCode, %4 AS cDepCode, s.cInvCode, s.cInvHead, %5, s.cBatchQv, %6, "
         "round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd) AS SumQ, "
         "SUM(round(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0), 2)) AS SumM "
-        "FROM Qv_Subsidiary s%9 WHERE %7 NOT IN ('个别计价法', '先进先出法', '后进先出法') AND %10 "
-        "GROUP BY s.cWhCode%11, s.cInvCode, s.cInvHead, %5, s.cBatchQv%12, %7, %8 "
+        "FROM Qv_Subsidiary s WHERE %9 AND %10 "
+        "GROUP BY s.cWhCode%11, s.cInvCode, s.cInvHead, %5, s.cBatchQv%12 "
         "HAVING round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd) <> 0 "
-        "OR round(SUM(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0)), 2) <> 0) p "
+        "OR round(SUM(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0)), 2) <> 0) g "
+        "JOIN Warehouse w ON w.cWhCode = g.cWhCode JOIN Inventory i ON i.cInvCode = g.cInvCode) p "
         "ORDER BY p.cWhCode, p.cDepCode, p.cInvCode")
-                      .arg(common, commonValues, price, dept, freeColumns(QStringLiteral("s.")), items, method, checks, k.methodJoins(),
-                           balance, deptGroup, itemGroup));
+                      .arg(common, commonValues, price, dept, freeColumns(QStringLiteral("s.")), items, method, checks,
+                           k.methodIn(QStringLiteral("s"), QStringLiteral("NOT IN ('个别计价法', '先进先出法', '后进先出法')")), balance,
+                           deptGroup, itemGroup));
 
-    // a difference row carries no quantity and no amount; its side follows the edition
+    // a difference row carries no quantity and no amount; its side follows the edition; rows
+    // without a difference add nothing to one
     const QString debit = k.commercial ? QStringLiteral("NULL") : QStringLiteral("p.SumDif");
     const QString credit = k.commercial ? QStringLiteral("-p.SumDif") : QStringLiteral("NULL");
     k.sql.execute(QStringLiteral(
@@ -226,6 +234,7 @@ void ClsQc::carryPooled(Carry &k) {
         "FROM (SELECT s.cWhCode, %6 AS cDepCode, s.cInvCode, s.cDifHead, %7, s.cBatchQv, %8, %9, "
         "SUM(round(COALESCE(s.iDebitDifCost, 0) - COALESCE(s.iCreditDifCost, 0), 2)) AS SumDif "
         "FROM Qv_Subsidiary s LEFT JOIN Inventory i ON i.cInvCode = s.cInvCode WHERE %10 "
+        "AND (COALESCE(s.iDebitDifCost, 0) <> 0 OR COALESCE(s.iCreditDifCost, 0) <> 0) "
         "GROUP BY s.cWhCode%11, s.cInvCode, s.cDifHead, %7, s.cBatchQv%12, %9 "
         "HAVING round(SUM(COALESCE(s.iDebitDifCost, 0) - COALESCE(s.iCreditDifCost, 0)), 2) <> 0) p "
         "ORDER BY p.cWhCode, p.cDepCode, p.cInvCode")

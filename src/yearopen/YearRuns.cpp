@@ -220,26 +220,30 @@ QString CheckCarry() {
     HisMarks marks;
     GetLastHisOption(state().mOldYear, marks);
     s.setInt(QStringLiteral("subMark"), marks.iSubAutoid);
-    QString excluded = QStringLiteral(" AND NOT (%1 = '个别计价法' AND s.AutoID <= :subMark)").arg(method);
+    // each side summed by key first (with the marks the exclusions read), then valued
+    QString excluded = QStringLiteral(" AND NOT (%1 = '个别计价法' AND g.early = 1)").arg(method);
     const bool fifo = optionIsTrueText(GetOptionValue(QStringLiteral("Qv"), QStringLiteral("bFIFORedBlueCalc")));
     const bool lifo = optionIsTrueText(GetOptionValue(QStringLiteral("Qv"), QStringLiteral("bLIFORedBlueCalc")));
-    if (!fifo) excluded += QStringLiteral(" AND NOT (%1 = '先进先出法' AND s.cVouType IN ('24', '30'))").arg(method);
-    if (!lifo) excluded += QStringLiteral(" AND NOT (%1 = '后进先出法' AND s.cVouType IN ('24', '30'))").arg(method);
+    if (!fifo) excluded += QStringLiteral(" AND NOT (%1 = '先进先出法' AND g.reversal = 1)").arg(method);
+    if (!lifo) excluded += QStringLiteral(" AND NOT (%1 = '后进先出法' AND g.reversal = 1)").arg(method);
     const QString amount = QStringLiteral("COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0) + COALESCE(s.iDebitDifCost, 0) "
                                           "- COALESCE(s.iCreditDifCost, 0)");
     const QString qty = QStringLiteral("COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)");
-    const QString from = QStringLiteral("FROM Qv_Subsidiary s JOIN Warehouse w ON w.cWhCode = s.cWhCode JOIN Inventory i ON i.cInvCode = s.cInvCode ");
     const db::Recordset rs = s.query(QStringLiteral(
-        "SELECT x.cWhCode, x.cDep, x.cInvCode, x.cMethod, round(SUM(x.oq), :qd) AS oq, round(SUM(x.om), 2) AS om, "
-        "round(SUM(x.nq), :qd) AS nq, round(SUM(x.nm), 2) AS nm FROM ("
-        "SELECT s.cWhCode, %1 AS cDep, s.cInvCode, %2 AS cMethod, %3 AS oq, %4 AS om, 0 AS nq, 0 AS nm %5"
-        "WHERE s.iYear = :oldYear AND (s.iMonth > 0 OR (s.iMonth = 0 AND s.cVouType = '34')) AND COALESCE(%2, '') <> ''%6 "
-        "UNION ALL SELECT s.cWhCode, %1, s.cInvCode, %2, 0, 0, %3, %4 %5"
-        "WHERE s.iYear = :newYear AND s.iMonth = 0 AND s.cVouType = '34' AND COALESCE(%2, '') <> '') x "
-        "GROUP BY x.cWhCode, x.cDep, x.cInvCode, x.cMethod "
-        "HAVING round(SUM(x.oq), :qd) <> round(SUM(x.nq), :qd) OR round(SUM(x.om), 2) <> round(SUM(x.nm), 2) "
-        "ORDER BY x.cWhCode, x.cDep, x.cInvCode LIMIT 3")
-                                          .arg(dept, method, qty, amount, from, excluded));
+        "SELECT g.cWhCode, g.cDep, g.cInvCode, %2 AS cMethod, round(SUM(g.oq), :qd) AS oq, round(SUM(g.om), 2) AS om, "
+        "round(SUM(g.nq), :qd) AS nq, round(SUM(g.nm), 2) AS nm FROM ("
+        "SELECT s.cWhCode, %1 AS cDep, s.cInvCode, CASE WHEN s.AutoID <= :subMark THEN 1 ELSE 0 END AS early, "
+        "CASE WHEN s.cVouType IN ('24', '30') THEN 1 ELSE 0 END AS reversal, SUM(%3) AS oq, SUM(%4) AS om, 0 AS nq, 0 AS nm "
+        "FROM Qv_Subsidiary s WHERE s.iYear = :oldYear AND (s.iMonth > 0 OR (s.iMonth = 0 AND s.cVouType = '34')) "
+        "GROUP BY 1, 2, 3, 4, 5 "
+        "UNION ALL SELECT s.cWhCode, %1, s.cInvCode, 0, 0, 0, 0, SUM(%3), SUM(%4) FROM Qv_Subsidiary s "
+        "WHERE s.iYear = :newYear AND s.iMonth = 0 AND s.cVouType = '34' GROUP BY 1, 2, 3) g "
+        "JOIN Warehouse w ON w.cWhCode = g.cWhCode JOIN Inventory i ON i.cInvCode = g.cInvCode "
+        "WHERE COALESCE(%2, '') <> ''%5 "
+        "GROUP BY g.cWhCode, g.cDep, g.cInvCode, %2 "
+        "HAVING round(SUM(g.oq), :qd) <> round(SUM(g.nq), :qd) OR round(SUM(g.om), 2) <> round(SUM(g.nm), 2) "
+        "ORDER BY g.cWhCode, g.cDep, g.cInvCode LIMIT 3")
+                                          .arg(dept, method, qty, amount, excluded));
     if (rs.isEmpty()) return {};
     QStringList keys;
     for (int r = 0; r < rs.RecordCount(); ++r) {

@@ -13,6 +13,7 @@
 #include "controls/PzVoucherWindow.h"
 #include "host/HostLogin.h"
 #include "filter/FilterDialog.h"
+#include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
 #include "controls/VouchList.h"
 #include "controls/Toolbar.h"
@@ -42,6 +43,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -157,8 +159,9 @@ protected:
     }
 
     // Types the password and clicks OK, then starts the desk on that login.
-    void logIn(const QDate &date = {}) {
+    void logIn(const QDate &date = {}, int year = 0) {
         desk::LoginDialog dlg(d.url);
+        if (year) dlg.findChild<QSpinBox *>(QStringLiteral("spnYear"))->setValue(year);
         if (date.isValid()) dlg.findChild<QDateEdit *>(QStringLiteral("dtLoginDate"))->setDate(date);
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -1221,3 +1224,64 @@ TEST_F(DeskX, ItemizedSummaryFromTheReportsGroup) {
 }
 
 } // namespace
+// The year after the demo year opened from the desk's year-end group once the demo year's
+// openings are posted: the dialog's progress is painted while the run goes on, the state turns
+// to opened, and a confirmed cancel takes the new year's rows away again.
+TEST_F(DeskX, NextYearOpenedWithItsProgressAndCancelled) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(postOpenings());
+    w->logOff();
+    w.reset();
+    const int next = QDate::currentDate().year() + 1;
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(next, 1, 2), next));
+    const auto newRows = [&] { return testdb::count(*d.conn, "Qv_Subsidiary", QStringLiteral("iYear = %1").arg(next)); };
+    const auto stateText = [](QWidget *m) { return m->findChild<controls::StatusBar *>(QStringLiteral("Status"))->PanelText(2); };
+    // a button clicked from the dialog's own loop, so that the boxes its run shows get answered
+    const auto clickLater = [](QWidget *m, const char *name) {
+        QPointer<QPushButton> b = m->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(b) << name;
+        QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+    };
+
+    QList<int> painted;  // the bar's values as the run paints them
+    struct PaintLog : QObject {
+        QList<int> *log;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (e->type() == QEvent::Paint) log->append(static_cast<QProgressBar *>(o)->value());
+            return false;
+        }
+    } paintLog;
+    paintLog.log = &painted;
+    QString opened, cancelled;
+    modals
+        .then([&](QWidget *m) {  // the dialog: Open
+            ASSERT_EQ(m->objectName(), QStringLiteral("frmOpenAcc"));
+            m->findChild<QProgressBar *>(QStringLiteral("pbar"))->installEventFilter(&paintLog);
+            clickLater(m, "cmdOpen");
+        })
+        .then(Modals::clickDefault)  // 开账成功
+        .then([&](QWidget *m) {  // the dialog again: its state, then Cancel
+            ASSERT_EQ(m->objectName(), QStringLiteral("frmOpenAcc"));
+            opened = stateText(m);
+            EXPECT_GT(newRows(), 0);
+            clickLater(m, "cmdCancelAcc");
+        })
+        .then(Modals::clickAnswer(messages::AnswerYes))  // the confirmation
+        .then(Modals::clickDefault)                      // 取消开账成功
+        .then([&](QWidget *m) {
+            cancelled = stateText(m);
+            QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdExit")), Qt::LeftButton);
+        });
+    choose("QvYearOpen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0 && !QApplication::activeModalWidget(); }, 60000))
+        << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    const QStringList boxes = modals.boxTexts();
+    ASSERT_GE(boxes.size(), 3) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.at(0), text("Y6.Qv.YearOpen.OpenOk"));
+    EXPECT_EQ(boxes.at(2), text("Y6.Qv.YearOpen.CancelOk"));
+    EXPECT_TRUE(painted.contains(60) && painted.contains(100)) << painted.size();
+    EXPECT_TRUE(opened.contains(text("Y6.Qv.YearOpen.State.Open"))) << opened.toStdString();
+    EXPECT_TRUE(cancelled.contains(text("Y6.Qv.YearOpen.State.Closed"))) << cancelled.toStdString();
+    EXPECT_EQ(newRows(), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}

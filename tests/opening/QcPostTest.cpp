@@ -261,15 +261,17 @@ TEST_F(QcPostTest, LaterYearPostsOnlyStampsLayersSummaryAndReversals) {
 }
 
 // Costing by warehouse (or by department) the warehouse's method decides which opening rows get
-// a layer, as it decides the style of their work rows: a FIFO warehouse's average item does, an
-// average warehouse's FIFO item does not.
+// a layer and their own row as code and id, as it decides the style of their work rows: a FIFO
+// warehouse's average item does, an average warehouse's FIFO item does not.
 TEST_F(QcPostTest, LayersFollowTheWarehouseMethodUnlessCostingByInventory) {
     warehouse("02", "先进库", {{"cWhValueStyle", "先进先出法"}});
-    opening("A01", 4, 44, {{"cWhCode", "02"}});
+    opening("A01", 4, 44, {{"cWhCode", "02"}, {"cVouCode", ""}, {"ID", 0}});
     option("Qv", "cValueStyle", "按仓库核算");
     ASSERT_TRUE(post()) << lastFailure.toStdString();
     EXPECT_EQ(count("Qv_Valuationass", "iPreYear = 1 AND cInvCode = 'A01' AND iIQuantity = 4"), 1);
     EXPECT_EQ(count("Qv_Valuationass", "iPreYear = 1 AND cInvCode = 'F01'"), 0);
+    EXPECT_EQ(count("Qv_Subsidiary", "cInvCode = 'A01' AND cWhCode = '02' AND ID = -AutoID AND CAST(cVouCode AS INTEGER) = -AutoID"), 1);
+    EXPECT_EQ(count("Qv_Subsidiary", "cInvCode = 'F01' AND cVouType = '34' AND cVouCode = '' AND ID IS NULL"), 1);
 }
 
 // A later year posted after earlier years of costing: every row of those years stays as it was,
