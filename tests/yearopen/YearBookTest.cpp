@@ -302,4 +302,43 @@ TEST_F(BookTest, BookkeepingGateLayersAndRates) {
     EXPECT_THROW(qc.GetRdCount("NoSuchTable", "WHERE 1 = 1"), db::DbError);
 }
 
+// A failure at any statement of the carry of estimates under the two estimate modes the runs'
+// failpoint test does not take, and of the bookkeeping with Just True, leaves every table as it
+// was.
+TEST_F(BookTest, AFailureAtAnyStatementOfTheEstimatesOrTheBookkeepingLeavesTheDatabaseAsItWas) {
+    receipt("P", "IP", 5, 65);
+    row("A", "IA", 12, "11", 0, 0, -1, -11, {{"cBusType", "假退料"}});
+    struct Case {
+        const char *mode;
+        bool book;  // the bookkeeping too (with Just True)
+    };
+    for (const Case &k : {Case{"单到补差", true}, Case{"单到回冲", false}}) {
+        SCOPED_TRACE(k.mode);
+        option("Qv", "cEstimate", k.mode);
+        int failed = 0;
+        yearhinge::ClsQc qc;
+        ASSERT_TRUE(qc.readYearBegin());
+        const failpoint::Result res = failpoint::atEveryStatement(
+            c(),
+            [&] {
+                db::Transaction tx(c());
+                QString err;
+                if (qc.AccSubsidiary3(err) && (!k.book || qc.AccQC(true, err))) {
+                    tx.commit();
+                    return;
+                }
+                EXPECT_FALSE(err.isEmpty());
+                ++failed;
+                tx.rollback();
+            },
+            [&] {
+                unopen();
+                option("Qv", "bKovin", "False");
+            });
+        EXPECT_TRUE(res.wrote);
+        EXPECT_EQ(failed, res.statements);
+        EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();
+    }
+}
+
 } // namespace
