@@ -39,6 +39,10 @@ public:
     // layers, the summary of months 0 and 1 with its difference rates, the posted mark. False
     // with the reason in sErr: the work-area rows without a valuation method, or the error.
     bool AccQC(bool just, QString &sErr, int bItem = 0);
+    // Itemized accounts: the month's reversals split like their estimates, the check that every
+    // row's items add up (false with the catalogue's reason when not), the itemized summary of
+    // months 0 and imonth, and the year option IsFxAccount. Database errors raise.
+    bool AccQCItem(int imonth, QString &sErr);
     // Rows of an allow-listed table that satisfy `where` (which begins with its own WHERE);
     // a failed count raises.
     qint64 GetRdCount(const QString &sTable, const QString &sWhere, const db::Params &params = {});

@@ -85,7 +85,6 @@ bool ClsQc::AccQC(bool just, QString &sErr, int bItem) {
     };
     QStringList work;
     try {
-        if (bItem == 1) throw db::DbError(db::DbError::Kind::Usage, text("Y6.Qv.YearOpen.NoItemCarry"));
         ModuleState &s = state();
         QDate begin;
         if (!ReadPeriodDates(s.mNewYear, 1, &begin))
@@ -152,6 +151,8 @@ bool ClsQc::AccQC(bool just, QString &sErr, int bItem) {
         work.removeAll(source);
 
         if (b.byWarehouse || b.byInventory || b.byDept) rebuildSummary(b);
+        // no failure is skipped: items that do not add up fail the bookkeeping
+        if (bItem == 1 && !AccQCItem(1, sErr)) throw Refusal{sErr};
         setDifRates(b);
         c.execute(QStringLiteral("DELETE FROM Qv_AccountArea WHERE AutoID > ?"), {areaMark});
         c.execute(QStringLiteral("UPDATE AccInformation SET cValue = 'True' WHERE cSysID = 'Qv' AND cName = 'bKovin'"));
@@ -372,6 +373,89 @@ void ClsQc::rebuildSummary(Book &b) {
                                    .arg(period)
                                    .arg(sum33));
     for (const QString &t : {sum33, sum, sum1}) db::dropTableIfExists(c, t);
+}
+
+bool ClsQc::AccQCItem(int imonth, QString &sErr) {
+    ModuleState &s = state();
+    QDate begin;
+    if (ReadPeriodDates(s.mNewYear, imonth, &begin)) mYearBeginDate = begin;
+    Book b = book();
+    b.sql.setInt(QStringLiteral("month"), imonth);
+    db::Connection &c = conn();
+    const QString estimates = QStringLiteral("('普通采购', '委外加工', '一般贸易进口', '进料加工')");
+    if (GetOptionValue(QStringLiteral("Qv"), QStringLiteral("cEstimate")).toString() == QStringLiteral("月初回冲"))
+        b.sql.execute(QStringLiteral(
+            "INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, iItemInQuantity, iItemInPrice, iItemOutQuantity, iItemOutPrice, "
+            "iItemInCost, iItemOutCost, bRdFlag, iMonth, iYear) "
+            "SELECT it.iItemDetailID, it.iItemID, r.AutoID, -it.iItemInQuantity, -it.iItemInPrice, -it.iItemOutQuantity, -it.iItemOutPrice, "
+            "it.iItemInCost, it.iItemOutCost, it.bRdFlag, r.iMonth, r.iYear FROM Qv_Subsidiary e JOIN Qv_Subsidiary_Item it ON it.iSubID = e.AutoID "
+            "JOIN Qv_Subsidiary r ON r.ID = e.ID AND r.cSrcVouType = e.cSrcVouType AND r.cVouType = '24' AND r.iYear = :newYear AND r.iMonth = :month "
+            "WHERE e.iYear = :newYear AND e.cVouType = '33' AND e.cBusType IN %1 ORDER BY r.AutoID, it.AutoID")
+                          .arg(estimates));
+    const QVariant off = b.sql.scalar(QStringLiteral(
+        "SELECT s.AutoID FROM Qv_Subsidiary s LEFT JOIN Qv_Subsidiary_Item it ON it.iSubID = s.AutoID WHERE s.iYear = :newYear "
+        "AND substr(COALESCE(s.cBusType, ''), 1, 2) <> '直运' AND COALESCE(s.cBusType, '') <> '受托代销' GROUP BY s.AutoID, s.iAInPrice "
+        "HAVING round(SUM(COALESCE(it.iItemInPrice, 0)), 2) <> round(s.iAInPrice, 2) LIMIT 1"));
+    if (!off.isNull()) {
+        sErr = text("Y6.Qv.Y671.00201");
+        return false;
+    }
+    if (b.byWarehouse || b.byInventory || b.byDept) {
+        SumKey k;
+        k.loc = b.byWarehouse ? QStringLiteral("cWhCode") : b.byDept ? QStringLiteral("cDepCode") : QString();
+        const QString locType = k.loc.isEmpty() ? QString() : k.loc + QStringLiteral(" VARCHAR(30), ");
+        const QString keyTypes = locType + QStringLiteral("cInvCode VARCHAR(60), %1, cBatchQv VARCHAR(60), iItemID INTEGER, iItemDetailID INTEGER")
+                                               .arg(series(QStringLiteral("cfree%1 VARCHAR(120)"), 1, 10));
+        const QString keyCols = k.locCol(QString()) + QStringLiteral("cInvCode, %1, cBatchQv, iItemID, iItemDetailID").arg(kFreeCols);
+        const QString items = b.work(QStringLiteral("Qv_TMP_Sum_Item")), items1 = b.work(QStringLiteral("Qv_TMP_Sum_Item1"));
+        const auto create = [&](const QString &t, const QString &cols) {
+            db::dropTableIfExists(c, t);
+            c.executeUtility(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, cols), {});
+            c.ownWorkTable(t);
+        };
+        b.sql.execute(QStringLiteral("DELETE FROM Qv_Summary_Item WHERE iYear = :newYear"));
+        create(items, keyTypes + QStringLiteral(", iMonth INTEGER, iINum NUMERIC, iONum NUMERIC, iNum NUMERIC, iIMoney NUMERIC, iOMoney NUMERIC, "
+                                                "iMoney NUMERIC"));
+        const QString group = k.locCol(QStringLiteral("s.")) + QStringLiteral("s.cInvCode, %1, CASE WHEN i.bCheckBatch = 1 THEN s.cBatchQv END, "
+                                                                              "it.iItemID, it.iItemDetailID, s.iMonth")
+                                                                   .arg(SumKey::freeMasked(QStringLiteral("s")));
+        b.sql.execute(QStringLiteral(
+            "INSERT INTO %1 (%2, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney) "
+            "SELECT %3, SUM(it.iItemInQuantity), SUM(it.iItemOutQuantity), COALESCE(SUM(it.iItemInQuantity), 0) - COALESCE(SUM(it.iItemOutQuantity), 0), "
+            "SUM(it.iItemInPrice), SUM(it.iItemOutPrice), COALESCE(SUM(it.iItemInPrice), 0) - COALESCE(SUM(it.iItemOutPrice), 0) "
+            "FROM Qv_Subsidiary_Item it JOIN Qv_Subsidiary s ON s.AutoID = it.iSubID LEFT JOIN Inventory i ON i.cInvCode = s.cInvCode "
+            "WHERE s.iYear = :newYear AND ((s.iMonth = 0 AND s.cVouType <> '33' AND s.dKeepDate = :begin) OR s.cVouType IN ('24', '61')) "
+            "AND substr(COALESCE(s.cBusType, ''), 1, 2) <> '直运' GROUP BY %3")
+                          .arg(items, keyCols, group));
+        create(items1, keyTypes + QStringLiteral(", iNum NUMERIC, iMoney NUMERIC, iDif NUMERIC"));
+        const QString keyOfT = k.locCol(QStringLiteral("t.")) + QStringLiteral("t.cInvCode, %1, t.cBatchQv, t.iItemID, t.iItemDetailID")
+                                                                 .arg(series(QStringLiteral("t.cfree%1"), 1, 10));
+        b.sql.execute(QStringLiteral("INSERT INTO %1 (%2, iNum, iMoney, iDif) SELECT %3, SUM(t.iNum), SUM(t.iMoney), 0 FROM %4 t "
+                                     "JOIN Inventory i ON i.cInvCode = t.cInvCode GROUP BY %3")
+                          .arg(items1, keyCols, keyOfT, items));
+        const QString target = QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemID, iItemDetailID, iYear, iMonth, iINum, iONum, iNum, "
+                                              "iIMoney, iOMoney, iMoney, iUnitPrice, iUnitQuantity) ");
+        b.sql.execute(target + QStringLiteral("SELECT q.AutoID, t.iItemID, t.iItemDetailID, :newYear, 0, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
+                                              "NULL, NULL FROM %1 t JOIN Qv_Summary q ON q.iYear = :newYear AND q.iMonth = 0 "
+                                              "AND COALESCE(q.iDirect, 0) = 0 AND %2 WHERE t.iMonth = 0")
+                                   .arg(items, k.same(QStringLiteral("q"), QStringLiteral("t"))));
+        b.sql.execute(target + QStringLiteral("SELECT q.AutoID, t.iItemID, t.iItemDetailID, :newYear, :month, COALESCE(t.iNum, 0) - COALESCE(a.iNum, 0), "
+                                              "NULL, t.iNum, COALESCE(t.iMoney, 0) - COALESCE(a.iMoney, 0), NULL, t.iMoney, NULL, NULL FROM %1 t "
+                                              "LEFT JOIN %2 a ON a.iMonth = 0 AND %3 AND a.iItemDetailID = t.iItemDetailID "
+                                              "JOIN Qv_Summary q ON q.iYear = :newYear AND q.iMonth = :month AND q.iDirect = 0 AND %4")
+                                   .arg(items1, items, k.same(QStringLiteral("a"), QStringLiteral("t")), k.same(QStringLiteral("q"), QStringLiteral("t"))));
+        db::dropTableIfExists(c, items1);
+        db::dropTableIfExists(c, items);
+    }
+    b.sql.execute(QStringLiteral(
+        "UPDATE Qv_Summary_Item SET iUnitPrice = CASE WHEN COALESCE(q.iNum, 0) = 0 THEN 0 ELSE round(COALESCE(Qv_Summary_Item.iMoney, 0) * 1.0 / q.iNum, 6) END, "
+        "iUnitQuantity = CASE WHEN COALESCE(q.iNum, 0) = 0 THEN 0 ELSE round(COALESCE(Qv_Summary_Item.iNum, 0) * 1.0 / q.iNum, 10) END "
+        "FROM Qv_Summary q WHERE q.AutoID = Qv_Summary_Item.iSumID AND q.iperiod = 1 AND q.iYear = :newYear"));
+    // the yearly options have a key: the row is written whether or not it is there
+    b.sql.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cID, cName, cCaption, cType, iYear, cValue, cDefault, bVisible, bEnable) "
+                                 "VALUES ('Qv', '01', 'IsFxAccount', '分项期初是否记账', 'integer', :newYear, '1', '0', 1, 1) "
+                                 "ON CONFLICT (cSysID, cName, iYear) DO UPDATE SET cValue = '1'"));
+    return true;
 }
 
 // Difference over money for every summary row of the new year that carries a difference; the

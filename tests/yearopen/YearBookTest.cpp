@@ -290,16 +290,55 @@ TEST_F(BookTest, BookkeepingGateLayersAndRates) {
     EXPECT_TRUE(book(false, err)) << err.toStdString();
     unopen();
 
-    // no failure is skipped: the itemized variant is not carried here and says so
+    // no failure is skipped: the itemized carry is not made here and says so
     yearhinge::ClsQc qc;
     ASSERT_TRUE(qc.readYearBegin());
     err.clear();
     EXPECT_FALSE(qc.AccSubsidiary3(err, 1));
     EXPECT_FALSE(err.isEmpty());
-    err.clear();
-    EXPECT_FALSE(qc.AccQC(false, err, 1));
-    EXPECT_FALSE(err.isEmpty());
     EXPECT_THROW(qc.GetRdCount("NoSuchTable", "WHERE 1 = 1"), db::DbError);
+}
+
+// Itemized bookkeeping: rows whose items do not add up fail it with the catalogue's reason;
+// once they do, the summary's items add up to each summary row and IsFxAccount is written over
+// the row that was there.
+TEST_F(BookTest, ItemizedBookkeepingChecksItemsAndSplitsTheSummary) {
+    testdb::insert(c(), "AccInformation_Year", {{"cSysID", "Qv"}, {"cName", "IsFxAccount"}, {"iYear", kNew}, {"cValue", "0"}});
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        yearhinge::ClsQc qc;
+        ASSERT_TRUE(qc.readYearBegin());
+        QString err;
+        ASSERT_TRUE(qc.AccSummary(err)) << err.toStdString();
+        if (split) {
+            // two items per row: 60 % of the amount (rounded) and the rest
+            c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
+                        "SELECT AutoID, 1, 11, 1, iYear, iMonth, iAInQuantity, round(iAInPrice * 0.6, 2) FROM Qv_Subsidiary WHERE iYear = ?",
+                        {kNew});
+            c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
+                        "SELECT s.AutoID, 2, 12, 1, s.iYear, s.iMonth, 0, s.iAInPrice - i.iItemInPrice FROM Qv_Subsidiary s "
+                        "JOIN Qv_Subsidiary_Item i ON i.iSubID = s.AutoID WHERE s.iYear = ?",
+                        {kNew});
+        }
+        const bool ok = qc.AccQC(false, err, 1);
+        EXPECT_EQ(ok, split) << err.toStdString();
+        if (!split) {
+            EXPECT_EQ(err, "有明细账记录的分项金额合计与其金额不符，不能完成分项期初记账。");
+            c().execute("DELETE FROM Qv_Subsidiary WHERE iYear = ?", {kNew});
+            continue;
+        }
+        EXPECT_EQ(count("Qv_Summary_Item", "iYear = ? AND iMonth = 0", {kNew}), 2);
+        EXPECT_EQ(count("Qv_Summary_Item", "iYear = ? AND iMonth = 1", {kNew}), 2);
+        EXPECT_EQ(c().scalar("SELECT COUNT(*) FROM Qv_Summary q WHERE q.iYear = ? AND round(COALESCE(q.iMoney, 0), 2) <> round((SELECT SUM(t.iMoney) "
+                             "FROM Qv_Summary_Item t WHERE t.iSumID = q.AutoID), 2)",
+                             {kNew}).toInt(),
+                  0);
+        EXPECT_DOUBLE_EQ(num("SELECT t.iUnitPrice FROM Qv_Summary_Item t JOIN Qv_Summary q ON q.AutoID = t.iSumID "
+                             "WHERE q.iYear = ? AND q.iMonth = 0 AND t.iItemID = 1",
+                             {kNew}),
+                         6);  // 24 of the opening's 40 over its 4 units
+        EXPECT_EQ(count("AccInformation_Year", "cName = 'IsFxAccount' AND iYear = ? AND cValue = '1'", {kNew}), 1);
+    }
 }
 
 // A failure at any statement of the carry of estimates under the two estimate modes the runs'
