@@ -64,6 +64,8 @@ private:
     void consignedReceipts(Book &b, const QString &jz);
     void writeEstimates(Book &b, const QString &jz);
     void reverseFalseReturns(Book &b);
+    void itemSplits(Book &b, const QString &jz, const QString &mode);
+    void RebuildItemPrices(Book &b);
     void SetLotOpeningCodes(Book &b);
     void FillOpeningStdCosts(Book &b);
     void FillEnOpeningCosts(Book &b);

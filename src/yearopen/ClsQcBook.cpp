@@ -5,7 +5,9 @@
 #include "db/Catalog.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
+#include "suite/CostItemProcedures.h"
 #include "suite/OpeningProcedures.h"
+#include "worktables/WorkTableLayouts.h"
 #include "yearopen/ModPub.h"
 #include "yearopen/YearSql.h"
 
@@ -87,7 +89,6 @@ ClsQc::Book ClsQc::book() {
 
 bool ClsQc::AccSubsidiary3(QString &sErr, int bItem) {
     try {
-        if (bItem == 1) throw db::DbError(db::DbError::Kind::Usage, text("Y6.Qv.YearOpen.NoItemCarry"));
         ModuleState &s = state();
         if (!mYearBeginDate.isValid())
             throw db::DbError(db::DbError::Kind::Other, text("Y6.Qv.YearOpen.NoPeriod", {QString::number(s.mNewYear)}));
@@ -140,6 +141,7 @@ bool ClsQc::AccSubsidiary3(QString &sErr, int bItem) {
 
         writeEstimates(b, jz);
         reverseFalseReturns(b);
+        if (bItem == 1) itemSplits(b, jz, mode);
         // the scratch rows are this session's and nothing reads them after the step
         db::dropTableIfExists(c, jz);
         return true;
@@ -351,6 +353,104 @@ void ClsQc::reverseFalseReturns(Book &b) {
         "FROM (SELECT f.AutoID AS id, COALESCE(%1, 0) AS cost FROM Qv_Subsidiary f%2 WHERE %3 AND %4 = '移动平均法') x "
         "WHERE x.id = Qv_Subsidiary.AutoID")
                       .arg(average, b.methodJoin(QStringLiteral("f"), true), reversals, m));
+}
+
+// ---- item splits of the carried rows ----------------------------------------------------------
+
+// The type-33 rows take the items of their receipt's old-year rows (copied from the latest, or
+// scaled from every row under "单到补差"), the type-61 rows the negated items of their false
+// return; then the items' unit costs, and under "单到补差" the rebuild of splits that do not add up.
+void ClsQc::itemSplits(Book &b, const QString &jz, const QString &mode) {
+    const ModuleState &s = state();
+    b.sql.setInt(QStringLiteral("fxMonth"), s.mFxStartMonth);
+    const QString src = QStringLiteral("COALESCE(%1.cSrcVouType, %1.cVouType)");
+    const QString scratched = QStringLiteral("EXISTS (SELECT 1 FROM %1 t WHERE t.ID = b.ID AND COALESCE(t.cSrcVouType, t.cVouType) = %2%3)")
+                                  .arg(jz, src.arg(QStringLiteral("b")));
+    const QString base = QStringLiteral("b.iYear = :oldYear AND b.bFlag = 1 AND %1 AND %2").arg(kNotConsigned.arg(QStringLiteral("b")));
+    const QString newRows = QStringLiteral("n.iYear = :newYear AND n.cVouType = '33' AND n.ID = b.ID AND n.cSrcVouType = %1").arg(src.arg(QStringLiteral("b")));
+    const QString target = QStringLiteral("INSERT INTO Qv_Subsidiary_Item (bRdFlag, iSubID, iItemID, iItemDetailID, iItemInPrice, iItemInQuantity, "
+                                          "iMonth, iYear) ");
+    // copy: the items of the latest base row of each receipt line
+    const auto copy = [&](const QString &rows, const QString &itemTable, const QString &link, const QString &filter, const QString &fromQC,
+                          bool onlyBare) {
+        b.sql.execute(target + QStringLiteral(
+                                   "SELECT 1, n.AutoID, it.iItemID, it.iItemDetailID, it.iItemInPrice, it.iItemInQuantity, n.iMonth, :newYear "
+                                   "FROM (SELECT MAX(b.AutoID) AS latest, b.ID, %1 AS src FROM %2 b WHERE %3%4 GROUP BY b.ID, %1) lb "
+                                   "JOIN %5 it ON it.%6 = lb.latest JOIN Qv_Subsidiary n ON n.iYear = :newYear AND n.cVouType = '33' "
+                                   "AND n.ID = lb.ID AND n.cSrcVouType = lb.src%7 ORDER BY n.AutoID, it.AutoID")
+                                   .arg(src.arg(QStringLiteral("b")), rows, base.arg(scratched.arg(fromQC)), filter, itemTable, link,
+                                        onlyBare ? QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item x WHERE x.iSubID = n.AutoID)")
+                                                 : QString()));
+    };
+    // scale: the items of every base row, by the carried quantity
+    const auto scale = [&](const QString &rows, const QString &itemTable, const QString &link, const QString &filter) {
+        b.sql.execute(target + QStringLiteral(
+                                   "SELECT 1, n.AutoID, it.iItemID, it.iItemDetailID, round(it.iItemInCost * n.iAInQuantity, 2), "
+                                   "CASE WHEN COALESCE(b.iAInQuantity, 0) = 0 THEN NULL ELSE round(it.iItemInQuantity * 1.0 / b.iAInQuantity * n.iAInQuantity, 10) END, "
+                                   "n.iMonth, :newYear FROM %1 b JOIN %2 it ON it.%3 = b.AutoID JOIN Qv_Subsidiary n ON %4 WHERE %5%6 "
+                                   "ORDER BY n.AutoID, b.AutoID, it.AutoID")
+                                   .arg(rows, itemTable, link, newRows, base.arg(scratched.arg(QString())), filter));
+    };
+    const QString estimateTypes = QStringLiteral(" AND b.cVouType IN ('01', '70', '24', '30', '33')");
+    const QString fromFx = QStringLiteral(" AND b.iMonth >= :fxMonth");
+    const QString ledger = QStringLiteral("Qv_Subsidiary"), items = QStringLiteral("Qv_Subsidiary_Item");
+    const QString qc = QStringLiteral("Qv_Subsidiary_QC"), qcItems = QStringLiteral("Qv_Subsidiary_QC_Item");
+    const QString viaQC = QStringLiteral(" AND t.iFromQC = 1");
+    if (mode == QStringLiteral("单到补差")) {
+        if (s.mSameDate) {
+            scale(ledger, items, QStringLiteral("iSubID"), QString());
+        } else {
+            scale(ledger, items, QStringLiteral("iSubID"), fromFx);
+            scale(qc, qcItems, QStringLiteral("iSubQCID"), QString());
+        }
+    } else if (mode == QStringLiteral("单到回冲") && !s.mSameDate) {
+        copy(ledger, items, QStringLiteral("iSubID"), estimateTypes + fromFx, QString(), false);
+        copy(qc, qcItems, QStringLiteral("iSubQCID"), estimateTypes, viaQC, true);
+    } else if (mode == QStringLiteral("月初回冲") || mode == QStringLiteral("单到回冲")) {
+        copy(ledger, items, QStringLiteral("iSubID"), QString(), QString(), false);
+    }
+
+    // the false returns' items, negated on the reversals
+    b.sql.execute(QStringLiteral(
+        "INSERT INTO Qv_Subsidiary_Item (bRdFlag, iSubID, iItemID, iItemDetailID, iItemOutPrice, iItemOutQuantity, iMonth, iYear) "
+        "SELECT 0, n.AutoID, it.iItemID, it.iItemDetailID, -it.iItemOutPrice, -it.iItemOutQuantity, n.iMonth, :newYear "
+        "FROM Qv_Subsidiary f JOIN Qv_Subsidiary_Item it ON it.iSubID = f.AutoID JOIN Qv_Subsidiary n ON n.ID = f.ID AND n.iYear = :newYear "
+        "AND n.cVouType = '61' AND n.cBusType = '假退料' "
+        "WHERE f.iYear = :oldYear AND f.iMonth = 12 AND f.cVouType = '11' AND f.cBusType = '假退料' ORDER BY n.AutoID, it.AutoID"));
+    // unit costs over the ledger row's quantity (the amount itself where it has none)
+    b.sql.execute(QStringLiteral(
+        "UPDATE Qv_Subsidiary_Item SET "
+        "iItemInCost = round(CASE WHEN COALESCE(s.iAInQuantity, 0) <> 0 THEN Qv_Subsidiary_Item.iItemInPrice * 1.0 / s.iAInQuantity "
+        "ELSE Qv_Subsidiary_Item.iItemInPrice END, 8), "
+        "iItemOutCost = round(CASE WHEN COALESCE(s.iAOutQuantity, 0) <> 0 THEN Qv_Subsidiary_Item.iItemOutPrice * 1.0 / s.iAOutQuantity "
+        "ELSE Qv_Subsidiary_Item.iItemOutPrice END, 8) "
+        "FROM Qv_Subsidiary s WHERE s.AutoID = Qv_Subsidiary_Item.iSubID AND s.cVouType IN ('33', '61') AND s.iYear = :newYear"));
+    if (mode == QStringLiteral("单到补差")) RebuildItemPrices(b);
+}
+
+// Carried estimates whose items do not add up to the row get their items spread anew.
+void ClsQc::RebuildItemPrices(Book &b) {
+    db::Connection &c = conn();
+    const QString main = worktables::createTable(c, worktables::calItemPriceMain());
+    const QString items = worktables::createTable(c, worktables::calItemPriceMainItem());
+    const QString off = QStringLiteral(
+        "SELECT s.AutoID, s.cVouType, s.iInCost, s.iAInQuantity, s.iAInPrice FROM Qv_Subsidiary s "
+        "LEFT JOIN Qv_Subsidiary_Item it ON it.iSubID = s.AutoID WHERE s.iYear = :newYear AND s.cVouType = '33' "
+        "AND substr(COALESCE(s.cBusType, ''), 1, 2) <> '直运' AND COALESCE(s.cBusType, '') <> '受托代销' "
+        "GROUP BY s.AutoID, s.cVouType, s.iInCost, s.iAInQuantity, s.iAInPrice "
+        "HAVING round(SUM(COALESCE(it.iItemInPrice, 0)), 2) <> round(s.iAInPrice, 2)");
+    b.sql.execute(QStringLiteral("INSERT INTO %1 (AreaID, cVouType, iUnitPrice, iQuantity, iPrice) %2 ORDER BY 1").arg(main, off));
+    b.sql.execute(QStringLiteral("INSERT INTO %1 (AreaID, cVouType, iItemDetailID, iItemID, fRCost, iUnitPrice, fRQuantity, iQuantity, iPrice) "
+                                 "SELECT m.AreaID, m.cVouType, it.iItemDetailID, it.iItemID, it.iItemInCost, it.iItemInCost, it.iItemInQuantity, "
+                                 "it.iItemInQuantity, it.iItemInPrice FROM %2 m JOIN Qv_Subsidiary_Item it ON it.iSubID = m.AreaID "
+                                 "ORDER BY it.AutoID")
+                      .arg(items, main));
+    suite::Qv_SP_CalItemPriceByTmpTable(c);
+    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary_Item SET iItemInCost = p.iUnitPrice, iItemInQuantity = p.iQuantity, iItemInPrice = p.iPrice "
+                                 "FROM %1 p WHERE p.AreaID = Qv_Subsidiary_Item.iSubID AND p.iItemDetailID = Qv_Subsidiary_Item.iItemDetailID")
+                      .arg(items));
+    db::dropTableIfExists(c, items);
+    db::dropTableIfExists(c, main);
 }
 
 } // namespace yearhinge

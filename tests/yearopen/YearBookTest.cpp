@@ -251,8 +251,7 @@ TEST_F(BookTest, DecemberFalseReturnsAreReversedOnce) {
 
 // The work-area gate names the rows of this run without a valuation method (direct shipment
 // excepted, another run's rows ignored); Just True and False both leave every layer-valued
-// opening with its layer; the difference rate takes the edition's sign; the itemized variant
-// fails with its reason.
+// opening with its layer; the difference rate takes the edition's sign.
 TEST_F(BookTest, BookkeepingGateLayersAndRates) {
     row("P", "IP", 0, "34", 20, 200, 0, 0, {{"iDebitDifCost", 5}});
     const auto book = [&](bool just, QString &err, int bItem = 0) {
@@ -290,12 +289,8 @@ TEST_F(BookTest, BookkeepingGateLayersAndRates) {
     EXPECT_TRUE(book(false, err)) << err.toStdString();
     unopen();
 
-    // no failure is skipped: the itemized carry is not made here and says so
+    // no failure is skipped: a count that cannot be made raises
     yearhinge::ClsQc qc;
-    ASSERT_TRUE(qc.readYearBegin());
-    err.clear();
-    EXPECT_FALSE(qc.AccSubsidiary3(err, 1));
-    EXPECT_FALSE(err.isEmpty());
     EXPECT_THROW(qc.GetRdCount("NoSuchTable", "WHERE 1 = 1"), db::DbError);
 }
 
@@ -339,6 +334,53 @@ TEST_F(BookTest, ItemizedBookkeepingChecksItemsAndSplitsTheSummary) {
                          6);  // 24 of the opening's 40 over its 4 units
         EXPECT_EQ(count("AccInformation_Year", "cName = 'IsFxAccount' AND iYear = ? AND cValue = '1'", {kNew}), 1);
     }
+}
+
+// Itemized carry under "单到补差": a carried receipt's items are scaled from its old-year row by
+// the carried quantity, items that do not add up to the carried amount are spread anew, and the
+// reversal of a false return takes its items negated.
+TEST_F(BookTest, ItemizedCarrySplitsEstimatesAndFalseReturns) {
+    option("Qv", "cEstimate", "单到补差");
+    yearhinge::state().mSameDate = true;
+    const auto item = [&](qint64 sub, int detail, double qty, double amount, double cost, const char *side = "In") {
+        testdb::insert(c(), "Qv_Subsidiary_Item", {{"iSubID", sub}, {"iItemID", detail / 10}, {"iItemDetailID", detail}, {"bRdFlag", QString(side) == "In"},
+                                                   {"iYear", kOld}, {"iMonth", 3}, {QStringLiteral("iItem%1Quantity").arg(side), qty},
+                                                   {QStringLiteral("iItem%1Price").arg(side), amount}, {QStringLiteral("iItem%1Cost").arg(side), cost}});
+    };
+    const auto ledgerRow = [&](qint64 id) { return c().scalar("SELECT AutoID FROM Qv_Subsidiary WHERE ID = ? AND iYear = ?", {id, kOld}).toLongLong(); };
+    const qint64 first = receipt("A", "IA", 10, 100);
+    settle(first, 6, QDate(kOld, 12, 1));
+    item(ledgerRow(first), 11, 6, 15, 2.5);
+    item(ledgerRow(first), 12, 10, 85, 7.5);
+    const qint64 second = receipt("A", "IA", 5, 50);
+    item(ledgerRow(second), 11, 5, 10, 2);  // 10 of 50: spread anew
+    row("A", "IA", 12, "11", 0, 0, -1, -11, {{"ID", 777}, {"cBusType", "假退料"}});
+    item(ledgerRow(777), 11, -1, -11, 11, "Out");
+
+    yearhinge::ClsQc qc;
+    ASSERT_TRUE(qc.readYearBegin());
+    QString err;
+    ASSERT_TRUE(qc.AccSubsidiary3(err, 1)) << err.toStdString();
+    const auto items = [&](qint64 id, const char *type) {
+        return c().query("SELECT it.iItemDetailID, it.iItemInQuantity, it.iItemInPrice, it.iItemInCost, it.iItemOutQuantity, it.iItemOutPrice "
+                         "FROM Qv_Subsidiary_Item it JOIN Qv_Subsidiary s ON s.AutoID = it.iSubID "
+                         "WHERE s.iYear = ? AND s.ID = ? AND s.cVouType = ? ORDER BY it.iItemDetailID",
+                         {kNew, id, type});
+    };
+    db::Recordset rs = items(first, "33");  // 4 of 10 units carried
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(rs.at(0, 1).toDouble(), 2.4);
+    EXPECT_DOUBLE_EQ(rs.at(0, 2).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(rs.at(0, 3).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(rs.at(1, 2).toDouble(), 30);
+    rs = items(second, "33");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(rs.at(0, 1).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(rs.at(0, 2).toDouble(), 50);
+    rs = items(777, "61");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(rs.at(0, 4).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(rs.at(0, 5).toDouble(), 11);
 }
 
 // A failure at any statement of the carry of estimates under the two estimate modes the runs'
