@@ -23,3 +23,18 @@ RETURNS integer LANGUAGE sql STABLE AS $$
 -- newid(): a new GUID as upper-case text with hyphens (VARCHAR(36) columns default to it).
 CREATE OR REPLACE FUNCTION newid()
 RETURNS varchar LANGUAGE sql VOLATILE AS $$ SELECT upper(CAST(gen_random_uuid() AS varchar)) $$;
+
+-- Qv_fn_GetDifCost(kind, side, edition, difFlag, planned, actual): one side of the price
+-- difference of a planned- or retail-priced row, d = actual - planned rounded to 2 places.
+-- Edition 1 (commercial): credit -d. Edition 0 with difFlag 0: debit d. Edition 0 with
+-- difFlag 1: debit d when d >= 0, else credit -d. The other side NULL, so that
+-- planned + debit - credit = actual. side 0 asks for the debit, 1 for the credit.
+CREATE OR REPLACE FUNCTION Qv_fn_GetDifCost(kind integer, side integer, edition integer, difflag integer,
+                                            planned numeric, actual numeric)
+RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN edition = 1 THEN CASE WHEN side = 1 THEN -round(COALESCE(actual, 0) - COALESCE(planned, 0), 2) END
+    WHEN difflag = 1 AND round(COALESCE(actual, 0) - COALESCE(planned, 0), 2) < 0
+      THEN CASE WHEN side = 1 THEN -round(COALESCE(actual, 0) - COALESCE(planned, 0), 2) END
+    ELSE CASE WHEN side = 0 THEN round(COALESCE(actual, 0) - COALESCE(planned, 0), 2) END
+  END $$;

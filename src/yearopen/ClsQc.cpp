@@ -125,8 +125,6 @@ bool ClsQc::CherkSameDate() {
 
 bool ClsQc::AccEnSubsidiary(QString &) { return true; }
 bool ClsQc::AccSubsidiaryDir(QString &) { return true; }
-bool ClsQc::AccSubsidiary3(QString &, int) { return true; }
-bool ClsQc::AccQC(bool, QString &, int) { return true; }
 bool ClsQc::AccHeadset(QString &) { return true; }
 
 // ---- AccSummary ------------------------------------------------------------------------------

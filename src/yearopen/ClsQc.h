@@ -31,16 +31,47 @@ public:
     // Carry steps that this build does not make yet: they carry nothing and succeed.
     bool AccEnSubsidiary(QString &sErr);
     bool AccSubsidiaryDir(QString &sErr);
-    bool AccSubsidiary3(QString &sErr, int bItem = 0);
-    bool AccQC(bool just, QString &sErr, int bItem = 0);
     bool AccHeadset(QString &sErr);
+    // Estimated receipts still open at the old year's end become type-33 rows of month 0, and
+    // December's false returns are reversed in month 1 (type 61).
+    bool AccSubsidiary3(QString &sErr, int bItem = 0);
+    // Books the new year's opening rows: codes, stamps, period 0 closed, month-start reversals,
+    // layers, the summary of months 0 and 1 with its difference rates, the posted mark. False
+    // with the reason in sErr: the work-area rows without a valuation method, or the error.
+    bool AccQC(bool just, QString &sErr, int bItem = 0);
+    // Itemized accounts: the month's reversals split like their estimates, the check that every
+    // row's items add up (false with the catalogue's reason when not), the itemized summary of
+    // months 0 and imonth, and the year option IsFxAccount. Database errors raise.
+    bool AccQCItem(int imonth, QString &sErr);
+    // Rows of an allow-listed table that satisfy `where` (which begins with its own WHERE);
+    // a failed count raises.
+    qint64 GetRdCount(const QString &sTable, const QString &sWhere, const db::Params &params = {});
+    // The difference-rate formula of a summary row: its difference over its money.
+    static QString GetDifRateFormula();
 
     QDate mYearBeginDate;
+    QDate mOpeningDate;  // begin of period 1 of the new year, read by AccQC
     // mYearBeginDate from period 1 of the new year; false when the calendar lacks it
     bool readYearBegin();
 
+    struct Book;
+
 private:
     struct Carry;
+    Book book();
+    void openReceipts(Book &b, const QString &jz, bool vmi);
+    void reversedBalances(Book &b, const QString &jz);
+    void consignedReceipts(Book &b, const QString &jz);
+    void writeEstimates(Book &b, const QString &jz);
+    void reverseFalseReturns(Book &b);
+    void itemSplits(Book &b, const QString &jz, const QString &mode);
+    void RebuildItemPrices(Book &b);
+    void SetLotOpeningCodes(Book &b);
+    void FillOpeningStdCosts(Book &b);
+    void FillEnOpeningCosts(Book &b);
+    void monthStartReversals(Book &b);
+    void rebuildSummary(Book &b);
+    void setDifRates(Book &b);
     void purgeIndividualLinks();
     void carryPooled(Carry &k);
     void carryIndividual(Carry &k);

@@ -179,7 +179,7 @@ QString CancelRefusal() {
                           .toInt()
         + s.scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_EnSubsidiary WHERE iYear = :newYear AND iMonth > 0")).toInt();
     if (later > 0) return text("Y6.Qv.YearOpen.CancelBusiness", {QString::number(state().mNewYear)});
-    const QVariant closed = s.scalar(QStringLiteral("SELECT MIN(iPeriod) FROM Dz_mend WHERE iYear = :newYear AND bFlag_Qv = 1"));
+    const QVariant closed = s.scalar(QStringLiteral("SELECT MIN(iPeriod) FROM Dz_mend WHERE iYear = :newYear AND iPeriod > 0 AND bFlag_Qv = 1"));
     if (!closed.isNull()) return text("Y6.Qv.YearOpen.CancelClosed", {QString::number(state().mNewYear), closed.toString()});
     return {};
 }
@@ -190,7 +190,7 @@ void ClearYearData() {
     const QString rows = QStringLiteral("SELECT AutoID FROM Qv_Subsidiary WHERE iYear = :newYear");
     // the item, split and layer rows of the rows that go
     if (db::tableExists(c, QStringLiteral("Qv_Subsidiary_Item")))
-        s.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iQvSubID IN (%1)").arg(rows));
+        s.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (%1)").arg(rows));
     s.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_STSub WHERE iQvSubID IN (%1)").arg(rows));
     s.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID IN (SELECT AutoID FROM Qv_EnSubsidiary WHERE iYear = :newYear)"));
     QDate begin;

@@ -36,7 +36,7 @@ protected:
         option("Vx", "iStrsQuanDecDgt", "2");
         option("Vx", "iStrsPriDecDgt", "4");
         for (const char *o : {"bFIFORedBlueCalc", "bLIFORedBlueCalc", "bFIFOJTLCalc", "bLIFOJTLCalc", "bJZByItem"}) option("Qv", o, "False");
-        for (int m = 1; m <= 12; ++m) testdb::insert(c(), "Dz_mend", {{"iYear", kNew}, {"iPeriod", m}, {"iyPeriod", kNew * 100 + m}});
+        for (int m = 0; m <= 12; ++m) testdb::insert(c(), "Dz_mend", {{"iYear", kNew}, {"iPeriod", m}, {"iyPeriod", kNew * 100 + m}});
         logIn();
     }
     void TearDown() override {
@@ -64,6 +64,11 @@ protected:
     void unopen() {
         c().execute("DELETE FROM Qv_Subsidiary WHERE iYear = ?", {kNew});
         c().execute("DELETE FROM AccInformation_Year WHERE cName = 'OpenAccFlag'");
+        // what the opening bookkeeping writes: summary, closed period 0, layers, work area
+        c().execute("DELETE FROM Qv_Summary WHERE iYear = ?", {kNew});
+        c().execute("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iYear = ?", {kNew});
+        c().execute("DELETE FROM Qv_Valuationass WHERE dIKeepDate >= ?", {db::dateParam(QDate(kNew, 1, 1))});
+        c().execute("DELETE FROM Qv_AccountArea");
         for (const char *t : {"Qv_HisOption", "Qv_HisWarehouse", "Qv_HisInventory"}) c().execute(QStringLiteral("DELETE FROM ") + t);
     }
     int flag() { return c().scalar("SELECT COALESCE(MAX(cValue), '0') FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = ?", {kNew}).toInt(); }

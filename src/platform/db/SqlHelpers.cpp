@@ -76,6 +76,17 @@ void sqlNewId(sqlite3_context *c, int, sqlite3_value **) {
     sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
+// Qv_fn_GetDifCost(kind, side, edition, difFlag, planned, actual): the twin of the PostgreSQL
+// function in schema/functions/pg.sql (one side of d = actual - planned, the other NULL)
+void sqlDifCost(sqlite3_context *c, int, sqlite3_value **v) {
+    const int side = sqlite3_value_int(v[1]), edition = sqlite3_value_int(v[2]), difFlag = sqlite3_value_int(v[3]);
+    const double d = roundHalfAway(sqlite3_value_double(v[5]) - sqlite3_value_double(v[4]), 2);
+    int sideOf = 0;
+    if (edition == 1 || (difFlag == 1 && d < 0)) sideOf = 1;
+    if (side != sideOf) sqlite3_result_null(c);
+    else sqlite3_result_double(c, sideOf == 1 ? (d == 0 ? 0.0 : -d) : d);
+}
+
 } // namespace
 
 void registerSqliteHelpers(const QSqlDatabase &db) {
@@ -87,6 +98,7 @@ void registerSqliteHelpers(const QSqlDatabase &db) {
     sqlite3_create_function_v2(s, "str", -1, f, nullptr, sqlStr, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(s, "string_agg", 2, SQLITE_UTF8, nullptr, nullptr, aggStep, aggFinal, nullptr);
     sqlite3_create_function_v2(s, "UDF_GetLocaleID", 0, SQLITE_UTF8, nullptr, sqlLocaleId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(s, "Qv_fn_GetDifCost", 6, f, nullptr, sqlDifCost, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(s, "newid", 0, SQLITE_UTF8, nullptr, sqlNewId, nullptr, nullptr, nullptr);
 }
 

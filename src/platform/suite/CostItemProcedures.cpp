@@ -90,3 +90,30 @@ const bool fxRegistered = [] {
 } // namespace
 
 } // namespace suite
+
+namespace suite {
+
+void Qv_SP_CalItemPriceByTmpTable(db::Connection &c) {
+    const QString main = sessionTableName(QStringLiteral("Qv_CalItemPriceMain"));
+    const QString items = sessionTableName(QStringLiteral("Qv_CalItemPriceMain_Item"));
+    const QString shares = QStringLiteral(
+        "SELECT i.AutoID AS id, m.iPrice AS total, m.iQuantity AS qty, "
+        "CASE WHEN t.amount <> 0 THEN COALESCE(i.iPrice, 0) * 1.0 / t.amount ELSE 1.0 / t.n END AS share "
+        "FROM %1 i JOIN %2 m ON m.AreaID = i.AreaID AND m.cVouType = i.cVouType "
+        "JOIN (SELECT AreaID, cVouType, SUM(COALESCE(iPrice, 0)) AS amount, COUNT(*) AS n FROM %1 "
+        "GROUP BY AreaID, cVouType) t ON t.AreaID = i.AreaID AND t.cVouType = i.cVouType")
+                               .arg(items, main);
+    c.execute(QStringLiteral("UPDATE %1 SET iQuantity = fRQuantity, iPrice = round(COALESCE(x.total, 0) * x.share, 2) FROM (%2) x "
+                             "WHERE x.id = %1.AutoID")
+                  .arg(items, shares));
+    // the rounding rest on the last item, from the amounts just written
+    c.execute(QStringLiteral("UPDATE %1 SET iPrice = iPrice + r.rest FROM (SELECT t.last, COALESCE(m.iPrice, 0) - t.amount AS rest FROM %2 m "
+                             "JOIN (SELECT AreaID, cVouType, SUM(iPrice) AS amount, MAX(AutoID) AS last FROM %1 GROUP BY AreaID, cVouType) t "
+                             "ON t.AreaID = m.AreaID AND t.cVouType = m.cVouType) r WHERE r.last = %1.AutoID")
+                  .arg(items, main));
+    c.execute(QStringLiteral("UPDATE %1 SET iUnitPrice = CASE WHEN COALESCE(m.iQuantity, 0) = 0 THEN %1.iPrice ELSE round(%1.iPrice * 1.0 / m.iQuantity, 10) END "
+                             "FROM %2 m WHERE m.AreaID = %1.AreaID AND m.cVouType = %1.cVouType")
+                  .arg(items, main));
+}
+
+} // namespace suite

@@ -29,3 +29,13 @@ void Qv_SP_GetCalMaterialCostInfo_Item(db::Connection &c);
 void Qv_SP_GetRollAccInfo_Item(db::Connection &c, int year, int month);
 
 } // namespace suite
+
+namespace suite {
+
+// Spreads each ledger row of the session's Qv_CalItemPriceMain over its items in the session's
+// Qv_CalItemPriceMain_Item: every item keeps its quantity (fRQuantity) and takes a share of the
+// row's amount in proportion to its present amount (equal shares when those add up to 0), the
+// last item of a row the rounding rest; its unit price is its amount over the row's quantity.
+void Qv_SP_CalItemPriceByTmpTable(db::Connection &c);
+
+} // namespace suite

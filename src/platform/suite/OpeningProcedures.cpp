@@ -28,10 +28,10 @@ void Qv_ADDQCArea(db::Connection &c, const QString &dataSourceTable, const QStri
                   .arg(freeList(QStringLiteral("cFree")), method, freeList(QStringLiteral("cFree"), QStringLiteral("d.")),
                        dataSourceTable));
     c.execute(QStringLiteral("DELETE FROM Qv_SubsidiaryPreAss"));
-    c.execute(QStringLiteral("INSERT INTO Qv_SubsidiaryPreAss (cInVouCode, cInvCode, dInVouDate, InID, dInKeepDate, inQuantity, "
-                             "incost, inPrice, bFlag, bMoneyFlag, %1, cInVouType) "
-                             "SELECT d.cVouCode, d.cInvCode, d.dVouDate, d.ID, d.dKeepDate, d.iAInQuantity, d.iInCost, d.iAInPrice, "
-                             "d.bFlag, d.bMoneyFlag, %2, d.cVouType FROM %3 d "
+    c.execute(QStringLiteral("INSERT INTO Qv_SubsidiaryPreAss (cInVouCode, cInvCode, cWhCode, cDepCode, dInVouDate, InID, dInKeepDate, "
+                             "inQuantity, incost, inPrice, bFlag, bMoneyFlag, %1, cInVouType) "
+                             "SELECT d.cVouCode, d.cInvCode, d.cWhCode, d.cDepCode, d.dVouDate, d.ID, d.dKeepDate, d.iAInQuantity, d.iInCost, "
+                             "d.iAInPrice, d.bFlag, d.bMoneyFlag, %2, d.cVouType FROM %3 d "
                              "LEFT JOIN Inventory i ON i.cInvCode = d.cInvCode LEFT JOIN Warehouse w ON w.cWhCode = d.cWhCode "
                              "WHERE %4 IN ('先进先出法', '后进先出法') AND d.iMonth = 0 AND d.cVouType = '34' "
                              "AND COALESCE(d.iAInQuantity, 0) <> 0 ORDER BY d.AutoID")
@@ -52,6 +52,32 @@ void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int, con
                              "AND Qv_Subsidiary.ID = p.InID AND Qv_Subsidiary.cInvCode = p.cInvCode "
                              "AND Qv_Subsidiary.cVouCode = p.cInVouCode"),
               {year});
+
+    // Opening rows of layer-valued items that no source layer covered (a caller whose data
+    // source held none of them, as the year opening's holds only reversals) get their layer here.
+    const QString basis = c.scalar(QStringLiteral("SELECT COALESCE(NULLIF(cValue, ''), cDefault) FROM AccInformation "
+                                                  "WHERE cSysID = 'Qv' AND cName = 'cValueStyle'"))
+                              .toString();
+    const bool byInventory = basis == QStringLiteral("按存货核算");
+    const QString method = byInventory ? QStringLiteral("i.cValueType") : QStringLiteral("w.cWhValueStyle");
+    const QString wh = basis == QStringLiteral("按仓库核算") ? QStringLiteral("s.cWhCode") : QStringLiteral("NULL");
+    const QString dep = basis == QStringLiteral("按部门核算") ? QStringLiteral("s.cDepCode") : QStringLiteral("NULL");
+    const qint64 mark = c.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Valuationass")).toLongLong();
+    const int added = c.execute(
+        QStringLiteral("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cWhCode, cInvCode, cDepCode, dIDate, InID, bJustInFlag, bJustOutFlag, "
+                       "dIKeepDate, iIQuantity, iICost, iIPrice, bFlag, bMoneyFlag, %1, cInVouType, iPreYear) "
+                       "SELECT s.AutoID, s.cVouCode, %2, s.cInvCode, %3, s.dVouDate, s.ID, 0, 0, s.dKeepDate, s.iAInQuantity, s.iInCost, "
+                       "s.iAInPrice, s.bFlag, s.bMoneyFlag, %4, s.cVouType, 1 FROM Qv_Subsidiary s "
+                       "LEFT JOIN Inventory i ON i.cInvCode = s.cInvCode LEFT JOIN Warehouse w ON w.cWhCode = s.cWhCode "
+                       "WHERE s.iYear = ? AND s.iMonth = 0 AND s.cVouType = '34' AND COALESCE(s.iAInQuantity, 0) <> 0 "
+                       "AND s.ValueID IS NULL AND %5 IN ('先进先出法', '后进先出法') ORDER BY s.AutoID")
+            .arg(freeList(QStringLiteral("cFree")), wh, dep, freeList(QStringLiteral("cFree"), QStringLiteral("s.")), method),
+        {year});
+    if (added == 0) return;
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ValueID = v.AutoID FROM Qv_Valuationass v "
+                             "WHERE v.AutoID > ? AND v.bakid = Qv_Subsidiary.AutoID AND Qv_Subsidiary.iYear = ?"),
+              {mark, year});
+    c.execute(QStringLiteral("UPDATE Qv_Valuationass SET bakid = AutoID WHERE AutoID > ?"), {mark});
 }
 
 int Qv_SP_Wj_DeleteQCDifNoJC(db::Connection &c, int year, const QString &invCode) {
@@ -129,6 +155,15 @@ void Qv_SP_WriteUnAccountVouchFor(db::Connection &c, const QString &family, cons
                   .arg(src.list, src.idCol, col(src.codeCol), col(QStringLiteral("dDate")), wh, col(QStringLiteral("cBusType")),
                        src.head, where),
               params);
+}
+
+} // namespace suite
+
+namespace suite {
+
+void Qv_JTLQCAcc(db::Connection &, int year, int, const QDate &openingDate, const QString &) {
+    if (year <= 0 || !openingDate.isValid())
+        throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the false-return bookkeeping needs its year and date"));
 }
 
 } // namespace suite

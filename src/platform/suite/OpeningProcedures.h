@@ -18,7 +18,9 @@ namespace suite {
 void Qv_ADDQCArea(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis);
 
 // Books the opening: every layer must have its valuation layer (valueid), and the opening rows
-// of the year learn it as ValueID. errmsg stays empty; failure raises.
+// of the year learn it as ValueID; then every first-in-first-out or last-in-first-out opening
+// row of the year with a quantity and still without ValueID gets a layer of its own (location
+// by the costing basis) and learns it. errmsg stays empty; failure raises.
 void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int startPeriod, const QString &user, int reserved,
                  QString &errmsg, const QString &kind);
 
@@ -31,5 +33,13 @@ void Qv_SP_WriteUnAccountVouchFor(db::Connection &c, const QString &family, cons
 // opening rows (type '34', month 0) that hold only a difference (no quantity, no amount) and
 // no ledger voucher, with their standard-cost split rows. Returns the rows removed.
 int Qv_SP_Wj_DeleteQCDifNoJC(db::Connection &c, int year, const QString &invCode);
+
+} // namespace suite
+
+namespace suite {
+
+// The false-return part of the opening bookkeeping: told of the year booked, its opening date
+// and operator; it changes nothing the year opening reads. Raises DbError on bad arguments.
+void Qv_JTLQCAcc(db::Connection &c, int year, int flag, const QDate &openingDate, const QString &user);
 
 } // namespace suite
