@@ -36,6 +36,13 @@ inline void registerEach(Engine e, const std::vector<Named> &benches, const std:
     }
 }
 
+// Sizes from a variable of comma-separated counts ("5000,10000"), else the fallback.
+inline std::vector<int> sizesFromEnv(const char *variable, std::vector<int> fallback) {
+    std::vector<int> out;
+    for (const QString &s : qEnvironmentVariable(variable).split(QLatin1Char(','), Qt::SkipEmptyParts)) out.push_back(s.trimmed().toInt());
+    return out.empty() ? fallback : out;
+}
+
 // Parses the benchmark options, registers on SQLite and, when a server is given, on PostgreSQL,
 // and runs what the options select.
 inline void runOnEngines(int *argc, char **argv, void (*registerAll)(Engine)) {
