@@ -165,20 +165,13 @@ void InventoryAccountsFloor(benchmark::State &state, bench::Engine e) {
     }
 }
 
-std::vector<int> sizes() {
-    const QString env = qEnvironmentVariable("XML_IMPORT_RECORDS");
-    std::vector<int> out;
-    for (const QString &s : env.split(QLatin1Char(','), Qt::SkipEmptyParts)) out.push_back(s.trimmed().toInt());
-    return out.empty() ? std::vector<int> {10000, 20000} : out;
-}
-
 void registerAll(bench::Engine e) {
     bench::registerEach(e,
                         {{"OpeningFloor", &OpeningFloor},
                          {"Opening", &Opening},
                          {"InventoryAccountsFloor", &InventoryAccountsFloor},
                          {"InventoryAccounts", &InventoryAccounts}},
-                        sizes(), 3, true);
+                        bench::sizesFromEnv("XML_IMPORT_RECORDS", {10000, 20000}), 3, true);
 }
 
 } // namespace

@@ -36,24 +36,28 @@ TEST_F(Opening, PreCheckRefusesTheWholeDocument) {
         {"closed summary", QStringLiteral("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iperiod) VALUES ('I1', 2026, 1, 1)"),
          "有存货的期末处理会计期不符，不能导入期初数据。"},
     };
+    // each state undone after its case
+    const QString undo = QStringLiteral(
+        "UPDATE AccInformation SET cValue = '2026-01-01' WHERE cName = 'dQvStartDate';\n"
+        "DELETE FROM Dz_mend;\nDELETE FROM Qv_Subsidiary;\nDELETE FROM Qv_EnSubsidiary;\nDELETE FROM JustInVouch;\n"
+        "DELETE FROM CostJustVouch;\nDELETE FROM Qv_Summary");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
         d.conn->execute(c.sql);
         const Reply r = run("ClsBridgewell", doc);
         EXPECT_EQ(r.errorCode, QStringLiteral("101"));
         EXPECT_EQ(r.errorText, QString::fromUtf8(c.text));
         EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '34'")), 0);
+        d.conn->executeBatch(undo);
     }
     // not business: an unvouchered reversal, a false return without voucher, earlier price adjustments
-    SetUp();
     d.conn->executeBatch(QStringLiteral(
         "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType) VALUES (2026, 1, '24');\n"
         "INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, cBusType, iAOutQuantity) VALUES (2026, 1, '11', '假退料', 2);\n"
         "INSERT INTO CostJustVouch (ID, cCode, dCJVDate) VALUES (1, 'C1', '2025-12-31')"));
     EXPECT_EQ(run("ClsBridgewell", doc).count(0), 1);
     // a retail-price business names the retail adjustment
-    SetUp();
+    d.conn->executeBatch(undo);
     setOption("Vx", "cSysVersion", QStringLiteral("商业"));
     d.conn->execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate) VALUES (1, 'C1', '2026-03-01')"));
     EXPECT_EQ(run("ClsBridgewell", doc).errorText, QStringLiteral("已有售价调整单，不能导入期初数据。"));
