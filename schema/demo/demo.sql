@@ -612,7 +612,7 @@ INSERT INTO AccInformation_Year (cSysID, cName, cCaption, cType, cValue, cDefaul
 -- ---------------------------------------------------------------------------
 UPDATE Qv_Subsidiary SET cInvHead = '140301', cDifHead = '140401' WHERE iYear = {{YEAR}} AND cVouCode = 'RK-PZ' AND cPZID IS NOT NULL;
 UPDATE Qv_Subsidiary SET cInvHead = '141102' WHERE iYear = {{YEAR}} AND cVouType = '01' AND cInvCode = '0302001' AND cPZID IS NOT NULL;
-INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cInvHead, cOppHead, cPZID) VALUES (1, '普通采购', 'RK-ZG', '{{YEAR}}-01-20', '{{YEAR}}-01-31', {{YEAR}}, 1, {{YEAR}}01, '01', '01', '0101002', 10, 4.9, 49, '张伟', 1, 1, 0, '140301', '220202', '记-0003');
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cInvHead, cOppHead, cPZID) VALUES (1, '普通采购', 'RK-ZG', '{{YEAR}}-01-20', '{{YEAR}}-01-31', {{YEAR}}, 1, {{YEAR}}01, '01', '01', '0101002', 10, 4.9, 49, '张伟', 1, 1, 0, '140301', '220202', '记-0001');
 UPDATE Qv_EnSubsidiary SET cOutHead = '140601' WHERE iYear = {{YEAR}} AND cVouCode = 'FP-X001' AND cPZID IS NOT NULL;
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140301', 1, '借', 0, 0, 175, 0, 40, 0);
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140401', 1, '借', 0, 0, 5, 0, 0, 0);
