@@ -433,8 +433,32 @@ void writeInterfaceFloor(db::Connection &c, const QString &lines, const Interfac
     // the ledger's interface layout, indexed by voucher as the ledger's own table is
     c.execute(QStringLiteral("CREATE TABLE floor_if (%1)").arg(ledger::interfaceColumnsDdl()));
     c.execute(QStringLiteral("CREATE INDEX ix_floor_if ON floor_if (coutno_id)"));
-    // The benchmarks' accounts carry no auxiliary flag, so the product writes those columns
-    // NULL and the floor leaves them out.
+    // the auxiliary columns of the flags some account of the year carries (the others stay NULL)
+    QStringList flagSums{QStringLiteral("bDept"), QStringLiteral("bPerson"), QStringLiteral("bCus"), QStringLiteral("bSup"),
+                         QStringLiteral("bItem")};
+    for (int i = 1; i <= 16; ++i) flagSums << QStringLiteral("bcDefine%1").arg(i);
+    for (QString &f : flagSums) f = QStringLiteral("max(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(f);
+    const auto flags = c.query(QStringLiteral("SELECT %1 FROM Code WHERE iYear = ?").arg(flagSums.join(QStringLiteral(", "))), {run.year})
+                           .rows()
+                           .value(0);
+    const auto on = [&](int i) { return flags.value(i).toInt() == 1; };
+    QStringList auxCols, auxExprs;
+    const auto aux = [&](bool wanted, const QString &col, const QString &expr) {
+        if (!wanted) return;
+        auxCols << col;
+        auxExprs << expr;
+    };
+    aux(on(0) || on(1), QStringLiteral("cDept_ID"), QStringLiteral("CASE WHEN a.bDept = 1 OR a.bPerson = 1 THEN L.cDepCode END"));
+    aux(on(1), QStringLiteral("cPerson_ID"), QStringLiteral("CASE WHEN a.bPerson = 1 THEN L.cPersonCode END"));
+    aux(on(2), QStringLiteral("cCus_ID"), QStringLiteral("CASE WHEN a.bCus = 1 THEN L.cCusCode END"));
+    aux(on(3), QStringLiteral("cSup_ID"), QStringLiteral("CASE WHEN a.bSup = 1 THEN L.cVenCode END"));
+    aux(on(4), QStringLiteral("cItem_ID"),
+        QStringLiteral("CASE WHEN a.bItem = 1 THEN (CASE WHEN L.cItemClass = 'ch' THEN COALESCE(L.cItemCode, L.cInvCode) ELSE L.cItemCode END) END"));
+    aux(on(4), QStringLiteral("citem_class"), QStringLiteral("CASE WHEN a.bItem = 1 THEN L.cItemClass END"));
+    for (int i = 1; i <= 16; ++i)
+        aux(on(4 + i), QStringLiteral("cDefine%1").arg(i), QStringLiteral("CASE WHEN a.bcDefine%1 = 1 THEN CAST(L.cDefine%1 AS VARCHAR(120)) END").arg(i));
+    const QString auxList = auxCols.isEmpty() ? QString() : QStringLiteral(", ") + auxCols.join(QStringLiteral(", "));
+    const QString auxValues = auxExprs.isEmpty() ? QString() : QStringLiteral(", ") + auxExprs.join(QStringLiteral(", "));
     const QString codeEdit = run.allowUpBill ? QStringLiteral("1")
                                              : QStringLiteral("CASE WHEN L.strCodeType IN ('存货', '材料价差', '计提', '调拨费用科目', "
                                                               "'组装费用科目', '拆卸费用科目', '转换费用科目', '发出商品') THEN 0 ELSE 1 END");
@@ -445,6 +469,7 @@ void writeInterfaceFloor(db::Connection &c, const QString &lines, const Interfac
                                  "L.bCodeFlag, ") + bg;
     if (!run.merge) key += QStringLiteral(", L.cVouType");
     if (!run.allowUpBill) key += QStringLiteral(", ") + codeEdit;
+    key += auxValues;
     QString from = QStringLiteral("%1 L LEFT JOIN Code a ON a.cCode = L.cCode AND a.iYear = ?").arg(lines);
     if (run.merge)
         from += QStringLiteral(" LEFT JOIN (SELECT strClue, COUNT(*) AS n FROM (SELECT DISTINCT strClue, cVouType, cVouCode FROM %1) x "
@@ -454,7 +479,7 @@ void writeInterfaceFloor(db::Connection &c, const QString &lines, const Interfac
                   "INSERT INTO floor_if (coutaccset, ioutyear, coutsysname, coutsysver, ioutperiod, coutsign, InID, coutno_id, "
                   "coutbillsign, coutid, doutdate, idoc, cbill, cdigest, cCode, md, mc, md_f, mc_f, cexch_name, nfrat, cname, nd_s, "
                   "nc_s, bvouchedit, bvouchaddordele, bvouchmoneyhold, bvalueedit, bcodeedit, csign, ccodecontrol, bpcsedit, "
-                  "bdeptedit, bitemedit, bcussupinput, doutbilldate, iBG_ControlResult) "
+                  "bdeptedit, bitemedit, bcussupinput, doutbilldate, iBG_ControlResult%8) "
                   "SELECT ?, ?, 'Qv', '8.0', ?, '存货核算', row_number() OVER (PARTITION BY L.strClue ORDER BY "
                   "CASE WHEN sum(L.iDebitPrice) <> 0 THEN 0 ELSE 1 END, a.cCode NULLS FIRST, min(L.AutoID)), L.strClue, %1, "
                   "max(L.cVouCode), max(L.cVouDate), %2, ?, max(L.cDigest), a.cCode, sum(L.iDebitPrice), sum(L.iCreditPrice), "
@@ -462,10 +487,11 @@ void writeInterfaceFloor(db::Connection &c, const QString &lines, const Interfac
                   "sum(CASE WHEN L.iCreditPrice IS NOT NULL THEN L.iForMoney END), L.cMoneyType, L.iRate, max(L.cPersonName), "
                   "sum(L.iDebitQuantity), sum(L.iCreditQuantity), 1, 1, 0, max(%3), %4, ?, "
                   "max(CASE WHEN upper(a.cOther) = 'JQ' OR upper(a.cOther) LIKE '%QV%' THEN a.cOther ELSE 'Qv,Hx,#' END), "
-                  "1, 1, 1, 1, ?, %5 FROM %6 GROUP BY %7 "
+                  "1, 1, 1, 1, ?, %5%9 FROM %6 GROUP BY %7 "
                   "HAVING COALESCE(sum(L.iDebitPrice), 0) <> 0 OR COALESCE(sum(L.iCreditPrice), 0) <> 0")
                   .arg(run.merge ? QStringLiteral("max(L.cVouType)") : QStringLiteral("L.cVouType"),
-                       run.merge ? QStringLiteral("max(D.n)") : QStringLiteral("1"), valueEdit, codeEdit, bg, from, key),
+                       run.merge ? QStringLiteral("max(D.n)") : QStringLiteral("1"), valueEdit, codeEdit, bg, from, key, auxList)
+                  .arg(auxValues),
               {run.accId, run.year, run.period, run.user, run.sign, db::dateText(run.date), run.year});
 }
 
