@@ -43,6 +43,10 @@ void PzCounts::compare(const PzCounts &p, const char *what) const {
     for (const auto &r : rows)
         if (r.floor != r.product)
             std::fprintf(stderr, "WARNING: %s writes %d %s rows, the product %d\n", what, r.floor, r.name, r.product);
+    for (auto it = entryValuesByColumn.begin(); it != entryValuesByColumn.end(); ++it)
+        if (it.value() != p.entryValuesByColumn.value(it.key()))
+            std::fprintf(stderr, "WARNING: %s writes %d values of entry column %s, the product %d\n", what, it.value(),
+                         qPrintable(it.key()), p.entryValuesByColumn.value(it.key()));
 }
 
 void countWrittenBack(db::Connection &c, PzCounts &k) {
@@ -52,7 +56,12 @@ void countWrittenBack(db::Connection &c, PzCounts &k) {
                             "mc_f", "nfrat", "nd_s", "nc_s", "cexch_name", "cDept_ID", "cPerson_ID", "cCus_ID", "cSup_ID", "cItem_ID",
                             "cItem_Class", "cOutAccSet", "cOutSysName", "cOutNo_Id", "cOutBillSign", "cOutId", "iFlag", "iBook"})
         values << QStringLiteral("COUNT(%1)").arg(QLatin1String(col));
-    k.entryValues = c.scalar(QStringLiteral("SELECT %1 FROM dz_AccVouch").arg(values.join(QStringLiteral(" + ")))).toInt();
+    const auto counted = c.query(QStringLiteral("SELECT %1 FROM dz_AccVouch").arg(values.join(QStringLiteral(", ")))).rows().value(0);
+    k.entryValues = 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        k.entryValues += counted.value(int(i)).toInt();
+        k.entryValuesByColumn.insert(values[i].mid(6).chopped(1), counted.value(int(i)).toInt());
+    }
     const QString marked = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL AND %2 NOT LIKE 'PZ-%'");
     k.subMarked = c.scalar(marked.arg(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cPZID"))).toInt();
     k.enMarked = c.scalar(marked.arg(QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("cPZID"))).toInt();

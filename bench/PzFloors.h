@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 
 namespace bench {
@@ -25,6 +26,7 @@ struct PzCounts {
     // the entries' non-empty values over every column the save writes, so a floor writing fewer
     // columns shows
     int entryValues = 0;
+    QMap<QString, int> entryValuesByColumn;
     void report(benchmark::State &state) const;
     // Prints a warning for every count that differs from the product's.
     void compare(const PzCounts &product, const char *what) const;
