@@ -188,6 +188,8 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
     for (const QString &col : QString::fromLatin1(kFillKey).split(QStringLiteral(", ")))
         keyMatch << QStringLiteral("f.%1 = floor_lines.%1").arg(col);
     const int year = kYear, period = session().gLogin->CurPeriod();
+    const PzContext ctx = PzContext::fromSession();
+    const bench::InterfaceRun generation{ctx.accId, ctx.user, QStringLiteral("记"), ctx.year, period, ctx.loginDate, merge, ctx.allowUpBill};
     // the split rows' standard-cost and variance accounts, by the write-back's column sets
     const SplitWrite subStd = splitWrite(PzStdAccountColumns(0), QStringLiteral("strCodeTypeDis")),
                      subVar = splitWrite(PzVarianceAccountColumns(false), QStringLiteral("strCodeType")),
@@ -261,9 +263,7 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
                             : QStringLiteral("UPDATE floor_lines SET strClue = cVouType || '|' || COALESCE(cVouCode, '') || '|' || lower(cSource)"));
             if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE floor_lines"));
             // entries split by side and by whether the clerk may change the account, as the product's
-            bench::writeInterfaceFloor(c, QStringLiteral("floor_lines"),
-                                       QStringLiteral("CASE WHEN iDebitPrice IS NULL THEN 1 ELSE 0 END, CASE WHEN strCodeType IN ('存货', '材料价差', "
-                                                      "'计提', '调拨费用科目', '组装费用科目', '拆卸费用科目', '转换费用科目', '发出商品') THEN 0 ELSE 1 END"));
+            bench::writeInterfaceFloor(c, QStringLiteral("floor_lines"), generation);
             tx.commit();
         }
         p.mark("generate");
@@ -283,9 +283,7 @@ void Floor(benchmark::State &state, bench::Engine e, bool merge) {
             const QVariant id = r.value(0);
             db::Transaction tx(c);
             ++no;
-            run(QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, cOutNo_Id) "
-                               "SELECT ?, ?, '记', ?, InID, cCode, COALESCE(md, 0), COALESCE(mc, 0), coutno_id FROM floor_if WHERE coutno_id = ?"),
-                {year, period, no, id});
+            run(bench::saveEntriesFloorSql(), {no, id});
             run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ?, cInvHead = COALESCE(g.inv, s.cInvHead), cOppHead = COALESCE(g.opp, s.cOppHead) "
                                "FROM (SELECT iQvSubID AS id, max(CASE WHEN strCodeType = '存货' AND strCodeTypeDis <> '直接材料对方' THEN cCode END) AS inv, "
                                "max(CASE WHEN strCodeType IN ('对方', '分期收款发出商品直接材料', '委托代销发出商品直接材料') THEN cCode END) AS opp "

@@ -1,6 +1,7 @@
 #include "PzFloors.h"
 
 #include "db/Catalog.h"
+#include "ledger/VoucherInterface.h"
 
 #include "vouchers/ModPz.h"
 #include "vouchers/ModPzFill.h"
@@ -37,14 +38,30 @@ void PzCounts::compare(const PzCounts &p, const char *what) const {
                 {"goods-shipped marks", enMarked, p.enMarked}, {"refund marks", refundMarked, p.refundMarked},
                 {"ledger split accounts", subSplitCoded, p.subSplitCoded}, {"ledger split marks", subSplitMarked, p.subSplitMarked},
                 {"goods-shipped split accounts", enSplitCoded, p.enSplitCoded},
-                {"goods-shipped split marks", enSplitMarked, p.enSplitMarked}, {"provision marks", provisionsMarked, p.provisionsMarked}};
+                {"goods-shipped split marks", enSplitMarked, p.enSplitMarked}, {"provision marks", provisionsMarked, p.provisionsMarked},
+                {"entry values", entryValues, p.entryValues}};
     for (const auto &r : rows)
         if (r.floor != r.product)
             std::fprintf(stderr, "WARNING: %s writes %d %s rows, the product %d\n", what, r.floor, r.name, r.product);
+    for (auto it = entryValuesByColumn.begin(); it != entryValuesByColumn.end(); ++it)
+        if (it.value() != p.entryValuesByColumn.value(it.key()))
+            std::fprintf(stderr, "WARNING: %s writes %d values of entry column %s, the product %d\n", what, it.value(),
+                         qPrintable(it.key()), p.entryValuesByColumn.value(it.key()));
 }
 
 void countWrittenBack(db::Connection &c, PzCounts &k) {
     k.entries = countRows(c, QStringLiteral("dz_AccVouch"));
+    QStringList values;
+    for (const char *col : {"iYear", "iPeriod", "cSign", "iNo_Id", "inid", "dBill_Date", "cBill", "cDigest", "cCode", "md", "mc", "md_f",
+                            "mc_f", "nfrat", "nd_s", "nc_s", "cexch_name", "cDept_ID", "cPerson_ID", "cCus_ID", "cSup_ID", "cItem_ID",
+                            "cItem_Class", "cOutAccSet", "cOutSysName", "cOutNo_Id", "cOutBillSign", "cOutId", "iFlag", "iBook"})
+        values << QStringLiteral("COUNT(%1)").arg(QLatin1String(col));
+    const auto counted = c.query(QStringLiteral("SELECT %1 FROM dz_AccVouch").arg(values.join(QStringLiteral(", ")))).rows().value(0);
+    k.entryValues = 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        k.entryValues += counted.value(int(i)).toInt();
+        k.entryValuesByColumn.insert(values[i].mid(6).chopped(1), counted.value(int(i)).toInt());
+    }
     const QString marked = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL AND %2 NOT LIKE 'PZ-%'");
     k.subMarked = c.scalar(marked.arg(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cPZID"))).toInt();
     k.enMarked = c.scalar(marked.arg(QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("cPZID"))).toInt();
@@ -419,18 +436,84 @@ void writeLinesFloor(db::Connection &c, int year, const QString &sel, const QStr
            {});
 }
 
-void writeInterfaceFloor(db::Connection &c, const QString &lines, const QString &extraKey) {
+void writeInterfaceFloor(db::Connection &c, const QString &lines, const InterfaceRun &run) {
     db::requirePlainIdentifier(lines);
-    const QString extra = extraKey.isEmpty() ? QString() : QStringLiteral(", ") + extraKey;
     db::dropTableIfExists(c, QStringLiteral("floor_if"));
-    c.execute(QStringLiteral("CREATE TABLE floor_if (coutno_id VARCHAR(40), InID INTEGER, cCode VARCHAR(40), "
-                             "md NUMERIC(34,2), mc NUMERIC(34,2))"));
-    // indexed by voucher as the ledger's own interface table is
+    // the ledger's interface layout, indexed by voucher as the ledger's own table is
+    c.execute(QStringLiteral("CREATE TABLE floor_if (%1)").arg(ledger::interfaceColumnsDdl()));
     c.execute(QStringLiteral("CREATE INDEX ix_floor_if ON floor_if (coutno_id)"));
-    c.execute(QStringLiteral("INSERT INTO floor_if SELECT strClue, row_number() OVER (PARTITION BY strClue ORDER BY "
-                             "bCodeFlag%2), cCode, sum(iDebitPrice), sum(iCreditPrice) FROM %1 "
-                             "GROUP BY strClue, cCode, bCodeFlag%2")
-                  .arg(lines, extra));
+    // the auxiliary columns of the flags some account of the year carries (the others stay NULL)
+    QStringList flagSums{QStringLiteral("bDept"), QStringLiteral("bPerson"), QStringLiteral("bCus"), QStringLiteral("bSup"),
+                         QStringLiteral("bItem")};
+    for (int i = 1; i <= 16; ++i) flagSums << QStringLiteral("bcDefine%1").arg(i);
+    for (QString &f : flagSums) f = QStringLiteral("max(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(f);
+    const auto flags = c.query(QStringLiteral("SELECT %1 FROM Code WHERE iYear = ?").arg(flagSums.join(QStringLiteral(", "))), {run.year})
+                           .rows()
+                           .value(0);
+    const auto on = [&](int i) { return flags.value(i).toInt() == 1; };
+    QStringList auxCols, auxExprs;
+    const auto aux = [&](bool wanted, const QString &col, const QString &expr) {
+        if (!wanted) return;
+        auxCols << col;
+        auxExprs << expr;
+    };
+    aux(on(0) || on(1), QStringLiteral("cDept_ID"), QStringLiteral("CASE WHEN a.bDept = 1 OR a.bPerson = 1 THEN L.cDepCode END"));
+    aux(on(1), QStringLiteral("cPerson_ID"), QStringLiteral("CASE WHEN a.bPerson = 1 THEN L.cPersonCode END"));
+    aux(on(2), QStringLiteral("cCus_ID"), QStringLiteral("CASE WHEN a.bCus = 1 THEN L.cCusCode END"));
+    aux(on(3), QStringLiteral("cSup_ID"), QStringLiteral("CASE WHEN a.bSup = 1 THEN L.cVenCode END"));
+    aux(on(4), QStringLiteral("cItem_ID"),
+        QStringLiteral("CASE WHEN a.bItem = 1 THEN (CASE WHEN L.cItemClass = 'ch' THEN COALESCE(L.cItemCode, L.cInvCode) ELSE L.cItemCode END) END"));
+    aux(on(4), QStringLiteral("citem_class"), QStringLiteral("CASE WHEN a.bItem = 1 THEN L.cItemClass END"));
+    for (int i = 1; i <= 16; ++i)
+        aux(on(4 + i), QStringLiteral("cDefine%1").arg(i), QStringLiteral("CASE WHEN a.bcDefine%1 = 1 THEN CAST(L.cDefine%1 AS VARCHAR(120)) END").arg(i));
+    const QString auxList = auxCols.isEmpty() ? QString() : QStringLiteral(", ") + auxCols.join(QStringLiteral(", "));
+    const QString auxValues = auxExprs.isEmpty() ? QString() : QStringLiteral(", ") + auxExprs.join(QStringLiteral(", "));
+    const QString codeEdit = run.allowUpBill ? QStringLiteral("1")
+                                             : QStringLiteral("CASE WHEN L.strCodeType IN ('存货', '材料价差', '计提', '调拨费用科目', "
+                                                              "'组装费用科目', '拆卸费用科目', '转换费用科目', '发出商品') THEN 0 ELSE 1 END");
+    const QString valueEdit = run.allowUpBill ? QStringLiteral("1")
+                                              : QStringLiteral("CASE WHEN upper(COALESCE(a.cOther, '')) LIKE '%QV%' THEN 0 ELSE 1 END");
+    const QString bg = QStringLiteral("CASE WHEN COALESCE(L.iBG_Ctrl, 0) = 0 THEN NULL ELSE -1 END");
+    QString key = QStringLiteral("CASE WHEN L.iDebitPrice IS NULL THEN 1 ELSE 0 END, L.strClue, a.cCode, L.cMoneyType, L.iRate, "
+                                 "L.bCodeFlag, ") + bg;
+    if (!run.merge) key += QStringLiteral(", L.cVouType");
+    if (!run.allowUpBill) key += QStringLiteral(", ") + codeEdit;
+    key += auxValues;
+    QString from = QStringLiteral("%1 L LEFT JOIN Code a ON a.cCode = L.cCode AND a.iYear = ?").arg(lines);
+    if (run.merge)
+        from += QStringLiteral(" LEFT JOIN (SELECT strClue, COUNT(*) AS n FROM (SELECT DISTINCT strClue, cVouType, cVouCode FROM %1) x "
+                               "GROUP BY strClue) D ON D.strClue = L.strClue")
+                    .arg(lines);
+    c.execute(QStringLiteral(
+                  "INSERT INTO floor_if (coutaccset, ioutyear, coutsysname, coutsysver, ioutperiod, coutsign, InID, coutno_id, "
+                  "coutbillsign, coutid, doutdate, idoc, cbill, cdigest, cCode, md, mc, md_f, mc_f, cexch_name, nfrat, cname, nd_s, "
+                  "nc_s, bvouchedit, bvouchaddordele, bvouchmoneyhold, bvalueedit, bcodeedit, csign, ccodecontrol, bpcsedit, "
+                  "bdeptedit, bitemedit, bcussupinput, doutbilldate, iBG_ControlResult%8) "
+                  "SELECT ?, ?, 'Qv', '8.0', ?, '存货核算', row_number() OVER (PARTITION BY L.strClue ORDER BY "
+                  "CASE WHEN sum(L.iDebitPrice) <> 0 THEN 0 ELSE 1 END, a.cCode NULLS FIRST, min(L.AutoID)), L.strClue, %1, "
+                  "max(L.cVouCode), max(L.cVouDate), %2, ?, max(L.cDigest), a.cCode, sum(L.iDebitPrice), sum(L.iCreditPrice), "
+                  "sum(CASE WHEN L.iDebitPrice IS NOT NULL THEN L.iForMoney END), "
+                  "sum(CASE WHEN L.iCreditPrice IS NOT NULL THEN L.iForMoney END), L.cMoneyType, L.iRate, max(L.cPersonName), "
+                  "sum(L.iDebitQuantity), sum(L.iCreditQuantity), 1, 1, 0, max(%3), %4, ?, "
+                  "max(CASE WHEN upper(a.cOther) = 'JQ' OR upper(a.cOther) LIKE '%QV%' THEN a.cOther ELSE 'Qv,Hx,#' END), "
+                  "1, 1, 1, 1, ?, %5%9 FROM %6 GROUP BY %7 "
+                  "HAVING COALESCE(sum(L.iDebitPrice), 0) <> 0 OR COALESCE(sum(L.iCreditPrice), 0) <> 0")
+                  .arg(run.merge ? QStringLiteral("max(L.cVouType)") : QStringLiteral("L.cVouType"),
+                       run.merge ? QStringLiteral("max(D.n)") : QStringLiteral("1"), valueEdit, codeEdit, bg, from, key, auxList)
+                  .arg(auxValues),
+              {run.accId, run.year, run.period, run.user, run.sign, db::dateText(run.date), run.year});
+}
+
+const QString &saveEntriesFloorSql() {
+    // the columns the ledger's save copies from the interface rows
+    static const QString sql = QStringLiteral(
+        "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, md, mc, md_f, mc_f, nfrat, "
+        "nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, cItem_ID, cItem_Class, cOutAccSet, cOutSysName, cOutNo_Id, "
+        "cOutBillSign, cOutId, iFlag, iBook) "
+        "SELECT ioutyear, ioutperiod, csign, ?, InID, doutbilldate, cbill, cdigest, cCode, COALESCE(md, 0), COALESCE(mc, 0), md_f, "
+        "mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, "
+        "coutsysname, coutno_id, coutbillsign, coutid, 0, 0 FROM floor_if WHERE coutno_id = ?");
+    return sql;
 }
 
 } // namespace bench

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDate>
+#include <QMap>
 #include <QString>
 
 namespace bench {
@@ -21,6 +23,10 @@ struct PzCounts {
     int list = 0, selection = 0, lines = 0, vouchers = 0, entries = 0, subMarked = 0, enMarked = 0, refundMarked = 0;
     // split rows given standard-cost accounts and variance marks, provisions marked
     int subSplitCoded = 0, subSplitMarked = 0, enSplitCoded = 0, enSplitMarked = 0, provisionsMarked = 0;
+    // the entries' non-empty values over every column the save writes, so a floor writing fewer
+    // columns shows
+    int entryValues = 0;
+    QMap<QString, int> entryValuesByColumn;
     void report(benchmark::State &state) const;
     // Prints a warning for every count that differs from the product's.
     void compare(const PzCounts &product, const char *what) const;
@@ -48,8 +54,22 @@ void writeSelectionFloor(db::Connection &c, const QString &list);
 // goodsShippedStyle: the option cEnDispAccountStyle says goods shipped carry their own account.
 void writeLinesFloor(db::Connection &c, int year, const QString &sel, const QString &target, bool goodsShippedStyle);
 
-// The ledger-interface rows of the grouped lines into floor_if (created afresh): per voucher
-// (strClue), account, counter flag and the extra key columns, numbered within the voucher.
-void writeInterfaceFloor(db::Connection &c, const QString &lines, const QString &extraKey = {});
+// What a generation run is: the values the interface rows carry and how the lines group.
+struct InterfaceRun {
+    QString accId, user, sign;
+    int year = 0, period = 0;
+    QDate date;
+    bool merge = false;        // one voucher for all documents
+    bool allowUpBill = false;  // option bAllowUpBill: accounts and amounts editable on every entry
+};
+
+// The ledger-interface rows the generation writes for the grouped lines (strClue the voucher),
+// every column the product fills, into floor_if (the interface layout, created afresh) by one
+// INSERT ... SELECT.
+void writeInterfaceFloor(db::Connection &c, const QString &lines, const InterfaceRun &run);
+
+// The entries of one voucher from floor_if, the columns the ledger's save writes; binds the
+// voucher number and the voucher (coutno_id).
+const QString &saveEntriesFloorSql();
 
 } // namespace bench

@@ -150,7 +150,8 @@ void plainSqlFloor(benchmark::State &state, bench::Engine engine, bool merge) {
             db::Transaction tx(c);
             c.execute(merge ? QStringLiteral("UPDATE %1 SET strClue = 'G1'").arg(L)
                             : QStringLiteral("UPDATE %1 SET strClue = cVouCode").arg(L));
-            bench::writeInterfaceFloor(c, L);
+            bench::writeInterfaceFloor(c, L, {f.ctx.accId, f.ctx.user, QStringLiteral("记"), f.ctx.year, f.ctx.period,
+                                              f.ctx.loginDate, merge, f.ctx.allowUpBill});
             tx.commit();
         }
         generation += t.nsecsElapsed() / 1e9;
@@ -165,9 +166,7 @@ void plainSqlFloor(benchmark::State &state, bench::Engine engine, bool merge) {
             const QVariant id = r.value(0);
             db::Transaction tx(c);
             ++no;
-            run(QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, cOutNo_Id) "
-                               "SELECT ?, 3, '记', ?, InID, cCode, md, mc, coutno_id FROM floor_if WHERE coutno_id = ?"),
-                {kYear, no, id});
+            run(bench::saveEntriesFloorSql(), {no, id});
             // the mark and both heads of each ledger row in one statement, as the write-back sets them
             run(QStringLiteral("UPDATE Qv_Subsidiary AS s SET cPZID = ?, cInvHead = COALESCE(g.inv, s.cInvHead), "
                                "cOppHead = COALESCE(g.opp, s.cOppHead) FROM (SELECT iQvSubID AS id, "

@@ -147,7 +147,6 @@ void SetItemClassCh();
 // Base names of the fills' work tables.
 inline constexpr const char *kCodeRefBase = "Qv_Coderef";
 inline constexpr const char *kPayablesCodeBase = "Tmp_Qv_ZDVouchCode_";
-inline constexpr const char *kRuleRowsBase = "Qv_PZRuleRows";
 inline constexpr const char *kJqInfoBase = "Qv_JqInfo";
 
 } // namespace ledgerwick::modpz

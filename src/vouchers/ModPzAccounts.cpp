@@ -125,31 +125,47 @@ const QHash<QString, RuleOf> &rules() {
     return r;
 }
 
-// The accounts the rules choose are kept by line in a work table while the fill runs and written
-// into the lines once, with their names: one pass over the lines instead of one per rule. The
-// name is empty while no fill is open.
+// A rule run on its own (SetCodeByLineType outside the completion) keeps its choices by line in a
+// work table and writes them when it ends; the name is empty otherwise.
 QString &codesTable() { return session().pzFill.codesTable; }
 
-// A line of table t "has no account": none stored and none chosen yet (the rules' copy of the
-// lines carries its choices in its own column).
+std::optional<Session::PzFillRun::Fold> &fold() { return session().pzFill.fold; }
+
+// A line of table t "has no account": none stored and none chosen yet. While the choices are
+// folded, a line's own account decides: the write takes the first choice in the rules' order.
 QString withoutCode(const QString &t) {
     const QString &w = codesTable();
-    if (w.isEmpty() || t == ruleRows()) return noCode(t);
+    if (w.isEmpty()) return noCode(t);
     return QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 w WHERE w.AutoID = %3.AutoID AND COALESCE(w.cCode, '') <> '')")
         .arg(noCode(t), w, t);
 }
 
 // Keeps the accounts `select` yields (line key, account; one row per line); a later choice for
-// a line replaces an earlier one, as the rules' updates did.
-void keep(const QString &select, const db::Params &params) {
+// a line replaces an earlier one, as the rules' updates did. While the choices are folded the
+// select becomes a join of the completion's write; `gone` when what it reads is dropped before
+// that write: its rows are then kept in a table of their own.
+void keep(const QString &select, const db::Params &params, bool gone = false) {
+    if (auto &f = fold()) {
+        const QString q = QStringLiteral("q%1").arg(f->joins.size());
+        QString source = QStringLiteral("(%1)").arg(select);
+        if (gone) {
+            const QString kept = SessionTableName(QString::fromLatin1(kCodeRefBase)) + q;
+            db::requirePlainIdentifier(kept);
+            db::dropTableIfExists(conn(), kept);
+            conn().execute(QStringLiteral("CREATE TABLE %1 AS SELECT q.id AS id, q.v AS v FROM %2 q").arg(kept, source), params);
+            f->dropAfter << kept;
+            source = kept;
+        } else {
+            f->joinParams += params;
+        }
+        f->joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.id = l.AutoID").arg(source, q);
+        f->values << q + QStringLiteral(".v");
+        f->chose << q + QStringLiteral(".id IS NOT NULL");
+        return;
+    }
     if (codesTable().isEmpty()) {  // a rule run on its own writes its choice at once
         const QString t = lines();
         conn().execute(QStringLiteral("UPDATE %1 SET cCode = q.v FROM (%2) q WHERE q.id = %1.AutoID").arg(t, select), params);
-        return;
-    }
-    if (!ruleRows().isEmpty()) {  // the rules' copy keeps the choices until they are handed over
-        conn().execute(QStringLiteral("UPDATE %1 SET cCode = q.v, bChosen = 1 FROM (%2) q WHERE q.id = %1.AutoID").arg(ruleRows(), select),
-                       params);
         return;
     }
     conn().execute(QStringLiteral("INSERT INTO %1 (AutoID, cCode) SELECT q.id, q.v FROM (%2) q WHERE true "
@@ -158,25 +174,35 @@ void keep(const QString &select, const db::Params &params) {
                    params);
 }
 
-// Writes the kept accounts into the lines, with the chart's name of every line's account when
-// withNames (as the name fill does: only where the chart holds the account).
-void writeCodes(bool withNames) {
+// Writes the kept accounts into the lines.
+void writeCodes() {
     const QString t = lines();
     const QString &w = codesTable();
     db::analyseWorkTable(conn(), w);
-    if (!withNames) {
-        conn().execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.AutoID = %1.AutoID").arg(t, w));
-        return;
-    }
-    const QString code = QStringLiteral("CASE WHEN w.AutoID IS NULL THEN l.cCode ELSE w.cCode END");
+    conn().execute(QStringLiteral("UPDATE %1 SET cCode = w.cCode FROM %2 w WHERE w.AutoID = %1.AutoID").arg(t, w));
+}
+
+// The rules' choices as parts of a statement over the lines l: the common tables (`with`, to
+// open the statement), the joins after "FROM <lines> l", and the account they give each line.
+struct Chosen {
+    QString with, joins, code;
+    db::Params withParams, joinParams;
+};
+
+// Writes the accounts chosen with the chart's name of every line's account (as the name fill
+// does: only where the chart holds the account).
+void writeCodesAndNames(const Chosen &chosen) {
+    const QString t = lines();
+    db::Params p = chosen.withParams;
+    p += chosen.joinParams;
+    p << year();
     conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END "
-                                  "FROM (SELECT l.AutoID AS id, %3 AS c, k.cCode AS k, substr(k.cCode_Name, 1, 100) AS n "
-                                  "FROM %1 l LEFT JOIN %2 w ON w.AutoID = l.AutoID "
-                                  "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3 AND COALESCE(%3, '') <> '' "
-                                  "WHERE w.AutoID IS NOT NULL OR k.cCode IS NOT NULL) x "
+                                  "FROM (%2SELECT l.AutoID AS id, %3 AS c, k.cCode AS k, substr(k.cCode_Name, 1, 100) AS n "
+                                  "FROM %1 l%4 "
+                                  "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3 AND COALESCE(%3, '') <> '') x "
                                   "WHERE x.id = %1.AutoID")
-                       .arg(t, w, code),
-                   {year()});
+                       .arg(t, chosen.with, chosen.code, chosen.joins),
+                   p);
 }
 
 // The types whose lines keep their item class when their account is itemised by inventory.
@@ -188,17 +214,16 @@ QStringList itemClassOutsideTypes() {
 
 // What the completion writes after the accounts, in one pass over the lines: every line's digest
 // and the currency of the purchase-side credit lines, each as its own fill writes it; with the
-// accounts chosen (`chosen` joins them to line l as w, AutoID and cCode, where a rule chose
-// one) those accounts and the chart's names too, and with itemClass the item class "ch"
+// accounts chosen those accounts and the chart's names too, and with itemClass the item class "ch"
 // (SetItemClassCh) of the accounts then written. Each value is worked out from the lines as they
 // stood before the pass, as the fills run one after the other left them: no fill reads what an
 // earlier one writes, except the item class the account.
-void writeLinesOnce(const QString &chosen, const LineDigests &digests, bool itemClass) {
+void writeLinesOnce(const Chosen *chosen, const LineDigests &digests, bool itemClass) {
     const QString t = lines();
-    const QString code = chosen.isEmpty() ? QStringLiteral("l.cCode") : QStringLiteral("CASE WHEN w.AutoID IS NULL THEN l.cCode ELSE w.cCode END");
+    const QString code = chosen ? chosen->code : QStringLiteral("l.cCode");
     db::Params set, select, from;
     QStringList sets;
-    if (!chosen.isEmpty())
+    if (chosen)
         sets << QStringLiteral("cCode = x.c") << QStringLiteral("cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END").arg(t);
     sets << QStringLiteral("cDigest = x.d");
     select += digests.params;
@@ -228,13 +253,13 @@ void writeLinesOnce(const QString &chosen, const LineDigests &digests, bool item
         currency << s.select;
         from += s.params;
     }
-    conn().execute(QStringLiteral("UPDATE %1 SET %2 FROM (SELECT l.AutoID AS id, %3 AS c, CASE WHEN COALESCE(%3, '') <> '' THEN k.cCode END AS k, "
+    conn().execute(QStringLiteral("UPDATE %1 SET %2 FROM (%9SELECT l.AutoID AS id, %3 AS c, CASE WHEN COALESCE(%3, '') <> '' THEN k.cCode END AS k, "
                                   "substr(k.cCode_Name, 1, 100) AS n, %4 AS d, cy.AutoID AS cyid, cy.cur, cy.rate, cy.fm, %5 AS ch "
                                   "FROM %1 l%6 LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3%7 "
                                   "LEFT JOIN (%8) cy ON cy.AutoID = l.AutoID) x WHERE x.id = %1.AutoID")
-                       .arg(t, sets.join(QStringLiteral(", ")), code, digests.expr, itemClassChosen, chosen, digests.joins,
-                            currency.join(QStringLiteral(" UNION ALL "))),
-                   set + select + from);
+                       .arg(t, sets.join(QStringLiteral(", ")), code, digests.expr, itemClassChosen, chosen ? chosen->joins : QString(),
+                            digests.joins, currency.join(QStringLiteral(" UNION ALL ")), chosen ? chosen->with : QString()),
+                   set + (chosen ? chosen->withParams : db::Params()) + select + (chosen ? chosen->joinParams : db::Params()) + from);
 }
 
 // Opens the kept accounts for the rules run while it lives; finish() writes them. Dropped with
@@ -255,8 +280,8 @@ public:
     }
     CodeSet(const CodeSet &) = delete;
     CodeSet &operator=(const CodeSet &) = delete;
-    void finish(bool withNames) {
-        writeCodes(withNames);
+    void finish() {
+        writeCodes();
         drop();
     }
     void drop() {
@@ -265,47 +290,69 @@ public:
     }
 };
 
-// The columns the account rules read of a line, copied once per fill: each rule reads the lines
-// of its type several times (its candidates, whether any lack an account), and the lines table is
-// wide. The rules write their choices into the copy's own account column (bChosen marks them),
-// so that "has an account" is a column of the row rather than a look-up in the kept accounts;
-// done() hands the choices over to the kept accounts. Dropped with the caller's transaction when
-// a rule fails.
-class RuleRows {
+// Gathers the rules' choices while it lives (see Session::PzFillRun::Fold) and writes them with
+// everything else the completion writes, in one statement: no rule writes the lines, and no copy
+// of them is made. Its tables go with the caller's transaction when a rule fails.
+class FoldedChoices {
 public:
-    explicit RuleRows(const QString &linesTable) {
-        name_ = SessionTableName(QString::fromLatin1(kRuleRowsBase));
-        db::requirePlainIdentifier(name_);
-        db::dropTableIfExists(conn(), name_);
-        conn().execute(QStringLiteral("CREATE TABLE %1 AS SELECT AutoID, strCodeTypeDis, strCodeType, cCode, cStandby, cStandby2, "
-                                      "cInvCode, cWhCode, cRdCode, cDepCode, cItemClass, cItemCode, cBusType, cVenCode, cVouType, "
-                                      "cSource, 0 AS bChosen FROM %2")
-                           .arg(name_, linesTable));
-        // each rule reads the lines of one type and writes its choices by line
-        indexWorkTable(conn(), name_, "td", {QStringLiteral("strCodeTypeDis")});
-        indexWorkTable(conn(), name_, "id", {QStringLiteral("AutoID")});
-        db::analyseWorkTable(conn(), name_);
-        ruleRows() = name_;
+    FoldedChoices() {
+        fold().emplace();
+        session().pzFill.purchaseBasis.reset();
     }
-    ~RuleRows() { ruleRows().clear(); }
-    RuleRows(const RuleRows &) = delete;
-    RuleRows &operator=(const RuleRows &) = delete;
-    void done() {
-        ruleRows().clear();
-        conn().execute(QStringLiteral("INSERT INTO %1 (AutoID, cCode) SELECT AutoID, cCode FROM %2 WHERE bChosen = 1")
-                           .arg(codesTable(), name_));
-        db::dropTableIfExists(conn(), name_);
+    ~FoldedChoices() {
+        fold().reset();
+        session().pzFill.purchaseBasis.reset();
     }
-    // Writes the choices with everything else the completion writes (writeLinesOnce), straight
-    // from the copy: no hand-over to the kept accounts.
-    void doneWithTheRest(const LineDigests &digests, bool itemClass) {
-        ruleRows().clear();
-        writeLinesOnce(QStringLiteral(" LEFT JOIN %1 w ON w.AutoID = l.AutoID AND w.bChosen = 1").arg(name_), digests, itemClass);
-        db::dropTableIfExists(conn(), name_);
+    FoldedChoices(const FoldedChoices &) = delete;
+    FoldedChoices &operator=(const FoldedChoices &) = delete;
+
+    // SQLite joins at most 64 tables in one statement: past this many choices they are written
+    // into the lines' accounts, and the rules after read them there as the rules one after the
+    // other would.
+    void flushIfLarge() {
+        if (fold()->joins.size() < 32) return;
+        const Session::PzFillRun::Fold f = *fold();
+        fold().emplace();
+        const Chosen chosen = chosenOf(f);
+        const QString t = lines();
+        db::Params p = chosen.withParams;
+        p += chosen.joinParams;
+        conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c FROM (%2SELECT l.AutoID AS id, %3 AS c FROM %1 l%4) x WHERE x.id = %1.AutoID")
+                           .arg(t, chosen.with, chosen.code, chosen.joins),
+                       p);
+        for (const QString &table : f.dropAfter) db::dropTableIfExists(conn(), table);
+    }
+
+    // Writes the choices and, as writeLinesOnce, everything else.
+    void write(const LineDigests &digests, bool itemClass) {
+        const Session::PzFillRun::Fold f = *fold();
+        fold().reset();
+        const Chosen chosen = chosenOf(f);
+        // a digest that shows the account reads it written: the accounts and names first
+        if (digests.readsAccount) {
+            writeCodesAndNames(chosen);
+            writeLinesOnce(nullptr, digests, itemClass);
+        } else {
+            writeLinesOnce(&chosen, digests, itemClass);
+        }
+        for (const QString &table : f.dropAfter) db::dropTableIfExists(conn(), table);
     }
 
 private:
-    QString name_;
+    // The line's own account, else the first choice that names one, else the last choice made
+    // (an empty one), else the line's own; with no choice the line's own (its name still follows).
+    static Chosen chosenOf(const Session::PzFillRun::Fold &f) {
+        Chosen chosen{{}, {}, QStringLiteral("l.cCode"), f.cteParams, f.joinParams};
+        if (f.joins.isEmpty()) return chosen;
+        QStringList named, last;
+        for (const QString &v : f.values) named << QStringLiteral("NULLIF(%1, '')").arg(v);
+        for (qsizetype i = f.values.size() - 1; i >= 0; --i) last << QStringLiteral("WHEN %1 THEN %2").arg(f.chose[i], f.values[i]);
+        chosen.code = QStringLiteral("CASE WHEN NOT %1 THEN l.cCode ELSE COALESCE(%2, CASE %3 ELSE l.cCode END) END")
+                          .arg(noCode(QStringLiteral("l")), named.join(QStringLiteral(", ")), last.join(QLatin1Char(' ')));
+        if (!f.ctes.isEmpty()) chosen.with = QStringLiteral("WITH ") + f.ctes.join(QStringLiteral(", ")) + QLatin1Char(' ');
+        chosen.joins = QLatin1Char(' ') + inventoryJoin(QStringLiteral("l")) + QLatin1Char(' ') + f.joins.join(QLatin1Char(' '));
+        return chosen;
+    }
 };
 
 // Chooses for the lines in `where` the first set-up row of `from` matching `match` in the order
@@ -343,6 +390,26 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
         spelt << QStringLiteral("%1 AS e_%2").arg(spell(QStringLiteral("k.") + k.name), k.name);
         on << QStringLiteral("b.e_%1 = %2").arg(k.name, spell(k.expr));
     }
+    if (auto &f = fold()) {
+        const QString b = QStringLiteral("b%1").arg(f->ctes.size()), q = QStringLiteral("q%1").arg(f->joins.size());
+        // the choices by key, made once as a common table of the write
+        f->ctes << QStringLiteral("%1 AS MATERIALIZED (SELECT x.* FROM (SELECT %2, %3, %4 AS v, row_number() OVER (PARTITION BY %2 ORDER BY %5) AS rn "
+                                  "FROM (SELECT DISTINCT %6 FROM %7 %8 WHERE %9) k ")
+                           .arg(b, names.join(QStringLiteral(", ")), spelt.join(QStringLiteral(", ")), value, rank,
+                                distinct.join(QStringLiteral(", ")), table, inventoryJoin(table), where)
+                       + QStringLiteral("JOIN %1 ON %2) x WHERE x.rn = 1)").arg(from, match);
+        f->cteParams += whereParams;
+        f->cteParams += matchParams;
+        // the join reads the line as l (its where and keys name only the line's own columns)
+        const QString line = table + QLatin1Char('.');
+        f->joins << QStringLiteral("LEFT JOIN %1 %2 ON %3 AND %4")
+                        .arg(b, q, QString(where).replace(line, QStringLiteral("l.")),
+                             on.join(QStringLiteral(" AND ")).replace(QLatin1String("b.e_"), q + QStringLiteral(".e_")).replace(line, QStringLiteral("l.")));
+        f->joinParams += whereParams;
+        f->values << q + QStringLiteral(".v");
+        f->chose << q + QStringLiteral(".rn IS NOT NULL");
+        return;
+    }
     db::Params p = whereParams;
     p += matchParams;
     p += whereParams;
@@ -376,7 +443,7 @@ QString setPurBasis() {
         QStringLiteral("SELECT cValue, cDefault FROM AccInformation WHERE cName = 'iSetPurBasis' ORDER BY cSysID LIMIT 1"));
     QString value;
     if (!rs.isEmpty()) value = (rs.isNull(QStringLiteral("cValue")) ? rs.text(QStringLiteral("cDefault")) : rs.text(QStringLiteral("cValue"))).trimmed();
-    if (!codesTable().isEmpty()) kept = value;  // only while a run is open
+    if (!codesTable().isEmpty() || fold()) kept = value;  // only while a run is open
     return value;
 }
 
@@ -571,17 +638,17 @@ void SetCodeFromPayables(const QString &lineType) {
     if (!km) throw host::HostError(QStringLiteral("ZkJqKmSet.clsKmPub"));
     QString err;
     if (km->GetJqKMCode(session().dbPtr(), session().gLogin, work, kinds.value(entry), err))
-        keep(QStringLiteral("SELECT w.iQvAutoID AS id, w.cCode AS v FROM %1 w").arg(work), {});
+        keep(QStringLiteral("SELECT w.iQvAutoID AS id, w.cCode AS v FROM %1 w").arg(work), {}, true);
     db::dropTableIfExists(c, work);
 }
 
 void SetCodeByLineType(const QString &lineType) {
     const auto it = rules().constFind(entryOf(lineType));
     if (it == rules().constEnd()) return;
-    if (codesTable().isEmpty()) {  // run on its own: the rule's choices are written when it ends
+    if (codesTable().isEmpty() && !fold()) {  // run on its own: the rule's choices are written when it ends
         CodeSet own;
         SetCodeByLineType(lineType);
-        own.finish(false);
+        own.finish();
         return;
     }
     const RuleOf &r = *it;
@@ -633,20 +700,12 @@ void completeLines(bool itemClass) {
         if (pa != pb) return pa;
         return a < b;
     });
-    CodeSet codes;
-    RuleRows rows(t);
-    for (const QString &type : types) SetCodeByLineType(type);
-    // one pass over the lines for all they take, unless a digest shows the account: then the
-    // accounts and names first
-    const LineDigests digests = lineDigests(t);
-    if (digests.readsAccount) {
-        rows.done();
-        codes.finish(true);
-        writeLinesOnce({}, digests, itemClass);
-    } else {
-        rows.doneWithTheRest(digests, itemClass);
-        codes.drop();
+    FoldedChoices choices;
+    for (const QString &type : types) {
+        SetCodeByLineType(type);
+        choices.flushIfLarge();
     }
+    choices.write(lineDigests(t), itemClass);
     planner.restore();
 }
 } // namespace

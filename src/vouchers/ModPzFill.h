@@ -17,12 +17,9 @@ inline int year() { return session().loginYear(); }
 // A caption or name written in the source.
 inline QString T(const char *s) { return QString::fromUtf8(s); }
 
-// While the account rules run: the narrow copy of the lines they read (empty otherwise).
-inline QString &ruleRows() { return session().pzFill.ruleRows; }
-
-// The session's lines table, checked to be a plain name; the rules' copy of it while they run.
+// The session's lines table, checked to be a plain name.
 inline QString lines() {
-    const QString t = ruleRows().isEmpty() ? session().strMakePzTable : ruleRows();
+    const QString t = session().strMakePzTable;
     db::requirePlainIdentifier(t);
     return t;
 }

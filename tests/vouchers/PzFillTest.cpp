@@ -111,6 +111,33 @@ TEST_F(PzFill, InventoryAccountsGoThroughThreePassesAndTheMostSpecificRowWins) {
     for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(col(ids[i], "cCode"), QString::fromLatin1(cases[i].account)) << cases[i].what;
 }
 
+// The rules' choices are written together: an empty choice leaves the line to the next pass,
+// and is what the line keeps when nothing else names an account; a line's own account stays.
+TEST_F(PzFill, AnEmptyChoiceLeavesTheLineToTheNextPassAndOwnAccountsStay) {
+    headSet("0102", "W1", {{"cInvHead", ""}});
+    headSet("0102", null(), {{"cInvHead", "h0102"}});
+    headSet("03", "W7", {{"cInvHead", ""}});
+    const struct {
+        const char *what;
+        testdb::Row row;
+        QVariant account;
+    } cases[] = {
+        {"empty in the first pass, named in the second", {}, T("h0102")},
+        {"only an empty choice: empty, not NULL", {{"cInvCode", "Y"}, {"cWhCode", "W7"}, {"cCode", null()}}, QString()},
+        {"no choice: NULL stays", {{"cInvCode", "Y"}, {"cWhCode", "W9"}, {"cCode", null()}}, QVariant()},
+        {"own account stays", {{"cCode", "own"}}, T("own")},
+    };
+    std::vector<qint64> ids;
+    for (const auto &cs : cases) ids.push_back(line("直接材料", "存货", cs.row));
+    fill();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QVariant v = val(ids[i], "cCode");
+        EXPECT_EQ(v.isNull(), cases[i].account.isNull());
+        EXPECT_EQ(v.toString(), cases[i].account.toString());
+    }
+}
+
 TEST_F(PzFill, EachTypeTakesItsColumnAndTypesWithoutRuleKeepNoAccount) {
     headSet("01", null(), {{"cOutHead", "out"}, {"cEnDispHead", "endisp"}, {"cLaborStdCostCode1", "lab1"},
                            {"cEnOmCostEDifCode", "enom"}, {"cDifHead", "dif"}, {"imaterialfeeDifCode", "upd"}, {"cInvHead", "inv"}});
@@ -208,8 +235,8 @@ TEST_F(PzFill, ProvisionsComeFirstSoTheirCounterLinesTakeTheExpenseAccount) {
     EXPECT_EQ(col(ownX, "cCode"), QStringLiteral("dec-X"));
     EXPECT_EQ(col(ownW, "cCode"), QStringLiteral("dec-0201"));
     EXPECT_EQ(col(plain, "cCode"), QStringLiteral("inv-head"));
-    // the rules' copy of the lines goes with the fill
-    EXPECT_FALSE(db::tableExists(c(), SessionTableName(QString::fromLatin1(kRuleRowsBase))));
+    // no kept-accounts table outlives the fill
+    EXPECT_FALSE(db::tableExists(c(), SessionTableName(QString::fromLatin1(kCodeRefBase))));
 }
 
 TEST_F(PzFill, SettlementWastageOtherAccountAndExportRefundRules) {
