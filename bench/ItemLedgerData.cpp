@@ -1,7 +1,6 @@
 #include "ItemLedgerData.h"
 
 #include "BenchDb.h"
-#include "db/Tuning.h"
 
 namespace bench {
 
@@ -23,11 +22,12 @@ void writeItemLedger(db::Connection &c, const ItemLedgerShape &s) {
                          "cBusType, iAInQuantity, iAInPrice, iAOutQuantity, iAOutPrice, bFlag, bMoneyFlag, bSale) "
                          "SELECT CASE WHEN i % 10 = 0 OR i % 2 = 1 THEN 1 ELSE 0 END, ?, CASE WHEN i % 10 = 0 THEN 0 ELSE 1 + i % 12 END, "
                          "CASE WHEN i % 10 = 0 THEN '34' WHEN i % 2 = 1 THEN '01' ELSE '32' END, 'W' || (1 + i % ?), 'I' || (1 + (i / 7) % ?), 'D1', "
-                         "? || '-' || CASE WHEN i % 10 = 0 THEN '01' WHEN 1 + i % 12 < 10 THEN '0' || (1 + i % 12) ELSE '' || (1 + i % 12) END || '-05', "
-                         "? || '-01-05', 'V' || i, CASE WHEN i % 2 = 1 THEN '普通采购' ELSE '普通销售' END, "
+                         "(SELECT MIN(p.dBegin) FROM Oq_Period p WHERE p.iYear = ? AND p.iID = CASE WHEN i % 10 = 0 THEN 1 ELSE 1 + i % 12 END), "
+                         "(SELECT MIN(p.dBegin) FROM Oq_Period p WHERE p.iYear = ? AND p.iID = 1), 'V' || i, "
+                         "CASE WHEN i % 2 = 1 THEN '普通采购' ELSE '普通销售' END, "
                          "CASE WHEN i % 10 = 0 OR i % 2 = 1 THEN 10 END, CASE WHEN i % 10 = 0 OR i % 2 = 1 THEN 100 END, "
                          "CASE WHEN i % 10 <> 0 AND i % 2 = 0 THEN 4 END, CASE WHEN i % 10 <> 0 AND i % 2 = 0 THEN 40 END, 0, 1, 0 FROM n"),
-              {s.rows, s.year, s.warehouses, s.inventories, QString::number(s.year), QString::number(s.year)});
+              {s.rows, s.year, s.warehouses, s.inventories, s.year, s.year});
     // three items a row: 60%, 30% and 10% of its quantity side and amount
     for (const auto &[item, share] : {std::pair{1, 0.6}, {2, 0.3}, {3, 0.1}})
         c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, "

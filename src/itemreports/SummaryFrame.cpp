@@ -77,6 +77,28 @@ void SummaryProvider::addPrefix(const QString &expr, const QString &x) {
     cond_.add(QStringLiteral(" AND ") + db::likeCondition(expr), {db::likeStartsWith(x)});
 }
 
+bool SummaryProvider::addNumberedKey(const QString &name, const QString &x) {
+    const QString key = name.toLower();
+    bool ok = false;
+    if (key.startsWith(QLatin1String("cfree"))) {
+        const int n = key.mid(5).toInt(&ok);
+        if (!ok || n < 1 || n > 10) return false;
+        addList(QStringLiteral("base.cFree%1").arg(n), x);
+        return true;
+    }
+    if (!key.startsWith(QLatin1String("cdefine"))) return false;
+    const int n = key.mid(7).toInt(&ok);
+    if (!ok) return false;
+    const QString col = QStringLiteral("base.cDefine%1").arg(n);
+    static const QList<int> text = {4, 6, 16, 36, 37}, number = {5, 7, 15, 26, 27, 34, 35},
+                            list = {1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 22, 23, 24, 25, 28, 29, 30, 31, 32, 33};
+    if (text.contains(n)) addTextEqual(col, x.trimmed());
+    else if (number.contains(n)) addNumberEqual(name, col, x);
+    else if (list.contains(n)) addList(col, x);
+    else return false;
+    return true;
+}
+
 void SummaryProvider::addDate(SqlPart &into, const QString &key, const QString &expr, const char *op, const QString &x) {
     const QString v = x.trimmed();
     if (v.isEmpty()) return;

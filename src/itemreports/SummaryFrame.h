@@ -68,6 +68,9 @@ protected:
     void addTextEqual(const QString &expr, const QString &x);
     void addNumberEqual(const QString &key, const QString &expr, const QString &x);
     void addPrefix(const QString &expr, const QString &x);
+    // The numbered keys both summaries read: cFree1..10 (lists of the ledger's free items) and
+    // cDefine1..37 (list, text or number by the field's kind). False for another key.
+    bool addNumberedKey(const QString &name, const QString &x);
     // A date bound "expr op ?" into `into`; a value that is no date is refused.
     static void addDate(SqlPart &into, const QString &key, const QString &expr, const char *op, const QString &x);
     // The first itemized month d when the rule applies (d > 1 and the costing started earlier), else 0.

@@ -219,12 +219,6 @@ void clsOutsum_Item::ParseFilter(filter::FilterObject &f) {
             return true;
         }
         bool ok = false;
-        if (key.startsWith(QLatin1String("cfree"))) {
-            const int n = key.mid(5).toInt(&ok);
-            if (!ok || n < 1 || n > 10) return false;
-            addList(QStringLiteral("base.cFree%1").arg(n), x);
-            return true;
-        }
         if (key.startsWith(QLatin1String("cinvdefine"))) {
             const int n = key.mid(10).toInt(&ok);
             if (!ok || n < 1 || n > 16) return false;
@@ -234,19 +228,7 @@ void clsOutsum_Item::ParseFilter(filter::FilterObject &f) {
             else addTextEqual(col, v);
             return true;
         }
-        if (key.startsWith(QLatin1String("cdefine"))) {
-            const int n = key.mid(7).toInt(&ok);
-            if (!ok) return false;
-            const QString col = QStringLiteral("base.cDefine%1").arg(n);
-            static const QList<int> text = {4, 6, 16, 36, 37}, number = {5, 7, 15, 26, 27, 34, 35},
-                                    list = {1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 22, 23, 24, 25, 28, 29, 30, 31, 32, 33};
-            if (text.contains(n)) addTextEqual(col, v);
-            else if (number.contains(n)) addNumberEqual(name, col, x);
-            else if (list.contains(n)) addList(col, x);
-            else return false;
-            return true;
-        }
-        return false;
+        return addNumberedKey(name, x);
     });
     if (!sawYear) throw FilterRefused(QStringLiteral("iYear"), QString());
     if (mode_ < 0 || mode_ > 2) throw FilterRefused(QStringLiteral("cModal"), QString::number(mode_));

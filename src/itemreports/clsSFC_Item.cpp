@@ -144,24 +144,8 @@ void clsSFC_Item::ParseFilter(filter::FilterObject &f) {
             if (v == QLatin1String("0")) cond_.add(QStringLiteral(" AND COALESCE(inv.dEDate, '9999-12-31') >= ?"), {db::dateParam(loginDate)});
         } else if (key == QLatin1String("bincludetransvouch")) {
             if (v == QLatin1String("0")) cond_.add(QStringLiteral(" AND COALESCE(base.cBusType, '') NOT IN ('调拨出库', '调拨入库')"));
-        } else if (key.startsWith(QLatin1String("cfree"))) {
-            bool ok = false;
-            const int n = key.mid(5).toInt(&ok);
-            if (!ok || n < 1 || n > 10) return false;
-            addList(QStringLiteral("base.cFree%1").arg(n), x);
-        } else if (key.startsWith(QLatin1String("cdefine"))) {
-            bool ok = false;
-            const int n = key.mid(7).toInt(&ok);
-            if (!ok) return false;
-            const QString col = QStringLiteral("base.cDefine%1").arg(n);
-            static const QList<int> text = {4, 6, 16, 36, 37}, number = {5, 7, 15, 26, 27, 34, 35},
-                                    list = {1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 22, 23, 24, 25, 28, 29, 30, 31, 32, 33};
-            if (text.contains(n)) addTextEqual(col, v);
-            else if (number.contains(n)) addNumberEqual(name, col, x);
-            else if (list.contains(n)) addList(col, x);
-            else return false;
         } else {
-            return false;
+            return addNumberedKey(name, x);
         }
         return true;
     });
