@@ -60,9 +60,9 @@ private:
     struct Carry;
     Book book();
     void openReceipts(Book &b, const QString &jz, bool vmi);
-    void reversedBalances(Book &b, const QString &jz);
+    void reversedBalances(Book &b, const QString &jz, bool itemized);
     void consignedReceipts(Book &b, const QString &jz);
-    void writeEstimates(Book &b, const QString &jz);
+    void writeEstimates(Book &b, const QString &jz, bool itemized);
     void reverseFalseReturns(Book &b);
     void itemSplits(Book &b, const QString &jz, const QString &mode);
     void RebuildItemPrices(Book &b);

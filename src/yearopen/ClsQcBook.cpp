@@ -126,7 +126,7 @@ bool ClsQc::AccSubsidiary3(QString &sErr, int bItem) {
                               .arg(jz, kNotConsigned.arg(QStringLiteral("s"))));
             consignedReceipts(b, jz);
         } else if (mode == QStringLiteral("单到回冲")) {
-            reversedBalances(b, jz);
+            reversedBalances(b, jz, bItem == 1 && !s.mSameDate);
             consignedReceipts(b, jz);
         }
 
@@ -139,7 +139,7 @@ bool ClsQc::AccSubsidiary3(QString &sErr, int bItem) {
             "iInCost = CASE WHEN bCalDif = 1 THEN COALESCE(iPCost, 0) ELSE iInCost END")
                           .arg(jz, planned));
 
-        writeEstimates(b, jz);
+        writeEstimates(b, jz, bItem == 1 && !s.mSameDate && mode == QStringLiteral("单到回冲"));
         reverseFalseReturns(b);
         if (bItem == 1) itemSplits(b, jz, mode);
         // the scratch rows are this session's and nothing reads them after the step
@@ -200,7 +200,7 @@ void ClsQc::openReceipts(Book &b, const QString &jz, bool vmi) {
 }
 
 // Mode "单到回冲": the old year's balance of estimates and reversals per receipt line.
-void ClsQc::reversedBalances(Book &b, const QString &jz) {
+void ClsQc::reversedBalances(Book &b, const QString &jz, bool itemized) {
     const QString rows = QStringLiteral("r.iYear = :oldYear AND r.cVouType IN ('01', '70', '33') AND r.bFlag = 1 AND %1")
                              .arg(kNotConsigned.arg(QStringLiteral("r")));
     const QString balance = QStringLiteral(
@@ -215,13 +215,31 @@ void ClsQc::reversedBalances(Book &b, const QString &jz) {
     const QString target = QStringLiteral("INSERT INTO %1 (ID, cVouType, cSrcVouType, iAInQuantity, iAIPrice, imaterialfee, iProcessFee, "
                                           "iPCost, bCalDif, iInCost) ")
                                .arg(jz);
-    b.sql.execute(target + QStringLiteral(
-                               "SELECT r.ID, r.cVouType, r.cSrcVouType, bl.qty, round(bl.amount, 2), round(bl.mfee, 2), round(bl.pfee, 2), "
-                               "%1, %2, round(r.iInCost, :pd) FROM Qv_Subsidiary r%3 "
-                               "JOIN (%4) bl ON bl.ID = r.ID AND bl.src = COALESCE(r.cSrcVouType, r.cVouType) "
-                               "WHERE %5 AND %6 NOT IN %7 ORDER BY r.AutoID")
-                               .arg(plannedPrice(QStringLiteral("r"), b.method()), calDif(b.method()), b.methodJoin(QStringLiteral("r")),
-                                    balance, rows, b.method(), layers));
+    // the receipts' own rows with their own unit cost (from a table, under a filter, the itemized
+    // opening's marked as such)
+    const auto ownCost = [&](const QString &table, const QString &filter, const QString &methods, bool fromQC) {
+        b.sql.execute(QStringLiteral("INSERT INTO %1 (ID, cVouType, cSrcVouType, iAInQuantity, iAIPrice, imaterialfee, iProcessFee, iPCost, bCalDif, "
+                                     "iInCost, iFromQC) "
+                                     "SELECT r.ID, r.cVouType, r.cSrcVouType, bl.qty, round(bl.amount, 2), round(bl.mfee, 2), round(bl.pfee, 2), "
+                                     "%2, %3, round(r.iInCost, :pd), %4 FROM %5 r%6 "
+                                     "JOIN (%7) bl ON bl.ID = r.ID AND bl.src = COALESCE(r.cSrcVouType, r.cVouType) "
+                                     "WHERE %8 AND %9 NOT IN %10%11 ORDER BY r.AutoID")
+                          .arg(jz, plannedPrice(QStringLiteral("r"), b.method()), calDif(b.method()),
+                               fromQC ? QStringLiteral("1") : QStringLiteral("NULL"), table, b.methodJoin(QStringLiteral("r")), balance, rows,
+                               b.method(), methods, filter));
+    };
+    if (itemized) {
+        // itemized accounting began after the old year's costing: receipts from its start month
+        // in the ledger, earlier ones through the itemized opening; no specific-identification
+        // or first-in-first-out items
+        b.sql.setInt(QStringLiteral("fxMonth"), state().mFxStartMonth);
+        const QString notItemized = QStringLiteral("('个别计价法', '先进先出法')");
+        ownCost(QStringLiteral("Qv_Subsidiary"), QStringLiteral(" AND r.iMonth >= :fxMonth"), notItemized, false);
+        ownCost(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 x WHERE x.ID = r.ID)").arg(jz), notItemized,
+                true);
+        return;
+    }
+    ownCost(QStringLiteral("Qv_Subsidiary"), QString(), layers, false);
     const QString where = b.byInventory ? QString() : QStringLiteral("r.cWhCode, ");
     b.sql.execute(target + QStringLiteral(
                                "SELECT r.ID, r.cVouType, r.cSrcVouType, bl.qty, round(bl.amount, 2), round(bl.mfee, 2), round(bl.pfee, 2), "
@@ -251,7 +269,7 @@ void ClsQc::consignedReceipts(Book &b, const QString &jz) {
 }
 
 // One type-33 row per scratch row and base row of the old year with its receipt line and source.
-void ClsQc::writeEstimates(Book &b, const QString &jz) {
+void ClsQc::writeEstimates(Book &b, const QString &jz, bool itemized) {
     const QString fromBase = QStringLiteral(
         "cBusType, cBusCode, cVouCode, ID, ValueID, JustID, dVouDate, iPZID, cInvHead, cDifHead, cOppHead, cPTCode, cSTCode, cWhCode, "
         "cInvCode, cAccDep, cRdCode, cVenCode, cCusCode, cBillCode, cDLCode, cPSPCode, cProCode, cDepCode, cPersonCode, cBatchCode, cMaker, "
@@ -261,15 +279,28 @@ void ClsQc::writeEstimates(Book &b, const QString &jz) {
                                       listOf(QStringLiteral("cDefine%1"), 22, 37), kDocColumns);
     const QString fromScratch = QStringLiteral("iAInQuantity, iInCost, iAInPrice, iDebitDifCost, iCreditDifCost, imaterialfee, iProcessFee");
     b.sql.setInt(QStringLiteral("newMonth0"), state().mNewYear * 100);
-    b.sql.execute(QStringLiteral(
-        "INSERT INTO Qv_Subsidiary (bRdFlag, dKeepDate, iYear, iMonth, iymonth, cVouType, iAOutQuantity, iOutCost, iAOutPrice, bFlag, bMoneyFlag, "
-        "bSale, cSrcVouType, %1, %2) "
-        "SELECT 1, :begin, :newYear, 0, :newMonth0, '33', NULL, NULL, NULL, 1, 1, 0, "
-        "CASE WHEN b.cVouType = '33' THEN b.cSrcVouType ELSE b.cVouType END, %3, %4 "
-        "FROM %5 t JOIN Qv_Subsidiary b ON b.ID = t.ID AND b.bFlag = 1 AND b.iYear = :oldYear "
-        "AND (CASE WHEN b.cVouType = '33' THEN b.cSrcVouType ELSE b.cVouType END) = COALESCE(t.cSrcVouType, t.cVouType) "
-        "ORDER BY t.ID, b.AutoID")
-                      .arg(fromBase, fromScratch, aliased(fromBase, QStringLiteral("b.")), aliased(fromScratch, QStringLiteral("t.")), jz));
+    const auto insert = [&](const QString &baseTable, const QString &filter) {
+        b.sql.execute(QStringLiteral(
+            "INSERT INTO Qv_Subsidiary (bRdFlag, dKeepDate, iYear, iMonth, iymonth, cVouType, iAOutQuantity, iOutCost, iAOutPrice, bFlag, bMoneyFlag, "
+            "bSale, cSrcVouType, %1, %2) "
+            "SELECT 1, :begin, :newYear, 0, :newMonth0, '33', NULL, NULL, NULL, 1, 1, 0, "
+            "CASE WHEN b.cVouType = '33' THEN b.cSrcVouType ELSE b.cVouType END, %3, %4 "
+            "FROM %5 t JOIN %6 b ON b.ID = t.ID AND b.bFlag = 1 AND b.iYear = :oldYear "
+            "AND (CASE WHEN b.cVouType = '33' THEN b.cSrcVouType ELSE b.cVouType END) = COALESCE(t.cSrcVouType, t.cVouType)%7 "
+            "ORDER BY t.ID, b.AutoID")
+                          .arg(fromBase, fromScratch, aliased(fromBase, QStringLiteral("b.")), aliased(fromScratch, QStringLiteral("t.")), jz,
+                               baseTable, filter));
+    };
+    if (!itemized) {
+        insert(QStringLiteral("Qv_Subsidiary"), QString());
+        return;
+    }
+    insert(QStringLiteral("Qv_Subsidiary"), QStringLiteral(" WHERE b.iMonth >= :fxMonth AND t.cVouType <> '33' AND COALESCE(t.iFromQC, 0) = 0"));
+    insert(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral(" WHERE t.cVouType = '33' AND t.iFromQC = 1"));
+    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cOppHead = (SELECT MAX(o.cOppHead) FROM Qv_Subsidiary o WHERE o.iYear = :oldYear "
+                                 "AND o.ID = Qv_Subsidiary.ID AND o.bFlag = 1 AND o.cOppHead IS NOT NULL) "
+                                 "WHERE iYear = :newYear AND cVouType = '33' AND cOppHead IS NULL AND EXISTS (SELECT 1 FROM Qv_Subsidiary o "
+                                 "WHERE o.iYear = :oldYear AND o.ID = Qv_Subsidiary.ID AND o.bFlag = 1 AND o.cOppHead IS NOT NULL)"));
 }
 
 namespace {

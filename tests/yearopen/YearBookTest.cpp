@@ -383,19 +383,55 @@ TEST_F(BookTest, ItemizedCarrySplitsEstimatesAndFalseReturns) {
     EXPECT_DOUBLE_EQ(rs.at(0, 5).toDouble(), 11);
 }
 
-// A failure at any statement of the carry of estimates under the two estimate modes the runs'
-// failpoint test does not take, and of the bookkeeping with Just True, leaves every table as it
-// was.
-TEST_F(BookTest, AFailureAtAnyStatementOfTheEstimatesOrTheBookkeepingLeavesTheDatabaseAsItWas) {
+// Itemized accounting begun in month 7 of the old year, under "单到回冲": a receipt from month 7
+// on comes from the ledger, an earlier one only through the itemized opening (with its items and
+// the ledger's counter account), and first-in-first-out items are not carried.
+TEST_F(BookTest, ItemizedCarryTakesEarlierReceiptsFromTheItemizedOpening) {
+    option("Qv", "cEstimate", "单到回冲");
+    yearhinge::state().mSameDate = false;
+    yearhinge::state().mFxStartMonth = 7;
+    row("A", "IA", 8, "01", 4, 40, 0, 0, {{"ID", 8801}, {"bFlag", 1}, {"cBusType", "普通采购"}});
+    row("A", "IA", 3, "01", 5, 55, 0, 0, {{"ID", 8802}, {"bFlag", 1}, {"cBusType", "普通采购"}, {"cOppHead", "2202"}});
+    row("F", "IF", 8, "01", 2, 20, 0, 0, {{"ID", 8803}, {"bFlag", 1}});
+    testdb::insert(c(), "Qv_Subsidiary_QC", {{"iYear", kOld}, {"iMonth", 0}, {"cVouType", "33"}, {"cSrcVouType", "01"}, {"ID", 8802}, {"bFlag", 1},
+                                             {"cWhCode", "A"}, {"cInvCode", "IA"}, {"iAInQuantity", 5}, {"iInCost", 11}, {"iAInPrice", 55},
+                                             {"cBusType", "普通采购"}});
+    testdb::insert(c(), "Qv_Subsidiary_QC_Item", {{"iSubQCID", c().scalar("SELECT MAX(AutoID) FROM Qv_Subsidiary_QC")}, {"iItemID", 1},
+                                                  {"iItemDetailID", 11}, {"bRdFlag", 1}, {"iYear", kOld}, {"iItemInQuantity", 5}, {"iItemInPrice", 55}});
+    yearhinge::ClsQc qc;
+    ASSERT_TRUE(qc.readYearBegin());
+    QString err;
+    ASSERT_TRUE(qc.AccSubsidiary3(err, 1)) << err.toStdString();
+    const db::Recordset rs = c().query("SELECT ID, iAInQuantity, iAInPrice, cOppHead, cSrcVouType, "
+                                       "(SELECT SUM(it.iItemInPrice) FROM Qv_Subsidiary_Item it WHERE it.iSubID = s.AutoID) "
+                                       "FROM Qv_Subsidiary s WHERE iYear = ? AND cVouType = '33' ORDER BY ID",
+                                       {kNew});
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.at(0, 0).toInt(), 8801);
+    EXPECT_DOUBLE_EQ(rs.at(0, 1).toDouble(), 4);
+    EXPECT_TRUE(rs.at(0, 5).isNull());
+    EXPECT_EQ(rs.at(1, 0).toInt(), 8802);
+    EXPECT_DOUBLE_EQ(rs.at(1, 2).toDouble(), 55);
+    EXPECT_EQ(rs.at(1, 3).toString(), "2202");
+    EXPECT_EQ(rs.at(1, 4).toString(), "01");
+    EXPECT_DOUBLE_EQ(rs.at(1, 5).toDouble(), 55);
+}
+
+// A failure at any statement of the carry of estimates, under the two estimate modes the runs'
+// failpoint test does not take and with the item splits (same date, then itemized accounting
+// begun later), leaves every table as it was.
+TEST_F(BookTest, AFailureAtAnyStatementOfTheEstimatesLeavesTheDatabaseAsItWas) {
     receipt("P", "IP", 5, 65);
     row("A", "IA", 12, "11", 0, 0, -1, -11, {{"cBusType", "假退料"}});
     struct Case {
         const char *mode;
-        bool book;  // the bookkeeping too (with Just True)
+        bool sameDate;
     };
     for (const Case &k : {Case{"单到补差", true}, Case{"单到回冲", false}}) {
         SCOPED_TRACE(k.mode);
         option("Qv", "cEstimate", k.mode);
+        yearhinge::state().mSameDate = k.sameDate;
+        yearhinge::state().mFxStartMonth = 2;
         int failed = 0;
         yearhinge::ClsQc qc;
         ASSERT_TRUE(qc.readYearBegin());
@@ -404,7 +440,7 @@ TEST_F(BookTest, AFailureAtAnyStatementOfTheEstimatesOrTheBookkeepingLeavesTheDa
             [&] {
                 db::Transaction tx(c());
                 QString err;
-                if (qc.AccSubsidiary3(err) && (!k.book || qc.AccQC(true, err))) {
+                if (qc.AccSubsidiary3(err, 1)) {
                     tx.commit();
                     return;
                 }
@@ -412,10 +448,7 @@ TEST_F(BookTest, AFailureAtAnyStatementOfTheEstimatesOrTheBookkeepingLeavesTheDa
                 ++failed;
                 tx.rollback();
             },
-            [&] {
-                unopen();
-                option("Qv", "bKovin", "False");
-            });
+            [&] { unopen(); });
         EXPECT_TRUE(res.wrote);
         EXPECT_EQ(failed, res.statements);
         EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();

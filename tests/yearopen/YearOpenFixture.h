@@ -62,6 +62,7 @@ protected:
     double num(const QString &sql, const db::Params &p = {}) { return c().scalar(sql, p).toDouble(); }
     // The new year as before its opening (the runs' own rows and marks gone), between cases.
     void unopen() {
+        c().execute("DELETE FROM Qv_Subsidiary_Item WHERE iYear = ?", {kNew});
         c().execute("DELETE FROM Qv_Subsidiary WHERE iYear = ?", {kNew});
         c().execute("DELETE FROM AccInformation_Year WHERE cName = 'OpenAccFlag'");
         // what the opening bookkeeping writes: summary, closed period 0, layers, work area

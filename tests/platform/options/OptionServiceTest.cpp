@@ -117,7 +117,8 @@ TEST_F(Options, PostedStateAndModulePeriods) {
     setOption("Qv", "bKovin", QStringLiteral("True"));
     EXPECT_TRUE(o.IsYearPosted(QStringLiteral(""), 0, kYear));
     EXPECT_FALSE(o.IsYearPosted(QStringLiteral("Qv"), 0, kYear + 1));
-    // later years: period 0 of the month-end table
+    // later years: period 0 of the month-end table (the demo has the row, open)
+    c().execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod = 0", {kYear + 1});
     testdb::insert(c(), QStringLiteral("Dz_mend"), {{QStringLiteral("iYear"), kYear + 1}, {QStringLiteral("iPeriod"), 0},
                                                     {QStringLiteral("bFlag_Qv"), 1}, {QStringLiteral("bFlag_Mz"), 0}});
     EXPECT_TRUE(o.IsYearPosted(QStringLiteral("qv"), 0, kYear + 1));
