@@ -182,6 +182,9 @@ CREATE TABLE IF NOT EXISTS Qv_Subsidiary_QC (
 
 CREATE INDEX IF NOT EXISTS ix_qvsubsidiaryqc_year ON Qv_Subsidiary_QC (iYear, cVouType, ID);
 
+-- the itemized copy may already exist from the item reports' migration, without the cost source
+ALTER TABLE Qv_Subsidiary_QC ADD COLUMN IF NOT EXISTS CostSource INTEGER;
+
 CREATE TABLE IF NOT EXISTS Qv_Subsidiary_QC_Item (
     AutoID           {{IDENTITY}},
     iSubQCID         INTEGER,
