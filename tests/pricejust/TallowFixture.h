@@ -23,7 +23,9 @@ inline void seedVouchers(db::Connection &c) {
     using testdb::insert;
     host::Users::addUser(c, QStringLiteral("demo"), QStringLiteral("张三"), QStringLiteral("pw"), 1000);
     c.execute("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', '001')");
-    for (const auto &[module, name, value] : {std::tuple{"Qv", "cValueStyle", "按仓库核算"}, std::tuple{"Vx", "Customer_IsClsAuthW", "False"}}) {
+    for (const auto &[module, name, value] : {std::tuple{"Qv", "cValueStyle", "按仓库核算"}, std::tuple{"Vx", "Customer_IsClsAuthW", "False"},
+                                              std::tuple{"Vx", "iStrsQuanDecDgt", "2"}, std::tuple{"Vx", "iStrsPriDecDgt", "4"},
+                                              std::tuple{"Kj", "bRLOrST", "0"}}) {
         c.execute("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?", {module, name});
         insert(c, "AccInformation", {{"cSysID", module}, {"cName", name}, {"cValue", value}, {"cDefault", value}});
     }
