@@ -356,7 +356,8 @@ TEST_F(TallowSave, AFailingStatementLeavesDatabaseAndDocumentsAsTheyWere) {
         EXPECT_TRUE(r.faults.isEmpty()) << name << ": " << r.faults.join('\n').toStdString();
     };
     dbDom("0000000001");  // the extension texts are read once per service: before the counting run
-    const db::XmlDoc h = head("0000000001"), b = lines({"06 P01 - 3 12 ", "07 R01 - 3 12 "});
+    // taking numbers has its own failpoint test: a number of the clerk's here
+    const db::XmlDoc h = head("N-9"), b = lines({"06 P01 - 3 12 "});
     const QString hText = db::xmlText(h), bText = db::xmlText(b);
     atEvery("new", [&] {
         const Saved s = save(h, b, 2);
