@@ -349,37 +349,45 @@ TEST_F(TallowSave, TwoConnectionsSavingOneVoucher) {
     EXPECT_EQ(late.err, msg("Y6.Qv.Y671.00194"));
 }
 
-TEST_F(TallowSave, AFailingStatementLeavesDatabaseAndDocumentsAsTheyWere) {
-    auto atEvery = [&](const char *name, const std::function<bool()> &op) {
-        const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { op(); });
-        EXPECT_TRUE(r.wrote) << name;
-        EXPECT_TRUE(r.faults.isEmpty()) << name << ": " << r.faults.join('\n').toStdString();
-    };
-    dbDom("0000000001");  // the extension texts are read once per service: before the counting run
+// A failing statement anywhere in the operation leaves the database as it was.
+class TallowFailpoint : public TallowSave {
+protected:
+    void atEvery(const std::function<void()> &op) {
+        dbDom("0000000001");  // the extension texts are read once per service: before the counting run
+        const failpoint::Result r = failpoint::atEveryStatement(c(), op);
+        EXPECT_TRUE(r.wrote);
+        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    }
+};
+
+TEST_F(TallowFailpoint, SavingANewVoucherKeepsDatabaseAndDocuments) {
     // taking numbers has its own failpoint test: a number of the clerk's here
     const db::XmlDoc h = head("N-9"), b = lines({"06 P01 - 3 12 "});
     const QString hText = db::xmlText(h), bText = db::xmlText(b);
-    atEvery("new", [&] {
+    atEvery([&] {
         const Saved s = save(h, b, 2);
         if (!s.ok) {
             EXPECT_EQ(db::xmlText(s.head), hText);
             EXPECT_EQ(db::xmlText(s.body), bText);
         }
-        return s.ok;
     });
+}
+
+TEST_F(TallowFailpoint, SavingAChangedVoucherKeepsDatabaseAndDocuments) {
     Moved v = dbDom("0000000005");
     db::setRowValue(db::dataRows(v.body)[0].node(), "editprop", "M");
     db::setRowValue(db::dataRows(v.body)[1].node(), "editprop", "D");
     const QString vText = db::xmlText(v.body);
-    atEvery("changed", [&] {
+    atEvery([&] {
         const Saved s = save(v.head, v.body, 1);
         if (!s.ok) EXPECT_EQ(db::xmlText(s.body), vText);
-        return s.ok;
     });
-    atEvery("delete", [&] {
+}
+
+TEST_F(TallowFailpoint, DeletingKeepsTheDatabase) {
+    atEvery([&] {
         QVariantList a{5, connArg(), false};
         call("DeleteVoucher", a);
-        return true;
     });
 }
 
