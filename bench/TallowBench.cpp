@@ -1,9 +1,13 @@
 // A price-adjustment voucher of 10,000 and 20,000 lines: the service's documents by number
-// (GetDBDom, called by name as the voucher form calls it) against the bare body query.
+// (GetDBDom, called by name as the voucher form calls it) against the bare body query, and
+// saving a new voucher of that many lines (validation included) against plain inserts of the
+// same head and lines in one transaction.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "host/CommonLogin.h"
 #include "host/ComponentFactory.h"
+#include "host/HostLogin.h"
 #include "voucherform/CommonPublic.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -19,6 +24,7 @@ constexpr int kYear = 2024;
 struct EngineData {
     std::unique_ptr<bench::BenchDatabase> database;
     std::unique_ptr<QObject> service;
+    host::CommonLoginPtr login;
     int lines = -1;
 };
 
@@ -31,8 +37,9 @@ std::map<bench::Engine, EngineData> &data() {
 EngineData &use(bench::Engine e, int lines) {
     EngineData &d = data()[e];
     if (!d.database) {
-        d.database = bench::demoDatabase(e, kYear, false);
+        d.database = bench::demoDatabase(e, kYear);
         d.service = host::ComponentFactory::instance().createLoaded(QStringLiteral("Tallowin.clsTallow"));
+        d.login = std::make_shared<host::CommonLogin>(bench::logInDemo(d.database->connection(), kYear, QDate(kYear, 3, 2)));
     }
     if (d.lines != lines) {
         db::Connection &c = *d.database->connection();
@@ -44,6 +51,8 @@ EngineData &use(bench::Engine e, int lines) {
             for (int i = 0; i < 200; ++i)
                 inv.execute({QStringLiteral("TB%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("存货%1").arg(i), QStringLiteral("规格%1").arg(i % 17),
                              QStringLiteral("计划价法")});
+            c.execute(QStringLiteral("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) "
+                                     "SELECT 'tb-' || cInvCode, cInvCode, 2.5 FROM Inventory WHERE cInvCode LIKE 'TB%'"));
         }
         c.execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VT_ID, VouchType) "
                                  "VALUES (1, 'TB-1', '2024-03-02', 'bench', 5101, '22')"));
@@ -83,8 +92,70 @@ void GetDBDom(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
+// The documents of a new voucher holding the lines of voucher 1 (as the form would hand them in).
+std::pair<db::XmlDoc, db::XmlDoc> newVoucherDocs(db::Connection &c) {
+    const db::XmlDoc head = db::recordsetToDom(c.query(QStringLiteral(
+        "SELECT CAST(NULL AS INTEGER) AS ID, 'TB-NEW' AS cCode, '2024-03-02' AS dCJVDate, 'bench' AS cMaker, 5101 AS VT_ID, "
+        "CAST(NULL AS VARCHAR(10)) AS cMemo, 'A' AS editprop")));
+    const db::XmlDoc body = db::recordsetToDom(c.query(QStringLiteral(
+        "SELECT cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iCJVPrice, bRandom, 'A' AS editprop "
+        "FROM V_Qv_CostJustVouchB WHERE ID = 1 ORDER BY AutoID")));
+    return {head, body};
+}
+
+void removeVoucher(db::Connection &c, const QString &code) {
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("DELETE FROM CostJustVouchs WHERE ID IN (SELECT ID FROM CostJustVouch WHERE cCode = ?)"), {code});
+    c.execute(QStringLiteral("DELETE FROM CostJustVouch WHERE cCode = ?"), {code});
+    tx.commit();
+}
+
+void PlainInserts(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *use(e, n).database->connection();
+    const db::Recordset lines = c.query(QStringLiteral("SELECT cUnitCode, cInvCode, CAST(NULL AS VARCHAR(10)) AS cFree1, iNum, iCJVBCost, iCJVACost, iPrice, bRandom "
+                                                       "FROM CostJustVouchs WHERE ID = 1 ORDER BY AutoID"));
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        const qint64 id = c.insertReturningId(
+            QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, iCJVBCost, iCJVACost, cCode, ID, cMaker, VT_ID, VouchType) "
+                           "VALUES (?, 0, 0, ?, 0, ?, ?, '22') RETURNING AutoID"),
+            {QStringLiteral("2024-03-02"), QStringLiteral("TB-NEW"), QStringLiteral("bench"), 5101});
+        c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"), {id});
+        db::Statement insert(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, cFree1, iNum, iCJVBCost, iCJVACost, "
+                                               "iPrice, bRandom) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const auto &row : lines.rows()) insert.execute({id, row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
+        tx.commit();
+        state.PauseTiming();
+        removeVoucher(c, QStringLiteral("TB-NEW"));
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
+void SaveNew(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = use(e, n);
+    const db::ConnectionPtr conn = d.database->connection();
+    const auto [head, body] = newVoucherDocs(*conn);
+    for (auto _ : state) {
+        QVariantList args{QVariant::fromValue(db::copyXmlDoc(head)), QVariant::fromValue(db::copyXmlDoc(body)), 2, QString(),
+                          QVariant::fromValue(conn), false, QVariant::fromValue(d.login)};
+        const bool saved = host::ComponentFactory::invoke(d.service.get(), QStringLiteral("Save"), args).toBool();
+        state.PauseTiming();
+        if (!saved) {
+            state.SkipWithError(args[3].toString().toStdString().c_str());
+            break;
+        }
+        removeVoucher(*conn, QStringLiteral("TB-NEW"));
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"BareBodyQuery", BareBodyQuery}, {"GetDBDom", GetDBDom}}, {10000, 20000}, 5, true);
+    bench::registerEach(e, {{"BareBodyQuery", BareBodyQuery}, {"GetDBDom", GetDBDom}, {"PlainInserts", PlainInserts}, {"SaveNew", SaveNew}},
+                        {10000, 20000}, 5, true);
 }
 
 } // namespace

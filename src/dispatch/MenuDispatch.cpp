@@ -44,7 +44,7 @@ bool NeedsPostedOpening(const QString &cMenuId) {
     static const QSet<QString> ids = {
         "Qv0207",   "Qv0208",   "Qv0209",   "Qv0213", "Qv0214", "Qv021007", "Qv021008", "Qv021009", "Qv021011",
         "Qv021012", "Qv021013", "Qv021014", "Qv0301", "Qv0311", "Qv0312",   "Qv0302",   "Qv0303",   "Qv0304",
-        "Qv0305",   "Qv0306",   "Qv0307",   "Qv0308", "Qv0309", "Qv0310",   "Qv0319",   "Qv0401",   "Qv0402",
+        "Qv0305",   "Qv0306",   "Qv0307",   "Qv0308", "Qv0309", "Qv0319",   "Qv0401",   "Qv0402",
         "Qv0403",   "Qv0404",   "Qv0405",   "Qv0406", "Qv0504", "Qv0503",   "Qv0505",   "Qv0506"};
     return ids.contains(cMenuId);
 }

@@ -6,44 +6,28 @@
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
 #include "pricejust/PubMod.h"
+#include "pricejust/TallowInternal.h"
 
 #include <QRegularExpression>
 
 namespace pricejust {
 
+using namespace detail;
+
 namespace {
 
 using messages::text;
-
-const QString kCard = QStringLiteral("Qv51");
-const QString kModule = QStringLiteral("Qv");
 
 const bool tallowinRegistered = [] {
     host::ComponentFactory::instance().registerClass(QStringLiteral("Tallowin.clsTallow"), []() -> QObject * { return new clsTallow; });
     return true;
 }();
 
-db::Recordset tallowHeadRows(const db::XmlDoc &doc) { return voucherform::CommonPublic::instance().DomToRecordset(doc); }
-
 // The current voucher's ID: 0 when the document holds no row.
 qint64 tallowCurrentId(const db::XmlDoc &doc) {
     if (!doc || !doc->child("xml")) return 0;
-    const db::Recordset rs = tallowHeadRows(doc);
+    const db::Recordset rs = headRows(doc);
     return rs.isEmpty() ? 0 : rs.value(QStringLiteral("ID")).toLongLong();
-}
-
-db::Params tallowPriceMethods() { return {QStringLiteral("计划价法"), QStringLiteral("售价法")}; }
-
-// The options object over the caller's connection (it stays the caller's).
-options::OptionService tallowOptions(db::Connection &c, int year) {
-    return options::OptionService(db::DatabaseHelper(db::ConnectionPtr(&c, [](db::Connection *) {})), QString(), year, QDate());
-}
-
-// "yyyy-MM-dd" of a date value (text or date); "" for null.
-QString tallowDay(const QVariant &v) {
-    if (v.isNull() || !v.isValid()) return {};
-    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString().left(10);
 }
 
 } // namespace
@@ -121,10 +105,9 @@ void clsTallow::browse(Step step, db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, cons
         if (step != Step::Last) return;
     }
     LoadExtendInfo(kCard, QStringLiteral("B"), kModule, conn);
-    const db::Recordset body = open(c, bodyQuery(bv) + condition(bv) + QStringLiteral(" ORDER BY %1.AutoID").arg(bv), params);
-    auto &pub = voucherform::CommonPublic::instance();
-    HeadDom = pub.RecordsetToDom(head);
-    BodyDom = pub.RecordsetToDom(body);
+    const db::XmlDoc body = db::queryToDom(c, bodyQuery(bv) + condition(bv) + QStringLiteral(" ORDER BY %1.AutoID").arg(bv), params);
+    HeadDom = voucherform::CommonPublic::instance().RecordsetToDom(head);
+    BodyDom = body;
 }
 
 void clsTallow::GetFirst(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, const QVariant &HeadViewName, const QString &BodyHeadViewName,
@@ -148,7 +131,7 @@ void clsTallow::GetEnd(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, const QString &
 }
 
 void clsTallow::GetCurVouchId(const db::XmlDoc &HeadDom, QVariant &CurID, int &CurAutoID) {
-    const db::Recordset rs = tallowHeadRows(HeadDom);
+    const db::Recordset rs = headRows(HeadDom);
     CurID = rs.value(QStringLiteral("ID"));
     CurAutoID = rs.value(QStringLiteral("AutoID")).toInt();
 }
@@ -181,7 +164,9 @@ bool clsTallow::CheckTimeStamp(int ID, const QVariant &CurTimeStamp, const QStri
 }
 
 bool clsTallow::ValidCheckAccounted(const db::XmlDoc &AHeadDom) {
-    const db::Recordset rs = tallowHeadRows(AHeadDom);
+    const db::Recordset rs = headRows(AHeadDom);
+    // a head without the column holds no posting either (a null travels as no attribute)
+    if (!rs.isEmpty() && !rs.hasField(QStringLiteral("cAccounter"))) return true;
     return rs.isNull(QStringLiteral("cAccounter")) || rs.text(QStringLiteral("cAccounter")).isEmpty();
 }
 
@@ -242,7 +227,8 @@ void clsTallow::GetDBDom(const QString &VouchType, db::XmlDoc &AHeadDom, db::Xml
     LoadExtendInfo(kCard, QStringLiteral("B"), kModule, conn);
     const QString body = bodyQuery(bv) + (head.isEmpty() ? QStringLiteral(" WHERE 1 = 0") : QStringLiteral(" WHERE %1.ID = ?").arg(bv))
                          + QStringLiteral(" ORDER BY %1.AutoID").arg(bv);
-    ABodyDom = pub.RecordsetToDom(open(c, body, head.isEmpty() ? db::Params{} : db::Params{head.value(QStringLiteral("ID"))}));
+    // the lines go straight from the result into the document: a voucher may hold many
+    ABodyDom = db::queryToDom(c, body, head.isEmpty() ? db::Params{} : db::Params{head.value(QStringLiteral("ID"))});
 }
 
 QString clsTallow::SetCaption(const QString &VouchType) {
@@ -267,7 +253,7 @@ void clsTallow::Add(const QVariant &AHeadView, const QString &ABodyView, db::Xml
 }
 
 void clsTallow::AddLine(const db::XmlDoc &AHeadDom, const db::XmlDoc &ABodyDom) {
-    const QString id = tallowHeadRows(AHeadDom).text(QStringLiteral("ID"));  // raises without a head row
+    const QString id = headRows(AHeadDom).text(QStringLiteral("ID"));  // raises without a head row
     for (const pugi::xpath_node &n : db::dataRows(ABodyDom)) db::setRowValue(n.node(), QStringLiteral("ID"), id);
 }
 
@@ -282,11 +268,11 @@ bool clsTallow::AllowAdd(QString &Err, host::CommonLoginPtr &moLogin, db::Connec
         throw db::DbError(db::DbError::Kind::Usage, text("Y6.Qv.Tallow.NotABoolean", {QStringLiteral("Customer_IsClsAuthW"), auth}));
     const QString a = text(byClass ? "Y6.Qv.DORVEL.01418" : "Y6.Qv.DORVEL.01419");
     if (basis == QStringLiteral("按存货核算")) {
-        if (open(c, QStringLiteral("SELECT cInvCode FROM Inventory WHERE cValueType IN (?, ?) ORDER BY cInvCode LIMIT 1"), tallowPriceMethods()).isEmpty()) {
+        if (open(c, QStringLiteral("SELECT cInvCode FROM Inventory WHERE cValueType IN (?, ?) ORDER BY cInvCode LIMIT 1"), priceMethods()).isEmpty()) {
             Err = text("Y6.Qv.DORVEL.01417") + a + text("Y6.Qv.DORVEL.00164");
             return false;
         }
-    } else if (open(c, QStringLiteral("SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN (?, ?) ORDER BY cWhCode LIMIT 1"), tallowPriceMethods()).isEmpty()) {
+    } else if (open(c, QStringLiteral("SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN (?, ?) ORDER BY cWhCode LIMIT 1"), priceMethods()).isEmpty()) {
         Err = text("Y6.Qv.DORVEL.01417") + a + text(basis == QStringLiteral("按部门核算") ? "Y6.Qv.DORVEL.00294" : "Y6.Qv.DORVEL.00163");
         return false;
     }
@@ -299,7 +285,7 @@ bool clsTallow::AllowAdd(QString &Err, host::CommonLoginPtr &moLogin, db::Connec
         Err = text("Y6.Qv.DORVEL.01422");
         return false;
     }
-    const QString latest = tallowDay(c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary")));
+    const QString latest = dayText(c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary")));
     if (!latest.isEmpty() && latest > today) {
         Err = text("Y6.Qv.DORVEL.01423") + latest + text("Y6.Qv.DORVEL.01424");
         return false;
@@ -328,14 +314,14 @@ QString clsTallow::getBillBarCode(db::ConnectionPtr &conn, const QString &accId,
 // ---- private procedures --------------------------------------------------------------------
 
 QVariant clsTallow::ReadOption(const QString &module, const QString &name, db::Connection &c) {
-    const QString v = tallowOptions(c, 0).value(module, name, options::DefaultPolicy::WhenEmpty);
+    const QString v = optionsOn(c, 0).value(module, name, options::DefaultPolicy::WhenEmpty);
     if (v.isEmpty() && name.compare(QLatin1String("bRLOrST"), Qt::CaseInsensitive) == 0) return 0;
     return v;
 }
 
 int clsTallow::GetCurrentPeriod(db::Connection &c, int year) {
     // the costing current period: the first month of the year not closed for costing
-    return tallowOptions(c, year).CurrentPeriod();
+    return optionsOn(c, year).CurrentPeriod();
 }
 
 bool clsTallow::GetPeriodDates(int month, db::Connection &c, const host::CommonLoginPtr &moLogin, QVariant &start, QVariant &end) {
@@ -345,8 +331,8 @@ bool clsTallow::GetPeriodDates(int month, db::Connection &c, const host::CommonL
                                                  "AND bIsDelete = 0"),
                                   {login->cAcc_Id(), login->iYear(), month});
     if (rs.isEmpty()) return false;
-    start = tallowDay(rs.value(QStringLiteral("dBegin")));
-    end = tallowDay(rs.value(QStringLiteral("dEnd")));
+    start = dayText(rs.value(QStringLiteral("dBegin")));
+    end = dayText(rs.value(QStringLiteral("dEnd")));
     return true;
 }
 

@@ -56,6 +56,22 @@ public:
     Q_INVOKABLE bool AllowAdd(QString &Err, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn);
     Q_INVOKABLE QString GetVouchNum(host::CommonLoginPtr moLogin, const QString &sVouchType, const db::Recordset &rstHead,
                                     bool bValidate = false, bool bPhase = false);
+    // Editing: lines from current stock, checks, saving, deleting, cancelling.
+    Q_INVOKABLE bool TakeOutInv(const QString &AInvCode, db::XmlDoc &ABodyDom, db::XmlDoc &TempBodyDom, db::Recordset &RstGrid,
+                                host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, int R, QString &AErr);
+    Q_INVOKABLE void DeleteVoucher(int VoucherID, db::ConnectionPtr &conn, bool InTrans);
+    Q_INVOKABLE void RefreshBodyDom(db::XmlDoc &BodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn);
+    Q_INVOKABLE bool ValidCheck_Save(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, QString &AErr, db::ConnectionPtr &conn);
+    Q_INVOKABLE bool ValidCheck_Input(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, QString &AErr, db::ConnectionPtr &conn);
+    Q_INVOKABLE bool CanModifyOrDeleteVouchs(int ID, QString &AErr, db::ConnectionPtr &conn);
+    Q_INVOKABLE void Cancel(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, const QString &HeadViewName, const QString &BodyViewName,
+                            db::ConnectionPtr &conn, int CurID, QString &Info);
+    Q_INVOKABLE bool InvIsPeriod(const QString &InvCode, db::ConnectionPtr &conn, host::CommonLoginPtr &moLogin);
+    Q_INVOKABLE bool InvckfreeUnique(QString &InvCode, db::ConnectionPtr &conn);
+    // The rows InvckfreeUnique looks at, for the pick list a form offers when the text fits several.
+    Q_INVOKABLE db::Recordset InvckfreeRows(const QString &InvCode, db::ConnectionPtr &conn);
+    Q_INVOKABLE bool Save(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, int VoucherMode, QString &sErr, db::ConnectionPtr &conn,
+                          bool InTrans, host::CommonLoginPtr &moLogin);
     Q_INVOKABLE QString getBillBarCode(db::ConnectionPtr &conn, const QString &accId, const QString &CardNumber, const QString &voucherNo,
                                        const QString &voucherType, const QString &voucherKind, const QString &cTableT,
                                        const QString &cTableB);
@@ -83,9 +99,19 @@ private:
     void DropTableIfExists(const QString &name, db::Connection &c);
     void LoadExtendInfo(const QString &card, const QString &kind, const QString &module, db::ConnectionPtr &conn);
 
+    using LineKey = std::array<QString, 14>;
+    bool LoadInventoryKey(const QString &code, db::Connection &c, QString &err);
+    bool CheckDuplicateLine(const LineKey &key, const db::XmlDoc &body, db::Connection &c, int position, QString &err);
+    void BuildStockLines(const LineKey &key, db::XmlDoc &target, const host::CommonLoginPtr &moLogin, db::Connection &c,
+                         bool keepAfterCost);
+    db::Recordset planPriceRows(const QString &typed, db::Connection &c, int limit);
+    enum class Check { Save, Input };
+    bool validate(Check kind, const db::XmlDoc &head, const db::XmlDoc &body, QString &err, db::ConnectionPtr &conn);
+    void saveLines(int voucherMode, qint64 id, const db::Recordset &body, db::Connection &c);
+
     Extend head_, body_, list_;
     bool ownTransaction_ = false;
-    std::array<QString, 14> lineKey_{QStringLiteral("14")};
+    LineKey lineKey_{QStringLiteral("14")};
 };
 
 } // namespace pricejust

@@ -316,21 +316,22 @@ TEST_F(FrontDoor, ChecksRunInOrderAndStopAtTheFirstRefusal) {
     }
 }
 
-TEST_F(FrontDoor, ExactlyTheThirtyFiveIdsNeedPostedOpeningBalances) {
+TEST_F(FrontDoor, ExactlyTheThirtyFourWindowIdsNeedPostedOpeningBalances) {
     const QStringList ids = {
         "Qv0207",   "Qv0208",   "Qv0209",   "Qv0213", "Qv0214", "Qv021007", "Qv021008", "Qv021009", "Qv021011",
         "Qv021012", "Qv021013", "Qv021014", "Qv0301", "Qv0311", "Qv0312",   "Qv0302",   "Qv0303",   "Qv0304",
-        "Qv0305",   "Qv0306",   "Qv0307",   "Qv0308", "Qv0309", "Qv0310",   "Qv0319",   "Qv0401",   "Qv0402",
+        "Qv0305",   "Qv0306",   "Qv0307",   "Qv0308", "Qv0309", "Qv0319",   "Qv0401",   "Qv0402",
         "Qv0403",   "Qv0404",   "Qv0405",   "Qv0406", "Qv0504", "Qv0503",   "Qv0505",   "Qv0506"};
-    ASSERT_EQ(ids.size(), 35);
+    ASSERT_EQ(ids.size(), 34);
     setOpeningPosted(false);
     startHost();
     ScriptedResponder r;
     for (const QString &id : ids) call(id);
-    EXPECT_EQ(r.shown().size(), 35);
+    EXPECT_EQ(r.shown().size(), 34);
     for (const auto &s : r.shown()) EXPECT_EQ(s.text, text("Y6.Qv.Front.OpeningNotPosted"));
     r.clear();
-    for (const char *id : {"Qv0210", "Qv0215", "Qv0501", "Qv0507", "Qv0320", "Qv040", "Qv021010"}) {
+    // the price adjustment (Qv0310) is served by its own component, not by this dispatcher
+    for (const char *id : {"Qv0210", "Qv0215", "Qv0501", "Qv0507", "Qv0320", "Qv040", "Qv021010", "Qv0310"}) {
         EXPECT_FALSE(NeedsPostedOpening(QString::fromLatin1(id)));
         call(QString::fromLatin1(id));
     }

@@ -23,7 +23,9 @@ inline void seedVouchers(db::Connection &c) {
     using testdb::insert;
     host::Users::addUser(c, QStringLiteral("demo"), QStringLiteral("张三"), QStringLiteral("pw"), 1000);
     c.execute("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', '001')");
-    for (const auto &[module, name, value] : {std::tuple{"Qv", "cValueStyle", "按仓库核算"}, std::tuple{"Vx", "Customer_IsClsAuthW", "False"}}) {
+    for (const auto &[module, name, value] : {std::tuple{"Qv", "cValueStyle", "按仓库核算"}, std::tuple{"Vx", "Customer_IsClsAuthW", "False"},
+                                              std::tuple{"Vx", "iStrsQuanDecDgt", "2"}, std::tuple{"Vx", "iStrsPriDecDgt", "4"},
+                                              std::tuple{"Kj", "bRLOrST", "0"}}) {
         c.execute("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?", {module, name});
         insert(c, "AccInformation", {{"cSysID", module}, {"cName", name}, {"cValue", value}, {"cDefault", value}});
     }
@@ -41,9 +43,15 @@ inline void seedVouchers(db::Connection &c) {
         int id;
         const char *code, *date;
     };
-    for (const V v : {V{1, "0000000001", "2024-01-05"}, V{2, "O'Neil 50%_a", "2024-02-10"}, V{5, "0000000005", "2024-03-02"}}) {
-        insert(c, "CostJustVouch", {{"AutoID", v.id}, {"ID", v.id}, {"cCode", v.code}, {"dCJVDate", v.date}, {"cMaker", "张三"},
+    // keys from the identity, as saving gives them (AutoID = ID); 3 and 4 are gone
+    for (const V v : {V{1, "0000000001", "2024-01-05"}, V{2, "O'Neil 50%_a", "2024-02-10"}, V{3, "gone-3", "2024-03-01"},
+                      V{4, "gone-4", "2024-03-01"}, V{5, "0000000005", "2024-03-02"}}) {
+        insert(c, "CostJustVouch", {{"ID", v.id}, {"cCode", v.code}, {"dCJVDate", v.date}, {"cMaker", "张三"},
                                     {"VT_ID", 5101}, {"VouchType", "22"}, {"cMemo", QVariant()}});
+        if (v.id == 3 || v.id == 4) {
+            c.execute("DELETE FROM CostJustVouch WHERE ID = ?", {v.id});
+            continue;
+        }
         for (int line = 1; line <= 2; ++line)
             insert(c, "CostJustVouchs", {{"ID", v.id}, {"cUnitCode", line == 1 ? "06" : "07"}, {"cInvCode", line == 1 ? "P01" : "R01"},
                                          {"iNum", 10 * line}, {"iCJVBCost", 2.5}, {"iCJVACost", 3}, {"iPrice", 5.0 * line}});

@@ -1,6 +1,7 @@
 // The voucher form on the price-adjustment service, as a clerk uses it: the toolbar's keys, the
 // boxes at either end, the template list, preview and output.
 #include "ScriptedAnswers.h"
+#include "TestUi.h"
 #include "TallowFixture.h"
 #include "ZipEntry.h"
 
@@ -12,6 +13,7 @@
 #include "voucherform/ctlVoucher.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,131 @@ TEST_F(VoucherForm, PreviewAndOutputShowTheVoucherByThePrintTemplate) {
     for (const char *shown : {"价格调整单", "0000000005", "钢板", "毛巾", "计划价库", "调整金额"})
         EXPECT_TRUE(strings.contains(QString::fromUtf8(shown))) << shown;
     EXPECT_FALSE(strings.contains(QStringLiteral("规格型号"))) << "the entry template's column";
+}
+
+// Entering vouchers: the calendar closed up to February so that March is the costing month,
+// P01 stocked in both price-valued warehouses, P02 priced without stock, P03 closed in March.
+class VoucherEntry : public VoucherForm {
+protected:
+    void SetUp() override {
+        using testdb::insert;
+        VoucherForm::SetUp();
+        c().execute("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iPeriod <= 2");
+        c().execute("UPDATE Inventory SET cValueType = '计划价法' WHERE cInvCode = 'P01'");
+        for (const char *inv : {"P02", "P03"}) insert(c(), "Inventory", {{"cInvCode", inv}, {"cInvName", inv}, {"cValueType", "计划价法"}});
+        int g = 0;
+        for (const char *inv : {"P01", "P02", "P03"})
+            insert(c(), "InvCheckFree", {{"InvChkFreeGuid", QString::number(++g)}, {"cInvCode", inv}, {"fInvRCost", 2.5}});
+        for (const auto &[wh, qty] : {std::pair{"06", 10}, std::pair{"07", 5}})
+            insert(c(), "Qv_Subsidiary", {{"cWhCode", wh}, {"cInvCode", "P01"}, {"iYear", 2024}, {"iMonth", 1}, {"cVouType", "10"},
+                                          {"iAInQuantity", qty}, {"iAInPrice", qty * 2.5}});
+        insert(c(), "Qv_Summary", {{"cWhCode", "06"}, {"cInvCode", "P03"}, {"iYear", 2024}, {"iMonth", 3}, {"iperiod", 1}});
+        insert(c(), "VoucherNumberCounter", {{"CardNumber", "Qv51"}, {"cPrefix", ""}, {"iLast", 5}});
+    }
+    controls::SuperGrid *grid() const { return form->voucher()->grid(); }
+    int col(const char *key) const { return form->voucher()->columnOf(QString::fromLatin1(key)); }
+    QString cell(int row, const char *key) const { return grid()->TextMatrix(row, col(key)); }
+    // Types into a cell as a clerk does: Return opens the editor, Return commits.
+    void type(int row, const char *key, const QString &text) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        grid()->setRow(row);
+        grid()->setCol(col(key));
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Return);
+        auto *ed = qobject_cast<QLineEdit *>(grid()->editorWidget());
+        ASSERT_NE(ed, nullptr) << key;
+        ed->selectAll();
+        typeText(ed, text);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QStringList column(const char *key) const {
+        QStringList out;
+        for (int r = 1; r < grid()->Rows(); ++r) out << cell(r, key);
+        return out;
+    }
+};
+
+TEST_F(VoucherEntry, AClerkAddsChecksSavesChangesCancelsAndDeletes) {
+    ScriptedResponder answers;
+    reference::ScriptedChooser chooser;
+    press(Qt::CTRL | Qt::Key_N);
+    ASSERT_EQ(form->voucher()->VoucherState(), 2) << answers.lastText().toStdString();
+    EXPECT_EQ(code(), "0000000006") << "the rule's proposal";
+    EXPECT_EQ(form->voucher()->headerText("dCJVDate"), "2024-03-15");
+    EXPECT_EQ(c().scalar("SELECT iLast FROM VoucherNumberCounter WHERE CardNumber = 'Qv51'").toInt(), 5) << "proposed, not taken";
+    type(1, "cInvCode", "P01");
+    EXPECT_EQ(column("cUnitCode"), (QStringList{"06", "07"})) << "one line per stocked warehouse";
+    // several rows fit "P": the pick list of them; P02 has no stock: one zero line
+    press(Qt::CTRL | Qt::Key_I);
+    chooser.pick("P02");
+    type(3, "cInvCode", "P");
+    ASSERT_EQ(chooser.shown().size(), 1);
+    EXPECT_EQ(chooser.shown()[0].codes, (QStringList{"P01", "P02", "P03"}));
+    EXPECT_EQ(column("cInvCode"), (QStringList{"P01", "P01", "P02"}));
+    // refused: a second line of P01, an item closed in March, an unknown one
+    press(Qt::CTRL | Qt::Key_I);
+    answers.clear();
+    for (const char *typed : {"P01", "P03", "X"}) type(4, "cInvCode", QString::fromLatin1(typed));
+    ASSERT_EQ(answers.shown().size(), 3);
+    EXPECT_EQ(answers.shown()[0].text, msg("Y6.Qv.Y671.0082"));
+    EXPECT_EQ(answers.shown()[1].text, msg("Y6.Qv.Y671.0089"));
+    EXPECT_EQ(answers.shown()[2].text, msg("Y6.Qv.DORVEL.02022"));
+    grid()->setRow(4);
+    press(Qt::CTRL | Qt::Key_Delete);
+    EXPECT_EQ(grid()->Rows(), 4);
+    // the price after, then the check: the zero line has no amount after
+    type(1, "iCJVACost", "3");
+    EXPECT_EQ(cell(1, "iCJVAPrice"), "30.00");
+    EXPECT_EQ(cell(1, "iCJVPrice"), "5.00");
+    answers.clear();
+    press(Qt::CTRL | Qt::Key_K);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Y671.0097"));
+    grid()->setRow(3);
+    press(Qt::CTRL | Qt::Key_Delete);
+    press(Qt::CTRL | Qt::Key_K);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.VoucherForm.CheckPassed"));
+    press(Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(form->voucher()->VoucherState(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(code(), "0000000006");
+    EXPECT_FALSE(form->voucher()->headerText("cSysBarCode").isEmpty()) << "the bar code written";
+    EXPECT_EQ(testdb::count(c(), "CostJustVouchs", "ID = (SELECT ID FROM CostJustVouch WHERE cCode = '0000000006')"), 2);
+
+    // modify and save; modify and cancel: the stored voucher again
+    press(Qt::CTRL | Qt::Key_M);
+    type(2, "iCJVACost", "4");
+    press(Qt::CTRL | Qt::Key_S);
+    EXPECT_EQ(c().scalar("SELECT MAX(s.iCJVACost) FROM CostJustVouchs s JOIN CostJustVouch h ON h.ID = s.ID WHERE h.cCode = '0000000006'").toDouble(), 4);
+    press(Qt::CTRL | Qt::Key_M);
+    type(2, "iCJVACost", "9");
+    press(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(form->voucher()->VoucherState(), 0);
+    EXPECT_EQ(column("iCJVACost"), (QStringList{"3", "4"}));
+
+    // delete asks; No keeps it, Yes deletes and shows the last voucher
+    answers.clear();
+    answers.answer(messages::AnswerNo);
+    press(Qt::CTRL | Qt::Key_D);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.VoucherForm.ConfirmDelete"));
+    EXPECT_EQ(testdb::count(c(), "CostJustVouch", "cCode = '0000000006'"), 1);
+    answers.answer(messages::AnswerYes);
+    press(Qt::CTRL | Qt::Key_D);
+    EXPECT_EQ(testdb::count(c(), "CostJustVouch", "cCode = '0000000006'"), 0);
+    EXPECT_EQ(code(), "0000000005");
+}
+
+TEST_F(VoucherEntry, APostedVoucherOrAClosedPeriodIsRefused) {
+    ScriptedResponder answers;
+    c().execute("UPDATE CostJustVouch SET cAccounter = '李四' WHERE ID = 5");
+    for (QKeyCombination key : {Qt::CTRL | Qt::Key_M, Qt::CTRL | Qt::Key_D}) press(key);
+    EXPECT_EQ(answers.shown().size(), 2);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.DORVEL.08018"));
+    EXPECT_EQ(form->voucher()->VoucherState(), 0);
+    c().execute("UPDATE Dz_mend SET bFlag_Qv = 0");
+    press(Qt::CTRL | Qt::Key_N);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.DORVEL.01422"));
+    EXPECT_EQ(form->voucher()->VoucherState(), 0);
 }
 
 } // namespace

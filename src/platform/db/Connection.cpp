@@ -331,6 +331,25 @@ struct Statement::Impl {
 };
 
 Statement::Statement(Connection &conn, const QString &sql) : d(std::make_unique<Impl>(conn, sql)) {}
+
+void Statement::each(const Params &params, const std::function<void(const QStringList &names)> &columns,
+                     const std::function<void(const QVector<QVariant> &row)> &visit) {
+    d->run(params);
+    QStringList names;
+    QVector<int> types;
+    const QSqlRecord rec = d->q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        names << rec.fieldName(i);
+        types << rec.field(i).metaType().id();
+    }
+    columns(names);
+    QVector<QVariant> row(names.size());
+    while (d->q.next()) {
+        for (int i = 0; i < names.size(); ++i) row[i] = d->conn.normaliseResult(d->q.value(i), types[i]);
+        visit(row);
+    }
+    d->q.finish();
+}
 Statement::~Statement() = default;
 
 int Statement::execute(const Params &params) {

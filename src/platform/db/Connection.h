@@ -55,6 +55,10 @@ public:
     int execute(const Params &params = {});          // rows affected
     Recordset query(const Params &params = {});
     QVariant scalar(const Params &params = {});
+    // The rows one at a time, in one row buffer reused between rows: for a result turned into
+    // something else at once, never held as a recordset.
+    void each(const Params &params, const std::function<void(const QStringList &names)> &columns,
+              const std::function<void(const QVector<QVariant> &row)> &visit);
 
 private:
     struct Impl;

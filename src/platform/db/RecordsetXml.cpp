@@ -1,10 +1,16 @@
 #include "db/RecordsetXml.h"
 
+#include "db/Connection.h"
 #include "db/DbError.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace db {
 
@@ -52,6 +58,24 @@ QVariant typedValue(const QString &text, const QString &type) {
 
 std::string utf8(const QString &s) { return s.toStdString(); }
 
+// typedValue of an attribute's text, numbers read without a QString between.
+QVariant cellValue(const char *text, const QString &type) {
+    if (type == QLatin1String("float") || type == QLatin1String("r8")) {
+        double d = 0;
+        const char *end = text + std::strlen(text);
+        const auto r = std::from_chars(text, end, d);
+        if (r.ec == std::errc() && r.ptr == end && r.ptr != text) return d;
+    } else if (type == QLatin1String("int") || type == QLatin1String("i8") || type == QLatin1String("i4")) {
+        long long n = 0;
+        const char *end = text + std::strlen(text);
+        const auto r = std::from_chars(text, end, n);
+        if (r.ec == std::errc() && r.ptr == end && r.ptr != text) return n;
+    } else if (type == QLatin1String("string")) {
+        return QString::fromUtf8(text);
+    }
+    return typedValue(QString::fromUtf8(text), type);
+}
+
 } // namespace
 
 XmlDoc newXmlDoc() { return std::make_shared<pugi::xml_document>(); }
@@ -77,53 +101,184 @@ XmlDoc xmlFromText(const QString &text) {
     return doc;
 }
 
-XmlDoc recordsetToDom(const Recordset &rs) {
-    auto doc = newXmlDoc();
-    pugi::xml_node root = doc->append_child("xml");
-    root.append_attribute("xmlns:s") = kNsS;
-    root.append_attribute("xmlns:dt") = kNsDt;
-    root.append_attribute("xmlns:rs") = kNsRs;
-    root.append_attribute("xmlns:z") = kNsZ;
-    QStringList names = rs.fieldNames();
-    const bool addEditProp = !rs.hasField(QStringLiteral("editprop"));
-    if (addEditProp) names << QStringLiteral("editprop");
+namespace {
 
-    pugi::xml_node schema = root.append_child("s:Schema");
-    schema.append_attribute("id") = "RowsetSchema";
-    pugi::xml_node type = schema.append_child("s:ElementType");
-    type.append_attribute("name") = "row";
-    type.append_attribute("content") = "eltOnly";
-    type.append_attribute("rs:updatable") = "true";
-    const auto &rows = rs.rows();
-    for (int c = 0; c < names.size(); ++c) {
-        QVariant sample;
-        if (c < rs.fieldCount())
-            for (const auto &row : rows)
-                if (!row.value(c).isNull()) {
-                    sample = row.value(c);
-                    break;
+// The document is written as text into one reused buffer and parsed once: a large recordset
+// costs one pass over its values, with no per-cell strings or DOM calls.
+class XmlWriter {
+public:
+    std::string out;
+    bool escapes = false;  // an entity was written: the parse must expand entities
+
+    void raw(const char *s) { out += s; }
+    void raw(const std::string &s) { out += s; }
+
+    // UTF-16 to UTF-8 with the attribute escapes; line breaks and tabs are kept as references
+    // so that parsing does not fold them into blanks.
+    void escaped(const QString &s) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+        const qsizetype n = s.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t c = p[i];
+            if (c < 0x80) {
+                switch (c) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                case '\n': out += "&#10;"; break;
+                case '\r': out += "&#13;"; break;
+                case '\t': out += "&#9;"; break;
+                default: out += static_cast<char>(c); continue;
                 }
-        pugi::xml_node a = type.append_child("s:AttributeType");
-        a.append_attribute("name") = utf8(names[c]).c_str();
-        a.append_attribute("rs:number") = c + 1;
-        a.append_attribute("rs:nullable") = "true";
-        a.append_attribute("rs:writeunknown") = "true";
-        pugi::xml_node dt = a.append_child("s:datatype");
-        dt.append_attribute("dt:type") = utf8(xmlDataType(sample)).c_str();
-    }
-    type.append_child("s:extends").append_attribute("type") = "rs:rowbase";
-
-    pugi::xml_node data = root.append_child("rs:data");
-    for (const auto &row : rows) {
-        pugi::xml_node z = data.append_child("z:row");
-        for (int c = 0; c < rs.fieldCount(); ++c) {
-            const QVariant &v = row.value(c);
-            if (v.isNull() || !v.isValid()) continue;
-            z.append_attribute(utf8(names[c]).c_str()) = utf8(xmlValueText(v)).c_str();
+                escapes = true;
+                continue;
+            }
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000)
+                c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+            if (c < 0x800) {
+                out += static_cast<char>(0xC0 | (c >> 6));
+            } else if (c < 0x10000) {
+                out += static_cast<char>(0xE0 | (c >> 12));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (c >> 18));
+                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            }
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
-        if (addEditProp) z.append_attribute("editprop") = "";
     }
-    return doc;
+
+    // The text xmlValueText gives, without making it a QString first for numbers.
+    void value(const QVariant &v) {
+        char buf[32];
+        switch (v.metaType().id()) {
+        case QMetaType::QString: escaped(*static_cast<const QString *>(v.constData())); return;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::LongLong: {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.toLongLong());
+            out.append(buf, r.ptr);
+            return;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble(), std::chars_format::general, 15);
+            out.append(buf, r.ptr);
+            return;
+        }
+        default: escaped(xmlValueText(v));
+        }
+    }
+};
+
+} // namespace
+
+namespace {
+
+// Rows written as they come, the schema (typed by each column's first non-null value) put before
+// them at the end, and the whole parsed once into a document that owns its text.
+class DomBuilder {
+public:
+    explicit DomBuilder(const QStringList &fieldNames) : names_(fieldNames), fields_(static_cast<int>(fieldNames.size())) {
+        addEditProp_ = !std::any_of(names_.cbegin(), names_.cend(),
+                                    [](const QString &n) { return n.compare(QLatin1String("editprop"), Qt::CaseInsensitive) == 0; });
+        if (addEditProp_) names_ << QStringLiteral("editprop");
+        samples_.resize(names_.size());
+        attrs_.reserve(names_.size());
+        for (const QString &n : names_) {
+            XmlWriter a;
+            a.raw(" ");
+            a.escaped(n);
+            a.raw("=\"");
+            attrs_.push_back(std::move(a.out));
+        }
+        rows().out.clear();
+        rows().escapes = false;
+    }
+
+    void row(const QVector<QVariant> &values) {
+        XmlWriter &w = rows();
+        w.raw("<z:row");
+        for (int c = 0; c < fields_; ++c) {
+            const QVariant &v = values.at(c);
+            if (v.isNull() || !v.isValid()) continue;
+            if (!samples_[c].isValid()) samples_[c] = v;
+            w.raw(attrs_[c]);
+            w.value(v);
+            w.out += '"';
+        }
+        if (addEditProp_) w.raw(" editprop=\"\"");
+        w.raw("/>");
+    }
+
+    XmlDoc finish() {
+        XmlWriter head;
+        head.raw("<xml xmlns:s=\"");
+        head.raw(kNsS);
+        head.raw("\" xmlns:dt=\"");
+        head.raw(kNsDt);
+        head.raw("\" xmlns:rs=\"");
+        head.raw(kNsRs);
+        head.raw("\" xmlns:z=\"");
+        head.raw(kNsZ);
+        head.raw("\"><s:Schema id=\"RowsetSchema\"><s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">");
+        for (int c = 0; c < names_.size(); ++c) {
+            head.raw("<s:AttributeType name=\"");
+            head.escaped(names_[c]);
+            head.raw("\" rs:number=\"");
+            head.raw(std::to_string(c + 1));
+            head.raw("\" rs:nullable=\"true\" rs:writeunknown=\"true\"><s:datatype dt:type=\"");
+            head.raw(utf8(xmlDataType(samples_[c])));
+            head.raw("\"/></s:AttributeType>");
+        }
+        head.raw("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema><rs:data>");
+        const char *tail = "</rs:data></xml>";
+        XmlWriter &w = rows();
+        const size_t size = head.out.size() + w.out.size() + std::strlen(tail);
+        // the document takes the text as it is: one copy, no second one inside the parser
+        char *buffer = static_cast<char *>(pugi::get_memory_allocation_function()(size));
+        if (!buffer) throw std::bad_alloc();
+        std::memcpy(buffer, head.out.data(), head.out.size());
+        std::memcpy(buffer + head.out.size(), w.out.data(), w.out.size());
+        std::memcpy(buffer + head.out.size() + w.out.size(), tail, std::strlen(tail));
+        // text written here holds no comments, text nodes or line breaks: without entities the
+        // minimal parse reads it the same
+        const unsigned flags = w.escapes || head.escapes ? pugi::parse_default : pugi::parse_minimal;
+        auto doc = newXmlDoc();
+        const pugi::xml_parse_result r = doc->load_buffer_inplace_own(buffer, size, flags, pugi::encoding_utf8);
+        if (!r) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: %1").arg(QString::fromUtf8(r.description())));
+        // a very large buffer is not kept for the thread's life
+        if (w.out.capacity() > (64u << 20)) std::string().swap(w.out);
+        return doc;
+    }
+
+private:
+    static XmlWriter &rows() {
+        thread_local XmlWriter w;
+        return w;
+    }
+    QStringList names_;
+    int fields_;
+    bool addEditProp_ = false;
+    QVector<QVariant> samples_;
+    std::vector<std::string> attrs_;
+};
+
+} // namespace
+
+XmlDoc recordsetToDom(const Recordset &rs) {
+    DomBuilder b(rs.fieldNames());
+    for (const auto &row : rs.rows()) b.row(row);
+    return b.finish();
+}
+
+XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params) {
+    Statement st(c, sql);
+    std::unique_ptr<DomBuilder> b;
+    st.each(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); }, [&](const QVector<QVariant> &row) { b->row(row); });
+    return b->finish();
 }
 
 pugi::xpath_node_set dataRows(const XmlDoc &doc) {
@@ -148,27 +303,39 @@ Recordset domToRecordset(const XmlDoc &doc) {
         throw DbError(DbError::Kind::Usage, QStringLiteral("XML: not a recordset document"));
     QStringList names;
     QStringList types;
+    std::vector<std::string> keys;  // the names as the rows spell them
     for (const pugi::xpath_node &n : doc->select_nodes("//s:Schema/s:ElementType/s:AttributeType")) {
         names << QString::fromUtf8(n.node().attribute("name").value());
         types << QString::fromUtf8(n.node().child("s:datatype").attribute("dt:type").value());
+        keys.emplace_back(n.node().attribute("name").value());
     }
+    // a row's attributes come in schema order as a rule: each is tried where the last one ended
+    auto column = [&](const char *name, int guess) {
+        for (int i = 0, n = static_cast<int>(keys.size()); i < n; ++i) {
+            const int c = (guess + i) % n;
+            if (keys[static_cast<size_t>(c)] == name) return c;
+        }
+        const int c = names.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(QString::fromUtf8(name))),
+                                                       QRegularExpression::CaseInsensitiveOption));
+        return c;
+    };
     QVector<QVector<QVariant>> rows;
     for (const pugi::xpath_node &n : dataRows(doc)) {
         QVector<QVariant> row(names.size());
+        int next = 0;
         for (const pugi::xml_attribute &a : n.node().attributes()) {
-            const QString name = QString::fromUtf8(a.name());
-            int c = names.indexOf(name);
-            if (c < 0) c = names.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name)),
-                                                           QRegularExpression::CaseInsensitiveOption));
+            int c = keys.empty() ? -1 : column(a.name(), next);
             if (c < 0) {
                 // a column written into the rows only (a form's own mark)
-                names << name;
+                names << QString::fromUtf8(a.name());
                 types << QStringLiteral("string");
+                keys.emplace_back(a.name());
                 for (auto &r : rows) r.resize(names.size());
                 row.resize(names.size());
                 c = names.size() - 1;
             }
-            row[c] = typedValue(QString::fromUtf8(a.value()), types[c]);
+            row[c] = cellValue(a.value(), types[c]);
+            next = c + 1;
         }
         rows.append(std::move(row));
     }

@@ -7,12 +7,15 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
 #include <pugixml.hpp>
 
 namespace db {
+
+class Connection;
 
 // A document travels as a shared handle: a callee that replaces it hands back the new one.
 using XmlDoc = std::shared_ptr<pugi::xml_document>;
@@ -25,6 +28,9 @@ XmlDoc xmlFromText(const QString &text);
 
 // The recordset as a document; the column "editprop" is added (empty) when the select has none.
 XmlDoc recordsetToDom(const Recordset &rs);
+// A query's result straight into a document, the same as recordsetToDom of its recordset but
+// without holding the rows in between.
+XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params = {});
 // The rows of a document as a recordset, columns in schema order and values typed by the schema;
 // a document without rows gives an empty recordset, one that is not a recordset raises.
 Recordset domToRecordset(const XmlDoc &doc);

@@ -5,6 +5,7 @@
 #include "controls/VouchList.h"
 #include "host/ComponentFactory.h"
 #include "messages/MessageService.h"
+#include "reference/PickDialog.h"
 #include "reports/GridPrintService.h"
 #include "voucherform/ctlVoucher.h"
 
@@ -13,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace voucherform {
 
@@ -29,6 +32,10 @@ VoucherFormHost::VoucherFormHost(std::unique_ptr<QObject> service, host::CommonL
     auto *top = new QHBoxLayout;
     bar_ = new controls::PlainToolbar(this);
     const std::pair<const char *, QKeySequence> buttons[] = {
+        {"Add", QKeySequence(Qt::CTRL | Qt::Key_N)},        {"Modify", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"Delete", QKeySequence(Qt::CTRL | Qt::Key_D)},     {"Cancel", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Save", QKeySequence(Qt::CTRL | Qt::Key_S)},       {"Check", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"AddLine", QKeySequence(Qt::CTRL | Qt::Key_I)},    {"DelLine", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
         {"Print", QKeySequence(Qt::CTRL | Qt::Key_P)},      {"Preview", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
         {"Output", QKeySequence(Qt::CTRL | Qt::Key_E)},     {"First", QKeySequence(Qt::CTRL | Qt::Key_Home)},
         {"Previous", QKeySequence(Qt::Key_PageUp)},         {"Next", QKeySequence(Qt::Key_PageDown)},
@@ -50,6 +57,9 @@ VoucherFormHost::VoucherFormHost(std::unique_ptr<QObject> service, host::CommonL
     layout->addWidget(card_, 1);
     connect(bar_, &controls::PlainToolbar::ButtonClick, this, &VoucherFormHost::onButton);
     connect(templates_, &QComboBox::activated, this, [this](int i) { showTemplate(templates_->itemData(i).toInt()); });
+    card_->setEditableColumns({QStringLiteral("cInvCode"), QStringLiteral("iCJVACost")});
+    connect(card_, &ctlVoucher::cellTyped, this, &VoucherFormHost::onCellTyped);
+    updateButtons();
 }
 
 VoucherFormHost::~VoucherFormHost() = default;
@@ -143,6 +153,174 @@ void VoucherFormHost::print(const QString &how) {
         messages::MessageService::instance().ShowBox(service.lastError(), messages::IconError, windowTitle(), this);
 }
 
+void VoucherFormHost::updateButtons() {
+    const bool editing = card_->VoucherState() != 0;
+    for (const char *key : {"Add", "Modify", "Delete", "First", "Previous", "Next", "Last", "Print", "Preview", "Output"})
+        if (auto *b = bar_->Button(QString::fromLatin1(key))) b->setEnabled(!editing);
+    for (const char *key : {"Cancel", "Save", "Check", "AddLine", "DelLine"})
+        if (auto *b = bar_->Button(QString::fromLatin1(key))) b->setEnabled(editing);
+    templates_->setEnabled(!editing);
+}
+
+void VoucherFormHost::display(const db::XmlDoc &head, const db::XmlDoc &body, int state) {
+    head_ = head;
+    body_ = body;
+    card_->setVoucherDataXML(head_, body_);
+    card_->setVoucherState(state);
+    updateButtons();
+}
+
+QString VoucherFormHost::currentId() const {
+    const pugi::xpath_node_set rows = db::dataRows(head_);
+    return rows.empty() ? QString() : QString::fromUtf8(db::rowAttribute(rows[0].node(), QStringLiteral("ID")).value());
+}
+
+bool VoucherFormHost::refuse(const QString &message) {
+    messages::MessageService::instance().ShowBox(message, messages::IconWarning, windowTitle(), this);
+    return false;
+}
+
+void VoucherFormHost::edit(const QString &key) {
+    auto &msg = messages::MessageService::instance();
+    const QVariant conn = QVariant::fromValue(conn_), login = QVariant::fromValue(login_);
+    const QString id = currentId();
+    if (key == QLatin1String("Add")) {
+        QVariantList allow{QString(), login, conn};
+        if (!call(QStringLiteral("AllowAdd"), allow).toBool()) {
+            refuse(allow[0].toString());
+            return;
+        }
+        QVariantList add{headView_, bodyView_, QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(db::newXmlDoc()), conn};
+        call(QStringLiteral("Add"), add);
+        const db::XmlDoc head = add[2].value<db::XmlDoc>();
+        const db::XmlDoc body = add[3].value<db::XmlDoc>();
+        pugi::xml_node row = head->child("xml").child("rs:data").append_child("z:row");
+        auto hostLogin = login_->Login();
+        db::setRowValue(row, QStringLiteral("dCJVDate"), login_->VoucherDate().toString(QStringLiteral("yyyy-MM-dd")));
+        db::setRowValue(row, QStringLiteral("cMaker"), hostLogin ? hostLogin->cUserName() : QString());
+        db::setRowValue(row, QStringLiteral("VT_ID"), QString::number(templateId_));
+        db::setRowValue(row, QStringLiteral("VouchType"), type_);
+        db::setRowValue(row, QStringLiteral("editprop"), QStringLiteral("A"));
+        // the number the rule proposes, not taken until the voucher is saved
+        QVariantList number{login, type_, QVariant::fromValue(db::domToRecordset(head)), false, false};
+        db::setRowValue(row, QStringLiteral("cCode"), call(QStringLiteral("GetVouchNum"), number).toString());
+        display(head, body, 2);
+        card_->addLine(QString());
+        return;
+    }
+    if (key == QLatin1String("Modify") || key == QLatin1String("Delete")) {
+        if (id.isEmpty()) return;
+        QVariantList can{id.toInt(), QString(), conn};
+        if (!call(QStringLiteral("CanModifyOrDeleteVouchs"), can).toBool()) {
+            refuse(text("Y6.Qv.DORVEL.08018"));
+            return;
+        }
+        if (key == QLatin1String("Modify")) {
+            display(head_, body_, 1);
+            return;
+        }
+        if (msg.ShowBox(text("Y6.Qv.VoucherForm.ConfirmDelete"), messages::YesNo | messages::IconQuestion, windowTitle(), this) !=
+            messages::AnswerYes)
+            return;
+        QVariantList del{id.toInt(), conn, false};
+        call(QStringLiteral("DeleteVoucher"), del);
+        QVariantList last{QVariant::fromValue(head_), QVariant::fromValue(body_), headView_, bodyView_, conn, -1, QString()};
+        call(QStringLiteral("Cancel"), last);
+        display(last[0].value<db::XmlDoc>(), last[1].value<db::XmlDoc>(), 0);
+        return;
+    }
+    if (key == QLatin1String("Cancel")) {
+        QVariantList back{QVariant::fromValue(head_), QVariant::fromValue(body_), headView_, bodyView_, conn,
+                          card_->VoucherState() == 2 || id.isEmpty() ? -1 : id.toInt(), QString()};
+        call(QStringLiteral("Cancel"), back);
+        display(back[0].value<db::XmlDoc>(), back[1].value<db::XmlDoc>(), 0);
+        return;
+    }
+    if (key == QLatin1String("AddLine")) {
+        card_->addLine(id);
+        return;
+    }
+    if (key == QLatin1String("DelLine")) {
+        card_->deleteLine(card_->grid()->Row());
+        return;
+    }
+    QString err;
+    QVariantList args{QVariant::fromValue(card_->headDom()), QVariant::fromValue(card_->bodyDom()), QString(), conn};
+    if (key == QLatin1String("Check")) {
+        if (call(QStringLiteral("ValidCheck_Input"), args).toBool())
+            msg.ShowBox(text("Y6.Qv.VoucherForm.CheckPassed"), messages::IconInfo, windowTitle(), this);
+        else
+            refuse(args[2].toString());
+        return;
+    }
+    if (key == QLatin1String("Save")) {
+        QVariantList save{args[0], args[1], card_->VoucherState() == 2 ? 2 : 1, QString(), conn, false, login};
+        if (!call(QStringLiteral("Save"), save).toBool()) {
+            refuse(save[3].toString());
+            return;
+        }
+        display(save[0].value<db::XmlDoc>(), save[1].value<db::XmlDoc>(), 0);
+    }
+}
+
+void VoucherFormHost::onCellTyped(int row, const QString &key, QString &text, bool &accepted) {
+    const QVariant conn = QVariant::fromValue(conn_), login = QVariant::fromValue(login_);
+    try {
+        if (key.compare(QLatin1String("iCJVACost"), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const double after = text.trimmed().toDouble(&ok);
+            if (!ok) {
+                accepted = refuse(messages::text("Y6.Qv.VoucherForm.NotANumber"));
+                return;
+            }
+            const double qty = card_->bodyText(row, QStringLiteral("iNum")).toDouble();
+            const double before = card_->bodyText(row, QStringLiteral("iCJVBCost")).toDouble();
+            auto money = [](double v) { return QString::number(std::round(v * 100.0) / 100.0, 'f', 2); };
+            card_->setLineValue(row, QStringLiteral("iCJVAPrice"), money(qty * after));
+            card_->setLineValue(row, QStringLiteral("iCJVPrice"), money(qty * after - qty * before));
+            return;
+        }
+        if (key.compare(QLatin1String("cInvCode"), Qt::CaseInsensitive) != 0) return;
+        accepted = false;
+        QString code = text.trimmed();
+        if (code.isEmpty()) return;
+        QVariantList unique{code, conn};
+        const bool one = call(QStringLiteral("InvckfreeUnique"), unique).toBool();
+        db::Recordset picked;
+        if (one) {
+            code = unique[0].toString();
+        } else if (!unique[0].toString().isEmpty()) {
+            // several rows fit: the clerk picks one of them
+            QVariantList rowsArgs{code, conn};
+            const db::Recordset rows = call(QStringLiteral("InvckfreeRows"), rowsArgs).value<db::Recordset>();
+            reference::PickDialog dlg(this);
+            dlg.setWindowTitle(windowTitle());
+            dlg.setRows(rows);
+            if (!dlg.run() || dlg.pickedRow() < 0) return;
+            picked = db::Recordset(rows.fieldNames(), {rows.rows().at(dlg.pickedRow())});
+            code = picked.text(QStringLiteral("cInvCode"));
+        } else {
+            refuse(messages::text("Y6.Qv.DORVEL.02022"));
+            return;
+        }
+        QVariantList period{code, conn, login};
+        if (call(QStringLiteral("InvIsPeriod"), period).toBool()) {
+            refuse(messages::text("Y6.Qv.Y671.0089"));
+            return;
+        }
+        QVariantList take{code, QVariant::fromValue(card_->bodyDom()), QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(picked),
+                          login, conn, card_->documentRow(row), QString()};
+        if (!call(QStringLiteral("TakeOutInv"), take).toBool()) {
+            refuse(take[7].toString());
+            return;
+        }
+        card_->replaceLine(row, take[2].value<db::XmlDoc>(), currentId());
+        accepted = true;
+    } catch (const std::exception &e) {
+        accepted = refuse(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0));
+    }
+}
+
 void VoucherFormHost::onButton(controls::ToolButton *button) {
     const QString key = button->Key();
     try {
@@ -150,7 +328,8 @@ void VoucherFormHost::onButton(controls::ToolButton *button) {
         else if (key == QLatin1String("Previous")) move(QStringLiteral("GetPer"));
         else if (key == QLatin1String("Next")) move(QStringLiteral("GetNext"));
         else if (key == QLatin1String("Last")) move(QStringLiteral("GetEnd"));
-        else print(key);
+        else if (key == QLatin1String("Print") || key == QLatin1String("Preview") || key == QLatin1String("Output")) print(key);
+        else edit(key);
     } catch (const std::exception &e) {
         messages::MessageService::instance().ShowBox(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0), messages::IconError,
                                                      windowTitle(), this);

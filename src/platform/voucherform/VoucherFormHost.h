@@ -1,5 +1,6 @@
 // Stands in for the suite's generic voucher form: the window that drives a voucher service by
-// member name (browse, templates, print), with the caller's connection and CommonLogin.
+// member name (browse, templates, print, add, modify, delete, cancel, save, check, and the
+// item typed on a line), with the caller's connection and CommonLogin.
 #pragma once
 
 #include "voucherform/CommonPublic.h"
@@ -30,7 +31,8 @@ public:
     // Caption, templates and the last voucher; false (reason in error) when the service fails.
     bool Open(QString &error);
 
-    // Toolbar keys: First, Previous, Next, Last, Print, Preview, Output.
+    // Toolbar keys: Add, Modify, Delete, Cancel, Save, Check, AddLine, DelLine, First,
+    // Previous, Next, Last, Print, Preview, Output.
     controls::PlainToolbar *toolbar() const { return bar_; }
     ctlVoucher *voucher() const { return card_; }
     QComboBox *templates() const { return templates_; }
@@ -49,6 +51,12 @@ private:
     void move(const QString &member);
     void showTemplate(int id);
     void print(const QString &how);
+    void edit(const QString &key);
+    void display(const db::XmlDoc &head, const db::XmlDoc &body, int state);
+    QString currentId() const;
+    bool refuse(const QString &message);
+    void onCellTyped(int row, const QString &key, QString &text, bool &accepted);
+    void updateButtons();
 
     std::unique_ptr<QObject> service_;
     std::unique_ptr<QObject> templateServer_;

@@ -29,6 +29,112 @@ ctlVoucher::ctlVoucher(QWidget *parent) : QWidget(parent) {
     grid_->setObjectName(QStringLiteral("VoucherBody"));
     grid_->setLocked(true);
     layout->addWidget(grid_, 1);
+    connect(grid_, &controls::SuperGrid::BeforeEdit, this, [this] {
+        const int c = grid_->Col();
+        grid_->setEditLock(state_ == 0 || c < 0 || c >= bodyKeys_.size() || !editable_.contains(bodyKeys_[c], Qt::CaseInsensitive));
+    });
+    connect(grid_, &controls::SuperGrid::ValidateCell, this, [this](QString &text, int &answer, int row, int col) {
+        if (state_ == 0 || col < 0 || col >= bodyKeys_.size()) return;
+        bool accepted = true;
+        const int before = lineChanges_;
+        emit cellTyped(row, bodyKeys_[col], text, accepted);
+        if (!accepted) {
+            answer = 0;
+            return;
+        }
+        if (before == lineChanges_ && bodyRow(row)) {
+            setLineValue(row, bodyKeys_[col], text);
+            answer = 3;
+        } else {
+            // the lines changed under the grid: it shows the document again once the edit ends
+            answer = 0;
+            QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void ctlVoucher::setVoucherState(int state) {
+    state_ = state;
+    for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it)
+        it.value()->setReadOnly(state == 0 || it.key() == QLatin1String("cmaker") || it.key() == QLatin1String("caccounter"));
+    grid_->setLocked(state == 0);
+}
+
+int ctlVoucher::columnOf(const QString &key) const {
+    for (int c = 0; c < bodyKeys_.size(); ++c)
+        if (bodyKeys_[c].compare(key, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+}
+
+db::XmlDoc ctlVoucher::headDom() const {
+    db::XmlDoc out = db::copyXmlDoc(head_);
+    const pugi::xpath_node_set rows = db::dataRows(out);
+    if (rows.empty()) return out;
+    for (const auto &[key, caption] : headFields_) {
+        const QLineEdit *e = headEdits_.value(key.toLower());
+        if (!e || e->isReadOnly()) continue;
+        const pugi::xml_attribute a = db::rowAttribute(rows[0].node(), key);
+        // an empty field stays absent (null) when it was
+        if (!a && e->text().isEmpty()) continue;
+        db::setRowValue(rows[0].node(), key, e->text());
+    }
+    return out;
+}
+
+pugi::xml_node ctlVoucher::bodyRow(int row) const {
+    const pugi::xpath_node_set rows = db::dataRows(body_);
+    const int i = row >= 1 && row <= visible_.size() ? visible_[row - 1] : -1;
+    return i < 0 || static_cast<size_t>(i) >= rows.size() ? pugi::xml_node() : rows[static_cast<size_t>(i)].node();
+}
+
+void ctlVoucher::mark(pugi::xml_node row) {
+    const QString m = QString::fromUtf8(db::rowAttribute(row, QStringLiteral("editprop")).value());
+    if (m.isEmpty()) db::setRowValue(row, QStringLiteral("editprop"), QStringLiteral("M"));
+}
+
+void ctlVoucher::addLine(const QString &voucherId) {
+    if (!body_) body_ = db::newXmlDoc();
+    pugi::xml_node data = body_->child("xml").child("rs:data");
+    if (!data) return;
+    pugi::xml_node row = data.append_child("z:row");
+    if (!voucherId.isEmpty()) db::setRowValue(row, QStringLiteral("ID"), voucherId);
+    db::setRowValue(row, QStringLiteral("editprop"), QStringLiteral("A"));
+    refresh();
+}
+
+void ctlVoucher::deleteLine(int row) {
+    pugi::xml_node r = bodyRow(row);
+    if (!r) return;
+    // a stored line is deleted by its mark; one never stored just goes
+    if (QString::fromUtf8(db::rowAttribute(r, QStringLiteral("AutoID")).value()).isEmpty()) r.parent().remove_child(r);
+    else db::setRowValue(r, QStringLiteral("editprop"), QStringLiteral("D"));
+    refresh();
+}
+
+void ctlVoucher::replaceLine(int row, const db::XmlDoc &lines, const QString &voucherId) {
+    pugi::xml_node r = bodyRow(row);
+    if (!r) return;
+    pugi::xml_node after = r;
+    for (const pugi::xpath_node &n : db::dataRows(lines)) {
+        pugi::xml_node added = r.parent().insert_copy_after(n.node(), after);
+        for (const char *key : {"AutoID", "ID"}) added.remove_attribute(db::rowAttribute(added, QString::fromLatin1(key)));
+        if (!voucherId.isEmpty()) db::setRowValue(added, QStringLiteral("ID"), voucherId);
+        db::setRowValue(added, QStringLiteral("editprop"), QStringLiteral("A"));
+        after = added;
+    }
+    if (QString::fromUtf8(db::rowAttribute(r, QStringLiteral("AutoID")).value()).isEmpty()) r.parent().remove_child(r);
+    else db::setRowValue(r, QStringLiteral("editprop"), QStringLiteral("D"));
+    ++lineChanges_;
+    refresh();
+}
+
+void ctlVoucher::setLineValue(int row, const QString &key, const QString &value) {
+    pugi::xml_node r = bodyRow(row);
+    if (!r) return;
+    db::setRowValue(r, key, value);
+    mark(r);
+    const int c = columnOf(key);
+    if (c >= 0) grid_->setTextMatrix(row, c, value);
 }
 
 void ctlVoucher::setTemplateData(const db::Recordset &tpl) {
@@ -79,18 +185,24 @@ QString ctlVoucher::headerText(const QString &key) const {
     return e ? e->text() : voucherCellText(head_, 0, key);
 }
 
-QString ctlVoucher::bodyText(int row, const QString &key) const { return voucherCellText(body_, row - 1, key); }
+QString ctlVoucher::bodyText(int row, const QString &key) const {
+    return row >= 1 && row <= visible_.size() ? voucherCellText(body_, visible_[row - 1], key) : QString();
+}
 
-int ctlVoucher::rowCount() const { return static_cast<int>(db::dataRows(body_).size()); }
+int ctlVoucher::rowCount() const { return visible_.size(); }
 
 void ctlVoucher::refresh() {
     for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it) it.value()->setText(voucherCellText(head_, 0, it.key()));
     const pugi::xpath_node_set rows = db::dataRows(body_);
-    grid_->setRows(static_cast<int>(rows.size()) + 1);
+    visible_.clear();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (QString::fromUtf8(db::rowAttribute(rows[i].node(), QStringLiteral("editprop")).value()).compare(QLatin1String("D"), Qt::CaseInsensitive))
+            visible_ << static_cast<int>(i);
+    grid_->setRows(visible_.size() + 1);
     int r = 1;
-    for (const pugi::xpath_node &n : rows) {
+    for (int i : visible_) {
         for (int c = 0; c < bodyKeys_.size(); ++c)
-            grid_->setTextMatrix(r, c, QString::fromUtf8(db::rowAttribute(n.node(), bodyKeys_[c]).value()));
+            grid_->setTextMatrix(r, c, QString::fromUtf8(db::rowAttribute(rows[static_cast<size_t>(i)].node(), bodyKeys_[c]).value()));
         ++r;
     }
 }

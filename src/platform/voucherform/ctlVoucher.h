@@ -1,6 +1,8 @@
-// Stands in for the suite's template-driven voucher card, in display form: the head fields and
-// the line columns come from a template, the values from the voucher documents; lines show on a
-// SuperGrid.
+// Stands in for the suite's template-driven voucher card: the head fields and the line columns
+// come from a template, the values from the voucher documents; lines show on a SuperGrid. In
+// state 1 (modify) and 2 (add) the head fields and the columns the card lets a clerk type into
+// are open, and the documents come out marked: "A" added, "M" modified, "D" deleted (deleted
+// rows stay in the document, hidden from the grid).
 #pragma once
 
 #include "db/RecordsetXml.h"
@@ -26,7 +28,22 @@ public:
     void setTemplateData(const db::Recordset &tpl);
     void setVoucherDataXML(const db::XmlDoc &head, const db::XmlDoc &body);
 
-    int VoucherState() const { return 0; }  // display only
+    int VoucherState() const { return state_; }
+    void setVoucherState(int state);
+    // The documents as edited: the head with the typed fields, the lines with their marks.
+    db::XmlDoc headDom() const;
+    db::XmlDoc bodyDom() const { return body_; }
+    // Lines (rows of the grid from 1): a blank added line, a deleted one (marked when stored),
+    // one replaced by lines from a document (added), a value typed or worked out.
+    void addLine(const QString &voucherId);
+    void deleteLine(int row);
+    void replaceLine(int row, const db::XmlDoc &lines, const QString &voucherId);
+    void setLineValue(int row, const QString &key, const QString &value);
+    // The row's place in the body document, from 1, deleted rows counted.
+    int documentRow(int row) const { return row >= 1 && row <= visible_.size() ? visible_[row - 1] + 1 : 0; }
+    // Line columns a clerk may type into while editing.
+    void setEditableColumns(const QStringList &keys) { editable_ = keys; }
+    int columnOf(const QString &key) const;
     QString headerText(const QString &key) const;
     QString bodyText(int row, const QString &key) const;  // rows from 1
     int rowCount() const;
@@ -34,8 +51,15 @@ public:
     QList<QPair<QString, QString>> headFields() const { return headFields_; }
     controls::SuperGrid *grid() const { return grid_; }
 
+signals:
+    // A cell typed while editing: accepted false refuses the text; the handler may have
+    // changed the lines (the grid then shows the document again).
+    void cellTyped(int row, const QString &key, QString &text, bool &accepted);
+
 private:
     void refresh();
+    pugi::xml_node bodyRow(int row) const;
+    void mark(pugi::xml_node row);
 
     QGridLayout *headLayout_;
     QList<QPair<QString, QString>> headFields_;  // key, caption
@@ -43,6 +67,10 @@ private:
     QStringList bodyKeys_;
     controls::SuperGrid *grid_;
     db::XmlDoc head_, body_;
+    QVector<int> visible_;  // document row of each grid row
+    QStringList editable_;
+    int state_ = 0;
+    int lineChanges_ = 0;  // lines replaced: a typed cell then leaves the grid to show them
 };
 
 } // namespace voucherform
