@@ -556,6 +556,72 @@ void fillElementColumns(db::Connection &c, const Statement &rows, int priceDec) 
     }
 }
 
+
+// The business-type condition of instalment mode on the alias.
+Statement busTypeCondition(const QString &alias, bool salesAsShipped) {
+    if (salesAsShipped) return {QStringLiteral("%1.cBusType IN (?, ?)").arg(alias), {QStringLiteral("普通销售"), QStringLiteral("分期收款")}};
+    return {QStringLiteral("%1.cBusType = ?").arg(alias), {QStringLiteral("分期收款")}};
+}
+
+// The fetch's accounter marks on the mode's sources dated before the cut-off: set to the user's
+// name where empty (a fetch; invalidated invoices left alone), or cleared where set (mark null,
+// the deletion, whoever set them). Lines before their heads: some line statements pick their
+// lines by the head's mark. Then the mode's fetch flags, "TRUE" or "FALSE"; the deletion resets
+// "cGetDataPTXS" whatever the sales-type rule.
+void writeMarks(db::Connection &c, int mode, const QDate &cutOffDate, bool salesAsShipped, const QVariant &mark) {
+    const bool set = !mark.isNull();
+    const QString unmarked = set ? QStringLiteral("IS NULL") : QStringLiteral("IS NOT NULL");
+    const QString valid = set ? QStringLiteral(" AND h.cInvalider IS NULL") : QString();
+    const QVariant cutOff = db::dateParam(cutOffDate);
+    auto flag = [&](const char *name) {
+        c.execute(QStringLiteral("UPDATE AccInformation SET cValue = ? WHERE cSysID = 'Qv' AND cName = ?"),
+                  {set ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), QLatin1String(name)});
+    };
+    if (isConsignment(mode)) {
+        const db::Params v{mark, cutOff};
+        c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = ? WHERE DLID IN (SELECT h.DLID FROM DispatchList h "
+                                 "WHERE h.dDate < ? AND h.cVouchType = '06' AND h.cAccounter %1)").arg(unmarked),
+                  v);
+        c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = ? WHERE dDate < ? AND cVouchType = '06' AND cAccounter %1").arg(unmarked), v);
+        const QString bills = QStringLiteral("SELECT h.SBVID FROM SaleBillVouch h WHERE h.dDate < ? AND h.cBusType = ? AND h.cAccounter %1%2")
+                                  .arg(unmarked, valid);
+        c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = ? WHERE SBVID IN (%1)").arg(bills), {mark, cutOff, kConsignmentPrefix});
+        c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = ? WHERE SBVID IN (%1)").arg(bills), {mark, cutOff, kConsignmentPrefix});
+        flag("cGetDataWtdx");
+        return;
+    }
+    const Statement bt = busTypeCondition(QStringLiteral("h"), salesAsShipped);
+    db::Params v{mark, cutOff};
+    v += bt.values;
+    c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = ? WHERE cbAccounter %1 AND bQvCreateBill = 0 "
+                             "AND DLID IN (SELECT h.DLID FROM DispatchList h WHERE h.dDate < ? AND %2 AND h.cVouchType = '05')")
+                  .arg(unmarked, bt.sql),
+              v);
+    c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = ? WHERE cAccounter %1 AND DLID IN (SELECT h.DLID "
+                             "FROM DispatchList h WHERE h.dDate < ? AND %2 AND h.cVouchType = '05' AND EXISTS (SELECT 1 "
+                             "FROM DispatchLists l WHERE l.DLID = h.DLID AND l.bQvCreateBill = 0))")
+                  .arg(unmarked, bt.sql),
+              v);
+    const QString issues = QStringLiteral("SELECT h.ID FROM RdRecord32 h WHERE h.dDate < ? AND %1 AND h.cVouchType = '32' "
+                                          "AND COALESCE(h.cSource, '') NOT IN ('出口销货单', '出口退货单')")
+                               .arg(bt.sql);
+    const QString fromShipment = QStringLiteral("l.iDLsID IS NOT NULL AND EXISTS (SELECT 1 FROM DispatchLists dl "
+                                                "WHERE dl.iDLsID = l.iDLsID AND dl.bQvCreateBill = 1)");
+    c.execute(QStringLiteral("UPDATE RdRecords32 SET cbAccounter = ? WHERE AutoID IN (SELECT l.AutoID FROM RdRecords32 l "
+                             "WHERE l.cbAccounter %1 AND l.ID IN (%2) AND %3)")
+                  .arg(unmarked, issues, fromShipment),
+              v);
+    c.execute(QStringLiteral("UPDATE RdRecord32 SET cAccounter = ? WHERE cAccounter %1 AND ID IN (%2) "
+                             "AND EXISTS (SELECT 1 FROM RdRecords32 l WHERE l.ID = RdRecord32.ID AND %3)")
+                  .arg(unmarked, issues, fromShipment),
+              v);
+    const QString bills = QStringLiteral("SELECT h.SBVID FROM SaleBillVouch h WHERE h.dDate < ? AND %1 AND h.cAccounter %2%3")
+                              .arg(bt.sql, unmarked, valid);
+    c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = ? WHERE SBVID IN (%1)").arg(bills), v);
+    c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = ? WHERE SBVID IN (%1)").arg(bills), v);
+    flag("cGetDataFqsk");
+    if (!set || salesAsShipped) flag("cGetDataPTXS");
+}
 } // namespace
 
 Statement ModeRows(int year, int mode) {
@@ -621,70 +687,11 @@ void DeleteQCFCSP(db::Connection &c, const DeleteScope &d) {
     // the split and variance rows of exactly the openings deleted: none is left without its row
     const Statement rows = ModeRows(d.year, d.mode);
     const QString ids = QStringLiteral("(SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %1)").arg(rows.sql);
-    const QVariant cutOff = db::dateParam(d.cutOff);
     db::Transaction tx(c);
     c.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID IN %1").arg(ids), rows.values);
     c.execute(QStringLiteral("DELETE FROM bw_CO_EnSubsidiary WHERE iQvSubID IN %1").arg(ids), rows.values);
     c.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary WHERE AutoID IN %1").arg(ids), rows.values);
-    auto flag = [&](const char *name) {
-        c.execute(QStringLiteral("UPDATE AccInformation SET cValue = 'FALSE' WHERE cSysID = 'Qv' AND cName = ?"), {QLatin1String(name)});
-    };
-    if (!isConsignment(d.mode)) {
-        // the business-type condition of the fetch, on the alias given
-        const auto busType = [&](const QString &alias) -> Statement {
-            if (d.salesAsShipped)
-                return {QStringLiteral("%1.cBusType IN (?, ?)").arg(alias), {QStringLiteral("普通销售"), QStringLiteral("分期收款")}};
-            return {QStringLiteral("%1.cBusType = ?").arg(alias), {QStringLiteral("分期收款")}};
-        };
-        const Statement dh = busType(QStringLiteral("h"));
-        // lines before heads: a head's statement finds it by its lines
-        db::Params v{cutOff};
-        v += dh.values;
-        c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = NULL WHERE cbAccounter IS NOT NULL AND bQvCreateBill = 0 "
-                                 "AND DLID IN (SELECT h.DLID FROM DispatchList h WHERE h.dDate < ? AND %1 AND h.cVouchType = '05')")
-                      .arg(dh.sql),
-                  v);
-        c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = NULL WHERE cAccounter IS NOT NULL AND DLID IN (SELECT h.DLID "
-                                 "FROM DispatchList h WHERE h.dDate < ? AND %1 AND h.cVouchType = '05' AND EXISTS (SELECT 1 "
-                                 "FROM DispatchLists l WHERE l.DLID = h.DLID AND l.bQvCreateBill = 0))")
-                      .arg(dh.sql),
-                  v);
-        const QString issues = QStringLiteral("SELECT h.ID FROM RdRecord32 h WHERE h.dDate < ? AND %1 AND h.cVouchType = '32' "
-                                              "AND COALESCE(h.cSource, '') NOT IN ('出口销货单', '出口退货单')")
-                                   .arg(dh.sql);
-        const QString fromShipment = QStringLiteral("l.iDLsID IS NOT NULL AND EXISTS (SELECT 1 FROM DispatchLists dl "
-                                                    "WHERE dl.iDLsID = l.iDLsID AND dl.bQvCreateBill = 1)");
-        c.execute(QStringLiteral("UPDATE RdRecords32 SET cbAccounter = NULL WHERE AutoID IN (SELECT l.AutoID FROM RdRecords32 l "
-                                 "WHERE l.cbAccounter IS NOT NULL AND l.ID IN (%1) AND %2)")
-                      .arg(issues, fromShipment),
-                  v);
-        c.execute(QStringLiteral("UPDATE RdRecord32 SET cAccounter = NULL WHERE cAccounter IS NOT NULL AND ID IN (%1) "
-                                 "AND EXISTS (SELECT 1 FROM RdRecords32 l WHERE l.ID = RdRecord32.ID AND %2)")
-                      .arg(issues, fromShipment),
-                  v);
-        c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = NULL WHERE SBVID IN (SELECT h.SBVID FROM SaleBillVouch h "
-                                 "WHERE h.dDate < ? AND %1 AND h.cAccounter IS NOT NULL)")
-                      .arg(dh.sql),
-                  v);
-        c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = NULL WHERE SBVID IN (SELECT h.SBVID FROM SaleBillVouch h "
-                                 "WHERE h.dDate < ? AND %1 AND h.cAccounter IS NOT NULL)")
-                      .arg(dh.sql),
-                  v);
-        flag("cGetDataFqsk");
-        flag("cGetDataPTXS");
-    } else {
-        c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = NULL WHERE DLID IN (SELECT h.DLID FROM DispatchList h "
-                                 "WHERE h.dDate < ? AND h.cVouchType = '06' AND h.cAccounter IS NOT NULL)"),
-                  {cutOff});
-        c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = NULL WHERE dDate < ? AND cVouchType = '06' AND cAccounter IS NOT NULL"),
-                  {cutOff});
-        c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = NULL WHERE SBVID IN (SELECT h.SBVID FROM SaleBillVouch h "
-                                 "WHERE h.dDate < ? AND h.cBusType = ? AND h.cAccounter IS NOT NULL)"),
-                  {cutOff, kConsignmentPrefix});
-        c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = NULL WHERE dDate < ? AND cBusType = ? AND cAccounter IS NOT NULL"),
-                  {cutOff, kConsignmentPrefix});
-        flag("cGetDataWtdx");
-    }
+    writeMarks(c, d.mode, d.cutOff, d.salesAsShipped, db::nullParam());
     tx.commit();
 }
 
@@ -766,11 +773,6 @@ void FillHeads(db::Connection &c, int year, int mode, bool all) {
 
 namespace {
 
-// The business-type condition of instalment mode on the alias.
-Statement busTypeCondition(const QString &alias, bool salesAsShipped) {
-    if (salesAsShipped) return {QStringLiteral("%1.cBusType IN (?, ?)").arg(alias), {QStringLiteral("普通销售"), QStringLiteral("分期收款")}};
-    return {QStringLiteral("%1.cBusType = ?").arg(alias), {QStringLiteral("分期收款")}};
-}
 
 QString numbered(const QString &pattern, int from, int to) {
     QStringList out;
@@ -821,59 +823,6 @@ QString openingValues(const QString &busCode, const QString &code, const QString
            numbered(QStringLiteral("h.cDefine%1"), 1, 16) + QStringLiteral(", ") + numbered(QStringLiteral("l.cDefine%1"), 22, 37) +
            QStringLiteral(", ") + numbered(QStringLiteral("l.cFree%1"), 1, 10) +
            QStringLiteral(", l.cItem_class, l.cItemCode, %1, %2, %3, %4, %5").arg(name, itemName, headId, lineId, dlsId);
-}
-
-// Marks the fetched sources with the user's name, lines before their heads, and sets the flags.
-void markSources(db::Connection &c, const FetchScope &f) {
-    const QVariant cutOff = db::dateParam(f.cutOff);
-    auto flag = [&](const char *name) {
-        c.execute(QStringLiteral("UPDATE AccInformation SET cValue = 'TRUE' WHERE cSysID = 'Qv' AND cName = ?"), {QLatin1String(name)});
-    };
-    if (!isConsignment(f.mode)) {
-        const Statement bt = busTypeCondition(QStringLiteral("h"), f.salesAsShipped);
-        db::Params v{f.user, cutOff};
-        v += bt.values;
-        c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = ? WHERE cbAccounter IS NULL AND bQvCreateBill = 0 "
-                                 "AND DLID IN (SELECT h.DLID FROM DispatchList h WHERE h.dDate < ? AND %1 AND h.cVouchType = '05')")
-                      .arg(bt.sql),
-                  v);
-        c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = ? WHERE cAccounter IS NULL AND DLID IN (SELECT h.DLID "
-                                 "FROM DispatchList h WHERE h.dDate < ? AND %1 AND h.cVouchType = '05' AND EXISTS (SELECT 1 "
-                                 "FROM DispatchLists l WHERE l.DLID = h.DLID AND l.bQvCreateBill = 0))")
-                      .arg(bt.sql),
-                  v);
-        const QString issues = QStringLiteral("SELECT h.ID FROM RdRecord32 h WHERE h.dDate < ? AND %1 AND h.cVouchType = '32' "
-                                              "AND COALESCE(h.cSource, '') NOT IN ('出口销货单', '出口退货单')")
-                                   .arg(bt.sql);
-        const QString fromShipment = QStringLiteral("l.iDLsID IS NOT NULL AND EXISTS (SELECT 1 FROM DispatchLists dl "
-                                                    "WHERE dl.iDLsID = l.iDLsID AND dl.bQvCreateBill = 1)");
-        c.execute(QStringLiteral("UPDATE RdRecords32 SET cbAccounter = ? WHERE AutoID IN (SELECT l.AutoID FROM RdRecords32 l "
-                                 "WHERE l.cbAccounter IS NULL AND l.ID IN (%1) AND %2)")
-                      .arg(issues, fromShipment),
-                  v);
-        c.execute(QStringLiteral("UPDATE RdRecord32 SET cAccounter = ? WHERE cAccounter IS NULL AND ID IN (%1) "
-                                 "AND EXISTS (SELECT 1 FROM RdRecords32 l WHERE l.ID = RdRecord32.ID AND %2)")
-                      .arg(issues, fromShipment),
-                  v);
-        const QString bills = QStringLiteral("SELECT h.SBVID FROM SaleBillVouch h WHERE h.dDate < ? AND %1 AND h.cAccounter IS NULL "
-                                             "AND h.cInvalider IS NULL")
-                                  .arg(bt.sql);
-        c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = ? WHERE SBVID IN (%1)").arg(bills), v);
-        c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = ? WHERE SBVID IN (%1)").arg(bills), v);
-        flag("cGetDataFqsk");
-        if (f.salesAsShipped) flag("cGetDataPTXS");
-    } else {
-        c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = ? WHERE DLID IN (SELECT h.DLID FROM DispatchList h "
-                                 "WHERE h.dDate < ? AND h.cVouchType = '06' AND h.cAccounter IS NULL)"),
-                  {f.user, cutOff});
-        c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = ? WHERE dDate < ? AND cVouchType = '06' AND cAccounter IS NULL"),
-                  {f.user, cutOff});
-        const QString bills = QStringLiteral("SELECT h.SBVID FROM SaleBillVouch h WHERE h.dDate < ? AND h.cBusType = ? "
-                                             "AND h.cAccounter IS NULL AND h.cInvalider IS NULL");
-        c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = ? WHERE SBVID IN (%1)").arg(bills), {f.user, cutOff, kConsignmentPrefix});
-        c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = ? WHERE SBVID IN (%1)").arg(bills), {f.user, cutOff, kConsignmentPrefix});
-        flag("cGetDataWtdx");
-    }
 }
 
 } // namespace
@@ -936,7 +885,7 @@ int GetFromXsFcsp(db::Connection &c, const FetchScope &f) {
         c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iCalPrice = iAInPrice, iCalUnitCost = iInCost WHERE iYear = ? AND iMonth = 0"),
                   {f.windowYear});
     }
-    markSources(c, f);
+    writeMarks(c, f.mode, f.cutOff, f.salesAsShipped, f.user);
     if (f.standardCost) FillHeads(c, f.windowYear, f.mode, true);
     tx.commit();
     return written;

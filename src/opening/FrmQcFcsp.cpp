@@ -29,6 +29,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <functional>
 
 namespace ledgerwick {
 
@@ -402,6 +403,15 @@ void FrmQcFcsp::Getcount() {
         return;
     }
     if (has) return;
+    underFetchLock([this] {
+        GetFromXsFcsp();
+        ms().ShowBox(text("Y6.Qv.Kovin.00170"), messages::IconInfo, Caption(), this);
+    });
+}
+
+// Runs the work under the fetch's function id (a fetch and a clear of one mode never run at once
+// in two sessions), released on every path; an error is shown; the list is refreshed after.
+void FrmQcFcsp::underFetchLock(const std::function<void()> &work) {
     host::HostLogin &login = *session().gLogin;
     bool granted = false;
     login.TaskExec(strTaskId_, -1, 0, granted);
@@ -411,8 +421,7 @@ void FrmQcFcsp::Getcount() {
         return;
     }
     try {
-        GetFromXsFcsp();
-        ms().ShowBox(text("Y6.Qv.Kovin.00170"), messages::IconInfo, Caption(), this);
+        work();
     } catch (const std::exception &e) {
         ShowErrorBox(e, this);
     }
@@ -439,23 +448,7 @@ void FrmQcFcsp::GetFromXsFcsp() {
 }
 
 void FrmQcFcsp::Clear() {
-    // the fetch's function id: a clear and a fetch of one mode never run at once
-    host::HostLogin &login = *session().gLogin;
-    bool granted = false;
-    login.TaskExec(strTaskId_, -1, 0, granted);
-    if (!granted) {
-        ms().ShowBox(text("Y6.Qv.Kovin.00169") + QLatin1Char('\n') + login.LastError(), messages::OkOnly, Caption(), this);
-        login.ResetTaskState();
-        return;
-    }
-    try {
-        DeleteQCFCSP();
-    } catch (const std::exception &e) {
-        ShowErrorBox(e, this);
-    }
-    bool released = false;
-    login.TaskExec(strTaskId_, 0, 0, released);
-    RefreshList();
+    underFetchLock([this] { DeleteQCFCSP(); });
 }
 
 void FrmQcFcsp::FillHeads(const QString &mode) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class QComboBox;
 
 namespace controls {
@@ -82,6 +84,7 @@ private:
     void Getcount();
     void Clear();
     void fetchCutOff();
+    void underFetchLock(const std::function<void()> &work);
     // "GetAllHead" clears and refills the split's accounts, any other mode fills the empty ones.
     void FillHeads(const QString &mode);
     void printList(bool preview, bool menuLabels);

@@ -1161,8 +1161,10 @@ TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
     settle();
     ASSERT_EQ(consignment->Rows(), 2) << modals.lastBox().toStdString();
     EXPECT_EQ(consignment->TextMatrix(1, consignment->GetColIndex(QStringLiteral("cVouCode"))), QStringLiteral("WT0001"));
+    // the hidden filter dialog may keep the focus: the shortcut goes to the tabs
+    tabs->setFocus();
     closeTab();
-    tabs->setFocus();  // the closed window's filter dialog took the focus with it
+    tabs->setFocus();
     closeTab();
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
