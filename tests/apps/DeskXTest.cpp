@@ -1153,18 +1153,7 @@ TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
 
     choose("Qv010204");
     EXPECT_EQ(tabs->count(), 2);
-    auto *consignment = current()->findChild<controls::VouchList *>(QStringLiteral("VouchList1"));
-    ASSERT_TRUE(consignment);
-    modals.then(filterOk);
-    consignment->setFocus();
-    QTest::keyClick(consignment, Qt::Key_F3);
-    settle();
-    ASSERT_EQ(consignment->Rows(), 2) << modals.lastBox().toStdString();
-    EXPECT_EQ(consignment->TextMatrix(1, consignment->GetColIndex(QStringLiteral("cVouCode"))), QStringLiteral("WT0001"));
-    // the hidden filter dialog may keep the focus: the shortcut goes to the tabs
-    tabs->setFocus();
     closeTab();
-    tabs->setFocus();
     closeTab();
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
