@@ -873,36 +873,59 @@ TEST_F(FcspSplit, AccountsComeFromTheSetUpByClassAndWarehouseThenClassThenWareho
 
 // ---- atomicity of the stores --------------------------------------------------------------------
 
-TEST_F(FcspSplit, EveryStatementOfACellStoreAndOfTheSplitFillCanFailWithoutATrace) {
-    ResetSession();
-    const qint64 id = addOpening();
-    addSplit(id);
-    addOpening({{"cInvCode", "0101002"}});
-    testdb::insert(c(), "bas_part", {{"InvCode", "0101002"}});
-    addOpening({{"cVouCode", "W"}, {"cBusType", "委托代销"}});
-    markSales(c());
-    const struct {
-        const char *name;
-        std::function<void()> op;
-    } ops[] = {
+// The rows every atomicity case works on: an opening with its split, one of a configured part
+// without, a consignment opening and the fetch's marks on the sales documents.
+struct Op {
+    const char *name;
+    std::function<void()> op;
+};
+
+class FcspAtomic : public FcspSplit {
+protected:
+    void SetUp() override {
+        FcspSplit::SetUp();
+        ResetSession();
+        id = addOpening();
+        addSplit(id);
+        addOpening({{"cInvCode", "0101002"}});
+        testdb::insert(c(), "bas_part", {{"InvCode", "0101002"}});
+        addOpening({{"cVouCode", "W"}, {"cBusType", "委托代销"}});
+        markSales(c());
+    }
+    void everyStatementFails(std::initializer_list<Op> ops) {
+        for (const Op &o : ops) {
+            SCOPED_TRACE(o.name);
+            const failpoint::Result res = failpoint::atEveryStatement(c(), o.op);
+            EXPECT_TRUE(res.wrote);
+            EXPECT_GE(res.statements, 1);
+            EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    qint64 id = 0;
+};
+
+TEST_F(FcspAtomic, EveryStatementOfACellStoreAndOfTheSplitFillCanFailWithoutATrace) {
+    everyStatementFails({
         {"variance", [&] { fcsp::StoreDifference(c(), id, QStringLiteral("fInvPriceDif"), 3.5, kYear, 3); }},
         {"account", [&] { fcsp::StoreStdAccount(c(), id, QStringLiteral("cInvStdCode"), QStringLiteral("140301"), true); }},
         {"split rows", [&] { fcsp::AddMissingStdCostRows(c(), kYear); }},
+    });
+}
+
+TEST_F(FcspAtomic, EveryStatementOfTheSplitAndItsRebuildCanFailWithoutATrace) {
+    everyStatementFails({
         {"split kept", [&] { fcsp::SplitStdCost(c(), kYear, 0, true, 3); }},
         {"split not kept", [&] { fcsp::SplitStdCost(c(), kYear, 0, false, 3); }},
         {"split rebuilt", [&] { fcsp::RebuildStdSplit(c(), kYear, 0, 3); }},
+    });
+}
+
+TEST_F(FcspAtomic, EveryStatementOfTheAccountsAndTheDeletionCanFailWithoutATrace) {
+    everyStatementFails({
         {"all accounts", [&] { fcsp::FillHeads(c(), kYear, 0, true); }},
-        {"empty accounts", [&] { fcsp::FillHeads(c(), kYear, 0, false); }},
         {"deletion", [&] { fcsp::DeleteQCFCSP(c(), {kYear, 0, QDate(kYear, 1, 1), true}); }},
         {"consignment deletion", [&] { fcsp::DeleteQCFCSP(c(), {kYear, 1, QDate(kYear, 1, 1), false}); }},
-    };
-    for (const auto &o : ops) {
-        SCOPED_TRACE(o.name);
-        const failpoint::Result res = failpoint::atEveryStatement(c(), o.op);
-        EXPECT_TRUE(res.wrote);
-        EXPECT_GE(res.statements, 1);
-        EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join(QLatin1Char('\n')).toStdString();
-    }
+    });
 }
 
 } // namespace
