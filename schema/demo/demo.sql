@@ -670,3 +670,45 @@ INSERT INTO Qv_Individual (iYear, cInvCode, cInID, cOutId, cOutVouType, cQuantit
 INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 0, {{NEXTYEAR}}00, 0, 0, 0);
 INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, cAccounter, cMaker, bFlag, bMoneyFlag, bSale) VALUES (1, '普通采购', 'ZG1201', 991201, '{{YEAR}}-12-28', '{{YEAR}}-12-28', {{YEAR}}, 12, {{YEAR}}12, '01', '01', '05', '0101001', '140301', '0001', 100, 4.3, 430, '演示用户', '演示用户', 1, 1, 0);
 INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, cMaker, bFlag, bMoneyFlag, bSale) VALUES (0, '假退料', 'JT1201', 991202, '{{YEAR}}-12-30', '{{YEAR}}-12-30', {{YEAR}}, 12, {{YEAR}}12, '11', '01', '05', '0101001', '140301', -10, 4.2, -42, '演示用户', '演示用户', 0, 1, 0);
+-- Goods-shipped openings at standard cost: an inventory of their own (so no other document
+-- or voucher reads it) set up as a configured part with a price in the default version
+-- "DEMO-STD", an instalment and a consignment opening of it, and their splits and element
+-- amounts as the fetch writes them while the split is not kept.
+-- ---------------------------------------------------------------------------
+INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInvMnemCode, cComunitCode, cValueType, bSelf) VALUES ('0201003', '平面磨床', 'M7130', '0201', 'M7130/1000', 'PMMC', '04', '个别计价法', 1);
+INSERT INTO bas_part (InvCode) VALUES ('0201003');
+INSERT INTO bw_CO_InvStdPrice (iPartId, CoVersion, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost)
+  SELECT PartId, 'DEMO-STD', 52000, 6000, 3000, 2000, 0 FROM bas_part WHERE InvCode = '0201003';
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cSrcVouType, cWhCode, cAccDep, cCusCode, cInvCode,
+    iAOutQuantity, iAInQuantity, iCalQuantity, iOutCost, iAOutPrice, MatilCostE, MatilCostE1, fOutLaborStdCostE, LaborStdCostE, LaborStdCostE1,
+    fOutManuFixStdCostE, ManuFixStdCostE, ManuFixStdCostE1, fOutManuVarStdCostE, ManuVarStdCostE, ManuVarStdCostE1, fOutOmCostE, OmCostE, OmCostE1,
+    iAInPrice, iInCost, iCalPrice, iCalUnitCost, isoutquantity, isoutmoney, bMoneyFlag, bSale)
+  VALUES (1, '分期收款', 'FH0002', '{{PREVYEAR}}-11-20', {{YEAR}}, 0, {{YEAR}}00, '05', '05', '05', '04', '0001', '0201003',
+    3, 2, 2, 52000, 156000, 52000, 104000, 18000, 6000, 12000, 9000, 3000, 6000, 6000, 2000, 4000, 0, 0, 0,
+    126000, 63000, 126000, 63000, 0, 0, 1, 1);
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cSrcVouType, cWhCode, cAccDep, cCusCode, cInvCode,
+    iAOutQuantity, iAInQuantity, iCalQuantity, iOutCost, iAOutPrice, MatilCostE, MatilCostE1, fOutLaborStdCostE, LaborStdCostE, LaborStdCostE1,
+    fOutManuFixStdCostE, ManuFixStdCostE, ManuFixStdCostE1, fOutManuVarStdCostE, ManuVarStdCostE, ManuVarStdCostE1, fOutOmCostE, OmCostE, OmCostE1,
+    iAInPrice, iInCost, iCalPrice, iCalUnitCost, isoutquantity, isoutmoney, bMoneyFlag, bSale)
+  VALUES (1, '委托代销', 'WT0001', '{{PREVYEAR}}-12-05', {{YEAR}}, 0, {{YEAR}}00, '06', '06', '05', '04', '0002', '0201003',
+    1, 1, 1, 52000, 52000, 0, 52000, 6000, 0, 6000, 3000, 0, 3000, 2000, 0, 2000, 0, 0, 0,
+    63000, 63000, 63000, 63000, 0, 0, 1, 1);
+INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost,
+    fInvStdPrice, fLaborStdPrice, fManuFixPrice, fManuVarPrice, fOmPrice, dCreateDate)
+  SELECT e.AutoID, 52000, 6000, 3000, 2000, 0, e.iAInQuantity * 52000, e.iAInQuantity * 6000, e.iAInQuantity * 3000, e.iAInQuantity * 2000, 0,
+    '{{PREVYEAR}}-12-31'
+  FROM Qv_EnSubsidiary e WHERE e.iYear = {{YEAR}} AND e.iMonth = 0 AND e.cInvCode = '0201003';
+-- The sales documents those openings and FH0001 were fetched from, marked as the fetch marks
+-- them, so that "Clear" then "Getcount" rebuild them: two instalment dispatches (FH0002 invoiced
+-- in part by a checked invoice) and a consignment dispatch, all before the costing start.
+INSERT INTO DispatchList (cDLCode, cVouchType, cBusType, dDate, cDepCode, cCusCode, cMaker, cAccounter) VALUES ('FH0001', '05', '分期收款', '{{PREVYEAR}}-12-15', '04', '0001', '演示用户', '演示用户');
+INSERT INTO DispatchList (cDLCode, cVouchType, cBusType, dDate, cDepCode, cCusCode, cMaker, cAccounter) VALUES ('FH0002', '05', '分期收款', '{{PREVYEAR}}-11-20', '04', '0001', '演示用户', '演示用户');
+INSERT INTO DispatchList (cDLCode, cVouchType, cBusType, dDate, cDepCode, cCusCode, cMaker, cAccounter) VALUES ('WT0001', '06', '委托代销', '{{PREVYEAR}}-12-05', '04', '0002', '演示用户', '演示用户');
+INSERT INTO DispatchLists (DLID, cWhCode, cInvCode, iQuantity, bQvCreateBill, cbAccounter) SELECT DLID, '05', '0201001', 1, 0, '演示用户' FROM DispatchList WHERE cDLCode = 'FH0001';
+INSERT INTO DispatchLists (DLID, cWhCode, cInvCode, iQuantity, bQvCreateBill, cbAccounter) SELECT DLID, '05', '0201003', 3, 0, '演示用户' FROM DispatchList WHERE cDLCode = 'FH0002';
+INSERT INTO DispatchLists (DLID, cWhCode, cInvCode, iQuantity, bQvCreateBill, cbAccounter) SELECT DLID, '05', '0201003', 1, 0, '演示用户' FROM DispatchList WHERE cDLCode = 'WT0001';
+INSERT INTO SaleBillVouch (cSBVCode, cVouchType, cBusType, dDate, cChecker, cAccounter) VALUES ('FP0002', '26', '分期收款', '{{PREVYEAR}}-12-10', '演示用户', '演示用户');
+INSERT INTO SaleBillVouchs (SBVID, cInvCode, iQuantity, iDLsID, cbAccounter)
+  SELECT b.SBVID, '0201003', 1, l.iDLsID, '演示用户' FROM SaleBillVouch b, DispatchLists l JOIN DispatchList h ON h.DLID = l.DLID
+  WHERE b.cSBVCode = 'FP0002' AND h.cDLCode = 'FH0002';
+UPDATE AccInformation SET cValue = 'TRUE' WHERE cSysID = 'Qv' AND cName IN ('cGetDataFqsk', 'cGetDataWtdx');

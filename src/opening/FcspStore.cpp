@@ -1,8 +1,10 @@
 #include "opening/FcspStore.h"
 
 #include "common/modRights.h"
+#include "opening/QcStdSplit.h"
 #include "db/DbError.h"
 
+#include <QDateTime>
 #include <QHash>
 
 #include <pugixml.hpp>
@@ -448,6 +450,445 @@ void ReCalcInPrice(db::Connection &c, qint64 autoId, int year, int priceDec) {
                              " ELSE round(iAInPrice * 1.0 / iAInQuantity, ?) END"
                              " WHERE AutoID = ? AND iYear = ? AND iMonth = 0"),
               {priceDec, priceDec, autoId, year});
+}
+
+
+// ---- split, rebuild, deletion ---------------------------------------------------------------
+
+namespace {
+
+const char *const kUnitCosts[] = {"fInvStdCost", "fLaborStdCost", "fManuFixCost", "fManuVarCost", "fOmCost"};
+const char *const kStdAmounts[] = {"fInvStdPrice", "fLaborStdPrice", "fManuFixPrice", "fManuVarPrice", "fOmPrice"};
+
+QString modeTest(const QString &alias, int mode) {
+    return QStringLiteral("substr(COALESCE(%1.cBusType, ''), 1, 2) %2 ?").arg(alias, isConsignment(mode) ? QStringLiteral("=") : QStringLiteral("<>"));
+}
+
+// The split's amounts from the row's quantity (alias e) and the unit costs (alias p, c1 to c5):
+// without a quantity the material amount is the row's amount and the others are empty.
+QStringList splitAmounts() {
+    QStringList out;
+    for (int k = 1; k <= 5; ++k)
+        out << QStringLiteral("CASE WHEN COALESCE(e.iAInQuantity, 0) = 0 THEN %1 ELSE round(e.iAInQuantity * p.c%2, 2) END")
+                   .arg(k == 1 ? QStringLiteral("e.iAInPrice") : QStringLiteral("NULL"))
+                   .arg(k);
+    return out;
+}
+
+// The standard prices serving the rows, as (id, c1 to c5).
+QString pricesOfRows(int mode) {
+    return QStringLiteral("SELECT id, fInvStdCost AS c1, fLaborStdCost AS c2, fManuFixCost AS c3, fManuVarCost AS c4, fOmCost AS c5 FROM (%1) sp")
+        .arg(ledgerwick::qc::StdPriceOfRows(QStringLiteral("Qv_EnSubsidiary"),
+                                            QStringLiteral("t.iYear = ? AND t.iMonth = 0 AND ") + modeTest(QStringLiteral("t"), mode)));
+}
+
+// The opening amount from the split and the variances for the rows that have both; then the
+// unit costs of every row.
+void priceFromSplit(db::Connection &c, const Statement &rows, int priceDec) {
+    QStringList terms;
+    for (const char *k : kStdAmounts) terms << QStringLiteral("COALESCE(s.%1, 0)").arg(QLatin1String(k));
+    for (const KeyPair &p : DifPairs()) terms << QStringLiteral("COALESCE(v.%1, 0)").arg(p.second);
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iAInPrice = p.amount FROM (SELECT e.AutoID AS id, MAX(%1) AS amount "
+                             "FROM Qv_EnSubsidiary e INNER JOIN Qv_EnSubsidiary_STSub s ON s.iQvEnSubID = e.AutoID "
+                             "INNER JOIN bw_CO_EnSubsidiary v ON v.iQvSubID = e.AutoID WHERE %2 GROUP BY e.AutoID) p "
+                             "WHERE p.id = Qv_EnSubsidiary.AutoID")
+                  .arg(terms.join(QStringLiteral(" + ")), rows.sql),
+              rows.values);
+    db::Params values{priceDec, priceDec};
+    values += rows.values;
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iCalPrice = iAInPrice, "
+                             "iInCost = CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN iAInPrice ELSE round(iAInPrice * 1.0 / iAInQuantity, ?) END, "
+                             "iCalUnitCost = CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN iAInPrice ELSE round(iAInPrice * 1.0 / iAInQuantity, ?) END "
+                             "WHERE AutoID IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %1)")
+                  .arg(rows.sql),
+              values);
+}
+
+// Split rows without costs for the rows that have none.
+void addEmptySplitRows(db::Connection &c, const Statement &rows, const QVariant &stamp) {
+    db::Params values{stamp};
+    values += rows.values;
+    c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, dCreateDate) SELECT e.AutoID, ? FROM Qv_EnSubsidiary e "
+                             "WHERE %1 AND NOT EXISTS (SELECT 1 FROM Qv_EnSubsidiary_STSub s WHERE s.iQvEnSubID = e.AutoID) ORDER BY e.AutoID")
+                  .arg(rows.sql),
+              values);
+}
+
+// The element columns of the rows while the split is not kept: material from the row's split,
+// the other four from the element items of the default version.
+void fillElementColumns(db::Connection &c, const Statement &rows, int priceDec) {
+    db::Params values{priceDec};
+    values += rows.values;
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iOutCost = round(p.c, ?), "
+                             "iAOutPrice = round(COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) * p.c, 2), "
+                             "MatilCostE = round((COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) - COALESCE(Qv_EnSubsidiary.iAInQuantity, 0)) * p.c, 2), "
+                             "MatilCostE1 = round(COALESCE(Qv_EnSubsidiary.iAInQuantity, 0) * p.c, 2) "
+                             "FROM (SELECT e.AutoID AS id, COALESCE(MAX(s.fInvStdCost), 0) AS c FROM Qv_EnSubsidiary e "
+                             "LEFT JOIN Qv_EnSubsidiary_STSub s ON s.iQvEnSubID = e.AutoID WHERE %1 GROUP BY e.AutoID) p "
+                             "WHERE p.id = Qv_EnSubsidiary.AutoID")
+                  .arg(rows.sql),
+              values);
+    QStringList match;
+    for (int k = 1; k <= 10; ++k)
+        // where the inventory checks the item, an empty item of the row matches no element item
+        match << QStringLiteral("(CASE WHEN i.bCheckFree%1 = 1 THEN CASE WHEN COALESCE(x.Free%1, '') = e.cFree%1 THEN 1 ELSE 0 END "
+                                "WHEN COALESCE(x.Free%1, '') = '' THEN 1 ELSE 0 END) = 1")
+                     .arg(k);
+    const struct {
+        const char *memo, *shipped, *invoiced, *remaining;
+    } elements[] = {{"人工费用", "fOutLaborStdCostE", "LaborStdCostE", "LaborStdCostE1"},
+                    {"固定制造费用", "fOutManuFixStdCostE", "ManuFixStdCostE", "ManuFixStdCostE1"},
+                    {"变动制造费用", "fOutManuVarStdCostE", "ManuVarStdCostE", "ManuVarStdCostE1"},
+                    {"委外加工费用", "fOutOmCostE", "OmCostE", "OmCostE1"}};
+    for (const auto &el : elements) {
+        db::Params v{QString::fromUtf8(el.memo)};
+        v += rows.values;
+        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET %1 = round(COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) * p.c, 2), "
+                                 "%2 = round((COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) - COALESCE(Qv_EnSubsidiary.iAInQuantity, 0)) * p.c, 2), "
+                                 "%3 = round(COALESCE(Qv_EnSubsidiary.iAInQuantity, 0) * p.c, 2) "
+                                 "FROM (SELECT e.AutoID AS id, COALESCE(MAX(x.iSTandCost), 0) AS c FROM Qv_EnSubsidiary e "
+                                 "INNER JOIN Inventory i ON i.cInvCode = e.cInvCode "
+                                 "INNER JOIN v_Co_InvStdPrceItems x ON x.cInvCode = e.cInvCode AND x.cMemo = ? AND %4 "
+                                 "WHERE %5 GROUP BY e.AutoID) p WHERE p.id = Qv_EnSubsidiary.AutoID")
+                      .arg(QLatin1String(el.shipped), QLatin1String(el.invoiced), QLatin1String(el.remaining),
+                           match.join(QStringLiteral(" AND ")), rows.sql),
+                  v);
+    }
+}
+
+
+// The business-type condition of instalment mode on the alias.
+Statement busTypeCondition(const QString &alias, bool salesAsShipped) {
+    if (salesAsShipped) return {QStringLiteral("%1.cBusType IN (?, ?)").arg(alias), {QStringLiteral("普通销售"), QStringLiteral("分期收款")}};
+    return {QStringLiteral("%1.cBusType = ?").arg(alias), {QStringLiteral("分期收款")}};
+}
+
+// The fetch's accounter marks on the mode's sources dated before the cut-off: set to the user's
+// name where empty (a fetch; invalidated invoices left alone), or cleared where set (mark null,
+// the deletion, whoever set them). Lines before their heads: some line statements pick their
+// lines by the head's mark. Then the mode's fetch flags, "TRUE" or "FALSE"; the deletion resets
+// "cGetDataPTXS" whatever the sales-type rule.
+void writeMarks(db::Connection &c, int mode, const QDate &cutOffDate, bool salesAsShipped, const QVariant &mark) {
+    const bool set = !mark.isNull();
+    const QString unmarked = set ? QStringLiteral("IS NULL") : QStringLiteral("IS NOT NULL");
+    const QString valid = set ? QStringLiteral(" AND h.cInvalider IS NULL") : QString();
+    const QVariant cutOff = db::dateParam(cutOffDate);
+    auto flag = [&](const char *name) {
+        c.execute(QStringLiteral("UPDATE AccInformation SET cValue = ? WHERE cSysID = 'Qv' AND cName = ?"),
+                  {set ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), QLatin1String(name)});
+    };
+    if (isConsignment(mode)) {
+        const db::Params v{mark, cutOff};
+        c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = ? WHERE DLID IN (SELECT h.DLID FROM DispatchList h "
+                                 "WHERE h.dDate < ? AND h.cVouchType = '06' AND h.cAccounter %1)").arg(unmarked),
+                  v);
+        c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = ? WHERE dDate < ? AND cVouchType = '06' AND cAccounter %1").arg(unmarked), v);
+        const QString bills = QStringLiteral("SELECT h.SBVID FROM SaleBillVouch h WHERE h.dDate < ? AND h.cBusType = ? AND h.cAccounter %1%2")
+                                  .arg(unmarked, valid);
+        c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = ? WHERE SBVID IN (%1)").arg(bills), {mark, cutOff, kConsignmentPrefix});
+        c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = ? WHERE SBVID IN (%1)").arg(bills), {mark, cutOff, kConsignmentPrefix});
+        flag("cGetDataWtdx");
+        return;
+    }
+    const Statement bt = busTypeCondition(QStringLiteral("h"), salesAsShipped);
+    db::Params v{mark, cutOff};
+    v += bt.values;
+    c.execute(QStringLiteral("UPDATE DispatchLists SET cbAccounter = ? WHERE cbAccounter %1 AND bQvCreateBill = 0 "
+                             "AND DLID IN (SELECT h.DLID FROM DispatchList h WHERE h.dDate < ? AND %2 AND h.cVouchType = '05')")
+                  .arg(unmarked, bt.sql),
+              v);
+    c.execute(QStringLiteral("UPDATE DispatchList SET cAccounter = ? WHERE cAccounter %1 AND DLID IN (SELECT h.DLID "
+                             "FROM DispatchList h WHERE h.dDate < ? AND %2 AND h.cVouchType = '05' AND EXISTS (SELECT 1 "
+                             "FROM DispatchLists l WHERE l.DLID = h.DLID AND l.bQvCreateBill = 0))")
+                  .arg(unmarked, bt.sql),
+              v);
+    const QString issues = QStringLiteral("SELECT h.ID FROM RdRecord32 h WHERE h.dDate < ? AND %1 AND h.cVouchType = '32' "
+                                          "AND COALESCE(h.cSource, '') NOT IN ('出口销货单', '出口退货单')")
+                               .arg(bt.sql);
+    const QString fromShipment = QStringLiteral("l.iDLsID IS NOT NULL AND EXISTS (SELECT 1 FROM DispatchLists dl "
+                                                "WHERE dl.iDLsID = l.iDLsID AND dl.bQvCreateBill = 1)");
+    c.execute(QStringLiteral("UPDATE RdRecords32 SET cbAccounter = ? WHERE AutoID IN (SELECT l.AutoID FROM RdRecords32 l "
+                             "WHERE l.cbAccounter %1 AND l.ID IN (%2) AND %3)")
+                  .arg(unmarked, issues, fromShipment),
+              v);
+    c.execute(QStringLiteral("UPDATE RdRecord32 SET cAccounter = ? WHERE cAccounter %1 AND ID IN (%2) "
+                             "AND EXISTS (SELECT 1 FROM RdRecords32 l WHERE l.ID = RdRecord32.ID AND %3)")
+                  .arg(unmarked, issues, fromShipment),
+              v);
+    const QString bills = QStringLiteral("SELECT h.SBVID FROM SaleBillVouch h WHERE h.dDate < ? AND %1 AND h.cAccounter %2%3")
+                              .arg(bt.sql, unmarked, valid);
+    c.execute(QStringLiteral("UPDATE SaleBillVouchs SET cbAccounter = ? WHERE SBVID IN (%1)").arg(bills), v);
+    c.execute(QStringLiteral("UPDATE SaleBillVouch SET cAccounter = ? WHERE SBVID IN (%1)").arg(bills), v);
+    flag("cGetDataFqsk");
+    if (!set || salesAsShipped) flag("cGetDataPTXS");
+}
+} // namespace
+
+Statement ModeRows(int year, int mode) {
+    return {QStringLiteral("e.iYear = ? AND e.iMonth = 0 AND ") + modeTest(QStringLiteral("e"), mode), {year, kConsignmentPrefix}};
+}
+
+void SplitStdCost(db::Connection &c, int year, int mode, bool standardCost, int priceDec) {
+    const Statement rows = ModeRows(year, mode);
+    const QString ids = QStringLiteral("(SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %1)").arg(rows.sql);
+    const QVariant stamp = db::dateTimeParam(QDateTime::currentDateTime());
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iymonth = iYear * 100 + iMonth WHERE AutoID IN %1").arg(ids), rows.values);
+    c.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID IN %1").arg(ids), rows.values);
+    if (standardCost) c.execute(QStringLiteral("DELETE FROM bw_CO_EnSubsidiary WHERE iQvSubID IN %1").arg(ids), rows.values);
+    QStringList units;
+    for (int k = 1; k <= 5; ++k) units << QStringLiteral("p.c%1").arg(k);
+    db::Params values{stamp, year, kConsignmentPrefix};
+    values += rows.values;
+    c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost, "
+                             "fInvStdPrice, fLaborStdPrice, fManuFixPrice, fManuVarPrice, fOmPrice, dCreateDate) "
+                             "SELECT e.AutoID, %1, %2, ? FROM Qv_EnSubsidiary e INNER JOIN (%3) p ON p.id = e.AutoID WHERE %4 ORDER BY e.AutoID")
+                  .arg(units.join(QStringLiteral(", ")), splitAmounts().join(QStringLiteral(", ")), pricesOfRows(mode), rows.sql),
+              values);
+    if (standardCost) {
+        QString freeMatch;
+        for (int k = 1; k <= 10; ++k)
+            freeMatch += QStringLiteral(" AND COALESCE(p.Free%1, '') = CASE WHEN i.bConfigFree%1 = 1 THEN COALESCE(e.cFree%1, '') ELSE '' END").arg(k);
+        c.execute(QStringLiteral("INSERT INTO bw_CO_EnSubsidiary (iQvSubID, iPeriod, iPartID) SELECT e.AutoID, e.iYear * 100, MIN(p.PartId) "
+                                 "FROM Qv_EnSubsidiary e INNER JOIN Inventory i ON i.cInvCode = e.cInvCode "
+                                 "INNER JOIN bas_part p ON p.InvCode = e.cInvCode%1 WHERE %2 GROUP BY e.AutoID, e.iYear ORDER BY e.AutoID")
+                      .arg(freeMatch, rows.sql),
+                  rows.values);
+        addEmptySplitRows(c, rows, stamp);
+        priceFromSplit(c, rows, priceDec);
+    } else {
+        fillElementColumns(c, rows, priceDec);
+    }
+    tx.commit();
+}
+
+void RebuildStdSplit(db::Connection &c, int year, int mode, int priceDec) {
+    const Statement rows = ModeRows(year, mode);
+    db::Transaction tx(c);
+    addEmptySplitRows(c, rows, db::dateTimeParam(QDateTime::currentDateTime()));
+    QStringList sets;
+    const QStringList amounts = splitAmounts();
+    for (int k = 0; k < 5; ++k)
+        sets << QStringLiteral("%1 = q.c%2").arg(QLatin1String(kUnitCosts[k])).arg(k + 1)
+             << QStringLiteral("%1 = q.a%2").arg(QLatin1String(kStdAmounts[k])).arg(k + 1);
+    QStringList pick;
+    for (int k = 0; k < 5; ++k) pick << QStringLiteral("p.c%1 AS c%1").arg(k + 1) << amounts[k] + QStringLiteral(" AS a%1").arg(k + 1);
+    db::Params values{year, kConsignmentPrefix};
+    values += rows.values;
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub SET %1 FROM (SELECT e.AutoID AS id, %2 FROM Qv_EnSubsidiary e "
+                             "INNER JOIN (%3) p ON p.id = e.AutoID WHERE %4) q WHERE q.id = Qv_EnSubsidiary_STSub.iQvEnSubID")
+                  .arg(sets.join(QStringLiteral(", ")), pick.join(QStringLiteral(", ")), pricesOfRows(mode), rows.sql),
+              values);
+    priceFromSplit(c, rows, priceDec);
+    tx.commit();
+}
+
+void DeleteQCFCSP(db::Connection &c, const DeleteScope &d) {
+    // the split and variance rows of exactly the openings deleted: none is left without its row
+    const Statement rows = ModeRows(d.year, d.mode);
+    const QString ids = QStringLiteral("(SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %1)").arg(rows.sql);
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID IN %1").arg(ids), rows.values);
+    c.execute(QStringLiteral("DELETE FROM bw_CO_EnSubsidiary WHERE iQvSubID IN %1").arg(ids), rows.values);
+    c.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary WHERE AutoID IN %1").arg(ids), rows.values);
+    writeMarks(c, d.mode, d.cutOff, d.salesAsShipped, db::nullParam());
+    tx.commit();
+}
+
+
+namespace {
+
+// One line of the account map: the split table, its key to the opening, the target column and
+// the set-up columns of instalment and consignment.
+struct HeadLine {
+    const char *table, *key, *target, *instalment, *consignment;
+};
+const HeadLine kHeadMap[] = {
+    {"Qv_EnSubsidiary_STSub", "iQvEnSubID", "cInvStdCode", "cOutHead", "cEnDispHead"},
+    {"Qv_EnSubsidiary_STSub", "iQvEnSubID", "cLaborStdCode", "cLaborStdCostCode1", "cLaborStdCostCode2"},
+    {"Qv_EnSubsidiary_STSub", "iQvEnSubID", "cManuFixCode", "cManuFixStdCostCode1", "cManuFixStdCostCode2"},
+    {"Qv_EnSubsidiary_STSub", "iQvEnSubID", "cManuVarCode", "cManuVarStdCostCode1", "cManuVarStdCostCode2"},
+    {"Qv_EnSubsidiary_STSub", "iQvEnSubID", "cOmCode", "cOmCostCode1", "cOmCostCode2"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cInvQuanDifCode", "cOiqtCode", "cOiqtCode2"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cInvPriceDifCode", "cOutInvDifCode", "cEnInvDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cLbrQuanDifCode", "cOutLaborCostEffRateDifCode", "cEnLaborCostEffRateDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cLbrPriceDifCode", "cOutLaborCostRateDifCode", "cEnLaborCostRateDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cSemiLbrDifCode", "cOutSemiLaborDIfCode", "cEnSemiLaborDIfCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cManuFixQuanDifCode", "cOutManuFixCostEffRateDifCode", "cEnManuFixCostEffRateDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cManuFixPriceDifCode", "cOutManuFixCostRateDifCode", "cEnManuFixCostRateDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cSemiManuFixDifCode", "cOutSemiManuFixDIfCode", "cEnSemiManuFixDIfCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cManuVarQuanDifCode", "cOutManuVarCostEffRateDifCode", "cEnManuVarCostEffRateDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cManuVarPriceDifCode", "cOutManuVarCostRateDifCode", "cEnManuVarCostRateDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cSemiManuVarDifCode", "cOutSemiManuVarDIfCode", "cEnSemiManuVarDIfCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cOmCostDifCode", "cOutOmCostEDifCode", "cEnOmCostEDifCode"},
+    {"bw_CO_EnSubsidiary", "iQvSubID", "cSemiOmDifCode", "cOutSemiOmCostDIfCode", "cEnSemiOmCostDIfCode"},
+};
+
+// Whether a split row of the openings has the target empty.
+bool HasEmptyHead(db::Connection &c, const HeadLine &l, const Statement &rows) {
+    return !c.query(QStringLiteral("SELECT 1 FROM %1 a WHERE COALESCE(a.%2, '') = '' AND a.%3 IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %4) LIMIT 1")
+                        .arg(QLatin1String(l.table), QLatin1String(l.target), QLatin1String(l.key), rows.sql),
+                    rows.values)
+                .isEmpty();
+}
+
+void FillHeadColumn(db::Connection &c, const HeadLine &l, int year, int mode) {
+    const Statement rows = ModeRows(year, mode);
+    const QString head = QLatin1String(isConsignment(mode) ? l.consignment : l.instalment);
+    const QString prefix = QStringLiteral("h.cInvCCode IS NOT NULL AND substr(i.cInvCCode, 1, length(h.cInvCCode)) = h.cInvCCode");
+    const QString passes[] = {prefix + QStringLiteral(" AND h.cWhCode = b.cWhCode"),
+                              prefix + QStringLiteral(" AND h.cWhCode IS NULL AND h.cInvCode IS NULL"),
+                              QStringLiteral("h.cWhCode = b.cWhCode AND h.cInvCCode IS NULL AND h.cInvCode IS NULL")};
+    for (const QString &match : passes) {
+        if (!HasEmptyHead(c, l, rows)) return;
+        db::Params values{year};
+        values += rows.values;
+        // the longest class, then the first set-up row; a row no set-up row serves keeps its value
+        c.execute(QStringLiteral("UPDATE %1 SET %2 = COALESCE((SELECT h.%3 FROM Qv_EnSubsidiary b "
+                                 "LEFT JOIN Inventory i ON i.cInvCode = b.cInvCode INNER JOIN Qv_HeadSet h ON h.iYear = ? AND h.%3 IS NOT NULL AND %4 "
+                                 "WHERE b.AutoID = %1.%5 ORDER BY length(COALESCE(h.cInvCCode, '')) DESC, h.AutoID LIMIT 1), %2) "
+                                 "WHERE COALESCE(%2, '') = '' AND %5 IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %6)")
+                      .arg(QLatin1String(l.table), QLatin1String(l.target), head, match, QLatin1String(l.key), rows.sql),
+                  values);
+    }
+}
+
+} // namespace
+
+void FillHeads(db::Connection &c, int year, int mode, bool all) {
+    const Statement rows = ModeRows(year, mode);
+    const QString ids = QStringLiteral("(SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %1)").arg(rows.sql);
+    db::Transaction tx(c);
+    if (all) {
+        QStringList std, dif;
+        for (const HeadLine &l : kHeadMap)
+            (QLatin1String(l.table) == QLatin1String("bw_CO_EnSubsidiary") ? dif : std) << QLatin1String(l.target) + QStringLiteral(" = NULL");
+        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary_STSub SET %1 WHERE iQvEnSubID IN %2").arg(std.join(QStringLiteral(", ")), ids), rows.values);
+        c.execute(QStringLiteral("UPDATE bw_CO_EnSubsidiary SET %1 WHERE iQvSubID IN %2").arg(dif.join(QStringLiteral(", ")), ids), rows.values);
+    }
+    for (const HeadLine &l : kHeadMap) FillHeadColumn(c, l, year, mode);
+    tx.commit();
+}
+
+
+namespace {
+
+
+QString numbered(const QString &pattern, int from, int to) {
+    QStringList out;
+    for (int i = from; i <= to; ++i) out << pattern.arg(i);
+    return out.join(QStringLiteral(", "));
+}
+
+// The invoice lines of a source line (by the invoice line's column), heads not invalidated: the
+// quantity invoiced before the cut-off, and of it the quantity checked.
+QString invoicedBy(const QString &column) {
+    return QStringLiteral("(SELECT b.%1 AS id, SUM(CASE WHEN v.dDate < ? THEN b.iQuantity ELSE 0 END) AS billed, "
+                          "SUM(CASE WHEN v.dDate < ? AND v.cChecker IS NOT NULL THEN b.iQuantity ELSE 0 END) AS checked "
+                          "FROM SaleBillVouchs b INNER JOIN SaleBillVouch v ON v.SBVID = b.SBVID "
+                          "WHERE v.cInvalider IS NULL AND b.%1 IS NOT NULL GROUP BY b.%1)")
+        .arg(column);
+}
+
+// A line passes when it has no invoice line or one whose head is not invalidated, and is not
+// fully invoiced (by quantity, sign aside) before the cut-off; the remainder is not zero.
+QString invoiceTest(const QString &line, const QString &column) {
+    return QStringLiteral("(x.id IS NOT NULL OR NOT EXISTS (SELECT 1 FROM SaleBillVouchs b WHERE b.%2 = %1)) "
+                          "AND abs(COALESCE(l.iQuantity, 0)) > abs(COALESCE(x.billed, 0)) "
+                          "AND COALESCE(l.iQuantity, 0) - COALESCE(x.checked, 0) <> 0")
+        .arg(line, column);
+}
+
+const QString kOpeningColumns = QStringLiteral(
+    "bRdFlag, cBusType, cBusCode, cVouCode, InID, dVouDate, iYear, iMonth, iymonth, cVouType, cSrcVouType, cSTCode, cWhCode, "
+    "cAccDep, cInvCode, cRdCode, cCusCode, cDLCode, cDepCode, cPersonCode, iAInQuantity, iAOutQuantity, iInCost, iOutCost, "
+    "iAInPrice, isoutquantity, isoutmoney, iAOutPrice, iCalQuantity, iCalUnitCost, iCalPrice, cMaker, cMemo, bMoneyFlag, bSale, ");
+
+QString openingColumns() {
+    return kOpeningColumns + numbered(QStringLiteral("cDefine%1"), 1, 16) + QStringLiteral(", ") + numbered(QStringLiteral("cDefine%1"), 22, 37) +
+           QStringLiteral(", ") + numbered(QStringLiteral("cFree%1"), 1, 10) +
+           QStringLiteral(", cItem_class, cItemCode, cName, cItemCName, iEnID, iSrcID, iDlsid");
+}
+
+// The values of one opening from head h, line l, warehouse w, sales type st and invoices x:
+// the columns that differ by source given.
+QString openingValues(const QString &busCode, const QString &code, const QString &lineId, const QString &vouType,
+                      const QString &whCode, const QString &headId, const QString &name, const QString &itemName,
+                      const QString &dlsId) {
+    const QString remainder = QStringLiteral("COALESCE(l.iQuantity, 0) - COALESCE(x.checked, 0)");
+    return QStringLiteral("1, h.cBusType, %1, %2, %3, h.dDate, CAST(? AS INTEGER), 0, CAST(? AS INTEGER) * 100, %4, %4, h.cSTCode, %5, "
+                          "h.cDepCode, l.cInvCode, st.cRdCode, h.cCusCode, CAST(%6 AS VARCHAR(30)), "
+                          "CASE WHEN ? = 1 THEN w.cDepCode END, h.cPersonCode, %7, l.iQuantity, 0, 0, 0, 0, 0, 0, %7, 0, 0, h.cMaker, h.cMemo, 1, 1, ")
+               .arg(busCode, code, lineId, vouType, whCode, headId, remainder) +
+           numbered(QStringLiteral("h.cDefine%1"), 1, 16) + QStringLiteral(", ") + numbered(QStringLiteral("l.cDefine%1"), 22, 37) +
+           QStringLiteral(", ") + numbered(QStringLiteral("l.cFree%1"), 1, 10) +
+           QStringLiteral(", l.cItem_class, l.cItemCode, %1, %2, %3, %4, %5").arg(name, itemName, headId, lineId, dlsId);
+}
+
+} // namespace
+
+int GetFromXsFcsp(db::Connection &c, const FetchScope &f) {
+    const QVariant cutOff = db::dateParam(f.cutOff);
+    const QString goods = QStringLiteral("COALESCE(i.bService, 0) = 0 AND COALESCE(i.bInvType, 0) = 0 AND w.bInCost = 1");
+    db::Transaction tx(c);
+    int written = 0;
+    {
+        Statement cond;
+        if (isConsignment(f.mode)) {
+            cond.sql = QStringLiteral("h.cVouchType = '06'");
+        } else {
+            cond = busTypeCondition(QStringLiteral("h"), f.salesAsShipped);
+            cond.sql += QStringLiteral(" AND h.cVouchType = '05' AND l.cbAccounter IS NULL AND l.bQvCreateBill = 0");
+        }
+        db::Params v{f.loginYear, f.loginYear, f.byDepartment ? 1 : 0, cutOff, cutOff, cutOff};
+        v += cond.values;
+        written += c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary (%1) SELECT %2 FROM DispatchList h "
+                                            "INNER JOIN DispatchLists l ON l.DLID = h.DLID INNER JOIN Warehouse w ON w.cWhCode = l.cWhCode "
+                                            "INNER JOIN Inventory i ON i.cInvCode = l.cInvCode LEFT JOIN SaleType st ON st.cSTCode = h.cSTCode "
+                                            "LEFT JOIN %3 x ON x.id = l.iDLsID WHERE %4 AND h.dDate < ? AND %5 AND %6 ORDER BY h.dDate, l.iDLsID")
+                                 .arg(openingColumns(),
+                                      openingValues(QStringLiteral("''"), QStringLiteral("h.cDLCode"), QStringLiteral("l.iDLsID"),
+                                                    QStringLiteral("h.cVouchType"), QStringLiteral("l.cWhCode"), QStringLiteral("h.DLID"),
+                                                    QStringLiteral("l.cItemName"), QStringLiteral("l.cItem_CName"), QStringLiteral("l.iDLsID")),
+                                      invoicedBy(QStringLiteral("iDLsID")), goods, cond.sql,
+                                      invoiceTest(QStringLiteral("l.iDLsID"), QStringLiteral("iDLsID"))),
+                             v);
+    }
+    if (!isConsignment(f.mode)) {
+        const Statement bt = busTypeCondition(QStringLiteral("h"), f.salesAsShipped);
+        db::Params v{f.windowYear, f.windowYear, f.byDepartment ? 1 : 0, cutOff, cutOff, cutOff};
+        v += bt.values;
+        written += c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary (%1) SELECT %2 FROM RdRecord32 h "
+                                            "INNER JOIN RdRecords32 l ON l.ID = h.ID INNER JOIN Warehouse w ON w.cWhCode = h.cWhCode "
+                                            "INNER JOIN Inventory i ON i.cInvCode = l.cInvCode LEFT JOIN SaleType st ON st.cSTCode = h.cSTCode "
+                                            "LEFT JOIN %3 x ON x.id = l.AutoID WHERE %4 AND h.dDate < ? AND %5 AND h.cVouchType = '32' "
+                                            "AND l.bCosting = 1 AND l.bQvCreateBill = 1 AND l.iDLsID IS NOT NULL AND l.cbAccounter IS NULL "
+                                            "AND COALESCE(h.cSource, '') NOT IN ('出口销货单', '出口退货单') AND %6 ORDER BY h.dDate, l.AutoID")
+                                 .arg(openingColumns(),
+                                      openingValues(QStringLiteral("h.cBusCode"), QStringLiteral("h.cCode"), QStringLiteral("l.AutoID"),
+                                                    QStringLiteral("'3201'"), QStringLiteral("h.cWhCode"), QStringLiteral("h.ID"),
+                                                    QStringLiteral("l.cName"), QStringLiteral("l.cItemCName"), QStringLiteral("l.iDLsID")),
+                                      invoicedBy(QStringLiteral("iSaleOutID")), goods, bt.sql,
+                                      invoiceTest(QStringLiteral("l.AutoID"), QStringLiteral("iSaleOutID"))),
+                             v);
+    }
+    SplitStdCost(c, f.windowYear, f.mode, f.standardCost, f.priceDec);
+    if (!f.standardCost) {
+        const Statement rows = ModeRows(f.windowYear, f.mode);
+        const QString sum = QStringLiteral("COALESCE(MatilCostE1, 0) + COALESCE(LaborStdCostE1, 0) + COALESCE(ManuFixStdCostE1, 0) + "
+                                           "COALESCE(ManuVarStdCostE1, 0) + COALESCE(OmCostE1, 0)");
+        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iAInPrice = %1, iInCost = CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN %1 "
+                                 "ELSE round((%1) * 1.0 / iAInQuantity, 8) END "
+                                 "WHERE AutoID IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %2)")
+                      .arg(sum, rows.sql),
+                  rows.values);
+        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iCalPrice = iAInPrice, iCalUnitCost = iInCost WHERE iYear = ? AND iMonth = 0"),
+                  {f.windowYear});
+    }
+    writeMarks(c, f.mode, f.cutOff, f.salesAsShipped, f.user);
+    if (f.standardCost) FillHeads(c, f.windowYear, f.mode, true);
+    tx.commit();
+    return written;
 }
 
 } // namespace fcsp

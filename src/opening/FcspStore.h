@@ -6,6 +6,7 @@
 
 #include "db/Connection.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -65,6 +66,56 @@ bool HasOpeningRows(db::Connection &c, int year, int mode);
 // Adds the variance rows (where a configured part matches) and split rows that the year's
 // openings lack; all or nothing.
 void AddMissingStdCostRows(db::Connection &c, int year);
+
+// The year's openings of the mode (null business type read as empty), alias e: SQL and values.
+Statement ModeRows(int year, int mode);
+
+// Rebuilds the split of the year's openings of the mode from the default version's standard
+// prices and prices them: with the split kept (standardCost) a split row for each and a variance
+// row for each configured part, the amount from the split and the variances; otherwise split
+// rows only where a price serves and the element columns from the split and the element items.
+// One transaction.
+void SplitStdCost(db::Connection &c, int year, int mode, bool standardCost, int priceDec);
+
+// Before a refresh while the split is kept: split rows the openings lack added, the splits that
+// a standard price serves re-priced, the amounts recomputed. One transaction.
+void RebuildStdSplit(db::Connection &c, int year, int mode, int priceDec);
+
+// What the deletion of a mode's openings works on.
+struct DeleteScope {
+    int year = 0;  // the login year: its openings go
+    int mode = 0;
+    QDate cutOff;                 // sales documents dated before it lose the fetch's marks
+    bool salesAsShipped = false;  // option bSaleType: ordinary sales count as instalment
+};
+// Deletes the openings of the mode with exactly their split and variance rows (whatever the
+// split option), clears the fetch's marks on the sales documents before the cut-off and resets
+// the mode's fetch flags. One transaction.
+void DeleteQCFCSP(db::Connection &c, const DeleteScope &scope);
+
+// The eighteen accounts of the year's openings of the mode from the inventory account set-up of
+// the year: with all, cleared first and filled afresh; otherwise only the empty ones filled. Per
+// account three passes: class and warehouse, class alone, warehouse alone; within a pass the
+// longest class, then the first set-up row. One transaction.
+void FillHeads(db::Connection &c, int year, int mode, bool all);
+
+// What the fetch of a mode's openings from the sales documents works with.
+struct FetchScope {
+    int windowYear = 0;  // sales-issue rows, the split, the pricing and the accounts
+    int loginYear = 0;   // dispatch rows
+    int mode = 0;
+    bool standardCost = false;
+    QDate cutOff;  // documents dated before it, not fully invoiced by then
+    bool salesAsShipped = false;
+    bool byDepartment = false;  // costing by department: the warehouse's department
+    QString user;               // written into the sources' accounter marks
+    int priceDec = 2;
+};
+// Builds the mode's openings from the dispatch lines (and in instalment mode the sales-issue
+// lines) before the cut-off that are not yet fully invoiced by checked invoices, splits and
+// prices them, marks the sources and sets the mode's fetch flags; with the split kept it assigns
+// the split's accounts. One transaction. The count of openings written.
+int GetFromXsFcsp(db::Connection &c, const FetchScope &scope);
 
 // The codes a row's write rights are checked on, read from the row itself.
 struct RowCodes {

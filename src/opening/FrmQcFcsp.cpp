@@ -15,6 +15,7 @@
 #include "host/HostLogin.h"
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
+#include "opening/InitInputStore.h"
 #include "opening/frmQcFcspCon.h"
 #include "options/OptionService.h"
 #include "reports/GridPrintService.h"
@@ -28,6 +29,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <functional>
 
 namespace ledgerwick {
 
@@ -243,6 +245,8 @@ void FrmQcFcsp::InitToolbar() {
 
 void FrmQcFcsp::RefreshList() {
     try {
+        // the split follows the standard prices until the openings are posted
+        if (blnCalEnForST_ && !IsLocked()) fcsp::RebuildStdSplit(session().db(), intYear_, intType, session().intPriceDec);
         if (!strSql_.sql.isEmpty()) {
             const db::Recordset rs = session().db().query(strSql_.sql, strSql_.values);
             if (rs.isEmpty()) {
@@ -355,7 +359,7 @@ void FrmQcFcsp::runCommand(const QString &key) {
         if (IsLocked()) return;
         const int answer = ms().ShowBox(text(intType == 0 ? "Y6.Qv.DORVEL.APP.02041047" : "Y6.Qv.DORVEL.APP.02041049"),
                                         messages::YesNo | messages::IconQuestion, Caption(), this);
-        if (answer != messages::AnswerNo) notYet();
+        if (answer != messages::AnswerNo) Clear();
     } else if (key == QLatin1String("Format")) {
         if (objColumnSet_ && objColumnSet_->Setup(this)) {
             strColXml_ = objColumnSet_->ColumnFormatXml();
@@ -363,7 +367,9 @@ void FrmQcFcsp::runCommand(const QString &key) {
         }
     } else if (key == QLatin1String("Exit")) {
         if (list_->EndEdit() != 1) close();
-    } else if (key == QLatin1String("InputData") || key == QLatin1String("GetHead")) {
+    } else if (key == QLatin1String("GetHead")) {
+        FillHeads(QStringLiteral("GetNullHead"));
+    } else if (key == QLatin1String("InputData")) {
         if (!IsLocked()) notYet();
     }
 }
@@ -371,9 +377,8 @@ void FrmQcFcsp::runCommand(const QString &key) {
 void FrmQcFcsp::runMenu(const QString &key) {
     if (key == QLatin1String("tlbmenupreviewv11")) printList(true, true);
     else if (key == QLatin1String("tlbmenuprintv11")) printList(false, true);
-    else if (key == QLatin1String("getallhead") || key == QLatin1String("getnullhead")) {
-        if (!IsLocked()) notYet();
-    }
+    else if (key == QLatin1String("getallhead")) FillHeads(QStringLiteral("GetAllHead"));
+    else if (key == QLatin1String("getnullhead")) FillHeads(QStringLiteral("GetNullHead"));
 }
 
 void FrmQcFcsp::Seek() {
@@ -398,6 +403,15 @@ void FrmQcFcsp::Getcount() {
         return;
     }
     if (has) return;
+    underFetchLock([this] {
+        GetFromXsFcsp();
+        ms().ShowBox(text("Y6.Qv.Kovin.00170"), messages::IconInfo, Caption(), this);
+    });
+}
+
+// Runs the work under the fetch's function id (a fetch and a clear of one mode never run at once
+// in two sessions), released on every path; an error is shown; the list is refreshed after.
+void FrmQcFcsp::underFetchLock(const std::function<void()> &work) {
     host::HostLogin &login = *session().gLogin;
     bool granted = false;
     login.TaskExec(strTaskId_, -1, 0, granted);
@@ -406,9 +420,66 @@ void FrmQcFcsp::Getcount() {
         login.ResetTaskState();
         return;
     }
-    notYet();
+    try {
+        work();
+    } catch (const std::exception &e) {
+        ShowErrorBox(e, this);
+    }
     bool released = false;
     login.TaskExec(strTaskId_, 0, 0, released);
+    RefreshList();
+}
+
+void FrmQcFcsp::GetFromXsFcsp() {
+    Session &s = session();
+    const int loginYear = s.loginYear();
+    fetchCutOff();
+    fcsp::FetchScope f;
+    f.windowYear = intYear_;
+    f.loginYear = loginYear;
+    f.mode = intType;
+    f.standardCost = blnCalEnForST_;
+    f.cutOff = s.dtBeginDate;
+    f.salesAsShipped = GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("bSaleType")).toString() == QStringLiteral("发出商品");
+    f.byDepartment = s.strValueStyle == QStringLiteral("按部门核算");
+    f.user = s.gLogin->cUserName();
+    f.priceDec = s.intPriceDec;
+    fcsp::GetFromXsFcsp(s.db(), f);
+}
+
+void FrmQcFcsp::Clear() {
+    underFetchLock([this] { DeleteQCFCSP(); });
+}
+
+void FrmQcFcsp::FillHeads(const QString &mode) {
+    if (IsLocked()) return;
+    try {
+        fcsp::FillHeads(session().db(), intYear_, intType, mode.compare(QLatin1String("GetAllHead"), Qt::CaseInsensitive) == 0);
+    } catch (const std::exception &e) {
+        ShowErrorBox(e, this);
+        return;
+    }
+    RefreshList();
+}
+
+// The first day of the costing start period of the login year, kept as the session's dtBeginDate.
+void FrmQcFcsp::fetchCutOff() {
+    Session &s = session();
+    const int loginYear = s.loginYear();
+    const db::Recordset period = qc::periodDates(s.db(), s.gOption->accId(), loginYear, s.gOption->GetYearStartPeriod(loginYear));
+    if (!period.isEmpty()) s.dtBeginDate = DateOfValue(period.value(0));
+}
+
+void FrmQcFcsp::DeleteQCFCSP() {
+    Session &s = session();
+    const int loginYear = s.loginYear();
+    fetchCutOff();
+    fcsp::DeleteScope scope;
+    scope.year = loginYear;
+    scope.mode = intType;
+    scope.cutOff = s.dtBeginDate;
+    scope.salesAsShipped = GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("bSaleType")).toString() == QStringLiteral("发出商品");
+    fcsp::DeleteQCFCSP(s.db(), scope);
 }
 
 QString FrmQcFcsp::footerDocument(bool menuLabels) const {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class QComboBox;
 
 namespace controls {
@@ -49,6 +51,13 @@ public:
     void CTBCtrl1_Click(int kind, const QString &buttonKey, const QString &menuKey);
     void ZkKeyHookCtrlPre_KeyDown(int &keyCode, int shift);
 
+    // Deletes the year's openings of the mode with their split rows and takes the fetch's marks
+    // and flag off the sales documents before the costing start. Raises on a database error.
+    void DeleteQCFCSP();
+    // Builds the mode's openings from the sales documents before the costing start. Raises on a
+    // database error, with nothing written.
+    void GetFromXsFcsp();
+
     bool IsLocked();
     void SetButtonState();
     void RefreshList();
@@ -73,6 +82,11 @@ private:
     void runMenu(const QString &key);
     void Seek();
     void Getcount();
+    void Clear();
+    void fetchCutOff();
+    void underFetchLock(const std::function<void()> &work);
+    // "GetAllHead" clears and refills the split's accounts, any other mode fills the empty ones.
+    void FillHeads(const QString &mode);
     void printList(bool preview, bool menuLabels);
     QString footerDocument(bool menuLabels) const;
     void sortByChosenColumn();

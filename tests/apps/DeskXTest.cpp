@@ -129,10 +129,15 @@ private:
         }
         if (!QTest::qWaitForWindowExposed(m, 2000)) return;
         last_ = m;
+        m->installEventFilter(this);  // hidden, it is answered: shown again (kept between uses), a new question
         if (auto *box = qobject_cast<QMessageBox *>(m)) texts_ << box->text();
         Answer a = std::move(answers_.front());
         answers_.pop_front();
         a(m);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o == last_ && e->type() == QEvent::Hide) last_ = nullptr;
+        return false;
     }
     QTimer timer_;
     std::deque<Answer> answers_;
@@ -1130,12 +1135,10 @@ TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
 }
 
 } // namespace
-// The goods-shipped openings: F3 lists the year's openings, the account typed into its cell is
-// kept after a new filter, preview, export, find and the column set answer; consignment beside.
+// The goods-shipped openings: F3 lists the demo's opening at standard cost, the account typed
+// into its cell is kept after a new filter, preview, export, find and the column set answer;
+// consignment beside.
 TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
-    // the demo's instalment opening with a standard-cost split, so that the fixed list shows it
-    d.conn->execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvStdCost, fInvStdPrice) "
-                                   "SELECT AutoID, 80000, 80000 FROM Qv_EnSubsidiary WHERE cVouCode = 'FH0001' AND iMonth = 0"));
     ASSERT_NO_FATAL_FAILURE(logIn());
     choose("Qv010203");
     ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
@@ -1154,11 +1157,29 @@ TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F3);
     settle();
+    // the fixed list shows only openings with a split: the demo's FH0002, not FH0001
     ASSERT_EQ(grid->Rows(), 2) << modals.lastBox().toStdString();
+    EXPECT_EQ(grid->TextMatrix(1, grid->GetColIndex(QStringLiteral("cVouCode"))), QStringLiteral("FH0002"));
+    EXPECT_EQ(grid->TextMatrix(1, grid->GetColIndex(QStringLiteral("iAOutPrice"))), QStringLiteral("156000.00"));
     typeInto(grid, 1, "cOutHead", QStringLiteral("140601"));
     EXPECT_EQ(grid->TextMatrix(1, grid->GetColIndex(QStringLiteral("cCode_name"))), QStringLiteral("分期收款发出商品"));
-    EXPECT_EQ(d.conn->scalar(QStringLiteral("SELECT cOutHead FROM Qv_EnSubsidiary WHERE cVouCode = 'FH0001' AND iMonth = 0")).toString(),
+    EXPECT_EQ(d.conn->scalar(QStringLiteral("SELECT cOutHead FROM Qv_EnSubsidiary WHERE cVouCode = 'FH0002' AND iMonth = 0")).toString(),
               QStringLiteral("140601"));
+    // a new filter from the toolbar lists the account as stored
+    modals.then(filterOk);
+    clickTool(win, "Seek");
+    settle();
+    EXPECT_EQ(modals.pending(), 0);
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(grid->TextMatrix(1, grid->GetColIndex(QStringLiteral("cOutHead"))), QStringLiteral("140601"));
+
+    // preview: the dialog comes up and is closed with Escape
+    modals.then(Modals::pressEscape);
+    auto *bar0 = win->findChild<controls::PlainToolbar *>(QStringLiteral("Toolbar1"));
+    ASSERT_TRUE(bar0);
+    ASSERT_TRUE(bar0->clickMenu(QStringLiteral("Print"), QStringLiteral("tlbmenupreviewv11")));
+    settle();
+    EXPECT_EQ(modals.pending(), 0);
 
     // export to a workbook, find, the column set (cancelled)
     QTemporaryDir dir;

@@ -147,9 +147,9 @@ TEST_F(Fcsp, TheFilterListsTheModesOpeningsOfTheYearInTheFixedShape) {
         const char *saleType;
         QStringList rows;
     } cases[] = {
-        {0, "", {"A"}},
-        {0, "发出商品", {"A", "SALE"}},
-        {1, "", {"WT", "WT2"}},
+        {0, "", {"A", "FH0002"}},  // the demo's openings at standard cost beside the test's
+        {0, "发出商品", {"A", "FH0002", "SALE"}},
+        {1, "", {"WT", "WT0001", "WT2"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.mode);
@@ -228,13 +228,13 @@ TEST_F(Fcsp, TheDialogChecksItsFieldsAsTheyAreLeftAndKeepsItsChoices) {
         dlg.cmdSelect_Click(0);
         EXPECT_EQ(dlg.tickedWarehouses().size(), dlg.findChild<QListWidget *>(QStringLiteral("lstWh"))->count());
     });
-    EXPECT_EQ(listed(w), QStringList{"FH001"});
+    EXPECT_EQ(listed(w), (QStringList{"FH0002", "FH001"}));  // the demo's opening of customer 0001 too
     // the next filter shows the earlier choices
     filter(w, [&](frmQcFcspCon &dlg) {
         EXPECT_EQ(dlg.findChild<reference::RefEdit *>(QStringLiteral("txtClientFrom"))->text(), QStringLiteral("0001"));
         dlg.cmdCancel_Click();
     });
-    EXPECT_EQ(listed(w), QStringList{"FH001"});  // a Cancel keeps the list
+    EXPECT_EQ(listed(w), (QStringList{"FH0002", "FH001"}));  // a Cancel keeps the list
 }
 
 // ---- state table ------------------------------------------------------------------------------
@@ -337,6 +337,183 @@ TEST_F(Fcsp, AFailingRowTestStopsTheFetchAndSaysSo) {
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_NE(boxes.lastText(), msg("Y6.Qv.Fcsp.NotYet"));  // the error, not the fetch
     EXPECT_EQ(tasks("Qv001002"), 0);
+}
+
+// Sales documents of the fetch, marked as a fetch leaves them: before the costing start and on
+// its first day, instalment and consignment; the three fetch flags set.
+struct MarkedSales {
+    qint64 dispatchBefore, dispatchOnStart, consignment, invoiceBefore;
+};
+
+MarkedSales markSales(db::Connection &c) {
+    auto head = [&](const char *table, const char *id, const char *type, const char *busType, const char *date) {
+        testdb::insert(c, table, {{"cVouchType", type}, {"cBusType", busType}, {"dDate", date}, {"cAccounter", "演示用户"}});
+        return c.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(id), QLatin1String(table))).toLongLong();
+    };
+    MarkedSales m;
+    m.dispatchBefore = head("DispatchList", "DLID", "05", "分期收款", "2023-12-20");
+    m.dispatchOnStart = head("DispatchList", "DLID", "05", "分期收款", "2024-01-01");
+    m.consignment = head("DispatchList", "DLID", "06", "委托代销", "2023-12-21");
+    for (qint64 id : {m.dispatchBefore, m.dispatchOnStart, m.consignment})
+        testdb::insert(c, "DispatchLists", {{"DLID", id}, {"cInvCode", "0101001"}, {"iQuantity", 5}, {"bQvCreateBill", 0}, {"cbAccounter", "演示用户"}});
+    m.invoiceBefore = head("SaleBillVouch", "SBVID", "26", "分期收款", "2023-12-22");
+    testdb::insert(c, "SaleBillVouchs", {{"SBVID", m.invoiceBefore}, {"iQuantity", 2}, {"cbAccounter", "演示用户"}});
+    for (const char *flag : {"cGetDataFqsk", "cGetDataPTXS", "cGetDataWtdx"})
+        c.execute(QStringLiteral("UPDATE AccInformation SET cValue = 'TRUE' WHERE cSysID = 'Qv' AND cName = ?"), {QLatin1String(flag)});
+    return m;
+}
+
+TEST_F(Fcsp, ClearDeletesTheModesOpeningsWithTheirSplitAndTakesTheFetchsMarksOff) {
+    const qint64 a = addOpening({{"cVouCode", "A"}});
+    addSplit(a);
+    const qint64 w = addOpening({{"cVouCode", "W"}, {"cBusType", "委托代销"}});
+    addSplit(w);
+    const MarkedSales m = markSales(c());
+    auto marked = [&](const char *table, const char *column, const char *idColumn, qint64 id) {
+        return !stored(table, column, idColumn, id).isNull();
+    };
+    auto flag = [&](const char *name) {
+        return c().scalar("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = ?", {QString::fromLatin1(name)}).toString();
+    };
+
+    FrmQcFcsp *win = openMode(0);
+    filter(win);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(messages::AnswerNo);
+        testui::clickToolbar(win, "Clear");  // answered No: nothing happens
+        EXPECT_EQ(count("Qv_EnSubsidiary", QStringLiteral("AutoID = ?"), {a}), 1);
+        boxes.answer(messages::AnswerYes);
+        testui::clickToolbar(win, "Clear");
+        EXPECT_EQ(boxes.shown().size(), 2) << boxes.lastText().toStdString();
+    }
+    EXPECT_EQ(count("Qv_EnSubsidiary", QStringLiteral("AutoID = ?"), {a}), 0);
+    EXPECT_EQ(count("Qv_EnSubsidiary_STSub", QStringLiteral("iQvEnSubID = ?"), {a}), 0);
+    EXPECT_EQ(count("bw_CO_EnSubsidiary", QStringLiteral("iQvSubID = ?"), {a}), 0);  // none left without its opening
+    EXPECT_EQ(count("Qv_EnSubsidiary", QStringLiteral("AutoID = ?"), {w}), 1);
+    EXPECT_EQ(count("Qv_EnSubsidiary_STSub", QStringLiteral("iQvEnSubID = ?"), {w}), 1);
+    EXPECT_EQ(count("Qv_EnSubsidiary", QStringLiteral("cVouCode = 'FH0002'")), 0);  // the demo's instalment opening too
+    EXPECT_FALSE(marked("DispatchList", "cAccounter", "DLID", m.dispatchBefore));
+    EXPECT_FALSE(marked("DispatchLists", "cbAccounter", "DLID", m.dispatchBefore));
+    EXPECT_TRUE(marked("DispatchList", "cAccounter", "DLID", m.dispatchOnStart));  // not before the start
+    EXPECT_TRUE(marked("DispatchLists", "cbAccounter", "DLID", m.dispatchOnStart));
+    EXPECT_TRUE(marked("DispatchList", "cAccounter", "DLID", m.consignment));
+    EXPECT_FALSE(marked("SaleBillVouch", "cAccounter", "SBVID", m.invoiceBefore));
+    EXPECT_FALSE(marked("SaleBillVouchs", "cbAccounter", "SBVID", m.invoiceBefore));
+    EXPECT_EQ(flag("cGetDataFqsk"), QStringLiteral("FALSE"));
+    EXPECT_EQ(flag("cGetDataPTXS"), QStringLiteral("FALSE"));
+    EXPECT_EQ(flag("cGetDataWtdx"), QStringLiteral("TRUE"));
+    EXPECT_EQ(listed(win), QStringList{});
+    EXPECT_EQ(tasks("Qv001002"), 0);  // the function lock released
+    testsession::closeAllForms();
+
+    win = openMode(1);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(messages::AnswerYes);
+        testui::clickToolbar(win, "Clear");
+    }
+    EXPECT_EQ(count("Qv_EnSubsidiary", QStringLiteral("AutoID = ?"), {w}), 0);
+    EXPECT_EQ(count("Qv_EnSubsidiary", QStringLiteral("cVouCode = 'WT0001'")), 0);
+    EXPECT_FALSE(marked("DispatchList", "cAccounter", "DLID", m.consignment));
+    EXPECT_FALSE(marked("DispatchLists", "cbAccounter", "DLID", m.consignment));
+    EXPECT_TRUE(marked("DispatchList", "cAccounter", "DLID", m.dispatchOnStart));
+    EXPECT_EQ(flag("cGetDataWtdx"), QStringLiteral("FALSE"));
+}
+
+// A dispatch with one line before (or on) the costing start; the line's id.
+qint64 dispatch(db::Connection &c, const char *code, const char *type, const char *busType, const char *date, const char *wh,
+                double qty, int createBill = 0) {
+    testdb::insert(c, "DispatchList", {{"cDLCode", code}, {"cVouchType", type}, {"cBusType", busType}, {"dDate", date}, {"cCusCode", "0001"},
+                                       {"cDepCode", "04"}, {"cSTCode", "01"}});
+    const qint64 head = c.scalar("SELECT MAX(DLID) FROM DispatchList").toLongLong();
+    testdb::insert(c, "DispatchLists", {{"DLID", head}, {"cWhCode", wh}, {"cInvCode", "0101001"}, {"iQuantity", qty}, {"bQvCreateBill", createBill}});
+    return c.scalar("SELECT MAX(iDLsID) FROM DispatchLists").toLongLong();
+}
+
+// An invoice line on a dispatch line (or a sales-issue line with saleOut).
+void invoice(db::Connection &c, qint64 dlsId, double qty, bool checked, bool invalid = false, const char *date = "2023-12-28",
+             const QVariant &saleOut = {}) {
+    testdb::insert(c, "SaleBillVouch", {{"cVouchType", "26"}, {"cBusType", "分期收款"}, {"dDate", date},
+                                        {"cChecker", checked ? QVariant("审核人") : QVariant()}, {"cInvalider", invalid ? QVariant("作废人") : QVariant()}});
+    testdb::insert(c, "SaleBillVouchs", {{"SBVID", c.scalar("SELECT MAX(SBVID) FROM SaleBillVouch")}, {"cInvCode", "0101001"}, {"iQuantity", qty},
+                                         {"iDLsID", saleOut.isValid() ? QVariant() : QVariant(dlsId)}, {"iSaleOutID", saleOut}});
+}
+
+TEST_F(Fcsp, ClearThenGetcountBuildsTheOpeningsFromTheSalesDocumentsBeforeTheStart) {
+    db::Connection &k = c();
+    dispatch(k, "NOBILL", "05", "分期收款", "2023-12-01", "01", 5);
+    invoice(k, dispatch(k, "CHECKED", "05", "分期收款", "2023-12-02", "01", 5), 2, true);
+    invoice(k, dispatch(k, "UNCHECKED", "05", "分期收款", "2023-12-03", "01", 5), 2, false);
+    invoice(k, dispatch(k, "FULL", "05", "分期收款", "2023-12-04", "01", 5), 5, false);
+    invoice(k, dispatch(k, "VOID", "05", "分期收款", "2023-12-05", "01", 5), 2, true, true);
+    invoice(k, dispatch(k, "LATEBILL", "05", "分期收款", "2023-12-06", "01", 5), 5, true, false, "2024-01-02");
+    invoice(k, dispatch(k, "RETURN", "05", "分期收款", "2023-12-07", "01", -4), -1, true);
+    dispatch(k, "ONSTART", "05", "分期收款", "2024-01-01", "01", 5);
+    dispatch(k, "NOCOST", "05", "分期收款", "2023-12-08", "08", 5);  // a warehouse outside costing
+    dispatch(k, "ORDINARY", "05", "普通销售", "2023-12-09", "01", 5);
+    dispatch(k, "WT", "06", "委托代销", "2023-12-10", "01", 3);
+    // a dispatch line billed through its sales issue
+    const qint64 viaIssue = dispatch(k, "VIAISSUE", "05", "分期收款", "2023-12-11", "01", 6, 1);
+    testdb::insert(k, "RdRecord32", {{"cVouchType", "32"}, {"cBusType", "分期收款"}, {"cCode", "XS001"}, {"dDate", "2023-12-12"}, {"cWhCode", "01"},
+                                     {"cCusCode", "0001"}});
+    const qint64 issue = k.scalar("SELECT MAX(ID) FROM RdRecord32").toLongLong();
+    testdb::insert(k, "RdRecords32", {{"ID", issue}, {"cInvCode", "0101001"}, {"iQuantity", 6}, {"bCosting", 1}, {"bQvCreateBill", 1}, {"iDLsID", viaIssue}});
+    invoice(k, 0, 1, true, false, "2023-12-20", k.scalar("SELECT MAX(AutoID) FROM RdRecords32"));
+
+    auto fetched = [&](int mode) {
+        QStringList out;
+        const db::Recordset rs = k.query(QStringLiteral("SELECT cVouCode, iAInQuantity, iAOutQuantity, cVouType FROM Qv_EnSubsidiary e WHERE ") +
+                                             fcsp::ModeRows(kYear, mode).sql + QStringLiteral(" ORDER BY cVouCode"),
+                                         fcsp::ModeRows(kYear, mode).values);
+        for (const auto &r : rs.rows())
+            out << QStringLiteral("%1 %2/%3 %4").arg(r.value(0).toString()).arg(r.value(1).toDouble()).arg(r.value(2).toDouble()).arg(r.value(3).toString());
+        return out;
+    };
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(messages::AnswerYes);
+        testui::clickToolbar(w, "Clear");
+        testui::clickToolbar(w, "Getcount");
+        EXPECT_EQ(boxes.lastText(), msg("Y6.Qv.Kovin.00170"));
+    }
+    // the demo's own dispatches among them
+    EXPECT_EQ(fetched(0), (QStringList{"CHECKED 3/5 05", "FH0001 1/1 05", "FH0002 2/3 05", "LATEBILL 5/5 05", "NOBILL 5/5 05",
+                                       "RETURN -3/-4 05", "UNCHECKED 5/5 05", "XS001 5/6 3201"}));
+    EXPECT_EQ(tasks("Qv001002"), 0);
+    auto mark = [&](const char *code) {
+        return k.scalar("SELECT h.cAccounter FROM DispatchList h WHERE h.cDLCode = ?", {QString::fromLatin1(code)});
+    };
+    EXPECT_FALSE(mark("NOBILL").isNull());
+    EXPECT_FALSE(k.scalar("SELECT l.cbAccounter FROM DispatchLists l JOIN DispatchList h ON h.DLID = l.DLID WHERE h.cDLCode = 'NOBILL'").isNull());
+    EXPECT_TRUE(mark("ONSTART").isNull());
+    EXPECT_TRUE(mark("WT").isNull());
+    EXPECT_FALSE(k.scalar("SELECT cAccounter FROM RdRecord32 WHERE ID = ?", {issue}).isNull());
+    EXPECT_EQ(k.scalar("SELECT cValue FROM AccInformation WHERE cSysID = 'Qv' AND cName = 'cGetDataFqsk'").toString(), QStringLiteral("TRUE"));
+    // priced by the standard price of the remaining quantity: 2 x (52000 + 6000 + 3000 + 2000); no price, no amount
+    auto amount = [&](const char *code) {
+        return k.scalar("SELECT iAInPrice FROM Qv_EnSubsidiary WHERE iMonth = 0 AND cVouCode = ?", {QString::fromLatin1(code)}).toDouble();
+    };
+    EXPECT_NEAR(amount("FH0002"), 126000, 1e-9);
+    EXPECT_NEAR(k.scalar("SELECT iInCost FROM Qv_EnSubsidiary WHERE iMonth = 0 AND cVouCode = 'FH0002'").toDouble(), 63000, 1e-9);
+    EXPECT_NEAR(amount("NOBILL"), 0, 1e-9);
+    EXPECT_EQ(listed(w), QStringList{"FH0002"});  // the fixed list: only rows with a split
+    // a second fetch finds openings and does nothing
+    testui::clickToolbar(w, "Getcount");
+    EXPECT_EQ(fetched(0).size(), 8);
+    testsession::closeAllForms();
+
+    w = openMode(1);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(messages::AnswerYes);
+        testui::clickToolbar(w, "Clear");
+        testui::clickToolbar(w, "Getcount");
+    }
+    EXPECT_EQ(fetched(1), (QStringList{"WT 3/3 06", "WT0001 1/1 06"}));
+    EXPECT_FALSE(mark("WT").isNull());
 }
 
 TEST_F(Fcsp, ClosingIsRefusedWhileTheModesSummaryIsOpen) {
@@ -550,29 +727,205 @@ TEST_F(FcspSplit, AStoreThatFailsLeavesTheCellAndTheDatabaseAsTheyWere) {
     EXPECT_TRUE(stored("bw_CO_EnSubsidiary", "fInvPriceDif", "iQvSubID", id).isNull());
 }
 
+// Configured parts for the split: 0102001 priced in the demo's default version, 0101002 without a
+// price; 0102002 is none.
+void priceParts(db::Connection &c, double material) {
+    testdb::insert(c, "bas_part", {{"InvCode", "0102001"}});
+    testdb::insert(c, "bas_part", {{"InvCode", "0101002"}});
+    c.execute("DELETE FROM bw_CO_InvStdPrice WHERE iPartId IN (SELECT PartId FROM bas_part WHERE InvCode = '0102001')");
+    c.execute("INSERT INTO bw_CO_InvStdPrice (iPartId, CoVersion, fInvStdCost, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost) "
+              "SELECT PartId, 'DEMO-STD', ?, 2, 1, 0.5, 0 FROM bas_part WHERE InvCode = '0102001'",
+              {material});
+}
+
+TEST_F(FcspSplit, TheSplitFollowsTheStandardPricesWithAndWithoutTheVariancesKept) {
+    priceParts(c(), 10);
+    struct Row {
+        const char *code, *inv;
+        double quantity, amount;
+    } rows[] = {{"P", "0102001", 4, 0}, {"N", "0102002", 4, 33}, {"Q", "0101002", 4, 0}, {"Z", "0102001", 0, 77}};
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        c().execute("DELETE FROM bw_CO_EnSubsidiary");
+        c().execute("DELETE FROM Qv_EnSubsidiary_STSub");
+        c().execute("DELETE FROM Qv_EnSubsidiary WHERE iMonth = 0");
+        QHash<QString, qint64> id;
+        for (const Row &r : rows)
+            id[QString::fromLatin1(r.code)] = addOpening({{"cVouCode", r.code}, {"cInvCode", r.inv}, {"iAInQuantity", r.quantity},
+                                                          {"iAOutQuantity", 10}, {"iAInPrice", r.amount}});
+        const qint64 other = addOpening({{"cVouCode", "W"}, {"cInvCode", "0102001"}, {"cBusType", "委托代销"}});
+        fcsp::SplitStdCost(c(), kYear, 0, kept, 3);
+        auto split = [&](const char *code, const char *col) { return stored("Qv_EnSubsidiary_STSub", col, "iQvEnSubID", id[QLatin1String(code)]); };
+        auto row = [&](const char *code, const char *col) { return stored("Qv_EnSubsidiary", col, "AutoID", id[QLatin1String(code)]); };
+        EXPECT_NEAR(split("P", "fInvStdPrice").toDouble(), 40, 1e-9);
+        EXPECT_NEAR(split("P", "fManuVarPrice").toDouble(), 2, 1e-9);
+        EXPECT_NEAR(split("Z", "fInvStdPrice").toDouble(), 77, 1e-9);  // no quantity: the row's amount
+        EXPECT_TRUE(split("Z", "fLaborStdPrice").isNull());
+        EXPECT_EQ(row("P", "iymonth").toInt(), kYear * 100);
+        EXPECT_EQ(count("Qv_EnSubsidiary_STSub", QStringLiteral("iQvEnSubID = ?"), {other}), 0);  // the other mode
+        if (kept) {
+            EXPECT_EQ(count("Qv_EnSubsidiary_STSub", QStringLiteral("iQvEnSubID IN (?, ?)"), {id["N"], id["Q"]}), 2);
+            EXPECT_TRUE(split("Q", "fInvStdCost").isNull());
+            EXPECT_EQ(count("bw_CO_EnSubsidiary", QStringLiteral("iQvSubID IN (?, ?, ?)"), {id["P"], id["Q"], id["Z"]}), 3);
+            EXPECT_EQ(count("bw_CO_EnSubsidiary", QStringLiteral("iQvSubID = ?"), {id["N"]}), 0);
+            EXPECT_NEAR(row("P", "iAInPrice").toDouble(), 54, 1e-9);  // 4 x (10 + 2 + 1 + 0.5)
+            EXPECT_NEAR(row("P", "iInCost").toDouble(), 13.5, 1e-9);
+            EXPECT_NEAR(row("N", "iAInPrice").toDouble(), 33, 1e-9);  // no variance row: as it was
+            EXPECT_NEAR(row("Q", "iAInPrice").toDouble(), 0, 1e-9);   // no price: its variances, none yet
+            EXPECT_NEAR(row("Z", "iInCost").toDouble(), 77, 1e-9);
+        } else {
+            EXPECT_EQ(count("Qv_EnSubsidiary_STSub", QStringLiteral("iQvEnSubID IN (?, ?)"), {id["N"], id["Q"]}), 0);
+            EXPECT_EQ(count("bw_CO_EnSubsidiary"), 0);
+            EXPECT_NEAR(row("P", "MatilCostE1").toDouble(), 40, 1e-9);
+            EXPECT_NEAR(row("P", "MatilCostE").toDouble(), 60, 1e-9);
+            EXPECT_NEAR(row("P", "iAOutPrice").toDouble(), 100, 1e-9);
+            EXPECT_NEAR(row("P", "LaborStdCostE1").toDouble(), 8, 1e-9);
+            EXPECT_NEAR(row("P", "fOutManuFixStdCostE").toDouble(), 10, 1e-9);
+            EXPECT_NEAR(row("N", "MatilCostE1").toDouble(), 0, 1e-9);
+            EXPECT_TRUE(row("N", "LaborStdCostE1").isNull());  // no element item
+        }
+    }
+}
+
+TEST_F(FcspSplit, ARefreshRebuildsTheSplitFromTheCurrentPricesUntilTheYearIsPosted) {
+    priceParts(c(), 10);
+    const qint64 id = addOpening({{"cInvCode", "0102001"}});  // 4 received back
+    testdb::insert(c(), "bw_CO_EnSubsidiary", {{"iQvSubID", id}, {"iPeriod", kYear * 100}, {"fInvPriceDif", 1}});
+    FrmQcFcsp *w = openMode(0);
+    filter(w);
+    EXPECT_NEAR(stored("Qv_EnSubsidiary_STSub", "fInvStdPrice", "iQvEnSubID", id).toDouble(), 40, 1e-9);
+    EXPECT_NEAR(stored("Qv_EnSubsidiary", "iAInPrice", "AutoID", id).toDouble(), 55, 1e-9);  // 54 + the variance
+    EXPECT_EQ(cellOf(w, rowOf(w, id), "fInvStdCost"), QStringLiteral("10"));
+    priceParts(c(), 12);
+    filter(w);
+    EXPECT_NEAR(stored("Qv_EnSubsidiary_STSub", "fInvStdPrice", "iQvEnSubID", id).toDouble(), 48, 1e-9);
+    EXPECT_NEAR(stored("Qv_EnSubsidiary", "iAInPrice", "AutoID", id).toDouble(), 63, 1e-9);
+    EXPECT_EQ(cellOf(w, rowOf(w, id), "fInvStdCost"), QStringLiteral("12"));
+    testsession::closeAllForms();
+    setOption("Qv", "bKovin", "True");  // posted: the split stays as it was
+    priceParts(c(), 20);
+    w = openMode(0);
+    filter(w);
+    EXPECT_NEAR(stored("Qv_EnSubsidiary_STSub", "fInvStdPrice", "iQvEnSubID", id).toDouble(), 48, 1e-9);
+    setOption("Qv", "bKovin", "False");
+}
+
+TEST_F(FcspSplit, AccountsComeFromTheSetUpByClassAndWarehouseThenClassThenWarehouse) {
+    c().execute("DELETE FROM Qv_HeadSet WHERE iYear = ?", {kYear});
+    auto setUp = [&](const testdb::Row &row) {
+        testdb::Row r = {{"iYear", kYear}};
+        testdb::overrideColumns(r, row);
+        testdb::insert(c(), "Qv_HeadSet", r);
+    };
+    setUp({{"cInvCCode", "01"}, {"cOutHead", "140601"}, {"cEnDispHead", "140602"}, {"cOutInvDifCode", "140401"}});
+    setUp({{"cInvCCode", "0101"}, {"cWhCode", "01"}, {"cOutHead", "140602"}});  // no variance account: passed over
+    setUp({{"cWhCode", "01"}, {"cOutHead", "1405"}, {"cOutInvDifCode", "140402"}});
+    setUp({{"cInvCCode", "0102"}, {"cOutHead", "140301"}});  // the longer class wins over "01"
+    setUp({{"cInvCCode", "01"}, {"cOutHead", "1002"}});      // a later row of the same class loses
+    const qint64 r1 = addOpening({{"cInvCode", "0101001"}, {"cWhCode", "01"}});
+    const qint64 r2 = addOpening({{"cInvCode", "0102001"}, {"cWhCode", "03"}});
+    const qint64 r3 = addOpening({{"cInvCode", "0303001"}, {"cWhCode", "01"}});
+    const qint64 w = addOpening({{"cInvCode", "0101001"}, {"cWhCode", "01"}, {"cBusType", "委托代销"}});
+    for (qint64 id : {r1, r2, r3, w}) addSplit(id);
+    auto account = [&](qint64 id) { return stored("Qv_EnSubsidiary_STSub", "cInvStdCode", "iQvEnSubID", id).toString(); };
+    auto variance = [&](qint64 id) { return stored("bw_CO_EnSubsidiary", "cInvPriceDifCode", "iQvSubID", id).toString(); };
+
+    FrmQcFcsp *win = openMode(0);
+    filter(win);
+    testui::clickToolbar(win, "GetHead");
+    const struct {
+        qint64 id;
+        const char *account, *variance;
+    } expected[] = {{r1, "140602", "140401"}, {r2, "140301", "140401"}, {r3, "1405", "140402"}};
+    for (const auto &e : expected) {
+        EXPECT_EQ(account(e.id), QLatin1String(e.account)) << e.id;
+        EXPECT_EQ(variance(e.id), QLatin1String(e.variance)) << e.id;
+    }
+    EXPECT_EQ(cellOf(win, rowOf(win, r1), "cInvStdCode"), QStringLiteral("140602"));  // the list refreshed
+    EXPECT_TRUE(account(w).isEmpty());  // the other mode
+
+    // empty ones only: an account typed by hand stays; all: cleared and filled afresh
+    typeCell(win, rowOf(win, r1), "cInvStdCode", QStringLiteral("140501"));
+    c().execute("UPDATE Qv_EnSubsidiary_STSub SET cInvStdCode = NULL WHERE iQvEnSubID = ?", {r2});
+    auto menu = [&](const char *entry) {
+        win->Toolbar1_ButtonMenuClick(win->toolbar()->Button(QStringLiteral("GetHead"))->Menu(QLatin1String(entry)));
+    };
+    menu("getnullhead");
+    EXPECT_EQ(account(r1), QStringLiteral("140501"));
+    EXPECT_EQ(account(r2), QStringLiteral("140301"));
+    menu("getallhead");
+    EXPECT_EQ(account(r1), QStringLiteral("140602"));
+    testsession::closeAllForms();
+
+    win = openMode(1);
+    testui::clickToolbar(win, "GetHead");
+    EXPECT_EQ(account(w), QStringLiteral("140602"));  // the consignment column
+    testsession::closeAllForms();
+
+    // posted: nothing changes
+    c().execute("UPDATE Qv_EnSubsidiary_STSub SET cInvStdCode = NULL");
+    setOption("Qv", "bKovin", "True");
+    win = openMode(0);
+    testui::clickToolbar(win, "GetHead");
+    EXPECT_TRUE(account(r1).isEmpty());
+    setOption("Qv", "bKovin", "False");
+}
+
 // ---- atomicity of the stores --------------------------------------------------------------------
 
-TEST_F(FcspSplit, EveryStatementOfACellStoreAndOfTheSplitFillCanFailWithoutATrace) {
-    ResetSession();
-    const qint64 id = addOpening();
-    addSplit(id);
-    addOpening({{"cInvCode", "0101002"}});
-    testdb::insert(c(), "bas_part", {{"InvCode", "0101002"}});
-    const struct {
-        const char *name;
-        std::function<void()> op;
-    } ops[] = {
+// The rows every atomicity case works on: an opening with its split, one of a configured part
+// without, a consignment opening and the fetch's marks on the sales documents.
+struct Op {
+    const char *name;
+    std::function<void()> op;
+};
+
+class FcspAtomic : public FcspSplit {
+protected:
+    void SetUp() override {
+        FcspSplit::SetUp();
+        ResetSession();
+        id = addOpening();
+        addSplit(id);
+        addOpening({{"cInvCode", "0101002"}});
+        testdb::insert(c(), "bas_part", {{"InvCode", "0101002"}});
+        addOpening({{"cVouCode", "W"}, {"cBusType", "委托代销"}});
+        markSales(c());
+    }
+    void everyStatementFails(std::initializer_list<Op> ops) {
+        for (const Op &o : ops) {
+            SCOPED_TRACE(o.name);
+            const failpoint::Result res = failpoint::atEveryStatement(c(), o.op);
+            EXPECT_TRUE(res.wrote);
+            EXPECT_GE(res.statements, 1);
+            EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    qint64 id = 0;
+};
+
+TEST_F(FcspAtomic, EveryStatementOfACellStoreAndOfTheSplitFillCanFailWithoutATrace) {
+    everyStatementFails({
         {"variance", [&] { fcsp::StoreDifference(c(), id, QStringLiteral("fInvPriceDif"), 3.5, kYear, 3); }},
         {"account", [&] { fcsp::StoreStdAccount(c(), id, QStringLiteral("cInvStdCode"), QStringLiteral("140301"), true); }},
         {"split rows", [&] { fcsp::AddMissingStdCostRows(c(), kYear); }},
-    };
-    for (const auto &o : ops) {
-        SCOPED_TRACE(o.name);
-        const failpoint::Result res = failpoint::atEveryStatement(c(), o.op);
-        EXPECT_TRUE(res.wrote);
-        EXPECT_GE(res.statements, 1);
-        EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join(QLatin1Char('\n')).toStdString();
-    }
+    });
+}
+
+TEST_F(FcspAtomic, EveryStatementOfTheSplitAndItsRebuildCanFailWithoutATrace) {
+    everyStatementFails({
+        {"split kept", [&] { fcsp::SplitStdCost(c(), kYear, 0, true, 3); }},
+        {"split not kept", [&] { fcsp::SplitStdCost(c(), kYear, 0, false, 3); }},
+        {"split rebuilt", [&] { fcsp::RebuildStdSplit(c(), kYear, 0, 3); }},
+    });
+}
+
+TEST_F(FcspAtomic, EveryStatementOfTheAccountsAndTheDeletionCanFailWithoutATrace) {
+    everyStatementFails({
+        {"all accounts", [&] { fcsp::FillHeads(c(), kYear, 0, true); }},
+        {"deletion", [&] { fcsp::DeleteQCFCSP(c(), {kYear, 0, QDate(kYear, 1, 1), true}); }},
+        {"consignment deletion", [&] { fcsp::DeleteQCFCSP(c(), {kYear, 1, QDate(kYear, 1, 1), false}); }},
+    });
 }
 
 } // namespace
