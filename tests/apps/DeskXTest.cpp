@@ -1293,12 +1293,14 @@ TEST_F(DeskX, NextYearOpenedWithItsProgressAndCancelled) {
             cancelled = stateText(m);
             QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdExit")), Qt::LeftButton);
         });
+    const qsizetype before = modals.boxTexts().size();  // the posting's own box
     choose("QvYearOpen");
     ASSERT_TRUE(QTest::qWaitFor([&] { return modals.pending() == 0 && !QApplication::activeModalWidget(); }, 60000))
         << modals.unexpected().join(QLatin1Char('\n')).toStdString();
-    const QStringList boxes = modals.boxTexts();
-    ASSERT_GE(boxes.size(), 3) << boxes.join(QLatin1Char('|')).toStdString();
+    const QStringList boxes = modals.boxTexts().mid(before);
+    ASSERT_EQ(boxes.size(), 3) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(boxes.at(0), text("Y6.Qv.YearOpen.OpenOk"));
+    EXPECT_TRUE(boxes.at(1).startsWith(text("Y6.Qv.YearOpen.CancelConfirm").left(4))) << boxes.at(1).toStdString();
     EXPECT_EQ(boxes.at(2), text("Y6.Qv.YearOpen.CancelOk"));
     EXPECT_TRUE(painted.contains(60) && painted.contains(100)) << painted.size();
     EXPECT_TRUE(opened.contains(text("Y6.Qv.YearOpen.State.Open"))) << opened.toStdString();
