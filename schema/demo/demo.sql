@@ -666,10 +666,11 @@ INSERT INTO Qv_Individual (iYear, cInvCode, cInID, cOutId, cOutVouType, cQuantit
   SELECT {{YEAR}}, cInvCode, CAST(cBatchCode AS INTEGER), ID, cVouType, iAOutQuantity, 0 FROM Qv_Subsidiary
   WHERE iYear = {{YEAR}} AND cVouCode IN ('BL-CK01', 'BL-FH05', 'BL-WT06', 'BL-ZY32');
 -- Year opening bookkeeping: period 0 of the next year (closed by the opening), a receipt of
--- December still estimated at the year's end and a December false return of the same item.
+-- December still estimated at the year's end and a December false return of the same item,
+-- both vouchered already (the workbench lists neither).
 INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES ({{NEXTYEAR}}, 0, {{NEXTYEAR}}00, 0, 0, 0);
-INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, cAccounter, cMaker, bFlag, bMoneyFlag, bSale) VALUES (1, '普通采购', 'ZG1201', 991201, '{{YEAR}}-12-28', '{{YEAR}}-12-28', {{YEAR}}, 12, {{YEAR}}12, '01', '01', '05', '0101001', '140301', '0001', 100, 4.3, 430, '演示用户', '演示用户', 1, 1, 0);
-INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, cMaker, bFlag, bMoneyFlag, bSale) VALUES (0, '假退料', 'JT1201', 991202, '{{YEAR}}-12-30', '{{YEAR}}-12-30', {{YEAR}}, 12, {{YEAR}}12, '11', '01', '05', '0101001', '140301', -10, 4.2, -42, '演示用户', '演示用户', 0, 1, 0);
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, cVenCode, iAInQuantity, iInCost, iAInPrice, cAccounter, cMaker, bFlag, bMoneyFlag, bSale, cOppHead, cPZID) VALUES (1, '普通采购', 'ZG1201', 991201, '{{YEAR}}-12-28', '{{YEAR}}-12-28', {{YEAR}}, 12, {{YEAR}}12, '01', '01', '05', '0101001', '140301', '0001', 100, 4.3, 430, '演示用户', '演示用户', 1, 1, 0, '220202', '记-0001');
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cInvCode, cInvHead, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, cMaker, bFlag, bMoneyFlag, bSale, cPZID) VALUES (0, '假退料', 'JT1201', 991202, '{{YEAR}}-12-30', '{{YEAR}}-12-30', {{YEAR}}, 12, {{YEAR}}12, '11', '01', '05', '0101001', '140301', -10, 4.2, -42, '演示用户', '演示用户', 0, 1, 0, '记-0001');
 -- Goods-shipped openings at standard cost: an inventory of their own (so no other document
 -- or voucher reads it) set up as a configured part with a price in the default version
 -- "DEMO-STD", an instalment and a consignment opening of it, and their splits and element

@@ -24,8 +24,6 @@ CREATE TABLE IF NOT EXISTS Qv_Subsidiary_Item (
     iItemOutCost     NUMERIC(38,10)
 );
 
-CREATE INDEX IF NOT EXISTS ix_qvsubsidiaryitem_sub ON Qv_Subsidiary_Item (iSubID);
-CREATE INDEX IF NOT EXISTS ix_qvsubsidiaryitem_year ON Qv_Subsidiary_Item (iYear, iMonth);
 
 CREATE TABLE IF NOT EXISTS Qv_Subsidiary_QC (
 
@@ -201,4 +199,3 @@ CREATE TABLE IF NOT EXISTS Qv_Subsidiary_QC_Item (
     iItemOutCost     NUMERIC(38,10)
 );
 
-CREATE INDEX IF NOT EXISTS ix_qvsubsidiaryqcitem_sub ON Qv_Subsidiary_QC_Item (iSubQCID);

@@ -693,13 +693,13 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
         return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(list, where)).toInt();
     };
     // each source's documents without voucher, one row per line (each dispatch twice, the
-    // opening goods-shipped row among them); nothing vouchered, nothing of the receipt with an
+    // opening goods-shipped rows among them); nothing vouchered, nothing of the receipt with an
     // unposted line
     QStringList rows;
     for (const auto &r : c.query(QStringLiteral("SELECT cSource, cVouCode FROM %1 ORDER BY cSource, cVouCode, AutoID").arg(list)).rows())
         rows << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
     EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/BL-FP26", "En/BL-FP26", "En/BL-TZ66", "En/FH-0001", "En/FH-0001",
-                                 "En/FH0001", "En/FH0001", "Sub/BL-CK01", "Sub/BL-CY21", "Sub/BL-FH05", "Sub/BL-JG22", "Sub/BL-QM30",
+                                 "En/FH0001", "En/FH0001", "En/FH0002", "En/FH0002", "En/WT0001", "En/WT0001", "Sub/BL-CK01", "Sub/BL-CY21", "Sub/BL-FH05", "Sub/BL-JG22", "Sub/BL-QM30",
                                  "Sub/BL-TZ20", "Sub/BL-WT06", "Sub/BL-ZC25", "Sub/BL-ZY32", "Sub/CK-0001", "Sub/QT-0008", "Sub/QT-0009",
                                  "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/RK-USD", "Sub/TZ-0001", "Sub/ZY-0001", "Yk/BL-TS02",
                                  "Yk/TS-0001"}));
