@@ -75,6 +75,18 @@ public:
     Q_INVOKABLE QString getBillBarCode(db::ConnectionPtr &conn, const QString &accId, const QString &CardNumber, const QString &voucherNo,
                                        const QString &voucherType, const QString &voucherKind, const QString &cTableT,
                                        const QString &cTableB);
+    // Lines priced against stock: new prices per item (a session work table) into voucher lines
+    // (another one); a saved voucher's lines recomputed for the form to save over the old ones.
+    Q_INVOKABLE void Update(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
+                            db::ConnectionPtr &conn, int ID, bool IsCheck);
+    Q_INVOKABLE bool DoUpdate(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
+                              bool InTrans, QString &Err);
+    // Lines for many items at once: the items by a filter (a list of maps "column", "op", "value"
+    // over allow-listed columns; empty comes back as " 1=1 "), the new price by style: 1 the
+    // reference cost, 2 the settled purchase cost between two dates, 3 the price times a rate,
+    // else newRcost.
+    Q_INVOKABLE void BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchStyle, db::XmlDoc &BodyDom, host::CommonLoginPtr &moLogin,
+                                    db::ConnectionPtr &conn, const QVariant &dPurDateFrom, const QVariant &dPurDateTo, double iRate);
 
 private:
     struct Extend {

@@ -19,19 +19,9 @@ namespace {
 
 using messages::text;
 
-const QString kByInventory = QStringLiteral("按存货核算");
-const QString kByWarehouse = QStringLiteral("按仓库核算");
 const QString kHeadView = QStringLiteral("V_Qv_CostJustVouchT");
 // an empty text, not NULL (a null QString binds as NULL)
 const QString kEmptyText = QStringLiteral("");
-
-// " AND (COALESCE(flags.bCheckFree1, 0) = 0 OR a.cFree1 = b.cFree1) ..." for the ten free items.
-QString freeItemsMatch(const QString &flags, const QString &a, const QString &b) {
-    QString s;
-    for (int n = 1; n <= 10; ++n)
-        s += QStringLiteral(" AND (COALESCE(%1.bCheckFree%4, 0) = 0 OR %2.cFree%4 = %3.cFree%4)").arg(flags, a, b).arg(n);
-    return s;
-}
 
 // The same against bound values: one parameter per free item, in order.
 QString freeItemsBound(const QString &flags, const QString &a) {
@@ -193,9 +183,7 @@ bool clsTallow::CheckDuplicateLine(const LineKey &key, const db::XmlDoc &body, d
 
 void clsTallow::BuildStockLines(const LineKey &key, db::XmlDoc &target, const host::CommonLoginPtr &moLogin, db::Connection &c,
                                 bool keepAfterCost) {
-    const QVariant rlOrSt = ReadOption(QStringLiteral("Kj"), QStringLiteral("bRLOrST"), c);
-    const QString rl = rlOrSt.toString().trimmed();
-    const bool standardCosting = rl.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || (rl.toInt() != 0);
+    const bool standardCosting = optionTrue(ReadOption(QStringLiteral("Kj"), QStringLiteral("bRLOrST"), c));
     const QString basis = ReadOption(kModule, QStringLiteral("cValueStyle"), c).toString();
     bool ok = false;
     const int q = ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt"), c).toString().toInt(&ok);

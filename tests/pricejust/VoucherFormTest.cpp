@@ -228,4 +228,111 @@ TEST_F(VoucherEntry, APostedVoucherOrAClosedPeriodIsRefused) {
     EXPECT_EQ(form->voucher()->VoucherState(), 0);
 }
 
+TEST_F(VoucherEntry, RefreshingTakesTheLinesFromStock) {
+    ScriptedResponder answers;
+    testdb::insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "r"}, {"cInvCode", "R01"}, {"fInvRCost", 2.5}});
+    // lines as "item warehouse quantity price-after", in a written order
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 1; r < grid()->Rows(); ++r)
+            out << QStringList{cell(r, "cInvCode"), cell(r, "cUnitCode"), QString::number(cell(r, "iNum").toDouble()),
+                               QString::number(cell(r, "iCJVACost").toDouble())}
+                       .join(' ');
+        out.sort();
+        return out;
+    };
+    auto saved = [&] {
+        QStringList out;
+        for (const auto &r : c().query("SELECT cInvCode, cUnitCode, iNum, iCJVACost FROM CostJustVouchs WHERE ID = 5").rows())
+            out << QStringList{r[0].toString(), r[1].toString(), QString::number(r[2].toDouble()), QString::number(r[3].toDouble())}.join(' ');
+        out.sort();
+        return out;
+    };
+    // a shown voucher: its lines again from stock (R01 has none: a zero line), saved over the old ones
+    press(Qt::Key_F5);
+    ASSERT_EQ(form->voucher()->VoucherState(), 1) << answers.lastText().toStdString();
+    const QStringList fromStock{"P01 06 10 3", "P01 07 5 3", "R01 06 0 3"};
+    EXPECT_EQ(shown(), fromStock);
+    press(Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(form->voucher()->VoucherState(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(saved(), fromStock);
+
+    // while editing: the current line's item again from stock, at the price after typed on it
+    testdb::insert(c(), "Qv_Subsidiary", {{"cWhCode", "06"}, {"cInvCode", "P01"}, {"iYear", 2024}, {"iMonth", 2}, {"cVouType", "10"},
+                                          {"iAInQuantity", 2}, {"iAInPrice", 5}});
+    press(Qt::CTRL | Qt::Key_M);
+    int row = 1;
+    while (row < grid()->Rows() && !(cell(row, "cInvCode") == "P01" && cell(row, "cUnitCode") == "07")) ++row;
+    type(row, "iCJVACost", "4");
+    grid()->setRow(row);
+    press(Qt::Key_F5);
+    const QStringList refreshed{"P01 06 12 4", "P01 07 5 4", "R01 06 0 3"};
+    EXPECT_EQ(shown(), refreshed);
+    press(Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(form->voucher()->VoucherState(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(saved(), refreshed);
+
+    // a posted voucher is not refreshed
+    c().execute("UPDATE CostJustVouch SET cAccounter = '李四' WHERE ID = 5");
+    press(Qt::CTRL | Qt::Key_End);
+    answers.clear();
+    press(Qt::Key_F5);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Y671.0088"));
+    EXPECT_EQ(form->voucher()->VoucherState(), 0);
+    EXPECT_EQ(saved(), refreshed);
+}
+
+TEST_F(VoucherEntry, ABatchFillsTheLinesOfANewVoucher) {
+    ScriptedResponder answers;
+    // the batch dialog answered with keys: the style chosen by Down, the inputs typed, Return
+    auto batch = [&](int styleDowns, const std::vector<std::pair<const char *, QString>> &typed) {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg || dlg->objectName() != "BatchFill") return;
+            poll.stop();
+            seen = true;
+            QWidget *last = dlg->findChild<QComboBox *>("Style");
+            last->setFocus();
+            for (int i = 0; i < styleDowns; ++i) QTest::keyClick(last, Qt::Key_Down);
+            for (const auto &[name, text] : typed) {
+                last = dlg->findChild<QLineEdit *>(name);
+                last->setFocus();
+                typeText(last, text);
+            }
+            QTest::keyClick(last, Qt::Key_Return);
+        });
+        poll.start(10);
+        press(Qt::CTRL | Qt::Key_B);
+        EXPECT_TRUE(seen);
+    };
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 1; r < grid()->Rows(); ++r)
+            out << QStringList{cell(r, "cInvCode"), cell(r, "cUnitCode"), QString::number(cell(r, "iNum").toDouble()),
+                               QString::number(cell(r, "iCJVACost").toDouble())}
+                       .join(' ');
+        return out;
+    };
+    press(Qt::CTRL | Qt::Key_N);
+    ASSERT_EQ(form->voucher()->VoucherState(), 2) << answers.lastText().toStdString();
+    // by rate over a code range: P02 has no stock (a zero line), P03 is closed in March (none)
+    batch(2, {{"Rate", "1.2"}, {"CodeFrom", "P01"}, {"CodeTo", "P03"}});
+    EXPECT_EQ(shown(), (QStringList{"P01 06 10 3", "P01 07 5 3", "P02 06 0 3"}));
+    // by a fixed price: the batch's lines replace the earlier ones
+    batch(3, {{"Price", "4"}, {"CodeTo", "P01"}});
+    EXPECT_EQ(shown(), (QStringList{"P01 06 10 4", "P01 07 5 4"}));
+    press(Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(form->voucher()->VoucherState(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(c().scalar("SELECT COUNT(*) FROM CostJustVouchs s JOIN CostJustVouch h ON h.ID = s.ID WHERE h.cCode = '0000000006' "
+                         "AND s.iCJVACost = 4").toInt(),
+              2);
+    // a fixed price that is no number is refused; outside a new voucher there is no batch
+    press(Qt::CTRL | Qt::Key_N);
+    answers.clear();
+    batch(3, {{"Price", "x"}});
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.VoucherForm.NotANumber"));
+}
+
 } // namespace

@@ -11,8 +11,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -20,6 +25,79 @@
 namespace voucherform {
 
 using messages::text;
+
+namespace {
+
+// The batch fill's choices: the price style with its inputs and the items (class, code range,
+// free items). The items come back as a structured filter, never as SQL text.
+class BatchFillDialog : public QDialog {
+public:
+    explicit BatchFillDialog(const QDate &day, QWidget *parent) : QDialog(parent) {
+        setObjectName(QStringLiteral("BatchFill"));
+        setWindowTitle(text("Y6.Qv.VoucherForm.Batch"));
+        auto *form = new QFormLayout(this);
+        style_ = new QComboBox(this);
+        style_->setObjectName(QStringLiteral("Style"));
+        for (const auto &[key, value] : {std::pair{"Y6.Qv.BatchFill.StyleCost", 1}, std::pair{"Y6.Qv.BatchFill.StyleSettled", 2},
+                                         std::pair{"Y6.Qv.BatchFill.StyleRate", 3}, std::pair{"Y6.Qv.BatchFill.StyleFixed", 0}})
+            style_->addItem(text(key), value);
+        form->addRow(text("Y6.Qv.BatchFill.Style"), style_);
+        auto line = [&](const char *name, const char *caption) {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QString::fromLatin1(name));
+            form->addRow(text(caption), e);
+            return e;
+        };
+        auto date = [&](const char *name, const char *caption, const QDate &d) {
+            auto *e = new QDateEdit(d, this);
+            e->setObjectName(QString::fromLatin1(name));
+            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            form->addRow(text(caption), e);
+            return e;
+        };
+        price_ = line("Price", "Y6.Qv.BatchFill.Price");
+        from_ = date("From", "Y6.Qv.BatchFill.From", QDate(day.year(), day.month(), 1));
+        to_ = date("To", "Y6.Qv.BatchFill.To", day);
+        rate_ = line("Rate", "Y6.Qv.BatchFill.Rate");
+        class_ = line("Class", "Y6.Qv.BatchFill.Class");
+        codeFrom_ = line("CodeFrom", "Y6.Qv.BatchFill.CodeFrom");
+        codeTo_ = line("CodeTo", "Y6.Qv.BatchFill.CodeTo");
+        for (int n = 1; n <= 10; ++n) {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QStringLiteral("cFree%1").arg(n));
+            form->addRow(text("Y6.Qv.BatchFill.Free", {QString::number(n)}), e);
+            frees_ << e;
+        }
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        form->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    int style() const { return style_->currentData().toInt(); }
+    QString price() const { return price_->text().trimmed(); }
+    QString rate() const { return rate_->text().trimmed(); }
+    QDate from() const { return from_->date(); }
+    QDate to() const { return to_->date(); }
+    QVariantList filter() const {
+        QVariantList out;
+        auto add = [&](const QString &column, const char *op, const QString &value) {
+            if (!value.isEmpty()) out << QVariantMap{{"column", column}, {"op", QString::fromLatin1(op)}, {"value", value}};
+        };
+        add(QStringLiteral("inventory.cinvccode"), "like", class_->text().trimmed());
+        add(QStringLiteral("inventory.cinvcode"), ">=", codeFrom_->text().trimmed());
+        add(QStringLiteral("inventory.cinvcode"), "<=", codeTo_->text().trimmed());
+        for (int n = 1; n <= 10; ++n) add(QStringLiteral("invcheckfreeqv870.cfree%1").arg(n), "=", frees_[n - 1]->text().trimmed());
+        return out;
+    }
+
+private:
+    QComboBox *style_;
+    QLineEdit *price_, *rate_, *class_, *codeFrom_, *codeTo_;
+    QDateEdit *from_, *to_;
+    QList<QLineEdit *> frees_;
+};
+
+} // namespace
 
 VoucherFormHost::VoucherFormHost(std::unique_ptr<QObject> service, host::CommonLoginPtr login, db::ConnectionPtr conn,
                                  const QString &vouchType, QWidget *parent)
@@ -39,7 +117,8 @@ VoucherFormHost::VoucherFormHost(std::unique_ptr<QObject> service, host::CommonL
         {"Print", QKeySequence(Qt::CTRL | Qt::Key_P)},      {"Preview", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
         {"Output", QKeySequence(Qt::CTRL | Qt::Key_E)},     {"First", QKeySequence(Qt::CTRL | Qt::Key_Home)},
         {"Previous", QKeySequence(Qt::Key_PageUp)},         {"Next", QKeySequence(Qt::Key_PageDown)},
-        {"Last", QKeySequence(Qt::CTRL | Qt::Key_End)}};
+        {"Last", QKeySequence(Qt::CTRL | Qt::Key_End)},     {"Refresh", QKeySequence(Qt::Key_F5)},
+        {"Batch", QKeySequence(Qt::CTRL | Qt::Key_B)}};
     for (const auto &[key, shortcut] : buttons) {
         controls::ToolButton *b = bar_->AddButton(QString::fromLatin1(key), text(QStringLiteral("Y6.Qv.VoucherForm.") + QString::fromLatin1(key)));
         b->action()->setShortcut(shortcut);
@@ -159,6 +238,7 @@ void VoucherFormHost::updateButtons() {
         if (auto *b = bar_->Button(QString::fromLatin1(key))) b->setEnabled(!editing);
     for (const char *key : {"Cancel", "Save", "Check", "AddLine", "DelLine"})
         if (auto *b = bar_->Button(QString::fromLatin1(key))) b->setEnabled(editing);
+    if (auto *b = bar_->Button(QStringLiteral("Batch"))) b->setEnabled(card_->VoucherState() == 2);
     templates_->setEnabled(!editing);
 }
 
@@ -263,6 +343,63 @@ void VoucherFormHost::edit(const QString &key) {
     }
 }
 
+void VoucherFormHost::refreshLines() {
+    const QVariant conn = QVariant::fromValue(conn_), login = QVariant::fromValue(login_);
+    const QString id = currentId();
+    if (card_->VoucherState() == 0) {
+        if (id.isEmpty()) return;
+        // the saved lines marked deleted and the recomputed ones added: the next save replaces them
+        QVariantList update{QVariant::fromValue(head_), QVariant::fromValue(body_), login, conn, false, QString()};
+        if (!call(QStringLiteral("DoUpdate"), update).toBool()) {
+            refuse(update[5].toString());
+            return;
+        }
+        display(head_, update[1].value<db::XmlDoc>(), 1);
+        return;
+    }
+    int row = card_->grid()->Row();
+    if (row < 1 || row > card_->rowCount() || card_->bodyText(row, QStringLiteral("cInvCode")).isEmpty()) return;
+    const db::Recordset all = db::domToRecordset(card_->bodyDom());
+    QVariantList refresh{QVariant::fromValue(db::recordsetToDom(db::Recordset(all.fieldNames(), {all.rows().at(card_->documentRow(row) - 1)}))),
+                         login, conn};
+    call(QStringLiteral("RefreshBodyDom"), refresh);
+    // the item's other lines go: the refreshed ones stand for all of them
+    auto sameItem = [&](int r) {
+        for (const QString &key : {QStringLiteral("cInvCode"), QStringLiteral("cFree1"), QStringLiteral("cFree2"), QStringLiteral("cFree3"),
+                                   QStringLiteral("cFree4"), QStringLiteral("cFree5"), QStringLiteral("cFree6"), QStringLiteral("cFree7"),
+                                   QStringLiteral("cFree8"), QStringLiteral("cFree9"), QStringLiteral("cFree10")})
+            if (card_->bodyText(r, key) != card_->bodyText(row, key)) return false;
+        return true;
+    };
+    for (int r = card_->rowCount(); r >= 1; --r) {
+        if (r == row || !sameItem(r)) continue;
+        card_->deleteLine(r);
+        if (r < row) --row;
+    }
+    card_->replaceLine(row, refresh[0].value<db::XmlDoc>(), id);
+}
+
+void VoucherFormHost::batchFill() {
+    if (card_->VoucherState() != 2) return;
+    BatchFillDialog dlg(login_->VoucherDate(), this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    bool ok = true;
+    double price = -1, rate = 0;
+    if (dlg.style() == 0) price = dlg.price().toDouble(&ok);
+    if (ok && dlg.style() == 3) rate = dlg.rate().toDouble(&ok);
+    if (!ok) {
+        refuse(text("Y6.Qv.VoucherForm.NotANumber"));
+        return;
+    }
+    QVariantList batch{QVariant(dlg.filter()), price, dlg.style(), QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(login_),
+                       QVariant::fromValue(conn_), dlg.from(), dlg.to(), rate};
+    call(QStringLiteral("BatchJustPCost"), batch);
+    // the lines of the new voucher are the batch's
+    if (card_->rowCount() == 0) card_->addLine(QString());
+    for (int r = card_->rowCount(); r > 1; --r) card_->deleteLine(r);
+    card_->replaceLine(1, batch[3].value<db::XmlDoc>(), currentId());
+}
+
 void VoucherFormHost::onCellTyped(int row, const QString &key, QString &text, bool &accepted) {
     const QVariant conn = QVariant::fromValue(conn_), login = QVariant::fromValue(login_);
     try {
@@ -329,6 +466,8 @@ void VoucherFormHost::onButton(controls::ToolButton *button) {
         else if (key == QLatin1String("Next")) move(QStringLiteral("GetNext"));
         else if (key == QLatin1String("Last")) move(QStringLiteral("GetEnd"));
         else if (key == QLatin1String("Print") || key == QLatin1String("Preview") || key == QLatin1String("Output")) print(key);
+        else if (key == QLatin1String("Refresh")) refreshLines();
+        else if (key == QLatin1String("Batch")) batchFill();
         else edit(key);
     } catch (const std::exception &e) {
         messages::MessageService::instance().ShowBox(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0), messages::IconError,

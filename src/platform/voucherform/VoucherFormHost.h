@@ -52,6 +52,11 @@ private:
     void showTemplate(int id);
     void print(const QString &how);
     void edit(const QString &key);
+    // Lines against current stock: a shown voucher's lines recomputed, or while editing the lines
+    // of the current line's item.
+    void refreshLines();
+    // A new voucher's lines for many items at once, chosen in the batch dialog.
+    void batchFill();
     void display(const db::XmlDoc &head, const db::XmlDoc &body, int state);
     QString currentId() const;
     bool refuse(const QString &message);
