@@ -1,7 +1,8 @@
 // A price-adjustment voucher of 10,000 and 20,000 lines: the service's documents by number
 // (GetDBDom, called by name as the voucher form calls it) against the bare body query, and
 // saving a new voucher of that many lines (validation included) against plain inserts of the
-// same head and lines in one transaction.
+// same head and lines in one transaction; a batch fill by rate of 10,000 and 20,000 stocked items
+// against a plain-SQL statement writing the same lines into a table, read back.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -153,8 +154,71 @@ void SaveNew(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
+// 20,000 planned-price items "BB00000"..., each priced and stocked in one of the two
+// price-valued warehouses; a size takes the first n of them by a code range.
+EngineData &useItems(bench::Engine e) {
+    EngineData &d = use(e, 10000);
+    db::Connection &c = *d.database->connection();
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Inventory WHERE cInvCode LIKE 'BB%'")).toInt() == 0) {
+        db::Transaction tx(c);
+        db::Statement inv(c, QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName, cInvStd, cValueType) VALUES (?, ?, ?, ?)"));
+        db::Statement stock(c, QStringLiteral("INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, bRdFlag, iAInQuantity, "
+                                              "iAInPrice) VALUES (?, ?, 2024, 1, '10', 1, ?, ?)"));
+        for (int i = 0; i < 20000; ++i) {
+            const QString code = QStringLiteral("BB%1").arg(i, 5, 10, QLatin1Char('0'));
+            inv.execute({code, QStringLiteral("批量%1").arg(i), QStringLiteral("规格%1").arg(i % 17), QStringLiteral("计划价法")});
+            stock.execute({i % 2 ? QStringLiteral("06") : QStringLiteral("07"), code, 10 + i % 31, (10 + i % 31) * 2.5});
+        }
+        c.execute(QStringLiteral("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) "
+                                 "SELECT 'bb-' || cInvCode, cInvCode, 2.5 FROM Inventory WHERE cInvCode LIKE 'BB%'"));
+        tx.commit();
+        c.execute(QStringLiteral("ANALYZE"));
+    }
+    return d;
+}
+
+QString lastCode(int n) { return QStringLiteral("BB%1").arg(n - 1, 5, 10, QLatin1Char('0')); }
+
+void BatchFloor(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *useItems(e).database->connection();
+    for (auto _ : state) {
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
+        c.executeUtility(
+            QStringLiteral("CREATE TABLE bench_batch_floor AS SELECT f.cInvCode, s.cWhCode, w.cWhName, i.cInvName, i.cInvStd, "
+                           "f.fInvRCost AS iCJVBCost, round(f.fInvRCost * 1.1, 4) AS iCJVACost, "
+                           "round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2) AS iNum, "
+                           "round(SUM(round(COALESCE(s.iAInPrice, 0), 2)) - SUM(round(COALESCE(s.iAOutPrice, 0), 2)), 2) AS iCJVBPrice "
+                           "FROM InvCheckFree f JOIN Inventory i ON i.cInvCode = f.cInvCode "
+                           "LEFT JOIN Qv_Subsidiary s ON s.cInvCode = f.cInvCode AND s.iYear = 2024 "
+                           "LEFT JOIN Warehouse w ON w.cWhCode = s.cWhCode WHERE f.cInvCode >= ? AND f.cInvCode <= ? "
+                           "GROUP BY f.cInvCode, s.cWhCode, w.cWhName, i.cInvName, i.cInvStd, f.fInvRCost"),
+            {QStringLiteral("BB00000"), lastCode(n)});
+        const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM bench_batch_floor ORDER BY cInvCode, cWhCode"));
+        if (rs.RecordCount() != n) state.SkipWithError("wrong line count");
+    }
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
+    state.counters["lines"] = n;
+}
+
+void BatchFill(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = useItems(e);
+    const db::ConnectionPtr conn = d.database->connection();
+    const QVariantList filter{QVariantMap{{"column", "inventory.cinvcode"}, {"op", ">="}, {"value", "BB00000"}},
+                              QVariantMap{{"column", "inventory.cinvcode"}, {"op", "<="}, {"value", lastCode(n)}}};
+    for (auto _ : state) {
+        QVariantList args{QVariant(filter), 0.0, 3, QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(d.login),
+                          QVariant::fromValue(conn), QDate(kYear, 1, 1), QDate(kYear, 3, 2), 1.1};
+        host::ComponentFactory::invoke(d.service.get(), QStringLiteral("BatchJustPCost"), args);
+        if (db::dataRows(args[3].value<db::XmlDoc>()).size() != static_cast<size_t>(n)) state.SkipWithError("wrong line count");
+    }
+    state.counters["lines"] = n;
+}
+
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"BareBodyQuery", BareBodyQuery}, {"GetDBDom", GetDBDom}, {"PlainInserts", PlainInserts}, {"SaveNew", SaveNew}},
+    bench::registerEach(e, {{"BareBodyQuery", BareBodyQuery}, {"GetDBDom", GetDBDom}, {"PlainInserts", PlainInserts}, {"SaveNew", SaveNew},
+                            {"BatchFloor", BatchFloor}, {"BatchFill", BatchFill}},
                         {10000, 20000}, 5, true);
 }
 

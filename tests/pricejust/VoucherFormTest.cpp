@@ -140,6 +140,15 @@ protected:
         QTest::keyClick(ed, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
+    // The shown lines as "item warehouse quantity price-after".
+    QStringList lineSummary() const {
+        QStringList out;
+        for (int r = 1; r < grid()->Rows(); ++r)
+            out << QStringList{cell(r, "cInvCode"), cell(r, "cUnitCode"), QString::number(cell(r, "iNum").toDouble()),
+                               QString::number(cell(r, "iCJVACost").toDouble())}
+                       .join(' ');
+        return out;
+    }
     QStringList column(const char *key) const {
         QStringList out;
         for (int r = 1; r < grid()->Rows(); ++r) out << cell(r, key);
@@ -231,13 +240,9 @@ TEST_F(VoucherEntry, APostedVoucherOrAClosedPeriodIsRefused) {
 TEST_F(VoucherEntry, RefreshingTakesTheLinesFromStock) {
     ScriptedResponder answers;
     testdb::insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "r"}, {"cInvCode", "R01"}, {"fInvRCost", 2.5}});
-    // lines as "item warehouse quantity price-after", in a written order
+    // the lines in a written order
     auto shown = [&] {
-        QStringList out;
-        for (int r = 1; r < grid()->Rows(); ++r)
-            out << QStringList{cell(r, "cInvCode"), cell(r, "cUnitCode"), QString::number(cell(r, "iNum").toDouble()),
-                               QString::number(cell(r, "iCJVACost").toDouble())}
-                       .join(' ');
+        QStringList out = lineSummary();
         out.sort();
         return out;
     };
@@ -307,14 +312,7 @@ TEST_F(VoucherEntry, ABatchFillsTheLinesOfANewVoucher) {
         press(Qt::CTRL | Qt::Key_B);
         EXPECT_TRUE(seen);
     };
-    auto shown = [&] {
-        QStringList out;
-        for (int r = 1; r < grid()->Rows(); ++r)
-            out << QStringList{cell(r, "cInvCode"), cell(r, "cUnitCode"), QString::number(cell(r, "iNum").toDouble()),
-                               QString::number(cell(r, "iCJVACost").toDouble())}
-                       .join(' ');
-        return out;
-    };
+    auto shown = [&] { return lineSummary(); };
     press(Qt::CTRL | Qt::Key_N);
     ASSERT_EQ(form->voucher()->VoucherState(), 2) << answers.lastText().toStdString();
     // by rate over a code range: P02 has no stock (a zero line), P03 is closed in March (none)
