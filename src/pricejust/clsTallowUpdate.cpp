@@ -3,6 +3,7 @@
 #include "pricejust/clsTallow.h"
 
 #include "db/Catalog.h"
+#include "db/RecordsetXml.h"
 #include "db/WorkTable.h"
 #include "messages/MessageService.h"
 #include "pricejust/TallowInternal.h"
@@ -243,13 +244,12 @@ bool clsTallow::DoUpdate(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Commo
                       {id});
             const QString lines = work.create(QStringLiteral("ResultTable_"), kResultColumns);
             Update(prices, lines, moLogin, conn, id, false);
-            const db::Recordset body = c.query(
-                QStringLiteral("SELECT * FROM %1 UNION ALL SELECT AutoID, ID, cBVenCode, cUnitCode, NULL, cInvCode, NULL, NULL, NULL, "
+            ABodyDom = db::queryToDom(
+                c, QStringLiteral("SELECT * FROM %1 UNION ALL SELECT AutoID, ID, cBVenCode, cUnitCode, NULL, cInvCode, NULL, NULL, NULL, "
                                "cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, NULL, iCJVBCost, "
                                "iCJVACost, iNum, NULL, NULL, NULL, bRandom, 'D' FROM CostJustVouchs WHERE ID = ?")
                     .arg(lines),
                 {id});
-            ABodyDom = pub.RecordsetToDom(body);
         }
     }
     work.dropAll();
@@ -328,7 +328,7 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
     Update(condition, lines, moLogin, conn, -1, false);
     QString order = QStringLiteral("cInvCode");
     for (int n = 1; n <= 10; ++n) order += QStringLiteral(", cFree%1").arg(n);
-    BodyDom = pub.RecordsetToDom(c.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2, cUnitCode").arg(lines, order)));
+    BodyDom = db::queryToDom(c, QStringLiteral("SELECT * FROM %1 ORDER BY %2, cUnitCode").arg(lines, order));
     work.dropAll();
 }
 
