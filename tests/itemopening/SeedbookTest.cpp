@@ -104,6 +104,7 @@ void sbFill(db::Connection &c) {
     // the opening copy of 2025, which no fetch of 2026 may touch
     sbRow(c, {{"iYear", 2025}, {"cInvCode", "A1"}, {"iAInQuantity", 1}, {"iAInPrice", 10}}, {{1, 10, 1, 10}}, true);
     sbRow(c, {{"iYear", 2025}, {"cVouType", "33"}, {"ID", 501}, {"cInvCode", "D4"}, {"iAInQuantity", 1}, {"iAInPrice", 10}}, {{1, 10, 1, 10}}, true);
+    for (int y : {2025, 2026}) testdb::insert(c, "Qv_Summary", {{"cInvCode", "A1"}, {"cWhCode", "01"}, {"iYear", y}, {"iMonth", 0}, {"iDirect", 0}});
     host::Users::addUser(c, QStringLiteral("demo"), QStringLiteral("演示"), QStringLiteral("pw"), 1000);
 }
 
@@ -180,6 +181,9 @@ TEST_F(SbFixture, FirstLoadListsTheYearsOpeningWithItemsDetailsAndTotals) {
     EXPECT_EQ(column(vo->Dom1(), "cDifPrice").value(2).toDouble(), -5);
     EXPECT_EQ(column(vo->Dom1(), "InvCodeName").value(0), QStringLiteral("原材料"));
     EXPECT_EQ(column(vo->Dom1(), "cInvM_Unit").value(0), QStringLiteral("件"));
+    // the session's summary copy is of the year loaded
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT MIN(iYear) || '/' || COUNT(*) FROM ") + seedbook::areaTable(QStringLiteral("Qv_Summary"))).toString(),
+              QStringLiteral("2026/1"));
     // free item 1 is checked, 3 is not; the batch stays under a monthly average
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT cFree1 || '/' || cFree3 || '/' || cBatchQv FROM %1 WHERE cInvCode = 'A1'")
                              .arg(seedbook::areaTable(QStringLiteral("Qv_AccountArea"))))
@@ -340,6 +344,9 @@ TEST_F(SbFetch, StockAndUnsettledReceiptsByEstimateMethodOtherYearsUntouched) {
     // an earlier fetch left a group that is now empty: it goes with its split
     sbRow(c(), {{"cInvCode", "C3"}, {"iAInQuantity", 1}, {"iAInPrice", 1}}, {{1, 10, 1, 1}}, true);
     const failpoint::Digest before = otherYear();
+    // the year opening's own scratch table of that name is not the fetch's
+    c().execute(QStringLiteral("CREATE TABLE tmpQvJZ (ID INTEGER NOT NULL)"));
+    c().execute(QStringLiteral("INSERT INTO tmpQvJZ (ID) VALUES (7)"));
     struct Case {
         const char *method, *receipts;
     };
@@ -355,6 +362,7 @@ TEST_F(SbFetch, StockAndUnsettledReceiptsByEstimateMethodOtherYearsUntouched) {
     }
     EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary_QC_Item", "iYear = 2026"), 0);
     EXPECT_EQ(otherYear(), before);
+    EXPECT_EQ(testdb::count(c(), "tmpQvJZ"), 1);
     // the fetched rows are the opening now, 30 to a page
     ASSERT_TRUE(vo->LoadData(true));
     EXPECT_EQ(column(vo->Dom1(), "cInvCode"), (QStringList {"A1", "B2", "D4"}));
@@ -400,7 +408,7 @@ TEST_F(SbFetch, FetchIsAllOrNothing) {
     ASSERT_TRUE(vo->LoadData(true));
     ASSERT_TRUE(vo->GetDataFromQv());
     // a second fetch updates, inserts and deletes: the ledger moved on
-    sbRow(c(), {{"iMonth", 3}, {"cVouType", "01"}, {"cInvCode", "C3"}, {"iAInQuantity", 1}, {"iAInPrice", 7}});
+    sbRow(c(), {{"iMonth", 3}, {"cVouType", "01"}, {"cInvCode", "C3"}, {"cFree5", ""}, {"iAInQuantity", 1}, {"iAInPrice", 7}});
     c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = 55 WHERE iYear = 2026 AND cInvCode = 'B2'"));
     const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { vo->GetDataFromQv(); });
     EXPECT_TRUE(r.wrote);
