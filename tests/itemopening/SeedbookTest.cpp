@@ -291,6 +291,27 @@ TEST_F(SbFixture, RowsComeFromTheCopyUnlessItemizingStartsWithTheYearOrTheModule
     }
 }
 
+TEST_F(SbFixture, CostingHelperAnswersMonthStateYearsAndPeriods) {
+    using suite::ClsQvPub;
+    testdb::insert(c(), "Dz_mend", {{"iYear", 2026}, {"iPeriod", 1}, {"bFlag_Qv", 1}});
+    testdb::insert(c(), "Dz_mend", {{"iYear", 2026}, {"iPeriod", 2}, {"bFlag_Qv", 0}});
+    EXPECT_TRUE(ClsQvPub::GetMonthState(0, 2026, c())) << "the opening is closed with January";
+    EXPECT_TRUE(ClsQvPub::GetMonthState(1, 2026, c()));
+    EXPECT_FALSE(ClsQvPub::GetMonthState(2, 2026, c()));
+    EXPECT_FALSE(ClsQvPub::GetMonthState(3, 2026, c()));
+    EXPECT_EQ(ClsQvPub::GetQvUsedYears(QStringLiteral("001"), c()), (QStringList {"2025", "2026"}));
+    QDate from, to;
+    EXPECT_TRUE(ClsQvPub::iGetFXStartEndDate(2026, 2, from, to, c(), QStringLiteral("001")));
+    EXPECT_EQ(to, QDate(2026, 2, 28));
+    EXPECT_FALSE(ClsQvPub::iGetFXStartEndDate(2027, 2, from, to, c()));
+    EXPECT_FALSE(from.isValid());
+    int year = -1, month = -1;
+    ClsQvPub::GetPeriodFromDate(year, month, QDate(2025, 12, 31), c());
+    EXPECT_EQ(std::pair(year, month), std::pair(2025, 12));
+    ClsQvPub::GetPeriodFromDate(year, month, QDate(2030, 1, 1), c());
+    EXPECT_EQ(std::pair(year, month), std::pair(0, 0));
+}
+
 TEST_F(SbFixture, BadYearOrNoWorkAreaIsRefusedAndChangesNothing) {
     const failpoint::Digest before = failpoint::digest(c());
     vo->setIYear(2031);
