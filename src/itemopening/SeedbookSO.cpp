@@ -67,9 +67,8 @@ void SeedbookSO::InitAccountArea(db::Connection &c) {
     valueStyle_ = suite::ClsQvPub::GetAccInformation(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), c);
 
     const QString data = areaTable(QStringLiteral("Qv_Data_Subsidiary"));
-    // the staging copy's columns of the ledger that the shared layout lacks
-    for (const char *col : {"cmaterialhead VARCHAR(40)", "cprocesshead VARCHAR(40)", "cimordercode VARCHAR(30)", "exocode VARCHAR(30)",
-                            "iexrowno INTEGER"})
+    // the ledger's account columns the shared staging layout lacks, as wide as the ledger's
+    for (const char *col : {"cmaterialhead VARCHAR(40)", "cprocesshead VARCHAR(40)"})
         c.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(data, QLatin1String(col)));
 
     const OpeningTables t = openingTables(fromQC_);
