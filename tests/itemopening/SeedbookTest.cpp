@@ -277,6 +277,46 @@ TEST_F(SbFixture, PagesFiltersOrdersAndTheDifferencesView) {
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT SUM(iquantity) FROM ") + seedbook::ownTable(QStringLiteral("PageTempTable"))).toDouble(), 5);
 }
 
+TEST_F(SbFixture, DocumentViewsAreCopiesWrittenBackRowByRow) {
+    loadLedgerOpening();
+    const QString a1 = areaOf("A1"), c3 = areaOf("C3");
+    // no current row: empty views
+    EXPECT_EQ(column(vo->Dom2(), "AreaID"), QStringList {});
+    EXPECT_EQ(vo->Dom2Count(), 0);
+
+    vo->setRowIndex(a1);
+    db::XmlDoc items = vo->Dom2();
+    db::setRowValue(db::dataRows(items).first().node(), QStringLiteral("cfxPrice"), QStringLiteral("61"));
+    vo->setRowIndex(c3);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 5) << "a view is a copy";
+    // written back under another row: that row has none of these rows, nothing changes
+    vo->setDom2(items);
+    vo->setRowIndex(a1);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 60);
+    // under its own row it replaces that row's items only
+    vo->setDom2(items);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 61);
+    EXPECT_EQ(vo->Dom2Count1(), 2);
+    vo->setRowIndex(c3);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 5);
+
+    // details: only those of the current row and item are replaced
+    vo->setRowIndex(a1);
+    vo->setRowIndexChird(QStringLiteral("2"));
+    db::XmlDoc details = vo->Dom3();
+    db::setRowValue(db::dataRows(details).first().node(), QStringLiteral("iPrice"), QStringLiteral("41"));
+    vo->setDom3(details);
+    EXPECT_EQ(column(vo->Dom3(), "iPrice").value(0).toDouble(), 41);
+    vo->setRowIndexChird(QStringLiteral("1"));
+    EXPECT_EQ(column(vo->Dom3(), "iPrice").value(0).toDouble(), 60);
+    // with no current row a write-back replaces the whole document
+    vo->setRowIndex({});
+    vo->setDom2(db::newXmlDoc());
+    vo->setRowIndex(a1);
+    EXPECT_EQ(column(vo->Dom2(), "AreaID"), QStringList {});
+    EXPECT_EQ(vo->Dom2Count1(), 0);
+}
+
 TEST_F(SbFixture, RowsComeFromTheCopyUnlessItemizingStartsWithTheYearOrTheModule) {
     struct Case {
         const char *fxStart, *qvStart;
