@@ -36,6 +36,10 @@ db::Connection &sbConnection(bench::Engine e) {
         d.database = std::make_unique<bench::BenchDatabase>(e);
         db::Connection &c = *d.database->connection();
         c.execute(QStringLiteral("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', '001')"));
+        bench::option(c, QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt"), QStringLiteral("2"));
+        bench::option(c, QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), QStringLiteral("4"));
+        bench::option(c, QStringLiteral("Qv"), QStringLiteral("cValueStyle"), QStringLiteral("按仓库核算"));
+        bench::option(c, QStringLiteral("Qv"), QStringLiteral("cEstimate"), QStringLiteral("月初回冲"));
         for (int m = 1; m <= 12; ++m) {
             const QDate b(kYear, m, 1);
             c.execute(QStringLiteral("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', ?, ?, ?, ?, 0)"),

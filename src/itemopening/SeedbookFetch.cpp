@@ -74,11 +74,16 @@ QVariant SeedbookSO::GetDataFromQv(db::Connection &c, const host::HostLogin &log
     const QString estimate = suite::ClsQvPub::GetAccInformation(QStringLiteral("Qv"), QStringLiteral("cEstimate"), c);
 
     // empty free items and batches of the year's ledger rows read as NULL from here on
-    QStringList blanks, blankable = fetchFrees();
+    QStringList blanks, anyBlank, blankable = fetchFrees();
     blankable << QStringLiteral("cBatchQv");
-    for (const QString &col : blankable)
+    for (const QString &col : blankable) {
         blanks << QStringLiteral("%1 = CASE WHEN COALESCE(%1, '') = '' THEN NULL ELSE %1 END").arg(col);
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iYear = ?").arg(blanks.join(QStringLiteral(", "))), {year_});
+        anyBlank << col + QStringLiteral(" = ''");
+    }
+    // only rows holding a blank change: a NULL stays NULL
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iYear = ? AND (%2)")
+                  .arg(blanks.join(QStringLiteral(", ")), anyBlank.join(QStringLiteral(" OR "))),
+              {year_});
 
     // staging in the copy's own layout (the shared staging table is narrower than the ledger)
     const QString stage = ownTable(QStringLiteral("FetchStage"));

@@ -104,13 +104,20 @@ void SeedbookSO::BuildPageTable(db::Connection &c, const filter::SqlFragment &wh
     const QString order = orderList(orderSql1_, dom1Columns(), QStringLiteral("temp"));
     // the list's order, then the work row, so that equal keys number alike on both engines
     const QString numbering = (order.isEmpty() ? QString() : order + QStringLiteral(", ")) + QStringLiteral("temp.AreaID");
-    db::Params params {year_};
-    params << where.values;
-    c.execute(QStringLiteral("INSERT INTO %1 (id, AreaID, iquantity, iprice) SELECT row_number() OVER (ORDER BY %2), temp.AreaID, "
-                             "temp.iquantity, temp.iprice FROM (%3) temp LEFT JOIN Inventory ON Inventory.cInvCode = temp.cInvCode %4")
-                  .arg(page, numbering, dom1Select(openingTables(fromQC_), QString(), QString()),
-                       where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.sql),
-              params);
+    if (where.isEmpty() && order.isEmpty()) {
+        // neither filter nor order reads the list's names: the work rows alone make the list
+        c.execute(QStringLiteral("INSERT INTO %1 (id, AreaID, iquantity, iprice) SELECT row_number() OVER (ORDER BY area.AreaID), area.AreaID, "
+                                 "area.iquantity, area.iprice FROM %2 area INNER JOIN %3 s ON s.AutoID = area.AutoID")
+                      .arg(page, areaTable(QStringLiteral("Qv_AccountArea")), openingTables(fromQC_).rows));
+    } else {
+        db::Params params {year_};
+        params << where.values;
+        c.execute(QStringLiteral("INSERT INTO %1 (id, AreaID, iquantity, iprice) SELECT row_number() OVER (ORDER BY %2), temp.AreaID, "
+                                 "temp.iquantity, temp.iprice FROM (%3) temp LEFT JOIN Inventory ON Inventory.cInvCode = temp.cInvCode %4")
+                      .arg(page, numbering, dom1Select(openingTables(fromQC_), QString(), QString()),
+                           where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.sql),
+                  params);
+    }
     db::analyseWorkTable(c, page);
     dom1Count_ = c.scalar(QStringLiteral("SELECT count(*) FROM ") + page).toInt();
     pageCur_ = 1;
