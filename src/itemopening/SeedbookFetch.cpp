@@ -105,7 +105,7 @@ QVariant SeedbookSO::GetDataFromQv(db::Connection &c, const host::HostLogin &log
                              "round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), CAST(? AS INTEGER)) AS SumQ, "
                              "SUM(round(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0), 2)) AS SumM "
                              "FROM Qv_Subsidiary s INNER JOIN Warehouse wh ON wh.cWhCode = s.cWhCode INNER JOIN Inventory inv ON inv.cInvCode = s.cInvCode "
-                             "WHERE s.iYear = ? AND ((s.iMonth BETWEEN 1 AND ?) OR (s.iMonth = 0 AND s.cVouType = '34')) "
+                             "WHERE s.iYear = ? AND s.iMonth BETWEEN 0 AND ? AND (s.iMonth > 0 OR s.cVouType = '34') "
                              "AND %6 NOT IN (?, ?, ?) GROUP BY %7) g WHERE g.SumQ <> 0 OR round(g.SumM, 2) <> 0")
                   .arg(stage, fetchFrees().join(QStringLiteral(", ")), prefixed(fetchFrees(), QStringLiteral("g")), dep,
                        [] {
