@@ -34,6 +34,42 @@ void ClsQvPub::StartMonthYear(int &month, int &year, db::Connection &conn, const
     month = host::PeriodCalendar(conn, accountOf(conn, accId)).periodOf(year, start);
 }
 
+QString ClsQvPub::GetAccInformation(const QString &module, const QString &name, db::Connection &conn) {
+    return conn.scalar(QStringLiteral("SELECT COALESCE(cValue, cDefault) FROM AccInformation WHERE cSysID = ? AND cName = ?"), {module, name})
+        .toString();
+}
+
+bool ClsQvPub::GetMonthState(int month, int year, db::Connection &conn) {
+    return conn.scalar(QStringLiteral("SELECT count(*) FROM Dz_mend WHERE iYear = ? AND iPeriod = ? AND bFlag_Qv <> 0"),
+                       {year, qMax(month, 1)})
+               .toInt() > 0;
+}
+
+QStringList ClsQvPub::GetQvUsedYears(const QString &accId, db::Connection &conn) {
+    QStringList out;
+    const db::Recordset rs = conn.query(
+        QStringLiteral("SELECT DISTINCT iYear FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND iYear < 9999 ORDER BY iYear"),
+        {accountOf(conn, accId)});
+    for (const auto &row : rs.rows()) out << QString::number(row.value(0).toInt());
+    return out;
+}
+
+bool ClsQvPub::iGetFXStartEndDate(int year, int month, QDate &start, QDate &end, db::Connection &conn, const QString &accId) {
+    return host::PeriodCalendar(conn, accountOf(conn, accId)).dates(year, month, start, end);
+}
+
+void ClsQvPub::GetPeriodFromDate(int &year, int &month, const QDate &date, db::Connection &conn, const QString &accId) {
+    year = month = 0;
+    if (!date.isValid()) return;
+    const QVariant d = db::dateParam(date);
+    const db::Recordset rs = conn.query(QStringLiteral("SELECT iYear, iID FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 "
+                                                       "AND dBegin <= ? AND dEnd >= ? ORDER BY iYear, iID LIMIT 1"),
+                                        {accountOf(conn, accId), d, d});
+    if (rs.isEmpty()) return;
+    year = rs.value(QStringLiteral("iYear")).toInt();
+    month = rs.value(QStringLiteral("iID")).toInt();
+}
+
 void Qv_TurnOverNewJustVouch(db::Connection &, int oldYear, const QString &stagingTable, const QDate &dayBefore, const QDate &openingDate,
                              const QString &, const QString &, const QString &methodList) {
     if (oldYear <= 0 || !db::isPlainIdentifier(stagingTable) || !dayBefore.isValid() || !openingDate.isValid() || methodList.isEmpty())

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace suite {
 
@@ -21,6 +22,19 @@ public:
     static int iFxStartMonth(int year, db::Connection &conn, const QString &accId = {});
     // The start month and year of a module ("Qv": the costing module), 0 when it has none.
     static void StartMonthYear(int &month, int &year, db::Connection &conn, const QString &module, const QString &accId = {});
+
+    // ---- the members the itemized opening asks for ----
+    // An option's value as text (the default when none is set).
+    static QString GetAccInformation(const QString &module, const QString &name, db::Connection &conn);
+    // True when the month of the year is closed for costing (Dz_mend.bFlag_Qv set); month 0, the
+    // opening, is closed when January is.
+    static bool GetMonthState(int month, int year, db::Connection &conn);
+    // The years of the account's period calendar, in order (the dictionary's items "1" to n).
+    static QStringList GetQvUsedYears(const QString &accId, db::Connection &conn);
+    // First and last day of a period; false (dates invalid) when the calendar lacks it.
+    static bool iGetFXStartEndDate(int year, int month, QDate &start, QDate &end, db::Connection &conn, const QString &accId = {});
+    // The year and period holding the date; both 0 when no period does.
+    static void GetPeriodFromDate(int &year, int &month, const QDate &date, db::Connection &conn, const QString &accId = {});
 };
 
 // Told of the rows staged in `stagingTable` once they are in the ledger; nothing is read back

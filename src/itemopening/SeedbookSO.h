@@ -1,0 +1,108 @@
+// The itemized opening's service object (class name Seedbook.SeedbookSO): builds the work area of
+// a year's opening rows on the caller's connection, cuts its filtered list into pages and writes a
+// page, its cost items and item details into three documents; totals the list; fetches the stock
+// at the itemized start month from the ledger into the opening copy tables; stores a manual edit
+// of an item split. It opens no transaction and traps nothing: the view object does both.
+#pragma once
+
+#include "db/Connection.h"
+#include "db/RecordsetXml.h"
+#include "filter/FilterObject.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace host {
+class HostLogin;
+}
+
+namespace seedbook {
+
+class SeedbookSO : public QObject {
+    Q_OBJECT
+public:
+    explicit SeedbookSO(QObject *parent = nullptr) : QObject(parent) {}
+
+    // ---- properties ----
+    bool NeedShowReport() const { return needShowReport_; }
+    void setNeedShowReport(bool v) { needShowReport_ = v; }
+    QString Errorinfo() const { return errorInfo_; }
+    // Order lists: "column [asc|desc], ..." of the documents' own columns only (DbError Usage
+    // at the next load otherwise); empty: no order asked for.
+    void setOrderSql1(const QString &v) { orderSql1_ = v; }
+    void setOrderSql3(const QString &v) { orderSql3_ = v; }
+    void setCYear(short v) { year_ = v; }
+    int cYear() const { return year_; }
+    void setCMonth(short v) { month_ = v; }
+    bool iFromQC() const { return fromQC_; }
+    void setIFromQC(bool v) { fromQC_ = v; }
+    // One 32-bit field each, also seen as 16 bits: reading a value that does not fit raises.
+    qint32 pageSize1() const { return pageSize_; }
+    void setPageSize1(qint32 v) { pageSize_ = v; }
+    qint32 PageCur1() const { return pageCur_; }
+    void setPageCur1(qint32 v) { pageCur_ = v; }
+    qint32 Dom1Count1() const { return dom1Count_; }
+    void setDom1Count1(qint32 v) { dom1Count_ = v; }
+    short pageSize() const { return narrow(pageSize_); }
+    void setPageSize(short v) { pageSize_ = v; }
+    short PageCur() const { return narrow(pageCur_); }
+    void setPageCur(short v) { pageCur_ = v; }
+    short Dom1Count() const { return narrow(dom1Count_); }
+    void setDom1Count(short v) { dom1Count_ = v; }
+
+    // The costing basis and decimals read at the last build of the work area.
+    QString valueStyle() const { return valueStyle_; }
+    int quantityDecimals() const { return quantityDecimals_; }
+    int priceDecimals() const { return priceDecimals_; }
+    // The login's language, for the names of allocation types.
+    void setLanguage(const QString &lang) { language_ = lang; }
+
+    // ---- loading ----
+    // With isFirst: builds the work area and the list filtered by `where` (a condition on the
+    // list's columns, alias temp, and on Inventory), then loads page 1; else reloads PageCur.
+    // isShow keeps only rows whose split does not add up. Always false.
+    bool LoadData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &dom2, db::XmlDoc &dom3, bool isShow,
+                  const filter::SqlFragment &where, bool isFirst);
+    // The page PageCur into the three documents (and tmpQvChoose). Always false.
+    bool GetDataFromAccountArea(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &dom2, db::XmlDoc &dom3);
+    // Totals over the whole list: sumSql is "sum(col) [as name], ..." of the work area's
+    // columns and a.cfxPrice, a.cDifPrice.
+    db::Recordset GetSumData(db::Connection &c, const QString &sumSql);
+
+    // ---- fetch from the ledger ----
+    // The stock at the start of cMonth into Qv_Subsidiary_QC as type "34" rows, updated in place,
+    // and the receipts unsettled then as type "33" rows; cYear only. Needs the work area.
+    QVariant GetDataFromQv(db::Connection &c, const host::HostLogin &login);
+
+    // ---- manual edit ----
+    // New amounts of item details (iItemDetailID -> amount text) of one row's cost item, into
+    // the work area and the stored split. A value that is not a number raises before anything.
+    QVariant SaveEditData1(db::Connection &c, const QMap<QString, QString> &amounts, qint32 areaId, qint32 itemId);
+    QVariant SaveEditData(db::Connection &c, const QMap<QString, QString> &amounts, short areaId, short itemId) {
+        return SaveEditData1(c, amounts, areaId, itemId);
+    }
+
+    // Raises DbError (Usage, a catalogue text) when this connection has no work area.
+    static void requireWorkArea(db::Connection &c);
+
+private:
+    static short narrow(qint32 v);
+    void InitAccountArea(db::Connection &c);
+    void BuildPageTable(db::Connection &c, const filter::SqlFragment &where);
+    // The display-mode check: the list becomes the rows matching `where` whose split does not
+    // add up to their amount or who have none; PageCur 1.
+    void refillUnbalanced(db::Connection &c, const filter::SqlFragment &where);
+
+    bool needShowReport_ = false;
+    QString errorInfo_, orderSql1_, orderSql3_;
+    int year_ = 0, month_ = 0;
+    bool fromQC_ = false;
+    qint32 pageSize_ = 30, pageCur_ = 1, dom1Count_ = 0;
+    QString valueStyle_;
+    int quantityDecimals_ = 2, priceDecimals_ = 2;
+    QString language_ = QStringLiteral("zh-CN");
+};
+
+} // namespace seedbook

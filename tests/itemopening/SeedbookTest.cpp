@@ -1,0 +1,567 @@
+// The itemized opening's view and service objects on a small ledger: a year's opening rows with
+// their splits, the list in pages with its three documents and totals, where the rows come from,
+// the fetch of the stock at the itemized start month into the opening copy, and a manual edit of
+// a split; each write all or nothing, each work area private to its connection.
+#include "Failpoint.h"
+#include "TestDb.h"
+
+#include "db/Catalog.h"
+#include "db/DbError.h"
+#include "host/ComponentFactory.h"
+#include "host/HostLogin.h"
+#include "host/Users.h"
+#include "itemopening/SeedbookSO.h"
+#include "itemopening/SeedbookTables.h"
+#include "itemopening/SeedbookVO.h"
+#include "messages/MessageService.h"
+#include "suite/YearOpenProcedures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+db::ConnectionPtr sbHandle(db::Connection &c) { return db::ConnectionPtr(&c, [](db::Connection *) {}); }
+
+void sbOption(db::Connection &c, const char *sys, const char *name, const QString &value) {
+    c.execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"), {sys, name});
+    testdb::insert(c, "AccInformation", {{"cSysID", sys}, {"cName", name}, {"cValue", value}});
+}
+
+struct SbSplit {
+    int item, detail;
+    double qty, money;
+};
+
+int sbRow(db::Connection &c, const testdb::Row &row, const QList<SbSplit> &splits = {}, bool copy = false) {
+    testdb::Row r = {{"iYear", 2026}, {"iMonth", 0}, {"cVouType", "34"}, {"cWhCode", "01"}, {"cInvHead", "1403"}, {"bRdFlag", 1}, {"bFlag", 0}};
+    testdb::overrideColumns(r, row);
+    const QString table = copy ? QStringLiteral("Qv_Subsidiary_QC") : QStringLiteral("Qv_Subsidiary");
+    testdb::insert(c, table, r);
+    const int id = c.scalar(QStringLiteral("SELECT MAX(AutoID) FROM ") + table).toInt();
+    int year = 2026;
+    for (const auto &[k, v] : r)
+        if (k == QLatin1String("iYear")) year = v.toInt();
+    for (const SbSplit &s : splits)
+        testdb::insert(c, copy ? "Qv_Subsidiary_QC_Item" : "Qv_Subsidiary_Item",
+                       {{copy ? "iSubQCID" : "iSubID", id}, {"iItemID", s.item}, {"iItemDetailID", s.detail}, {"bRdFlag", 1}, {"iYear", year},
+                        {"iMonth", 0}, {"iItemInQuantity", s.qty}, {"iItemInPrice", s.money}});
+    return id;
+}
+
+// Openings of 2026: A1 10 / 100 split 60 + 40, B2 5 / 50 unsplit, C3 0 / 0 with a 5 split, and a
+// direct shipment; a 2025 opening. Ledger of 2026 for the fetch: an issue of A1, a late receipt,
+// a first-in-first-out warehouse, estimated receipts of D4 and a purchase receipt partly settled.
+void sbFill(db::Connection &c) {
+    testdb::insert(c, "Oq_Account", {{"cAcc_Id", "001"}, {"cAcc_Name", "001"}});
+    for (int y : {2025, 2026})
+        for (int m = 1; m <= 12; ++m) {
+            const QDate b(y, m, 1);
+            testdb::insert(c, "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
+                                            {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}, {"bIsDelete", 0}});
+        }
+    sbOption(c, "Vx", "iStrsQuanDecDgt", "2");
+    sbOption(c, "Vx", "iStrsPriDecDgt", "4");
+    sbOption(c, "Qv", "cValueStyle", "按仓库核算");
+    sbOption(c, "Qv", "cEstimate", "单到回冲");
+    sbOption(c, "Qv", "dFxStartDate", "2026-04-01");
+    sbOption(c, "Qv", "dQvStartDate", "2025-01-01");
+    testdb::insert(c, "Warehouse", {{"cWhCode", "01"}, {"cWhName", "原料库"}, {"cWhValueStyle", "全月平均法"}});
+    testdb::insert(c, "Warehouse", {{"cWhCode", "02"}, {"cWhName", "成品库"}, {"cWhValueStyle", "先进先出法"}});
+    testdb::insert(c, "Department", {{"cDepCode", "D1"}, {"cDepName", "一车间"}});
+    testdb::insert(c, "ComputationUnit", {{"cComunitCode", "u1"}, {"cComUnitName", "件"}});
+    testdb::insert(c, "Inventory", {{"cInvCode", "A1"}, {"cInvName", "钢板"}, {"cComunitCode", "u1"}, {"bCheckFree1", 1}, {"bCheckBatch", 1}});
+    for (const char *inv : {"B2", "C3", "D4", "E5"}) testdb::insert(c, "Inventory", {{"cInvCode", inv}, {"cInvName", inv}, {"cComunitCode", "u1"}});
+    testdb::insert(c, "Code", {{"iYear", 2026}, {"cCode", "1403"}, {"cCode_Name", "原材料"}});
+    testdb::insert(c, "Kj_FxDef", {{"iFxID", 1}, {"cFxCode", "F1"}, {"cFxName", "主材料"}});
+    testdb::insert(c, "Kj_FxDef", {{"iFxID", 2}, {"cFxCode", "F2"}, {"cFxName", "制造费用"}});
+    testdb::insert(c, "Kj_FxMapExpDID", {{"iFxDID", 10}, {"iFxID", 1}, {"cInvCode", "A1"}, {"cAmoType", "0"}});
+    testdb::insert(c, "Kj_FxMapExpDID", {{"iFxDID", 20}, {"iFxID", 2}, {"cInvCode", ""}, {"cAmoType", "1"}, {"cAmoID", "E1"}});
+    testdb::insert(c, "Kj_CostExpDetail_Period", {{"cAmoID", "E1"}, {"cAmoType", "1"}, {"cAmoName", "电费"}, {"iPeriod", "202604"}});
+    testdb::insert(c, "Kj_AmoTypeName", {{"cAmoType", "1"}, {"localid", "zh-CN"}, {"cAmoTypeName", "费用"}});
+
+    sbRow(c, {{"cInvCode", "A1"}, {"cFree1", "red"}, {"cFree3", "x"}, {"cBatchQv", "B1"}, {"iAInQuantity", 10}, {"iInCost", 10}, {"iAInPrice", 100},
+              {"cDepCode", "D1"}},
+          {{1, 10, 10, 60}, {2, 20, 10, 40}});
+    sbRow(c, {{"cInvCode", "B2"}, {"iAInQuantity", 5}, {"iInCost", 10}, {"iAInPrice", 50}});
+    sbRow(c, {{"cInvCode", "C3"}, {"iAInQuantity", 0}, {"iAInPrice", 0}}, {{1, 10, 0, 5}});
+    sbRow(c, {{"cInvCode", "A1"}, {"cWhCode", "02"}, {"cBusType", "直运采购"}, {"iAInQuantity", 1}, {"iAInPrice", 10}}, {{1, 10, 1, 10}});
+    sbRow(c, {{"iYear", 2025}, {"cInvCode", "A1"}, {"iAInQuantity", 10}, {"iAInPrice", 100}}, {{1, 10, 10, 100}});
+
+    sbRow(c, {{"iMonth", 2}, {"cVouType", "32"}, {"bRdFlag", 0}, {"cInvCode", "A1"}, {"cFree1", "red"}, {"cFree3", "x"}, {"cBatchQv", "B1"},
+              {"cDepCode", "D1"}, {"iAOutQuantity", 4}, {"iAOutPrice", 40}});
+    sbRow(c, {{"iMonth", 5}, {"cVouType", "01"}, {"cInvCode", "A1"}, {"cFree1", "red"}, {"cFree3", "x"}, {"cBatchQv", "B1"}, {"iAInQuantity", 100},
+              {"iAInPrice", 1000}});
+    sbRow(c, {{"iMonth", 1}, {"cVouType", "01"}, {"cWhCode", "02"}, {"cInvCode", "E5"}, {"iAInQuantity", 3}, {"iAInPrice", 30}});
+    // estimated receipts: ids 501 (January), 502 (March) and the purchase line 1 (February)
+    for (const auto &[id, month, qty, money] : {std::tuple{501, 1, 2, 20}, {502, 3, 1, 12}, {1, 2, 5, 50}})
+        sbRow(c, {{"iMonth", month}, {"cVouType", "01"}, {"bFlag", 1}, {"ID", id}, {"cInvCode", "D4"}, {"cVouCode", "RK" + QString::number(id)},
+                  {"iAInQuantity", qty}, {"iInCost", 10}, {"iAInPrice", money}});
+    testdb::insert(c, "RdRecord01", {{"cVouchType", "01"}, {"cBusType", "普通采购"}});
+    testdb::insert(c, "RdRecords01", {{"ID", 1}, {"cInvCode", "D4"}, {"iQuantity", 5}, {"fACost", 10}, {"iAPrice", 50}, {"cbAccounter", "demo"}});
+    testdb::insert(c, "PurSettleVouch", {{"dSVDate", "2026-03-20"}});
+    testdb::insert(c, "PurSettleVouchs", {{"PSVID", 1}, {"iRdsID", 1}, {"cUpSoType", "01"}, {"iSVQuantity", 2}});
+
+    // the opening copy of 2025, which no fetch of 2026 may touch
+    sbRow(c, {{"iYear", 2025}, {"cInvCode", "A1"}, {"iAInQuantity", 1}, {"iAInPrice", 10}}, {{1, 10, 1, 10}}, true);
+    sbRow(c, {{"iYear", 2025}, {"cVouType", "33"}, {"ID", 501}, {"cInvCode", "D4"}, {"iAInQuantity", 1}, {"iAInPrice", 10}}, {{1, 10, 1, 10}}, true);
+    for (int y : {2025, 2026}) testdb::insert(c, "Qv_Summary", {{"cInvCode", "A1"}, {"cWhCode", "01"}, {"iYear", y}, {"iMonth", 0}, {"iDirect", 0}});
+    host::Users::addUser(c, QStringLiteral("demo"), QStringLiteral("演示"), QStringLiteral("pw"), 1000);
+}
+
+struct SbFixture : ::testing::Test {
+    testdb::Database d = testdb::seeded(QStringLiteral("seedbook"), sbFill);
+    std::shared_ptr<host::HostLogin> login = std::make_shared<host::HostLogin>();
+    std::unique_ptr<QObject> object;
+    seedbook::SeedbookVO *vo = nullptr;
+
+    void SetUp() override {
+        login->Login(sbHandle(c()), QStringLiteral("001"), QStringLiteral("2026"), QStringLiteral("demo"), QStringLiteral("pw"), QDate(2026, 4, 15));
+        login->setLanguageRegion(QStringLiteral("zh-CN"));
+        vo = open(c());
+    }
+    // A view object created by name, as the window makes it.
+    seedbook::SeedbookVO *open(db::Connection &on) {
+        object = host::ComponentFactory::instance().createLoaded(QStringLiteral("Seedbook.SeedbookVO"));
+        auto *v = qobject_cast<seedbook::SeedbookVO *>(object.get());
+        if (!v) return nullptr;
+        v->setConn(sbHandle(on));
+        v->setOLogIn(login.get());
+        v->setIYear(2026);
+        v->setPageSize1(30);
+        return v;
+    }
+    db::Connection &c() { return *d.conn; }
+    // The ledger's own openings (itemized accounting from January).
+    void loadLedgerOpening() {
+        vo->service().setIFromQC(false);
+        ASSERT_TRUE(vo->LoadData(true)) << vo->ErrorMessage().toStdString();
+    }
+    static QStringList column(const db::XmlDoc &doc, const char *name) {
+        QStringList out;
+        for (const pugi::xpath_node &n : db::dataRows(doc))
+            out << QString::fromUtf8(db::rowAttribute(n.node(), QString::fromLatin1(name)).value());
+        return out;
+    }
+    QString areaOf(const char *inv) {
+        const int i = column(vo->Dom1(), "cInvCode").indexOf(QString::fromLatin1(inv));
+        return i < 0 ? QString() : column(vo->Dom1(), "AreaID").value(i);
+    }
+    QString qcWhere(const QString &where, const db::Params &p = {}) {
+        const db::Recordset rs = c().query(QStringLiteral("SELECT AutoID FROM Qv_Subsidiary_QC WHERE ") + where, p);
+        return rs.isEmpty() ? QString() : rs.value(QStringLiteral("AutoID")).toString();
+    }
+};
+
+TEST(SeedbookSchema, CopyTablesCarryTheLedgerAndTheItemColumns) {
+    auto d = testdb::fresh();
+    QHash<QString, QString> copy;
+    for (const db::ColumnInfo &col : db::tableColumnInfo(*d.conn, QStringLiteral("Qv_Subsidiary_QC"))) copy.insert(col.name, col.type);
+    for (const db::ColumnInfo &col : db::tableColumnInfo(*d.conn, QStringLiteral("Qv_Subsidiary"))) {
+        ASSERT_TRUE(copy.contains(col.name)) << col.name.toStdString();
+        if (!col.identity) EXPECT_EQ(copy.value(col.name), col.type) << col.name.toStdString();
+    }
+    for (const char *col : {"cFxCID", "bHasDetails"}) EXPECT_TRUE(db::columnExists(*d.conn, QStringLiteral("Kj_FxDef"), QString::fromLatin1(col)));
+    for (const char *col : {"iSpecial", "bInvaild", "cAmotype", "cAmoID"})
+        EXPECT_TRUE(db::columnExists(*d.conn, QStringLiteral("Kj_FxMapExpDID"), QString::fromLatin1(col)));
+    EXPECT_TRUE(db::tableExists(*d.conn, QStringLiteral("Kj_AmoTypeName")));
+}
+
+TEST_F(SbFixture, FirstLoadListsTheYearsOpeningWithItemsDetailsAndTotals) {
+    ASSERT_NE(vo, nullptr) << "the library did not register Seedbook.SeedbookVO";
+    int calls = 0;
+    vo->setProgress([&](int, int, const QString &) { ++calls; });
+    loadLedgerOpening();
+    EXPECT_EQ(calls, 2);
+    // the direct shipment and the other year are not there
+    EXPECT_EQ(vo->Dom1Count1(), 3);
+    EXPECT_EQ(column(vo->Dom1(), "cInvCode"), (QStringList {"A1", "B2", "C3"}));
+    EXPECT_EQ(column(vo->Dom1(), "cfxPrice").value(0).toDouble(), 100);
+    EXPECT_EQ(column(vo->Dom1(), "cfxPrice").value(1), QString());
+    EXPECT_EQ(column(vo->Dom1(), "cDifPrice").value(1).toDouble(), 50);
+    EXPECT_EQ(column(vo->Dom1(), "cDifPrice").value(2).toDouble(), -5);
+    EXPECT_EQ(column(vo->Dom1(), "InvCodeName").value(0), QStringLiteral("原材料"));
+    EXPECT_EQ(column(vo->Dom1(), "cInvM_Unit").value(0), QStringLiteral("件"));
+    // the session's summary copy is of the year loaded
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT MIN(iYear) || '/' || COUNT(*) FROM ") + seedbook::areaTable(QStringLiteral("Qv_Summary"))).toString(),
+              QStringLiteral("2026/1"));
+    // free item 1 is checked, 3 is not; the batch stays under a monthly average
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cFree1 || '/' || cFree3 || '/' || cBatchQv FROM %1 WHERE cInvCode = 'A1'")
+                             .arg(seedbook::areaTable(QStringLiteral("Qv_AccountArea"))))
+                  .toString(),
+              QStringLiteral("red//B1"));
+
+    vo->setRowIndex(areaOf("A1"));
+    const db::XmlDoc items = vo->Dom2();
+    EXPECT_EQ(vo->Dom2Count1(), 2);
+    EXPECT_EQ(column(items, "proportion").value(0).toDouble(), 60);
+    EXPECT_EQ(column(items, "proportion").value(1).toDouble(), 40);
+    vo->setRowIndexChird(QStringLiteral("2"));
+    const db::XmlDoc details = vo->Dom3();
+    ASSERT_EQ(vo->Dom3Count1(), 1);
+    EXPECT_EQ(column(details, "cAmoID"), QStringList {"E1"});
+    EXPECT_EQ(column(details, "cAmoName"), QStringList {"电费"});
+    EXPECT_EQ(column(details, "cAmoTypeName"), QStringList {"费用"});
+    EXPECT_EQ(column(details, "iunitQuantity").value(0).toDouble(), 1);
+    EXPECT_EQ(column(details, "iunitPrice").value(0).toDouble(), 4);
+    EXPECT_EQ(column(details, "FxProportion").value(0).toDouble(), 100);
+    EXPECT_EQ(column(details, "DetailProportion").value(0).toDouble(), 40);
+    vo->setRowIndexChird(QStringLiteral("1"));
+    EXPECT_EQ(column(vo->Dom3(), "cAmoName"), QStringList {"钢板"});
+    // the zero row: proportions 0, no unit quantity
+    vo->setRowIndex(areaOf("C3"));
+    EXPECT_EQ(column(vo->Dom2(), "proportion").value(0).toDouble(), 0);
+    EXPECT_EQ(column(vo->Dom3(), "iunitQuantity"), QStringList {""});
+
+    db::Recordset sums;
+    ASSERT_TRUE(vo->GetrstSum(QStringLiteral("sum(iquantity), sum(iprice) as total, sum(a.cfxPrice), sum(a.cDifPrice)"), sums));
+    EXPECT_EQ(sums.toDouble(QStringLiteral("iquantity")), 15);
+    EXPECT_EQ(sums.toDouble(QStringLiteral("total")), 150);
+    EXPECT_EQ(sums.toDouble(QStringLiteral("cfxPrice")), 105);
+    EXPECT_EQ(sums.toDouble(QStringLiteral("cDifPrice")), 45);
+    // a sum list may only name the list's columns
+    EXPECT_FALSE(vo->GetrstSum(QStringLiteral("sum(iprice); DELETE FROM Inventory"), sums));
+    EXPECT_EQ(sums.toDouble(QStringLiteral("total")), 150);
+
+    // a second first load gives the same work area, numbered from 1 again
+    const QStringList first = column(vo->Dom1(), "AreaID");
+    ASSERT_TRUE(vo->LoadData(true));
+    EXPECT_EQ(column(vo->Dom1(), "AreaID"), first);
+    EXPECT_EQ(first.value(0), QStringLiteral("1"));
+}
+
+TEST_F(SbFixture, PagesFiltersOrdersAndTheDifferencesView) {
+    vo->setPageSize1(2);
+    loadLedgerOpening();
+    struct Page {
+        qint32 page;
+        QStringList rows;
+    };
+    for (const Page &p : {Page {1, {"A1", "B2"}}, Page {2, {"C3"}}, Page {3, {}}, Page {0, {}}}) {
+        vo->setPageCur1(p.page);
+        ASSERT_TRUE(vo->LoadData(false)) << vo->ErrorMessage().toStdString();
+        EXPECT_EQ(column(vo->Dom1(), "cInvCode"), p.rows) << "page " << p.page;
+        EXPECT_EQ(vo->Dom1Count1(), 3);
+        EXPECT_EQ(testdb::count(c(), seedbook::ownTable(QStringLiteral("tmpQvChoose"))), p.rows.size());
+    }
+    // the page bounds overflow: refused, nothing loaded
+    vo->setPageCur1(INT32_MAX);
+    EXPECT_FALSE(vo->LoadData(false));
+    EXPECT_FALSE(vo->ErrorMessage().isEmpty());
+    // both paging views are one field
+    vo->setPageSize(20);
+    EXPECT_EQ(vo->pageSize1(), 20);
+    vo->service().setDom1Count1(40000);
+    EXPECT_THROW(vo->Dom1Count(), db::DbError);
+    EXPECT_EQ(vo->Dom1Count1(), 40000);
+
+    vo->setPageSize1(30);
+    vo->setOrderSql1(QStringLiteral("cInvCode desc"));
+    vo->setSWhere({QStringLiteral("temp.cInvCode <> ? AND Inventory.cComunitCode = ?"), {QStringLiteral("A1"), QStringLiteral("u1")}});
+    ASSERT_TRUE(vo->LoadData(true)) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(column(vo->Dom1(), "cInvCode"), (QStringList {"C3", "B2"}));
+    // the filter's value is data, not SQL
+    vo->setSWhere({QStringLiteral("temp.cInvCode = ?"), {QStringLiteral("x' OR '1'='1")}});
+    ASSERT_TRUE(vo->LoadData(true));
+    EXPECT_EQ(vo->Dom1Count1(), 0);
+    EXPECT_EQ(column(vo->Dom2(), "AreaID"), QStringList {});
+    // an order that is not a list column is refused
+    vo->setOrderSql1(QStringLiteral("(SELECT 1)"));
+    EXPECT_FALSE(vo->LoadData(true));
+
+    // differences only: the unsplit row and the one whose split misses, with their quantities
+    vo->setOrderSql1({});
+    vo->setSWhere({});
+    vo->setIsShow(true);
+    ASSERT_TRUE(vo->LoadData(true));
+    EXPECT_EQ(column(vo->Dom1(), "cInvCode"), (QStringList {"B2", "C3"}));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT SUM(iquantity) FROM ") + seedbook::ownTable(QStringLiteral("PageTempTable"))).toDouble(), 5);
+}
+
+TEST_F(SbFixture, DocumentViewsAreCopiesWrittenBackRowByRow) {
+    loadLedgerOpening();
+    const QString a1 = areaOf("A1"), c3 = areaOf("C3");
+    // no current row: empty views
+    EXPECT_EQ(column(vo->Dom2(), "AreaID"), QStringList {});
+    EXPECT_EQ(vo->Dom2Count(), 0);
+
+    vo->setRowIndex(a1);
+    db::XmlDoc items = vo->Dom2();
+    db::setRowValue(db::dataRows(items).first().node(), QStringLiteral("cfxPrice"), QStringLiteral("61"));
+    vo->setRowIndex(c3);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 5) << "a view is a copy";
+    // written back under another row: that row has none of these rows, nothing changes
+    vo->setDom2(items);
+    vo->setRowIndex(a1);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 60);
+    // under its own row it replaces that row's items only
+    vo->setDom2(items);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 61);
+    EXPECT_EQ(vo->Dom2Count1(), 2);
+    vo->setRowIndex(c3);
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 5);
+
+    // details: only those of the current row and item are replaced
+    vo->setRowIndex(a1);
+    vo->setRowIndexChird(QStringLiteral("2"));
+    db::XmlDoc details = vo->Dom3();
+    db::setRowValue(db::dataRows(details).first().node(), QStringLiteral("iPrice"), QStringLiteral("41"));
+    vo->setDom3(details);
+    EXPECT_EQ(column(vo->Dom3(), "iPrice").value(0).toDouble(), 41);
+    vo->setRowIndexChird(QStringLiteral("1"));
+    EXPECT_EQ(column(vo->Dom3(), "iPrice").value(0).toDouble(), 60);
+    // with no current row a write-back replaces the whole document
+    vo->setRowIndex({});
+    vo->setDom2(db::newXmlDoc());
+    vo->setRowIndex(a1);
+    EXPECT_EQ(column(vo->Dom2(), "AreaID"), QStringList {});
+    EXPECT_EQ(vo->Dom2Count1(), 0);
+}
+
+TEST_F(SbFixture, RowsComeFromTheCopyUnlessItemizingStartsWithTheYearOrTheModule) {
+    struct Case {
+        const char *fxStart, *qvStart;
+        bool fromQC;
+    };
+    for (const Case &k : {Case {"2026-01-01", "2025-01-01", false}, Case {"2026-04-01", "2026-04-01", false},
+                          Case {"2026-04-01", "2025-04-01", true}, Case {"2026-04-01", "2026-01-01", true}, Case {"2027-02-01", "2025-01-01", true}}) {
+        sbOption(c(), "Qv", "dFxStartDate", QString::fromLatin1(k.fxStart));
+        sbOption(c(), "Qv", "dQvStartDate", QString::fromLatin1(k.qvStart));
+        vo->CherkSameDate();
+        EXPECT_EQ(vo->service().iFromQC(), k.fromQC) << k.fxStart << " " << k.qvStart;
+    }
+}
+
+TEST_F(SbFixture, CostingHelperAnswersMonthStateYearsAndPeriods) {
+    using suite::ClsQvPub;
+    testdb::insert(c(), "Dz_mend", {{"iYear", 2026}, {"iPeriod", 1}, {"bFlag_Qv", 1}});
+    testdb::insert(c(), "Dz_mend", {{"iYear", 2026}, {"iPeriod", 2}, {"bFlag_Qv", 0}});
+    EXPECT_TRUE(ClsQvPub::GetMonthState(0, 2026, c())) << "the opening is closed with January";
+    EXPECT_TRUE(ClsQvPub::GetMonthState(1, 2026, c()));
+    EXPECT_FALSE(ClsQvPub::GetMonthState(2, 2026, c()));
+    EXPECT_FALSE(ClsQvPub::GetMonthState(3, 2026, c()));
+    EXPECT_EQ(ClsQvPub::GetQvUsedYears(QStringLiteral("001"), c()), (QStringList {"2025", "2026"}));
+    QDate from, to;
+    EXPECT_TRUE(ClsQvPub::iGetFXStartEndDate(2026, 2, from, to, c(), QStringLiteral("001")));
+    EXPECT_EQ(to, QDate(2026, 2, 28));
+    EXPECT_FALSE(ClsQvPub::iGetFXStartEndDate(2027, 2, from, to, c()));
+    EXPECT_FALSE(from.isValid());
+    int year = -1, month = -1;
+    ClsQvPub::GetPeriodFromDate(year, month, QDate(2025, 12, 31), c());
+    EXPECT_EQ(std::pair(year, month), std::pair(2025, 12));
+    ClsQvPub::GetPeriodFromDate(year, month, QDate(2030, 1, 1), c());
+    EXPECT_EQ(std::pair(year, month), std::pair(0, 0));
+}
+
+TEST_F(SbFixture, BadYearOrNoWorkAreaIsRefusedAndChangesNothing) {
+    const failpoint::Digest before = failpoint::digest(c());
+    vo->setIYear(2031);
+    EXPECT_FALSE(vo->LoadData(true));
+    EXPECT_TRUE(vo->ErrorMessage().contains(QStringLiteral("2031")));
+    vo->setIYear(2026);
+    EXPECT_FALSE(vo->LoadData(false));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Sb.NoWorkArea"));
+    EXPECT_FALSE(vo->GetDataFromQv());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Sb.NoWorkArea"));
+    vo->setRowIndex(QStringLiteral("1"));
+    vo->setRowIndexChird(QStringLiteral("1"));
+    EXPECT_FALSE(vo->SaveEdit1(60, 61, 10));
+    db::Recordset sums;
+    EXPECT_FALSE(vo->GetrstSum(QStringLiteral("sum(iprice)"), sums));
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+}
+
+// The fetch: the stock at the start of April by group, the unsettled receipts by estimate method.
+struct SbFetch : SbFixture {
+    void fetch() {
+        vo->CherkSameDate();
+        ASSERT_TRUE(vo->service().iFromQC());
+        ASSERT_TRUE(vo->LoadData(true)) << vo->ErrorMessage().toStdString();
+        ASSERT_TRUE(vo->GetDataFromQv()) << vo->ErrorMessage().toStdString();
+    }
+    QString stock(const char *inv) {
+        const db::Recordset rs = c().query(QStringLiteral("SELECT iAInQuantity, iAInPrice FROM Qv_Subsidiary_QC WHERE iYear = 2026 AND cVouType = '34' "
+                                                          "AND cInvCode = ? ORDER BY cDepCode"),
+                                           {QString::fromLatin1(inv)});
+        QStringList out;
+        for (const auto &row : rs.rows()) out << QStringLiteral("%1/%2").arg(row.value(0).toDouble()).arg(row.value(1).toDouble());
+        return out.join(QLatin1Char(' '));
+    }
+    QString receipts() {
+        const db::Recordset rs = c().query(QStringLiteral("SELECT ID, iAInQuantity, iAInPrice FROM Qv_Subsidiary_QC WHERE iYear = 2026 "
+                                                          "AND cVouType = '33' ORDER BY ID"));
+        QStringList out;
+        for (const auto &row : rs.rows())
+            out << QStringLiteral("%1:%2/%3").arg(row.value(0).toInt()).arg(row.value(1).toDouble()).arg(row.value(2).toDouble());
+        return out.join(QLatin1Char(' '));
+    }
+    failpoint::Digest otherYear() {
+        return {{QStringLiteral("2025"), c().scalar(QStringLiteral("SELECT COUNT(*) || '/' || SUM(iAInPrice) FROM Qv_Subsidiary_QC WHERE iYear = 2025")).toString() +
+                                             QLatin1Char('/') +
+                                             c().scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_Subsidiary_QC_Item WHERE iYear = 2025")).toString()}};
+    }
+};
+
+TEST_F(SbFetch, StockAndUnsettledReceiptsByEstimateMethodOtherYearsUntouched) {
+    // an earlier fetch left a group that is now empty: it goes with its split
+    sbRow(c(), {{"cInvCode", "C3"}, {"iAInQuantity", 1}, {"iAInPrice", 1}}, {{1, 10, 1, 1}}, true);
+    const failpoint::Digest before = otherYear();
+    // the year opening's own scratch table of that name is not the fetch's
+    c().execute(QStringLiteral("CREATE TABLE tmpQvJZ (ID INTEGER NOT NULL)"));
+    c().execute(QStringLiteral("INSERT INTO tmpQvJZ (ID) VALUES (7)"));
+    struct Case {
+        const char *method, *receipts;
+    };
+    for (const Case &k : {Case {"单到回冲", "1:5/50 501:2/20 502:1/12"}, Case {"月初回冲", "502:1/12"}, Case {"单到补差", "1:3/30"}}) {
+        sbOption(c(), "Qv", "cEstimate", QString::fromUtf8(k.method));
+        fetch();
+        EXPECT_EQ(receipts(), QString::fromLatin1(k.receipts)) << k.method;
+        EXPECT_EQ(stock("A1"), QStringLiteral("6/60")) << k.method;
+        EXPECT_EQ(stock("B2"), QStringLiteral("5/50"));
+        EXPECT_EQ(stock("D4"), QStringLiteral("8/82"));
+        EXPECT_EQ(stock("C3"), QString());  // nothing left
+        EXPECT_EQ(stock("E5"), QString());  // first in, first out
+    }
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary_QC_Item", "iYear = 2026"), 0);
+    EXPECT_EQ(otherYear(), before);
+    EXPECT_EQ(testdb::count(c(), "tmpQvJZ"), 1);
+    // the fetched rows are the opening now, 30 to a page
+    ASSERT_TRUE(vo->LoadData(true));
+    EXPECT_EQ(column(vo->Dom1(), "cInvCode"), (QStringList {"A1", "B2", "D4"}));
+    const db::Recordset a1 = c().query(QStringLiteral("SELECT iInCost, cFree1, cFree3, cBatchQv, dVouDate, dKeepDate, cMaker FROM Qv_Subsidiary_QC "
+                                                      "WHERE iYear = 2026 AND cInvCode = 'A1'"));
+    EXPECT_EQ(a1.toDouble(QStringLiteral("iInCost")), 10);
+    EXPECT_EQ(a1.text(QStringLiteral("cBatchQv")), QStringLiteral("B1"));
+    EXPECT_EQ(a1.value(QStringLiteral("dVouDate")).toDate(), QDate(2026, 4, 14));
+    EXPECT_EQ(a1.value(QStringLiteral("dKeepDate")).toDate(), QDate(2026, 4, 15));
+    // blank free items of the year's ledger read as NULL from the fetch on
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "iYear = 2026 AND cFree2 = ''"), 0);
+}
+
+TEST_F(SbFetch, RefetchUpdatesRowsInPlaceSoSplitsStayAlsoWithoutDepartment) {
+    for (const char *basis : {"按仓库核算", "按部门核算"}) {
+        sbOption(c(), "Qv", "cValueStyle", QString::fromUtf8(basis));
+        c().execute(QStringLiteral("DELETE FROM Qv_Subsidiary_QC WHERE iYear = 2026"));
+        fetch();
+        const QString a1 = qcWhere(QStringLiteral("iYear = 2026 AND cVouType = '34' AND cInvCode = 'A1'"));
+        const QString b2 = qcWhere(QStringLiteral("iYear = 2026 AND cVouType = '34' AND cInvCode = 'B2'"));
+        const QString r1 = qcWhere(QStringLiteral("iYear = 2026 AND cVouType = '33' AND ID = 1"));
+        for (const QString &id : {a1, b2, r1})
+            testdb::insert(c(), "Qv_Subsidiary_QC_Item", {{"iSubQCID", id}, {"iItemID", 1}, {"iItemDetailID", 10}, {"iYear", 2026}, {"iItemInPrice", 1}});
+        EXPECT_EQ(c().scalar(QStringLiteral("SELECT cDepCode FROM Qv_Subsidiary_QC WHERE AutoID = ?"), {a1}).toString(),
+                  QString::fromUtf8(basis) == QStringLiteral("按部门核算") ? QStringLiteral("D1") : QString());
+
+        // the ledger changed: another issue of A1 in March
+        const int issue = sbRow(c(), {{"iMonth", 3}, {"cVouType", "32"}, {"bRdFlag", 0}, {"cInvCode", "A1"}, {"cFree1", "red"}, {"cFree3", "x"},
+                                      {"cBatchQv", "B1"}, {"cDepCode", "D1"}, {"iAOutQuantity", 1}, {"iAOutPrice", 10}});
+        fetch();
+        EXPECT_EQ(qcWhere(QStringLiteral("iYear = 2026 AND cVouType = '34' AND cInvCode = 'A1'")), a1) << basis;
+        EXPECT_EQ(qcWhere(QStringLiteral("iYear = 2026 AND cVouType = '34' AND cInvCode = 'B2'")), b2) << basis << ": B2 has no department";
+        EXPECT_EQ(stock("A1"), QStringLiteral("5/50"));
+        // receipts are replaced: new rows, no split; the stock rows keep theirs
+        EXPECT_NE(qcWhere(QStringLiteral("iYear = 2026 AND cVouType = '33' AND ID = 1")), r1);
+        EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary_QC_Item", "iYear = 2026"), 2) << basis;
+        c().execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE AutoID = ?"), {issue});
+    }
+}
+
+TEST_F(SbFetch, FetchIsAllOrNothing) {
+    vo->CherkSameDate();
+    ASSERT_TRUE(vo->LoadData(true));
+    ASSERT_TRUE(vo->GetDataFromQv());
+    // a second fetch updates, inserts and deletes: the ledger moved on
+    sbRow(c(), {{"iMonth", 3}, {"cVouType", "01"}, {"cInvCode", "C3"}, {"cFree5", ""}, {"iAInQuantity", 1}, {"iAInPrice", 7}});
+    c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInPrice = 55 WHERE iYear = 2026 AND cInvCode = 'B2'"));
+    const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { vo->GetDataFromQv(); });
+    EXPECT_TRUE(r.wrote);
+    EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SbFixture, EditedDetailGoesToWorkAreaAndStoredSplitAtOnce) {
+    loadLedgerOpening();
+    const QString area = areaOf("A1");
+    vo->setRowIndex(area);
+    vo->setRowIndexChird(QStringLiteral("1"));
+    const auto edit = [&] { return vo->SaveEdit1(60, 65.5, 10); };
+    const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { edit(); });
+    EXPECT_TRUE(r.wrote);
+    EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join(QLatin1Char('\n')).toStdString();
+    // the failed runs changed the documents only: a reload brings back what is stored
+    ASSERT_TRUE(vo->LoadData(false));
+
+    ASSERT_TRUE(edit()) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(column(vo->Dom3(), "iPrice"), QStringList {"65.50"});
+    EXPECT_EQ(column(vo->Dom2(), "cfxPrice").value(0).toDouble(), 65.5);
+    const db::Recordset stored = c().query(QStringLiteral("SELECT iItemInPrice, iItemInCost, iItemOutPrice FROM Qv_Subsidiary_Item "
+                                                          "WHERE iItemDetailID = 10 AND iYear = 2026 AND iSubID = (SELECT MIN(AutoID) FROM Qv_Subsidiary "
+                                                          "WHERE iYear = 2026 AND cInvCode = 'A1')"));
+    EXPECT_EQ(stored.toDouble(QStringLiteral("iItemInPrice")), 65.5);
+    EXPECT_EQ(stored.toDouble(QStringLiteral("iItemInCost")), 6.55);
+    EXPECT_TRUE(stored.isNull(QStringLiteral("iItemOutPrice")));
+    ASSERT_TRUE(vo->LoadData(false));
+    vo->setRowIndex(area);
+    EXPECT_EQ(column(vo->Dom1(), "cDifPrice").value(0).toDouble(), -5.5);
+
+    // a value that is no number, or a zero quantity
+    seedbook::SeedbookSO &so = vo->service();
+    EXPECT_THROW(so.SaveEditData1(c(), {{QStringLiteral("10"), QStringLiteral("1; DROP TABLE Inventory")}}, area.toInt(), 1), db::DbError);
+    const QString zero = areaOf("C3");
+    so.SaveEditData1(c(), {{QStringLiteral("10"), QStringLiteral("7")}}, zero.toInt(), 1);
+    EXPECT_TRUE(c().query(QStringLiteral("SELECT iItemInCost FROM Qv_Subsidiary_Item i INNER JOIN Qv_Subsidiary s ON s.AutoID = i.iSubID "
+                                         "WHERE s.cInvCode = 'C3' AND s.iYear = 2026"))
+                    .isNull(QStringLiteral("iItemInCost")));
+}
+
+TEST_F(SbFixture, TwoConnectionsEachHaveTheirOwnWorkAreaGoneWhenClosed) {
+    auto other = d.connect();
+    seedbook::SeedbookVO first, second;
+    for (auto &[v, cn] : {std::pair<seedbook::SeedbookVO *, db::Connection *> {&first, &c()}, {&second, other.get()}}) {
+        v->setConn(sbHandle(*cn));
+        v->setOLogIn(login.get());
+        v->setIYear(2026);
+        v->setPageSize1(30);
+        v->service().setIFromQC(false);
+    }
+    first.setSWhere({QStringLiteral("temp.cInvCode = ?"), {QStringLiteral("A1")}});
+    ASSERT_TRUE(first.LoadData(true)) << first.ErrorMessage().toStdString();
+    ASSERT_TRUE(second.LoadData(true)) << second.ErrorMessage().toStdString();
+    EXPECT_EQ(first.Dom1Count1(), 1);
+    EXPECT_EQ(second.Dom1Count1(), 3);
+    ASSERT_TRUE(first.LoadData(false));
+    EXPECT_EQ(testdb::count(c(), seedbook::ownTable(QStringLiteral("tmpQvChoose"))), 1);
+    EXPECT_EQ(testdb::count(*other, seedbook::ownTable(QStringLiteral("tmpQvChoose"))), 3);
+    // the connection's tables are not the database's
+    EXPECT_FALSE(db::userTables(c()).contains(seedbook::ownTable(QStringLiteral("tmpQvChoose")).toLower()));
+    other.reset();
+    auto third = d.connect();
+    for (const char *t : {"PageTempTable", "tmpQvChoose"}) EXPECT_FALSE(db::tableExists(*third, seedbook::ownTable(QString::fromLatin1(t))));
+    EXPECT_FALSE(db::tableExists(*third, seedbook::areaTable(QStringLiteral("Qv_AccountArea"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SeedbookDemo, TheDemoYearsOpeningLoadsWithItsSplits) {
+    constexpr int year = 2024;
+    auto d = testdb::initialised(true, year);
+    db::Connection &c = *d.conn;
+    seedbook::SeedbookVO vo;
+    vo.setConn(sbHandle(c));
+    vo.setIYear(year);
+    vo.CherkSameDate();
+    EXPECT_FALSE(vo.service().iFromQC()) << "the demo itemizes from January";
+    ASSERT_TRUE(vo.LoadData(true)) << vo.ErrorMessage().toStdString();
+    const int openings = testdb::count(c, "Qv_Subsidiary", "iYear = ? AND iMonth = 0 AND cVouType = '34' AND COALESCE(cBusType, '') NOT LIKE ?",
+                                       {year, QStringLiteral("直运%")});
+    ASSERT_GT(openings, 0);
+    EXPECT_EQ(vo.Dom1Count1(), openings);
+    EXPECT_EQ(SbFixture::column(vo.Dom1(), "AreaID").size(), qMin(openings, 30));
+    // every demo row is split into its three items, adding up
+    vo.setRowIndex(SbFixture::column(vo.Dom1(), "AreaID").value(0));
+    EXPECT_EQ(SbFixture::column(vo.Dom2(), "iItemID"), (QStringList {"9001", "9002", "9003"}));
+    db::Recordset sums;
+    ASSERT_TRUE(vo.GetrstSum(QStringLiteral("sum(a.cDifPrice)"), sums));
+    EXPECT_EQ(sums.toDouble(QStringLiteral("cDifPrice")), 0);
+}
+
+} // namespace
