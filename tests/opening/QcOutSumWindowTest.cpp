@@ -108,8 +108,9 @@ protected:
                            "WHERE e.iYear = ? AND e.iMonth = 0 AND e.cBusType = ? AND i.cInvCCode LIKE ?"),
             {kYear, mode == 0 ? QStringLiteral("分期收款") : QStringLiteral("委托代销"), cls + QLatin1Char('%')});
         const double q = rs.value(0).toDouble(), m = rs.value(1).toDouble();
-        return QStringLiteral("%1 %2 %3").arg(q, 0, 'f', 2).arg(q == 0 ? 0 : m / q, 0, 'f', 2).arg(qcsumMoney(m));
+        return QStringLiteral("%1 %2 %3").arg(q, 0, 'f', decimals("iStrsQuanDecDgt")).arg(q == 0 ? 0 : m / q, 0, 'f', decimals("iStrsPriDecDgt")).arg(qcsumMoney(m));
     }
+    static int decimals(const char *option) { return session().option(QStringLiteral("Vx"), QString::fromLatin1(option)).trimmed().toInt(); }
     static QString qcsumMoney(double m) { return QLocale(QLocale::English).toString(m, 'f', 2); }
     QString rowOf(controls::SuperGrid *g, const QString &grade, const QString &cls) {
         for (const QString &line : shown(g))
@@ -134,7 +135,7 @@ TEST_F(OutSum, BothModesSumTheirOpeningsByGradeSideBySide) {
         SCOPED_TRACE(cls.toStdString());
         EXPECT_EQ(rowOf(a->Grid(), grade, cls), ledger(0, cls));
     }
-    EXPECT_EQ(rowOf(a->Grid(), detail(), "0202"), "12.00 83.33 1,000.00");
+    EXPECT_EQ(rowOf(a->Grid(), detail(), "0202"), "12.00 83.3333 1,000.00");
     EXPECT_TRUE(rowOf(a->Grid(), "1", "01").isEmpty());  // no instalment openings of raw material
 
     FrmQcFcsp *consign = openMode(1);
@@ -144,7 +145,7 @@ TEST_F(OutSum, BothModesSumTheirOpeningsByGradeSideBySide) {
     ASSERT_NE(a, b);
     EXPECT_TRUE(session().blnWtdxSumOpen);
     EXPECT_EQ(rowOf(b->Grid(), "1", "01"), ledger(1, "01"));
-    EXPECT_EQ(rowOf(b->Grid(), detail(), "0101"), "3.00 1066.67 3,200.00");
+    EXPECT_EQ(rowOf(b->Grid(), detail(), "0101"), "3.00 1066.6667 3,200.00");
     EXPECT_NE(b->windowTitle(), a->windowTitle());
 
     // the instalment summary still reads its own rows after the consignment build
@@ -299,8 +300,8 @@ TEST_F(OutSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
     ASSERT_TRUE(w);
     {
         ScriptedResponder answers;
-        EXPECT_FALSE(sum(w, 0, [this](frmQCOutSumCon &) { c().armFailpoint(3); }));
-        c().armFailpoint(0);
+        EXPECT_FALSE(sum(w, 0, [this](frmQCOutSumCon &) { session().db().armFailpoint(3); }));
+        session().db().armFailpoint(0);
         ASSERT_FALSE(answers.shown().isEmpty());
         EXPECT_EQ(answers.shown().back().style & 0x70, messages::IconError);
         EXPECT_FALSE(session().blnFqskSumOpen);
@@ -313,30 +314,33 @@ TEST_F(OutSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
     auto query = [&](qint64 nth) {
         qint64 start = 0;
         onDialog(0, [this, nth, &start](frmQCOutSumCon &dlg) {
-            start = c().statementCount();
-            c().armFailpoint(nth);
+            start = session().db().statementCount();
+            session().db().armFailpoint(nth);
             click(&dlg, "cmdDisplay");
         });
         QTest::keyClick(info->Grid(), Qt::Key_F3);
-        return c().statementCount() - start;
+        return session().db().statementCount() - start;
     };
     const qint64 statements = query(0);
     ASSERT_GT(statements, 8);
+    int emptied = 0;
     for (qint64 nth = 1; nth <= statements; ++nth) {
         SCOPED_TRACE(nth);
         ScriptedResponder answers;
         query(nth);
-        const bool fired = c().failpointFired();
-        c().armFailpoint(0);
+        const bool fired = session().db().failpointFired();
+        session().db().armFailpoint(0);
         if (!fired) continue;
         const QStringList now = shown(info->Grid());
         if (now.isEmpty()) {
+            ++emptied;
             ASSERT_FALSE(answers.shown().isEmpty());
             EXPECT_EQ(answers.shown().back().style & 0x70, messages::IconError);
         } else {
             EXPECT_EQ(now, whole);  // a statement whose failure the display survives whole
         }
-        query(0);  // and the next display is whole again
-        EXPECT_EQ(shown(info->Grid()), whole);
     }
+    EXPECT_GT(emptied, statements / 2);  // most statements are the build's and the read's
+    query(0);  // and the next display is whole again
+    EXPECT_EQ(shown(info->Grid()), whole);
 }

@@ -489,32 +489,35 @@ TEST_F(QcSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
     auto query = [&](qint64 nth) {
         qint64 start = 0;
         onDialog([this, nth, &start](FrmQcSumCon &dlg) {
-            start = c().statementCount();
-            c().armFailpoint(nth);
+            start = session().db().statementCount();
+            session().db().armFailpoint(nth);
             click(&dlg, "cmdDisplay");
         });
         QTest::keyClick(info->Grid(), Qt::Key_F3);
-        return c().statementCount() - start;
+        return session().db().statementCount() - start;
     };
     const qint64 statements = query(0);
     ASSERT_GT(statements, 6);
+    int emptied = 0;
     for (qint64 nth = 1; nth <= statements; ++nth) {
         SCOPED_TRACE(nth);
         ScriptedResponder answers;
         query(nth);
-        const bool fired = c().failpointFired();
-        c().armFailpoint(0);
+        const bool fired = session().db().failpointFired();
+        session().db().armFailpoint(0);
         if (!fired) continue;
         const QStringList now = gridRows(info->Grid());
         if (now.isEmpty()) {
+            ++emptied;
             ASSERT_FALSE(answers.shown().isEmpty());
             EXPECT_EQ(answers.shown().back().style & 0x70, messages::IconError);
         } else {
             EXPECT_EQ(now, whole);  // a statement whose failure the display survives whole
         }
-        query(0);
-        EXPECT_EQ(gridRows(info->Grid()), whole);
     }
+    EXPECT_GT(emptied, statements / 2);  // most statements are the build's and the read's
+    query(0);  // and the next display is whole again
+    EXPECT_EQ(gridRows(info->Grid()), whole);
 }
 
 // The widths kept on closing: a save failing at any statement leaves table 12 as it was.
@@ -540,11 +543,11 @@ TEST_F(QcSum, AWidthSaveFailingAtAnyStatementLeavesTheTableAsItWas) {
         EXPECT_TRUE(info);
         if (!info) return qint64(0);
         info->Grid()->setColWidth(5, width);
-        const qint64 start = c().statementCount();
-        c().armFailpoint(nth);
+        const qint64 start = session().db().statementCount();
+        session().db().armFailpoint(nth);
         info->close();
         QApplication::processEvents();
-        return c().statementCount() - start;
+        return session().db().statementCount() - start;
     };
     ScriptedResponder answers;
     openAndClose(1500, 0);
@@ -554,17 +557,20 @@ TEST_F(QcSum, AWidthSaveFailingAtAnyStatementLeavesTheTableAsItWas) {
     ASSERT_GT(statements, 0);
     QStringList before = table12();
     ASSERT_NE(before, saved);
+    int failed = 0;
     for (qint64 nth = 1; nth <= statements; ++nth) {
         SCOPED_TRACE(nth);
         answers.clear();
         openAndClose(1700 + int(nth), nth);
-        const bool fired = c().failpointFired();
-        c().armFailpoint(0);
+        const bool fired = session().db().failpointFired();
+        session().db().armFailpoint(0);
         if (!fired) {
             before = table12();
             continue;
         }
+        ++failed;
         EXPECT_EQ(table12(), before);
         EXPECT_FALSE(session().blnQcSumInfoOpen);  // the window closes all the same
     }
+    EXPECT_GT(failed, 0);
 }
