@@ -36,7 +36,7 @@ using gradesum::AsText;
 const QString kQtySum = QStringLiteral("sum(CAST(COALESCE(t.iJCQuantity, '0') AS NUMERIC))");
 const QString kMoneySum = QStringLiteral("sum(COALESCE(t.iJCMoney, 0))");
 
-// quantity, unit cost and amount of a group of QCSumTemp1 rows
+// quantity, unit cost and amount of a group of QCSumTemp1 rows or of item rows
 QString sums(int quanDec, int priceDec) {
     return AsText(kQtySum, quanDec) + QStringLiteral(", ") + AsText(gradesum::UnitCost(kQtySum, kMoneySum), priceDec) + QStringLiteral(", round(") + kMoneySum +
            QStringLiteral(", 2)");
@@ -150,13 +150,15 @@ void BuildSumTables(db::Connection &c, const Conditions &cond, const QString &go
             AsText(QStringLiteral("avg(CAST(COALESCE(t.iJHCost, '0') AS NUMERIC))"), priceDec) +
             QStringLiteral(", round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 + QStringLiteral(" t GROUP BY ") + groupCols + tDefCols);
 
-        // class rows: each grade sums the opening rows of its classes' subtrees
+        // class rows: each grade sums the item rows of its classes' subtrees (the same figures as
+        // their opening rows: the item sums carry every decimal of them, one row an item)
         gradesum::ForEachGradeDown(goodClass, [&](int g, int len) {
             run(QStringLiteral("INSERT INTO ") + gj + gjCols + valueCols + QStringLiteral(" SELECT ") + num(g) +
                 QStringLiteral(", c.cInvCCode, c.cInvCName, '', '', '', '', ") + sums(quanDec, priceDec) +
-                QStringLiteral(", '', round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 +
+                QStringLiteral(", '', round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + gj +
                 QStringLiteral(" t INNER JOIN InventoryClass c ON c.cInvCCode = substr(t.cInvCCode, 1, ") + num(len) +
-                QStringLiteral(") WHERE c.iInvCGrade = ") + num(g) + QStringLiteral(" GROUP BY c.cInvCCode, c.cInvCName"));
+                QStringLiteral(") WHERE t.grade = ") + num(grades + 1) + QStringLiteral(" AND c.iInvCGrade = ") + num(g) +
+                QStringLiteral(" GROUP BY c.cInvCCode, c.cInvCName"));
         });
     });
 }

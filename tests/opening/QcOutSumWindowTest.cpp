@@ -4,6 +4,7 @@
 // script; a build made to fail at each of its statements.
 #include "OpeningWindowFixture.h"
 #include "ScriptedAnswers.h"
+#include "SumFailpoints.h"
 #include "TestToolbar.h"
 
 #include "controls/SmallControls.h"
@@ -308,8 +309,6 @@ TEST_F(OutSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
     }
     frmQCOutSumInfo *info = sum(w, 0);
     ASSERT_TRUE(info);
-    const QStringList whole = shown(info->Grid());
-    ASSERT_GT(whole.size(), 3);
     // a display through Query, its nth statement made to fail (0: none); its statement count
     auto query = [&](qint64 nth) {
         qint64 start = 0;
@@ -321,26 +320,5 @@ TEST_F(OutSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
         QTest::keyClick(info->Grid(), Qt::Key_F3);
         return session().db().statementCount() - start;
     };
-    const qint64 statements = query(0);
-    ASSERT_GT(statements, 8);
-    int emptied = 0;
-    for (qint64 nth = 1; nth <= statements; ++nth) {
-        SCOPED_TRACE(nth);
-        ScriptedResponder answers;
-        query(nth);
-        const bool fired = session().db().failpointFired();
-        session().db().armFailpoint(0);
-        if (!fired) continue;
-        const QStringList now = shown(info->Grid());
-        if (now.isEmpty()) {
-            ++emptied;
-            ASSERT_FALSE(answers.shown().isEmpty());
-            EXPECT_EQ(answers.shown().back().style & 0x70, messages::IconError);
-        } else {
-            EXPECT_EQ(now, whole);  // a statement whose failure the display survives whole
-        }
-    }
-    EXPECT_GT(emptied, statements / 2);  // most statements are the build's and the read's
-    query(0);  // and the next display is whole again
-    EXPECT_EQ(shown(info->Grid()), whole);
+    sumtest::expectEachFailureShowsNoFigures(query, [&] { return shown(info->Grid()); });
 }

@@ -5,6 +5,7 @@
 #include "InitInputCommandsFixture.h"
 #include "PdfText.h"
 #include "ScriptedAnswers.h"
+#include "SumFailpoints.h"
 #include "ZipEntry.h"
 
 #include "opening/FrmQcSumCon.h"
@@ -483,8 +484,6 @@ TEST_F(QcSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
     press(w, "Sum");
     FrmQcSumInfo *info = result();
     ASSERT_TRUE(info);
-    const QStringList whole = gridRows(info->Grid());
-    ASSERT_GT(whole.size(), 3);
     // a display through Query, its nth statement made to fail (0: none); its statement count
     auto query = [&](qint64 nth) {
         qint64 start = 0;
@@ -496,28 +495,7 @@ TEST_F(QcSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
         QTest::keyClick(info->Grid(), Qt::Key_F3);
         return session().db().statementCount() - start;
     };
-    const qint64 statements = query(0);
-    ASSERT_GT(statements, 6);
-    int emptied = 0;
-    for (qint64 nth = 1; nth <= statements; ++nth) {
-        SCOPED_TRACE(nth);
-        ScriptedResponder answers;
-        query(nth);
-        const bool fired = session().db().failpointFired();
-        session().db().armFailpoint(0);
-        if (!fired) continue;
-        const QStringList now = gridRows(info->Grid());
-        if (now.isEmpty()) {
-            ++emptied;
-            ASSERT_FALSE(answers.shown().isEmpty());
-            EXPECT_EQ(answers.shown().back().style & 0x70, messages::IconError);
-        } else {
-            EXPECT_EQ(now, whole);  // a statement whose failure the display survives whole
-        }
-    }
-    EXPECT_GT(emptied, statements / 2);  // most statements are the build's and the read's
-    query(0);  // and the next display is whole again
-    EXPECT_EQ(gridRows(info->Grid()), whole);
+    sumtest::expectEachFailureShowsNoFigures(query, [&] { return gridRows(info->Grid()); });
 }
 
 // The widths kept on closing: a save failing at any statement leaves table 12 as it was.
