@@ -713,3 +713,8 @@ INSERT INTO SaleBillVouchs (SBVID, cInvCode, iQuantity, iDLsID, cbAccounter)
   SELECT b.SBVID, '0201003', 1, l.iDLsID, '演示用户' FROM SaleBillVouch b, DispatchLists l JOIN DispatchList h ON h.DLID = l.DLID
   WHERE b.cSBVCode = 'FP0002' AND h.cDLCode = 'FH0002';
 UPDATE AccInformation SET cValue = 'TRUE' WHERE cSysID = 'Qv' AND cName IN ('cGetDataFqsk', 'cGetDataWtdx');
+-- Goods-shipped openings in further classes, so that the goods-shipped summaries of both modes
+-- roll up classes of two grades: an instalment opening of bought-in goods (02 / 0202) and a
+-- consignment opening of raw material (01 / 0101), each at a unit cost that is no whole number.
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, cVouType, cWhCode, cAccDep, cCusCode, cInvCode, iAOutQuantity, iAInQuantity, iInCost, iAInPrice) VALUES (1, '分期收款', 'FH0003', '{{PREVYEAR}}-12-18', {{YEAR}}, 0, '05', '07', '04', '0001', '0202001', 12, 12, 83.33, 1000);
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, cVouType, cWhCode, cAccDep, cCusCode, cInvCode, iAOutQuantity, iAInQuantity, iInCost, iAInPrice) VALUES (1, '委托代销', 'WT0002', '{{PREVYEAR}}-12-08', {{YEAR}}, 0, '06', '01', '04', '0002', '0101002', 3, 3, 1066.67, 3200);

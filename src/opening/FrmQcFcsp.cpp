@@ -16,6 +16,7 @@
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
 #include "opening/InitInputStore.h"
+#include "opening/frmQCOutSumCon.h"
 #include "opening/frmQcFcspCon.h"
 #include "options/OptionService.h"
 #include "reports/GridPrintService.h"
@@ -350,7 +351,12 @@ void FrmQcFcsp::runCommand(const QString &key) {
         if (list_->Rows() < 2) ms().ShowBox(text("Y6.Qv.Kovin.00061"), messages::IconWarning, Caption(), this);
         else list_->Output();
     } else if (key == QLatin1String("Sum")) {
-        if (!summaryOpen()) notYet();
+        // one summary per mode: nothing while the mode's is open
+        if (!summaryOpen()) {
+            frmQCOutSumCon *dlg = frmQCOutSumCon::Instance(intType);
+            dlg->intType = intType;
+            dlg->showModal(this);
+        }
     } else if (key == QLatin1String("Getcount")) {
         Getcount();
     } else if (key == QLatin1String("Seek")) {

@@ -31,19 +31,14 @@ QString quoted(const QString &name) {
 
 QString num(int n) { return QString::number(n); }
 
-// Quantity and unit-cost texts as the summary stores them: rounded, without leading blanks.
-QString asText(const QString &expr, int decimals) {
-    return QStringLiteral("ltrim(str(%1, 20, %2))").arg(expr, num(decimals));
-}
+using gradesum::AsText;
 
 const QString kQtySum = QStringLiteral("sum(CAST(COALESCE(t.iJCQuantity, '0') AS NUMERIC))");
 const QString kMoneySum = QStringLiteral("sum(COALESCE(t.iJCMoney, 0))");
 
-// quantity, unit cost and amount of a group of QCSumTemp1 rows
+// quantity, unit cost and amount of a group of QCSumTemp1 rows or of item rows
 QString sums(int quanDec, int priceDec) {
-    const QString unitCost = QStringLiteral("CASE WHEN %1 = 0 THEN 0 ELSE CAST(%2 AS DOUBLE PRECISION) / CAST(%1 AS DOUBLE PRECISION) END")
-                                 .arg(kQtySum, kMoneySum);
-    return asText(kQtySum, quanDec) + QStringLiteral(", ") + asText(unitCost, priceDec) + QStringLiteral(", round(") + kMoneySum +
+    return AsText(kQtySum, quanDec) + QStringLiteral(", ") + AsText(gradesum::UnitCost(kQtySum, kMoneySum), priceDec) + QStringLiteral(", round(") + kMoneySum +
            QStringLiteral(", 2)");
 }
 
@@ -100,108 +95,76 @@ Where BuildSumWhere(const Conditions &cond) {
     return w;
 }
 
-BuildResult BuildSumTables(db::Connection &c, const Conditions &cond, const QString &goodClass, int quanDec, int priceDec) {
-    BuildResult result;
+void BuildSumTables(db::Connection &c, const Conditions &cond, const QString &goodClass, int quanDec, int priceDec) {
     const int grades = int(goodClass.size());
     const QString t1 = TableName(QStringLiteral("QCSumTemp1"));
     const QString gj = TableName(QStringLiteral("QCSumTempGJ"));
-    db::requirePlainIdentifier(t1);
-    db::requirePlainIdentifier(gj);
-    // each statement stands alone: a failing one is undone and skipped
-    auto run = [&](const QString &sql, const db::Params &values = {}) {
-        db::DbError err(db::DbError::Kind::Usage, QString());
-        if (!c.tryInSavepoint([&] { c.execute(sql, values); }, &err)) result.failures << err.what();
-    };
-    for (const QString &base : {QStringLiteral("QCSumTemp1"), QStringLiteral("QCSumTemp2"), QStringLiteral("QCSumTempGJ")}) {
-        db::DbError err(db::DbError::Kind::Usage, QString());
-        if (!c.tryInSavepoint([&] { db::dropTableIfExists(c, TableName(base)); }, &err)) result.failures << err.what();
-    }
+    gradesum::Build build(c, {t1, TableName(QStringLiteral("QCSumTemp2")), gj});
+    build([&](gradesum::Build &b) {
+        auto run = [&b](const QString &sql, const db::Params &values = {}) { b.run(sql, values); };
+        const DefNames names = ReadInvDefNames(c);
+        QString defCols, defDdl, defSelect, gjDefCols, gjDdl;
+        for (int i = 1; i <= 16; ++i) {
+            if (names[i].isEmpty()) continue;
+            const QString col = QStringLiteral("cInvDefine") + num(i);
+            defCols += QStringLiteral(", ") + col;
+            defDdl += QStringLiteral(", ") + col + QLatin1Char(' ') + defineType(i);
+            defSelect += QStringLiteral(", i.") + col;
+            gjDefCols += QStringLiteral(", ") + quoted(names[i]);
+            gjDdl += QStringLiteral(", ") + quoted(names[i]) + QLatin1Char(' ') + defineType(i);
+        }
+        const QString valueDdl = QStringLiteral(", iJCQuantity TEXT, iJCCost TEXT, iJCMoney NUMERIC(34,2), iJHCost TEXT, iJHMoney NUMERIC(34,2))");
+        const QString valueCols = QStringLiteral(", iJCQuantity, iJCCost, iJCMoney, iJHCost, iJHMoney)");
 
-    const DefNames names = ReadInvDefNames(c);
-    QString defCols, defDdl, defSelect, gjDefCols, gjDdl;
-    for (int i = 1; i <= 16; ++i) {
-        if (names[i].isEmpty()) continue;
-        const QString col = QStringLiteral("cInvDefine") + num(i);
-        defCols += QStringLiteral(", ") + col;
-        defDdl += QStringLiteral(", ") + col + QLatin1Char(' ') + defineType(i);
-        defSelect += QStringLiteral(", i.") + col;
-        gjDefCols += QStringLiteral(", ") + quoted(names[i]);
-        gjDdl += QStringLiteral(", ") + quoted(names[i]) + QLatin1Char(' ') + defineType(i);
-    }
-    const QString valueDdl = QStringLiteral(", iJCQuantity TEXT, iJCCost TEXT, iJCMoney NUMERIC(34,2), iJHCost TEXT, iJHMoney NUMERIC(34,2))");
-    const QString valueCols = QStringLiteral(", iJCQuantity, iJCCost, iJCMoney, iJHCost, iJHMoney)");
+        // the year's opening rows that pass the conditions
+        run(QStringLiteral("CREATE TABLE ") + t1 +
+            QStringLiteral(" (AutoID BIGINT, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") +
+            defDdl + valueDdl);
+        const Where where = BuildSumWhere(cond);
+        // one planned price per ledger row, the most specific that matches, so that no row counts twice
+        const QString plan = ledgerwick::qc::plannedCostExpr(QStringLiteral("q"));
+        db::Params values = where.values;
+        values << QStringLiteral("34") << cond.year;
+        run(QStringLiteral("INSERT INTO ") + t1 + QStringLiteral(" (AutoID, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit") +
+                defCols + valueCols + QStringLiteral(" SELECT q.AutoID, c.cInvCCode, c.cInvCName, q.cInvCode, i.cInvName, i.cInvStd, u.cComUnitName") +
+                defSelect + QStringLiteral(", ") + AsText(QStringLiteral("COALESCE(q.iAInQuantity, 0)"), quanDec) + QStringLiteral(", ") +
+                AsText(QStringLiteral("CAST(0 AS NUMERIC)"), priceDec) +
+                QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2) + round(COALESCE(q.iDebitDifCost, 0), 2) - round(COALESCE(q.iCreditDifCost, 0), 2), ") +
+                AsText(plan, priceDec) + QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2)") +
+                QStringLiteral(" FROM Qv_Subsidiary q LEFT JOIN Inventory i ON q.cInvCode = i.cInvCode "
+                               "LEFT JOIN ComputationUnit u ON i.cComunitCode = u.cComunitCode "
+                               "LEFT JOIN InventoryClass c ON i.cInvCCode = c.cInvCCode WHERE ") +
+                (where.sql.isEmpty() ? QString() : where.sql + QStringLiteral(" AND ")) + QStringLiteral("q.cVouType = ? AND q.iYear = ?"),
+            values);
 
-    // the year's opening rows that pass the conditions
-    run(QStringLiteral("CREATE TABLE ") + t1 +
-        QStringLiteral(" (AutoID BIGINT, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") +
-        defDdl + valueDdl);
-    const Where where = BuildSumWhere(cond);
-    // one planned price per ledger row, the most specific that matches, so that no row counts twice
-    const QString plan = ledgerwick::qc::plannedCostExpr(QStringLiteral("q"));
-    db::Params values = where.values;
-    values << QStringLiteral("34") << cond.year;
-    run(QStringLiteral("INSERT INTO ") + t1 + QStringLiteral(" (AutoID, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit") +
-            defCols + valueCols + QStringLiteral(" SELECT q.AutoID, c.cInvCCode, c.cInvCName, q.cInvCode, i.cInvName, i.cInvStd, u.cComUnitName") +
-            defSelect + QStringLiteral(", ") + asText(QStringLiteral("COALESCE(q.iAInQuantity, 0)"), quanDec) + QStringLiteral(", ") +
-            asText(QStringLiteral("CAST(0 AS NUMERIC)"), priceDec) +
-            QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2) + round(COALESCE(q.iDebitDifCost, 0), 2) - round(COALESCE(q.iCreditDifCost, 0), 2), ") +
-            asText(plan, priceDec) + QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2)") +
-            QStringLiteral(" FROM Qv_Subsidiary q LEFT JOIN Inventory i ON q.cInvCode = i.cInvCode "
-                           "LEFT JOIN ComputationUnit u ON i.cComunitCode = u.cComunitCode "
-                           "LEFT JOIN InventoryClass c ON i.cInvCCode = c.cInvCCode WHERE ") +
-            (where.sql.isEmpty() ? QString() : where.sql + QStringLiteral(" AND ")) + QStringLiteral("q.cVouType = ? AND q.iYear = ?"),
-        values);
+        // item rows at grade G + 1
+        run(QStringLiteral("CREATE TABLE ") + gj +
+            QStringLiteral(" (grade INTEGER, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") + gjDdl +
+            valueDdl);
+        const QString gjCols = QStringLiteral(" (grade, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit");
+        const QString groupCols = QStringLiteral("t.cInvCCode, t.cInvCName, t.cInvCode, t.cInvName, t.cInvStd, t.cInvM_Unit");
+        QString tDefCols = defCols;
+        tDefCols.replace(QStringLiteral(", cInvDefine"), QStringLiteral(", t.cInvDefine"));
+        run(QStringLiteral("INSERT INTO ") + gj + gjCols + gjDefCols + valueCols + QStringLiteral(" SELECT ") + num(grades + 1) +
+            QStringLiteral(", ") + groupCols + tDefCols + QStringLiteral(", ") + sums(quanDec, priceDec) + QStringLiteral(", ") +
+            AsText(QStringLiteral("avg(CAST(COALESCE(t.iJHCost, '0') AS NUMERIC))"), priceDec) +
+            QStringLiteral(", round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 + QStringLiteral(" t GROUP BY ") + groupCols + tDefCols);
 
-    // item rows at grade G + 1
-    run(QStringLiteral("CREATE TABLE ") + gj +
-        QStringLiteral(" (grade INTEGER, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") + gjDdl +
-        valueDdl);
-    const QString gjCols = QStringLiteral(" (grade, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit");
-    const QString groupCols = QStringLiteral("t.cInvCCode, t.cInvCName, t.cInvCode, t.cInvName, t.cInvStd, t.cInvM_Unit");
-    QString tDefCols = defCols;
-    tDefCols.replace(QStringLiteral(", cInvDefine"), QStringLiteral(", t.cInvDefine"));
-    run(QStringLiteral("INSERT INTO ") + gj + gjCols + gjDefCols + valueCols + QStringLiteral(" SELECT ") + num(grades + 1) +
-        QStringLiteral(", ") + groupCols + tDefCols + QStringLiteral(", ") + sums(quanDec, priceDec) + QStringLiteral(", ") +
-        asText(QStringLiteral("avg(CAST(COALESCE(t.iJHCost, '0') AS NUMERIC))"), priceDec) +
-        QStringLiteral(", round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 + QStringLiteral(" t GROUP BY ") + groupCols + tDefCols);
-
-    // class rows: each grade sums the opening rows of its classes' subtrees
-    for (int g = grades; g >= 1; --g) {
-        const int len = options::OptionService::CodeLengthOfScheme(goodClass.left(g));
-        run(QStringLiteral("INSERT INTO ") + gj + gjCols + valueCols + QStringLiteral(" SELECT ") + num(g) +
-            QStringLiteral(", c.cInvCCode, c.cInvCName, '', '', '', '', ") + sums(quanDec, priceDec) +
-            QStringLiteral(", '', round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 +
-            QStringLiteral(" t INNER JOIN InventoryClass c ON c.cInvCCode = substr(t.cInvCCode, 1, ") + num(len) +
-            QStringLiteral(") WHERE c.iInvCGrade = ") + num(g) + QStringLiteral(" GROUP BY c.cInvCCode, c.cInvCName"));
-    }
-    return result;
-}
-
-QString DispStyle(const QString &gradeFrom, const QString &gradeTo) {
-    if (gradeFrom == kDetail && gradeTo == kDetail) return kDetail;
-    if (gradeTo == kDetail) return QStringLiteral("级次明细");
-    return QStringLiteral("级次");
+        // class rows: each grade sums the item rows of its classes' subtrees (the same figures as
+        // their opening rows: the item sums carry every decimal of them, one row an item)
+        gradesum::ForEachGradeDown(goodClass, [&](int g, int len) {
+            run(QStringLiteral("INSERT INTO ") + gj + gjCols + valueCols + QStringLiteral(" SELECT ") + num(g) +
+                QStringLiteral(", c.cInvCCode, c.cInvCName, '', '', '', '', ") + sums(quanDec, priceDec) +
+                QStringLiteral(", '', round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + gj +
+                QStringLiteral(" t INNER JOIN InventoryClass c ON c.cInvCCode = substr(t.cInvCCode, 1, ") + num(len) +
+                QStringLiteral(") WHERE t.grade = ") + num(grades + 1) + QStringLiteral(" AND c.iInvCGrade = ") + num(g) +
+                QStringLiteral(" GROUP BY c.cInvCCode, c.cInvCName"));
+        });
+    });
 }
 
 db::Recordset GetData(db::Connection &c, const QString &gradeFrom, const QString &gradeTo, int grades) {
-    auto bound = [grades](const QString &term) {
-        if (term.isEmpty() || term == kDetail) return grades + 1;
-        bool ok = false;
-        const int g = term.trimmed().toInt(&ok);
-        if (!ok) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("grade: ") + term);
-        return g;
-    };
-    const int from = bound(gradeFrom), to = bound(gradeTo);
-    const QString gj = TableName(QStringLiteral("QCSumTempGJ"));
-    db::requirePlainIdentifier(gj);
-    QString sql = QStringLiteral("SELECT * FROM ") + gj;
-    db::Params values;
-    if (from <= to) {
-        sql += QStringLiteral(" WHERE grade BETWEEN ? AND ?");
-        values << from << to;
-    }
-    sql += QStringLiteral(" ORDER BY cInvCCode NULLS FIRST, grade, cInvCode");
-    return c.query(sql, values);
+    return gradesum::ReadGrades(c, TableName(QStringLiteral("QCSumTempGJ")), gradeFrom, gradeTo, grades);
 }
 
 QString GetStringItem(const QString &text, int iNo, QString sep) {

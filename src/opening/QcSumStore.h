@@ -5,6 +5,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "opening/GradeSum.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,8 @@
 
 namespace qcsum {
 
-// The grade that lists the inventories themselves.
-inline const QString kDetail = QStringLiteral("明细");
+using gradesum::kDetail;
+using gradesum::DispStyle;
 
 // What the condition dialog hands the build.
 struct Conditions {
@@ -38,17 +39,9 @@ struct Where {
 };
 Where BuildSumWhere(const Conditions &cond);
 
-struct BuildResult {
-    QStringList failures;  // statements that failed and were skipped, in order
-    bool ok() const { return failures.isEmpty(); }
-};
-// Drops and rebuilds the session's work tables. A statement that fails is undone alone and the
-// build goes on with the next. grades: the class-code scheme's grade count G.
-BuildResult BuildSumTables(db::Connection &c, const Conditions &cond, const QString &goodClass, int quanDec, int priceDec);
-
-// The display style of a grade range: "明细" (items only), "级次明细" (grades down to items) or
-// "级次" (class grades only). Bounds are terms: "1".."G" or "明细".
-QString DispStyle(const QString &gradeFrom, const QString &gradeTo);
+// Drops and rebuilds the session's work tables under the class-code scheme goodClass. The first
+// statement that fails stops the build, drops its tables and raises: no part of a summary stays.
+void BuildSumTables(db::Connection &c, const Conditions &cond, const QString &goodClass, int quanDec, int priceDec);
 
 // The rows of the summary between two grade terms ("" or "明细" = G + 1), ordered by class code
 // (rows without a class first), grade and item code; every field as the table holds it.

@@ -17,7 +17,7 @@
 namespace ledgerwick {
 
 namespace {
-frmInitFind::Driver &driver() {
+frmInitFind::Driver &findDriver() {
     static frmInitFind::Driver d;
     return d;
 }
@@ -41,7 +41,7 @@ frmInitFind &frmInitFind::instance() {
     return *dlg;
 }
 
-void frmInitFind::setDriver(Driver d) { driver() = std::move(d); }
+void frmInitFind::setDriver(Driver d) { findDriver() = std::move(d); }
 
 frmInitFind::frmInitFind(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmInitFind"));
@@ -100,9 +100,9 @@ void frmInitFind::showModal(QWidget *owner) {
     setWindowModality(Qt::WindowModal);
     loadForm();
     setResult(QDialog::Rejected);
-    if (driver()) {
+    if (findDriver()) {
         show();
-        driver()(*this);
+        findDriver()(*this);
         if (isVisible()) hide();
     } else {
         exec();

@@ -577,8 +577,8 @@ TEST(QcPostDemo, TheDemoAccountShowsEveryKindOfPostedRow) {
     EXPECT_EQ(n("Qv_Valuationass", "iPreYear = 1"), 3);
     EXPECT_GT(n("Qv_Summary", "iMonth = 0 AND iperiod = 1"), 0);
     EXPECT_GT(n("Qv_Summary", "iperiod = 0"), 0);
-    // the three opening rows; the year's documents were costed already
-    EXPECT_EQ(n("Qv_EnSubsidiary", "iMonth = 0 AND cAccounter IS NOT NULL"), 3);
+    // the five goods-shipped opening rows; the year's documents were costed already
+    EXPECT_EQ(n("Qv_EnSubsidiary", "iMonth = 0 AND cAccounter IS NOT NULL"), 5);
     EXPECT_EQ(n("Qv_Wj_UnAccountVouch08", "cCode = 'QTRK0001'"), 1);
     EXPECT_EQ(n("AccInformation", "cSysID = 'Qv' AND cName = 'bKovin' AND cValue = 'True'"), 1);
     ResetSession();

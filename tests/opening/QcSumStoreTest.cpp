@@ -59,10 +59,17 @@ protected:
         }
         testdb::insert(c(), "Qv_Subsidiary", r);
     }
-    qcsum::BuildResult build(qcsum::Conditions cond = {}, const QString &scheme = QStringLiteral("22")) {
+    // true when the build ran through; a failure is reported with its error
+    bool build(qcsum::Conditions cond = {}, const QString &scheme = QStringLiteral("22")) {
         cond.year = kYear;
         if (cond.warehouses.isEmpty()) cond.warehouses = QStringList{"W1", "W2", "W3"};
-        return qcsum::BuildSumTables(c(), cond, scheme, 2, 2);
+        try {
+            qcsum::BuildSumTables(c(), cond, scheme, 2, 2);
+            return true;
+        } catch (const db::DbError &e) {
+            ADD_FAILURE() << e.what();
+            return false;
+        }
     }
     // "grade class item quantity unitcost money plannedcost plannedmoney" per row, in table order
     QStringList rows(const QString &from = QStringLiteral("1"), const QString &to = QStringLiteral("明细"), int grades = 2) {
@@ -82,8 +89,7 @@ protected:
 } // namespace
 
 TEST_F(QcSumStore, ClassRowsSumTheirSubtreesAndItemRowsSumTheirOpeningRows) {
-    const qcsum::BuildResult r = build();
-    ASSERT_TRUE(r.ok()) << r.failures.join('\n').toStdString();
+    ASSERT_TRUE(build());
     EXPECT_EQ(rows(), (QStringList{
                           "3 - D1 1.00 1.00 1.00 0.00 1.00",            // no class: first, no class row
                           "1 01  9.00 8.50 76.50  75.00",             // A1, A2 and C1
@@ -98,7 +104,7 @@ TEST_F(QcSumStore, ClassRowsSumTheirSubtreesAndItemRowsSumTheirOpeningRows) {
     // the session's tables, and a second build replaces them
     EXPECT_TRUE(db::tableExists(c(), SessionTableName("QCSumTemp1")));
     EXPECT_EQ(testdb::count(c(), SessionTableName("QCSumTemp1")), 6);
-    ASSERT_TRUE(build().ok());
+    ASSERT_TRUE(build());
     EXPECT_EQ(rows().size(), 9);
 }
 
@@ -129,8 +135,7 @@ TEST_F(QcSumStore, ConditionsNarrowTheRowsAndTypedCodesStayValues) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        const qcsum::BuildResult r = build(k.cond);
-        ASSERT_TRUE(r.ok()) << r.failures.join('\n').toStdString();
+        ASSERT_TRUE(build(k.cond));
         QStringList items;
         int classes = 0;
         for (const QString &line : rows()) {
@@ -144,7 +149,7 @@ TEST_F(QcSumStore, ConditionsNarrowTheRowsAndTypedCodesStayValues) {
 }
 
 TEST_F(QcSumStore, GradeRangesAndSchemes) {
-    ASSERT_TRUE(build().ok());
+    ASSERT_TRUE(build());
     auto grades = [this](const QString &from, const QString &to) {
         QStringList g;
         for (const QString &line : rows(from, to)) g << line.section(' ', 0, 0);
@@ -159,22 +164,22 @@ TEST_F(QcSumStore, GradeRangesAndSchemes) {
     EXPECT_THROW(qcsum::GetData(c(), "x", "1", 2), db::DbError);
 
     // an empty scheme: item rows at grade 1 and no class rows
-    ASSERT_TRUE(build({}, QString()).ok());
+    ASSERT_TRUE(build({}, QString()));
     EXPECT_EQ(rows("明细", "明细", 0).size(), 5);
     EXPECT_EQ(rows("1", "1", 0).size(), 5);
     // a grade-1 class under a three-grade scheme yields one class row of grade 1 only
-    ASSERT_TRUE(build({}, QStringLiteral("221")).ok());
+    ASSERT_TRUE(build({}, QStringLiteral("221")));
     QStringList c1;
     for (const QString &line : rows("1", "明细", 3))
         if (line.section(' ', 1, 1) == "01") c1 << line.section(' ', 0, 0);
     EXPECT_EQ(c1, (QStringList{"1", "4"}));
 }
 
-TEST_F(QcSumStore, NamedUserItemsBecomeColumnsAndAClashSkipsTheRestWithoutStopping) {
+TEST_F(QcSumStore, NamedUserItemsBecomeColumnsAndAClashStopsTheBuildWithNothingLeft) {
     testdb::insert(c(), "UserDef", {{"cID", "S2"}, {"cClass", "存货"}, {"cItem", "自定义项2"}, {"cItemName", "色]\"号"}});
     testdb::insert(c(), "UserDef", {{"cID", "S5"}, {"cClass", "存货"}, {"cItem", "自定义项5"}, {"cItemName", "产地"}});
     c().execute("UPDATE Inventory SET cInvDefine2 = '红', cInvDefine5 = '沪' WHERE cInvCode = 'A1'");
-    ASSERT_TRUE(build().ok());
+    ASSERT_TRUE(build());
     const QStringList cols = db::tableColumns(c(), SessionTableName("QCSumTempGJ"));
     EXPECT_EQ(cols.mid(7, 2), (QStringList{"色]\"号", "产地"}));
     const db::Recordset rs = qcsum::GetData(c(), "1", "明细", 2);
@@ -190,11 +195,14 @@ TEST_F(QcSumStore, NamedUserItemsBecomeColumnsAndAClashSkipsTheRestWithoutStoppi
     FrmQcSumCon::Instance()->GetInvDefName(names);
     EXPECT_EQ(names[2] + names[5], "色]\"号产地");
 
-    // two items of one name: the summary table cannot be made; the build goes on and says so
+    // two items of one name: the summary table cannot be made; the build stops with the error and
+    // leaves neither its rows table nor the last build's summary for a reader to take as figures
     testdb::insert(c(), "UserDef", {{"cID", "S6"}, {"cClass", "存货"}, {"cItem", "自定义项6"}, {"cItemName", "产地"}});
-    const qcsum::BuildResult r = build();
-    EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(db::tableExists(c(), SessionTableName("QCSumTemp1")));
+    qcsum::Conditions all;
+    all.year = kYear;
+    all.warehouses = QStringList{"W1", "W2", "W3"};
+    EXPECT_THROW(qcsum::BuildSumTables(c(), all, "22", 2, 2), db::DbError);
+    EXPECT_FALSE(db::tableExists(c(), SessionTableName("QCSumTemp1")));
     EXPECT_FALSE(db::tableExists(c(), SessionTableName("QCSumTempGJ")));
     EXPECT_THROW(qcsum::GetData(c(), "1", "1", 2), db::DbError);
 }
@@ -205,11 +213,11 @@ TEST_F(QcSumStore, InventoryRightsLimitTheSummedRows) {
     session().blnInventoryCheck = true;
     const QString a1 = c().scalar("SELECT iid FROM Inventory WHERE cInvCode = 'A1'").toString();
     rights->lists.insert(QStringLiteral("Inventory/"), testsession::only({a1}));
-    ASSERT_TRUE(build().ok());
+    ASSERT_TRUE(build());
     EXPECT_EQ(rows(), (QStringList{"1 01  5.00 12.00 60.00  60.00", "2 0101  5.00 12.00 60.00  60.00",
                                    "3 0101 A1 5.00 12.00 60.00 10.50 60.00"}));
     rights->lists.insert(QStringLiteral("Inventory/"), testsession::nothing());
-    ASSERT_TRUE(build().ok());
+    ASSERT_TRUE(build());
     EXPECT_TRUE(rows().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "InitInputCommandsFixture.h"
 #include "PdfText.h"
 #include "ScriptedAnswers.h"
+#include "SumFailpoints.h"
 #include "ZipEntry.h"
 
 #include "opening/FrmQcSumCon.h"
@@ -454,4 +455,100 @@ TEST_F(QcSum, LargeFiguresShowWholeAndGoOutAsNumbersUnderTheTitle) {
     ASSERT_FALSE(firstWh.isEmpty());
     EXPECT_TRUE(printedLine.startsWith(QStringLiteral("仓库:") + firstWh)) << pages[0].toStdString();
     EXPECT_EQ(printedLine.count(QLatin1Char(':')), 1) << printedLine.toStdString();
+}
+
+namespace {
+
+// Every row of the grid as one text, the header row left out.
+QStringList gridRows(controls::SuperGrid *g) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 1; c < g->Cols(); ++c) cells << g->TextMatrix(r, c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+} // namespace
+
+// A display whose build fails at any statement shows the error and no figures: an open window
+// is emptied, never left with the last conditions' rows nor with item rows lacking their classes.
+TEST_F(QcSum, ABuildFailingAtAnyStatementShowsItsErrorAndNoFigures) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    onDialog([&](FrmQcSumCon &dlg) {
+        on<QComboBox>(&dlg, "cboGradeTo")->setCurrentIndex(3);
+        click(&dlg, "cmdDisplay");
+    });
+    press(w, "Sum");
+    FrmQcSumInfo *info = result();
+    ASSERT_TRUE(info);
+    // a display through Query, its nth statement made to fail (0: none); its statement count
+    auto query = [&](qint64 nth) {
+        qint64 start = 0;
+        onDialog([this, nth, &start](FrmQcSumCon &dlg) {
+            start = session().db().statementCount();
+            session().db().armFailpoint(nth);
+            click(&dlg, "cmdDisplay");
+        });
+        QTest::keyClick(info->Grid(), Qt::Key_F3);
+        return session().db().statementCount() - start;
+    };
+    sumtest::expectEachFailureShowsNoFigures(query, [&] { return gridRows(info->Grid()); });
+}
+
+// The widths kept on closing: a save failing at any statement leaves table 12 as it was.
+TEST_F(QcSum, AWidthSaveFailingAtAnyStatementLeavesTheTableAsItWas) {
+    frmInitInput *w = open();
+    ASSERT_TRUE(w);
+    auto table12 = [this] {
+        QStringList rows;
+        const db::Recordset rs = c().query("SELECT * FROM Qv_tblRCsetM WHERE ctblNum = 12");
+        for (const auto &r : rs.rows()) {
+            QStringList cells;
+            for (const QVariant &v : r) cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+            rows << cells.join('|');
+        }
+        rows.sort();
+        return rows;
+    };
+    // opens the summary, widens a column and closes it with its nth statement made to fail
+    auto openAndClose = [&](int width, qint64 nth) {
+        onDialog([&](FrmQcSumCon &dlg) { click(&dlg, "cmdDisplay"); });
+        press(w, "Sum");
+        FrmQcSumInfo *info = result();
+        EXPECT_TRUE(info);
+        if (!info) return qint64(0);
+        info->Grid()->setColWidth(5, width);
+        const qint64 start = session().db().statementCount();
+        session().db().armFailpoint(nth);
+        info->close();
+        QApplication::processEvents();
+        return session().db().statementCount() - start;
+    };
+    ScriptedResponder answers;
+    openAndClose(1500, 0);
+    const QStringList saved = table12();
+    ASSERT_FALSE(saved.isEmpty());
+    const qint64 statements = openAndClose(1600, 0);
+    ASSERT_GT(statements, 0);
+    QStringList before = table12();
+    ASSERT_NE(before, saved);
+    int failed = 0;
+    for (qint64 nth = 1; nth <= statements; ++nth) {
+        SCOPED_TRACE(nth);
+        answers.clear();
+        openAndClose(1700 + int(nth), nth);
+        const bool fired = session().db().failpointFired();
+        session().db().armFailpoint(0);
+        if (!fired) {
+            before = table12();
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(table12(), before);
+        EXPECT_FALSE(session().blnQcSumInfoOpen);  // the window closes all the same
+    }
+    EXPECT_GT(failed, 0);
 }

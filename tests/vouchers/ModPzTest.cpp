@@ -699,7 +699,8 @@ TEST(ModPzHarness, TheDemoYearThroughTheLoadedComponent) {
     for (const auto &r : c.query(QStringLiteral("SELECT cSource, cVouCode FROM %1 ORDER BY cSource, cVouCode, AutoID").arg(list)).rows())
         rows << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
     EXPECT_EQ(rows, (QStringList{"Dec/DR-0001", "Dec/DR-0001", "En/BL-FP26", "En/BL-FP26", "En/BL-TZ66", "En/FH-0001", "En/FH-0001",
-                                 "En/FH0001", "En/FH0001", "En/FH0002", "En/FH0002", "En/WT0001", "En/WT0001", "Sub/BL-CK01", "Sub/BL-CY21", "Sub/BL-FH05", "Sub/BL-JG22", "Sub/BL-QM30",
+                                 "En/FH0001", "En/FH0001", "En/FH0002", "En/FH0002", "En/FH0003", "En/FH0003", "En/WT0001", "En/WT0001",
+                                 "En/WT0002", "En/WT0002", "Sub/BL-CK01", "Sub/BL-CY21", "Sub/BL-FH05", "Sub/BL-JG22", "Sub/BL-QM30",
                                  "Sub/BL-TZ20", "Sub/BL-WT06", "Sub/BL-ZC25", "Sub/BL-ZY32", "Sub/CK-0001", "Sub/QT-0008", "Sub/QT-0009",
                                  "Sub/RK-0001", "Sub/RK-0001", "Sub/RK-0002", "Sub/RK-USD", "Sub/TZ-0001", "Sub/ZY-0001", "Yk/BL-TS02",
                                  "Yk/TS-0001"}));

@@ -710,8 +710,10 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
         QStringList built;
         for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT cVouCode FROM %1 ORDER BY cVouCode").arg(lines)).rows()) built << r.value(0).toString();
         // the goods shipped FH-0001 and FH0001 and the adjustment TZ-0001 carry no standard-cost split
-        // and no difference, the goods-shipped openings FH0002 and WT0001 no variance: nothing to voucher
-        for (const char *none : {"FH-0001", "FH0001", "FH0002", "TZ-0001", "WT0001"}) listed.removeOne(QString::fromLatin1(none));
+        // and no difference, the goods-shipped openings FH0002, FH0003, WT0001 and WT0002 no variance:
+        // nothing to voucher
+        for (const char *none : {"FH-0001", "FH0001", "FH0002", "FH0003", "TZ-0001", "WT0001", "WT0002"})
+            listed.removeOne(QString::fromLatin1(none));
         EXPECT_EQ(built, listed);
         EXPECT_GE(built.size(), 20);
         QStringList open;
@@ -746,7 +748,7 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
         // the clerk is told which ticked documents no voucher holds
         ASSERT_EQ(g.messages.size(), 1);
         EXPECT_EQ(g.messages[0].text,
-                  messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.NotVouchered", {T("FH-0001、FH0001、FH0002、TZ-0001、WT0001")}));
+                  messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.NotVouchered", {T("FH-0001、FH0001、FH0002、FH0003、TZ-0001、WT0001、WT0002")}));
         auto pz = std::make_unique<ledger::clsPZ>();
         auto pub = g.pub;
         pz->setGzSys(pub);
@@ -780,7 +782,7 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
             again << r.value(0).toString();
         // only the documents the clerk was told of are listed again
         again.sort();
-        EXPECT_EQ(again, (QStringList{"FH-0001", "FH0001", "FH0002", "TZ-0001", "WT0001"}));
+        EXPECT_EQ(again, (QStringList{"FH-0001", "FH0001", "FH0002", "FH0003", "TZ-0001", "WT0001", "WT0002"}));
     }
 }
 

@@ -143,8 +143,8 @@ QList<ToolbarItem> toolbarDefinition(const QString &toolbarId) {
         {QStringLiteral("Qv_CollecteInstal_Wj"),
          QStringLiteral("Seek Getcount Clear GetHead:getallhead|getnullhead InputData Sum "
                         "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Find Format Help -Order -ROrder -Exit")},
-        {QStringLiteral("Qv_InstallReceiveSum_Wj"), QStringLiteral("Print OutPut Query Close")},
-        {QStringLiteral("Qv_CollecteInstalSum_Wj"), QStringLiteral("Print OutPut Query Close")},
+        {QStringLiteral("Qv_InstallReceiveSum_Wj"), QStringLiteral("Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Query Help Close")},
+        {QStringLiteral("Qv_CollecteInstalSum_Wj"), QStringLiteral("Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Query Help Close")},
         {QStringLiteral("Qv_SummaryBegin_Wj"),
          QStringLiteral("Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Query Help -Save -Close")},
         {QStringLiteral("Qv_ProjectAdjust"),
