@@ -149,27 +149,25 @@ bool ProjectAdjustSO::Load(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &b
 }
 
 bool ProjectAdjustSO::LoadFirst(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items) {
+    return edge(conn, head, body, items, QStringLiteral(" ORDER BY Qv_V_justinvouchAdjust.id LIMIT 1"));
+}
+
+bool ProjectAdjustSO::LoadLast(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items) {
+    return edge(conn, head, body, items, QStringLiteral(" ORDER BY Qv_V_justinvouchAdjust.id DESC LIMIT 1"));
+}
+
+bool ProjectAdjustSO::edge(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, const QString &order) {
     db::XmlDoc h;
-    const bool found = loadHead(conn, h, QStringLiteral(" ORDER BY Qv_V_justinvouchAdjust.id LIMIT 1"), {});
-    if (found) {
-        head = h;
-        code_ = GetFirstRowAttribute(h, QStringLiteral("cjvcode"));
-        curId_ = GetFirstRowAttribute(h, QStringLiteral("id")).toLongLong();
-    }
+    const bool found = loadHead(conn, h, order, {});
+    if (found) moveTo(head, h);
     loadLinesAndItems(conn, body, items);
     return found;
 }
 
-bool ProjectAdjustSO::LoadLast(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items) {
-    db::XmlDoc h;
-    const bool found = loadHead(conn, h, QStringLiteral(" ORDER BY Qv_V_justinvouchAdjust.id DESC LIMIT 1"), {});
-    if (found) {
-        head = h;
-        code_ = GetFirstRowAttribute(h, QStringLiteral("cjvcode"));
-        curId_ = GetFirstRowAttribute(h, QStringLiteral("id")).toLongLong();
-    }
-    loadLinesAndItems(conn, body, items);
-    return found;
+void ProjectAdjustSO::moveTo(db::XmlDoc &head, const db::XmlDoc &found) {
+    head = found;
+    code_ = GetFirstRowAttribute(found, QStringLiteral("cjvcode"));
+    curId_ = GetFirstRowAttribute(found, QStringLiteral("id")).toLongLong();
 }
 
 bool ProjectAdjustSO::step(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, bool forward) {
@@ -181,13 +179,8 @@ bool ProjectAdjustSO::step(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &b
     db::XmlDoc h;
     const bool found = loadHead(conn, h, forward ? QStringLiteral(" WHERE Qv_V_justinvouchAdjust.id > ? ORDER BY Qv_V_justinvouchAdjust.id LIMIT 1") : QStringLiteral(" WHERE Qv_V_justinvouchAdjust.id < ? ORDER BY Qv_V_justinvouchAdjust.id DESC LIMIT 1"),
                                 {curId_});
-    if (found) {
-        head = h;
-        code_ = GetFirstRowAttribute(h, QStringLiteral("cjvcode"));
-        curId_ = GetFirstRowAttribute(h, QStringLiteral("id")).toLongLong();
-    } else {
-        loadHead(conn, head, byCode, {code_});
-    }
+    if (found) moveTo(head, h);
+    else loadHead(conn, head, byCode, {code_});
     loadLinesAndItems(conn, body, items);
     return found;
 }

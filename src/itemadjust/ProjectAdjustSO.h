@@ -18,7 +18,7 @@ public:
     explicit ProjectAdjustSO(QObject *parent = nullptr);
     ~ProjectAdjustSO() override;
 
-    // Extension-field pieces from the card's settings (code-built text, never user values): a
+    // Extension fields and joins from the card's settings (code-built text, never user values): a
     // field list beginning with a comma, and joins pasted after the view's name.
     QString strExtendHeadField, strExtendHeadJoinSql, strExtendBodyField, strExtendBodyJoinSql;
 
@@ -66,6 +66,8 @@ private:
     bool loadHead(db::Connection &conn, db::XmlDoc &head, const QString &where, const db::Params &params);
     void loadLinesAndItems(db::Connection &conn, db::XmlDoc &body, db::XmlDoc &items, bool forPrint = false);
     bool step(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, bool forward);
+    bool edge(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, const QString &order);
+    void moveTo(db::XmlDoc &head, const db::XmlDoc &found);
     std::unique_ptr<db::WorkTables> &work(db::Connection &conn);
 
     QString code_;

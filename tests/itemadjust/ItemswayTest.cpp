@@ -489,6 +489,8 @@ TEST_F(Itemsway, LoadKindsMoveOverTheVouchersOfThisKindOnly) {
     // the service's own members keep no rights and find the same vouchers
     ProjectAdjustSO &so = vo->service();
     db::XmlDoc h, b, i;
+    EXPECT_TRUE(so.LoadFirst(c(), h, b, i));
+    EXPECT_EQ(GetFirstRowAttribute(h, "cjvcode"), QStringLiteral("FX-1"));
     EXPECT_TRUE(so.LoadLast(c(), h, b, i));
     EXPECT_EQ(GetFirstRowAttribute(h, "cjvcode"), QStringLiteral("FX-3"));
     EXPECT_FALSE(so.LoadNext(c(), h, b, i));
