@@ -15,6 +15,7 @@
 #include "voucherform/ctlVoucher.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -407,8 +408,15 @@ TEST_F(Itemsway, ValuesAreWrittenOnlyIntoTheirListedColumnsAndKinds) {
             c().RollbackTrans();
             EXPECT_EQ(tables(), before);
         } else {
+            QStringList sql;
+            Module().BatchSql.observer = [&](const BoundSql &st) { sql << st.sql; };
             vo->MianBE()->Save(c());
+            Module().BatchSql.observer = nullptr;
             c().CommitTrans();
+            const QString lineUpdate = sql.filter(QStringLiteral("UPDATE JustInVouchs")).value(0);
+            EXPECT_FALSE(lineUpdate.isEmpty());
+            EXPECT_FALSE(lineUpdate.contains(QRegularExpression(QStringLiteral("[ ,]%1=").arg(QString::fromLatin1(k.field)))))
+                << lineUpdate.toStdString();
             EXPECT_EQ(c().scalar("SELECT ID FROM JustInVouchs WHERE AutoID = 1031").toInt(), 103);
         }
     }
