@@ -399,7 +399,7 @@ INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cInv
 -- refund with excise.
 -- ---------------------------------------------------------------------------
 INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('06', '委托代销发货单');
-INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('21', '出库调整单');
+INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('21', '出库调整单') ON CONFLICT (cVouchType) DO NOTHING;
 INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('22', '价格调整单');
 INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('25', '采购发票');
 INSERT INTO VouchType (cVouchType, cVouchName) VALUES ('66', '发出商品调整单');
@@ -718,3 +718,22 @@ UPDATE AccInformation SET cValue = 'TRUE' WHERE cSysID = 'Qv' AND cName IN ('cGe
 -- consignment opening of raw material (01 / 0101), each at a unit cost that is no whole number.
 INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, cVouType, cWhCode, cAccDep, cCusCode, cInvCode, iAOutQuantity, iAInQuantity, iInCost, iAInPrice) VALUES (1, '分期收款', 'FH0003', '{{PREVYEAR}}-12-18', {{YEAR}}, 0, '05', '07', '04', '0001', '0202001', 12, 12, 83.33, 1000);
 INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, dVouDate, iYear, iMonth, cVouType, cWhCode, cAccDep, cCusCode, cInvCode, iAOutQuantity, iAInQuantity, iInCost, iAInPrice) VALUES (1, '委托代销', 'WT0002', '{{PREVYEAR}}-12-08', {{YEAR}}, 0, '06', '01', '04', '0002', '0101002', 3, 3, 1066.67, 3200);
+
+-- ---------------------------------------------------------------------------
+-- Itemized adjustment vouchers: the year's itemized opening counts as posted, item details of
+-- the cost items (material counts quantity, labour does not), and two vouchers whose lines split
+-- their amounts into cost items.
+-- ---------------------------------------------------------------------------
+INSERT INTO AccInformation_Year (cSysID, cName, cCaption, cType, cValue, cDefault, iYear, bVisible, bEnable) VALUES ('Qv', 'IsFxAccount', '分项期初是否记账', 'integer', '1', '0', {{YEAR}}, 1, 1) ON CONFLICT (cSysID, cName, iYear) DO UPDATE SET cValue = '1';
+INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, bCalQua) VALUES (9101, 9001, '0101001', 1);
+INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, bCalQua) VALUES (9102, 9002, '0101001', 0);
+INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, bCalQua) VALUES (9103, 9001, '0101002', 1);
+INSERT INTO JustInVouch (ID, cJVCode, dJVDate, cVouchType, cBusType, cWhCode, cDepCode, cMaker, cJVMemo, cSysBarCode, bSale, dnmaketime) VALUES (1201, 'FXTZ0001', '{{YEAR}}-06-15', '21', '分项调整', '01', '0101', '演示用户', '材料分项调整', 'FXTZ0001', 0, '{{YEAR}}-06-15');
+INSERT INTO JustInVouch (ID, cJVCode, dJVDate, cVouchType, cBusType, cWhCode, cDepCode, cMaker, cSysBarCode, bSale, dnmaketime) VALUES (1202, 'FXTZ0002', '{{YEAR}}-06-20', '21', '分项调整', '01', '0101', '演示用户', 'FXTZ0002', 0, '{{YEAR}}-06-20');
+INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode, iJVPrice) VALUES (1201, 1201, 'FXTZ0001', '0101001', 300);
+INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode, iJVPrice) VALUES (1202, 1201, 'FXTZ0001', '0101002', 120);
+INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode, iJVPrice) VALUES (1203, 1202, 'FXTZ0002', '0101001', -50);
+INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity) VALUES (1201, 9001, 9101, 200, 10);
+INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice) VALUES (1201, 9002, 9102, 100);
+INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity) VALUES (1202, 9001, 9103, 120, 4);
+INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice) VALUES (1203, 9002, 9102, -50);

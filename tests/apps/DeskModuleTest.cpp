@@ -7,6 +7,7 @@
 #include "LoginDialog.h"
 
 #include "messages/MessageService.h"
+#include "suite/clsUniVch.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {
         EXPECT_FALSE((*it)->text(0).contains(id)) << id.toStdString();
         names << (*it)->text(0);
     }
-    EXPECT_EQ(names.size(), 48);  // with the year opening, the two itemized summaries and the three reconciliations
+    EXPECT_EQ(names.size(), 49);  // with the year opening, the itemized adjustment, the two itemized summaries and the three reconciliations
 
     // F1 in a window without its own help names the window's topic; the counter accounts name theirs
     w->runMenu(QStringLiteral("Qv010301"));
@@ -249,6 +250,33 @@ TEST_F(DeskModule, ThePriceAdjustmentOpensFromItsOwnComponent) {
     ASSERT_EQ(boxes.shown().size(), before + 1);
     const QString refusal = text("Y6.Qv.Host.NoRight");
     EXPECT_TRUE(boxes.lastText().startsWith(refusal.section(QStringLiteral("{0}"), 0, 0))) << boxes.lastText().toStdString();
+}
+
+// The itemized adjustment voucher comes through its own host entry into the desk's frame; the
+// itemized reports open it on a voucher by code; without a posted itemized opening it refuses.
+TEST_F(DeskModule, TheItemizedAdjustmentOpensThroughItsHostEntry) {
+    auto headCode = [&](int tab) {
+        auto *card = tabs->widget(tab)->findChild<QWidget *>(QStringLiteral("ctlVoucher1"));
+        return card ? card->findChild<QLineEdit *>(QStringLiteral("cjvcode"))->text() : QStringLiteral("?");
+    };
+    w->runMenu(QStringLiteral("QvFX001001"));
+    ASSERT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
+    EXPECT_EQ(tabs->widget(0)->objectName(), QStringLiteral("FrmProjAdjust"));
+    EXPECT_EQ(headCode(0), QString()) << "no code: no voucher";
+    closeTab(0);
+    ASSERT_EQ(tabs->count(), 0);
+
+    ASSERT_TRUE(suite::clsUniVch().ShowProJust(QStringLiteral("FXTZ0002"), nullptr));
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(headCode(0), QStringLiteral("FXTZ0002"));
+    closeTab(0);
+
+    d.conn->execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'IsFxAccount'"));
+    const int before = boxes.shown().size();
+    w->runMenu(QStringLiteral("QvFX001001"));
+    EXPECT_EQ(tabs->count(), 0);
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    EXPECT_EQ(boxes.lastText(), text("Y6.Qv.Y671.00223"));
 }
 
 // ---- the itemized reports -------------------------------------------------------------------

@@ -1093,6 +1093,33 @@ TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
 }
 
 
+// The itemized adjustment voucher from the Daily group: it opens empty, and its toolbar, clicked
+// with the mouse, walks the demo's two vouchers with their cost-item splits.
+TEST_F(DeskX, ItemizedAdjustmentVouchersWalkedByTheToolbar) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("QvFX001001");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QWidget *form = current();
+    ASSERT_EQ(form->objectName(), QStringLiteral("FrmProjAdjust"));
+    auto *head = form->findChild<QWidget *>(QStringLiteral("ctlVoucher1"));
+    auto *code = head->findChild<QLineEdit *>(QStringLiteral("cjvcode"));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->text(), QString());
+    auto press = [&](const char *key) {
+        clickVisible(form, key);
+        settle();
+    };
+    press("tlbFirst");
+    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0001"));
+    press("tlbNext");
+    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0002"));
+    press("tlbPer");
+    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0001"));
+    press("tlbEnd");
+    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0002"));
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
 // The stock-account reconciliation from the Reports group: the month typed into the filter
 // dialog, one line per account of the demo's first month with the difference account off by
 // 5.00, and Enter on it asking for the detail report, which is not there yet.

@@ -61,6 +61,8 @@ const QVector<MenuItem> &moduleMenu() {
         item("Qv0307", kDaily, Nothing),   item("Qv0308", kDaily, Nothing),    item("Qv0309", kDaily, Nothing),
         served("Qv0310", kDaily, "Tallowin.clsTallow"),   item("Qv0311", kDaily, Nothing),    item("Qv0312", kDaily, Nothing),
         item("Qv0319", kDaily, Nothing),   item("Qv060305", kDaily, Nothing),
+        // the itemized adjustment voucher, through its own host entry
+        served("QvFX001001", kDaily, "Itemsway.ClsProjAdjust"),
         item("Qv0401", kVouchers, Built),  item("Qv0402", kVouchers, Nothing), item("Qv0403", kVouchers, Nothing),
         item("Qv0404", kVouchers, Nothing), item("Qv0405", kVouchers, Nothing), item("Qv0406", kVouchers, Nothing),
         item("Qv0503", kYearEnd, Nothing), item("Qv0504", kYearEnd, Nothing),  item("Qv0505", kYearEnd, Nothing),

@@ -41,10 +41,23 @@ ComponentOpener voucherFormOpener(const QString &vouchType) {
 
 const bool deskOpenersRegistered = [] {
     registerOpener(QStringLiteral("Tallowin.clsTallow"), voucherFormOpener(QStringLiteral("22")));
+    // the itemized adjustment voucher puts its window into the frame itself
+    registerOpener(QStringLiteral("Itemsway.ClsProjAdjust"), [](const OpenRequest &r, QString &) -> QWidget * {
+        openItemizedAdjustment(r.login, r.business, {});
+        return nullptr;
+    });
     return true;
 }();
 
 } // namespace
+
+bool openItemizedAdjustment(const std::shared_ptr<host::HostLogin> &login, QObject *business, const QString &code) {
+    auto entry = host::ComponentFactory::instance().createLoaded(QStringLiteral("Itemsway.ClsProjAdjust"));
+    if (!entry) throw std::runtime_error(messages::text("Y6.Qv.Desk.NoComponent", {QStringLiteral("Itemsway.ClsProjAdjust")}).toStdString());
+    QVariantList args{QVariant::fromValue(login), QVariant::fromValue(business), QVariant::fromValue(login->connection()), code};
+    host::ComponentFactory::invoke(entry.get(), QStringLiteral("InitProjAdjust"), args);
+    return entry->property("opened").toBool();
+}
 
 void registerOpener(const QString &className, ComponentOpener opener) { openers().insert(className.toLower(), std::move(opener)); }
 

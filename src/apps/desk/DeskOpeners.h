@@ -17,6 +17,7 @@ struct OpenRequest {
     std::shared_ptr<host::HostLogin> login;
     MenuItem item;
     QString caption;
+    QObject *business = nullptr;  // the desk's host business object (its window frame)
 };
 
 // The window for the request, or null with the reason in error.
@@ -24,5 +25,9 @@ using ComponentOpener = std::function<QWidget *(const OpenRequest &request, QStr
 
 void registerOpener(const QString &className, ComponentOpener opener);
 ComponentOpener openerFor(const QString &className);  // empty when no opener serves the class
+
+// Opens the itemized adjustment voucher window in the desk's frame through its host entry, on the
+// voucher of the code given (none when empty). False when the entry refused (it told the user).
+bool openItemizedAdjustment(const std::shared_ptr<host::HostLogin> &login, QObject *business, const QString &code);
 
 } // namespace desk

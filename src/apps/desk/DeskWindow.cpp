@@ -1,5 +1,7 @@
 #include "DeskWindow.h"
 
+#include "suite/clsUniVch.h"
+
 #include "DeskMenus.h"
 #include "DeskOpeners.h"
 
@@ -179,6 +181,8 @@ bool DeskWindow::start(std::shared_ptr<host::HostLogin> login) {
     auto &ms = messages::MessageService::instance();
     login_ = std::move(login);
     business_ = std::make_shared<host::HostBusiness>(login_, this);
+    // the itemized reports open an itemized adjustment voucher by its code
+    suite::clsUniVch::setProJustOpener([this](const QString &code) { return openItemizedAdjustment(login_, business_.get(), code); });
     QString why;
     try {
         component_ = createModuleComponent(kFacade);
@@ -243,13 +247,13 @@ void DeskWindow::openComponent(const MenuItem &m, const QString &caption) {
     QString error;
     QWidget *window = nullptr;
     try {
-        if (opener) window = opener({login_, m, caption}, error);
+        if (opener) window = opener({login_, m, caption, business_.get()}, error);
         else error = ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.NoComponent"), {m.component});
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
     }
     if (window) addWindow(window, caption);
-    else ms.ShowBox(error, messages::IconWarning, caption, this);
+    else if (!error.isEmpty()) ms.ShowBox(error, messages::IconWarning, caption, this);  // "": the component told the user
 }
 
 void DeskWindow::openReport(const reports::ReportEntry &entry) {

@@ -150,8 +150,8 @@ QList<ToolbarItem> toolbarDefinition(const QString &toolbarId) {
         {QStringLiteral("Qv_ProjectAdjust"),
          QStringLiteral("tlbFirst tlbPer tlbNext tlbEnd tlbPrint:tlbmenuprintv11|tlbmenupreviewv11 tlbSendTo Template "
                         "Notes ShowStyle ShowStyle2 SortPosition SortPosition2 tlbRefresh tlbModify tlbDel tlbAccount "
-                        "tlbAdd:tlbAddCopyH|tlbAddCopyAll|tlbaddblank tlbLocal tlbFormatSet tlbCopy tlbSave tlbCancel "
-                        "tlbDelLine tlbInsertLine2 tlbDelLine2 tlbFile tlbAddLine tlbAddLine2 tlbSize!")},
+                        "tlbAdd:tlbaddblank tlbLocal tlbFormatSet tlbCopy:tlbAddCopyH|tlbAddCopyAll tlbSave tlbCancel "
+                        "tlbDelLine tlbInsertLine2 tlbDelLine2 tlbFile -tlbAddLine -tlbAddLine2 -tlbSize!")},
         {QStringLiteral("Qv_ProjectBeginning"),
          QStringLiteral("Account UnAccount GetData InputData tlbQuery tlbRefresh tlbLocal "
                         "Print:tlbmenuprintv11|tlbmenupreviewv11 OutPut Column Help "

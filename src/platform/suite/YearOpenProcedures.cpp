@@ -1,6 +1,9 @@
 #include "suite/YearOpenProcedures.h"
 
+#include "host/CommonLogin.h"
 #include "host/PeriodCalendar.h"
+#include "host/SessionNumberSource.h"
+#include "host/SysInfo.h"
 
 namespace suite {
 
@@ -69,6 +72,54 @@ void ClsQvPub::GetPeriodFromDate(int &year, int &month, const QDate &date, db::C
     year = rs.value(QStringLiteral("iYear")).toInt();
     month = rs.value(QStringLiteral("iID")).toInt();
 }
+bool ClsQvPub::IsFxFinishQC(const QString &year, db::Connection &conn) {
+    return conn.scalar(QStringLiteral("SELECT cValue FROM AccInformation_Year WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?"),
+                       {year.toInt()})
+               .toString()
+               .trimmed() == QLatin1String("1");
+}
+
+int ClsQvPub::CurPeriodYear(db::Connection &conn, int year) {
+    if (year > 0) return year;
+    return conn.scalar(QStringLiteral("SELECT MAX(iYear) FROM Dz_mend")).toInt();
+}
+
+int ClsQvPub::CurPeriod(db::Connection &conn, int year) {
+    const QVariant open = conn.scalar(QStringLiteral("SELECT MIN(iPeriod) FROM Dz_mend WHERE iYear = ? AND iPeriod BETWEEN 1 AND 12 "
+                                                     "AND COALESCE(bFlag_Qv, 0) = 0"),
+                                      {CurPeriodYear(conn, year)});
+    return open.isNull() ? 12 : open.toInt();
+}
+
+void ClsQvPub::GetDateFromPeriod(int &year, int &month, QDate &begin, QDate &end, db::Connection &conn, const QString &accId) {
+    host::PeriodCalendar(conn, accountOf(conn, accId)).dates(year, month, begin, end);
+}
+
+QString ClsQvPub::GetCheckString(const QString &column, const QString &kind, const std::shared_ptr<host::HostLogin> &login,
+                                 db::Connection &) {
+    if (!login || !db::isPlainIdentifier(QString(column).replace(u'.', u'_'))) return {};
+    const QString rightKind = kind == QStringLiteral("存货") ? QStringLiteral("Inventory")
+                              : kind == QStringLiteral("仓库") ? QStringLiteral("Warehouse")
+                              : kind == QStringLiteral("部门") ? QStringLiteral("Department")
+                              : kind == QStringLiteral("操作员") ? QStringLiteral("User")
+                                                                  : QString();
+    if (rightKind.isEmpty()) return {};
+    const host::AuthIds ids = host::CommonLogin(login).GetAuthIds(rightKind, QStringLiteral("R"));
+    if (!ids.limited) return {};
+    if (ids.ids.isEmpty()) return QStringLiteral("1=0");
+    QStringList quoted;
+    for (QString id : ids.ids) quoted << QLatin1Char('\'') + id.replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
+    const QString list = QLatin1Char('(') + quoted.join(u',') + QLatin1Char(')');
+    if (rightKind == QLatin1String("User"))
+        return column + QStringLiteral(" IN (SELECT cUser_Name FROM Oq_user WHERE cUser_Id IN ") + list + QLatin1Char(')');
+    return column + QStringLiteral(" IN ") + list;
+}
+
+QString ClsQvPub::CreateGUID() { return host::OsFacilities::NewGuid(); }
+
+QString ClsQvPub::GetComputerName() { return host::SysInfo::stationName(); }
+
+QString ClsQvPub::GetCurrentSessionID() { return QString::number(host::SessionNumberSource::current()); }
 
 void Qv_TurnOverNewJustVouch(db::Connection &, int oldYear, const QString &stagingTable, const QDate &dayBefore, const QDate &openingDate,
                              const QString &, const QString &, const QString &methodList) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "host/HostLogin.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace suite {
 
@@ -35,6 +38,24 @@ public:
     static bool iGetFXStartEndDate(int year, int month, QDate &start, QDate &end, db::Connection &conn, const QString &accId = {});
     // The year and period holding the date; both 0 when no period does.
     static void GetPeriodFromDate(int &year, int &month, const QDate &date, db::Connection &conn, const QString &accId = {});
+    // ---- asked by the itemized adjustment voucher
+    // The year option IsFxAccount: the itemized opening of that year is posted.
+    static bool IsFxFinishQC(const QString &year, db::Connection &conn);
+    // The costing period: the first month of the year not closed for costing (12 when all are);
+    // the year is the one given, else the latest of the calendar.
+    static int CurPeriod(db::Connection &conn, int year = 0);
+    static int CurPeriodYear(db::Connection &conn, int year = 0);
+    // First and last day of an accounting month.
+    static void GetDateFromPeriod(int &year, int &month, QDate &begin, QDate &end, db::Connection &conn, const QString &accId = {});
+    // A condition over the column keeping the codes of the kind ("存货" by inventory id, "仓库",
+    // "部门", "操作员" by user name) the user may see: "" unlimited, "1=0" nothing; codes come
+    // from the rights lists only, quoted with doubled quotes.
+    static QString GetCheckString(const QString &column, const QString &kind, const std::shared_ptr<host::HostLogin> &login,
+                                  db::Connection &conn);
+    static QString CreateGUID();
+    // The station text and the session number that work-table names carry.
+    static QString GetComputerName();
+    static QString GetCurrentSessionID();
 };
 
 // Told of the rows staged in `stagingTable` once they are in the ledger; nothing is read back

@@ -86,6 +86,14 @@ TEST(Toolbars, EveryDefinitionBuildsWithCatalogueCaptions) {
             EXPECT_FALSE(b->Caption().startsWith(QStringLiteral("Y6."))) << b->Key().toStdString();
             for (ButtonMenu *m : b->ButtonMenus()) EXPECT_FALSE(m->Text().startsWith(QStringLiteral("Y6."))) << m->Key().toStdString();
         }
+        if (id == QLatin1String("Qv_ProjectAdjust")) {
+            // the copy commands hang under tlbCopy; the line and size buttons are hidden
+            ASSERT_NE(plain.Button(QStringLiteral("tlbCopy")), nullptr);
+            EXPECT_NE(plain.Button(QStringLiteral("tlbCopy"))->Menu(QStringLiteral("tlbAddCopyAll")), nullptr);
+            EXPECT_EQ(plain.Button(QStringLiteral("tlbAdd"))->Menu(QStringLiteral("tlbAddCopyH")), nullptr);
+            for (const char *hidden : {"tlbAddLine", "tlbAddLine2", "tlbSize"})
+                EXPECT_FALSE(plain.Button(QString::fromLatin1(hidden))->Visible()) << hidden;
+        }
         if (id == QLatin1String("Qv_SummaryBegin_Wj")) {
             ASSERT_NE(plain.Button(QStringLiteral("Save")), nullptr);
             EXPECT_FALSE(plain.Button(QStringLiteral("Save"))->Visible());

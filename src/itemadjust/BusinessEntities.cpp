@@ -1,0 +1,297 @@
+#include "itemadjust/BusinessEntities.h"
+
+#include "itemadjust/ModProjAdjustPub.h"
+#include "messages/MessageService.h"
+#include "suite/ItemAdjustProcedures.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QtNumeric>
+
+namespace itemsway {
+
+namespace {
+
+QStringList lower(std::initializer_list<const char *> names) {
+    QStringList out;
+    for (const char *n : names) out << QString::fromLatin1(n).toLower();
+    return out;
+}
+
+const QString kEditProp = QStringLiteral("editprop");
+const QString kAutoId = QStringLiteral("autoid");
+
+QDate loginDate() {
+    const auto &l = Module().Login;
+    return l && l->CurDate().isValid() ? l->CurDate() : QDate::currentDate();
+}
+
+QString loginUser() { return Module().Login ? Module().Login->cUserName() : QString(); }
+
+BoundSql procedureCall() {
+    return {QStringLiteral("exec Qv_sp_SetJustInVouchsID"), {}, suite::Qv_sp_SetJustInVouchsID};
+}
+
+} // namespace
+
+void Fields::add(const QString &key, const QString &value) {
+    if (index_.contains(key))
+        throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.DuplicateField", {key}));
+    index_.insert(key, int(items_.size()));
+    items_.emplace_back(key, value);
+}
+
+void Fields::set(const QString &key, const QString &value) {
+    const auto it = index_.constFind(key);
+    if (it == index_.cend()) add(key, value);
+    else items_[*it].second = value;
+}
+
+QString Fields::value(const QString &key) const {
+    const auto it = index_.constFind(key);
+    return it == index_.cend() ? QString() : items_[*it].second;
+}
+
+void Fields::clear() {
+    items_.clear();
+    index_.clear();
+}
+
+ColumnKind ColumnLists::kindOf(const QString &field) const {
+    // a whole entry only: "id" is not a number column because "vt_id" or "autoid" is
+    if (field == excluded) return ColumnKind::None;
+    if (number.contains(field)) return ColumnKind::Number;
+    if (date.contains(field)) return ColumnKind::Date;
+    if (text.contains(field)) return ColumnKind::Text;
+    return ColumnKind::None;
+}
+
+const ColumnLists &headColumns() {
+    static const ColumnLists c{
+        lower({"iprintcount", "iJustAss", "bPZ", "iJustOut", "bRdFlag", "iNetLock", "cDefine5", "cDefine7", "bsale", "cDefine15",
+               "cDefine16", "vt_id", "vt_id2"}),
+        lower({"dnmaketime", "dJVDate", "cDefine4", "cDefine6"}),
+        lower({"cbustype", "cJVCode", "cVouchType", "cWhCode", "cUnitCode", "cDepCode", "cPersonCode", "cRdCode", "cHandler", "cJVMemo",
+               "cJVDefine1", "cJVDefine2", "cJVDefine3", "cAccounter", "cMaker", "cDefine1", "cDefine2", "cDefine3", "cDefine8",
+               "cDefine9", "cDefine10", "cDefine11", "cDefine12", "cDefine13", "cDefine14", "cAuto", "cSysBarCode"}),
+        QStringLiteral("id")};
+    return c;
+}
+
+const ColumnLists &lineColumns() {
+    static const ColumnLists c{
+        lower({"bcosting", "imoseq", "CorID", "iJVPrice", "cDefine26", "cDefine27", "iJustInsId", "iMassDate", "cDefine34", "cDefine35",
+               "AutoID"}),
+        lower({"dKeepDate", "dMadeDate", "cDefine36", "cDefine37"}),
+        lower({"cSRcVoutype", "cmocode", "iopseq", "cmworkcentercode", "cMoLotCode", "cbAccounter", "copdesc", "cJVCode", "cCorCode",
+               "cInvCode", "cJVBatch", "cObjCode", "cFree1", "cFree2", "cFree3", "cFree4", "cFree5", "cFree6", "cFree7", "cFree8",
+               "cFree9", "cFree10", "cItemCode", "cItem_class", "cName", "cItemCName", "cBVencode", "cInVouchCode", "cDefine22",
+               "cDefine23", "cDefine24", "cDefine25", "cDefine28", "cDefine29", "cDefine30", "cDefine31", "cDefine32", "cDefine33"}),
+        {}};
+    return c;
+}
+
+const ColumnLists &itemColumns() {
+    static const ColumnLists c{lower({"iJustAutoID", "iItemDetailID", "iItemID", "iPrice", "iquantity"}),
+                               lower({"dModifiedDate", "dnmaketime", "dModifiedTime", "dJVDate", "cDefine4", "cDefine6"}),
+                               {},
+                               kAutoId};
+    return c;
+}
+
+QVariant BusinessEntity::bound(ColumnKind kind, const QString &field, const QString &value) {
+    if (value.isEmpty()) return db::nullParam();
+    const auto refuse = [&] {
+        return db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.BadValue", {field, value}));
+    };
+    switch (kind) {
+    case ColumnKind::Number: {
+        const QString t = value.trimmed();
+        bool ok = false;
+        const qlonglong whole = t.toLongLong(&ok);
+        if (ok) return whole;
+        const double d = QLocale::c().toDouble(t, &ok);
+        if (!ok || !qIsFinite(d)) throw refuse();
+        return d;
+    }
+    case ColumnKind::Date: {
+        // the documents carry dates as "yyyy-mm-dd", with a time after a "T" or a blank
+        const QDate d = QDate::fromString(value.trimmed().left(10), Qt::ISODate);
+        if (!d.isValid()) throw refuse();
+        return db::dateParam(d);
+    }
+    case ColumnKind::Text: return value;
+    case ColumnKind::None: break;
+    }
+    return {};
+}
+
+BusinessEntity::Lists BusinessEntity::insertLists(const ColumnLists &cols, const QStringList &skip) const {
+    Lists l;
+    for (const auto &[name, value] : fields_.items()) {
+        if (value.isEmpty() || skip.contains(name)) continue;
+        const ColumnKind kind = cols.kindOf(name);
+        if (kind == ColumnKind::None) continue;
+        l.columns << name;
+        l.values << QStringLiteral("?");
+        l.params << bound(kind, name, value);
+    }
+    return l;
+}
+
+BusinessEntity::Lists BusinessEntity::setList(const ColumnLists &cols) const {
+    Lists l;
+    for (const auto &[name, value] : fields_.items()) {
+        const ColumnKind kind = cols.kindOf(name);
+        if (kind == ColumnKind::None) continue;
+        if (value.isEmpty()) {
+            l.columns << name + QStringLiteral("=null");
+            continue;
+        }
+        l.columns << name + QStringLiteral("=?");
+        l.params << bound(kind, name, value);
+    }
+    return l;
+}
+
+// ---- item rows --------------------------------------------------------------------------------
+
+void Qv_JustInvouchs_ItemBE::Save(db::Connection &conn) {
+    const QString mark = editprop();
+    if (mark == QLatin1String("A")) Insert(conn);
+    else if (mark == QLatin1String("D")) Delete(conn);
+    else Update(conn);
+}
+
+void Qv_JustInvouchs_ItemBE::Insert(db::Connection &conn) {
+    Lists l = insertLists(itemColumns());
+    if (l.columns.isEmpty()) return;
+    AppendBatchSql({QStringLiteral("INSERT INTO Qv_JustInvouchs_Item (%1) VALUES (%2)").arg(l.columns.join(u','), l.values.join(u',')),
+                    std::move(l.params), {}},
+                   conn, false);
+}
+
+void Qv_JustInvouchs_ItemBE::Update(db::Connection &conn) {
+    Lists l = setList(itemColumns());
+    if (l.columns.isEmpty()) return;
+    l.params << bound(ColumnKind::Number, kAutoId, fields_.value(kAutoId));
+    AppendBatchSql({QStringLiteral("UPDATE Qv_JustInvouchs_Item SET %1 WHERE AutoID = ?").arg(l.columns.join(u',')), std::move(l.params), {}},
+                   conn, false);
+}
+
+void Qv_JustInvouchs_ItemBE::Delete(db::Connection &conn) {
+    const QString key = fields_.value(kAutoId);
+    if (key.isEmpty()) return;  // never stored
+    AppendBatchSql({QStringLiteral("DELETE FROM Qv_JustInvouchs_Item WHERE AutoID = ?"), {bound(ColumnKind::Number, kAutoId, key)}, {}},
+                   conn, false);
+}
+
+// ---- lines ------------------------------------------------------------------------------------
+
+void JustInVouchsBE::Save(db::Connection &conn) {
+    const QString mark = editprop();
+    if (mark == QLatin1String("A")) Insert(conn);
+    else if (mark == QLatin1String("D")) Delete(conn);
+    else Update(conn);
+}
+
+void JustInVouchsBE::Insert(db::Connection &conn) {
+    Lists l = insertLists(lineColumns());
+    if (l.columns.isEmpty()) return;
+    AppendBatchSql({QStringLiteral("INSERT INTO JustInVouchs (%1) VALUES (%2)").arg(l.columns.join(u','), l.values.join(u',')),
+                    std::move(l.params), {}},
+                   conn, false);
+    for (const auto &item : items_)
+        if (item->editprop() != QLatin1String("D")) item->Insert(conn);
+}
+
+void JustInVouchsBE::Update(db::Connection &conn) {
+    const QString mark = editprop();
+    if (mark == QLatin1String("M")) {
+        Lists l = setList(lineColumns());
+        if (!l.columns.isEmpty()) {
+            l.params << bound(ColumnKind::Number, kAutoId, fields_.value(kAutoId));
+            AppendBatchSql({QStringLiteral("UPDATE JustInVouchs SET %1 WHERE AutoID = ?").arg(l.columns.join(u',')), std::move(l.params), {}},
+                           conn, false);
+        }
+    }
+    if (mark == QLatin1String("A") || mark == QLatin1String("D")) return;
+    for (const auto &item : items_) item->Save(conn);
+}
+
+void JustInVouchsBE::Delete(db::Connection &conn) {
+    const QString key = fields_.value(kAutoId);
+    if (key.isEmpty()) return;  // a line added and removed again before any save
+    for (const auto &item : items_) item->Delete(conn);
+    AppendBatchSql({QStringLiteral("DELETE FROM JustInVouchs WHERE AutoID = ?"), {bound(ColumnKind::Number, kAutoId, key)}, {}}, conn, false);
+}
+
+// ---- head -------------------------------------------------------------------------------------
+
+JustInVouchsBE *JustInVouchBE::addLine(const QString &guid) {
+    if (lineIndex_.contains(guid))
+        throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.DuplicateField", {guid}));
+    lineIndex_.insert(guid, int(lines_.size()));
+    lines_.emplace_back(guid, std::make_unique<JustInVouchsBE>());
+    return lines_.back().second.get();
+}
+
+JustInVouchsBE *JustInVouchBE::line(const QString &guid) const {
+    const auto it = lineIndex_.constFind(guid);
+    return it == lineIndex_.cend() ? nullptr : lines_[*it].second.get();
+}
+
+void JustInVouchBE::clearLines() {
+    lines_.clear();
+    lineIndex_.clear();
+}
+
+void JustInVouchBE::Save(db::Connection &conn) {
+    ResetBatchSql();
+    if (fields_.isEmpty()) return;
+    if (editprop() == QLatin1String("A")) Insert(conn);
+    else Update(conn);
+    ClearItemQuantities(conn);
+}
+
+void JustInVouchBE::Insert(db::Connection &conn) {
+    // the head adds the make date and bsale itself, so a copied head never names them twice
+    Lists l = insertLists(headColumns(), {QStringLiteral("id"), QStringLiteral("dnmaketime"), QStringLiteral("bsale")});
+    l.columns << QStringLiteral("dnmaketime") << QStringLiteral("bsale");
+    l.values << QStringLiteral("?") << QStringLiteral("0");
+    l.params << db::dateParam(loginDate());
+    AppendBatchSql({QStringLiteral("INSERT INTO JustInVouch (%1) VALUES (%2)").arg(l.columns.join(u','), l.values.join(u',')),
+                    std::move(l.params), {}},
+                   conn, false);
+    for (const auto &[guid, line] : lines_)
+        if (line->editprop() != QLatin1String("D")) line->Insert(conn);
+    AppendBatchSql(procedureCall(), conn, true);
+}
+
+void JustInVouchBE::Update(db::Connection &conn) {
+    Lists l = setList(headColumns());
+    l.columns << QStringLiteral("cModifier=?") << QStringLiteral("dModifiedDate=?") << QStringLiteral("dModifiedTime=?");
+    l.params << loginUser() << db::dateParam(loginDate())
+             << db::dateTimeParam(QDateTime::currentDateTime());
+    l.params << bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")));
+    AppendBatchSql({QStringLiteral("UPDATE JustInVouch SET %1 WHERE ID = ?").arg(l.columns.join(u',')), std::move(l.params), {}}, conn, false);
+    for (const auto &[guid, line] : lines_) line->Save(conn);
+    AppendBatchSql(procedureCall(), conn, true);
+}
+
+void JustInVouchBE::Delete(db::Connection &conn) {
+    ResetBatchSql();
+    for (const auto &[guid, line] : lines_) line->Delete(conn);
+    AppendBatchSql({QStringLiteral("DELETE FROM JustInVouch WHERE ID = ?"),
+                    {bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")))}, {}},
+                   conn, false);
+    AppendBatchSql(procedureCall(), conn, true);
+}
+
+void ClearItemQuantities(db::Connection &conn) {
+    conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE EXISTS (SELECT 1 FROM Kj_FxDef b, Kj_FxMapExpDID c "
+                                "WHERE b.iFxID = Qv_JustInvouchs_Item.iItemID AND c.iFxDID = Qv_JustInvouchs_Item.iItemDetailID "
+                                "AND b.iFxDefault = 0 AND c.bCalQua = 0)"));
+}
+
+} // namespace itemsway

@@ -1,0 +1,89 @@
+// The view object of the itemized adjustment voucher: holds the voucher as its head, line and item
+// documents and their entity tree, and loads, navigates and searches through its service object.
+// The window creates it by class name ("Itemsway.ProjectAdjustVO") and calls it by member name.
+#pragma once
+
+#include "db/RecordsetXml.h"
+#include "itemadjust/BusinessEntities.h"
+#include "itemadjust/ProjectAdjustSO.h"
+#include "voucherform/CommonPublic.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace itemsway {
+
+class ProjectAdjustVO : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(db::ConnectionPtr conn READ conn WRITE setConn)
+    Q_PROPERTY(QString CardNum MEMBER cardNum_)
+    Q_PROPERTY(QString CardNum2 MEMBER cardNum2_)
+    Q_PROPERTY(int CurPeriod MEMBER curPeriod_)
+    Q_PROPERTY(int CurPeriodYear MEMBER curPeriodYear_)
+    Q_PROPERTY(int TemplateID MEMBER templateId_)
+    Q_PROPERTY(int TemplateID2 MEMBER templateId2_)
+    Q_PROPERTY(bool GetExtend READ GetExtend WRITE setGetExtend)
+    Q_PROPERTY(QString CurID READ CurID WRITE setCurID)
+    Q_PROPERTY(QString RowIndex MEMBER rowIndex_)
+    Q_PROPERTY(QString ErrorMessage MEMBER errorMessage_)
+    Q_PROPERTY(db::XmlDoc HeadDom READ HeadDom WRITE setHeadDom)
+    Q_PROPERTY(db::XmlDoc BodyDom READ BodyDom WRITE setBodyDom)
+    Q_PROPERTY(db::XmlDoc ChirdDom READ ChirdDom WRITE setChirdDom)
+public:
+    explicit ProjectAdjustVO(QObject *parent = nullptr);
+    ~ProjectAdjustVO() override;
+
+    db::ConnectionPtr conn() const { return conn_; }
+    void setConn(const db::ConnectionPtr &c) { conn_ = c; }
+    bool GetExtend() const { return extendRead_; }
+    // Stores the flag, then reads the extension fields while it is false.
+    void setGetExtend(bool read);
+    QString CurID() const { return so_->cJVCode(); }
+    void setCurID(const QString &code) { so_->setCJVCode(code); }
+    QString RowIndex() const { return rowIndex_; }
+    void setRowIndex(const QString &guid) { rowIndex_ = guid; }
+    QString ErrorMessage() const { return errorMessage_; }
+
+    db::XmlDoc HeadDom() const { return head_; }
+    void setHeadDom(const db::XmlDoc &d) { head_ = d; }
+    db::XmlDoc BodyDom() const { return body_; }
+    void setBodyDom(const db::XmlDoc &d) { body_ = d; }
+    // A new document with only the item rows of the current line (rows without a guid too).
+    db::XmlDoc ChirdDom() const;
+    // Puts the given rows of the current line in place of its stored ones; with no current
+    // line a document with rows replaces all of them and one without rows changes nothing.
+    void setChirdDom(const db::XmlDoc &d);
+    // Every line's item rows.
+    db::XmlDoc storedItems() const { return items_; }
+
+    // Kinds of ProjectAdjustSO::GetCurID. The documents are loaded aside and take the place of
+    // the shown ones only when all three loaded; a failure leaves the shown voucher whole and
+    // shows nothing. The result is always empty.
+    Q_INVOKABLE QVariant LoadData(int cLoadType);
+    // No hit: nothing happens; one: it is loaded; several: the card (by its properties
+    // SearchTableName and ClearButtonVisible) is handed the session's hit table.
+    Q_INVOKABLE QVariant SearchClick(const QString &cSearchKey, QObject *ctlVoucher);
+    // Numbering rule of the head card: none yet.
+    Q_INVOKABLE QString GetBillNumRule() const { return {}; }
+
+    JustInVouchBE *MianBE() const { return mianBE_.get(); }
+    ProjectAdjustSO &service() const { return *so_; }
+    // The entity tree of the three documents; raises DbError(Usage) on a second head row or an
+    // item row whose guid names no line.
+    static std::unique_ptr<JustInVouchBE> BuildEntities(const db::XmlDoc &head, const db::XmlDoc &body, const db::XmlDoc &items);
+    void BuildEntities() { mianBE_ = BuildEntities(head_, body_, items_); }
+
+private:
+    void ReadExtendInfo();
+
+    db::ConnectionPtr conn_;
+    std::unique_ptr<ProjectAdjustSO> so_;
+    std::unique_ptr<JustInVouchBE> mianBE_;
+    db::XmlDoc head_, body_, items_;
+    QString cardNum_, cardNum2_, rowIndex_, errorMessage_;
+    int curPeriod_ = 0, curPeriodYear_ = 0, templateId_ = 0, templateId2_ = 0;
+    bool extendRead_ = false;
+};
+
+} // namespace itemsway

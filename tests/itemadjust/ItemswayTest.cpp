@@ -1,0 +1,653 @@
+// The itemized adjustment voucher's engine on a small account: three vouchers of this kind, one
+// adjustment voucher of another business type and one of another voucher type (never shown or
+// written), lines with cost-item splits, and a user whose inventory rights hide one voucher.
+#include "TestDb.h"
+#include "ScriptedAnswers.h"
+
+#include "controls/Toolbar.h"
+#include "host/Users.h"
+#include "itemadjust/ClsProjAdjust.h"
+#include "itemadjust/FrmProjAdjust.h"
+#include "itemadjust/ModProjAdjustPub.h"
+#include "itemadjust/ProjectAdjustVO.h"
+#include "messages/MessageService.h"
+#include "suite/YearOpenProcedures.h"
+#include "voucherform/ctlVoucher.h"
+
+#include <QAction>
+#include <QRegularExpression>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace itemsway;
+using testdb::insert;
+
+void seed(db::Connection &c) {
+    for (const char *u : {"demo", "other"}) {
+        host::Users::addUser(c, QString::fromLatin1(u), QString::fromLatin1(u) + QStringLiteral("名"), QStringLiteral("pw"), 1000);
+        host::Users::grantFunctions(c, QString::fromLatin1(u), {QStringLiteral("*")});
+    }
+    c.execute("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', '001')");
+    for (int m = 1; m <= 12; ++m) {
+        const QDate b(2024, m, 1);
+        insert(c, "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", 2024}, {"iID", m}, {"dBegin", db::dateParam(b)},
+                                {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
+        insert(c, "Dz_mend", {{"iYear", 2024}, {"iPeriod", m}, {"bFlag_Qv", m <= 2 ? 1 : 0}});
+    }
+    insert(c, "Inventory", {{"cInvCode", "I01"}, {"cInvName", "钢板"}});
+    insert(c, "Inventory", {{"cInvCode", "I02"}, {"cInvName", "毛巾"}});
+    insert(c, "Kj_FxDef", {{"iFxID", 1}, {"cFxCode", "FX01"}, {"cFxName", "材料费"}, {"iFxDefault", 0}});
+    insert(c, "Kj_FxDef", {{"iFxID", 2}, {"cFxCode", "FX02"}, {"cFxName", "人工费"}, {"iFxDefault", 1}});
+    insert(c, "Kj_FxMapExpDID", {{"iFxDID", 11}, {"iFxID", 1}, {"cInvCode", "I01"}, {"bCalQua", 0}});
+    insert(c, "Kj_FxMapExpDID", {{"iFxDID", 12}, {"iFxID", 1}, {"cInvCode", "I01"}, {"bCalQua", 1}});
+    struct H {
+        int id;
+        const char *code, *type, *bus, *bar;
+    };
+    // ids far above what the identity gives new rows
+    for (const H h : {H{101, "FX-1", "21", "分项调整", "B1"}, H{102, "FX-2", "21", "分项调整", "B2"}, H{103, "FX-3", "21", "分项调整", "B3"},
+                      H{104, "CY-4", "21", "差异调整", "B4"}, H{105, "TZ-5", "20", "分项调整", "B5"}})
+        insert(c, "JustInVouch", {{"ID", h.id}, {"cJVCode", h.code}, {"cVouchType", h.type}, {"cBusType", h.bus}, {"dJVDate", "2024-03-05"},
+                                  {"cMaker", "demo名"}, {"cSysBarCode", h.bar}});
+    struct L {
+        int autoId, id;
+        const char *code, *inv;
+    };
+    for (const L l : {L{1011, 101, "FX-1", "I01"}, L{1012, 101, "FX-1", "I01"}, L{1021, 102, "FX-2", "I02"}, L{1031, 103, "FX-3", "I01"},
+                      L{1041, 104, "CY-4", "I01"}})
+        insert(c, "JustInVouchs", {{"AutoID", l.autoId}, {"ID", l.id}, {"cJVCode", l.code}, {"cInvCode", l.inv}, {"iJVPrice", 100}});
+    struct I {
+        int line, item, detail;
+        double price, qty;
+    };
+    for (const I i : {I{1011, 1, 11, 60, 5}, I{1011, 1, 12, 40, 3}, I{1012, 1, 11, 100, 2}, I{1021, 1, 11, 100, 1}, I{1041, 1, 11, 100, 9}})
+        insert(c, "Qv_JustInvouchs_Item", {{"iJustAutoID", i.line}, {"iItemID", i.item}, {"iItemDetailID", i.detail}, {"iPrice", i.price},
+                                           {"iquantity", i.qty}});
+}
+
+QStringList column(const db::XmlDoc &d, const char *name) {
+    QStringList out;
+    for (const pugi::xpath_node &n : db::dataRows(d)) out << QString::fromUtf8(db::rowAttribute(n.node(), QString::fromLatin1(name)).value());
+    return out;
+}
+
+// A document with item rows of the guids given, each row's iprice its position.
+db::XmlDoc itemDoc(const QStringList &guids) {
+    QString rows;
+    for (int i = 0; i < guids.size(); ++i)
+        rows += guids[i] == QLatin1String("-") ? QStringLiteral("<z:row iprice='%1'/>").arg(i)
+                                               : QStringLiteral("<z:row guid='%1' iprice='%2'/>").arg(guids[i]).arg(i);
+    return db::xmlFromText(QStringLiteral("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                                          "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'/>"
+                                          "<rs:data>%1</rs:data></xml>")
+                               .arg(rows));
+}
+
+class Itemsway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = testdb::seeded(QStringLiteral("itemsway"), seed);
+        conn = db::ConnectionPtr(d.conn.get(), [](db::Connection *) {});
+        Module() = {};
+        Module().Login = logIn(conn, QStringLiteral("demo"));
+        Module().Conn = conn;
+        Module().ShowBox = [](const QString &text, int style, const QString &title) {
+            return messages::MessageService::instance().ShowBox(text, style, title);
+        };
+        vo = std::make_unique<ProjectAdjustVO>();
+        vo->setConn(conn);
+        vo->setProperty("CardNum", QStringLiteral("Qv52"));
+    }
+    void TearDown() override { Module() = {}; }
+
+    static std::shared_ptr<host::HostLogin> logIn(const db::ConnectionPtr &on, const QString &user) {
+        auto l = std::make_shared<host::HostLogin>();
+        EXPECT_TRUE(l->Login(on, QStringLiteral("001"), QStringLiteral("2024"), user, QStringLiteral("pw"), QDate(2024, 3, 15)))
+            << l->LastError().toStdString();
+        return l;
+    }
+    db::Connection &c() { return *d.conn; }
+    QString shownCode() const { return GetFirstRowAttribute(vo->HeadDom(), QStringLiteral("cjvcode")); }
+    // The user sees only inventory I01: FX-2 (a line of I02) is hidden.
+    void limitToI01() {
+        host::Users::grantData(c(), QStringLiteral("demo"), QStringLiteral("Inventory"), QStringLiteral("R"), {QStringLiteral("I01")});
+        Module().Login->setAuthString(QStringLiteral("Inventory=True"));
+    }
+    // Rows of the three tables, as text, for before-and-after comparisons.
+    QString tables() {
+        QString out;
+        for (const char *sql : {"SELECT ID, cJVCode, cMaker, cJVMemo, bSale, dnmaketime, cModifier, VT_ID FROM JustInVouch ORDER BY ID",
+                                "SELECT AutoID, ID, cJVCode, cInvCode, iJVPrice, cFree1 FROM JustInVouchs ORDER BY AutoID",
+                                "SELECT iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity FROM Qv_JustInvouchs_Item "
+                                "ORDER BY iJustAutoID, iItemDetailID, iPrice"}) {
+            const db::Recordset rs = c().query(QString::fromLatin1(sql));
+            for (const auto &row : rs.rows()) {
+                QStringList cells;
+                for (const QVariant &v : row) cells << (v.isNull() ? QStringLiteral("~") : v.toString());
+                out += cells.join(u'|') + u'\n';
+            }
+            out += QStringLiteral("--\n");
+        }
+        return out;
+    }
+    std::vector<QString> saveTraced(JustInVouchBE &be, bool remove = false) {
+        std::vector<QString> run;
+        Module().BatchSql.observer = [&](const BoundSql &s) { run.push_back(s.sql.section(u' ', 0, 0).toUpper() + u' ' + tableOf(s.sql)); };
+        c().BeginTrans();
+        remove ? be.Delete(c()) : be.Save(c());
+        c().CommitTrans();
+        Module().BatchSql.observer = nullptr;
+        return run;
+    }
+    static QString tableOf(const QString &sql) {
+        const QStringList w = sql.split(u' ', Qt::SkipEmptyParts);
+        if (w.value(0) == QLatin1String("exec")) return w.value(1);
+        if (w.value(0) == QLatin1String("UPDATE")) return w.value(1);
+        return w.value(2).section(u'(', 0, 0);
+    }
+
+    testdb::Database d;
+    db::ConnectionPtr conn;
+    std::unique_ptr<ProjectAdjustVO> vo;
+};
+
+// ---- documents ------------------------------------------------------------------------------
+
+TEST_F(Itemsway, ItemDocumentShowsAndTakesBackTheCurrentLineOnly) {
+    struct Case {
+        const char *name;
+        QStringList stored;
+        QString row;
+        QStringList given;
+        QStringList readBefore, storedAfter;  // guids
+    };
+    const QList<Case> cases = {
+        {"current line replaced, others kept in place", {"1", "2", "1"}, "1", {"1", "2", "1"}, {"1", "1"}, {"2", "1", "1"}},
+        {"no row of the current line empties it", {"1", "2"}, "1", {"2"}, {"1"}, {"2"}},
+        {"no current line: rows without guid read", {"1", "-", ""}, "", {}, {"-", ""}, {"1", "-", ""}},
+        {"no current line: rows replace all", {"1", "2"}, "", {"3"}, {}, {"3"}},
+        {"a row without guid shows with any line", {"-", "2"}, "2", {"2"}, {"-", "2"}, {"-", "2"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ProjectAdjustVO v;
+        v.setRowIndex(QString());
+        v.setChirdDom(itemDoc(k.stored));
+        v.setRowIndex(k.row);
+        const QString before = db::xmlText(v.storedItems());
+        const QStringList read = column(v.ChirdDom(), "guid");
+        QStringList expect = k.readBefore;
+        for (QString &g : expect)
+            if (g == QLatin1String("-")) g.clear();
+        EXPECT_EQ(read, expect);
+        EXPECT_EQ(db::xmlText(v.storedItems()), before) << "reading changes nothing stored";
+        v.setChirdDom(itemDoc(k.given));
+        QStringList after = column(v.storedItems(), "guid");
+        QStringList expectAfter = k.storedAfter;
+        for (QString &g : expectAfter)
+            if (g == QLatin1String("-")) g.clear();
+        EXPECT_EQ(after, expectAfter);
+    }
+}
+
+TEST_F(Itemsway, DocumentHelpers) {
+    const db::XmlDoc doc = itemDoc({"1", "2"});
+    SetRowsAttribute(doc, QStringLiteral("editprop"), QStringLiteral("A"));
+    EXPECT_EQ(column(doc, "editprop"), (QStringList{"A", "A"}));
+    EXPECT_EQ(GetFirstRowAttribute(doc, QStringLiteral("guid")), QStringLiteral("1"));
+    EXPECT_EQ(GetFirstRowAttribute(doc, QStringLiteral("nosuch")), QString());
+    EXPECT_EQ(GetFirstRowAttribute(itemDoc({}), QStringLiteral("guid")), QString());
+    EXPECT_EQ(GetFirstRowAttribute(nullptr, QStringLiteral("guid")), QString());
+    EXPECT_EQ(NullToText(QVariant()), QString());
+    EXPECT_EQ(NullToText(12), QStringLiteral("12"));
+}
+
+// ---- module procedures --------------------------------------------------------------------
+
+TEST_F(Itemsway, BatchRunsInOrderAtItsLimitInsideTheCallersTransaction) {
+    std::vector<QString> ran;
+    Module().BatchSql.observer = [&](const BoundSql &s) {
+        if (!s.sql.isEmpty()) ran.push_back(s.params.value(0).toString());
+    };
+    const QString ins = QStringLiteral("INSERT INTO VouchType (cVouchType, cVouchName) VALUES (?, 'x')");
+    c().BeginTrans();
+    // each statement counts its text and a line break: 2998 + 2 = 3000 waits, one more runs all
+    AppendBatchSql({ins + QString(2998 - ins.size(), u' '), {"b1"}, {}}, c(), false);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(Module().BatchSql.size(), 3000);
+    AppendBatchSql({ins, {"b2"}, {}}, c(), false);
+    EXPECT_EQ(ran, (std::vector<QString>{"b1", "b2"}));
+    EXPECT_EQ(Module().BatchSql.size(), 0);
+    AppendBatchSql({ins, {"b3"}, {}}, c(), false);
+    AppendBatchSql({QString(), {}, {}}, c(), true);  // an empty flushing statement still runs what waits
+    EXPECT_EQ(ran.back(), QStringLiteral("b3"));
+    c().RollbackTrans();
+    EXPECT_EQ(testdb::count(c(), "VouchType", "cVouchType IN ('b1', 'b2', 'b3')"), 0);
+
+    // a failing statement leaves the batch for the next reset
+    AppendBatchSql({ins, {"21"}, {}}, c(), false);
+    EXPECT_THROW(AppendBatchSql({QString(), {}, {}}, c(), true), db::DbError);
+    EXPECT_EQ(Module().BatchSql.pending().size(), 2u);
+    ResetBatchSql();
+    EXPECT_TRUE(Module().BatchSql.pending().empty());
+}
+
+TEST_F(Itemsway, FunctionRightsAreHeldAgainstOtherSessions) {
+    messages::ScriptedResponder boxes;
+    EXPECT_FALSE(ExecOperationRight(QStringLiteral("query"), false));
+    EXPECT_FALSE(ExecOperationRight(QStringLiteral("Delete"), true));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(RightIdOf(QStringLiteral("Account")), QStringLiteral("QvFX001006"));
+
+    EXPECT_TRUE(ExecOperationRight(QStringLiteral("Query"), false));
+    // a second session of another user on its own connection
+    testdb::Database same{d.url, d.connect()};
+    db::ConnectionPtr second(same.conn.release());
+    auto mine = Module().Login;
+    Module().Login = logIn(second, QStringLiteral("other"));
+    EXPECT_FALSE(ExecOperationRight(QStringLiteral("Query"), false));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.lastText().startsWith(messages::text("Y6.Qv.DORVEL.00857") + QStringLiteral("\r\n")));
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("demo"))) << boxes.lastText().toStdString();
+    Module().Login = mine;
+    EXPECT_TRUE(ExecOperationRight(QStringLiteral("Query"), true));
+    EXPECT_TRUE(ExecOperationRight(QStringLiteral("Input"), true)) << "releasing what was never held";
+    Module().Login = logIn(second, QStringLiteral("other"));
+    EXPECT_TRUE(ExecOperationRight(QStringLiteral("Query"), false));
+    ExecOperationRight(QStringLiteral("Query"), true);
+    Module().Login.reset();
+}
+
+// ---- costing helper ------------------------------------------------------------------------
+
+TEST_F(Itemsway, CostingHelperMembers) {
+    EXPECT_FALSE(suite::ClsQvPub::IsFxFinishQC(QStringLiteral("2024"), c()));
+    insert(c(), "AccInformation_Year", {{"cSysID", "Qv"}, {"cName", "IsFxAccount"}, {"iYear", 2024}, {"cValue", "1"}});
+    EXPECT_TRUE(suite::ClsQvPub::IsFxFinishQC(QStringLiteral("2024"), c()));
+    EXPECT_FALSE(suite::ClsQvPub::IsFxFinishQC(QStringLiteral("2025"), c()));
+    EXPECT_EQ(suite::ClsQvPub::CurPeriod(c(), 2024), 3);
+    EXPECT_EQ(suite::ClsQvPub::CurPeriodYear(c()), 2024);
+    int y = 2024, m = 2;
+    QDate b, e;
+    suite::ClsQvPub::GetDateFromPeriod(y, m, b, e, c(), QStringLiteral("001"));
+    EXPECT_EQ(b, QDate(2024, 2, 1));
+    EXPECT_EQ(e, QDate(2024, 2, 29));
+    EXPECT_NE(suite::ClsQvPub::CreateGUID(), suite::ClsQvPub::CreateGUID());
+    EXPECT_TRUE(db::isPlainIdentifier(ProjectAdjustSO::HitTableName()));
+
+    const auto &login = Module().Login;
+    EXPECT_EQ(suite::ClsQvPub::GetCheckString(QStringLiteral("cwhcode"), QStringLiteral("仓库"), login, c()), QString()) << "unlimited";
+    host::Users::grantData(c(), QStringLiteral("demo"), QStringLiteral("Warehouse"), QStringLiteral("R"), {QStringLiteral("O'1")});
+    login->setAuthString(QStringLiteral("Warehouse=True,User=True"));
+    EXPECT_EQ(suite::ClsQvPub::GetCheckString(QStringLiteral("cwhcode"), QStringLiteral("仓库"), login, c()),
+              QStringLiteral("cwhcode IN ('O''1')"));
+}
+
+// ---- entities -------------------------------------------------------------------------------
+
+TEST_F(Itemsway, NewVoucherWritesHeadLinesAndItemsInOrder) {
+    auto be = std::make_unique<JustInVouchBE>();
+    // a copied head brings its own make date and bsale; the insert names each once
+    for (const auto &[k, v] : std::vector<std::pair<QString, QString>>{{"editprop", "A"}, {"id", "101"}, {"cjvcode", "N-1"},
+                                                                       {"cvouchtype", "21"}, {"cbustype", "分项调整"}, {"cmaker", "demo名"},
+                                                                       {"dnmaketime", "2020-01-01"}, {"bsale", "1"}, {"cwhname", "shown only"},
+                                                                       {"vt_id", "7"}, {"cjvmemo", "O'Neil"}, {"djvdate", "2024-03-20T00:00:00"}})
+        be->Fileds().add(k, v);
+    auto line = [&](const QString &guid, const QString &mark, const QString &autoId) {
+        JustInVouchsBE *l = be->addLine(guid);
+        for (const auto &[k, v] : std::vector<std::pair<QString, QString>>{
+                 {"editprop", mark}, {"guid", guid}, {"autoid", autoId}, {"cjvcode", "N-1"}, {"cinvcode", "I01"}, {"ijvprice", "10.5"}, {"id", "999"}})
+            l->Fileds().add(k, v);
+        return l;
+    };
+    auto item = [](JustInVouchsBE *l, const QString &mark, const QString &line, const QString &detail) {
+        auto i = std::make_unique<Qv_JustInvouchs_ItemBE>();
+        for (const auto &[k, v] : std::vector<std::pair<QString, QString>>{
+                 {"editprop", mark}, {"ijustautoid", line}, {"iitemid", "1"}, {"iitemdetailid", detail}, {"iprice", "5"}, {"iquantity", "4"}})
+            i->Fileds().add(k, v);
+        l->Qv_JustInVouchs_Items().push_back(std::move(i));
+    };
+    JustInVouchsBE *a = line("g1", "A", "5001");
+    item(a, "A", "5001", "11");
+    item(a, "D", "5001", "12");  // removed before the first save
+    item(a, "A", "5001", "12");
+    JustInVouchsBE *gone = line("g2", "D", QString());
+    item(gone, "A", QString(), "11");
+    const std::vector<QString> order = saveTraced(*be);
+    EXPECT_EQ(order, (std::vector<QString>{"INSERT JustInVouch", "INSERT JustInVouchs", "INSERT Qv_JustInvouchs_Item", "INSERT Qv_JustInvouchs_Item",
+                                          "EXEC Qv_sp_SetJustInVouchsID"}));
+    const db::Recordset h = c().query("SELECT ID, bSale, dnmaketime, cJVMemo, VT_ID, dJVDate FROM JustInVouch WHERE cJVCode = 'N-1'");
+    ASSERT_EQ(h.RecordCount(), 1);
+    EXPECT_NE(h.at(0, 0).toInt(), 101) << "the head's id is the database's";
+    EXPECT_EQ(h.at(0, 1).toInt(), 0);
+    EXPECT_EQ(h.at(0, 2).toString(), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(h.at(0, 3).toString(), QStringLiteral("O'Neil"));
+    EXPECT_EQ(h.at(0, 4).toInt(), 7);
+    EXPECT_EQ(h.at(0, 5).toString(), QStringLiteral("2024-03-20"));
+    EXPECT_EQ(c().scalar("SELECT ID FROM JustInVouchs WHERE AutoID = 5001"), h.at(0, 0)) << "the line's id is its head's, not its field";
+    EXPECT_EQ(testdb::count(c(), "JustInVouchs", "cJVCode = 'N-1'"), 1);
+    // detail 11 counts no quantity under a non-default item: cleared; 12 counts it
+    EXPECT_TRUE(c().scalar("SELECT iquantity FROM Qv_JustInvouchs_Item WHERE iJustAutoID = 5001 AND iItemDetailID = 11").isNull());
+    EXPECT_DOUBLE_EQ(c().scalar("SELECT iquantity FROM Qv_JustInvouchs_Item WHERE iJustAutoID = 5001 AND iItemDetailID = 12").toDouble(), 4);
+    EXPECT_TRUE(c().scalar("SELECT iquantity FROM Qv_JustInvouchs_Item WHERE iJustAutoID = 1041").isNull())
+        << "the clearing runs over the whole item table";
+}
+
+TEST_F(Itemsway, StoredVoucherFollowsEachRowsMark) {
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    ASSERT_EQ(shownCode(), QStringLiteral("FX-1"));
+    JustInVouchBE &be = *vo->MianBE();
+    be.Fileds().set("cjvmemo", QString());  // empty: written as null
+    be.Fileds().set("vt_id", "3");
+    JustInVouchsBE *first = be.line("1011");
+    JustInVouchsBE *second = be.line("1012");
+    ASSERT_TRUE(first && second);
+    first->Fileds().set("editprop", "M");
+    first->Fileds().set("cfree1", "红");
+    first->Qv_JustInVouchs_Items()[0]->Fileds().set("editprop", "D");
+    first->Qv_JustInVouchs_Items()[1]->Fileds().set("iprice", "41");  // unmarked: updated as it stands
+    second->Fileds().set("editprop", "D");
+    JustInVouchsBE *added = be.addLine("new-guid");
+    for (const auto &[k, v] : std::vector<std::pair<QString, QString>>{{"editprop", "A"}, {"autoid", "5002"}, {"cjvcode", "FX-1"}, {"cinvcode", "I01"}})
+        added->Fileds().add(k, v);
+    JustInVouchsBE *never = be.addLine("never-saved");
+    never->Fileds().add("editprop", "D");
+    const std::vector<QString> order = saveTraced(be);
+    EXPECT_EQ(order, (std::vector<QString>{"UPDATE JustInVouch", "UPDATE JustInVouchs", "DELETE Qv_JustInvouchs_Item", "UPDATE Qv_JustInvouchs_Item",
+                                          "DELETE Qv_JustInvouchs_Item", "DELETE JustInVouchs", "INSERT JustInVouchs",
+                                          "EXEC Qv_sp_SetJustInVouchsID"}));
+    const db::Recordset h = c().query("SELECT cJVMemo, VT_ID, cModifier, dModifiedDate, dModifiedTime FROM JustInVouch WHERE ID = 101");
+    EXPECT_TRUE(h.at(0, 0).isNull());
+    EXPECT_EQ(h.at(0, 1).toInt(), 3);
+    EXPECT_EQ(h.at(0, 2).toString(), QStringLiteral("demo名"));
+    EXPECT_EQ(h.at(0, 3).toString(), QStringLiteral("2024-03-15"));
+    EXPECT_FALSE(h.at(0, 4).isNull());
+    EXPECT_EQ(c().scalar("SELECT cFree1 FROM JustInVouchs WHERE AutoID = 1011").toString(), QStringLiteral("红"));
+    EXPECT_EQ(testdb::count(c(), "JustInVouchs", "AutoID = 1012"), 0);
+    EXPECT_EQ(testdb::count(c(), "Qv_JustInvouchs_Item", "iJustAutoID IN (1011, 1012)"), 1);
+    EXPECT_DOUBLE_EQ(c().scalar("SELECT iPrice FROM Qv_JustInvouchs_Item WHERE iJustAutoID = 1011").toDouble(), 41);
+    EXPECT_EQ(c().scalar("SELECT ID FROM JustInVouchs WHERE AutoID = 5002").toInt(), 101);
+
+    // the delete: each line's items and the line, then the head
+    vo->LoadData(5);
+    EXPECT_EQ(saveTraced(*vo->MianBE(), true),
+              (std::vector<QString>{"DELETE Qv_JustInvouchs_Item", "DELETE JustInVouchs", "DELETE JustInVouchs", "DELETE JustInVouch",
+                                    "EXEC Qv_sp_SetJustInVouchsID"}));
+    EXPECT_EQ(testdb::count(c(), "JustInVouch", "ID = 101"), 0);
+    EXPECT_EQ(testdb::count(c(), "JustInVouchs", "cJVCode = 'FX-1'"), 0);
+}
+
+TEST_F(Itemsway, ValuesAreWrittenOnlyIntoTheirListedColumnsAndKinds) {
+    vo->setCurID(QStringLiteral("FX-3"));
+    vo->LoadData(5);
+    const QString before = tables();
+    struct Case {
+        const char *field, *value;
+        bool refused;
+    };
+    // "id" is no line column (only a part of "corid", "autoid"...), so it is never written
+    for (const Case k : {Case{"ijvprice", "12abc", true}, Case{"dmadedate", "2024-13-40", true}, Case{"imoseq", "1; DROP TABLE x", true},
+                         Case{"id", "555", false}, Case{"cinvname", "display only", false}}) {
+        SCOPED_TRACE(k.field);
+        vo->LoadData(5);
+        JustInVouchsBE *l = vo->MianBE()->line("1031");
+        l->Fileds().set("editprop", "M");
+        l->Fileds().set(QString::fromLatin1(k.field), QString::fromUtf8(k.value));
+        c().BeginTrans();
+        if (k.refused) {
+            try {
+                vo->MianBE()->Save(c());
+                ADD_FAILURE() << "saved";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.text().contains(QString::fromLatin1(k.field))) << e.text().toStdString();
+            }
+            c().RollbackTrans();
+            EXPECT_EQ(tables(), before);
+        } else {
+            QStringList sql;
+            Module().BatchSql.observer = [&](const BoundSql &st) { sql << st.sql; };
+            vo->MianBE()->Save(c());
+            Module().BatchSql.observer = nullptr;
+            c().CommitTrans();
+            const QString lineUpdate = sql.filter(QStringLiteral("UPDATE JustInVouchs")).value(0);
+            EXPECT_FALSE(lineUpdate.isEmpty());
+            EXPECT_FALSE(lineUpdate.contains(QRegularExpression(QStringLiteral("[ ,]%1=").arg(QString::fromLatin1(k.field)))))
+                << lineUpdate.toStdString();
+            EXPECT_EQ(c().scalar("SELECT ID FROM JustInVouchs WHERE AutoID = 1031").toInt(), 103);
+        }
+    }
+}
+
+TEST_F(Itemsway, AFailingStatementOfASaveOrDeleteLeavesTheTablesAsTheyWere) {
+    const QString before = tables();
+    const auto edit = [&] {
+        vo->setCurID(QStringLiteral("FX-1"));
+        vo->LoadData(5);
+        JustInVouchBE &be = *vo->MianBE();
+        be.line("1011")->Fileds().set("editprop", "M");
+        be.line("1012")->Fileds().set("editprop", "D");
+        JustInVouchsBE *added = be.addLine("n");
+        for (const auto &[k, v] : std::vector<std::pair<QString, QString>>{{"editprop", "A"}, {"autoid", "5003"}, {"cjvcode", "FX-1"}})
+            added->Fileds().add(k, v);
+        return &be;
+    };
+    for (const bool remove : {false, true}) {
+        // a clean run counts the statements
+        JustInVouchBE *be = edit();
+        const qint64 start = c().statementCount();
+        c().BeginTrans();
+        remove ? be->Delete(c()) : be->Save(c());
+        const qint64 statements = c().statementCount() - start;
+        c().RollbackTrans();
+        ASSERT_GE(statements, 4);
+        for (qint64 n = 1; n <= statements; ++n) {
+            SCOPED_TRACE(QStringLiteral("%1 fails at %2").arg(remove ? "delete" : "save").arg(n).toStdString());
+            be = edit();
+            c().BeginTrans();
+            c().armFailpoint(n);
+            EXPECT_THROW(remove ? be->Delete(c()) : be->Save(c()), db::DbError);
+            c().RollbackTrans();
+            c().armFailpoint(0);
+            EXPECT_EQ(tables(), before);
+        }
+    }
+}
+
+// ---- loading and navigation ------------------------------------------------------------------
+
+TEST_F(Itemsway, LoadKindsMoveOverTheVouchersOfThisKindOnly) {
+    struct Step {
+        int kind;
+        const char *code;
+    };
+    // CY-4 and TZ-5 share the tables but are other vouchers; previous at the first and next at
+    // the last stay where they are; a new voucher is empty and the current load returns
+    for (const Step s : {Step{3, "FX-1"}, Step{3, "FX-2"}, Step{1, "FX-1"}, Step{2, "FX-1"}, Step{4, "FX-3"}, Step{3, "FX-3"}, Step{2, "FX-2"},
+                         Step{0, ""}, Step{5, "FX-2"}, Step{9, "FX-2"}}) {
+        vo->LoadData(s.kind);
+        EXPECT_EQ(shownCode(), QString::fromLatin1(s.code)) << "kind " << s.kind;
+    }
+    vo->LoadData(0);
+    EXPECT_TRUE(db::dataRows(vo->HeadDom()).empty());
+    EXPECT_TRUE(db::dataRows(vo->BodyDom()).empty());
+    EXPECT_EQ(vo->CurID(), QString());
+    vo->LoadData(2);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-3")) << "previous without a current voucher goes to the last";
+
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    EXPECT_EQ(column(vo->BodyDom(), "guid"), (QStringList{"1011", "1012"}));
+    EXPECT_EQ(column(vo->BodyDom(), "editprop"), (QStringList{"", ""}));
+    EXPECT_EQ(column(vo->storedItems(), "guid"), (QStringList{"1011", "1011", "1012"}));
+    EXPECT_EQ(vo->RowIndex(), QStringLiteral("1011"));
+    EXPECT_EQ(column(vo->ChirdDom(), "iitemdetailid"), (QStringList{"11", "12"}));
+    EXPECT_EQ(vo->MianBE()->line("1011")->Qv_JustInVouchs_Items().size(), 2u);
+    EXPECT_EQ(vo->MianBE()->Fileds().value("cjvcode"), QStringLiteral("FX-1"));
+    vo->setCurID(QStringLiteral("FX-3"));
+    vo->LoadData(5);
+    EXPECT_TRUE(db::dataRows(vo->ChirdDom()).empty());
+    vo->setCurID(QStringLiteral("CY-4"));
+    vo->LoadData(5);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-3")) << "a code of another kind of voucher loads nothing";
+
+    // the service's own members keep no rights and find the same vouchers
+    ProjectAdjustSO &so = vo->service();
+    db::XmlDoc h, b, i;
+    EXPECT_TRUE(so.LoadFirst(c(), h, b, i));
+    EXPECT_EQ(GetFirstRowAttribute(h, "cjvcode"), QStringLiteral("FX-1"));
+    EXPECT_TRUE(so.LoadLast(c(), h, b, i));
+    EXPECT_EQ(GetFirstRowAttribute(h, "cjvcode"), QStringLiteral("FX-3"));
+    EXPECT_FALSE(so.LoadNext(c(), h, b, i));
+    EXPECT_EQ(GetFirstRowAttribute(h, "cjvcode"), QStringLiteral("FX-3"));
+    EXPECT_TRUE(so.LoadPer(c(), h, b, i));
+    EXPECT_EQ(column(b, "guid"), (QStringList{"1021"}));
+    EXPECT_TRUE(so.LoadForPrint(c(), h, b, i));
+    EXPECT_EQ(column(b, "djvdate"), (QStringList{"2024-03-05"}));
+    EXPECT_FALSE(so.Load(c(), h, b, i));
+    EXPECT_TRUE(db::dataRows(h).empty() && db::dataRows(b).empty() && db::dataRows(i).empty());
+}
+
+TEST_F(Itemsway, DataRightsHideAVoucherFromEveryLoadAndSearch) {
+    limitToI01();
+    for (const int kind : {1, 3, 3, 2}) vo->LoadData(kind);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-1")) << "FX-2 skipped both ways";
+    vo->setCurID(QStringLiteral("FX-2"));
+    vo->LoadData(5);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-1")) << "a code outside the rights loads nothing and keeps the voucher shown";
+    EXPECT_EQ(column(vo->BodyDom(), "guid"), (QStringList{"1011", "1012"}));
+    vo->LoadData(3);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-3")) << "the moves go on from the voucher shown";
+
+    QObject card;
+    vo->SearchClick(QStringLiteral("FX-2"), &card);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-3"));
+    EXPECT_FALSE(card.property("ClearButtonVisible").isValid());
+}
+
+TEST_F(Itemsway, SearchFindsNothingLoadsItsOneHitOrHandsTheCardTheList) {
+    QObject card;
+    vo->SearchClick(QStringLiteral("%"), &card);
+    EXPECT_EQ(shownCode(), QString()) << "a wildcard is matched literally";
+    EXPECT_FALSE(card.property("SearchTableName").isValid());
+    vo->SearchClick(QStringLiteral("b3"), &card);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-3")) << "by bar code";
+    vo->SearchClick(QStringLiteral("FX-"), &card);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-3"));
+    const QString hits = card.property("SearchTableName").toString();
+    EXPECT_EQ(hits, ProjectAdjustSO::HitTableName());
+    EXPECT_TRUE(card.property("ClearButtonVisible").toBool());
+    const db::Recordset rs = c().query(QStringLiteral("SELECT id, cVoucherCode, cVoucherName FROM %1 ORDER BY id").arg(hits));
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.at(2, 1).toString(), QStringLiteral("FX-3"));
+    EXPECT_FALSE(rs.at(0, 2).toString().isEmpty());
+}
+
+TEST_F(Itemsway, AFailedLoadLeavesTheShownVoucherWhole) {
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    const QString head = db::xmlText(vo->HeadDom()), body = db::xmlText(vo->BodyDom());
+    // the line statement fails after the next head has loaded
+    vo->service().strExtendBodyField = QStringLiteral(", nosuchcolumn");
+    vo->LoadData(3);
+    EXPECT_EQ(db::xmlText(vo->HeadDom()), head);
+    EXPECT_EQ(db::xmlText(vo->BodyDom()), body);
+    EXPECT_EQ(vo->MianBE()->Fileds().value("cjvcode"), QStringLiteral("FX-1"));
+    vo->service().strExtendBodyField.clear();
+    vo->LoadData(3);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-2")) << "the failed move did not count";
+}
+
+TEST_F(Itemsway, EntitiesRefuseADocumentTheyCannotHold) {
+    const db::XmlDoc head = itemDoc({"1", "2"});  // two head rows
+    EXPECT_THROW(ProjectAdjustVO::BuildEntities(head, nullptr, nullptr), db::DbError);
+    EXPECT_THROW(ProjectAdjustVO::BuildEntities(itemDoc({"h"}), itemDoc({"1"}), itemDoc({"2"})), db::DbError);
+    const auto be = ProjectAdjustVO::BuildEntities(itemDoc({"h"}), itemDoc({"1", "2"}), itemDoc({"2", "1", "2"}));
+    ASSERT_EQ(be->JustInVouchss().size(), 2u);
+    EXPECT_EQ(be->line("2")->Qv_JustInVouchs_Items().size(), 2u);
+    EXPECT_EQ(be->line("2")->Qv_JustInVouchs_Items()[1]->Fileds().value("iprice"), QStringLiteral("2"));
+}
+
+} // namespace
+
+// ---- host entry and window ---------------------------------------------------------------------
+
+namespace window {
+
+QString head(FrmProjAdjust *w) { return w->ctlVoucher1()->headerText(QStringLiteral("cjvcode")); }
+
+void click(FrmProjAdjust *w, const char *button) {
+    auto *bar = w->findChild<controls::ZkToolbar *>(QStringLiteral("ZkToolbar1"));
+    QAction *a = bar->bar()->findChild<QAction *>(QString::fromLatin1(button));
+    ASSERT_TRUE(a && a->isEnabled()) << button;
+    a->trigger();
+}
+
+} // namespace window
+
+TEST_F(Itemsway, EntryOpensTheWindowOnlyWhenTheItemizedOpeningIsPosted) {
+    messages::ScriptedResponder boxes;
+    auto demo = Module().Login;
+    Module().Login.reset();
+    Module().Conn.reset();
+    ClsProjAdjust entry;
+    EXPECT_FALSE(entry.InitProjAdjust(demo, nullptr, conn, QStringLiteral("FX-1")));
+    EXPECT_FALSE(entry.opened());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, messages::text("Y6.Qv.Y671.00223"));
+    EXPECT_EQ(boxes.shown()[0].style, 64);
+    EXPECT_FALSE(Module().Login) << "a refused check keeps nothing";
+
+    insert(c(), "AccInformation_Year", {{"cSysID", "Qv"}, {"cName", "IsFxAccount"}, {"iYear", 2024}, {"cValue", "1"}});
+    EXPECT_FALSE(entry.InitProjAdjust(demo, nullptr, conn, QStringLiteral("FX-1"))) << "False after opening too";
+    ASSERT_TRUE(entry.opened());
+    auto *w = qobject_cast<FrmProjAdjust *>(entry.lastWindow());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->helpTopic(), 39210001);
+    EXPECT_EQ(window::head(w), QStringLiteral("FX-1"));
+    EXPECT_EQ(w->ctlVoucher1()->rowCount(), 2);
+    EXPECT_EQ(w->ctlVoucher2()->rowCount(), 2) << "the item card shows the first line's split";
+    EXPECT_FALSE(w->Toolbar1()->Button(QStringLiteral("tlbSave"))->Enabled());
+    EXPECT_FALSE(w->Toolbar1()->Button(QStringLiteral("tlbAddLine"))->Visible());
+
+    struct Step {
+        const char *button, *code;
+    };
+    for (const Step s : {Step{"tlbNext", "FX-2"}, Step{"tlbEnd", "FX-3"}, Step{"tlbNext", "FX-3"}, Step{"tlbFirst", "FX-1"},
+                         Step{"tlbPer", "FX-1"}, Step{"tlbRefresh", "FX-1"}}) {
+        window::click(w, s.button);
+        EXPECT_EQ(window::head(w), QString::fromLatin1(s.code)) << s.button;
+    }
+    w->SearchVoucher(QStringLiteral("fx-3"));
+    EXPECT_EQ(window::head(w), QStringLiteral("FX-3"));
+    w->OpenVoucher(QStringLiteral("FX-2"));
+    EXPECT_EQ(window::head(w), QStringLiteral("FX-2"));
+    EXPECT_EQ(w->ctlVoucher2()->rowCount(), 1);
+
+    // another session is refused the window while this one holds "Query", with the holder named
+    testdb::Database same{d.url, d.connect()};
+    db::ConnectionPtr second(same.conn.release());
+    auto other = logIn(second, QStringLiteral("other"));
+    ClsProjAdjust secondEntry;
+    boxes.clear();
+    EXPECT_FALSE(secondEntry.InitProjAdjust(other, nullptr, second, {}));
+    EXPECT_FALSE(secondEntry.opened());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("demo"))) << boxes.lastText().toStdString();
+
+    // closing releases "Query" (and "Input") of the window's own session
+    w->close();
+    EXPECT_FALSE(secondEntry.InitProjAdjust(other, nullptr, second, {}));
+    ASSERT_TRUE(secondEntry.opened());
+    EXPECT_EQ(window::head(qobject_cast<FrmProjAdjust *>(secondEntry.lastWindow())), QString()) << "no code: no voucher";
+    secondEntry.lastWindow()->close();
+}
+
+TEST(ItemswayHelp, HelpFileLiesBesideTheComponentFolder) {
+    EXPECT_EQ(ClsProjAdjust::helpFileFor(QStringLiteral("C:\\Apps\\Costing"), QStringLiteral("zh-TW")), QStringLiteral("C:\\Apps\\help\\Kj_zh-TW.chm"));
+    EXPECT_EQ(ClsProjAdjust::helpFileFor(QStringLiteral("Costing"), QStringLiteral("en-US")), QStringLiteral("Costinghelp\\Kj_en-US.chm"));
+    EXPECT_EQ(ClsProjAdjust::helpFileFor(QStringLiteral("C:\\Apps\\Costing"), QStringLiteral("fr-FR")), QString());
+}
