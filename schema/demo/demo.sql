@@ -713,3 +713,10 @@ INSERT INTO SaleBillVouchs (SBVID, cInvCode, iQuantity, iDLsID, cbAccounter)
   SELECT b.SBVID, '0201003', 1, l.iDLsID, '演示用户' FROM SaleBillVouch b, DispatchLists l JOIN DispatchList h ON h.DLID = l.DLID
   WHERE b.cSBVCode = 'FP0002' AND h.cDLCode = 'FH0002';
 UPDATE AccInformation SET cValue = 'TRUE' WHERE cSysID = 'Qv' AND cName IN ('cGetDataFqsk', 'cGetDataWtdx');
+
+
+-- Digest fields of purchase receipts (with the named head item 1) and of other issues.
+INSERT INTO Qv_MemoSet (cVouchType, cFieldName, cFieldOrder, cFieldDesc) VALUES
+  ('01', 'cvouchname', '1', '单据类型'), ('01', 'cVouCode', '2', '单据号'), ('01', 'cvenname', '3', '供应商'),
+  ('01', 'cDefine1', '4', '合同号  [Zk1]'),
+  ('09', 'cvouchname', '1', '单据类型'), ('09', 'cDepName', '2', '核算部门');

@@ -295,12 +295,7 @@ QString DefaultTypeList(bool industrial) {
 
 namespace {
 
-struct LockRow {
-    int group;
-    QString type;
-    QString tested;   // "*", a code or business type, or the warehouse codes
-    QStringList whCodes;  // a warehouse row naming codes
-    QString stored;
+struct LockRow : MutexRow {
     int granted = 1;
 };
 
@@ -380,7 +375,7 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
     const QString star = QStringLiteral("*");
 
     const int n = static_cast<int>(types.size());
-    QList<LockRow> rows;
+    QList<MutexRow> rows;
     static const QHash<QString, std::pair<QString, QString>> paired = {
         {QStringLiteral("12"), {QStringLiteral("调拨入库"), QStringLiteral("调拨出库")}},
         {QStringLiteral("13"), {QStringLiteral("组装入库"), QStringLiteral("组装出库")}},
@@ -404,6 +399,13 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
         }
     }
 
+    return TakeMutexRows(c, who, rows, today, holder);
+}
+
+bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<MutexRow> &request, const QDate &today,
+                   MutexHolder *holder) {
+    QList<LockRow> rows;
+    for (const MutexRow &r : request) rows.append(LockRow{r});
     try {
         db::Transaction tx(c);
         // every check waits for the one before it, so two checks never both pass unseen
@@ -429,6 +431,10 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
             if (holder) *holder = {blocker->person, blocker->station};
             tx.commit();  // the session's earlier rows stay deleted
             return false;
+        }
+        if (rows.isEmpty()) {
+            tx.commit();
+            return true;
         }
         QStringList values;
         db::Params params;
