@@ -71,6 +71,8 @@ const char *kPfDateCaption = "Y6.Qv.DORVEL.03506";
 
 FrmPFind::FrmPFind(QWidget *parent) : ComponentForm(QStringLiteral("FrmPFind"), parent) {
     setModal(true);
+    // the caller reads the properties after the window closed and releases it itself
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(10485 / 15, 5790 / 15);
     userValues_ = QStringList(16, QString());
     ListM = pfPlace(new QListWidget(this), QStringLiteral("ListM"), 8, 8, 215, 228);

@@ -28,7 +28,8 @@
 
 using namespace ledgerwick;
 
-namespace {
+// a name of its own: the program's files are compiled together
+namespace vfindtest {
 
 constexpr int kYear = 2025;
 QString T(const char *s) { return QString::fromUtf8(s); }
@@ -87,7 +88,7 @@ TEST_F(VoucherFindTest, EachTickedEntryGivesItsCondition) {
         {{bill("01", "采购入库单(暂估记账)")}, T("((cVouType= N'01' and bFlag=1))"), "", false, false},
         // the instalment dispatch keeps its business-type and month restriction alone
         {{bill("05", "分期收款发出商品发货单")},
-         T("((cVouType= N'05' and cbustype in ( N'分期收款',N'分期',N'普通销售') and imonth <> 0)))"), "", false, false},
+         T("((cVouType= N'05' and cbustype in ( N'分期收款',N'分期',N'普通销售') and imonth <> 0))"), "", false, false},
         {{bill("26", "直运销售发票")}, T("((cVouType in ( N'26',N'27') and cbustype= N'直运销售' and imonth <> 0 ))"),
          T("((cVouType= N'26' and isnull(cbustype,N'')= N'普通销售' and imonth <> 0))"), false, false},
         {{bill("27", "销售普通发票")}, T("((cVouType= N'27'  and cbustype <> N'直运销售' ))"),
@@ -317,8 +318,11 @@ TEST_F(VoucherFindTest, DigestWindowKeepsEachTypeAcrossMovesOkAndReopening) {
     child<controls::SuperGrid>(w, "SuperGrid2")->setRow(1);
     QTest::mouseClick(child<QPushButton>(w, "CmdDelete"), Qt::LeftButton);
     EXPECT_EQ(w->chosen(), QStringList{key("Y6.Qv.DORVEL.00162")});
-    QTest::keyClick(child<controls::SuperGrid>(w, "SuperGrid1"), Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(offered->count(), 10);  // "47": the reserve list and the two items
+    auto *types2 = child<controls::SuperGrid>(w, "SuperGrid1");
+    types2->setFocus();
+    for (int i = 0; i < 30 && types2->Row() < types2->Rows() - 1; ++i) QTest::keyClick(types2, Qt::Key_Down);
+    EXPECT_EQ(types2->TextMatrix(types2->Row(), 0), "47");
+    EXPECT_EQ(child<QListWidget>(w, "CtlSelList1")->count(), 10);  // "47": the reserve list and the two items
     QTest::mouseClick(child<QPushButton>(w, "cmdCancel"), Qt::LeftButton);
     EXPECT_EQ(vfind::LoadDigestFields(c(), "01"), QStringList{key("Y6.Qv.DORVEL.00162")});
 }
@@ -420,7 +424,9 @@ TEST_F(FindWindow, OkIsRefusedWhileAnotherSessionHoldsOverlappingRows) {
     pressOk();
     EXPECT_TRUE(f->blnOk);
     // the months layout (start month 3, current period 5) never looks at the lock
-    c().execute("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iYear = ? AND iPeriod BETWEEN 1 AND 4", {kYear});
+    c().execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod BETWEEN 1 AND 4", {kYear});
+    for (int m = 1; m <= 4; ++m)
+        testdb::insert(c(), "Dz_mend", {{"iYear", kYear}, {"iPeriod", m}, {"iyPeriod", kYear * 100 + m}, {"bFlag_Qv", 1}});
     ASSERT_EQ(session().gOption->CurrentPeriod(0), 5);
     open("SelectPz");
     EXPECT_EQ(list()->count(), 6);
@@ -474,4 +480,4 @@ TEST_F(FindWindow, F2OpensTheFieldsLookupWithTheTypedText) {
     EXPECT_EQ(boxes.lastText(), key("Y6.Qv.DORVEL.00519"));
 }
 
-} // namespace
+} // namespace vfindtest

@@ -115,6 +115,7 @@ DeskWindow::DeskWindow(QWidget *parent) : QMainWindow(parent) {
             auto *dlg = qobject_cast<QDialog *>(made.get());
             if (!dlg) return;
             dlg->setParent(this, dlg->windowFlags());
+            dlg->setAttribute(Qt::WA_DeleteOnClose, false);  // this handle releases it
             if (!mode.isNull()) dlg->setProperty("strSearchType", mode);
             dlg->exec();
             if (mode.isNull()) return;
