@@ -288,6 +288,15 @@ MutexIdentity SessionIdentity() {
     return who;
 }
 
+const QHash<QString, std::pair<QString, QString>> &PartnerBusinessTypes() {
+    static const QHash<QString, std::pair<QString, QString>> paired = {
+        {QStringLiteral("12"), {QStringLiteral("调拨入库"), QStringLiteral("调拨出库")}},
+        {QStringLiteral("13"), {QStringLiteral("组装入库"), QStringLiteral("组装出库")}},
+        {QStringLiteral("14"), {QStringLiteral("拆卸入库"), QStringLiteral("拆卸出库")}},
+        {QStringLiteral("15"), {QStringLiteral("转换入库"), QStringLiteral("转换出库")}}};
+    return paired;
+}
+
 QString DefaultTypeList(bool industrial) {
     return industrial ? QStringLiteral("01,011,05,08,09,10,11,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63")
                       : QStringLiteral("01,011,05,08,09,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63");
@@ -376,11 +385,7 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
 
     const int n = static_cast<int>(types.size());
     QList<MutexRow> rows;
-    static const QHash<QString, std::pair<QString, QString>> paired = {
-        {QStringLiteral("12"), {QStringLiteral("调拨入库"), QStringLiteral("调拨出库")}},
-        {QStringLiteral("13"), {QStringLiteral("组装入库"), QStringLiteral("组装出库")}},
-        {QStringLiteral("14"), {QStringLiteral("拆卸入库"), QStringLiteral("拆卸出库")}},
-        {QStringLiteral("15"), {QStringLiteral("转换入库"), QStringLiteral("转换出库")}}};
+    const auto &paired = PartnerBusinessTypes();
     for (int p = 0; p < n; ++p) {
         const QString &code = types[p];
         const auto pair = paired.constFind(code);

@@ -9,6 +9,7 @@
 #include "filter/ReportFilterCallback.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +90,10 @@ struct MutexRow {
 // then holds no rows; *holder names who refused it) or the database failed (nothing changed).
 bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<MutexRow> &rows,
                    const QDate &today = QDate::currentDate(), MutexHolder *holder = nullptr);
+
+// The receipt and issue business types of the transfer, assembly, dismantling and conversion
+// codes (12 to 15), whose lock groups name those in place of the document type.
+const QHash<QString, std::pair<QString, QString>> &PartnerBusinessTypes();
 
 // The document types locked when none is chosen, comma-separated, by edition.
 QString DefaultTypeList(bool industrial);

@@ -523,11 +523,7 @@ bool CheckArchiveCodeName(db::Connection &c, const QString &kind, const QString 
 // ---- the lock request ---------------------------------------------------------------------------
 
 QList<pzsel::MutexRow> FindMutexRows(const QList<ListEntry> &entries, const QString &whText) {
-    static const QHash<QString, std::pair<QString, QString>> paired = {
-        {QStringLiteral("12"), {S("调拨入库"), S("调拨出库")}},
-        {QStringLiteral("13"), {S("组装入库"), S("组装出库")}},
-        {QStringLiteral("14"), {S("拆卸入库"), S("拆卸出库")}},
-        {QStringLiteral("15"), {S("转换入库"), S("转换出库")}}};
+    const auto &paired = pzsel::PartnerBusinessTypes();
     const QString star = QStringLiteral("*");
     // the warehouse as the workbench stores it: trimmed codes joined by ",", or "*"
     QStringList whCodes;
