@@ -421,8 +421,29 @@ TEST_F(FindWindow, OkIsRefusedWhileAnotherSessionHoldsOverlappingRows) {
     // without the receipts the request goes through
     for (int i = 0; i < list()->count(); ++i)
         if (vfind::ShortCode(list()->item(i)->text()) == "01") list()->item(i)->setCheckState(Qt::Unchecked);
+    // a code the code-or-name check did not find blocks OK and names where it looked
+    testdb::insert(c(), "Customer", {{"cCusCode", "C1"}, {"cCusName", "C1"}, {"cCusAbbName", "C one"}});
+    QString code, name;
+    EXPECT_FALSE(f->CheckArchiveCodeName("Customer", "nobody", code, name));
+    {
+        messages::ScriptedResponder boxes;
+        pressOk();
+        EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.PFind.CodeNotFound", {"Customer"}));
+    }
+    EXPECT_TRUE(f->CheckArchiveCodeName("Customer", "C one", code, name));
+    // a whole-number item out of range: the fixed message with the reason; 12.5 keeps 12
+    typeText(edit("TxtcDefine5"), "40000");
+    {
+        messages::ScriptedResponder boxes;
+        pressOk();
+        EXPECT_TRUE(boxes.lastText().startsWith(key("Y6.Qv.PFind.OkFailed"))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains("40000"));
+        EXPECT_TRUE(f->isVisible());
+    }
+    edit("TxtcDefine5")->setText("12.5");
     pressOk();
     EXPECT_TRUE(f->blnOk);
+    EXPECT_EQ(f->userValue(5), "12");
     // the months layout (start month 3, current period 5) never looks at the lock
     c().execute("DELETE FROM Dz_mend WHERE iYear = ? AND iPeriod BETWEEN 1 AND 4", {kYear});
     for (int m = 1; m <= 4; ++m)
