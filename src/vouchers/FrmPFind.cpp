@@ -1,6 +1,7 @@
 #include "vouchers/FrmPFind.h"
 
 #include "common/ErrorText.h"
+#include "common/modWinUtil.h"
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "controls/KeyHook.h"
@@ -170,6 +171,14 @@ FrmPFind::FrmPFind(QWidget *parent) : ComponentForm(QStringLiteral("FrmPFind"), 
     for (int n = 1; n <= 16; ++n) {
         if (n == 4 || n == 6) connect(CmdcDefine[n - 1], &QPushButton::clicked, this, [this, n] { pickDate(CmdcDefine[n - 1], TxtcDefine[n - 1]); });
         else if (n != 5 && n != 7 && n != 15 && n != 16) connect(CmdcDefine[n - 1], &QPushButton::clicked, this, [this, n] { userItemLookup(n); });
+        else
+            connect(CmdcDefine[n - 1], &QPushButton::clicked, this, [this, n] {
+                QWidget *b = CmdcDefine[n - 1];
+                const std::optional<double> v = RunCalculator(TxtcDefine[n - 1]->text(), mapToGlobal(b->pos()),
+                                                              text("Y6.Qv.DORVEL.01842"), this);
+                if (v) TxtcDefine[n - 1]->setText(QString::number(*v));
+                messages::giveActivationBack(this);
+            });
     }
 }
 

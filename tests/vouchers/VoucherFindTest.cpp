@@ -23,6 +23,7 @@
 
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -492,6 +493,17 @@ TEST_F(FindWindow, F2OpensTheFieldsLookupWithTheTypedText) {
     EXPECT_EQ(cus->text(), "C1");
     typeText(edit("txtCusClass"), "9");
     EXPECT_EQ(cus->text(), "");
+    // the calculator of a real-number item starts on the field's text and writes its result
+    QTimer::singleShot(0, [] {
+        QWidget *calc = QApplication::activeModalWidget();
+        ASSERT_TRUE(calc);
+        auto *expr = calc->findChild<QLineEdit *>("txtExpr");
+        expr->selectAll();
+        QTest::keyClicks(expr, "1.5*4");
+        QTest::keyClick(expr, Qt::Key_Return);
+    });
+    child<QPushButton>(f.get(), "CmdcDefine7")->click();
+    EXPECT_EQ(edit("TxtcDefine7")->text(), "6");
     // the voucher number takes digits only
     reference::RefEdit *pz = edit("txtPzCode");
     pz->setFocus();
