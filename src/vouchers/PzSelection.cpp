@@ -297,6 +297,25 @@ const QHash<QString, std::pair<QString, QString>> &PartnerBusinessTypes() {
     return paired;
 }
 
+void AppendTypeRows(QList<MutexRow> &rows, int group, const QString &code, const QStringList &whCodes) {
+    const QString star = QStringLiteral("*");
+    rows.append({group, QStringLiteral("cvoutype"), code, {}, code});
+    rows.append({group, QStringLiteral("cbustype"), star, {}, star});
+    rows.append({group, QStringLiteral("cwhcode"), whCodes.isEmpty() ? star : QString(), whCodes,
+                 whCodes.isEmpty() ? star : whCodes.join(QLatin1Char(','))});
+}
+
+void AppendPartnerRows(QList<MutexRow> &rows, int receipt, int issue, const std::pair<QString, QString> &busTypes,
+                       const QString &storedWh) {
+    const QString star = QStringLiteral("*");
+    rows.append({receipt, QStringLiteral("cvoutype"), QStringLiteral("08"), {}, QStringLiteral("08")});
+    rows.append({receipt, QStringLiteral("cbustype"), busTypes.first, {}, busTypes.first});
+    rows.append({receipt, QStringLiteral("cwhcode"), star, {}, storedWh});
+    rows.append({issue, QStringLiteral("cvoutype"), QStringLiteral("09"), {}, QStringLiteral("09")});
+    rows.append({issue, QStringLiteral("cbustype"), busTypes.second, {}, busTypes.second});
+    rows.append({issue, QStringLiteral("cwhcode"), star, {}, storedWh});
+}
+
 QString DefaultTypeList(bool industrial) {
     return industrial ? QStringLiteral("01,011,05,08,09,10,11,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63")
                       : QStringLiteral("01,011,05,08,09,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63");
@@ -381,7 +400,6 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
     for (const QString &w : sFilterWhCode.split(QLatin1Char('\t')))
         if (!w.trimmed().isEmpty()) whCodes << w.trimmed();
     const QString storedWh = whCodes.isEmpty() ? QStringLiteral("*") : whCodes.join(QLatin1Char(','));
-    const QString star = QStringLiteral("*");
 
     const int n = static_cast<int>(types.size());
     QList<MutexRow> rows;
@@ -389,19 +407,8 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
     for (int p = 0; p < n; ++p) {
         const QString &code = types[p];
         const auto pair = paired.constFind(code);
-        if (pair == paired.cend()) {
-            rows.append({p, QStringLiteral("cvoutype"), code, {}, code});
-            rows.append({p, QStringLiteral("cbustype"), star, {}, star});
-            rows.append({p, QStringLiteral("cwhcode"), whCodes.isEmpty() ? star : QString(), whCodes, storedWh});
-        } else {
-            const int issueGroup = p + 100 * (n - 1);
-            rows.append({p, QStringLiteral("cvoutype"), QStringLiteral("08"), {}, QStringLiteral("08")});
-            rows.append({p, QStringLiteral("cbustype"), pair->first, {}, pair->first});
-            rows.append({p, QStringLiteral("cwhcode"), star, {}, storedWh});
-            rows.append({issueGroup, QStringLiteral("cvoutype"), QStringLiteral("09"), {}, QStringLiteral("09")});
-            rows.append({issueGroup, QStringLiteral("cbustype"), pair->second, {}, pair->second});
-            rows.append({issueGroup, QStringLiteral("cwhcode"), star, {}, storedWh});
-        }
+        if (pair == paired.cend()) AppendTypeRows(rows, p, code, whCodes);
+        else AppendPartnerRows(rows, p, p + 100 * (n - 1), *pair, storedWh);
     }
 
     return TakeMutexRows(c, who, rows, today, holder);

@@ -95,6 +95,14 @@ bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<Mute
 // codes (12 to 15), whose lock groups name those in place of the document type.
 const QHash<QString, std::pair<QString, QString>> &PartnerBusinessTypes();
 
+// The three rows of an ordinary group: its document type, any business type, and the warehouse
+// codes ("*" without any).
+void AppendTypeRows(QList<MutexRow> &rows, int group, const QString &code, const QStringList &whCodes);
+// The receipt ("08") and issue ("09") groups of a code 12 to 15 with its business types; their
+// warehouse rows test "*" and store storedWh.
+void AppendPartnerRows(QList<MutexRow> &rows, int receipt, int issue, const std::pair<QString, QString> &busTypes,
+                       const QString &storedWh);
+
 // The document types locked when none is chosen, comma-separated, by edition.
 QString DefaultTypeList(bool industrial);
 

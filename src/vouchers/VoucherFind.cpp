@@ -524,31 +524,18 @@ bool CheckArchiveCodeName(db::Connection &c, const QString &kind, const QString 
 
 QList<pzsel::MutexRow> FindMutexRows(const QList<ListEntry> &entries, const QString &whText) {
     const auto &paired = pzsel::PartnerBusinessTypes();
-    const QString star = QStringLiteral("*");
     // the warehouse as the workbench stores it: trimmed codes joined by ",", or "*"
     QStringList whCodes;
     for (const QString &w : whText.split(QLatin1Char(',')))
         if (!w.trimmed().isEmpty()) whCodes << w.trimmed();
-    const QString storedWh = whCodes.isEmpty() ? star : whCodes.join(QLatin1Char(','));
     const int n = static_cast<int>(entries.size());
     QList<pzsel::MutexRow> rows;
     for (int i = 0; i < n; ++i) {
         if (!entries[i].ticked) continue;
         const QString code = ShortCode(entries[i].text);
         const auto pair = paired.constFind(code);
-        if (pair == paired.cend()) {
-            rows.append({i, QStringLiteral("cvoutype"), code, {}, code});
-            rows.append({i, QStringLiteral("cbustype"), star, {}, star});
-            rows.append({i, QStringLiteral("cwhcode"), whCodes.isEmpty() ? star : QString(), whCodes, storedWh});
-        } else {
-            const int issue = i + 100 * n;
-            rows.append({i, QStringLiteral("cvoutype"), QStringLiteral("08"), {}, QStringLiteral("08")});
-            rows.append({i, QStringLiteral("cbustype"), pair->first, {}, pair->first});
-            rows.append({i, QStringLiteral("cwhcode"), star, {}, star});
-            rows.append({issue, QStringLiteral("cvoutype"), QStringLiteral("09"), {}, QStringLiteral("09")});
-            rows.append({issue, QStringLiteral("cbustype"), pair->second, {}, pair->second});
-            rows.append({issue, QStringLiteral("cwhcode"), star, {}, star});
-        }
+        if (pair == paired.cend()) pzsel::AppendTypeRows(rows, i, code, whCodes);
+        else pzsel::AppendPartnerRows(rows, i, i + 100 * n, *pair, QStringLiteral("*"));
     }
     return rows;
 }
