@@ -737,3 +737,10 @@ INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, i
 INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice) VALUES (1201, 9002, 9102, 100);
 INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity) VALUES (1202, 9001, 9103, 120, 4);
 INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice) VALUES (1203, 9002, 9102, -50);
+
+
+-- Digest fields of purchase receipts (with the named head item 1) and of other issues.
+INSERT INTO Qv_MemoSet (cVouchType, cFieldName, cFieldOrder, cFieldDesc) VALUES
+  ('01', 'cvouchname', '1', '单据类型'), ('01', 'cVouCode', '2', '单据号'), ('01', 'cvenname', '3', '供应商'),
+  ('01', 'cDefine1', '4', '合同号  [Zk1]'),
+  ('09', 'cvouchname', '1', '单据类型'), ('09', 'cDepName', '2', '核算部门');

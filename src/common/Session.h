@@ -144,6 +144,12 @@ struct Session {
     };
     PzFillRun pzFill;
 
+    // The sales-invoice choices of the last document-type condition the find dialog built: an
+    // ordinary sales invoice ticked, a goods-shipped ordinary invoice ticked. The document
+    // selection leaves type 27 out of its ledger part while only the second is set.
+    bool blnSaleInv27Sel = false;
+    bool blnShipInv27Sel = false;
+
     // The session's connection (gDbHelper's); DbError(Connection) when it has none open.
     db::Connection &db() const;
     db::ConnectionPtr dbPtr() const;

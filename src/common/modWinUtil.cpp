@@ -189,17 +189,27 @@ bool evaluateArithmetic(const QString &expr, double &result) {
     return true;
 }
 
+std::optional<double> RunCalculator(const QString &initial, const QPoint &at, const QString &caption, QWidget *parent) {
+    CalculatorDialog dlg;
+    if (parent) dlg.setParent(parent, dlg.windowFlags() | Qt::Dialog);
+    dlg.setWindowTitle(caption);
+    dlg.move(at);
+    dlg.txtExpr->setText(initial);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.result;
+}
+
 void ShowCalculator(QObject *owner, int width, int height) {
     auto &ms = messages::MessageService::instance();
     try {
-        CalculatorDialog dlg;
-        dlg.setWindowTitle(ms.GetText(QStringLiteral("Y6.Qv.Kovin.00003")));
+        QPoint at;
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             const QRect r = screen->geometry();
-            dlg.move((r.width() - width / kTwipsPerPixel) / 2, (r.height() - height / kTwipsPerPixel) / 2);
+            at = QPoint((r.width() - width / kTwipsPerPixel) / 2, (r.height() - height / kTwipsPerPixel) / 2);
         }
-        if (owner) dlg.txtExpr->setText(owner->property("text").toString());
-        if (dlg.exec() == QDialog::Accepted && owner) owner->setProperty("text", QString::number(dlg.result, 'g', 15));
+        const std::optional<double> v =
+            RunCalculator(owner ? owner->property("text").toString() : QString(), at, ms.GetText(QStringLiteral("Y6.Qv.Kovin.00003")));
+        if (v && owner) owner->setProperty("text", QString::number(*v, 'g', 15));
     } catch (const std::exception &e) {
         ms.ShowBox(ErrorText(e), messages::OkOnly | messages::IconError, ms.GetText(QStringLiteral("Y6.Qv.Kovin.00004")));
     }

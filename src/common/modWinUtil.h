@@ -3,6 +3,9 @@
 // calculator, thousands separators, per-user print formats and the progress hook.
 #pragma once
 
+#include <QPoint>
+#include <optional>
+
 #include <QString>
 #include <QVariant>
 
@@ -29,6 +32,9 @@ QVariant SqlStrOrNull(const QVariant &value);
 
 // Shows the calculator centred on the screen; its result goes into owner's "text" property.
 void ShowCalculator(QObject *owner, int width, int height);
+// The calculator at `at` (global pixels), started on `initial`: the number computed, or none
+// when the user cancelled.
+std::optional<double> RunCalculator(const QString &initial, const QPoint &at, const QString &caption, QWidget *parent = nullptr);
 QString DelComma(QString &text);
 
 void SavePrnFormat(const QString &format, const QString &key);

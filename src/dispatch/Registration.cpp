@@ -9,6 +9,8 @@
 #include "suite/ClsInterface.h"
 #include "opening/FrmQcSumCon.h"
 #include "vouchers/FrmP.h"
+#include "vouchers/FrmMemoset2.h"
+#include "vouchers/FrmPFind.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ const bool registered = [] {
     add<suite::ClsInterface>("ZwKjSCSQLForQv.ClsInterface");
     add<ledgerwick::FrmP>("Ledgerwick.FrmP");
     add<ledgerwick::FrmQcSumConEntry>("Ledgerwick.FrmQcSumCon");
+    add<ledgerwick::FrmMemoset2>("Ledgerwick.FrmMemoset2");
+    add<ledgerwick::FrmPFind>("Ledgerwick.FrmPFind");
     return true;
 }();
 

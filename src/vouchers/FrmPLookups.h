@@ -1,5 +1,5 @@
 // What the selection dialog's look-up members share without widgets: a grid read and written by
-// cell, the session flags of sales invoices, the type conditions its builders accept, the running
+// cell, the type conditions its builders accept, the running
 // number and the dialog's own image list.
 #pragma once
 
@@ -43,10 +43,6 @@ private:
     int written_ = 0;
     QVector<QVector<QString>> cells_;
 };
-
-// Session flags of the sales invoices the ledger builder reads; false until a caller sets them.
-inline bool blnSaleInvPlain = false;
-inline bool blnSaleInvShipped = false;
 
 enum class WhereTarget { Refund, Ledger, GoodsShipped };
 

@@ -273,7 +273,7 @@ modpz::Condition FrmP::buildWhere(frmp::WhereTarget target) const {
         if (!strVouType.isEmpty()) {
             const frmp::TypeCondition tc = frmp::ParseTypeCondition(strVouType, t);
             add(w, QStringLiteral(" AND (") + tc.sql + QStringLiteral(")"), tc.values);
-            if (!frmp::blnSaleInvPlain && frmp::blnSaleInvShipped) add(w, QStringLiteral(" and Qv_Subsidiary.cVouType <> '27' "));
+            if (!session().blnSaleInv27Sel && session().blnShipInv27Sel) add(w, QStringLiteral(" and Qv_Subsidiary.cVouType <> '27' "));
         } else {
             add(w, QStringLiteral(
                        " AND (NOT (Qv_Subsidiary.cVouType IN ('09', '11', '32', '26', '27', '28', '29') AND Qv_Subsidiary.iOutCost IS NULL)"

@@ -288,6 +288,34 @@ MutexIdentity SessionIdentity() {
     return who;
 }
 
+const QHash<QString, std::pair<QString, QString>> &PartnerBusinessTypes() {
+    static const QHash<QString, std::pair<QString, QString>> paired = {
+        {QStringLiteral("12"), {QStringLiteral("调拨入库"), QStringLiteral("调拨出库")}},
+        {QStringLiteral("13"), {QStringLiteral("组装入库"), QStringLiteral("组装出库")}},
+        {QStringLiteral("14"), {QStringLiteral("拆卸入库"), QStringLiteral("拆卸出库")}},
+        {QStringLiteral("15"), {QStringLiteral("转换入库"), QStringLiteral("转换出库")}}};
+    return paired;
+}
+
+void AppendTypeRows(QList<MutexRow> &rows, int group, const QString &code, const QStringList &whCodes) {
+    const QString star = QStringLiteral("*");
+    rows.append({group, QStringLiteral("cvoutype"), code, {}, code});
+    rows.append({group, QStringLiteral("cbustype"), star, {}, star});
+    rows.append({group, QStringLiteral("cwhcode"), whCodes.isEmpty() ? star : QString(), whCodes,
+                 whCodes.isEmpty() ? star : whCodes.join(QLatin1Char(','))});
+}
+
+void AppendPartnerRows(QList<MutexRow> &rows, int receipt, int issue, const std::pair<QString, QString> &busTypes,
+                       const QString &storedWh) {
+    const QString star = QStringLiteral("*");
+    rows.append({receipt, QStringLiteral("cvoutype"), QStringLiteral("08"), {}, QStringLiteral("08")});
+    rows.append({receipt, QStringLiteral("cbustype"), busTypes.first, {}, busTypes.first});
+    rows.append({receipt, QStringLiteral("cwhcode"), star, {}, storedWh});
+    rows.append({issue, QStringLiteral("cvoutype"), QStringLiteral("09"), {}, QStringLiteral("09")});
+    rows.append({issue, QStringLiteral("cbustype"), busTypes.second, {}, busTypes.second});
+    rows.append({issue, QStringLiteral("cwhcode"), star, {}, storedWh});
+}
+
 QString DefaultTypeList(bool industrial) {
     return industrial ? QStringLiteral("01,011,05,08,09,10,11,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63")
                       : QStringLiteral("01,011,05,08,09,12,13,14,15,20,21,22,24,25,26,27,28,29,30,301,32,35,47,61,70,701,Yk26,Yk27,Yk63");
@@ -295,12 +323,7 @@ QString DefaultTypeList(bool industrial) {
 
 namespace {
 
-struct LockRow {
-    int group;
-    QString type;
-    QString tested;   // "*", a code or business type, or the warehouse codes
-    QStringList whCodes;  // a warehouse row naming codes
-    QString stored;
+struct LockRow : MutexRow {
     int granted = 1;
 };
 
@@ -377,33 +400,24 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
     for (const QString &w : sFilterWhCode.split(QLatin1Char('\t')))
         if (!w.trimmed().isEmpty()) whCodes << w.trimmed();
     const QString storedWh = whCodes.isEmpty() ? QStringLiteral("*") : whCodes.join(QLatin1Char(','));
-    const QString star = QStringLiteral("*");
 
     const int n = static_cast<int>(types.size());
-    QList<LockRow> rows;
-    static const QHash<QString, std::pair<QString, QString>> paired = {
-        {QStringLiteral("12"), {QStringLiteral("调拨入库"), QStringLiteral("调拨出库")}},
-        {QStringLiteral("13"), {QStringLiteral("组装入库"), QStringLiteral("组装出库")}},
-        {QStringLiteral("14"), {QStringLiteral("拆卸入库"), QStringLiteral("拆卸出库")}},
-        {QStringLiteral("15"), {QStringLiteral("转换入库"), QStringLiteral("转换出库")}}};
+    QList<MutexRow> rows;
+    const auto &paired = PartnerBusinessTypes();
     for (int p = 0; p < n; ++p) {
         const QString &code = types[p];
         const auto pair = paired.constFind(code);
-        if (pair == paired.cend()) {
-            rows.append({p, QStringLiteral("cvoutype"), code, {}, code});
-            rows.append({p, QStringLiteral("cbustype"), star, {}, star});
-            rows.append({p, QStringLiteral("cwhcode"), whCodes.isEmpty() ? star : QString(), whCodes, storedWh});
-        } else {
-            const int issueGroup = p + 100 * (n - 1);
-            rows.append({p, QStringLiteral("cvoutype"), QStringLiteral("08"), {}, QStringLiteral("08")});
-            rows.append({p, QStringLiteral("cbustype"), pair->first, {}, pair->first});
-            rows.append({p, QStringLiteral("cwhcode"), star, {}, storedWh});
-            rows.append({issueGroup, QStringLiteral("cvoutype"), QStringLiteral("09"), {}, QStringLiteral("09")});
-            rows.append({issueGroup, QStringLiteral("cbustype"), pair->second, {}, pair->second});
-            rows.append({issueGroup, QStringLiteral("cwhcode"), star, {}, storedWh});
-        }
+        if (pair == paired.cend()) AppendTypeRows(rows, p, code, whCodes);
+        else AppendPartnerRows(rows, p, p + 100 * (n - 1), *pair, storedWh);
     }
 
+    return TakeMutexRows(c, who, rows, today, holder);
+}
+
+bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<MutexRow> &request, const QDate &today,
+                   MutexHolder *holder) {
+    QList<LockRow> rows;
+    for (const MutexRow &r : request) rows.append(LockRow{r});
     try {
         db::Transaction tx(c);
         // every check waits for the one before it, so two checks never both pass unseen
@@ -429,6 +443,10 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
             if (holder) *holder = {blocker->person, blocker->station};
             tx.commit();  // the session's earlier rows stay deleted
             return false;
+        }
+        if (rows.isEmpty()) {
+            tx.commit();
+            return true;
         }
         QStringList values;
         db::Params params;

@@ -9,6 +9,7 @@
 #include "filter/ReportFilterCallback.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,38 @@ struct MutexHolder {
     QString person;
     QString station;
 };
+
+// One row of a lock request: its group (a group is granted when one of its rows is), its type
+// ("cvoutype", "cbustype", "cwhcode"), the value tested against the others' rows ("*" for any,
+// a code or business type; empty for a warehouse row naming codes, which are then in whCodes)
+// and the value stored (warehouse codes joined by ",", or "*").
+struct MutexRow {
+    int group = 0;
+    QString type;
+    QString tested;
+    QStringList whCodes;
+    QString stored;
+};
+
+// The conflict test and registration every lock check shares: in one transaction that waits for
+// any other check, drops this identity's earlier rows, marks each row against the rows of every
+// other holder (a stored warehouse list and a tested one conflict on any common code, "*" on any
+// value) and, when every group has a granted row, stores the rows. False: refused (the identity
+// then holds no rows; *holder names who refused it) or the database failed (nothing changed).
+bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<MutexRow> &rows,
+                   const QDate &today = QDate::currentDate(), MutexHolder *holder = nullptr);
+
+// The receipt and issue business types of the transfer, assembly, dismantling and conversion
+// codes (12 to 15), whose lock groups name those in place of the document type.
+const QHash<QString, std::pair<QString, QString>> &PartnerBusinessTypes();
+
+// The three rows of an ordinary group: its document type, any business type, and the warehouse
+// codes ("*" without any).
+void AppendTypeRows(QList<MutexRow> &rows, int group, const QString &code, const QStringList &whCodes);
+// The receipt ("08") and issue ("09") groups of a code 12 to 15 with its business types; their
+// warehouse rows test "*" and store storedWh.
+void AppendPartnerRows(QList<MutexRow> &rows, int receipt, int issue, const std::pair<QString, QString> &busTypes,
+                       const QString &storedWh);
 
 // The document types locked when none is chosen, comma-separated, by edition.
 QString DefaultTypeList(bool industrial);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QToolTip>
@@ -1335,3 +1336,38 @@ TEST_F(DeskX, NextYearOpenedWithItsProgressAndCancelled) {
     EXPECT_EQ(newRows(), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
+
+// The desk's own menu of the windows no command opens: the digest set-up shows the demo's fields
+// of purchase receipts, and the find dialog confirmed by Enter hands its conditions back.
+namespace {
+TEST_F(DeskX, DigestSetUpAndFindDialogFromTheFormsMenu) {
+    logIn();
+    const auto trigger = [&](const char *name) {
+        auto *act = w->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_TRUE(act) << name;
+        act->trigger();
+        settle();
+    };
+    QStringList chosen;
+    modals.then([&](QWidget *m) {
+        auto *g = m->findChild<controls::SuperGrid *>(QStringLiteral("SuperGrid2"));
+        ASSERT_TRUE(g) << m->metaObject()->className();
+        for (int r = 1; r < g->Rows(); ++r) chosen << g->TextMatrix(r, 1).trimmed();
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    trigger("actFormMemoset");
+    EXPECT_EQ(chosen.size(), 4);
+    EXPECT_TRUE(chosen.value(3).endsWith(QStringLiteral("[Zk1]"))) << chosen.join('|').toStdString();
+
+    modals.then([&](QWidget *m) {
+        auto *ok = m->findChild<QPushButton *>(QStringLiteral("CmdEnter"));
+        ASSERT_TRUE(ok) << m->metaObject()->className();
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Return);
+    });
+    modals.then(Modals::clickDefault);
+    trigger("actFormFindMakePz");
+    EXPECT_TRUE(modals.lastBox().contains(QStringLiteral("cVouType= N'01' and bFlag=1"))) << modals.lastBox().toStdString();
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+} // namespace

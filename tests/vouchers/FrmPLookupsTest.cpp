@@ -44,8 +44,6 @@ class LookupsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSession();
-        frmp::blnSaleInvPlain = false;
-        frmp::blnSaleInvShipped = false;
         d = testdb::initialised(false, kYear);
         setOption("Qv", "cEstimate", T("月初回冲"));
         testsession::install(c(), kYear);
@@ -73,8 +71,6 @@ protected:
         dialog.reset();
         testsession::closeAllForms();
         FrmP::setSettings(nullptr);
-        frmp::blnSaleInvPlain = false;
-        frmp::blnSaleInvShipped = false;
         ResetSession();
     }
     db::Connection &c() { return *d.conn; }
@@ -183,7 +179,7 @@ TEST_F(WhereTest, SalesInvoicesOfShippedGoodsLeaveTheTypeCondition) {
     sub({{"cVouCode", "I1"}, {"ID", 4}, {"iPZID", 400}, {"cVouType", "27"}, {"bRdFlag", 0}, {"iOutCost", 5}, {"iAOutQuantity", 1}});
     f->strVouType = "cVouType= N'27'";
     EXPECT_EQ(listed(), QStringList{"I1"});
-    frmp::blnSaleInvShipped = true;
+    session().blnShipInv27Sel = true;
     EXPECT_EQ(listed(), QStringList{});
 }
 

@@ -12,6 +12,7 @@
 #include "reports/ReportWindow.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -103,6 +104,45 @@ DeskWindow::DeskWindow(QWidget *parent) : QMainWindow(parent) {
     quitAct->setObjectName(QStringLiteral("actQuit"));
     quitAct->setShortcut(QKeySequence::Quit);
     connect(quitAct, &QAction::triggered, this, &QWidget::close);
+
+    // Windows of the module that no command of it opens: the digest field set-up and the find
+    // dialog in each of its modes, whose confirmed properties are shown in a box.
+    auto *forms = menuBar()->addMenu(text(QStringLiteral("Y6.Qv.Desk.MenuForms")));
+    forms->setObjectName(QStringLiteral("menuForms"));
+    const auto openForm = [this](const QString &cls, const QString &mode) {
+        if (!module_) return;
+        auto &ms = messages::MessageService::instance();
+        try {
+            std::unique_ptr<QObject> made = host::ComponentFactory::instance().createOwned(cls);
+            auto *dlg = qobject_cast<QDialog *>(made.get());
+            if (!dlg) return;
+            dlg->setParent(this, dlg->windowFlags());
+            dlg->setAttribute(Qt::WA_DeleteOnClose, false);  // this handle releases it
+            if (!mode.isNull()) dlg->setProperty("strSearchType", mode);
+            dlg->exec();
+            if (mode.isNull()) return;
+            const bool ok = dlg->property("blnOk").toBool();
+            const QString shown = ok ? ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.Forms.Result"),
+                                                          {mode, dlg->property("strVouType").toString(), dlg->property("strDepCode").toString(),
+                                                           dlg->property("strWhCode").toString(), dlg->property("CUSTOMER").toString(),
+                                                           dlg->property("VENDOR").toString()})
+                                     : text(QStringLiteral("Y6.Qv.Desk.Forms.NotConfirmed"));
+            ms.ShowBox(shown, messages::IconInfo, QString(), this);
+        } catch (const std::exception &e) {
+            ms.ShowBox(QString::fromUtf8(e.what()), messages::IconError, QString(), this);
+        }
+    };
+    const QList<std::tuple<const char *, const char *, const char *, QString>> formActions = {
+        {"actFormMemoset", "Y6.Qv.Desk.Forms.Memoset", "Ledgerwick.FrmMemoset2", QString()},
+        {"actFormFindMakePz", "Y6.Qv.Desk.Forms.FindMakePz", "Ledgerwick.FrmPFind", QStringLiteral("MakePz")},
+        {"actFormFindSelectPz", "Y6.Qv.Desk.Forms.FindSelectPz", "Ledgerwick.FrmPFind", QStringLiteral("SelectPz")},
+        {"actFormFindOther", "Y6.Qv.Desk.Forms.FindOther", "Ledgerwick.FrmPFind", QStringLiteral("")}};
+    for (const auto &[name, caption, cls, mode] : formActions) {
+        QAction *act = forms->addAction(text(QString::fromLatin1(caption)));
+        act->setObjectName(QString::fromLatin1(name));
+        const QString c = QString::fromLatin1(cls), m = mode;
+        connect(act, &QAction::triggered, this, [openForm, c, m] { openForm(c, m); });
+    }
 
     connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int i) { closeTab(i); });
     connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *it, int) { onItemActivated(it); });
