@@ -71,6 +71,25 @@ protected:
                            {kNew})
             .toInt();
     }
+    // The step, in a transaction of its own, fails with its reason at each of its statements in
+    // turn and every table reads as before.
+    void failingEachStatement(const std::function<bool(QString &)> &step) {
+        int failed = 0;
+        const failpoint::Result res = failpoint::atEveryStatement(c(), [&] {
+            db::Transaction tx(c());
+            QString err;
+            if (step(err)) {
+                tx.commit();
+                return;
+            }
+            EXPECT_FALSE(err.isEmpty());
+            ++failed;
+            tx.rollback();
+        });
+        EXPECT_TRUE(res.wrote);
+        EXPECT_EQ(failed, res.statements);
+        EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();
+    }
     void clearOldYear() {
         for (const char *t : {"RdRecords01", "RdRecord01", "PurSettleVouchs", "PurSettleVouch"}) c().execute(QStringLiteral("DELETE FROM ") + t);
         c().execute("DELETE FROM Qv_Subsidiary WHERE iYear = ? AND cInvCode <> 'IF'", {kOld});
@@ -485,21 +504,7 @@ TEST_F(BookTest, ItemizedBalancesGoOnlyOntoThisRunsPooledRows) {
     yearhinge::state().mSameDate = false;
     yearhinge::ClsQc qc;
     ASSERT_TRUE(qc.readYearBegin());
-    int failed = 0;
-    const failpoint::Result res = failpoint::atEveryStatement(c(), [&] {
-        db::Transaction tx(c());
-        QString err;
-        if (qc.AccSummary(err, 1)) {
-            tx.commit();
-            return;
-        }
-        EXPECT_FALSE(err.isEmpty());
-        ++failed;
-        tx.rollback();
-    });
-    EXPECT_TRUE(res.wrote);
-    EXPECT_EQ(failed, res.statements);
-    EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();
+    failingEachStatement([&](QString &err) { return qc.AccSummary(err, 1); });
 }
 
 // A failure at any statement of the carry of estimates, under the two estimate modes the runs'
@@ -575,21 +580,7 @@ TEST_F(BookTest, AFailureAtAnyStatementOfTheItemizedStandardBookkeepingLeavesThe
         EXPECT_DOUBLE_EQ(num("SELECT SUM(fOmCostE) FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '34' AND cInvCode = 'IA'", {kNew}), 28);
         EXPECT_DOUBLE_EQ(num("SELECT fOutLaborStdCostE + ManuFixStdCostE + ManuVarStdCostE1 FROM Qv_EnSubsidiary WHERE iYear = ?", {kNew}), 3 + 4 + 3);
     }
-    int failed = 0;
-    const failpoint::Result res = failpoint::atEveryStatement(c(), [&] {
-        db::Transaction tx(c());
-        QString why;
-        if (qc.AccQC(true, why, 1)) {
-            tx.commit();
-            return;
-        }
-        EXPECT_FALSE(why.isEmpty());
-        ++failed;
-        tx.rollback();
-    });
-    EXPECT_TRUE(res.wrote);
-    EXPECT_EQ(failed, res.statements);
-    EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();
+    failingEachStatement([&](QString &err) { return qc.AccQC(true, err, 1); });
 }
 
 } // namespace
