@@ -90,6 +90,17 @@ protected:
         EXPECT_EQ(failed, res.statements);
         EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();
     }
+    // Every row of the new year split into two items that add up to it: 60 % of its amount
+    // (rounded) and the rest.
+    void splitInTwo() {
+        c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
+                    "SELECT AutoID, 1, 11, 1, iYear, iMonth, iAInQuantity, round(iAInPrice * 0.6, 2) FROM Qv_Subsidiary WHERE iYear = ?",
+                    {kNew});
+        c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
+                    "SELECT s.AutoID, 2, 12, 1, s.iYear, s.iMonth, 0, s.iAInPrice - i.iItemInPrice FROM Qv_Subsidiary s "
+                    "JOIN Qv_Subsidiary_Item i ON i.iSubID = s.AutoID WHERE s.iYear = ?",
+                    {kNew});
+    }
     void clearOldYear() {
         for (const char *t : {"RdRecords01", "RdRecord01", "PurSettleVouchs", "PurSettleVouch"}) c().execute(QStringLiteral("DELETE FROM ") + t);
         c().execute("DELETE FROM Qv_Subsidiary WHERE iYear = ? AND cInvCode <> 'IF'", {kOld});
@@ -325,14 +336,7 @@ TEST_F(BookTest, ItemizedBookkeepingChecksItemsAndSplitsTheSummary) {
         QString err;
         ASSERT_TRUE(qc.AccSummary(err)) << err.toStdString();
         if (split) {
-            // two items per row: 60 % of the amount (rounded) and the rest
-            c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
-                        "SELECT AutoID, 1, 11, 1, iYear, iMonth, iAInQuantity, round(iAInPrice * 0.6, 2) FROM Qv_Subsidiary WHERE iYear = ?",
-                        {kNew});
-            c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
-                        "SELECT s.AutoID, 2, 12, 1, s.iYear, s.iMonth, 0, s.iAInPrice - i.iItemInPrice FROM Qv_Subsidiary s "
-                        "JOIN Qv_Subsidiary_Item i ON i.iSubID = s.AutoID WHERE s.iYear = ?",
-                        {kNew});
+            splitInTwo();
         }
         const bool ok = qc.AccQC(false, err, 1);
         EXPECT_EQ(ok, split) << err.toStdString();
@@ -564,14 +568,7 @@ TEST_F(BookTest, AFailureAtAnyStatementOfTheItemizedStandardBookkeepingLeavesThe
     QString err;
     ASSERT_TRUE(qc.AccSubsidiary3(err)) << err.toStdString();
     ASSERT_TRUE(qc.AccSummary(err)) << err.toStdString();
-    // every new row split into two items that add up
-    c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
-                "SELECT AutoID, 1, 11, 1, iYear, iMonth, iAInQuantity, round(iAInPrice * 0.6, 2) FROM Qv_Subsidiary WHERE iYear = ?",
-                {kNew});
-    c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
-                "SELECT s.AutoID, 2, 12, 1, s.iYear, s.iMonth, 0, s.iAInPrice - i.iItemInPrice FROM Qv_Subsidiary s "
-                "JOIN Qv_Subsidiary_Item i ON i.iSubID = s.AutoID WHERE s.iYear = ?",
-                {kNew});
+    splitInTwo();
     {
         db::Transaction tx(c());
         ASSERT_TRUE(qc.AccQC(true, err, 1)) << err.toStdString();
