@@ -93,9 +93,15 @@ void writeData(db::Connection &c, int rows) {
     tx.commit();
 }
 
+// What a run writes for the new year goes, so that every run does the same work: opening rows
+// and their items, the summary, the closed period 0, the layers and the work area.
 void unopen(db::Connection &c) {
-    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE iYear = ?"), {kNew});
+    for (const char *t : {"Qv_Subsidiary_Item", "Qv_Subsidiary", "Qv_Summary_Item", "Qv_Summary"})
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE iYear = ?").arg(QString::fromLatin1(t)), {kNew});
     c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = ?"), {kNew});
+    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iYear = ?"), {kNew});
+    c.execute(QStringLiteral("DELETE FROM Qv_Valuationass WHERE dIKeepDate >= ?"), {db::dateParam(QDate(kNew, 1, 1))});
+    c.execute(QStringLiteral("DELETE FROM Qv_AccountArea"));
 }
 
 db::Connection &prepare(bench::Engine e, int rows) {

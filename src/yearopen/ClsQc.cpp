@@ -61,6 +61,16 @@ QString checkedFreeMatch(const QString &row, const QString &flags) {
     return out.join(QStringLiteral(" AND "));
 }
 
+// A ledger row (alias row) against an item balance key t, NULL as empty; anyDept: a key without
+// department matches every department.
+QString itemKeyMatch(const QString &row, bool anyDept) {
+    QStringList same{QStringLiteral("t.cWhCode = %1.cWhCode").arg(row), QStringLiteral("t.cInvCode = %1.cInvCode").arg(row),
+                     QStringLiteral("(t.cDepCode = COALESCE(%1.cDepCode, '')%2)").arg(row, anyDept ? QStringLiteral(" OR t.cDepCode = ''") : QString())};
+    for (const QString &col : QStringList{QStringLiteral("cInvHead"), QStringLiteral("cBatchQv")} + freeColumns().split(QStringLiteral(", ")))
+        same << QStringLiteral("t.%1 = COALESCE(%2.%1, '')").arg(col, row);
+    return same.join(QStringLiteral(" AND "));
+}
+
 } // namespace
 
 struct ClsQc::Carry {
@@ -70,7 +80,11 @@ struct ClsQc::Carry {
     bool deptKey = false;
     bool commercial = false;
     bool itemCarry = false;
+    bool itemSplit = false;  // bItem 1: the item balances go with the pooled rows
     HisMarks marks;
+    QString itemKeys;        // keys (without item) that have an item balance
+    qint64 pooledFrom = 0;   // this run's pooled quantity rows: AutoID in (from, to]
+    qint64 pooledTo = 0;
     QString suffix;
     QString stage;
     QStringList made;  // work tables to drop at the end
@@ -125,19 +139,101 @@ bool ClsQc::CherkSameDate() {
 
 bool ClsQc::AccEnSubsidiary(QString &) { return true; }
 bool ClsQc::AccSubsidiaryDir(QString &) { return true; }
-bool ClsQc::AccHeadset(QString &) { return true; }
+// ---- AccHeadset ------------------------------------------------------------------------------
+
+namespace {
+
+struct SetUp {
+    const char *table;
+    const char *columns;
+    const char *filter;       // beyond the old year
+    bool guardByFlag;         // the new year's guard looks at the 'Jq' rows only
+    bool payablesOwned;       // skipped once the payables module has a first date
+};
+
+const SetUp kSetUps[] = {
+    {"Qv_HeadSet",
+     "cWhCode, cInvCCode, cInvHead, cDifHead, cOutHead, cInvCode, cEnDispHead, czyHead, cLaborStdCostCode, cManuFixStdCostCode, "
+     "cManuVarStdCostCode, cOmCostCode, cLaborStdCostCode1, cManuFixStdCostCode1, cManuVarStdCostCode1, cOmCostCode1, cOiqtCode, "
+     "imaterialfeeDifCode, fLaborCostEffRateDifCode, fLaborCostRateDifCode, fManuFixCostEffRateDifCode, fManuFixCostRateDifCode, "
+     "fManuVarCostEffRateDifCode, fManuVarCostRateDifCode, fOmCostEDifCode, fSemiLaborDIfCode, fSemiManuFixDIfCode, fSemiManuVarDIfCode, "
+     "fSemiOmCostDIfCode, cOutInvDifCode, cOutLaborCostEffRateDifCode, cOutLaborCostRateDifCode, cOutManuFixCostEffRateDifCode, "
+     "cOutManuFixCostRateDifCode, cOutManuVarCostEffRateDifCode, cOutManuVarCostRateDifCode, cOutOmCostEDifCode, cOutSemiLaborDIfCode, "
+     "cOutSemiManuFixDIfCode, cOutSemiManuVarDIfCode, cOutSemiOmCostDIfCode, cLaborStdCostCode2, cManuFixStdCostCode2, cManuVarStdCostCode2, "
+     "cOmCostCode2, cOiqtCode2, cEnInvDifCode, cEnLaborCostEffRateDifCode, cEnLaborCostRateDifCode, cEnManuFixCostEffRateDifCode, "
+     "cEnManuFixCostRateDifCode, cEnManuVarCostEffRateDifCode, cEnManuVarCostRateDifCode, cEnOmCostEDifCode, cEnSemiLaborDIfCode, "
+     "cEnSemiManuFixDIfCode, cEnSemiManuVarDIfCode, cEnSemiOmCostDIfCode",
+     "", false, false},
+    {"Qv_OppHead",
+     "cRdCode, cInvCCode, cInvCode, cDepCode, cObjCode, cOppHead, cEstHead, cItem_class, cItemCode, cName, cItemCName, cMaterialHead, "
+     "cProcessHead, cOLaborStdCostCode, cOManuFixStdCostCode, cOManuVarStdCostCode, cOOmCostCode, cOiqtCode, cOPriceCode, "
+     "fLaborCostEffRateDifCode, fLaborCostRateDifCode, fManuFixCostEffRateDifCode, fManuFixCostRateDifCode, fManuVarCostEffRateDifCode, "
+     "fManuVarCostRateDifCode, fOmCostEDifCode, fSemiLaborDifCode, fSemiManuFixDifCode, fSemiManuVarDifCode, fSemiOmDifCode, cOTaxRefundCode",
+     "", false, false},
+    {"Jq_SStyleCode", "cSettleStyle, cexch_name, cCode, cFlag, cBAccount", " AND cflag = 'Jq'", false, false},
+    {"Jq_InvCode", "iTag, cKeyCode, cInpCode1, cInpCode2, cInpCode3, cFlag, iTax, cInpCode4, cInpCode5",
+     " AND cflag = 'Jq' AND cinpcode1 IS NOT NULL AND iTag IN (1, 2)", false, false},
+    {"Qv_DrawbakTaxSet", "cInvCCode, cInvCode, cDrawbackTaxCode", "", false, false},
+    {"Qv_OtherAcountSet", "ExciseTaxHead, CustomsDutyHead, AssemblyCostHead, DisAssemblageCostHead, IncomeTaxExitsHead", "", false, false},
+    {"Qv_DecReadyHead", "cInvCode, cInvCCode, cDecHead, cFyHead, iActualPrice", "", false, false},
+    {"Wastage_sub", "CWSTCode, ccode", "", false, false},
+    {"Jq_OppCodeSet",
+     "cInvCode, cInvCCode, cCusVendCode, cCusVendCCode, cSaPuTypeCode, cDistrictCode, cexch_name, iTax, cSaIncomeCode, cYjzzsCode, "
+     "cSaRetCode, cCmIncomeCode, cExIncomeCode, cSrIncomeCode, cPuCode, cPuTaxCode, cJxszcCode, cExRetCode, cFlag",
+     " AND cFlag = 'Jq'", true, true},
+    {"Jq_CtrlCodeSet", "cInvCode, cInvCCode, cCusVendCode, cCusVendCCode, cSaPuTypeCode, cDistrictCode, cexch_name, cCtrlCode, cPreCode, cFlag",
+     " AND cFlag = 'Jq'", true, true},
+};
+
+// "a date" as the options hold one: a typed date or its text in the ISO or slashed form
+bool holdsDate(const QVariant &v) {
+    if (v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime) return v.toDate().isValid();
+    const QString t = v.toString().trimmed().section(QLatin1Char(' '), 0, 0);
+    for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"})
+        if (QDate::fromString(t, QString::fromLatin1(f)).isValid()) return true;
+    return false;
+}
+
+} // namespace
+
+// The old year's account set-ups become the new year's, table by table, where the new year has
+// none yet.
+bool ClsQc::AccHeadset(QString &sErr) {
+    try {
+        db::Connection &c = conn();
+        const ModuleState &s = state();
+        const bool payablesStarted = holdsDate(GetOptionValue(QStringLiteral("Jq"), QStringLiteral("dJqFirstDate")));
+        for (const SetUp &t : kSetUps) {
+            if (t.payablesOwned && payablesStarted) continue;
+            const QString table = QString::fromLatin1(t.table);
+            const QString flag = t.guardByFlag ? QStringLiteral(" AND cFlag = 'Jq'") : QString();
+            if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS x FROM %1 WHERE iYear = ?%2 LIMIT 1) g").arg(table, flag), {s.mNewYear})
+                    .toInt()
+                > 0)
+                continue;
+            const QString cols = QString::fromLatin1(t.columns);
+            c.execute(QStringLiteral("INSERT INTO %1 (%2, iYear) SELECT %2, ? FROM %1 WHERE iYear = ?%3").arg(table, cols, QString::fromLatin1(t.filter)),
+                      {s.mNewYear, s.mOldYear});
+        }
+        return true;
+    } catch (const std::exception &e) {
+        sErr = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
+        return false;
+    }
+}
 
 // ---- AccSummary ------------------------------------------------------------------------------
 
 bool ClsQc::AccSummary(QString &sErr, int bItem) {
     try {
-        if (bItem == 1) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.YearOpen.NoItemCarry"));
         db::Connection &c = conn();
         ModuleState &s = state();
         if (!mYearBeginDate.isValid()) throw db::DbError(db::DbError::Kind::Other, messages::text("Y6.Qv.YearOpen.NoPeriod", {QString::number(s.mNewYear)}));
         Carry k(c);
         k.commercial = GetOptionValue(QStringLiteral("Vx"), QStringLiteral("cSysVersion")).toString() != QStringLiteral("工业");
-        k.itemCarry = optionIsTrueText(GetOptionValue(QStringLiteral("Qv"), QStringLiteral("bJZByItem")));
+        k.itemSplit = bItem == 1;
+        if (k.itemSplit) CherkSameDate();
+        else k.itemCarry = optionIsTrueText(GetOptionValue(QStringLiteral("Qv"), QStringLiteral("bJZByItem")));
         GetLastHisOption(s.mOldYear, k.marks);
         k.basis = GetOptionValue(QStringLiteral("Qv"), QStringLiteral("cValueStyle")).toString();
         k.byInventory = k.basis == QStringLiteral("按存货核算");
@@ -154,6 +250,7 @@ bool ClsQc::AccSummary(QString &sErr, int bItem) {
         k.sql.setText(QStringLiteral("user"), operatorName());
         k.sql.setDate(QStringLiteral("begin"), mYearBeginDate);
         k.sql.setDate(QStringLiteral("dayBefore"), mYearBeginDate.addDays(-1));
+        k.sql.setInt(QStringLiteral("fxMonth"), s.mFxStartMonth);
 
         purgeIndividualLinks();
         // no batch where the inventory keeps none; empty free items and batches as NULL (one pass)
@@ -168,7 +265,15 @@ bool ClsQc::AccSummary(QString &sErr, int bItem) {
         k.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iYear = :oldYear AND (%2)")
                           .arg(emptied.join(QStringLiteral(", ")), anyEmpty.join(QStringLiteral(" OR "))));
 
+        QString balances;
+        if (k.itemSplit) {
+            balances = itemBalances(k, QStringLiteral("items"), false);
+            k.itemKeys = k.work(QStringLiteral("TempQvSubItem"));
+            k.sql.createAs(k.itemKeys, QStringLiteral("SELECT DISTINCT cWhCode, cInvCode, cDepCode, cInvHead, %1, cBatchQv FROM %2")
+                                            .arg(freeColumns(), balances));
+        }
         carryPooled(k);
+        if (k.itemSplit) splitPooledRows(k, s.mSameDate ? balances : itemBalances(k, QStringLiteral("itemsFx"), true));
         k.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = -AutoID WHERE cVouType = '34' AND ID IS NULL AND iYear = :newYear"));
 
         k.stage = k.work(QStringLiteral("Temp_subsidiary_Next"));
@@ -204,23 +309,33 @@ void ClsQc::carryPooled(Carry &k) {
                                                 "p.cItemCode, p.cName, p.cItem_class, p.cItemCName, NULL, :user, '0', %1, p.cBatchQv, NULL")
                                      .arg(freeColumns(QStringLiteral("p.")));
 
+    const QString sumQ = QStringLiteral("round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd)");
+    const QString sumM = QStringLiteral("round(SUM(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0)), 2)");
+    const QString grouped = QStringLiteral(
+        "SELECT s.cWhCode, %1 AS cDepCode, s.cInvCode, s.cInvHead, %2, s.cBatchQv, %3, %4 AS SumQ, "
+        "SUM(round(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0), 2)) AS SumM "
+        "FROM Qv_Subsidiary s WHERE %5 AND %6%7 GROUP BY s.cWhCode%8, s.cInvCode, s.cInvHead, %2, s.cBatchQv%9 HAVING %10")
+                                .arg(dept, freeColumns(QStringLiteral("s.")), items, sumQ,
+                                     k.methodIn(QStringLiteral("s"), QStringLiteral("NOT IN ('个别计价法', '先进先出法', '后进先出法')")), balance);
+    QString source = grouped.arg(QString(), deptGroup, itemGroup, QStringLiteral("%1 <> 0 OR %2 <> 0").arg(sumQ, sumM));
+    if (k.itemSplit) {
+        // keys whose balance is nil but whose items are not still get a row of 0 and 0
+        const QString withItems = QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 t WHERE %2)").arg(k.itemKeys, itemKeyMatch(QStringLiteral("s"), true));
+        source += QStringLiteral(" UNION ALL ")
+            + grouped.arg(withItems, deptGroup, itemGroup,
+                          QStringLiteral("round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2) = 0 AND %1 = 0").arg(sumM));
+    }
+    k.pooledFrom = k.sql.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Subsidiary")).toLongLong();
     k.sql.execute(QStringLiteral(
         "INSERT INTO Qv_Subsidiary (%1, cInvHead, iAInQuantity, iInCost, iAInPrice) "
         "SELECT %2, p.cInvHead, p.SumQ, "
         "round(CASE WHEN p.cValueType IN ('计划价法', '售价法') THEN %3 WHEN p.SumQ <> 0 THEN p.SumM * 1.0 / p.SumQ ELSE 0 END, :pd), p.SumM "
         // grouped first, then valued: the method and the checked items follow from the key
-        "FROM (SELECT g.*, %7 AS cValueType, %8 FROM (SELECT s.cWhCode, %4 AS cDepCode, s.cInvCode, s.cInvHead, %5, s.cBatchQv, %6, "
-        "round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd) AS SumQ, "
-        "SUM(round(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0), 2)) AS SumM "
-        "FROM Qv_Subsidiary s WHERE %9 AND %10 "
-        "GROUP BY s.cWhCode%11, s.cInvCode, s.cInvHead, %5, s.cBatchQv%12 "
-        "HAVING round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd) <> 0 "
-        "OR round(SUM(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0)), 2) <> 0) g "
+        "FROM (SELECT g.*, %4 AS cValueType, %5 FROM (%6) g "
         "JOIN Warehouse w ON w.cWhCode = g.cWhCode JOIN Inventory i ON i.cInvCode = g.cInvCode) p "
         "ORDER BY p.cWhCode, p.cDepCode, p.cInvCode")
-                      .arg(common, commonValues, price, dept, freeColumns(QStringLiteral("s.")), items, method, checks,
-                           k.methodIn(QStringLiteral("s"), QStringLiteral("NOT IN ('个别计价法', '先进先出法', '后进先出法')")), balance,
-                           deptGroup, itemGroup));
+                      .arg(common, commonValues, price, method, checks, source));
+    k.pooledTo = k.sql.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Subsidiary")).toLongLong();
 
     // a difference row carries no quantity and no amount; its side follows the edition; rows
     // without a difference add nothing to one
@@ -238,6 +353,62 @@ void ClsQc::carryPooled(Carry &k) {
         "ORDER BY p.cWhCode, p.cDepCode, p.cInvCode")
                       .arg(common, commonValues, price, debit, credit, dept, freeColumns(QStringLiteral("s.")), items, checks, balance,
                            deptGroup, itemGroup));
+}
+
+// Item balances of the old year per balance key (empty texts for NULL) and cost item, as a work
+// table. From the itemized start month on, the itemized openings (but estimates) count as well.
+QString ClsQc::itemBalances(Carry &k, const QString &name, bool fromFxMonth) {
+    const QString dept = k.deptKey ? QStringLiteral("COALESCE(s.cDepCode, '')") : QStringLiteral("CAST('' AS VARCHAR(30))");
+    QStringList key{QStringLiteral("s.cWhCode"), QStringLiteral("s.cInvCode"), dept, QStringLiteral("COALESCE(s.cInvHead, '')")};
+    for (int i = 1; i <= 10; ++i) key << QStringLiteral("COALESCE(s.cFree%1, '')").arg(i);
+    key << QStringLiteral("COALESCE(s.cBatchQv, '')");
+    QStringList named = key;
+    const QStringList names = QStringList{QStringLiteral("cWhCode"), QStringLiteral("cInvCode"), QStringLiteral("cDepCode"), QStringLiteral("cInvHead")}
+        + freeColumns().split(QStringLiteral(", ")) + QStringList{QStringLiteral("cBatchQv")};
+    for (int i = 0; i < named.size(); ++i) named[i] += QStringLiteral(" AS ") + names[i];
+    const QString itemAmount = QStringLiteral("round(SUM(COALESCE(it.iItemInPrice, 0) - COALESCE(it.iItemOutPrice, 0)), 2)");
+    // the ledger's quantity decides under a warehouse or department basis, the item's own by inventory
+    const QString keep = k.byInventory
+        ? QStringLiteral("round(SUM(COALESCE(it.iItemInQuantity, 0) - COALESCE(it.iItemOutQuantity, 0)), 10) <> 0 OR %1 <> 0").arg(itemAmount)
+        : QStringLiteral("round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd) <> 0 OR %1 <> 0").arg(itemAmount);
+    const QString joins = k.byInventory ? QString() : k.methodJoins(QStringLiteral("s"));
+    const QString half = QStringLiteral(
+        "SELECT %1, it.iItemID, it.iItemDetailID, SUM(round(COALESCE(it.iItemInQuantity, 0) - COALESCE(it.iItemOutQuantity, 0), 10)) AS SumQ, "
+        "SUM(round(COALESCE(it.iItemInPrice, 0) - COALESCE(it.iItemOutPrice, 0), 2)) AS SumM "
+        "FROM %2 it JOIN %3 s ON s.AutoID = it.%4%5 WHERE %6 GROUP BY %7, it.iItemID, it.iItemDetailID HAVING %8");
+    const QString group = key.join(QStringLiteral(", "));
+    const QString table = k.work(QStringLiteral("TempQCItem") + name);
+    if (!fromFxMonth) {
+        k.sql.createAs(table, half.arg(named.join(QStringLiteral(", ")), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("Qv_Subsidiary"),
+                                       QStringLiteral("iSubID"), joins,
+                                       QStringLiteral("s.iYear = :oldYear AND (s.iMonth > 0 OR (s.iMonth = 0 AND s.cVouType = '34'))"), group, keep));
+        return table;
+    }
+    const QString ledger = half.arg(named.join(QStringLiteral(", ")), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("Qv_Subsidiary"),
+                                    QStringLiteral("iSubID"), joins, QStringLiteral("s.iYear = :oldYear AND s.iMonth >= :fxMonth"), group, keep);
+    const QString opening = half.arg(named.join(QStringLiteral(", ")), QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("Qv_Subsidiary_QC"),
+                                     QStringLiteral("iSubQCID"), joins, QStringLiteral("s.iYear = :oldYear AND COALESCE(s.cVouType, '') <> '33'"),
+                                     group, keep);
+    const QString cols = names.join(QStringLiteral(", "));
+    k.sql.createAs(table, QStringLiteral("SELECT %1, iItemID, iItemDetailID, SUM(SumQ) AS SumQ, SUM(SumM) AS SumM FROM (%2 UNION ALL %3) b "
+                                         "GROUP BY %1, iItemID, iItemDetailID")
+                              .arg(cols, ledger, opening));
+    return table;
+}
+
+// The item balances go onto the quantity rows this run's pooled insert wrote (never a difference
+// row or a row of an earlier step), each item's unit cost over the row's quantity.
+void ClsQc::splitPooledRows(Carry &k, const QString &balances) {
+    k.sql.setInt(QStringLiteral("pooledFrom"), int(k.pooledFrom));
+    k.sql.setInt(QStringLiteral("pooledTo"), int(k.pooledTo));
+    k.sql.execute(QStringLiteral(
+        "INSERT INTO Qv_Subsidiary_Item (bRdFlag, iSubID, iItemID, iItemDetailID, iItemInPrice, iItemInQuantity, iItemInCost, iMonth, iYear) "
+        "SELECT 1, n.AutoID, t.iItemID, t.iItemDetailID, t.SumM, t.SumQ, "
+        "CASE WHEN COALESCE(n.iAInQuantity, 0) <> 0 THEN round(t.SumM * 1.0 / n.iAInQuantity, 10) END, n.iMonth, n.iYear "
+        "FROM Qv_Subsidiary n JOIN %1 t ON %2 "
+        "WHERE n.AutoID > :pooledFrom AND n.AutoID <= :pooledTo AND n.iYear = :newYear AND n.cVouType = '34' "
+        "ORDER BY n.AutoID, t.iItemID, t.iItemDetailID")
+                      .arg(balances, itemKeyMatch(QStringLiteral("n"), false)));
 }
 
 // A link goes when its issue line is gone or not posted and no ledger row of that issue names

@@ -31,6 +31,8 @@ public:
     // Carry steps that this build does not make yet: they carry nothing and succeed.
     bool AccEnSubsidiary(QString &sErr);
     bool AccSubsidiaryDir(QString &sErr);
+    // The old year's account set-ups copied into the new year, each table only while the new
+    // year has none; the payables' two tables only before the payables module has a first date.
     bool AccHeadset(QString &sErr);
     // Estimated receipts still open at the old year's end become type-33 rows of month 0, and
     // December's false returns are reversed in month 1 (type 61).
@@ -74,6 +76,8 @@ private:
     void setDifRates(Book &b);
     void purgeIndividualLinks();
     void carryPooled(Carry &k);
+    QString itemBalances(Carry &k, const QString &name, bool fromFxMonth);
+    void splitPooledRows(Carry &k, const QString &balances);
     void carryIndividual(Carry &k);
     void carryLayers(Carry &k);
     void stageFalseReturns(Carry &k, const QString &method);

@@ -173,12 +173,12 @@ void ClsQc::openReceipts(Book &b, const QString &jz, bool vmi) {
     const QString lines = vmi ? QStringLiteral("Mz_T_VMIUsedVouchs") : QStringLiteral("RdRecords01");
     const QString qty = vmi ? QStringLiteral("l.iConfirmQuantity") : QStringLiteral("l.iQuantity");
     const QString cost = vmi ? QStringLiteral("iACost") : QStringLiteral("fACost");
-    const QString upso = vmi ? QStringLiteral("70") : QStringLiteral("01");
+    b.sql.setText(QStringLiteral("upso"), vmi ? QStringLiteral("70") : QStringLiteral("01"));
     const QString settled = QStringLiteral(
         "SELECT sv.iRdsID, SUM(round(sv.iSVQuantity, 8)) AS qty, SUM(round(sv.iSVQuantity * rl.%1, 2)) AS amount "
         "FROM PurSettleVouchs sv JOIN PurSettleVouch sh ON sh.PSVID = sv.PSVID JOIN %2 rl ON rl.AutoID = sv.iRdsID "
-        "WHERE sv.cUpSoType = '%3' AND sh.dSVDate < :begin GROUP BY sv.iRdsID")
-                                .arg(cost, lines, upso);
+        "WHERE sv.cUpSoType = :upso AND sh.dSVDate < :begin GROUP BY sv.iRdsID")
+                                .arg(cost, lines);
     const QString open = QStringLiteral("round(COALESCE(%1, 0) - COALESCE(st.qty, 0), 8)").arg(qty);
     QString fees = QStringLiteral("NULL, NULL");
     if (!vmi) {

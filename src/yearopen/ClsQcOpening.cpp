@@ -36,9 +36,7 @@ QString stdFreeMatch(const QString &a, const QString &v, const QString &viewCol)
     QStringList out;
     for (int i = 1; i <= 10; ++i)
         out << QStringLiteral("(CASE WHEN i.bCheckFree%3 = 1 THEN COALESCE(%1.cFree%3, '') ELSE '' END) = COALESCE(%2.%4%3, '')")
-                   .arg(a, v)
-                   .arg(i)
-                   .arg(viewCol);
+                   .arg(a, v, QString::number(i), viewCol);  // one pass: "%4%3" must not read as "%41"
     return out.join(QStringLiteral(" AND "));
 }
 

@@ -71,6 +71,36 @@ protected:
                            {kNew})
             .toInt();
     }
+    // The step, in a transaction of its own, fails with its reason at each of its statements in
+    // turn and every table reads as before.
+    void failingEachStatement(const std::function<bool(QString &)> &step) {
+        int failed = 0;
+        const failpoint::Result res = failpoint::atEveryStatement(c(), [&] {
+            db::Transaction tx(c());
+            QString err;
+            if (step(err)) {
+                tx.commit();
+                return;
+            }
+            EXPECT_FALSE(err.isEmpty());
+            ++failed;
+            tx.rollback();
+        });
+        EXPECT_TRUE(res.wrote);
+        EXPECT_EQ(failed, res.statements);
+        EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();
+    }
+    // Every row of the new year split into two items that add up to it: 60 % of its amount
+    // (rounded) and the rest.
+    void splitInTwo() {
+        c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
+                    "SELECT AutoID, 1, 11, 1, iYear, iMonth, iAInQuantity, round(iAInPrice * 0.6, 2) FROM Qv_Subsidiary WHERE iYear = ?",
+                    {kNew});
+        c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
+                    "SELECT s.AutoID, 2, 12, 1, s.iYear, s.iMonth, 0, s.iAInPrice - i.iItemInPrice FROM Qv_Subsidiary s "
+                    "JOIN Qv_Subsidiary_Item i ON i.iSubID = s.AutoID WHERE s.iYear = ?",
+                    {kNew});
+    }
     void clearOldYear() {
         for (const char *t : {"RdRecords01", "RdRecord01", "PurSettleVouchs", "PurSettleVouch"}) c().execute(QStringLiteral("DELETE FROM ") + t);
         c().execute("DELETE FROM Qv_Subsidiary WHERE iYear = ? AND cInvCode <> 'IF'", {kOld});
@@ -306,14 +336,7 @@ TEST_F(BookTest, ItemizedBookkeepingChecksItemsAndSplitsTheSummary) {
         QString err;
         ASSERT_TRUE(qc.AccSummary(err)) << err.toStdString();
         if (split) {
-            // two items per row: 60 % of the amount (rounded) and the rest
-            c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
-                        "SELECT AutoID, 1, 11, 1, iYear, iMonth, iAInQuantity, round(iAInPrice * 0.6, 2) FROM Qv_Subsidiary WHERE iYear = ?",
-                        {kNew});
-            c().execute("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice) "
-                        "SELECT s.AutoID, 2, 12, 1, s.iYear, s.iMonth, 0, s.iAInPrice - i.iItemInPrice FROM Qv_Subsidiary s "
-                        "JOIN Qv_Subsidiary_Item i ON i.iSubID = s.AutoID WHERE s.iYear = ?",
-                        {kNew});
+            splitInTwo();
         }
         const bool ok = qc.AccQC(false, err, 1);
         EXPECT_EQ(ok, split) << err.toStdString();
@@ -417,6 +440,77 @@ TEST_F(BookTest, ItemizedCarryTakesEarlierReceiptsFromTheItemizedOpening) {
     EXPECT_DOUBLE_EQ(rs.at(1, 5).toDouble(), 55);
 }
 
+// Itemized carry of balances (bItem 1) under each basis, with itemized accounting from the start
+// and from month 4 (then the earlier items come from the itemized opening, its estimates left
+// out): the pooled quantity rows take the old year's item balances, a key of nil balance with
+// items gets a row of 0 and 0, and neither the difference row, a row of an earlier step nor a
+// first-in-first-out layer gets items.
+TEST_F(BookTest, ItemizedBalancesGoOnlyOntoThisRunsPooledRows) {
+    const auto item = [&](qint64 sub, int detail, double qty, double amount, bool in, int year = kOld, const char *table = "Qv_Subsidiary_Item",
+                          const char *link = "iSubID") {
+        const QString side = in ? "In" : "Out";
+        testdb::insert(c(), table, {{link, sub}, {"iItemID", detail / 10}, {"iItemDetailID", detail}, {"bRdFlag", in}, {"iYear", year},
+                                    {QStringLiteral("iItem%1Quantity").arg(side), qty}, {QStringLiteral("iItem%1Price").arg(side), amount}});
+    };
+    const qint64 in = row("A", "IA", 3, "01", 10, 100, 0, 0, {{"iDebitDifCost", 3}});
+    item(in, 11, 10, 60, true);
+    item(in, 12, 0, 40, true);
+    const qint64 out = row("A", "IA", 5, "32", 0, 0, 4, 40);
+    item(out, 11, 4, 24, false);
+    item(out, 12, 0, 16, false);
+    valued("Z", "IZ", "全月平均法");  // nil balance, items of 5
+    item(row("Z", "IZ", 5, "01", 2, 20, 0, 0), 11, 2, 20, true);
+    item(row("Z", "IZ", 6, "32", 0, 0, 2, 20), 11, 2, 15, false);
+    item(c().scalar("SELECT AutoID FROM Qv_Subsidiary WHERE cInvCode = 'IF'").toLongLong(), 11, 4, 40, true);
+    // the itemized opening: what the month-3 receipt brought, and an estimate that must not count
+    for (const char *type : {"34", "33"}) {
+        testdb::insert(c(), "Qv_Subsidiary_QC", {{"iYear", kOld}, {"iMonth", 0}, {"cVouType", type}, {"cWhCode", "A"}, {"cDepCode", "D1"},
+                                                 {"cInvCode", "IA"}, {"iAInQuantity", 10}, {"iAInPrice", 100}});
+        const qint64 qc = c().scalar("SELECT MAX(AutoID) FROM Qv_Subsidiary_QC").toLongLong();
+        item(qc, 11, 10, 60, true, kOld, "Qv_Subsidiary_QC_Item", "iSubQCID");
+        item(qc, 12, 0, 40, true, kOld, "Qv_Subsidiary_QC_Item", "iSubQCID");
+    }
+    struct Case {
+        const char *basis, *fxStart;
+    };
+    for (const Case &k : {Case{"按仓库核算", "2025-01-01"}, Case{"按部门核算", "2025-04-01"}, Case{"按存货核算", "2025-01-01"}}) {
+        SCOPED_TRACE(QStringLiteral("%1 from %2").arg(k.basis, k.fxStart).toStdString());
+        option("Qv", "cValueStyle", k.basis);
+        option("Qv", "dFxStartDate", k.fxStart);
+        yearhinge::state().mSameDate = false;
+        // a row an earlier carry step wrote with the same key
+        row("A", "IA", 0, "34", 1, 10, 0, 0, {{"iYear", kNew}, {"ID", 4242}, {"cDepCode", QVariant()}});
+        yearhinge::ClsQc qc;
+        ASSERT_TRUE(qc.readYearBegin());
+        QString err;
+        ASSERT_TRUE(qc.AccSummary(err, 1)) << err.toStdString();
+        const db::Recordset rs = c().query(
+            "SELECT s.cInvCode, COALESCE(s.ID, 0), s.iAInQuantity, s.iAInPrice, s.iDebitDifCost, it.iItemDetailID, it.iItemInQuantity, "
+            "it.iItemInPrice, it.iItemInCost FROM Qv_Subsidiary s LEFT JOIN Qv_Subsidiary_Item it ON it.iSubID = s.AutoID "
+            "WHERE s.iYear = ? AND (s.cInvCode <> 'IF' OR it.AutoID IS NOT NULL) ORDER BY s.cInvCode, COALESCE(s.iDebitDifCost, 0), s.ID DESC, it.iItemDetailID",
+            {kNew});
+        const QStringList expected = {"IA/4242/1/10/-/-/-/-/-",      "IA/-/6/60/-/11/6/36/6", "IA/-/6/60/-/12/0/24/4",
+                                      "IA/-/-/-/3/-/-/-/-",          "IZ/-/0/0/-/11/0/5/-"};
+        QStringList got;
+        for (int r = 0; r < rs.RecordCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < 9; ++col) {
+                const QVariant v = rs.at(r, col);
+                cells << (v.isNull() || (col == 1 && v.toLongLong() != 4242) ? QStringLiteral("-") : col == 0 ? v.toString() : QString::number(v.toDouble()));
+            }
+            got << cells.join('/');
+        }
+        EXPECT_EQ(got, expected);
+        unopen();
+    }
+    // a failure at any of its statements (itemized from month 4) leaves every table as it was
+    option("Qv", "dFxStartDate", "2025-04-01");
+    yearhinge::state().mSameDate = false;
+    yearhinge::ClsQc qc;
+    ASSERT_TRUE(qc.readYearBegin());
+    failingEachStatement([&](QString &err) { return qc.AccSummary(err, 1); });
+}
+
 // A failure at any statement of the carry of estimates, under the two estimate modes the runs'
 // failpoint test does not take and with the item splits (same date, then itemized accounting
 // begun later), leaves every table as it was.
@@ -453,6 +547,37 @@ TEST_F(BookTest, AFailureAtAnyStatementOfTheEstimatesLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(failed, res.statements);
         EXPECT_TRUE(res.faults.isEmpty()) << res.faults.join('\n').toStdString();
     }
+}
+
+// A failure at any statement of the bookkeeping with `Just` True, itemized, at standard costs
+// (the opening rows' and the goods-shipped openings' fills) and with month-start reversals
+// leaves every table as it was.
+TEST_F(BookTest, AFailureAtAnyStatementOfTheItemizedStandardBookkeepingLeavesTheDatabaseAsItWas) {
+    option("Kj", "bRLOrST", "True");
+    option("Qv", "bCalEnSubsidiaryForST", "False");
+    option("Qv", "cEstimate", "月初回冲");
+    testdb::insert(c(), "bw_CO_CoVersion", {{"CoVersion", "YO"}, {"DefaultVer", 1}});
+    testdb::insert(c(), "bas_part", {{"InvCode", "IA"}});
+    c().execute("INSERT INTO bw_CO_InvStdPrice (iPartId, CoVersion, fLaborStdCost, fManuFixCost, fManuVarCost, fOmCost) "
+                "SELECT PartId, 'YO', 1, 2, 3, 4 FROM bas_part WHERE InvCode = 'IA'");
+    testdb::insert(c(), "Qv_EnSubsidiary", {{"iYear", kNew}, {"iMonth", 0}, {"cInvCode", "IA"}, {"iAOutQuantity", 3}, {"iAInQuantity", 1}});
+    row("A", "IA", 0, "34", 5, 50, 0, 0);
+    receipt("A", "IA", 2, 24);
+    yearhinge::ClsQc qc;
+    ASSERT_TRUE(qc.readYearBegin());
+    QString err;
+    ASSERT_TRUE(qc.AccSubsidiary3(err)) << err.toStdString();
+    ASSERT_TRUE(qc.AccSummary(err)) << err.toStdString();
+    splitInTwo();
+    {
+        db::Transaction tx(c());
+        ASSERT_TRUE(qc.AccQC(true, err, 1)) << err.toStdString();
+        EXPECT_GT(count("Qv_Summary_Item", "iYear = ?", {kNew}), 0);
+        // the standard costs of the elements, 1, 2, 3, 4 a unit, over the 7 units carried
+        EXPECT_DOUBLE_EQ(num("SELECT SUM(fOmCostE) FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '34' AND cInvCode = 'IA'", {kNew}), 28);
+        EXPECT_DOUBLE_EQ(num("SELECT fOutLaborStdCostE + ManuFixStdCostE + ManuVarStdCostE1 FROM Qv_EnSubsidiary WHERE iYear = ?", {kNew}), 3 + 4 + 3);
+    }
+    failingEachStatement([&](QString &err) { return qc.AccQC(true, err, 1); });
 }
 
 } // namespace

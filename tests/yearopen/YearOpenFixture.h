@@ -20,24 +20,30 @@ inline constexpr int kNew = 2026;
 class YearOpenFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        d = testdb::fresh();
-        for (int y : {kOld, kNew})
-            for (int m = 1; m <= 12; ++m) {
-                const QDate b(y, m, 1);
-                testdb::insert(c(), "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
-                                                  {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
-            }
-        c().execute("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', 'Demo')");
-        host::Users::addUser(c(), "clerk", "会计甲", "pw", 1000);
-        host::Users::grantFunctions(c(), "clerk", {QString::fromLatin1(host::Users::kAllFunctions)});
-        option("Qv", "dQvStartDate", "2025-01-01");
-        option("Qv", "cValueStyle", "按仓库核算");
-        option("Vx", "cSysVersion", "工业");
-        option("Vx", "iStrsQuanDecDgt", "2");
-        option("Vx", "iStrsPriDecDgt", "4");
-        for (const char *o : {"bFIFORedBlueCalc", "bLIFORedBlueCalc", "bFIFOJTLCalc", "bLIFOJTLCalc", "bJZByItem"}) option("Qv", o, "False");
-        for (int m = 0; m <= 12; ++m) testdb::insert(c(), "Dz_mend", {{"iYear", kNew}, {"iPeriod", m}, {"iyPeriod", kNew * 100 + m}});
+        // the account as every case starts from, made once per program and copied
+        d = testdb::seeded(QStringLiteral("yearopen"), [](db::Connection &c) {
+            for (int y : {kOld, kNew})
+                for (int m = 1; m <= 12; ++m) {
+                    const QDate b(y, m, 1);
+                    testdb::insert(c, "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
+                                                    {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}});
+                }
+            c.execute("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', 'Demo')");
+            host::Users::addUser(c, "clerk", "会计甲", "pw", 1000);
+            host::Users::grantFunctions(c, "clerk", {QString::fromLatin1(host::Users::kAllFunctions)});
+            setOption(c, "Qv", "dQvStartDate", "2025-01-01");
+            setOption(c, "Qv", "cValueStyle", "按仓库核算");
+            setOption(c, "Vx", "cSysVersion", "工业");
+            setOption(c, "Vx", "iStrsQuanDecDgt", "2");
+            setOption(c, "Vx", "iStrsPriDecDgt", "4");
+            for (const char *o : {"bFIFORedBlueCalc", "bLIFORedBlueCalc", "bFIFOJTLCalc", "bLIFOJTLCalc", "bJZByItem"}) setOption(c, "Qv", o, "False");
+            for (int m = 0; m <= 12; ++m) testdb::insert(c, "Dz_mend", {{"iYear", kNew}, {"iPeriod", m}, {"iyPeriod", kNew * 100 + m}});
+        });
         logIn();
+    }
+    static void setOption(db::Connection &c, const char *module, const char *name, const QVariant &value) {
+        c.execute("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?", {module, name});
+        testdb::insert(c, "AccInformation", {{"cSysID", module}, {"cName", name}, {"cValue", value}});
     }
     void TearDown() override {
         yearhinge::state() = yearhinge::ModuleState();
@@ -54,10 +60,7 @@ protected:
         yearhinge::initState(login.get(), db::ConnectionPtr(&c(), [](db::Connection *) {}));
         yearhinge::setYears(kNew);
     }
-    void option(const char *module, const char *name, const QVariant &value) {
-        c().execute("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?", {module, name});
-        testdb::insert(c(), "AccInformation", {{"cSysID", module}, {"cName", name}, {"cValue", value}});
-    }
+    void option(const char *module, const char *name, const QVariant &value) { setOption(c(), module, name, value); }
     int count(const char *table, const QString &where = {}, const db::Params &p = {}) { return testdb::count(c(), table, where, p); }
     double num(const QString &sql, const db::Params &p = {}) { return c().scalar(sql, p).toDouble(); }
     // The new year as before its opening (the runs' own rows and marks gone), between cases.
