@@ -32,6 +32,9 @@ UseConnection::~UseConnection() {
     state().login.reset();
 }
 
+QString firstLine(const std::exception &e) { return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0); }
+QString keyText(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+
 db::Connection &conn() {
     if (!state().conn) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the reconciliation has no connection"));
     return *state().conn;

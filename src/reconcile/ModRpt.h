@@ -45,6 +45,11 @@ private:
     db::Connection *c_;
 };
 
+// The first line of an error's text: what a failed run reports.
+QString firstLine(const std::exception &e);
+// A catalogue text by its key.
+QString keyText(const char *key);
+
 // The module's connection; a usage error when there is none.
 db::Connection &conn();
 

@@ -17,7 +17,6 @@ namespace {
 const QString kJudgeAmounts = QStringLiteral("核对金额");
 const QString kSettledByDifference = QStringLiteral("单到补差");
 
-QString firstLine(const std::exception &e) { return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0); }
 
 } // namespace
 
