@@ -146,39 +146,38 @@ TEST(StockDetail, ExpandAndCollapseThroughTheParameterTable) {
 
 // A failure at any statement of a data run or of the drill's parameter write: reported, nothing
 // left behind, the database as it was (a parameter table waiting for its run stays waiting).
-TEST(StockDetail, AFailureAtAnyStatementLeavesNothing) {
-    Fixture f(true);
-    qint64 armAt = 0;
-    std::shared_ptr<db::Connection> keep;
-    reports::ReportArgs::setConnector([&](const QString &url, const QString &pw) {
-        keep = std::make_shared<db::Connection>(url, pw);
-        keep->armFailpoint(armAt);
-        return keep;
-    });
-    for (const char *report : {"recon-stock-detail", "recon-counter"}) {
-        SCOPED_TRACE(report);
-        const bool detail = QLatin1String(report) == QLatin1String("recon-stock-detail");
+class FailAtEachStatement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reports::ReportArgs::setConnector([this](const QString &url, const QString &pw) {
+            keep = std::make_shared<db::Connection>(url, pw);
+            keep->armFailpoint(armAt);
+            return keep;
+        });
+    }
+    void TearDown() override { reports::ReportArgs::setConnector({}); }
+    QString param() const { return quillrun::clsDetail::paramTable(quillrun::clsDetail::Kind::Stock, *f.session); }
+    // The drill on the sum row of a voucher key (written on a connection of the connector).
+    void expand(const QString &order) {
+        quillrun::clsDetail d;
+        reports::ReportArgs e;
+        e.Login = f.session;
+        e.Action = "Vouch";
+        e.RelateData = reports::ReportRow({"cVouTypeSrc", "cOrder", "ID"}, {"sum", order, ""});
+        d.Execute(e);
+    }
+    void failEach(const char *report, const QList<QPair<QString, QString>> &values, bool withParam) {
         armAt = 0;
-        auto h = detail ? ran(f, report, kMarch1405) : ran(f, report, {{"iMonth", "2026.03"}, {"cInvHead", "1405"}});
+        auto h = ran(f, report, values);
         ASSERT_TRUE(h);
-        if (detail) {
-            // the drill writes the parameter table, whose run then fails
-            quillrun::clsDetail d;
-            reports::ReportArgs e;
-            e.Login = f.session;
-            e.Action = "Vouch";
-            e.RelateData = reports::ReportRow({"cVouTypeSrc", "cOrder", "ID"}, {"sum", "3记0000000012", ""});
-            d.Execute(e);
-            ASSERT_TRUE(db::tableExists(*f.d.conn, quillrun::clsDetail::paramTable(quillrun::clsDetail::Kind::Stock, *f.session)));
-        }
+        if (withParam) expand("3记0000000012");
         const failpoint::Digest before = failpoint::digest(*f.d.conn);
         ASSERT_TRUE(h->run()) << h->lastError().toStdString();
         const qint64 statements = keep->statementCount();
-        // the successful run consumed the parameter table: put it back for the failing runs
-        if (detail) {
-            const QString param = quillrun::clsDetail::paramTable(quillrun::clsDetail::Kind::Stock, *f.session);
-            f.d.conn->execute("CREATE TABLE " + param + " (Value VARCHAR(200))");
-            f.d.conn->execute("INSERT INTO " + param + " (Value) VALUES (?)", {QStringLiteral("3记0000000012")});
+        if (withParam) {
+            // the successful run consumed it: the same table again for the failing runs
+            EXPECT_FALSE(db::tableExists(*f.d.conn, param()));
+            expand("3记0000000012");
         }
         ASSERT_GE(statements, 5);
         for (armAt = 1; armAt <= statements; ++armAt) {
@@ -186,23 +185,29 @@ TEST(StockDetail, AFailureAtAnyStatementLeavesNothing) {
             EXPECT_TRUE(keep->failpointFired()) << armAt;
             keep.reset();
             QStringList left = recontest::leftTables(*f.d.conn);
-            left.removeAll(quillrun::clsDetail::paramTable(quillrun::clsDetail::Kind::Stock, *f.session).toLower());
+            left.removeAll(param().toLower());
             EXPECT_EQ(left, QStringList()) << armAt;
         }
         EXPECT_EQ(failpoint::differences(before, failpoint::digest(*f.d.conn)), QStringList());
     }
-    // the drill's write: each statement's failure leaves the table as it was
-    const QString param = quillrun::clsDetail::paramTable(quillrun::clsDetail::Kind::Stock, *f.session);
+    Fixture f{true};
+    qint64 armAt = 0;
+    std::shared_ptr<db::Connection> keep;
+};
+
+TEST_F(FailAtEachStatement, TheDetailRun) { failEach("recon-stock-detail", kMarch1405, true); }
+
+TEST_F(FailAtEachStatement, TheCounterAccountsRun) { failEach("recon-counter", {{"iMonth", "2026.03"}, {"cInvHead", "1405"}}, false); }
+
+TEST_F(FailAtEachStatement, TheDrillsParameterWrite) {
+    expand("3记0000000012");
     for (armAt = 1; armAt <= 4; ++armAt) {
-        quillrun::clsDetail d;
-        reports::ReportArgs e;
-        e.Login = f.session;
-        e.Action = "Vouch";
-        e.RelateData = reports::ReportRow({"cVouTypeSrc", "cOrder", "ID"}, {"sum", "3记0000000016", ""});
-        d.Execute(e);
-        EXPECT_EQ(f.d.conn->scalar("SELECT Value FROM " + param).toString(), "3记0000000012") << armAt;
+        expand("3记0000000016");
+        EXPECT_EQ(f.d.conn->scalar("SELECT Value FROM " + param()).toString(), "3记0000000012") << armAt;
     }
-    reports::ReportArgs::setConnector({});
+    armAt = 0;
+    expand("3记0000000016");
+    EXPECT_EQ(f.d.conn->scalar("SELECT Value FROM " + param()).toString(), "3记0000000016");
 }
 
 // What the document drill opens, by type and detail; rows that fail the row check open nothing.

@@ -72,8 +72,11 @@ TEST(ReconcileWindow, TheStockSummaryWalkedByKeys) {
         if (auto *rw = qobject_cast<reports::ReportWindow *>(tw); rw && rw != w.get() && rw->isVisible()) detail = rw;
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->host().entry().cliName, "recon-stock-detail");
-    EXPECT_GT(detail->grid()->rowCount(), 0);
+    EXPECT_GT(detail->grid()->rowCount(), 0) << detail->host().lastError().toStdString();
     delete detail;
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    g->setFocus();
 
     // F3: the filter again, balanced lines hidden
     {
