@@ -433,64 +433,69 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
                   w + QStringLiteral(" WHERE cOutNo IS NULL AND COALESCE(cVouTypeSrc, '') <> 'sum'"),
               {drillValue, QString::number(month), sumText});
 
-    // reasons: the first that matches an unbalanced sum row stays
+    // reasons: the first that matches an unbalanced sum row, in one statement
     const QString judge = judgeType == kAmounts      ? QStringLiteral(" AND bBanlanceMoney = 0")
                           : judgeType == kQuantities ? QStringLiteral(" AND bBanlanceQuantity = 0")
-                                                          : QStringLiteral(" AND bBanlance = 0");
-    const QString open = QStringLiteral(" WHERE cVouTypeSrc = 'sum' AND cReason IS NULL") + judge;
-    auto reason = [&](const QString &cond, const char *key, const db::Params &condValues = {}) {
-        c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET cReason = ?") + open + cond, db::Params{keyText(key)} + condValues);
+                                                     : QStringLiteral(" AND bBanlance = 0");
+    QStringList whens;
+    db::Params values;
+    auto when = [&](const QString &cond, const db::Params &condValues, const QString &then, const db::Params &thenValues) {
+        whens << QStringLiteral(" WHEN ") + cond + QStringLiteral(" THEN ") + then;
+        values += condValues;
+        values += thenValues;
     };
+    const QString text = QStringLiteral("CAST(? AS VARCHAR(200))");
+    auto plain = [&](const QString &cond, const db::Params &condValues, const char *key) { when(cond, condValues, text, {keyText(key)}); };
     // 5 first: the sum rows of lines with mark "0" are told by it, never by reasons 1 to 4
-    reason(QStringLiteral(" AND COALESCE(DzQcMoney, 0) = 9"), "Y6.Qv.Y671.00273");
+    plain(QStringLiteral("COALESCE(DzQcMoney, 0) = 9"), {}, "Y6.Qv.Y671.00273");
     // 1: made by another module
-    c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET cReason = COALESCE(cSource, '') || CAST(? AS VARCHAR(200))") + open +
-                  QStringLiteral(" AND cSource <> ? AND COALESCE(DzQcMoney, 0) <> 9"),
-              {keyText("Y6.Qv.Y671.00274"), keyText("Y6.Qv.Y671.00277")});
+    when(QStringLiteral("cSource <> ?"), {keyText("Y6.Qv.Y671.00277")}, QStringLiteral("COALESCE(cSource, '') || ") + text,
+         {keyText("Y6.Qv.Y671.00274")});
     // 2, 3: the voucher is of another month, or its mark has costing lines of another month
-    reason(QStringLiteral(" AND CAST(iMonth AS INTEGER) <> ?"), "Y6.Qv.Y671.00241", {month});
+    plain(QStringLiteral("CAST(iMonth AS INTEGER) <> ?"), {month}, "Y6.Qv.Y671.00241");
     const QString ledger = kind_ == Kind::Shipped ? QStringLiteral("Qv_EnSubsidiary") : QStringLiteral("Qv_Subsidiary");
-    reason(QStringLiteral(" AND CAST(iMonth AS INTEGER) = ? AND cOutNo IN (SELECT cPZID FROM ") + ledger +
-               QStringLiteral(" WHERE iMonth <> ? AND cPZID IS NOT NULL)"),
-           "Y6.Qv.Y671.00241", {month, month});
-    // 4: not posted, with the voucher's number
+    plain(QStringLiteral("CAST(iMonth AS INTEGER) = ? AND cOutNo IN (SELECT cPZID FROM ") + ledger +
+              QStringLiteral(" WHERE iMonth <> ? AND cPZID IS NOT NULL)"),
+          {month, month}, "Y6.Qv.Y671.00241");
+    // 4: an existing voucher not posted, with its number
     if (!includeUnposted) {
         const auto [before, after] = around(keyText("Y6.Qv.Y671.00242"));
-        c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET cReason = CAST(? AS VARCHAR(200)) || COALESCE(CAST(iNo AS VARCHAR(20)), '') || CAST(? AS VARCHAR(200))") + open +
-                      QStringLiteral(" AND COALESCE(DzQcMoney, 0) = 0 AND iNo IS NOT NULL"),
-                  {before, after});
+        when(QStringLiteral("COALESCE(DzQcMoney, 0) = 0 AND iNo IS NOT NULL"), {},
+             text + QStringLiteral(" || COALESCE(CAST(iNo AS VARCHAR(20)), '') || ") + text, {before, after});
     }
     auto quantityReasons = [&] {
         if (judgeType == kAmounts) return;
         // the account keeps no quantities
         const auto [before, after] = around(keyText("Y6.Qv.Y671.00278"));
         const QString code = QStringLiteral("(SELECT %2 FROM Code WHERE Code.cCode = %1.cCode AND Code.iYear = ?)").arg(w);
-        c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET cReason = CAST(? AS VARCHAR(200)) || '[' || COALESCE(") + code.arg(QStringLiteral("cCode_Name")) +
-                      QStringLiteral(", '') || ']' || CAST(? AS VARCHAR(200))") + open + QStringLiteral(" AND bBanlanceMoney = 1 AND ") + code.arg(QStringLiteral("cMeasure")) +
-                      QStringLiteral(" IS NULL"),
-                  {before, year, after, year});
-        reason(QStringLiteral(" AND bBanlanceMoney = 1"), "Y6.Qv.Y671.00280");
+        when(QStringLiteral("bBanlanceMoney = 1 AND ") + code.arg(QStringLiteral("cMeasure")) + QStringLiteral(" IS NULL"), {year},
+             text + QStringLiteral(" || '[' || COALESCE(") + code.arg(QStringLiteral("cCode_Name")) + QStringLiteral(", '') || ']' || ") + text,
+             {before, year, after});
+        plain(QStringLiteral("bBanlanceMoney = 1"), {}, "Y6.Qv.Y671.00280");
     };
     switch (kind_) {
     case Kind::Stock:
         quantityReasons();
-        reason(QStringLiteral(" AND cCode IN (SELECT cOppHead FROM Qv_Subsidiary WHERE cOppHead IS NOT NULL)"), "Y6.Qv.Y671.00272");
+        plain(QStringLiteral("cCode IN (SELECT cOppHead FROM Qv_Subsidiary WHERE cOppHead IS NOT NULL)"), {}, "Y6.Qv.Y671.00272");
         break;
     case Kind::Shipped:
-        reason(QStringLiteral(" AND cCode IN (SELECT cInvHead FROM Qv_Subsidiary WHERE iYear = ? AND cInvHead IS NOT NULL "
-                              "AND cVouType NOT IN ('5', '6', '05', '06'))"),
-               "Y6.Qv.Y671.00282", {year});
-        reason(QStringLiteral(" AND cCode IN (SELECT cOppHead FROM Qv_EnSubsidiary WHERE iYear = ? AND cOppHead IS NOT NULL)"),
-               "Y6.Qv.Y671.00272", {year});
+        plain(QStringLiteral("cCode IN (SELECT cInvHead FROM Qv_Subsidiary WHERE iYear = ? AND cInvHead IS NOT NULL "
+                             "AND cVouType NOT IN ('5', '6', '05', '06'))"),
+              {year}, "Y6.Qv.Y671.00282");
+        plain(QStringLiteral("cCode IN (SELECT cOppHead FROM Qv_EnSubsidiary WHERE iYear = ? AND cOppHead IS NOT NULL)"), {year},
+              "Y6.Qv.Y671.00272");
         quantityReasons();
         break;
     case Kind::Estimate:
-        reason(QStringLiteral(" AND cCode IN (SELECT cInvHead FROM Qv_Subsidiary WHERE cInvHead IS NOT NULL)"), "Y6.Qv.Y671.00272");
-        reason(QStringLiteral(" AND cCode IN (SELECT cDifHead FROM Qv_Subsidiary WHERE cDifHead IS NOT NULL)"), "Y6.Qv.Y671.00272");
+        plain(QStringLiteral("cCode IN (SELECT cInvHead FROM Qv_Subsidiary WHERE cInvHead IS NOT NULL)"), {}, "Y6.Qv.Y671.00272");
+        plain(QStringLiteral("cCode IN (SELECT cDifHead FROM Qv_Subsidiary WHERE cDifHead IS NOT NULL)"), {}, "Y6.Qv.Y671.00272");
         quantityReasons();
         break;
     }
-    reason(QString(), "Y6.Qv.Y671.00281");
+    values << keyText("Y6.Qv.Y671.00281");
+    c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET cReason = CASE") + whens.join(QString()) + QStringLiteral(" ELSE ") + text +
+                  QStringLiteral(" END WHERE cVouTypeSrc = 'sum' AND cReason IS NULL") + judge,
+              values);
 }
 
 void clsDetail::WriteDetailResult(const QString &w, const QString &result) {

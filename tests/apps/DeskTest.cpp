@@ -104,9 +104,9 @@ TEST(Desk, LoginMenuTabAndLocks) {
     int enabled = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (!(*it)->data(0, Qt::UserRole).toString().isEmpty() && ((*it)->flags() & Qt::ItemIsEnabled)) ++enabled;
-    // the price adjustment, the year opening, the three reconciliation summaries and the two
-    // itemized summaries among them
-    EXPECT_EQ(enabled, 14);
+    // the price adjustment, the year opening, the three reconciliation summaries, the three
+    // reconciliation details, the counter-account analysis and the two itemized summaries among them
+    EXPECT_EQ(enabled, 18);
 
     w.runMenu(QStringLiteral("Qv010301"));
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));
