@@ -122,14 +122,9 @@ QString clsDetail::MoveDataDetail() {
 }
 
 void clsDetail::ReadDrillParameters(filter::FilterObject &f) {
-    for (int i = 1; i <= f.Count(); ++i) {
-        filter::FilterItem *item = f.Item(i);
-        item->LngGrouptoken = 1;
-        const QString name = item->Name().toLower();
-        const QString value = item->varValue;
+    readItems(f, [this](const QString &name, const QString &value) {
         if (name == QLatin1String("imonth")) {
-            const QString m = value.trimmed();
-            if (!filter::isMonthText(m)) throw host::HostError(messages::text("Y6.Qv.Recon.BadMonth", {m}));
+            const QString m = monthOrLogins(value, runArgs().Login.get());
             monthText = m;
             year = m.left(4).toInt();
             month = m.right(2).toInt();
@@ -143,7 +138,7 @@ void clsDetail::ReadDrillParameters(filter::FilterObject &f) {
         } else if (name == QLatin1String("bdisunaccount")) {
             includeUnposted = value.trimmed() == QLatin1String("1");
         }
-    }
+    });
     if (year <= 0 || month < 1 || month > 12) throw host::HostError(messages::text("Y6.Qv.Recon.NoMonth"));
     drillValue.clear();
     const QString param = paramTable(kind_, *runArgs().Login);

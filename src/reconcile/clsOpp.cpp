@@ -28,20 +28,16 @@ bool truth(const QString &text) {
 clsOpp::clsOpp() { initSession(); }
 
 void clsOpp::ReadOppFilter(filter::FilterObject &f) {
-    for (int i = 1; i <= f.Count(); ++i) {
-        filter::FilterItem *item = f.Item(i);
-        item->LngGrouptoken = 1;
-        const QString name = item->Name().toLower();
-        const QString value = item->varValue.trimmed();
+    readItems(f, [this](const QString &name, const QString &raw) {
+        const QString value = raw.trimmed();
         if (name == QLatin1String("imonth")) {
-            if (!filter::isMonthText(value)) throw host::HostError(messages::text("Y6.Qv.Recon.BadMonth", {value}));
-            sPeriod = value;
-            sYear = value.left(4);
-            iPeriodNo = value.right(2).toInt();
+            sPeriod = monthOrLogins(value, runArgs().Login.get());
+            sYear = sPeriod.left(4);
+            iPeriodNo = sPeriod.right(2).toInt();
         } else if (name == QLatin1String("cinvhead")) {
             sInvHead = value;
         }
-    }
+    });
     if (sYear.isEmpty()) throw host::HostError(messages::text("Y6.Qv.Recon.NoMonth"));
 }
 

@@ -9,7 +9,8 @@ namespace reports {
 
 namespace {
 
-ReportEntry reconEntry(const char *id, const char *cliName, const char *functionId, const char *provider, const char *filterId) {
+// What every reconciliation entry names: ids, provider, filter and its callback, title.
+ReportEntry entryOf(const char *id, const char *cliName, const char *functionId, const char *provider, const char *filterId) {
     ReportEntry e;
     e.id = QString::fromLatin1(id);
     e.cliName = QString::fromLatin1(cliName);
@@ -18,6 +19,11 @@ ReportEntry reconEntry(const char *id, const char *cliName, const char *function
     e.callbackClass = QStringLiteral("Quillrun.clsFilterControl");
     e.filterId = QString::fromUtf8(filterId);
     e.titleKey = QStringLiteral("Y6.Qv.Desk.Menu.") + e.functionId;
+    return e;
+}
+
+ReportEntry reconEntry(const char *id, const char *cliName, const char *functionId, const char *provider, const char *filterId) {
+    ReportEntry e = entryOf(id, cliName, functionId, provider, filterId);
     auto col = [](const QString &name, ColumnKind kind) { return ReportColumn{name, QStringLiteral("Y6.Qv.Rpt.Col.") + name, kind}; };
     e.columns = {col(QStringLiteral("iMonth"), ColumnKind::Text), col(QStringLiteral("cCode"), ColumnKind::Text),
                  col(QStringLiteral("cCode_Name"), ColumnKind::Text)};
@@ -40,14 +46,7 @@ ReportEntry reconEntry(const char *id, const char *cliName, const char *function
 
 // A detail: per voucher its sum row and, expanded, its lines; in the display order of the voucher key.
 ReportEntry detailEntry(const char *id, const char *cliName, const char *functionId, const char *provider, const char *filterId) {
-    ReportEntry e;
-    e.id = QString::fromLatin1(id);
-    e.cliName = QString::fromLatin1(cliName);
-    e.functionId = QString::fromLatin1(functionId);
-    e.providerClass = QStringLiteral("Quillrun.") + QString::fromLatin1(provider);
-    e.callbackClass = QStringLiteral("Quillrun.clsFilterControl");
-    e.filterId = QString::fromUtf8(filterId);
-    e.titleKey = QStringLiteral("Y6.Qv.Desk.Menu.") + e.functionId;
+    ReportEntry e = entryOf(id, cliName, functionId, provider, filterId);
     auto col = [](const char *name, ColumnKind kind) {
         return ReportColumn{QString::fromLatin1(name), QStringLiteral("Y6.Qv.Rpt.Col.") + QString::fromLatin1(name), kind};
     };
@@ -71,14 +70,7 @@ ReportEntry detailEntry(const char *id, const char *cliName, const char *functio
 
 // The counter-account analysis: accounts by side, a total per side, a chart of debit amounts per account.
 ReportEntry counterEntry() {
-    ReportEntry e;
-    e.id = QStringLiteral("Qv[__]c206d7b6-e347-46e7-9b47-6d1484949d75");
-    e.cliName = QStringLiteral("recon-counter");
-    e.functionId = QStringLiteral("Qv0227");
-    e.providerClass = QStringLiteral("Quillrun.clsOpp");
-    e.callbackClass = QStringLiteral("Quillrun.clsFilterControl");
-    e.filterId = QString::fromUtf8(filter::ReconOppId);
-    e.titleKey = QStringLiteral("Y6.Qv.Desk.Menu.Qv0227");
+    ReportEntry e = entryOf("Qv[__]c206d7b6-e347-46e7-9b47-6d1484949d75", "recon-counter", "Qv0227", "clsOpp", filter::ReconOppId);
     for (const char *name : {"iDirect", "iMonth", "cCode", "cCode_Name", "iDebitMoney", "iDebitQuantity", "iCreditMoney", "iCreditQuantity"}) {
         const QString n = QString::fromLatin1(name);
         const ColumnKind kind = n.endsWith(QLatin1String("Money"))      ? ColumnKind::Amount
