@@ -4,6 +4,7 @@
 // host's command line, and the siding and drills of the counter accounts.
 #include "Failpoint.h"
 #include "ReconcileFixture.h"
+#include "ReportCommand.h"
 #include "host/HostBusiness.h"
 #include "ledger/clsPZ.h"
 #include "messages/MessageService.h"
@@ -426,6 +427,23 @@ TEST(CounterAccounts, DrillTargets) {
     // the query's text is built through the DOM: a quote in a value stays inside its attribute
     const QString xml = quillrun::clsOpp::payablesQueryXml("22'41", "2026-03-01", "2026-03-31");
     EXPECT_TRUE(xml.startsWith("<root style='1' ccode='22&apos;41' cexch_name='人民币' startdate='2026-03-01'")) << xml.toStdString();
+}
+
+// The command line prints the detail's sum rows with their reasons.
+TEST(ReportCommand, RunsTheStockDetail) {
+    Fixture f(true);
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    ASSERT_EQ(cli::reportCommand({"report", "recon-stock-detail", "--user", "demo", "--filter", "iMonth=2026.03", "--filter", "cCode=1405"}, o, e,
+                                 [&](const cli::BatchLoginArgs &, QString *) {
+                                     auto l = std::make_unique<host::HostLogin>();
+                                     l->Login(recontest::handleOf(*f.d.conn), "001", "2026", "demo", "pw", QDate(2026, 3, 15));
+                                     return l;
+                                 }),
+              0)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains("3记0000000012")) << out.toStdString();
+    EXPECT_TRUE(out.contains(text("Y6.Qv.Y671.00242", {"14"})));
 }
 
 } // namespace
