@@ -449,8 +449,11 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
     // 2, 3: the voucher is of another month, or its mark has costing lines of another month
     plain(QStringLiteral("CAST(iMonth AS INTEGER) <> ?"), {month}, "Y6.Qv.Y671.00241");
     const QString ledger = kind_ == Kind::Shipped ? QStringLiteral("Qv_EnSubsidiary") : QStringLiteral("Qv_Subsidiary");
-    plain(QStringLiteral("CAST(iMonth AS INTEGER) = ? AND cOutNo IN (SELECT cPZID FROM ") + ledger +
-              QStringLiteral(" WHERE iMonth <> ? AND cPZID IS NOT NULL)"),
+    // the costing ledger is looked up by mark (its index), not read whole
+    plain(kind_ == Kind::Shipped ? QStringLiteral("CAST(iMonth AS INTEGER) = ? AND cOutNo IN (SELECT cPZID FROM ") + ledger +
+                                       QStringLiteral(" WHERE iMonth <> ? AND cPZID IS NOT NULL)")
+                                 : QStringLiteral("CAST(iMonth AS INTEGER) = ? AND EXISTS (SELECT 1 FROM Qv_Subsidiary s WHERE s.cPZID = ") + w +
+                                       QStringLiteral(".cOutNo AND s.iMonth <> ?)"),
           {month, month}, "Y6.Qv.Y671.00241");
     // 4: an existing voucher not posted, with its number
     if (!includeUnposted) {
