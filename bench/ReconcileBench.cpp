@@ -1,6 +1,10 @@
 // The stock-account reconciliation summary of one month (unposted lines included) over 1M and
 // 2M costing ledger rows of the year with as many ledger-voucher lines, against the bare
 // aggregate floor: the same per-account figures of both sides by one grouped query into a table.
+// The stock-account detail of one account and month and the counter-account analysis of one
+// inventory account and month over the same rows (every ledger-voucher line carries the mark of
+// its costing row), against their bare queries: the figures per mark of both sides, and every
+// line of the month's marks summed per account.
 // Row counts: RECONCILE_ROWS="100000,200000" overrides them.
 #include "BenchDb.h"
 #include "BenchRegister.h"
@@ -11,6 +15,8 @@
 #include "host/HostLogin.h"
 #include "host/Users.h"
 #include "reconcile/ModRpt.h"
+#include "reconcile/clsDetail.h"
+#include "reconcile/clsOpp.h"
 #include "reconcile/clsSummary.h"
 
 #include <benchmark/benchmark.h>
@@ -51,8 +57,9 @@ void writeData(db::Connection &c, int rows) {
                                     "CASE WHEN i % 2 = 0 THEN 100 END, CASE WHEN i % 2 = 0 THEN 10 END, "
                                     "CASE WHEN i % 2 = 1 THEN 40 END, CASE WHEN i % 2 = 1 THEN 4 END, CASE WHEN i % 2 = 0 THEN 1 END, 0 FROM n"),
               {rows, kYear, kAccounts, kAccounts, kAccounts});
-    c.execute(kSeq + QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, nd_s, nc_s, iFlag, iBook) "
-                                    "SELECT ?, 1 + i % 12, 'J', i, 1, 'A' || (1 + i % ?), 100, 0, 10, 0, 0, i % 2 FROM n"),
+    c.execute(kSeq + QStringLiteral("INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, cCode, md, mc, nd_s, nc_s, iFlag, iBook, "
+                                    "cOutNo_Id, cOutSysName) "
+                                    "SELECT ?, 1 + i % 12, 'J', i, 1, 'A' || (1 + i % ?), 100, 0, 10, 0, 0, i % 2, 'P' || i, 'Qv' FROM n"),
               {rows, kYear, kAccounts});
     c.execute(kSeq + QStringLiteral("INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) "
                                     "SELECT ?, 'A' || (1 + (i - 1) / 12), 1 + (i - 1) % 12, '借', 500, 5, 1000, 400, 100, 40 FROM n"),
@@ -130,8 +137,77 @@ void ReconcileFloor(benchmark::State &state, bench::Engine e) {
     }
 }
 
+// A provider's data run into a table of its own, dropped outside the timing.
+template <class Provider>
+void runProvider(benchmark::State &state, bench::Engine e, const char *filterId, const QList<QPair<QString, QString>> &items) {
+    Prepared p = prepare(e, static_cast<int>(state.range(0)));
+    auto flt = std::shared_ptr<filter::FilterObject>(filter::FilterSrv::LoadFilter(p.login, QString::fromLatin1(filterId)));
+    for (const auto &[k, v] : items) flt->SetValue(k, v);
+    const QString table = QStringLiteral("recon_bench_run");
+    for (auto _ : state) {
+        Provider provider;
+        reports::ReportArgs args;
+        args.Login = p.login;
+        args.rawFilter = flt;
+        args.DataSource.SQL = table;
+        provider.GETSQL(args);
+        if (!provider.lastRunResult().isEmpty()) {
+            state.SkipWithError(provider.lastFailure().toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        db::dropTableIfExists(*p.conn, table);
+        state.ResumeTiming();
+    }
+}
+
+const QString kPeriod = QStringLiteral("%1.%2").arg(kYear).arg(kMonth, 2, 10, QLatin1Char('0'));
+
+void Detail(benchmark::State &state, bench::Engine e) {
+    runProvider<quillrun::clsDetail>(state, e, filter::ReconStockDetailId,
+                                     {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cCode"), QStringLiteral("A1")},
+                                      {QStringLiteral("cHideBanlance"), QStringLiteral("0")}});
+}
+
+void Counter(benchmark::State &state, bench::Engine e) {
+    runProvider<quillrun::clsOpp>(state, e, filter::ReconOppId, {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cInvHead"), QStringLiteral("A1")}});
+}
+
+void floorQuery(benchmark::State &state, bench::Engine e, const QString &sql, const db::Params &values) {
+    Prepared p = prepare(e, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        p.conn->executeUtility(sql, values);
+        state.PauseTiming();
+        db::dropTableIfExists(*p.conn, QStringLiteral("recon_floor"));
+        state.ResumeTiming();
+    }
+}
+
+// Both sides' figures per mark of the account and month.
+void DetailFloor(benchmark::State &state, bench::Engine e) {
+    floorQuery(state, e,
+               QStringLiteral("CREATE TABLE recon_floor AS SELECT k, SUM(q) AS q, SUM(z) AS z FROM ("
+                              "SELECT cPZID AS k, SUM(COALESCE(iAInPrice, 0)) AS q, 0 AS z FROM Qv_Subsidiary "
+                              "WHERE iYear = ? AND iMonth = ? AND cPZID IS NOT NULL AND cInvHead = ? GROUP BY cPZID "
+                              "UNION ALL SELECT cOutNo_Id, 0, SUM(md) FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cCode = ? "
+                              "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) = 1 GROUP BY cOutNo_Id) x GROUP BY k"),
+               {kYear, kMonth, QStringLiteral("A1"), kYear, kMonth, QStringLiteral("A1")});
+}
+
+// Every line of the month's costing marks on the account, summed per account.
+void CounterFloor(benchmark::State &state, bench::Engine e) {
+    floorQuery(state, e,
+               QStringLiteral("CREATE TABLE recon_floor AS SELECT d.cCode, SUM(d.md) AS md, SUM(d.mc) AS mc FROM "
+                              "(SELECT cOutNo_Id FROM dz_AccVouch WHERE cOutSysName = 'Qv' AND COALESCE(iFlag, 0) <> 1 AND cCode = ? "
+                              "AND iYear = ? AND iPeriod = ? GROUP BY cOutNo_Id) m JOIN dz_AccVouch d ON d.cOutNo_Id = m.cOutNo_Id GROUP BY d.cCode"),
+               {QStringLiteral("A1"), kYear, kMonth});
+}
+
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"ReconcileFloor", &ReconcileFloor}, {"Reconcile", &Reconcile}}, bench::sizesFromEnv("RECONCILE_ROWS", {1000000, 2000000}), 3, true);
+    bench::registerEach(e,
+                        {{"ReconcileFloor", &ReconcileFloor}, {"Reconcile", &Reconcile}, {"DetailFloor", &DetailFloor}, {"Detail", &Detail},
+                         {"CounterFloor", &CounterFloor}, {"Counter", &Counter}},
+                        bench::sizesFromEnv("RECONCILE_ROWS", {1000000, 2000000}), 3, true);
 }
 
 } // namespace

@@ -32,6 +32,26 @@ UseConnection::~UseConnection() {
     state().login.reset();
 }
 
+QString firstLine(const std::exception &e) { return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0); }
+QString keyText(const char *key) { return messages::MessageService::instance().GetText(QString::fromLatin1(key)); }
+
+void readItems(filter::FilterObject &f, const std::function<void(const QString &, const QString &)> &take) {
+    for (int i = 1; i <= f.Count(); ++i) {
+        filter::FilterItem *item = f.Item(i);
+        item->LngGrouptoken = 1;
+        take(item->Name().toLower(), item->varValue);
+    }
+}
+
+QString monthOrLogins(const QString &value, const host::HostLogin *login) {
+    const QString m = value.trimmed();
+    if (!m.isEmpty() && !filter::isMonthText(m)) throw host::HostError(messages::text("Y6.Qv.Recon.BadMonth", {m}));
+    if (!m.isEmpty()) return m;
+    if (!login || login->iYear() <= 0 || login->iMonth() < 1 || login->iMonth() > 12)
+        throw host::HostError(messages::text("Y6.Qv.Recon.NoMonth"));
+    return QStringLiteral("%1.%2").arg(login->iYear(), 4, 10, QLatin1Char('0')).arg(login->iMonth(), 2, 10, QLatin1Char('0'));
+}
+
 db::Connection &conn() {
     if (!state().conn) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the reconciliation has no connection"));
     return *state().conn;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace host {
@@ -44,6 +45,19 @@ public:
 private:
     db::Connection *c_;
 };
+
+// The first line of an error's text: what a failed run reports.
+QString firstLine(const std::exception &e);
+// A catalogue text by its key.
+QString keyText(const char *key);
+
+// Each item of a report filter in order, marked as read (LngGrouptoken 1): its name in lower
+// case and its value.
+void readItems(filter::FilterObject &f, const std::function<void(const QString &name, const QString &value)> &take);
+
+// A filter's month as "YYYY.MM": the text as given, or the login's year and month when it is
+// empty; anything else is refused with a message.
+QString monthOrLogins(const QString &value, const host::HostLogin *login);
 
 // The module's connection; a usage error when there is none.
 db::Connection &conn();

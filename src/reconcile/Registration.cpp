@@ -2,7 +2,9 @@
 // providers, its filter behaviour and the holder of the host business object.
 #include "host/ComponentFactory.h"
 #include "reconcile/ModRpt.h"
+#include "reconcile/clsDetail.h"
 #include "reconcile/clsFilterControl.h"
+#include "reconcile/clsOpp.h"
 #include "reconcile/clsSummary.h"
 
 namespace {
@@ -14,6 +16,10 @@ const bool quillrunRegistered = [] {
     f.registerClass(QStringLiteral("Quillrun.clsOut"), [] { return new quillrun::clsOut; });
     f.registerClass(QStringLiteral("Quillrun.ClsBusiness"), [] { return new quillrun::ClsBusiness; });
     f.registerClass(QStringLiteral("Quillrun.clsFilterControl"), [] { return new quillrun::clsFilterControl; });
+    f.registerClass(QStringLiteral("Quillrun.clsDetail"), [] { return new quillrun::clsDetail; });
+    f.registerClass(QStringLiteral("Quillrun.clsOutDetail"), [] { return new quillrun::clsOutDetail; });
+    f.registerClass(QStringLiteral("Quillrun.clsEstimateDetail"), [] { return new quillrun::clsEstimateDetail; });
+    f.registerClass(QStringLiteral("Quillrun.clsOpp"), [] { return new quillrun::clsOpp; });
     return true;
 }();
 

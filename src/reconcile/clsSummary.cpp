@@ -17,7 +17,6 @@ namespace {
 const QString kJudgeAmounts = QStringLiteral("核对金额");
 const QString kSettledByDifference = QStringLiteral("单到补差");
 
-QString firstLine(const std::exception &e) { return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0); }
 
 } // namespace
 
@@ -28,27 +27,16 @@ QString clsSummary::midTable() const { return workTableName(midName()); }
 
 void clsSummary::ReadFilter(filter::FilterObject &f, const host::HostLogin *login) {
     bool sawMonth = false;
-    for (int i = 1; i <= f.Count(); ++i) {
-        filter::FilterItem *item = f.Item(i);
-        item->LngGrouptoken = 1;
-        const QString name = item->Name().toLower();
-        const QString value = item->varValue.trimmed();
+    readItems(f, [&](const QString &name, const QString &raw) {
+        const QString value = raw.trimmed();
         if (name == QLatin1String("imonth")) {
             sawMonth = true;
-            if (!value.isEmpty() && !filter::isMonthText(value))
-                throw host::HostError(messages::text("Y6.Qv.Recon.BadMonth", {value}));
-            if (value.isEmpty()) {
-                if (!login) throw host::HostError(messages::text("Y6.Qv.Recon.NoMonth"));
-                year = login->iYear();
-                month = login->iMonth();
-            } else {
-                year = value.left(4).toInt();
-                month = value.right(2).toInt();
-            }
             // the month the figures are of, also when the login gave it: a drill needs it
-            monthText = QStringLiteral("%1.%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+            monthText = monthOrLogins(value, login);
+            year = monthText.left(4).toInt();
+            month = monthText.right(2).toInt();
         } else if (name == QLatin1String("ccode")) {
-            accountCodes = CodeListOf(item->varValue);
+            accountCodes = CodeListOf(raw);
         } else if (name == QLatin1String("cjudgetype")) {
             judgeType = value.isEmpty() ? kJudgeAmounts : value;
         } else if (name == QLatin1String("chidebanlance")) {
@@ -56,7 +44,7 @@ void clsSummary::ReadFilter(filter::FilterObject &f, const host::HostLogin *logi
         } else if (name == QLatin1String("bdisunaccount")) {
             includeUnposted = value == QLatin1String("1");
         }
-    }
+    });
     if (!sawMonth || year <= 0 || month < 1 || month > 12) throw host::HostError(messages::text("Y6.Qv.Recon.NoMonth"));
 }
 

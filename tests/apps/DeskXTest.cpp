@@ -1152,12 +1152,16 @@ TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
         if (g->item(r, code) && !g->item(r, code)->text().isEmpty()) lines << g->item(r, code)->text() + "=" + g->item(r, dif)->text();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("140301=0.00"), QStringLiteral("140401=-5.00")}));
 
-    modals.then(Modals::clickDefault);
+    // Enter on 140401 opens its detail in a tab of its own: a sum row per voucher
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, code)).center());
     QTest::keyClick(g, Qt::Key_Return);
     settle();
-    ASSERT_FALSE(modals.boxTexts().isEmpty());
-    EXPECT_TRUE(modals.boxTexts().last().contains(QStringLiteral("c4f4a1e6"))) << modals.lastBox().toStdString();
+    ASSERT_EQ(tabs->count(), 2) << modals.lastBox().toStdString();
+    auto *detail = qobject_cast<reports::ReportWindow *>(current());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->host().entry().cliName, QStringLiteral("recon-stock-detail"));
+    EXPECT_GT(detail->grid()->rowCount(), 0);
+    closeTab();
     closeTab();
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }

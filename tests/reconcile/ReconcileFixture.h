@@ -39,7 +39,7 @@ inline void fill(db::Connection &c) {
     option(c, "Qv", "cEstimate", "月初回冲");
     testdb::insert(c, "Oq_Account", {{"cAcc_Id", "001"}, {"cAcc_Name", "001"}});
     host::Users::addUser(c, "demo", "demo", "pw", 1000);
-    host::Users::grantFunctions(c, "demo", {"Qv0221", "Qv0222", "Qv0223"});
+    host::Users::grantFunctions(c, "demo", {"Qv0221", "Qv0222", "Qv0223", "Qv0224", "Qv0225", "Qv0226", "Qv0227"});
     for (int m = 1; m <= 12; ++m) {
         const QDate b(2026, m, 1);
         testdb::insert(c, "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", 2026}, {"iID", m}, {"dBegin", b.toString(Qt::ISODate)},
@@ -144,6 +144,65 @@ inline void fill(db::Connection &c) {
                                           {"iBook", l.book}});
 }
 
+// The detail's vouchers of March on 1405 beside the summary's ledger: one costing mark per rule
+// of the matching (balanced, off by an amount, unposted, of another month, with lines of another
+// month, vanished, lines of mark "0", a voucher without mark), their ledger vouchers with
+// counter lines for the counter-account analysis, and the names the lines are shown with.
+inline void fillDetail(db::Connection &c) {
+    fill(c);
+    option(c, "Jq", "dJqStartDate", "2026-01-01");
+    testdb::insert(c, "Code", {{"iYear", 2026}, {"cCode", "2241"}, {"cCode_Name", "应付账款"}, {"bEnd", 1}, {"cOther", "Jq"}});
+    testdb::insert(c, "Code", {{"iYear", 2026}, {"cCode", "5401"}, {"cCode_Name", "主营业务成本"}, {"bEnd", 1}});
+    testdb::insert(c, "Oq_SubSys", {{"cSub_ID", "Qv"}, {"cSub_Name", "存货核算"}});
+    testdb::insert(c, "Oq_SubSys", {{"cSub_ID", "Dz"}, {"cSub_Name", "总账"}});
+    for (const auto &[type, name] : std::vector<std::pair<const char *, const char *>>{
+             {"01", "采购入库单"}, {"10", "产成品入库单"}, {"11", "材料出库单"}, {"32", "销售出库单"}}) {
+        testdb::insert(c, "VouchType", {{"cVouchType", type}, {"cVouchName", name}});
+        testdb::insert(c, "Vx_Enum", {{"EnumType", "Qv.VchType"}, {"EnumCode", name}, {"LocaleId", "2052"}, {"EnumName", name}});
+    }
+    struct Line {
+        int month;
+        const char *type, *pzid;
+        double inP, inQ, outP, outQ;
+        int pzHead;
+        const char *busType;
+    };
+    for (const Line &l : {Line{3, "01", "P10", 20, 2, 0, 0, 710, "直运采购"}, Line{3, "10", "P10", 30, 3, 0, 0, 711, nullptr},
+                          Line{3, "01", "P11", 8, 1, 0, 0, 0, nullptr}, Line{3, "01", "P12", 12, 1, 0, 0, 0, nullptr},
+                          Line{3, "01", "P13", 15, 1, 0, 0, 0, nullptr}, Line{2, "01", "P13", 10, 1, 0, 0, 0, nullptr},
+                          Line{3, "01", "P14", 6, 1, 0, 0, 0, nullptr}, Line{3, "11", "P15", 0, 0, 30, 3, 0, nullptr},
+                          Line{3, "01", "0", 10, 1, 0, 0, 0, nullptr}}) {
+        testdb::Row r{{"iYear", 2026}, {"iMonth", l.month}, {"cVouType", l.type}, {"cPZID", l.pzid}, {"cInvHead", "1405"},
+                      {"iAInPrice", l.inP}, {"iAInQuantity", l.inQ}, {"iAOutPrice", l.outP}, {"iAOutQuantity", l.outQ}, {"cVouCode", "D" + QString::number(l.month)}};
+        if (l.pzHead) r.emplace_back("iPzID", l.pzHead);
+        if (l.busType) r.emplace_back("cBusType", QString::fromUtf8(l.busType));
+        testdb::insert(c, "Qv_Subsidiary", r);
+    }
+    // goods shipped of March on 1406 under a sales-issue type of its own
+    c.execute("UPDATE Qv_EnSubsidiary SET cVouType = '3201', cVouCode = 'F3' WHERE cPZID = 'G3'");
+    struct Vouch {
+        int period, no;
+        const char *mark, *sys, *code;
+        double md, mc, nd, nc;
+        int flag, book;
+    };
+    for (const Vouch &v : {Vouch{3, 11, "P3", "Qv", "1405", 50, 0, 5, 0, 0, 1}, Vouch{3, 11, "P3", "Qv", "2202", 0, 50, 0, 0, 0, 1},
+                           Vouch{3, 12, "P10", "Qv", "1405", 45, 0, 5, 0, 0, 1}, Vouch{3, 12, "P10", "Qv", "2241", 0, 45, 0, 0, 0, 1},
+                           Vouch{3, 13, nullptr, nullptr, "1405", 7, 0, 0, 0, 0, 1}, Vouch{3, 14, "P11", "Qv", "1405", 8, 0, 1, 0, 0, 0},
+                           Vouch{3, 14, "P11", "Qv", "2241", 0, 8, 0, 0, 0, 0}, Vouch{3, 15, "P15", "Qv", "1405", 0, 30, 0, 3, 0, 1},
+                           Vouch{3, 15, "P15", "Qv", "5401", 30, 0, 0, 0, 0, 1}, Vouch{3, 16, "P13", "Qv", "1405", 25, 0, 2, 0, 0, 1},
+                           Vouch{3, 16, "P13", "Qv", "1406", 0, 25, 0, 0, 0, 1}, Vouch{2, 21, "P12", "Qv", "1405", 12, 0, 1, 0, 0, 1},
+                           Vouch{2, 21, "P12", "Qv", "2241", 0, 12, 0, 0, 0, 1}, Vouch{3, 17, "P16", "Qv", "1405", 99, 0, 0, 0, 1, 1},
+                           Vouch{3, 18, "G3", "Qv", "1406", 10, 5, 1, 0, 0, 1}}) {
+        testdb::Row r{{"iYear", 2026}, {"iPeriod", v.period}, {"cSign", "记"}, {"iNo_Id", v.no}, {"inid", v.md ? 1 : 2},
+                      {"dBill_Date", QStringLiteral("2026-%1-20").arg(v.period, 2, 10, QLatin1Char('0'))}, {"cCode", v.code},
+                      {"md", v.md}, {"mc", v.mc}, {"nd_s", v.nd}, {"nc_s", v.nc}, {"iFlag", v.flag}, {"iBook", v.book}, {"cBook", "demo"}};
+        if (v.mark) r.emplace_back("cOutNo_Id", v.mark);
+        if (v.sys) r.emplace_back("cOutSysName", v.sys);
+        testdb::insert(c, "dz_AccVouch", r);
+    }
+}
+
 // "demo" logged in to account 001 on 15 March 2026 with the three reports' rights.
 inline std::shared_ptr<host::HostLogin> login(db::Connection &c, const QDate &date = QDate(2026, 3, 15)) {
     auto l = std::make_shared<host::HostLogin>();
@@ -152,7 +211,8 @@ inline std::shared_ptr<host::HostLogin> login(db::Connection &c, const QDate &da
 }
 
 struct Fixture {
-    testdb::Database d = testdb::seeded("reconcile", fill);
+    explicit Fixture(bool detail = false) : d(detail ? testdb::seeded("reconcile-detail", fillDetail) : testdb::seeded("reconcile", fill)) {}
+    testdb::Database d;
     std::shared_ptr<host::HostLogin> session = login(*d.conn);
 
     std::unique_ptr<reports::ReportHost> host(const QString &report) {

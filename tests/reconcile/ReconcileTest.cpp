@@ -330,7 +330,7 @@ TEST(FilterControl, ViewClassOfTheGrade) {
 }
 
 // Enter on a line asks the opener for the detail of that account and month with the line's
-// settings; the counter-account analysis by the other drill. Reports the catalogue lacks are named.
+// settings; the counter-account analysis by the other drill.
 TEST(StockSummary, DrillsOpenTheDetailWithTheLinesValues) {
     Fixture f;
     QStringList asked;
@@ -347,21 +347,10 @@ TEST(StockSummary, DrillsOpenTheDetailWithTheLinesValues) {
     ASSERT_TRUE(h->setValue("bDisUnAccount", "1"));
     ASSERT_TRUE(h->run());
     ASSERT_EQ(h->result().rows.size(), 2);
-    // the detail report is not in the catalogue yet: the drill says so
-    EXPECT_FALSE(h->drill("Detail", 0));
-    EXPECT_TRUE(h->lastError().contains("c4f4a1e6")) << h->lastError().toStdString();
-    for (const char *id : {"Qv[__]c4f4a1e6-682d-412d-99b0-8d4ae0733714", "Qv[__]c206d7b6-e347-46e7-9b47-6d1484949d75"}) {
-        reports::ReportEntry stub = *reports::ReportCatalog::instance().find("recon-stock");
-        stub.id = id;
-        stub.cliName = stub.functionId = QString();
-        reports::ReportCatalog::instance().add(stub);
-    }
     ASSERT_TRUE(h->drill("Detail", 0)) << h->lastError().toStdString();
     ASSERT_TRUE(h->drill("Link", 0));
     EXPECT_EQ(asked, (QStringList{"Qv[__]c4f4a1 iMonth=2026.03,cCode=1404,cJudgeType=核对金额,cHideBanlance=1,bDisUnAccount=1",
                                   "Qv[__]c206d7 iMonth=2026.03,cInvHead=1404"}));
-    for (const char *id : {"Qv[__]c4f4a1e6-682d-412d-99b0-8d4ae0733714", "Qv[__]c206d7b6-e347-46e7-9b47-6d1484949d75"})
-        reports::ReportCatalog::instance().remove(id);
     reports::LinkReportOpener::setShower({});
 }
 

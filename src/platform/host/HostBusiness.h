@@ -61,7 +61,7 @@ public:
     using CommandRunner = std::function<bool(const QString &id, const QString &name, const QString &authId,
                                              const QString &cmdLine)>;
     void setCommandRunner(CommandRunner r) { runner_ = std::move(r); }
-    bool RunCommand(const QString &cmdLine);
+    Q_INVOKABLE bool RunCommand(const QString &cmdLine);
 
 private:
     QWidget *openCopy(QWidget *window) const;

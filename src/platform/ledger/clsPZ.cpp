@@ -20,6 +20,15 @@ QString msg(const char *key) { return messages::MessageService::instance().GetTe
 
 void clsPZ::setPresenter(Presenter p) { presenter() = std::move(p); }
 
+namespace {
+clsPZ::Viewer &viewer() {
+    static clsPZ::Viewer v;
+    return v;
+}
+} // namespace
+
+void clsPZ::setViewer(Viewer v) { viewer() = std::move(v); }
+
 db::Connection &clsPZ::connection() const {
     if (!pub_ || !pub_->helper() || !pub_->helper()->isOpen())
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
@@ -27,8 +36,21 @@ db::Connection &clsPZ::connection() const {
     return pub_->helper()->Connection();
 }
 
-void clsPZ::StartUpPz(const QString &module, const QString &, int mode, const QString &, const QVariantList &,
+void clsPZ::StartUpPz(const QString &module, const QString &, int mode, const QString &, const QVariantList &more,
                       bool &done) {
+    if (mode == 3) {
+        module_ = module;
+        viewMark_ = more.value(3).toString().trimmed();
+        viewYear_ = more.value(4).toInt();
+        viewLines_ = connection().query(
+            QStringLiteral("SELECT iPeriod, cSign, iNo_Id, inid, dBill_Date, cDigest, cCode, md, mc, nd_s, nc_s, cBook FROM dz_AccVouch "
+                           "WHERE cOutNo_Id = ? AND iYear = ? ORDER BY iPeriod, cSign, iNo_Id, inid"),
+            {viewMark_, viewYear_});
+        finished_ = true;
+        done = true;
+        if (viewer()) viewer()(*this);
+        return;
+    }
     if (mode != 0)
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Mode"));
     module_ = module;

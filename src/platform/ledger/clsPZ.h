@@ -57,8 +57,10 @@ public:
     std::shared_ptr<LedgerPub> gzSys() const { return pub_; }
 
     // Mode 0 reads the interface table of the ledger object into vouchers and, with a presenter
-    // installed, shows them; Finished is True at once when there is nothing to show. Other modes
-    // raise DbError(ComponentRefused). done is set when the call has finished its work.
+    // installed, shows them; Finished is True at once when there is nothing to show. Mode 3 reads
+    // the ledger voucher lines of a mark and year (more: module text, omitted, module text, mark,
+    // year) and shows them read-only through the installed viewer. Other modes raise
+    // DbError(ComponentRefused). done is set when the call has finished its work.
     void StartUpPz(const QString &module, const QString &funcId, int mode, const QString &lang,
                    const QVariantList &more, bool &done);
     bool Finished() const { return finished_; }
@@ -81,6 +83,13 @@ public:
     // How the UI shows the component (installed by the UI library); none on a server.
     using Presenter = std::function<void(clsPZ &)>;
     static void setPresenter(Presenter p);
+
+    // Mode 3: the mark and year asked for and the voucher lines found (none when no voucher).
+    QString viewedMark() const { return viewMark_; }
+    int viewedYear() const { return viewYear_; }
+    const db::Recordset &viewedLines() const { return viewLines_; }
+    using Viewer = std::function<void(clsPZ &)>;
+    static void setViewer(Viewer v);
 
     // The name of the write-back lock row that every save writes first.
     static QString saveLockName() { return QStringLiteral("ledger.voucher.save"); }
@@ -110,6 +119,9 @@ private:
         qint64 number = 0;
     } last_;
     bool unloaded_ = false;
+    QString viewMark_;
+    int viewYear_ = 0;
+    db::Recordset viewLines_;
 };
 
 } // namespace ledger

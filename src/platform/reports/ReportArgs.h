@@ -48,6 +48,14 @@ public:
     QString Action;  // the drill: "Vouch", "Detail", "Link" or another the report names
     ReportRow RelateData;
 
+    // A message a drill asks the host to show in a box (text, box style, caption); empty: none.
+    struct Notice {
+        QString text;
+        int style = 0;
+        QString title;
+    };
+    Notice notice;
+
     // Runs the report again with its filter (the window shows the new figures).
     void Refresh();
     // Progress of the data run for the host's window or the command line.

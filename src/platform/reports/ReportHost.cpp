@@ -289,8 +289,11 @@ bool ReportHost::drill(const QString &action, int row) {
     for (const QVariant &v : result_.rows[row]) values << v;
     args_->Action = action;
     args_->RelateData = ReportRow(result_.columns, values);
+    args_->notice = {};
+    notice_ = {};
     try {
         provider_->Execute(*args_);
+        notice_ = args_->notice;
     } catch (const std::exception &e) {
         return fail(firstLine(e));
     }

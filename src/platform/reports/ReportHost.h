@@ -63,6 +63,8 @@ public:
     // The drill from result row `row` with one of the entry's actions; errors of the provider's
     // drill reach the caller.
     bool drill(const QString &action, int row);
+    // The message the last drill asked to show (empty text: none).
+    const ReportArgs::Notice &lastNotice() const { return notice_; }
     // Runs again with the same filter (the provider's Refresh()).
     bool refresh();
 
@@ -98,6 +100,7 @@ private:
     Decimals decimals_;
     QString view_;
     QString error_;
+    ReportArgs::Notice notice_;
     int seq_ = 0;
     bool inRun_ = false;
 };

@@ -288,6 +288,9 @@ void ReportWindow::drillCurrent(const QString &action) {
         messages::MessageService::instance().ShowBox(host_->lastError(), messages::IconWarning, windowTitle(), this);
         return;
     }
+    const ReportArgs::Notice notice = host_->lastNotice();
+    if (!notice.text.isEmpty())
+        messages::MessageService::instance().ShowBox(notice.text, notice.style, notice.title.isEmpty() ? windowTitle() : notice.title, this);
     emit drilled(action, row);
 }
 

@@ -1,6 +1,7 @@
 #include "suite/clsUniVch.h"
 
 #include "messages/MessageService.h"
+#include "suite/ViewerOpeners.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -127,5 +128,30 @@ bool clsUniVch::ShowProJust(const QString &code, QObject *) {
     const auto &o = proJustSlot();
     return o ? o(code) : false;
 }
+
+// The viewer behind the engine's openers wherever the UI library is loaded.
+namespace {
+class UniVchOpeners : public ViewerOpeners {
+public:
+    bool ShowVoucher(db::ConnectionPtr conn, const QString &edition, const QString &typeCode, const QString &key, bool byId,
+                     std::shared_ptr<host::HostLogin> login) override {
+        bool ok = false;
+        const qint64 id = key.trimmed().toLongLong(&ok);
+        if (byId) return ok && viewer_.ShowVoucherById(conn, edition, typeCode, id, login);
+        return viewer_.ShowVoucherByCode(conn, edition, typeCode, key, login);
+    }
+    bool ShowDifVouchs(db::ConnectionPtr conn, bool notIndustrial, const QString &valueStyle, const QString &code) override {
+        return viewer_.ShowDifVouchs(conn, notIndustrial, valueStyle, code);
+    }
+    bool ShowCostJustVouch(db::ConnectionPtr conn, const QString &code, QObject *business, const QString &edition,
+                           bool readOnly) override {
+        return viewer_.ShowCostJustVouch(conn, code, business, edition, readOnly);
+    }
+
+private:
+    clsUniVch viewer_;
+};
+const bool uniVchOpenersInstalled = (ViewerOpeners::install(std::make_shared<UniVchOpeners>()), true);
+} // namespace
 
 } // namespace suite
