@@ -8,6 +8,7 @@
 #include "common/modRights.h"
 #include "common/modWinUtil.h"
 #include "controls/ColumnSetService.h"
+#include "controls/FileDialog.h"
 #include "controls/KeyHook.h"
 #include "controls/SmallControls.h"
 #include "controls/Toolbar.h"
@@ -15,6 +16,7 @@
 #include "host/HostLogin.h"
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
+#include "opening/FcspImport.h"
 #include "opening/InitInputStore.h"
 #include "opening/frmQcFcspCon.h"
 #include "options/OptionService.h"
@@ -370,7 +372,7 @@ void FrmQcFcsp::runCommand(const QString &key) {
     } else if (key == QLatin1String("GetHead")) {
         FillHeads(QStringLiteral("GetNullHead"));
     } else if (key == QLatin1String("InputData")) {
-        if (!IsLocked()) notYet();
+        if (!IsLocked()) InputData();
     }
 }
 
@@ -385,7 +387,12 @@ void FrmQcFcsp::Seek() {
     if (!frmFilter_) frmFilter_ = new frmQcFcspCon(this);
     fcsp::Statement st = strSql_;
     int year = intYear_;
-    if (!frmFilter_->Seeks(intType, st, year)) return;
+    const bool accepted = frmFilter_->Seeks(intType, st, year);
+    // the hidden dialog keeps the application's focus until another window is activated, so
+    // keys typed next (the desk's Ctrl+W among them) would go to it: the window takes it back
+    activateWindow();
+    list_->setFocus(Qt::OtherFocusReason);
+    if (!accepted) return;
     strSql_ = st;
     intYear_ = year;
     SetButtonState();
@@ -445,6 +452,61 @@ void FrmQcFcsp::GetFromXsFcsp() {
     f.user = s.gLogin->cUserName();
     f.priceDec = s.intPriceDec;
     fcsp::GetFromXsFcsp(s.db(), f);
+}
+
+// The file chosen in the open-file dialog is imported under the fetch's function id, so that a
+// fetch, a clear and an import of one mode never run at once in two sessions.
+void FrmQcFcsp::InputData() {
+    controls::FileDialog dlg;
+    dlg.Filter = QStringLiteral("Excel (*.xlsx *.xls)");
+    dlg.DialogTitle = Caption();
+    const QString file = dlg.ShowOpen(this);
+    if (file.isEmpty()) return;
+    host::HostLogin &login = *session().gLogin;
+    bool granted = false;
+    login.TaskExec(strTaskId_, -1, 0, granted);
+    if (!granted) {
+        ms().ShowBox(text("Y6.Qv.Kovin.00169") + QLatin1Char('\n') + login.LastError(), messages::OkOnly, Caption(), this);
+        login.ResetTaskState();
+        return;
+    }
+    QString error;
+    bool ok = false;
+    try {
+        ok = InputDataFromFile(file, error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    bool released = false;
+    login.TaskExec(strTaskId_, 0, 0, released);
+    ms().ShowBox(ok ? text("Y6.Qv.Y671.00224") : error, messages::IconInfo, text("Y6.Qv.DORVEL.01947"), this);
+    if (ok) RefreshList();
+}
+
+bool FrmQcFcsp::InputDataFromFile(const QString &fileName, QString &errorText) {
+    if (!fcsp::IsWorkbookName(fileName)) {
+        errorText = text("Y6.Qv.Y671.00225");
+        return false;
+    }
+    return DoInputData(fileName, session().db(), errorText, intType);
+}
+
+bool FrmQcFcsp::DoInputData(const QString &FiledName, db::Connection &conn, QString &errorInfo, int iType) {
+    Session &s = session();
+    fcsp::ImportScope scope;
+    scope.loginYear = s.loginYear();
+    scope.mode = iType;
+    scope.byInventory = GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("cValueStyle")).toString() == QStringLiteral("按存货核算");
+    scope.table = SessionTableName(QStringLiteral("Qv_QCFcspInput"));
+    scope.okText = QStringLiteral("导入成功");
+    scope.badTitlesText = text("Y6.Qv.Y671.00225");
+    scope.writable = [](const QString &kind, const QStringList &codes) {
+        return session().rightsSource().CodesHeld(kind, codes, QStringLiteral("W"));
+    };
+    scope.noWarehouseRight = text("Y6.Qv.Kovin.00176");
+    scope.noDepartmentRight = text("Y6.Qv.Kovin.00178");
+    scope.noInventoryRight = text("Y6.Qv.Kovin.00180");
+    return fcsp::DoInputData(conn, FiledName, scope, errorInfo);
 }
 
 void FrmQcFcsp::Clear() {
