@@ -418,7 +418,7 @@ void FrmQcFcsp::Getcount() {
 
 // Runs the work under the fetch's function id (a fetch and a clear of one mode never run at once
 // in two sessions), released on every path; an error is shown; the list is refreshed after.
-void FrmQcFcsp::underFetchLock(const std::function<void()> &work) {
+void FrmQcFcsp::underFetchLock(const std::function<void()> &work, bool refresh) {
     host::HostLogin &login = *session().gLogin;
     bool granted = false;
     login.TaskExec(strTaskId_, -1, 0, granted);
@@ -434,7 +434,7 @@ void FrmQcFcsp::underFetchLock(const std::function<void()> &work) {
     }
     bool released = false;
     login.TaskExec(strTaskId_, 0, 0, released);
-    RefreshList();
+    if (refresh) RefreshList();
 }
 
 void FrmQcFcsp::GetFromXsFcsp() {
@@ -462,23 +462,15 @@ void FrmQcFcsp::InputData() {
     dlg.DialogTitle = Caption();
     const QString file = dlg.ShowOpen(this);
     if (file.isEmpty()) return;
-    host::HostLogin &login = *session().gLogin;
-    bool granted = false;
-    login.TaskExec(strTaskId_, -1, 0, granted);
-    if (!granted) {
-        ms().ShowBox(text("Y6.Qv.Kovin.00169") + QLatin1Char('\n') + login.LastError(), messages::OkOnly, Caption(), this);
-        login.ResetTaskState();
-        return;
-    }
     QString error;
-    bool ok = false;
-    try {
-        ok = InputDataFromFile(file, error);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    bool released = false;
-    login.TaskExec(strTaskId_, 0, 0, released);
+    bool ran = false, ok = false;
+    underFetchLock(
+        [&] {
+            ran = true;
+            ok = InputDataFromFile(file, error);
+        },
+        false);
+    if (!ran || (!ok && error.isEmpty())) return;  // the lock refused or an error shown, each in its box
     ms().ShowBox(ok ? text("Y6.Qv.Y671.00224") : error, messages::IconInfo, text("Y6.Qv.DORVEL.01947"), this);
     if (ok) RefreshList();
 }

@@ -89,7 +89,7 @@ private:
     void InputData();
     bool InputDataFromFile(const QString &fileName, QString &errorText);
     void fetchCutOff();
-    void underFetchLock(const std::function<void()> &work);
+    void underFetchLock(const std::function<void()> &work, bool refresh = true);
     // "GetAllHead" clears and refills the split's accounts, any other mode fills the empty ones.
     void FillHeads(const QString &mode);
     void printList(bool preview, bool menuLabels);

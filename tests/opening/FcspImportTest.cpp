@@ -218,6 +218,20 @@ TEST_F(FcspImport, RowRightsLowerCaseTitlesAndTheCostingBasisDecideTheOutcome) {
     EXPECT_EQ(importInWindow(w, file), msg("Y6.Qv.Y671.00224"));
     EXPECT_EQ(outcome(2, 5), QStringLiteral("AutoID字段不能为空。"));
 
+    EXPECT_EQ(tasks("Qv001002"), 0);  // the fetch's function id, held during the import, released
+
+    // while another session holds the fetch's function id the import does not run
+    const auto holder = newLogin(QStringLiteral("tester"));
+    bool held = false;
+    holder->TaskExec(QStringLiteral("Qv001002"), -1, 0, held);
+    ASSERT_TRUE(held);
+    Package::of({{"AUTOID", "仓库编码", "存货编码", "材料价差"}, {other, "02", "0101001", 7}}).write(file);
+    const QByteArray locked = bytesOf(file);
+    EXPECT_TRUE(importInWindow(w, file).startsWith(msg("Y6.Qv.Kovin.00169")));
+    EXPECT_EQ(bytesOf(file), locked);
+    EXPECT_DOUBLE_EQ(dif(other, "fInvPriceDif").toDouble(), 2);
+    holder->TaskExec(QStringLiteral("Qv001002"), 0, 0, held);
+
     // an inventory without a valuation method passes unless costing is by inventory
     c().execute("UPDATE Inventory SET cValueType = NULL WHERE cInvCode = '0101001'");
     for (const char *basis : {"按仓库核算", "按存货核算"}) {
