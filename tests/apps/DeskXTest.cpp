@@ -206,6 +206,9 @@ protected:
     void pressShortcut(Qt::Key key, Qt::KeyboardModifiers mods) {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        // no window is active after a dialog hid: the activation's focus reaches a widget first
+        QTest::qWaitFor([] { return QGuiApplication::focusWindow() && QApplication::focusWidget(); }, 2000);
+        QCoreApplication::processEvents();
         QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
         QTest::keyClick(to, key, mods);
     }
