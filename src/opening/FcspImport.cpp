@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/DbError.h"
+#include "db/Tuning.h"
 #include "workbook/Workbook.h"
 
 #include <QDateTime>
@@ -276,6 +277,7 @@ private:
     void dropTable() {
         try {
             db::dropTableIfExists(c_, t_);
+            c_.disownWorkTable(t_);
         } catch (const std::exception &) {
             // a table left behind is dropped by the next import before it creates its own
         }
@@ -286,6 +288,7 @@ private:
         QStringList ddl;
         for (const Column &col : columns()) ddl << col.name + QLatin1Char(' ') + col.ddl;
         c_.execute(QStringLiteral("CREATE TABLE %1 (\n%2)").arg(t_, ddl.join(QStringLiteral(",\n"))));
+        c_.ownWorkTable(t_);
     }
 
     // One bound insert per worksheet row that has a value under a loaded title.
@@ -322,6 +325,8 @@ private:
             values << r;
             insert.execute(values);
         }
+        // the checks and the update join it by AutoID: planned by its filled size, not its empty one
+        db::analyseWorkTable(c_, t_);
     }
 
     template <typename Where>
@@ -434,6 +439,7 @@ private:
                        .arg(set.join(QStringLiteral(", ")), t_));
         db::dropTableIfExists(c_, t_);
         tx.commit();
+        c_.disownWorkTable(t_);
     }
 
     db::Connection &c_;
