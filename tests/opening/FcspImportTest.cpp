@@ -246,9 +246,6 @@ TEST_F(FcspImport, RowRightsLowerCaseTitlesAndTheCostingBasisDecideTheOutcome) {
 TEST_F(FcspImport, RefusedAndHostileWorkbooksChangeNeitherTheDatabaseNorTheFile) {
     const qint64 a = addOpening();
     FrmQcFcsp *w = openWindow(0);
-    host::UserSettings settings;
-    settings.SaveSetting(QStringLiteral("Workbook"), QStringLiteral("MaxUnpackedBytes"), QStringLiteral("1000000"));
-    settings.store().sync();
     const auto good = [&] { return Package::of({{"AUTOID", "仓库编码", "存货编码", "材料价差"}, {a, "01", "0101001", 1}}); };
     const auto withPart = [&](const char *name, const QByteArray &bytes) {
         Package p = good();
@@ -305,7 +302,8 @@ TEST_F(FcspImport, RefusedAndHostileWorkbooksChangeNeitherTheDatabaseNorTheFile)
         {"entity declaration", [&] {
              withPart("xl/worksheets/sheet1.xml", "<!DOCTYPE x [<!ENTITY e \"aaaa\">]>" + ns + "<sheetData/></worksheet>").write(file);
          }, QStringLiteral("DOCTYPE")},
-        {"zip bomb", [&] { withPart("xl/sharedStrings.xml", QByteArray(4'000'000, ' ')).write(file); }, QStringLiteral("上限")},
+        // a part that inflates past the unpacked limit (64 MB) from a few kilobytes
+        {"zip bomb", [&] { withPart("xl/sharedStrings.xml", QByteArray(65 * 1024 * 1024, ' ')).write(file); }, QStringLiteral("上限")},
     };
     const failpoint::Digest before = failpoint::digest(c());
     for (const Case &k : cases) {
