@@ -8,6 +8,7 @@
 #include "common/modRights.h"
 #include "common/modWinUtil.h"
 #include "controls/ColumnSetService.h"
+#include "controls/FileDialog.h"
 #include "controls/KeyHook.h"
 #include "controls/SmallControls.h"
 #include "controls/Toolbar.h"
@@ -15,6 +16,7 @@
 #include "host/HostLogin.h"
 #include "ledger/LedgerPub.h"
 #include "messages/MessageService.h"
+#include "opening/FcspImport.h"
 #include "opening/InitInputStore.h"
 #include "opening/frmQCOutSumCon.h"
 #include "opening/frmQcFcspCon.h"
@@ -376,7 +378,7 @@ void FrmQcFcsp::runCommand(const QString &key) {
     } else if (key == QLatin1String("GetHead")) {
         FillHeads(QStringLiteral("GetNullHead"));
     } else if (key == QLatin1String("InputData")) {
-        if (!IsLocked()) notYet();
+        if (!IsLocked()) InputData();
     }
 }
 
@@ -391,7 +393,12 @@ void FrmQcFcsp::Seek() {
     if (!frmFilter_) frmFilter_ = new frmQcFcspCon(this);
     fcsp::Statement st = strSql_;
     int year = intYear_;
-    if (!frmFilter_->Seeks(intType, st, year)) return;
+    const bool accepted = frmFilter_->Seeks(intType, st, year);
+    // the hidden dialog keeps the application's focus until another window is activated, so
+    // keys typed next (the desk's Ctrl+W among them) would go to it: the window takes it back
+    activateWindow();
+    list_->setFocus(Qt::OtherFocusReason);
+    if (!accepted) return;
     strSql_ = st;
     intYear_ = year;
     SetButtonState();
@@ -417,7 +424,7 @@ void FrmQcFcsp::Getcount() {
 
 // Runs the work under the fetch's function id (a fetch and a clear of one mode never run at once
 // in two sessions), released on every path; an error is shown; the list is refreshed after.
-void FrmQcFcsp::underFetchLock(const std::function<void()> &work) {
+void FrmQcFcsp::underFetchLock(const std::function<void()> &work, bool refresh) {
     host::HostLogin &login = *session().gLogin;
     bool granted = false;
     login.TaskExec(strTaskId_, -1, 0, granted);
@@ -433,7 +440,7 @@ void FrmQcFcsp::underFetchLock(const std::function<void()> &work) {
     }
     bool released = false;
     login.TaskExec(strTaskId_, 0, 0, released);
-    RefreshList();
+    if (refresh) RefreshList();
 }
 
 void FrmQcFcsp::GetFromXsFcsp() {
@@ -451,6 +458,53 @@ void FrmQcFcsp::GetFromXsFcsp() {
     f.user = s.gLogin->cUserName();
     f.priceDec = s.intPriceDec;
     fcsp::GetFromXsFcsp(s.db(), f);
+}
+
+// The file chosen in the open-file dialog is imported under the fetch's function id, so that a
+// fetch, a clear and an import of one mode never run at once in two sessions.
+void FrmQcFcsp::InputData() {
+    controls::FileDialog dlg;
+    dlg.Filter = QStringLiteral("Excel (*.xlsx *.xls)");
+    dlg.DialogTitle = Caption();
+    const QString file = dlg.ShowOpen(this);
+    if (file.isEmpty()) return;
+    QString error;
+    bool ran = false, ok = false;
+    underFetchLock(
+        [&] {
+            ran = true;
+            ok = InputDataFromFile(file, error);
+        },
+        false);
+    if (!ran || (!ok && error.isEmpty())) return;  // the lock refused or an error shown, each in its box
+    ms().ShowBox(ok ? text("Y6.Qv.Y671.00224") : error, messages::IconInfo, text("Y6.Qv.DORVEL.01947"), this);
+    if (ok) RefreshList();
+}
+
+bool FrmQcFcsp::InputDataFromFile(const QString &fileName, QString &errorText) {
+    if (!fcsp::IsWorkbookName(fileName)) {
+        errorText = text("Y6.Qv.Y671.00225");
+        return false;
+    }
+    return DoInputData(fileName, session().db(), errorText, intType);
+}
+
+bool FrmQcFcsp::DoInputData(const QString &FiledName, db::Connection &conn, QString &errorInfo, int iType) {
+    Session &s = session();
+    fcsp::ImportScope scope;
+    scope.loginYear = s.loginYear();
+    scope.mode = iType;
+    scope.byInventory = GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("cValueStyle")).toString() == QStringLiteral("按存货核算");
+    scope.table = SessionTableName(QStringLiteral("Qv_QCFcspInput"));
+    scope.okText = QStringLiteral("导入成功");
+    scope.badTitlesText = text("Y6.Qv.Y671.00225");
+    scope.writable = [](const QString &kind, const QStringList &codes) {
+        return session().rightsSource().CodesHeld(kind, codes, QStringLiteral("W"));
+    };
+    scope.noWarehouseRight = text("Y6.Qv.Kovin.00176");
+    scope.noDepartmentRight = text("Y6.Qv.Kovin.00178");
+    scope.noInventoryRight = text("Y6.Qv.Kovin.00180");
+    return fcsp::DoInputData(conn, FiledName, scope, errorInfo);
 }
 
 void FrmQcFcsp::Clear() {

@@ -57,6 +57,9 @@ public:
     // Builds the mode's openings from the sales documents before the costing start. Raises on a
     // database error, with nothing written.
     void GetFromXsFcsp();
+    // Imports the variances of the mode's openings from the workbook on conn: True when it ran to
+    // its end (each row's outcome is then in the file), else False with errorInfo.
+    bool DoInputData(const QString &FiledName, db::Connection &conn, QString &errorInfo, int iType);
 
     bool IsLocked();
     void SetButtonState();
@@ -83,8 +86,10 @@ private:
     void Seek();
     void Getcount();
     void Clear();
+    void InputData();
+    bool InputDataFromFile(const QString &fileName, QString &errorText);
     void fetchCutOff();
-    void underFetchLock(const std::function<void()> &work);
+    void underFetchLock(const std::function<void()> &work, bool refresh = true);
     // "GetAllHead" clears and refills the split's accounts, any other mode fills the empty ones.
     void FillHeads(const QString &mode);
     void printList(bool preview, bool menuLabels);

@@ -207,6 +207,9 @@ protected:
     void pressShortcut(Qt::Key key, Qt::KeyboardModifiers mods) {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        // no window is active after a dialog hid: the activation's focus reaches a widget first
+        QTest::qWaitFor([] { return QGuiApplication::focusWindow() && QApplication::focusWidget(); }, 2000);
+        QCoreApplication::processEvents();
         QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
         QTest::keyClick(to, key, mods);
     }
@@ -1231,7 +1234,17 @@ TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
 
     choose("Qv010204");
     EXPECT_EQ(tabs->count(), 2);
+    auto *consignment = current()->findChild<controls::VouchList *>(QStringLiteral("VouchList1"));
+    ASSERT_TRUE(consignment);
+    modals.then(filterOk);
+    consignment->setFocus();
+    QTest::keyClick(consignment, Qt::Key_F3);
+    settle();
+    ASSERT_EQ(consignment->Rows(), 2) << modals.lastBox().toStdString();
+    EXPECT_EQ(consignment->TextMatrix(1, consignment->GetColIndex(QStringLiteral("cVouCode"))), QStringLiteral("WT0001"));
+    // Ctrl+W right after the filter closes the consignment tab
     closeTab();
+    EXPECT_EQ(tabs->count(), 1);
     closeTab();
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();

@@ -14,6 +14,7 @@
 #include "reference/RefEdit.h"
 #include "reports/GridPrintService.h"
 
+#include <QAction>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -169,6 +170,31 @@ TEST_F(Fcsp, TheFilterListsTheModesOpeningsOfTheYearInTheFixedShape) {
     EXPECT_EQ(cellOf(w, r, "iAOutPrice"), QStringLiteral("50.00"));
     EXPECT_EQ(cellOf(w, r, "JsQuantity").toDouble(), 6.0);
     EXPECT_EQ(cellOf(w, r, "cCusName"), QStringLiteral("恒达机电设备有限公司"));
+}
+
+// After the filter dialog goes, the keys typed reach the window again: a shortcut of the window's
+// frame (the desk's Ctrl+W) fires, and the list has the focus.
+TEST_F(Fcsp, AfterTheFilterTheKeysReachTheWindowAgain) {
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        FrmQcFcsp *w = openMode(mode);
+        QWidget *top = w->window();
+        top->show();
+        QApplication::setActiveWindow(top);
+        int closed = 0;
+        auto *close = new QAction(top);
+        close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+        top->addAction(close);
+        QObject::connect(close, &QAction::triggered, [&closed] { ++closed; });
+        filter(w);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus, w->list()) << focus->objectName().toStdString();
+        QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(closed, 1);
+        delete close;
+        testsession::closeAllForms();
+    }
 }
 
 TEST_F(Fcsp, CodesWithQuotesPercentAndUnderscoreAreMatchedLiterally) {
