@@ -170,7 +170,8 @@ TEST_F(Tallow, TheBarCodeWrittenIsTheOneReturned) {
 TEST_F(Tallow, TemplatesViewsCardsAndCaption) {
     QVariantList card22{22, connArg()}, card21{21, connArg()};
     EXPECT_EQ(call("GetCardNum", card22).toString(), "Qv51");
-    EXPECT_EQ(call("GetCardNum", card21).toString(), "");
+    // type 21 is the itemized adjustment, whose card is its own
+    EXPECT_EQ(call("GetCardNum", card21).toString(), "Qv52");
     auto templates = [&](const QString &type, bool display) {
         QVariantList a{type, display, QVariant::fromValue(db::Recordset()), connArg()};
         call("GetTemplateList", a);
