@@ -491,16 +491,19 @@ void priceFromSplit(db::Connection &c, const Statement &rows, int priceDec) {
     c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iAInPrice = p.amount FROM (SELECT e.AutoID AS id, MAX(%1) AS amount "
                              "FROM Qv_EnSubsidiary e INNER JOIN Qv_EnSubsidiary_STSub s ON s.iQvEnSubID = e.AutoID "
                              "INNER JOIN bw_CO_EnSubsidiary v ON v.iQvSubID = e.AutoID WHERE %2 GROUP BY e.AutoID) p "
-                             "WHERE p.id = Qv_EnSubsidiary.AutoID")
+                             "WHERE p.id = Qv_EnSubsidiary.AutoID AND Qv_EnSubsidiary.iAInPrice IS DISTINCT FROM p.amount")
                   .arg(terms.join(QStringLiteral(" + ")), rows.sql),
               rows.values);
+    // Only rows whose figures change are written: a refresh re-prices every opening, and on
+    // PostgreSQL each rewritten row is a new row version to read past until vacuumed.
+    const QString unit = QStringLiteral("CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN iAInPrice ELSE round(iAInPrice * 1.0 / iAInQuantity, ?) END");
     db::Params values{priceDec, priceDec};
     values += rows.values;
-    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iCalPrice = iAInPrice, "
-                             "iInCost = CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN iAInPrice ELSE round(iAInPrice * 1.0 / iAInQuantity, ?) END, "
-                             "iCalUnitCost = CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN iAInPrice ELSE round(iAInPrice * 1.0 / iAInQuantity, ?) END "
-                             "WHERE AutoID IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %1)")
-                  .arg(rows.sql),
+    values << priceDec << priceDec;
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iCalPrice = iAInPrice, iInCost = %1, iCalUnitCost = %1 "
+                             "WHERE AutoID IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %2) "
+                             "AND (iCalPrice IS DISTINCT FROM iAInPrice OR iInCost IS DISTINCT FROM %1 OR iCalUnitCost IS DISTINCT FROM %1)")
+                  .arg(unit, rows.sql),
               values);
 }
 
