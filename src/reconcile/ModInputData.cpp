@@ -23,17 +23,17 @@ const QString kLedgerColumns = QStringLiteral(
     "(cCode, DzQcMoney, DzQcQuantity, DzDebitMoney, DzDebitQuantity, DzCreditMoney, DzCreditQuantity)");
 
 // The costing ledger per account column: the opening of the months before, the month's
-// receipts (debit) and issues (credit); nulls count as 0.
-void inputStockColumn(const QString &table, const QString &account, const QString &inAmount, const QString &inQty,
-                      const QString &outAmount, const QString &outQty, int year, int month, const QStringList &codes) {
+// receipts (debit) and issues (credit); nulls count as 0. The grouped SELECT only.
+filter::SqlFragment stockColumn(const QString &account, const QString &inAmount, const QString &inQty, const QString &outAmount,
+                                const QString &outQty, int year, int month, const QStringList &codes) {
     auto z = [](const QString &c) { return c.isEmpty() ? QStringLiteral("0") : QStringLiteral("COALESCE(") + c + QStringLiteral(", 0)"); };
     const QString before = QStringLiteral("SUM(CASE WHEN iMonth < ? THEN %1 - %2 ELSE 0 END)");
     const QString now = QStringLiteral("SUM(CASE WHEN iMonth = ? THEN %1 ELSE 0 END)");
-    QString sql = QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kCostingColumns + QStringLiteral(" SELECT ") + account +
-                  QStringLiteral(", ") + before.arg(z(inAmount), z(outAmount)) + QStringLiteral(", ") + before.arg(z(inQty), z(outQty)) +
-                  QStringLiteral(", ") + now.arg(z(inAmount)) + QStringLiteral(", ") + now.arg(z(inQty)) + QStringLiteral(", ") +
-                  now.arg(z(outAmount)) + QStringLiteral(", ") + now.arg(z(outQty)) +
-                  QStringLiteral(" FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND ") + account +
+    QString sql = QStringLiteral("SELECT ") + account + QStringLiteral(" AS cCode, ") + before.arg(z(inAmount), z(outAmount)) +
+                  QStringLiteral(" AS qm, ") + before.arg(z(inQty), z(outQty)) + QStringLiteral(" AS qq, ") + now.arg(z(inAmount)) +
+                  QStringLiteral(" AS dm, ") + now.arg(z(inQty)) + QStringLiteral(" AS dq, ") + now.arg(z(outAmount)) +
+                  QStringLiteral(" AS cm, ") + now.arg(z(outQty)) +
+                  QStringLiteral(" AS cq FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND ") + account +
                   QStringLiteral(" IS NOT NULL AND cVouType <> '33'");
     db::Params values{month, month, month, month, month, month, year, month};
     const filter::SqlFragment in = codeCondition(account, codes);
@@ -42,7 +42,25 @@ void inputStockColumn(const QString &table, const QString &account, const QStrin
         values += in.values;
     }
     sql += QStringLiteral(" GROUP BY ") + account;
-    conn().execute(sql, values);
+    return {sql, values};
+}
+
+filter::SqlFragment invHeadColumn(int year, int month, const QStringList &codes) {
+    return stockColumn(QStringLiteral("cInvHead"), QStringLiteral("iAInPrice"), QStringLiteral("iAInQuantity"), QStringLiteral("iAOutPrice"),
+                       QStringLiteral("iAOutQuantity"), year, month, codes);
+}
+
+// Grouped figures over the big ledgers into `table`'s columns, through a staging table made by
+// CREATE TABLE ... AS (PostgreSQL scans in parallel for that, never for INSERT ... SELECT).
+// `keep` narrows the grouped rows by their account, after the grouping.
+void insertGrouped(const QString &table, const QString &columns, const filter::SqlFragment &select,
+                   const filter::SqlFragment &keep = {}) {
+    const QString stage = workTableName(QStringLiteral("Qv_Recon_Stage"));
+    db::createTemporaryTableAs(conn(), stage, select.sql, select.values);
+    conn().execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + columns + QStringLiteral(" SELECT * FROM ") + stage +
+                       (keep.isEmpty() ? QString() : QStringLiteral(" WHERE ") + keep.sql),
+                   keep.values);
+    db::dropTemporaryTable(conn(), stage);
 }
 
 // round(expr, ?) with the decimals bound.
@@ -100,65 +118,68 @@ void createWorkTables(const QString &base, const QString &mid, int q) {
 }
 
 void InputInvHead(const QString &table, int year, int month, const QStringList &codes) {
-    inputStockColumn(table, QStringLiteral("cInvHead"), QStringLiteral("iAInPrice"), QStringLiteral("iAInQuantity"),
-                     QStringLiteral("iAOutPrice"), QStringLiteral("iAOutQuantity"), year, month, codes);
+    insertGrouped(table, kCostingColumns, invHeadColumn(year, month, codes));
 }
 
 void InputStockLedger(const QString &table, int year, int month, const QStringList &codes) {
-    InputInvHead(table, year, month, codes);
+    filter::SqlFragment both = invHeadColumn(year, month, codes);
     // difference accounts carry amounts only
-    inputStockColumn(table, QStringLiteral("cDifHead"), QStringLiteral("iDebitDifCost"), QString(), QStringLiteral("iCreditDifCost"),
-                     QString(), year, month, codes);
+    const filter::SqlFragment dif = stockColumn(QStringLiteral("cDifHead"), QStringLiteral("iDebitDifCost"), QString(),
+                                                QStringLiteral("iCreditDifCost"), QString(), year, month, codes);
+    both.sql += QStringLiteral(" UNION ALL ") + dif.sql;
+    both.values += dif.values;
+    insertGrouped(table, kCostingColumns, both);
 }
 
+// `accounts` is a condition on cCode alone, so it narrows the grouped rows.
 void InputLedgerSide(const QString &table, int year, int month, bool unposted, const filter::SqlFragment &accounts, bool creditOnly) {
-    db::Connection &c = conn();
     if (creditOnly) {
         // the month's credit alone
-        c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns +
-                      QStringLiteral(" SELECT cCode, 0, 0, 0, 0, SUM(COALESCE(mc, 0)), SUM(COALESCE(nc_s, 0)) FROM Dz_AccSum "
-                                     "WHERE iYear = ? AND iPeriod = ? AND ") +
-                      accounts.sql + QStringLiteral(" GROUP BY cCode"),
-                  db::Params{year, month} + accounts.values);
+        insertGrouped(table, kLedgerColumns,
+                      {QStringLiteral("SELECT cCode, 0 AS qm, 0 AS qq, 0 AS dm, 0 AS dq, SUM(COALESCE(mc, 0)) AS cm, SUM(COALESCE(nc_s, 0)) AS cq "
+                                      "FROM Dz_AccSum WHERE iYear = ? AND iPeriod = ? GROUP BY cCode"),
+                       {year, month}},
+                      accounts);
         if (unposted)
-            c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns +
-                          QStringLiteral(" SELECT cCode, 0, 0, 0, 0, SUM(COALESCE(mc, 0)), SUM(COALESCE(nc_s, 0)) FROM dz_AccVouch "
-                                         "WHERE iYear = ? AND iPeriod = ? AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 AND ") +
-                          accounts.sql + QStringLiteral(" GROUP BY cCode"),
-                      db::Params{year, month} + accounts.values);
+            insertGrouped(table, kLedgerColumns,
+                          {QStringLiteral("SELECT cCode, 0 AS qm, 0 AS qq, 0 AS dm, 0 AS dq, SUM(COALESCE(mc, 0)) AS cm, SUM(COALESCE(nc_s, 0)) AS cq "
+                                          "FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 "
+                                          "GROUP BY cCode"),
+                           {year, month}},
+                          accounts);
         return;
     }
     // period 1's opening balance (a credit balance negative), the earlier periods' movements as
     // opening, the month's debit and credit
     const QString sign = QStringLiteral("CASE WHEN cBegind_c = ? THEN -1 ELSE 1 END");
-    c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns + QStringLiteral(" SELECT cCode, ") +
-                  QStringLiteral("SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(mb, 0) ELSE 0 END + "
-                                 "CASE WHEN iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(nb_s, 0) ELSE 0 END + "
-                                 "CASE WHEN iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) "
-                                 "FROM Dz_AccSum WHERE iYear = ? AND iPeriod <= ? AND ")
-                      .arg(sign) +
-                  accounts.sql + QStringLiteral(" GROUP BY cCode"),
-              db::Params{QStringLiteral("贷"), month, QStringLiteral("贷"), month, month, month, month, month, year, month} + accounts.values);
+    insertGrouped(table, kLedgerColumns,
+                  {QStringLiteral("SELECT cCode, "
+                                  "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(mb, 0) ELSE 0 END + "
+                                  "CASE WHEN iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END) AS qm, "
+                                  "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(nb_s, 0) ELSE 0 END + "
+                                  "CASE WHEN iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END) AS qq, "
+                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END) AS dm, "
+                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END) AS dq, "
+                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END) AS cm, "
+                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) AS cq "
+                                  "FROM Dz_AccSum WHERE iYear = ? AND iPeriod <= ? GROUP BY cCode")
+                       .arg(sign),
+                   {QStringLiteral("贷"), month, QStringLiteral("贷"), month, month, month, month, month, year, month}},
+                  accounts);
     if (!unposted) return;
     // lines neither void nor posted: of earlier periods and years as opening, of the month as movement
-    c.execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns +
-                  QStringLiteral(" SELECT cCode, "
-                                 "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END), "
-                                 "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) "
-                                 "FROM dz_AccVouch WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
-                                 "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 AND ") +
-                  accounts.sql + QStringLiteral(" GROUP BY cCode"),
-              db::Params{year, month, year, month, year, month, year, month, year, month, year, month, year, month, year} +
-                  accounts.values);
+    insertGrouped(table, kLedgerColumns,
+                  {QStringLiteral("SELECT cCode, "
+                                  "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END) AS qm, "
+                                  "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END) AS qq, "
+                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END) AS dm, "
+                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END) AS dq, "
+                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END) AS cm, "
+                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) AS cq "
+                                  "FROM dz_AccVouch WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
+                                  "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode"),
+                   {year, month, year, month, year, month, year, month, year, month, year, month, year, month, year}},
+                  accounts);
 }
 
 void InputGeneralLedger(const QString &table, int year, int month, bool unposted) {

@@ -81,6 +81,12 @@ void createTemporaryTable(Connection &c, const QString &table, const QString &co
     c.ownWorkTable(table);
 }
 
+void createTemporaryTableAs(Connection &c, const QString &table, const QString &select, const Params &values) {
+    dropTemporaryTable(c, table);
+    c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE ") + table + QStringLiteral(" AS ") + select, values);
+    c.ownWorkTable(table);
+}
+
 void createTemporaryIndex(Connection &c, const QString &index, const QString &table, const QStringList &columns) {
     requirePlainIdentifier(index);
     requirePlainIdentifier(table);

@@ -45,6 +45,10 @@ QString identityColumnType(const Connection &c);
 void dropTemporaryTable(Connection &c, const QString &table);
 // Drops the table when it exists, then makes it afresh with the columns given.
 void createTemporaryTable(Connection &c, const QString &table, const QString &columnsDdl);
+// Drops the table when it exists, then makes it from the SELECT with its bound values. On
+// PostgreSQL this is the one way to write a big grouped read through a parallel plan: an
+// INSERT ... SELECT never gets one.
+void createTemporaryTableAs(Connection &c, const QString &table, const QString &select, const Params &values);
 void createTemporaryIndex(Connection &c, const QString &index, const QString &table, const QStringList &columns);
 
 } // namespace db
