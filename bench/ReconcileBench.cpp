@@ -30,6 +30,8 @@ namespace {
 constexpr int kYear = 2026;
 constexpr int kMonth = 6;
 constexpr int kAccounts = 100;
+// an account with lines in the month on both sides (rows whose number is 1 modulo 300)
+constexpr const char *kAccount = "A2";
 
 struct EngineData {
     std::unique_ptr<bench::BenchDatabase> database;
@@ -65,6 +67,8 @@ void writeData(db::Connection &c, int rows) {
                                     "SELECT ?, 'A' || (1 + (i - 1) / 12), 1 + (i - 1) % 12, '借', 500, 5, 1000, 400, 100, 40 FROM n"),
               {2 * kAccounts * 12, kYear});
     tx.commit();
+    // a settled database has its statistics
+    c.execute(QStringLiteral("ANALYZE"));
 }
 
 struct Prepared {
@@ -165,12 +169,12 @@ const QString kPeriod = QStringLiteral("%1.%2").arg(kYear).arg(kMonth, 2, 10, QL
 
 void Detail(benchmark::State &state, bench::Engine e) {
     runProvider<quillrun::clsDetail>(state, e, filter::ReconStockDetailId,
-                                     {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cCode"), QStringLiteral("A1")},
+                                     {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cCode"), QString::fromLatin1(kAccount)},
                                       {QStringLiteral("cHideBanlance"), QStringLiteral("0")}});
 }
 
 void Counter(benchmark::State &state, bench::Engine e) {
-    runProvider<quillrun::clsOpp>(state, e, filter::ReconOppId, {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cInvHead"), QStringLiteral("A1")}});
+    runProvider<quillrun::clsOpp>(state, e, filter::ReconOppId, {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cInvHead"), QString::fromLatin1(kAccount)}});
 }
 
 void floorQuery(benchmark::State &state, bench::Engine e, const QString &sql, const db::Params &values) {
@@ -191,7 +195,7 @@ void DetailFloor(benchmark::State &state, bench::Engine e) {
                               "WHERE iYear = ? AND iMonth = ? AND cPZID IS NOT NULL AND cInvHead = ? GROUP BY cPZID "
                               "UNION ALL SELECT cOutNo_Id, 0, SUM(md) FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cCode = ? "
                               "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) = 1 GROUP BY cOutNo_Id) x GROUP BY k"),
-               {kYear, kMonth, QStringLiteral("A1"), kYear, kMonth, QStringLiteral("A1")});
+               {kYear, kMonth, QString::fromLatin1(kAccount), kYear, kMonth, QString::fromLatin1(kAccount)});
 }
 
 // Every line of the month's costing marks on the account, summed per account.
@@ -200,7 +204,7 @@ void CounterFloor(benchmark::State &state, bench::Engine e) {
                QStringLiteral("CREATE TABLE recon_floor AS SELECT d.cCode, SUM(d.md) AS md, SUM(d.mc) AS mc FROM "
                               "(SELECT cOutNo_Id FROM dz_AccVouch WHERE cOutSysName = 'Qv' AND COALESCE(iFlag, 0) <> 1 AND cCode = ? "
                               "AND iYear = ? AND iPeriod = ? GROUP BY cOutNo_Id) m JOIN dz_AccVouch d ON d.cOutNo_Id = m.cOutNo_Id GROUP BY d.cCode"),
-               {QStringLiteral("A1"), kYear, kMonth});
+               {QString::fromLatin1(kAccount), kYear, kMonth});
 }
 
 void registerAll(bench::Engine e) {
