@@ -15,7 +15,8 @@ const QString kParseError = QStringLiteral("解析XML时发生错误,请你检�
 // Error numbers of the frame's own refusals (the run-time errors the original raised there).
 const QString kErrBadLogin = QStringLiteral("91");
 const QString kErrReused = QStringLiteral("3705");
-constexpr int kChunk = 100;
+// codes bound per look-up statement: few statements, and a list the planner takes as constants
+constexpr int kChunk = 500;
 constexpr int kProgressEvery = 500;
 constexpr int kBatch = 200;
 
