@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace seedbook {
 
@@ -330,45 +331,60 @@ bool FXQCExeclInputSO::CheckInputData(db::Connection &c) {
         c.execute(QStringLiteral("UPDATE %1 SET IsError = 1, ErrorInfo = ? WHERE COALESCE(IsError, 0) = 0 AND (%2)").arg(t, condition), params);
         step("check", ++done, total);
     };
+    std::vector<std::tuple<QString, QString, db::Params>> rowChecks;
+    const auto first = [&](const QString &condition, const QString &text, const db::Params &params = {}) {
+        rowChecks.emplace_back(QStringLiteral("(%1)").arg(condition), text, params);
+    };
     const QString inv = QStringLiteral("EXISTS (SELECT 1 FROM Inventory i WHERE i.cInvCode = %1.cInvCode AND (%2))").arg(t);
     const QString wh = QStringLiteral("EXISTS (SELECT 1 FROM Warehouse w WHERE w.cWhCode = %1.cWhCode AND (%2))").arg(t);
     const auto col = [&](const char *name) -> QString { return t + QLatin1Char('.') + QLatin1String(name); };
 
-    mark(isEmptyText(col("cWhCode")), QStringLiteral("仓库编码不能为空。"));
-    mark(isEmptyText(col("cInvCode")), QStringLiteral("存货编码不能为空。"));
-    mark(QStringLiteral("iainprice IS NULL"), QStringLiteral("金额不能为空。"));
-    mark(isEmptyText(col("cVouCode")), QStringLiteral("单据编号不能为空。"));
-    mark(QStringLiteral("NOT ") + inv.arg(QStringLiteral("i.bService = 0 AND i.bInvType = 0")), QStringLiteral("存货编码不合法。"));
-    if (byInventory) mark(inv.arg(isEmptyText(QStringLiteral("i.cValueType"))), QStringLiteral("该存货没有设置计价方式。"));
+    first(isEmptyText(col("cWhCode")), QStringLiteral("仓库编码不能为空。"));
+    first(isEmptyText(col("cInvCode")), QStringLiteral("存货编码不能为空。"));
+    first(QStringLiteral("iainprice IS NULL"), QStringLiteral("金额不能为空。"));
+    first(isEmptyText(col("cVouCode")), QStringLiteral("单据编号不能为空。"));
+    first(QStringLiteral("NOT ") + inv.arg(QStringLiteral("i.bService = 0 AND i.bInvType = 0")), QStringLiteral("存货编码不合法。"));
+    if (byInventory) first(inv.arg(isEmptyText(QStringLiteral("i.cValueType"))), QStringLiteral("该存货没有设置计价方式。"));
     QStringList frees;
     for (int i = 1; i <= 10; ++i) frees << QStringLiteral("(i.bFree%1 = 1 AND %2)").arg(i).arg(isEmptyText(col("cFree") + QString::number(i)));
-    mark(inv.arg(frees.join(QStringLiteral(" OR "))), QStringLiteral("设置自由项的存货必须输入自由项。"));
-    mark(QStringLiteral("NOT ") + wh.arg(QStringLiteral("1 = 1")), QStringLiteral("仓库编码不合法。"));
-    if (byWarehouse) mark(wh.arg(isEmptyText(QStringLiteral("w.cWhValueStyle"))), QStringLiteral("该仓库没有设置计价方式。"));
-    mark(QStringLiteral("dVouDate >= ?"), QStringLiteral("入库日期必须小于本系统启用日期！"), {db::dateParam(start)});
+    first(inv.arg(frees.join(QStringLiteral(" OR "))), QStringLiteral("设置自由项的存货必须输入自由项。"));
+    first(QStringLiteral("NOT ") + wh.arg(QStringLiteral("1 = 1")), QStringLiteral("仓库编码不合法。"));
+    if (byWarehouse) first(wh.arg(isEmptyText(QStringLiteral("w.cWhValueStyle"))), QStringLiteral("该仓库没有设置计价方式。"));
+    first(QStringLiteral("dVouDate >= ?"), QStringLiteral("入库日期必须小于本系统启用日期！"), {db::dateParam(start)});
     const QString batch = QStringLiteral("COALESCE(length(%1), 0) > 0").arg(col("cBatchqv"));
-    mark(batch + QStringLiteral(" AND ") + inv.arg(QStringLiteral("i.bInvBatch = 0")), QStringLiteral("不是批次管理的存货！"));
-    mark(QStringLiteral("length(cBatchqv) > 60"), QStringLiteral("批次超长！"));
+    first(batch + QStringLiteral(" AND ") + inv.arg(QStringLiteral("i.bInvBatch = 0")), QStringLiteral("不是批次管理的存货！"));
+    first(QStringLiteral("length(cBatchqv) > 60"), QStringLiteral("批次超长！"));
     const QString method = byInventory ? QStringLiteral("i.cValueType")
                                        : QStringLiteral("(SELECT w.cWhValueStyle FROM Warehouse w WHERE w.cWhCode = %1.cWhCode)").arg(t);
-    mark(QStringLiteral("NOT (%1) AND ").arg(batch) +
+    first(QStringLiteral("NOT (%1) AND ").arg(batch) +
              inv.arg(QStringLiteral("i.bCheckBatch = 1 AND %1 IN ('全月平均法', '移动平均法', '先进先出法', '后进先出法')").arg(method)),
          QStringLiteral("批次核算存货必录批号。"));
-    mark(inv.arg(QStringLiteral("i.bInvQuality = 0 AND (%1.dMadeDateqv IS NOT NULL OR %1.dVDateqv IS NOT NULL)").arg(t)),
+    first(inv.arg(QStringLiteral("i.bInvQuality = 0 AND (%1.dMadeDateqv IS NOT NULL OR %1.dVDateqv IS NOT NULL)").arg(t)),
          QStringLiteral("不是保质期管理的存货！"));
-    mark(inv.arg(QStringLiteral("i.bInvQuality = 1 AND %1.dMadeDateqv < '1949-01-01'").arg(t)), QStringLiteral("生产日期输入不合法！"));
-    mark(inv.arg(QStringLiteral("i.bInvQuality = 1 AND %1.dVDateqv < '1949-01-01'").arg(t)), QStringLiteral("失效日期输入不合法！"));
-    mark(inv.arg(QStringLiteral("i.bInvQuality = 1 AND %1.dMadeDateqv > %1.dVDateqv").arg(t)), QStringLiteral("生产日期大于失效日期！"));
+    first(inv.arg(QStringLiteral("i.bInvQuality = 1 AND %1.dMadeDateqv < '1949-01-01'").arg(t)), QStringLiteral("生产日期输入不合法！"));
+    first(inv.arg(QStringLiteral("i.bInvQuality = 1 AND %1.dVDateqv < '1949-01-01'").arg(t)), QStringLiteral("失效日期输入不合法！"));
+    first(inv.arg(QStringLiteral("i.bInvQuality = 1 AND %1.dMadeDateqv > %1.dVDateqv").arg(t)), QStringLiteral("生产日期大于失效日期！"));
     const QString noClass = isEmptyText(col("cItem_class")), noItem = isEmptyText(col("cItemCode"));
-    mark(QStringLiteral("%1 AND NOT (%2)").arg(noClass, noItem), QStringLiteral("没有录入项目大类。"));
-    mark(QStringLiteral("NOT (%1) AND %2").arg(noClass, noItem), QStringLiteral("没有录入项目。"));
-    mark(QStringLiteral("NOT (%1) AND NOT EXISTS (SELECT 1 FROM fitem f WHERE f.cItem_Class = %2)").arg(noClass, col("cItem_class")),
+    first(QStringLiteral("%1 AND NOT (%2)").arg(noClass, noItem), QStringLiteral("没有录入项目大类。"));
+    first(QStringLiteral("NOT (%1) AND %2").arg(noClass, noItem), QStringLiteral("没有录入项目。"));
+    first(QStringLiteral("NOT (%1) AND NOT EXISTS (SELECT 1 FROM fitem f WHERE f.cItem_Class = %2)").arg(noClass, col("cItem_class")),
          QStringLiteral("项目大类不合法。"));
-    mark(QStringLiteral("COALESCE(iincost, 0) < 0"), QStringLiteral("单价必须大于等于零。"));
-    mark(isEmptyText(col("iFxCode")), QStringLiteral("分项编码不能为空。"));
-    mark(QStringLiteral("NOT EXISTS (SELECT 1 FROM Kj_FxDef d WHERE d.cFxCode = %1)").arg(col("iFxCode")), QStringLiteral("分项编码不合法。"));
-    mark(QStringLiteral("EXISTS (SELECT 1 FROM Kj_FxDef d WHERE d.cFxCode = %1 AND d.bHasDetails = 1)").arg(col("iFxCode")),
+    first(QStringLiteral("COALESCE(iincost, 0) < 0"), QStringLiteral("单价必须大于等于零。"));
+    first(isEmptyText(col("iFxCode")), QStringLiteral("分项编码不能为空。"));
+    first(QStringLiteral("NOT EXISTS (SELECT 1 FROM Kj_FxDef d WHERE d.cFxCode = %1)").arg(col("iFxCode")), QStringLiteral("分项编码不合法。"));
+    first(QStringLiteral("EXISTS (SELECT 1 FROM Kj_FxDef d WHERE d.cFxCode = %1 AND d.bHasDetails = 1)").arg(col("iFxCode")),
          QStringLiteral("只支持对不计算明细的分项进行导入。"));
+    // checks 1 to 24 in one pass: the first condition a row meets gives its text
+    QStringList cases;
+    db::Params caseParams;
+    for (const auto &[condition, text, params] : rowChecks) {
+        cases << QStringLiteral("WHEN %1 THEN ?").arg(condition);
+        caseParams << params << text;
+    }
+    c.execute(QStringLiteral("UPDATE %1 SET ErrorInfo = CASE %2 END WHERE COALESCE(IsError, 0) = 0").arg(t, cases.join(QLatin1Char(' '))), caseParams);
+    c.execute(QStringLiteral("UPDATE %1 SET IsError = 1 WHERE COALESCE(IsError, 0) = 0 AND ErrorInfo IS NOT NULL").arg(t));
+    done = 24;
+    step("check", done, total);
     markProjects(c, QStringLiteral("COALESCE(IsError, 0) = 0"));
     step("check", ++done, total);
     mark(QStringLiteral("EXISTS (SELECT 1 FROM %1 x WHERE x.cVouCode = %1.cVouCode AND x.IsError = 1)").arg(t),
