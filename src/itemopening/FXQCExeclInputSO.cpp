@@ -261,6 +261,8 @@ void FXQCExeclInputSO::ReadSheetData(db::Connection &c, const workbook::Workbook
     db::Statement insert(c, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     db::Params values;
     int last = 1;
+    // one unit for the many inserts: a commit each would cost more than the insert
+    db::Transaction tx(c);
     for (int r = 2; !wb.isEmpty(r, 1) && !workbook::cellText(wb.Cells(r, 1)).isEmpty(); ++r) {
         values.clear();
         bool any = false;
@@ -308,6 +310,7 @@ void FXQCExeclInputSO::ReadSheetData(db::Connection &c, const workbook::Workbook
         if (r % 500 == 0) step("read", r - 1, 0);
         last = r;
     }
+    tx.commit();
     // the document checks and the write join the rows of a document number
     db::createTemporaryIndex(c, QStringLiteral("ix_") + table_, table_, {QStringLiteral("cVouCode")});
     db::analyseWorkTable(c, table_);

@@ -341,12 +341,16 @@ struct Workbook::Impl {
             const char *name = zip_get_name(zip, zip_uint64_t(i), 0);
             zip_source_t *src = name && QString::fromUtf8(name) == sheetPath ? zip_source_buffer(out, xml.constData(), zip_uint64_t(xml.size()), 0)
                                                                              : zip_source_zip(out, zip, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
-            if (!name || !src || zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) < 0) {
+            const zip_int64_t added = name && src ? zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) : -1;
+            if (added < 0) {
                 if (src) zip_source_free(src);
                 const QString why = QString::fromUtf8(zip_strerror(out));
                 zip_discard(out);
                 refuse(QStringLiteral("无法复制部件：%1").arg(why));
             }
+            // the edited sheet of a large import is megabytes of XML: the fastest deflate level
+            // costs a little size and saves most of the time
+            if (QString::fromUtf8(name) == sheetPath) zip_set_file_compression(out, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
         }
         if (zip_close(out) != 0) {
             const QString why = QString::fromUtf8(zip_strerror(out));
