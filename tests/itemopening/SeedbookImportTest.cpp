@@ -190,14 +190,16 @@ TEST_F(SbImport, LedgerModeChecksEachRowInOrderAndWritesTheAcceptedDocumentsWith
         {row("36", "Q29", "01", "A1"), kOk},
         // a quantity of 0: the item cost is the item amount
         {row("37", "Z0", "01", "A1", {none, none, none, none, none, none, none, 50, 0, "F1", 50}), kOk},
+        {row("38", "Q30", "01", "A1"), kOk},
     };
     QList<QVariantList> rows = {{"序号", "单据编号", "单据日期", "仓库编码", "存货编码", "存货自由项1", "批号", "生产日期", "失效日期", "项目大类编码",
                                  "项目编码", "单价", "金额", "数量", "分项编码", "分项金额", "备注", "录入员", none, "金额"}};
     for (const Case &k : cases) rows << k.cells;
     rows[35][2] = QDate(kYear, 4, 1);
     rows[36][2] = QDate(1949, 1, 1);
+    rows[38][2] = QDate(1949, 1, 2);
     rows[1] << none << 777;  // under the title after the first empty one: never read
-    rows << QVariantList{"38"} << QVariantList{none, "L1", early, "01", "A1"} << QVariantList{"40", "L2", early, "01", "A1"};
+    rows << QVariantList{"39"} << QVariantList{none, "L1", early, "01", "A1"} << QVariantList{"41", "L2", early, "01", "A1"};
     Package::of(rows).write(file);
     const QString onStart = QStringLiteral("入库日期必须小于本系统启用日期！");
 
@@ -219,9 +221,9 @@ TEST_F(SbImport, LedgerModeChecksEachRowInOrderAndWritesTheAcceptedDocumentsWith
     EXPECT_EQ(cell(int(cases.size()) + 2, result), QStringLiteral("<empty>")) << "a row of an unknown title only gets no outcome";
     EXPECT_EQ(cell(int(cases.size()) + 4, result), QStringLiteral("<empty>")) << "the rows end at the first empty cell of column 1";
 
-    // one ledger row per accepted document: D1, Q6, Q10, Q15, Q19, Q21, Q29, Z0
+    // one ledger row per accepted document: D1, Q6, Q10, Q15, Q19, Q21, Q29, Z0, Q30
     const int made = testdb::count(c(), "Qv_Subsidiary") - before;
-    EXPECT_EQ(made, 8);
+    EXPECT_EQ(made, 9);
     const db::Recordset d1 = c().query(QStringLiteral("SELECT AutoID, ID, cDepCode, dKeepDate, iYear, iMonth, cVouType, iAInPrice, cMemo, cHandler "
                                                       "FROM Qv_Subsidiary WHERE cVouCode = 'D1' ORDER BY AutoID"));
     ASSERT_EQ(d1.RecordCount(), 2);
@@ -254,8 +256,9 @@ TEST_F(SbImport, LedgerModeChecksEachRowInOrderAndWritesTheAcceptedDocumentsWith
                                                "WHERE s.cVouCode = 'Z0'"))
                          .toDouble(),
                      50);
-    // a 1949-01-01 date is left empty, the batch of 60 characters written as it stood
+    // a 1949-01-01 date is left empty, the next day taken; the batch of 60 characters written as it stood
     EXPECT_TRUE(c().scalar(QStringLiteral("SELECT dVouDate FROM Qv_Subsidiary WHERE cVouCode = 'Q29'")).isNull());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT dVouDate FROM Qv_Subsidiary WHERE cVouCode = 'Q30'")).toString().left(10), QStringLiteral("1949-01-02"));
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT cBatchQv FROM Qv_Subsidiary WHERE cVouCode = 'Q10'")).toString(), batch60);
     EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cVouCode = 'Z0' AND ID = -AutoID"), 1);
 }
