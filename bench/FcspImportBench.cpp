@@ -4,6 +4,7 @@
 // table with one bound insert each and runs the same update, on the same engine.
 #include "BenchDb.h"
 #include "BenchRegister.h"
+#include "BenchWorkbook.h"
 
 #include "db/Catalog.h"
 #include "opening/FcspImport.h"
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 
 #include <map>
-
-#include <zip.h>
 
 using namespace ledgerwick;
 
@@ -66,30 +65,15 @@ void writeRows(EngineData &d, int n) {
 void writeWorkbook(const QList<qint64> &ids, const QString &path) {
     QByteArray data = "<row r=\"1\">";
     const char *titles[] = {"AUTOID", "仓库编码", "存货编码", "材料价差", "材料量差", "人工费用效率差异", "委外加工费用差异"};
-    for (int c = 0; c < 7; ++c)
-        data += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"inlineStr\"><is><t>" + QByteArray(titles[c]) + "</t></is></c>";
+    for (int c = 0; c < 7; ++c) data += bench::textCell(QByteArray(1, char('A' + c)) + "1", QByteArray(titles[c]));
     data += "</row>";
     for (int i = 0; i < ids.size(); ++i) {
         const QByteArray r = QByteArray::number(i + 2);
-        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + QByteArray::number(ids[i]) + "</v></c>" + "<c r=\"B" + r +
-                "\" t=\"inlineStr\"><is><t>01</t></is></c><c r=\"C" + r + "\" t=\"inlineStr\"><is><t>0101001</t></is></c>";
-        for (char col : {'D', 'E', 'F', 'G'}) data += "<c r=\"" + QByteArray(1, col) + r + "\"><v>" + QByteArray::number((i % 97) * 0.25) + "</v></c>";
+        data += "<row r=\"" + r + "\">" + bench::numberCell("A" + r, double(ids[i])) + bench::textCell("B" + r, "01") + bench::textCell("C" + r, "0101001");
+        for (char col : {'D', 'E', 'F', 'G'}) data += bench::numberCell(QByteArray(1, col) + r, (i % 97) * 0.25);
         data += "</row>";
     }
-    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    const std::map<QString, QByteArray> parts = {
-        {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                                                "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                       "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + data + "</sheetData></worksheet>"}};
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) qFatal("bench: cannot write the workbook");
-    for (const auto &[name, bytes] : parts)
-        zip_file_add(z, name.toUtf8().constData(), zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0), 0);
-    if (zip_close(z) != 0) qFatal("bench: cannot write the workbook");
+    bench::writeWorkbook(path, data);
 }
 
 EngineData &use(bench::Engine e, int n) {

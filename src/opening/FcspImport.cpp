@@ -168,50 +168,9 @@ struct Failed : std::runtime_error {
 };
 [[noreturn]] void fail(const QString &why) { throw Failed(why.toStdString()); }
 
-QString cellText(const QVariant &v) {
-    switch (v.typeId()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::abs(d) < 1e15 && d == std::floor(d)) return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default: return v.toString();
-    }
-}
-
-// A date cell: a date, a serial number or a text in the ISO order; invalid when none.
-QDate cellDate(const QVariant &v) {
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate();
-    case QMetaType::QDateTime: return v.toDateTime().date();
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || d < 1 || d > 2958465) return {};
-        return QDate(1899, 12, 30).addDays(qint64(std::floor(d)) + (d < 61 ? 1 : 0));
-    }
-    case QMetaType::QString: {
-        const QString t = v.toString().trimmed();
-        for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy-M-d H:m:s", "yyyy/M/d H:m:s"})
-            if (const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f)); dt.isValid()) return dt.date();
-        const QDate d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-        return d.isValid() ? d : QDate::fromString(t, QStringLiteral("yyyy/M/d"));
-    }
-    default: return {};
-    }
-}
-
-std::optional<double> cellNumber(const QVariant &v) {
-    if (v.typeId() == QMetaType::Double) return std::isfinite(v.toDouble()) ? std::optional<double>(v.toDouble()) : std::nullopt;
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(d)) return d;
-    }
-    return std::nullopt;
-}
+using workbook::cellDate;
+using workbook::cellNumber;
+using workbook::cellText;
 
 double roundTo(double v, int scale) {
     const double f = std::pow(10.0, scale);

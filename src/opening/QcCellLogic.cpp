@@ -499,18 +499,6 @@ std::optional<CodeName> FindItemClass(db::Connection &c, const QString &code) {
     return CodeName{text(rs.value(0)), text(rs.value(1))};
 }
 
-QString ItemTableOfClass(db::Connection &c, const QString &classCode) {
-    const db::Recordset rs = c.query(QStringLiteral("SELECT cTable FROM fitem WHERE cItem_Class = ?"), {classCode});
-    const QString t = rs.isEmpty() ? QString() : text(rs.value(0)).trimmed();
-    if (t.isEmpty()) return {};
-    if (t.compare(QLatin1String("INVENTORY"), Qt::CaseInsensitive) == 0) return QStringLiteral("Inventory");
-    // the suite's item tables only, never their category tables, and only one that exists
-    static const QRegularExpression known(QStringLiteral("^fitemss[0-9A-Za-z]{1,20}$"), QRegularExpression::CaseInsensitiveOption);
-    if (!known.match(t).hasMatch() || t.endsWith(QLatin1String("class"), Qt::CaseInsensitive) || !db::tableExists(c, t))
-        throw usage(QStringLiteral("Y6.Qv.Opening.Item.NoItemTable"), {classCode, t});
-    return t;
-}
-
 std::optional<CodeName> FindClassItem(db::Connection &c, const QString &table, const QString &code) {
     db::requirePlainIdentifier(table);
     const bool inventory = table.compare(QLatin1String("Inventory"), Qt::CaseInsensitive) == 0;

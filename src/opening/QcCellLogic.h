@@ -6,6 +6,7 @@
 
 #include "db/Connection.h"
 #include "db/Numeric.h"
+#include "suite/ItemClassTable.h"
 
 #include <QDate>
 #include <QHash>
@@ -179,10 +180,8 @@ struct CodeName {
 
 // The item class of exactly that code, as stored.
 std::optional<CodeName> FindItemClass(db::Connection &c, const QString &code);
-// The table that holds the class's items: "Inventory" for "INVENTORY" in any case, or one of the
-// suite's item tables (fitemss..., not a category table) that exists; "" when the class is
-// unknown or names none. Any other name raises DbError(Usage): it never reaches a statement.
-QString ItemTableOfClass(db::Connection &c, const QString &classCode);
+// The class's item table by the allow-list rule the platform keeps (suite::ItemTableOfClass).
+inline QString ItemTableOfClass(db::Connection &c, const QString &classCode) { return suite::ItemTableOfClass(c, classCode); }
 // The item of exactly that code in the class's table, as stored.
 std::optional<CodeName> FindClassItem(db::Connection &c, const QString &table, const QString &code);
 

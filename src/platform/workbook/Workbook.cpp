@@ -341,12 +341,16 @@ struct Workbook::Impl {
             const char *name = zip_get_name(zip, zip_uint64_t(i), 0);
             zip_source_t *src = name && QString::fromUtf8(name) == sheetPath ? zip_source_buffer(out, xml.constData(), zip_uint64_t(xml.size()), 0)
                                                                              : zip_source_zip(out, zip, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
-            if (!name || !src || zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) < 0) {
+            const zip_int64_t added = name && src ? zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) : -1;
+            if (added < 0) {
                 if (src) zip_source_free(src);
                 const QString why = QString::fromUtf8(zip_strerror(out));
                 zip_discard(out);
                 refuse(QStringLiteral("无法复制部件：%1").arg(why));
             }
+            // the edited sheet of a large import is megabytes of XML: the fastest deflate level
+            // costs a little size and saves most of the time
+            if (QString::fromUtf8(name) == sheetPath) zip_set_file_compression(out, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
         }
         if (zip_close(out) != 0) {
             const QString why = QString::fromUtf8(zip_strerror(out));
@@ -427,6 +431,60 @@ bool Workbook::Close(bool save) {
     }
     d_.reset();
     return ok;
+}
+
+QString cellText(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::abs(d) < 1e15 && d == std::floor(d)) return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default: return v.toString();
+    }
+}
+
+QDate cellDate(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QDateTime: return v.toDateTime().date();
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || d < 1 || d > 2958465) return {};
+        return QDate(1899, 12, 30).addDays(qint64(std::floor(d)) + (d < 61 ? 1 : 0));
+    }
+    case QMetaType::QString: {
+        const QString t = v.toString().trimmed();
+        for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyy-M-d H:m:s", "yyyy/M/d H:m:s"})
+            if (const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f)); dt.isValid()) return dt.date();
+        const QDate d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
+        return d.isValid() ? d : QDate::fromString(t, QStringLiteral("yyyy/M/d"));
+    }
+    default: return {};
+    }
+}
+
+std::optional<double> cellNumber(const QVariant &v) {
+    if (v.typeId() == QMetaType::Double) return std::isfinite(v.toDouble()) ? std::optional<double>(v.toDouble()) : std::nullopt;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d)) return d;
+    }
+    return std::nullopt;
+}
+
+QString saveRefusal(const QString &path) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!info.isWritable()) return QStringLiteral("文件 %1 是只读的，不能写回导入结果").arg(name);
+    // the save writes its copy beside the file and renames it over: the folder must take one
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.wbXXXXXX.probe"));
+    if (!probe.open()) return QStringLiteral("文件 %1 所在的文件夹不能写入，不能写回导入结果").arg(name);
+    return {};
 }
 
 } // namespace workbook

@@ -6,11 +6,13 @@
 // cells, every other part is copied as it is; the copy then replaces the file in one rename.
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace workbook {
 
@@ -55,5 +57,16 @@ private:
 
 // "A1" style reference of a cell (1-based).
 QString cellRef(int row, int column);
+
+// ---- cells by kind, and whether a save can replace the file (shared by the imports) ----
+// The cell as text: whole numbers without decimals, dates in the ISO order.
+QString cellText(const QVariant &v);
+// A date cell: a date, a serial number or a text in the ISO order; invalid when none.
+QDate cellDate(const QVariant &v);
+// A number cell, or a text that reads as a finite number; none otherwise.
+std::optional<double> cellNumber(const QVariant &v);
+// Empty when the file's folder takes the copy a save writes and the file may be replaced; else
+// a text naming the file. Asked before any database work, so an outcome is never left unsaved.
+QString saveRefusal(const QString &path);
 
 } // namespace workbook
