@@ -518,19 +518,9 @@ void addEmptySplitRows(db::Connection &c, const Statement &rows, const QVariant 
 }
 
 // The element columns of the rows while the split is not kept: material from the row's split,
-// the other four from the element items of the default version.
+// the other four from the element items of the default version (a row without an item of an
+// element keeps that element's columns). One update, so that each row is written once.
 void fillElementColumns(db::Connection &c, const Statement &rows, int priceDec) {
-    db::Params values{priceDec};
-    values += rows.values;
-    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iOutCost = round(p.c, ?), "
-                             "iAOutPrice = round(COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) * p.c, 2), "
-                             "MatilCostE = round((COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) - COALESCE(Qv_EnSubsidiary.iAInQuantity, 0)) * p.c, 2), "
-                             "MatilCostE1 = round(COALESCE(Qv_EnSubsidiary.iAInQuantity, 0) * p.c, 2) "
-                             "FROM (SELECT e.AutoID AS id, COALESCE(MAX(s.fInvStdCost), 0) AS c FROM Qv_EnSubsidiary e "
-                             "LEFT JOIN Qv_EnSubsidiary_STSub s ON s.iQvEnSubID = e.AutoID WHERE %1 GROUP BY e.AutoID) p "
-                             "WHERE p.id = Qv_EnSubsidiary.AutoID")
-                  .arg(rows.sql),
-              values);
     QStringList match;
     for (int k = 1; k <= 10; ++k)
         // where the inventory checks the item, an empty item of the row matches no element item
@@ -543,20 +533,35 @@ void fillElementColumns(db::Connection &c, const Statement &rows, int priceDec) 
                     {"固定制造费用", "fOutManuFixStdCostE", "ManuFixStdCostE", "ManuFixStdCostE1"},
                     {"变动制造费用", "fOutManuVarStdCostE", "ManuVarStdCostE", "ManuVarStdCostE1"},
                     {"委外加工费用", "fOutOmCostE", "OmCostE", "OmCostE1"}};
+    const QString out = QStringLiteral("COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0)"), in = QStringLiteral("COALESCE(Qv_EnSubsidiary.iAInQuantity, 0)");
+    QStringList sets{QStringLiteral("iOutCost = round(p.c, ?)"), QStringLiteral("iAOutPrice = round(%1 * p.c, 2)").arg(out),
+                     QStringLiteral("MatilCostE = round((%1 - %2) * p.c, 2)").arg(out, in), QStringLiteral("MatilCostE1 = round(%1 * p.c, 2)").arg(in)};
+    QStringList picks;
+    db::Params values{priceDec};
+    values += rows.values;
+    int k = 0;
     for (const auto &el : elements) {
-        db::Params v{QString::fromUtf8(el.memo)};
-        v += rows.values;
-        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET %1 = round(COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) * p.c, 2), "
-                                 "%2 = round((COALESCE(Qv_EnSubsidiary.iAOutQuantity, 0) - COALESCE(Qv_EnSubsidiary.iAInQuantity, 0)) * p.c, 2), "
-                                 "%3 = round(COALESCE(Qv_EnSubsidiary.iAInQuantity, 0) * p.c, 2) "
-                                 "FROM (SELECT e.AutoID AS id, COALESCE(MAX(x.iSTandCost), 0) AS c FROM Qv_EnSubsidiary e "
-                                 "INNER JOIN Inventory i ON i.cInvCode = e.cInvCode "
-                                 "INNER JOIN v_Co_InvStdPrceItems x ON x.cInvCode = e.cInvCode AND x.cMemo = ? AND %4 "
-                                 "WHERE %5 GROUP BY e.AutoID) p WHERE p.id = Qv_EnSubsidiary.AutoID")
-                      .arg(QLatin1String(el.shipped), QLatin1String(el.invoiced), QLatin1String(el.remaining),
-                           match.join(QStringLiteral(" AND ")), rows.sql),
-                  v);
+        ++k;
+        const QString has = QStringLiteral("p.h%1 = 1").arg(k), cost = QStringLiteral("p.c%1").arg(k);
+        for (const auto &[column, quantity] : {std::pair{el.shipped, out}, std::pair{el.invoiced, QStringLiteral("(%1 - %2)").arg(out, in)},
+                                               std::pair{el.remaining, in}})
+            sets << QStringLiteral("%1 = CASE WHEN %2 THEN round(%3 * %4, 2) ELSE Qv_EnSubsidiary.%1 END")
+                        .arg(QLatin1String(column), has, quantity, cost);
+        picks << QStringLiteral("MAX(CASE WHEN x.cMemo = ? THEN 1 ELSE 0 END) AS h%1, COALESCE(MAX(CASE WHEN x.cMemo = ? THEN x.iSTandCost END), 0) AS c%1")
+                     .arg(k);
+        values << QString::fromUtf8(el.memo) << QString::fromUtf8(el.memo);
     }
+    values += rows.values;
+    QStringList pickedCols;
+    for (int j = 1; j <= 4; ++j) pickedCols << QStringLiteral("el.h%1, el.c%1").arg(j);
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET %1 FROM (SELECT m.id, m.c, %2 FROM (SELECT e.AutoID AS id, COALESCE(MAX(s.fInvStdCost), 0) AS c "
+                             "FROM Qv_EnSubsidiary e LEFT JOIN Qv_EnSubsidiary_STSub s ON s.iQvEnSubID = e.AutoID WHERE %3 GROUP BY e.AutoID) m "
+                             "LEFT JOIN (SELECT e.AutoID AS id, %4 FROM Qv_EnSubsidiary e INNER JOIN Inventory i ON i.cInvCode = e.cInvCode "
+                             "INNER JOIN v_Co_InvStdPrceItems x ON x.cInvCode = e.cInvCode AND %5 WHERE %3 GROUP BY e.AutoID) el ON el.id = m.id) p "
+                             "WHERE p.id = Qv_EnSubsidiary.AutoID")
+                  .arg(sets.join(QStringLiteral(", ")), pickedCols.join(QStringLiteral(", ")), rows.sql, picks.join(QStringLiteral(", ")),
+                       match.join(QStringLiteral(" AND "))),
+              values);
 }
 
 
@@ -636,7 +641,10 @@ void SplitStdCost(db::Connection &c, int year, int mode, bool standardCost, int 
     const QString ids = QStringLiteral("(SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %1)").arg(rows.sql);
     const QVariant stamp = db::dateTimeParam(QDateTime::currentDateTime());
     db::Transaction tx(c);
-    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iymonth = iYear * 100 + iMonth WHERE AutoID IN %1").arg(ids), rows.values);
+    // only rows whose period differs: a fresh fetch writes it already, and a rewritten row costs
+    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iymonth = iYear * 100 + iMonth WHERE AutoID IN %1 "
+                             "AND iymonth IS DISTINCT FROM iYear * 100 + iMonth").arg(ids),
+              rows.values);
     c.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID IN %1").arg(ids), rows.values);
     if (standardCost) c.execute(QStringLiteral("DELETE FROM bw_CO_EnSubsidiary WHERE iQvSubID IN %1").arg(ids), rows.values);
     QStringList units;
@@ -880,12 +888,14 @@ int GetFromXsFcsp(db::Connection &c, const FetchScope &f) {
         const Statement rows = ModeRows(f.windowYear, f.mode);
         const QString sum = QStringLiteral("COALESCE(MatilCostE1, 0) + COALESCE(LaborStdCostE1, 0) + COALESCE(ManuFixStdCostE1, 0) + "
                                            "COALESCE(ManuVarStdCostE1, 0) + COALESCE(OmCostE1, 0)");
-        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iAInPrice = %1, iInCost = CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN %1 "
-                                 "ELSE round((%1) * 1.0 / iAInQuantity, 8) END "
-                                 "WHERE AutoID IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %2)")
-                      .arg(sum, rows.sql),
+        const QString unit = QStringLiteral("CASE WHEN COALESCE(iAInQuantity, 0) = 0 THEN %1 ELSE round((%1) * 1.0 / iAInQuantity, 8) END").arg(sum);
+        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iAInPrice = %1, iInCost = %2, iCalPrice = %1, iCalUnitCost = %2 "
+                                 "WHERE AutoID IN (SELECT e.AutoID FROM Qv_EnSubsidiary e WHERE %3)")
+                      .arg(sum, unit, rows.sql),
                   rows.values);
-        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iCalPrice = iAInPrice, iCalUnitCost = iInCost WHERE iYear = ? AND iMonth = 0"),
+        // the year's other openings: only those whose figures differ are written
+        c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET iCalPrice = iAInPrice, iCalUnitCost = iInCost WHERE iYear = ? AND iMonth = 0 "
+                                 "AND (iCalPrice IS DISTINCT FROM iAInPrice OR iCalUnitCost IS DISTINCT FROM iInCost)"),
                   {f.windowYear});
     }
     writeMarks(c, f.mode, f.cutOff, f.salesAsShipped, f.user);

@@ -67,8 +67,12 @@ void Build::dropQuietly() {
 
 void Build::operator()(const std::function<void(Build &)> &body) {
     try {
+        // one transaction: a single commit for the whole build (SQLite writes once), and a
+        // failure takes back all of it before the tables are dropped
+        db::Transaction tx(c_);
         dropAll();
         body(*this);
+        tx.commit();
     } catch (...) {
         dropQuietly();
         throw;

@@ -37,8 +37,9 @@ QString UnitCost(const QString &qtySum, const QString &moneySum);
 // code under the scheme (the options service's length of the scheme's first g characters).
 void ForEachGradeDown(const QString &goodClass, const std::function<void(int grade, int codeLength)> &f);
 
-// Runs a build's statements in order on c. The first that fails stops the build: the build's
-// tables are dropped (so no reader finds part of a summary) and the error passes on.
+// Runs a build's statements in order on c, in one transaction. The first that fails stops the
+// build: all of it is rolled back, the build's tables are dropped (so no reader finds part of a
+// summary) and the error passes on.
 class Build {
 public:
     Build(db::Connection &c, QStringList tables);

@@ -85,12 +85,17 @@ Where BuildSumWhere(const Conditions &cond) {
         add(QStringLiteral("q.cWhCode IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values);
     }
     const QString cls = cond.classCode.trimmed();
-    if (!cls.isEmpty()) add(QStringLiteral("i.cInvCCode LIKE ? ESCAPE '\\'"), {db::likeStartsWith(cls)});
+    if (!cls.isEmpty()) {
+        add(QStringLiteral("i.cInvCCode LIKE ? ESCAPE '\\'"), {db::likeStartsWith(cls)});
+        w.readsInventory = true;
+    }
     if (!cond.invFrom.trimmed().isEmpty()) add(QStringLiteral("q.cInvCode >= ?"), {cond.invFrom.trimmed()});
     if (!cond.invTo.trimmed().isEmpty()) add(QStringLiteral("q.cInvCode <= ?"), {cond.invTo.trimmed()});
     for (const auto &[field, kind] : {std::pair{"q.cWhCode", "仓库"}, std::pair{"q.cAccDep", "部门"}, std::pair{"i.iid", "存货"}}) {
         const ledgerwick::SqlCondition r = ledgerwick::GetRightWhere(QString::fromUtf8(field), QString::fromUtf8(kind), false);
-        if (!r.isEmpty()) add(r.sql, r.values);
+        if (r.isEmpty()) continue;
+        add(r.sql, r.values);
+        if (field[0] == 'i') w.readsInventory = true;
     }
     return w;
 }
@@ -116,25 +121,55 @@ void BuildSumTables(db::Connection &c, const Conditions &cond, const QString &go
         const QString valueDdl = QStringLiteral(", iJCQuantity TEXT, iJCCost TEXT, iJCMoney NUMERIC(34,2), iJHCost TEXT, iJHMoney NUMERIC(34,2))");
         const QString valueCols = QStringLiteral(", iJCQuantity, iJCCost, iJCMoney, iJHCost, iJHMoney)");
 
-        // the year's opening rows that pass the conditions
+        // the year's opening rows that pass the conditions, one row per item and planned-price key:
+        // the key's planned price is looked up once, and nRows weighs it in the item's average as
+        // each opening row counted before. The key is the free items only for an item with a
+        // planned price of its own for some free item; any other item's rows all match the same one.
         run(QStringLiteral("CREATE TABLE ") + t1 +
-            QStringLiteral(" (AutoID BIGINT, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") +
+            QStringLiteral(" (nRows BIGINT, cInvCCode TEXT, cInvCName TEXT, cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") +
             defDdl + valueDdl);
         const Where where = BuildSumWhere(cond);
-        // one planned price per ledger row, the most specific that matches, so that no row counts twice
-        const QString plan = ledgerwick::qc::plannedCostExpr(QStringLiteral("q"));
+        QStringList anyFree, freeCols, noFree, freeKey;
+        for (int k = 1; k <= 10; ++k) {
+            anyFree << QStringLiteral("COALESCE(v.cFree%1, '') <> ''").arg(k);
+            freeCols << QStringLiteral("COALESCE(q.cFree%1, '') AS cFree%1").arg(k);
+            noFree << QStringLiteral("'' AS cFree%1").arg(k);
+            freeKey << QStringLiteral("q.cFree%1").arg(k);
+        }
+        const QString byFree = QStringLiteral("SELECT v.cInvCode FROM InvCheckFreeQv870 v WHERE v.cInvCode IS NOT NULL AND v.fInvRCost IS NOT NULL AND (") +
+                               anyFree.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        const bool freePrices = !c.query(byFree + QStringLiteral(" LIMIT 1")).rows().isEmpty();
+        // each quantity and each term of the amount rounded per row as before the sums; the
+        // inventory joined only where the conditions name it
+        const QString keySums = QStringLiteral(", count(*) AS n, sum(round(q.iAInQuantity, ") + num(quanDec) +
+                             QStringLiteral(")) AS qty, sum(round(q.iAInPrice, 2)) AS jh, sum(round(q.iDebitDifCost, 2)) AS jd, "
+                                            "sum(round(q.iCreditDifCost, 2)) AS jcr FROM Qv_Subsidiary q") +
+                             (where.readsInventory ? QStringLiteral(" LEFT JOIN Inventory i ON q.cInvCode = i.cInvCode") : QString()) +
+                             QStringLiteral(" WHERE ") +
+                             (where.sql.isEmpty() ? QString() : where.sql + QStringLiteral(" AND ")) +
+                             QStringLiteral("q.cVouType = ? AND q.iYear = ?");
         db::Params values = where.values;
         values << QStringLiteral("34") << cond.year;
-        run(QStringLiteral("INSERT INTO ") + t1 + QStringLiteral(" (AutoID, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit") +
-                defCols + valueCols + QStringLiteral(" SELECT q.AutoID, c.cInvCCode, c.cInvCName, q.cInvCode, i.cInvName, i.cInvStd, u.cComUnitName") +
-                defSelect + QStringLiteral(", ") + AsText(QStringLiteral("COALESCE(q.iAInQuantity, 0)"), quanDec) + QStringLiteral(", ") +
+        QString keys = QStringLiteral("SELECT q.cInvCode, ") + noFree.join(QStringLiteral(", ")) + keySums;
+        if (freePrices) {
+            keys += QStringLiteral(" AND (q.cInvCode IS NULL OR q.cInvCode NOT IN (") + byFree + QStringLiteral(")) GROUP BY q.cInvCode UNION ALL ") +
+                    QStringLiteral("SELECT q.cInvCode, ") + freeCols.join(QStringLiteral(", ")) + keySums + QStringLiteral(" AND q.cInvCode IN (") +
+                    byFree + QStringLiteral(") GROUP BY q.cInvCode, ") + freeKey.join(QStringLiteral(", "));
+            values += values;
+        } else {
+            keys += QStringLiteral(" GROUP BY q.cInvCode");
+        }
+        // one planned price per key, the most specific that matches, so that no row counts twice
+        const QString plan = ledgerwick::qc::plannedCostExpr(QStringLiteral("k"));
+        run(QStringLiteral("INSERT INTO ") + t1 + QStringLiteral(" (nRows, cInvCCode, cInvCName, cInvCode, cInvName, cInvStd, cInvM_Unit") +
+                defCols + valueCols + QStringLiteral(" SELECT k.n, c.cInvCCode, c.cInvCName, k.cInvCode, i.cInvName, i.cInvStd, u.cComUnitName") +
+                defSelect + QStringLiteral(", ") + AsText(QStringLiteral("COALESCE(k.qty, 0)"), quanDec) + QStringLiteral(", ") +
                 AsText(QStringLiteral("CAST(0 AS NUMERIC)"), priceDec) +
-                QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2) + round(COALESCE(q.iDebitDifCost, 0), 2) - round(COALESCE(q.iCreditDifCost, 0), 2), ") +
-                AsText(plan, priceDec) + QStringLiteral(", round(COALESCE(q.iAInPrice, 0), 2)") +
-                QStringLiteral(" FROM Qv_Subsidiary q LEFT JOIN Inventory i ON q.cInvCode = i.cInvCode "
+                QStringLiteral(", COALESCE(k.jh, 0) + COALESCE(k.jd, 0) - COALESCE(k.jcr, 0), ") + AsText(plan, priceDec) +
+                QStringLiteral(", COALESCE(k.jh, 0) FROM (") + keys +
+                QStringLiteral(") k LEFT JOIN Inventory i ON k.cInvCode = i.cInvCode "
                                "LEFT JOIN ComputationUnit u ON i.cComunitCode = u.cComunitCode "
-                               "LEFT JOIN InventoryClass c ON i.cInvCCode = c.cInvCCode WHERE ") +
-                (where.sql.isEmpty() ? QString() : where.sql + QStringLiteral(" AND ")) + QStringLiteral("q.cVouType = ? AND q.iYear = ?"),
+                               "LEFT JOIN InventoryClass c ON i.cInvCCode = c.cInvCCode"),
             values);
 
         // item rows at grade G + 1
@@ -147,7 +182,7 @@ void BuildSumTables(db::Connection &c, const Conditions &cond, const QString &go
         tDefCols.replace(QStringLiteral(", cInvDefine"), QStringLiteral(", t.cInvDefine"));
         run(QStringLiteral("INSERT INTO ") + gj + gjCols + gjDefCols + valueCols + QStringLiteral(" SELECT ") + num(grades + 1) +
             QStringLiteral(", ") + groupCols + tDefCols + QStringLiteral(", ") + sums(quanDec, priceDec) + QStringLiteral(", ") +
-            AsText(QStringLiteral("avg(CAST(COALESCE(t.iJHCost, '0') AS NUMERIC))"), priceDec) +
+            AsText(QStringLiteral("sum(t.nRows * CAST(COALESCE(t.iJHCost, '0') AS NUMERIC)) * 1.0 / sum(t.nRows)"), priceDec) +
             QStringLiteral(", round(sum(COALESCE(t.iJHMoney, 0)), 2) FROM ") + t1 + QStringLiteral(" t GROUP BY ") + groupCols + tDefCols);
 
         // class rows: each grade sums the item rows of its classes' subtrees (the same figures as

@@ -1,6 +1,7 @@
-// The stock opening summary's work tables: one year's opening rows that pass the conditions
-// (QCSumTemp1), then the summary itself (QCSumTempGJ): one row per item at grade G + 1 and one row
-// per inventory class of every grade 1..G, each class summing every opening row of its subtree.
+// The stock opening summary's work tables: one year's opening rows that pass the conditions,
+// grouped by item and planned-price key with their row count (QCSumTemp1), then the summary
+// itself (QCSumTempGJ): one row per item at grade G + 1 and one row per inventory class of every
+// grade 1..G, each class summing every opening row of its subtree.
 // Both tables carry the session suffix and live until the session's next build.
 #pragma once
 
@@ -36,6 +37,7 @@ QString TableName(const QString &base);
 struct Where {
     QString sql;
     db::Params values;
+    bool readsInventory = false;  // the condition names the inventory (alias i)
 };
 Where BuildSumWhere(const Conditions &cond);
 

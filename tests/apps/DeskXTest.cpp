@@ -10,6 +10,7 @@
 #include "LoginDialog.h"
 
 #include "controls/DocListGrid.h"
+#include "controls/FileDialog.h"
 #include "controls/PzVoucherWindow.h"
 #include "host/HostLogin.h"
 #include "filter/FilterDialog.h"
@@ -53,8 +54,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
+
+#include <zip.h>
 
 namespace {
 
@@ -1170,10 +1175,52 @@ TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
 }
 
 } // namespace
+
+namespace {
+
+// A one-sheet workbook of inline-string titles and numbers, with a styles part of its own.
+void writeWorkbook(const QString &path, const QList<QVariantList> &rows, const QByteArray &styles) {
+    QByteArray data;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QByteArray n = QByteArray::number(r + 1);
+        data += "<row r=\"" + n + "\">";
+        for (int k = 0; k < rows[r].size(); ++k) {
+            const QByteArray ref = QByteArray(1, char('A' + k)) + n;
+            const QVariant &v = rows[r][k];
+            data += v.typeId() == QMetaType::QString
+                        ? "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + v.toString().toUtf8() + "</t></is></c>"
+                        : "<c r=\"" + ref + "\"><v>" + v.toString().toUtf8() + "</v></c>";
+        }
+        data += "</row>";
+    }
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::map<QString, QByteArray> parts = {
+        {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                                "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                       "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/styles.xml", styles},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + data + "</sheetData></worksheet>"}};
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_TRUE(z);
+    for (const auto &[name, bytes] : parts)
+        ASSERT_GE(zip_file_add(z, name.toUtf8().constData(), zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0),
+                               ZIP_FL_ENC_UTF_8),
+                  0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+} // namespace
+
 // The goods-shipped openings: F3 lists the demo's opening at standard cost, the account typed
 // into its cell is kept after a new filter, preview, export, find and the column set answer;
-// consignment beside.
-TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
+// "InputData" imports the workbook chosen in the file dialog (one row passes, one names no
+// opening) and writes each outcome into the file, its other parts kept; "Sum" shows the
+// conditions, then the summary with class and item rows, F3 brings the conditions back as they
+// were, and closing the summary lets the window close; consignment beside.
+TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedPrintedImportedAndSummed) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     choose("Qv010203");
     ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
@@ -1231,6 +1278,81 @@ TEST_F(DeskX, GoodsShippedOpeningsFilteredEditedAndPrinted) {
     modals.then(Modals::pressEscape);
     clickTool(win, "Format");
     settle();
+
+    // the variances from a workbook
+    d.conn->execute(QStringLiteral("INSERT INTO bw_CO_EnSubsidiary (iQvSubID, iPeriod, fInvPriceDif) SELECT AutoID, iYear * 100, 9 "
+                                   "FROM Qv_EnSubsidiary WHERE cVouCode = 'FH0002' AND iMonth = 0"));
+    const qint64 id = d.conn->scalar(QStringLiteral("SELECT AutoID FROM Qv_EnSubsidiary WHERE cVouCode = 'FH0002' AND iMonth = 0")).toLongLong();
+    const QString book = dir.filePath(QStringLiteral("variances.xlsx"));
+    const QByteArray styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs count=\"1\"><xf numFmtId=\"4\"/>"
+                              "</cellXfs></styleSheet>";
+    ASSERT_NO_FATAL_FAILURE(writeWorkbook(book,
+                                          {{QStringLiteral("AUTOID"), QStringLiteral("仓库编码"), QStringLiteral("存货编码"), QStringLiteral("材料价差")},
+                                           {id, QStringLiteral("05"), QStringLiteral("0201003"), 12.5},
+                                           {id + 100000, QStringLiteral("05"), QStringLiteral("0201003"), 1}},
+                                          styles));
+    controls::FileDialog::setChooser([&](const QString &) { return book; });
+    modals.then(Modals::clickDefault);  // the outcome
+    clickVisible(win, "InputData");
+    settle();
+    controls::FileDialog::setChooser({});
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Y671.00224"));
+    EXPECT_DOUBLE_EQ(d.conn->scalar(QStringLiteral("SELECT fInvPriceDif FROM bw_CO_EnSubsidiary WHERE iQvSubID = ?"), {id}).toDouble(), 12.5);
+    const QString sheet = QString::fromUtf8(testzip::zipEntry(book, "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("导入成功"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("AutoID在存货期初中不存在。"))) << sheet.toStdString();
+    EXPECT_EQ(testzip::zipEntry(book, "xl/styles.xml"), styles);
+
+    // the summary of every grade down to the items
+    modals.then([](QWidget *m) {
+        auto *to = m->findChild<QComboBox *>(QStringLiteral("cboGradeTo"));
+        ASSERT_TRUE(to) << m->metaObject()->className();
+        to->setCurrentIndex(to->count() - 1);
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdDisplay")), Qt::LeftButton);
+    });
+    clickVisible(win, "Sum");
+    QPointer<QWidget> summary;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *x : QApplication::allWidgets())
+                if (x->inherits("ledgerwick::frmQCOutSumInfo") && x->isVisible()) summary = x;
+            return summary != nullptr;
+        },
+        10000))
+        << modals.lastBox().toStdString() << " | " << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    auto *sumGrid = summary->findChild<controls::SuperGrid *>(QStringLiteral("Grid"));
+    ASSERT_TRUE(sumGrid);
+    // "grade class item ... amount" per row: a class row of each grade and the demo's FH0003
+    QStringList rows;
+    for (int r = 1; r < sumGrid->Rows(); ++r)
+        rows << QStringList{sumGrid->TextMatrix(r, 1), sumGrid->TextMatrix(r, 2), sumGrid->TextMatrix(r, 4), sumGrid->TextMatrix(r, sumGrid->Cols() - 1)}.join(' ');
+    const auto has = [&](const QString &start) {
+        return std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.startsWith(start); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("1 02 "))) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(has(QStringLiteral("2 0202 "))) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.filter(QStringLiteral(" 0202 0202001 1,000.00")).size() == 1) << rows.join(QLatin1Char('\n')).toStdString();
+
+    // F3: the conditions as they were, left with Escape; the figures stay
+    modals.then([](QWidget *m) {
+        auto *to = m->findChild<QComboBox *>(QStringLiteral("cboGradeTo"));
+        ASSERT_TRUE(to) << m->metaObject()->className();
+        EXPECT_EQ(to->currentIndex(), to->count() - 1);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    sumGrid->setFocus();
+    QTest::keyClick(sumGrid, Qt::Key_F3);
+    settle();
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_EQ(sumGrid->Rows(), rows.size() + 1);
+
+    // the summary closes and lets the window close
+    if (tabs->currentWidget() != win) closeTab();
+    else summary->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !summary; }, 5000));
+    modals.forgetPending();  // the summary closed without asking
+    tabs->setCurrentWidget(win);
 
     choose("Qv010204");
     EXPECT_EQ(tabs->count(), 2);

@@ -101,10 +101,26 @@ TEST_F(QcSumStore, ClassRowsSumTheirSubtreesAndItemRowsSumTheirOpeningRows) {
                           "2 0201  1.00 7.00 7.00  7.00",
                           "3 0201 B1 1.00 7.00 7.00 0.00 7.00",
                       }));
-    // the session's tables, and a second build replaces them
+    // the session's tables (the first one row per item and planned-price key: A1 has two), and a
+    // second build replaces them
     EXPECT_TRUE(db::tableExists(c(), SessionTableName("QCSumTemp1")));
     EXPECT_EQ(testdb::count(c(), SessionTableName("QCSumTemp1")), 6);
     ASSERT_TRUE(build());
+    EXPECT_EQ(rows().size(), 9);
+}
+
+// The build groups opening rows before it sums them: each row still counts once in the planned
+// price's average, and each quantity is rounded to its places before the sum, as row by row.
+TEST_F(QcSumStore, AnItemWeighsEveryOpeningRowAndRoundsEachQuantityBeforeTheSum) {
+    row("A1", "W1", 1.005, 0);
+    row("A1", "W1", 1.005, 0);
+    ASSERT_TRUE(build());
+    // plans 10, 11, 10, 10; quantities 2 + 3 + 1.01 + 1.01
+    EXPECT_TRUE(rows().contains("3 0101 A1 7.02 8.55 60.00 10.25 60.00")) << rows().join(QLatin1Char('\n')).toStdString();
+    // without any price for a free item every row of an item takes the same one
+    c().execute("DELETE FROM InvCheckFree WHERE cFree1 = '红'");
+    ASSERT_TRUE(build());
+    EXPECT_TRUE(rows().contains("3 0101 A1 7.02 8.55 60.00 10.00 60.00")) << rows().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rows().size(), 9);
 }
 
