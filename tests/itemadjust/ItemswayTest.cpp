@@ -4,8 +4,12 @@
 #include "Failpoint.h"
 #include "TestDb.h"
 #include "ScriptedAnswers.h"
+#include "TestUi.h"
 
+#include "controls/SuperGrid.h"
 #include "controls/Toolbar.h"
+#include "db/Upsert.h"
+#include "host/ComponentFactory.h"
 #include "host/Users.h"
 #include "itemadjust/ClsProjAdjust.h"
 #include "itemadjust/FrmProjAdjust.h"
@@ -16,6 +20,11 @@
 #include "voucherform/ctlVoucher.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QRegularExpression>
 #include <QToolBar>
 
@@ -1009,6 +1018,286 @@ TEST_F(Itemsway, EntryOpensTheWindowOnlyWhenTheItemizedOpeningIsPosted) {
     ASSERT_TRUE(secondEntry.opened());
     EXPECT_EQ(window::head(qobject_cast<FrmProjAdjust *>(secondEntry.lastWindow())), QString()) << "no code: no voucher";
     secondEntry.lastWindow()->close();
+    // the windows go before the logins and connections they hold
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- window commands, toolbar state and templates ------------------------------------------------
+
+class ItemswayWindow : public Itemsway {
+protected:
+    void SetUp() override {
+        Itemsway::SetUp();
+        insert(c(), "AccInformation_Year", {{"cSysID", "Qv"}, {"cName", "IsFxAccount"}, {"iYear", 2024}, {"cValue", "1"}});
+        // new vouchers come after the seeded ones, as in the demo
+        db::followIdentity(c(), QStringLiteral("JustInVouch"), QStringLiteral("ID"));
+    }
+    void TearDown() override {
+        if (w) w->close();
+        // the window goes before the login and connection it holds
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Itemsway::TearDown();
+    }
+    void open(const char *code) {
+        EXPECT_FALSE(entry.InitProjAdjust(Module().Login, nullptr, conn, QString::fromLatin1(code)));
+        w = qobject_cast<FrmProjAdjust *>(entry.lastWindow());
+        ASSERT_TRUE(w);
+        w->resize(900, 700);
+        w->show();
+    }
+    QAction *button(const char *key) {
+        for (QAction *a : w->ZkToolbar1()->bar()->actions())
+            if (a->objectName() == QLatin1String(key)) return a;
+        return nullptr;
+    }
+    bool enabled(const char *key) {
+        QAction *a = button(key);
+        return a && a->isEnabled();
+    }
+    bool click(const char *key) {
+        QAction *a = button(key);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    bool pickMenu(const char *button, const char *item) {
+        auto *menu = w->ZkToolbar1()->bar()->findChild<QMenu *>(QString::fromLatin1(button) + QStringLiteral("Menu"));
+        QAction *a = menu ? menu->findChild<QAction *>(QString::fromLatin1(item)) : nullptr;
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    int state() const { return w->ctlVoucher1()->VoucherState(); }
+    QString head(const char *key) const { return w->ctlVoucher1()->headerText(QString::fromLatin1(key)); }
+    void typeHead(const char *key, const QString &text) {
+        auto *e = w->ctlVoucher1()->findChild<QLineEdit *>(QString::fromLatin1(key));
+        ASSERT_TRUE(e && !e->isReadOnly()) << key;
+        e->setFocus();
+        e->selectAll();
+        typeText(e, text);
+    }
+    // Types into a cell as a person does: the first key opens the editor, Return commits.
+    void typeCell(voucherform::ctlVoucher *card, int row, const char *key, const QString &t) {
+        controls::SuperGrid *g = card->grid();
+        g->setRow(row);
+        g->setCol(card->columnOf(QString::fromLatin1(key)));
+        g->setFocus();
+        typeText(g, t.left(1));
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << key;
+        typeText(ed, t.mid(1));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // Another session asking for the input right: refused while this window holds it.
+    bool otherMayInput() {
+        if (!second) {
+            testdb::Database same{d.url, d.connect()};
+            second = db::ConnectionPtr(same.conn.release());
+            other = logIn(second, QStringLiteral("other"));
+        }
+        messages::ScriptedResponder quiet;
+        const bool ok = ExecOperationRight(QStringLiteral("Input"), false, other.get());
+        if (ok) ExecOperationRight(QStringLiteral("Input"), true, other.get());
+        return ok;
+    }
+
+    ClsProjAdjust entry;
+    FrmProjAdjust *w = nullptr;
+    db::ConnectionPtr second;
+    std::shared_ptr<host::HostLogin> other;
+};
+
+TEST_F(ItemswayWindow, AddCopySaveCancelModifyAndDeleteFromTheToolbar) {
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    EXPECT_TRUE(enabled("tlbModify") && enabled("tlbAdd") && enabled("tlbDel") && enabled("tlbCopy"));
+    EXPECT_FALSE(enabled("tlbSave") || enabled("tlbAccount"));
+
+    // a new voucher proposes the next number; a refused save keeps the input and the right
+    ASSERT_TRUE(click("tlbAdd"));
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FXTZ0001"));
+    EXPECT_EQ(head("cmaker"), QStringLiteral("demo名"));
+    EXPECT_EQ(head("djvdate"), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(GetFirstRowAttribute(w->viewObject()->property("HeadDom").value<db::XmlDoc>(), "cbustype"), QStringLiteral("分项调整"));
+    EXPECT_TRUE(enabled("tlbSave") && !enabled("tlbAdd") && !enabled("tlbFirst") && !enabled("tlbPrint"));
+    typeHead("cjvmemo", QStringLiteral("新备注"));
+    ASSERT_TRUE(click("tlbSave"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.13013"));
+    EXPECT_EQ(boxes.shown().last().title, messages::text("Y6.Qv.DORVEL.01947"));
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(head("cjvmemo"), QStringLiteral("新备注"));
+    EXPECT_FALSE(otherMayInput()) << "the window keeps the right while editing";
+
+    // cancel drops the unsaved voucher and gives the right back
+    ASSERT_TRUE(click("tlbCancel"));
+    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(otherMayInput());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouch WHERE cJVMemo = '新备注'")).toInt(), 0);
+
+    // a copy of the whole voucher, typed into both cards and saved
+    ASSERT_TRUE(click("tlbFirst"));
+    boxes.clear();
+    ASSERT_TRUE(pickMenu("tlbCopy", "tlbAddCopyAll"));
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FXTZ0001"));
+    typeHead("cjvmemo", QStringLiteral("复制"));
+    typeCell(w->ctlVoucher2(), 1, "iprice", QStringLiteral("75"));
+    ASSERT_TRUE(click("tlbSave"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.01080"));
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FXTZ0001"));
+    EXPECT_TRUE(otherMayInput());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cJVMemo FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toString(), QStringLiteral("复制"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_JustInvouchs_Item t JOIN JustInVouchs s ON s.AutoID = t.iJustAutoID "
+                                        "WHERE s.cJVCode = 'FXTZ0001' AND t.iPrice = 75"))
+                  .toInt(),
+              1);
+
+    // modify refused: the reason is shown, the window stays in browse and the right goes back
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'x' WHERE cJVCode = 'FXTZ0001'"));
+    ASSERT_TRUE(click("tlbRefresh"));
+    ASSERT_TRUE(click("tlbModify"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08588"));
+    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(otherMayInput());
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = NULL WHERE cJVCode = 'FXTZ0001'"));
+    ASSERT_TRUE(click("tlbRefresh"));
+
+    // delete asks: No keeps the voucher, Yes deletes it and shows the one before
+    boxes.clear();
+    boxes.answer(7).answer(6);
+    ASSERT_TRUE(click("tlbDel"));
+    EXPECT_EQ(boxes.shown()[0].style, 68);
+    EXPECT_EQ(boxes.shown()[0].text, messages::text("Y6.Qv.DORVEL.08012"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toInt(), 1);
+    EXPECT_TRUE(otherMayInput()) << "No gives the right back too";
+    ASSERT_TRUE(click("tlbDel"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toInt(), 0);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-3"));
+}
+
+TEST_F(ItemswayWindow, LineCommandsSparePostedLinesAndTheToolbarFollowsModeDataAndPeriod) {
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'x' WHERE AutoID = 1012"));
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    ASSERT_TRUE(click("tlbModify"));
+    EXPECT_EQ(state(), 1);
+    voucherform::ctlVoucher *lines = w->ctlVoucher1(), *splits = w->ctlVoucher2();
+    // deleting a split leaves the line amount at what the remaining splits add up to
+    ASSERT_EQ(splits->rowCount(), 2);
+    splits->setCurrentRow(1);
+    ASSERT_TRUE(click("tlbDelLine2"));
+    EXPECT_EQ(splits->rowCount(), 1);
+    EXPECT_EQ(lines->bodyText(1, "ijvprice"), QStringLiteral("40"));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << "no question for a split";
+    splits->setCurrentRow(1);
+    ASSERT_TRUE(click("tlbDelLine2"));
+    EXPECT_EQ(lines->bodyText(1, "ijvprice"), QStringLiteral("0"));
+
+    // the posted second line keeps its splits and its place
+    lines->setCurrentRow(2);
+    for (const char *key : {"tlbInsertLine2", "tlbDelLine2", "tlbDelLine"}) {
+        boxes.clear();
+        ASSERT_TRUE(click(key)) << key;
+        EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00237")) << key;
+        EXPECT_EQ(lines->rowCount(), 2);
+    }
+    // deleting a line asks with its number first; No keeps it
+    lines->setCurrentRow(1);
+    boxes.clear();
+    boxes.answer(7).answer(6);
+    ASSERT_TRUE(click("tlbDelLine"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08074") + QStringLiteral("1") + messages::text("Y6.Qv.DORVEL.08075"));
+    EXPECT_EQ(boxes.shown()[0].style, 292);
+    EXPECT_EQ(boxes.shown()[0].title, messages::text("Y6.Qv.DORVEL.02978"));
+    EXPECT_EQ(lines->rowCount(), 2);
+    ASSERT_TRUE(click("tlbDelLine"));
+    EXPECT_EQ(lines->rowCount(), 1);
+    EXPECT_EQ(lines->bodyText(1, "guid"), QStringLiteral("1012"));
+    ASSERT_TRUE(click("tlbCancel"));
+
+    // the toolbar by mode, data and period
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        QStringList on, off;
+    };
+    QObject *vo = w->viewObject();
+    const QList<Case> cases = {
+        {"browse, a voucher, the current period", [] {}, {"tlbFirst", "tlbPrint", "tlbModify", "tlbDel", "tlbCopy", "tlbAdd", "tlbLocal", "Template"},
+         {"tlbSave", "tlbAccount", "tlbDelLine"}},
+        {"browse, another period", [&] { vo->setProperty("CurPeriod", 4); }, {"tlbFirst", "tlbPrint", "tlbSendTo", "Notes", "tlbFormatSet"},
+         {"tlbModify", "tlbDel", "tlbCopy", "tlbAdd", "tlbRefresh"}},
+        {"browse, nothing shown", [&] {
+             vo->setProperty("CurPeriod", 3);
+             QVariantList empty{0};
+             host::ComponentFactory::invoke(vo, QStringLiteral("LoadData"), empty);
+         },
+         {"tlbFirst", "tlbEnd", "tlbAdd", "tlbLocal", "tlbFormatSet", "Template"}, {"tlbPrint", "tlbModify", "Notes", "tlbRefresh"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        k.setUp();
+        w->SetToolBarStatus();
+        for (const QString &key : k.on) EXPECT_TRUE(enabled(key.toLatin1().constData())) << key.toStdString();
+        for (const QString &key : k.off) EXPECT_FALSE(enabled(key.toLatin1().constData())) << key.toStdString();
+        EXPECT_FALSE(button("tlbAddLine")->isVisible() || button("tlbSize")->isVisible());
+    }
+    // a key in another case, or unknown, does nothing
+    const int before = state();
+    w->DoToolbarCommand(QStringLiteral("tlbadd"));
+    w->DoToolbarCommand(QStringLiteral("nosuchkey"));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(ItemswayWindow, APickedTemplateIsKeptWithTheVoucherAndTheSplitBarDrags) {
+    insert(c(), "VoucherTemplates", {{"VT_ID", 5203}, {"VT_CardNumber", "Qv52"}, {"VT_Name", "简洁模板"}, {"VT_TemplateMode", "0"}, {"VT_Title", "t"}, {"VT_Landscape", 0}});
+    for (const auto &[section, order, field] : std::vector<std::tuple<const char *, int, const char *>>{
+             {"T", 1, "cjvcode"}, {"T", 2, "cjvmemo"}, {"B", 1, "cinvcode"}, {"B", 2, "ijvprice"}})
+        insert(c(), "VoucherTemplateItems", {{"VT_ID", 5203}, {"cSection", section}, {"iOrder", order}, {"cFieldName", field}, {"cCaption", field}, {"iWidth", 1000}});
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    auto *combo = w->ZkToolbar1()->bar()->findChild<QComboBox *>(QStringLiteral("Template"));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("分项调整单打印模板")) << "browsing lists print templates";
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 6);
+
+    ASSERT_TRUE(click("tlbModify"));
+    combo = w->ZkToolbar1()->bar()->findChild<QComboBox *>(QStringLiteral("Template"));
+    ASSERT_EQ(combo->count(), 2) << "editing lists the head card's entry templates";
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 2) << "the head card takes the picked layout";
+    EXPECT_EQ(head("vt_id"), QStringLiteral("5203"));
+    ASSERT_TRUE(click("tlbSave"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.01080"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT VT_ID FROM JustInVouch WHERE ID = 101")).toInt(), 5203);
+
+    // another voucher shows the default layout, this one its own again
+    ASSERT_TRUE(click("tlbNext"));
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 6);
+    ASSERT_TRUE(click("tlbFirst"));
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 2);
+
+    // the split bar: a press and a release 40 pixels lower move it; a release alone does not
+    QFrame *bar = w->ZkFrame1();
+    const int headHeight = w->ctlVoucher1()->height(), itemTop = w->ctlVoucher2()->y();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 45));
+    EXPECT_EQ(w->ctlVoucher1()->height(), headHeight + 45);
+    EXPECT_EQ(w->ctlVoucher2()->y(), itemTop + 45);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 45));
+    EXPECT_EQ(w->ctlVoucher1()->height(), headHeight + 45);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 5000));
+    EXPECT_EQ(w->ctlVoucher1()->height(), headHeight + 45) << "not past the item card";
 }
 
 TEST(ItemswayHelp, HelpFileLiesBesideTheComponentFolder) {
