@@ -744,3 +744,9 @@ INSERT INTO Qv_MemoSet (cVouchType, cFieldName, cFieldOrder, cFieldDesc) VALUES
   ('01', 'cvouchname', '1', '单据类型'), ('01', 'cVouCode', '2', '单据号'), ('01', 'cvenname', '3', '供应商'),
   ('01', 'cDefine1', '4', '合同号  [Zk1]'),
   ('09', 'cvouchname', '1', '单据类型'), ('09', 'cDepName', '2', '核算部门');
+
+-- Itemized adjustment numbering: FXTZ0001 and FXTZ0002 are taken, the next proposal is FXTZ0003;
+-- the identities go on after the explicit keys of the demo's adjustment vouchers.
+INSERT INTO VoucherNumberCounter (CardNumber, cPrefix, iLast) VALUES ('0402', 'FXTZ', 2);
+{{POSTGRESQL_ONLY}} SELECT setval(pg_get_serial_sequence('justinvouch', 'id'), COALESCE((SELECT max(ID) FROM JustInVouch), 0) + 1, false);
+{{POSTGRESQL_ONLY}} SELECT setval(pg_get_serial_sequence('justinvouchs', 'autoid'), COALESCE((SELECT max(AutoID) FROM JustInVouchs), 0) + 1, false);

@@ -270,7 +270,8 @@ void JustInVouchBE::Insert(db::Connection &conn) {
 
 void JustInVouchBE::Update(db::Connection &conn) {
     Lists l = setList(headColumns());
-    l.columns << QStringLiteral("cModifier=?") << QStringLiteral("dModifiedDate=?") << QStringLiteral("dModifiedTime=?");
+    // every write of the head raises its version, so an editor holding the old one is refused
+    l.columns << QStringLiteral("cModifier=?") << QStringLiteral("dModifiedDate=?") << QStringLiteral("dModifiedTime=?") << QStringLiteral("zkts=zkts+1");
     l.params << loginUser() << db::dateParam(loginDate())
              << db::dateTimeParam(QDateTime::currentDateTime());
     l.params << bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")));

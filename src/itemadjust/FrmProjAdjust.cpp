@@ -7,47 +7,66 @@
 #include "voucherform/CommonPublic.h"
 #include "voucherform/ctlVoucher.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace itemsway {
 
 namespace {
 
-// What this step's toolbar offers; the rest waits for the editing commands.
-const QStringList kBrowseCommands = {QStringLiteral("tlbFirst"), QStringLiteral("tlbPer"), QStringLiteral("tlbNext"), QStringLiteral("tlbEnd"),
-                                     QStringLiteral("tlbRefresh")};
+const QString kHeadCard = QStringLiteral("Qv52");
+const QString kItemCard = QStringLiteral("Qv53");
 
-QVariant call(QObject *on, const char *member, QVariantList args) { return host::ComponentFactory::invoke(on, QString::fromLatin1(member), args); }
+QString userId() { return Module().Login ? Module().Login->cUserId() : QString(); }
+
+// A whole number from a document's text ("" counts 0).
+int wholeNumber(const QString &text) { return qRound(text.trimmed().toDouble()); }
 
 } // namespace
 
-FrmProjAdjust::FrmProjAdjust(QWidget *parent) : QWidget(parent), itemHead_(db::newXmlDoc()) {
+FrmProjAdjust::FrmProjAdjust(QWidget *parent)
+    : QWidget(parent), head1_(db::newXmlDoc()), body1_(db::newXmlDoc()), itemHead_(db::newXmlDoc()), itemBody_(db::newXmlDoc()) {
     setObjectName(QStringLiteral("FrmProjAdjust"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(messages::text("Y6.Qv.Itemsway.Caption"));
-    auto *layout = new QVBoxLayout(this);
     toolbar1_ = new controls::PlainToolbar(this);
     toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar1_->hide();
     zkToolbar1_ = new controls::ZkToolbar(this);
     zkToolbar1_->setObjectName(QStringLiteral("ZkToolbar1"));
     cmbVtid_ = new QComboBox(this);
     cmbVtid_->setObjectName(QStringLiteral("CmbVTID"));
+    cmbVtid_->hide();
     card1_ = new voucherform::ctlVoucher(this);
     card1_->setObjectName(QStringLiteral("ctlVoucher1"));
-    zkFrame1_ = new QLabel(this);
+    zkFrame1_ = new QFrame(this);
     zkFrame1_->setObjectName(QStringLiteral("ZkFrame1"));
+    zkFrame1_->setFrameShape(QFrame::HLine);
+    zkFrame1_->setCursor(Qt::SplitVCursor);
+    zkFrame1_->installEventFilter(this);
     card2_ = new voucherform::ctlVoucher(this);
     card2_->setObjectName(QStringLiteral("ctlVoucher2"));
-    layout->addWidget(toolbar1_);
-    layout->addWidget(zkToolbar1_);
-    layout->addWidget(cmbVtid_);
-    layout->addWidget(card1_, 3);
-    layout->addWidget(zkFrame1_);
-    layout->addWidget(card2_, 2);
+    card1_->setEditableColumns({QStringLiteral("cinvcode"), QStringLiteral("cjvbatch"), QStringLiteral("ijvprice")});
+    card1_->setRequiredHeadFields({QStringLiteral("cjvcode"), QStringLiteral("djvdate")});
+    card2_->setEditableColumns({QStringLiteral("iitemdetailid"), QStringLiteral("iquantity"), QStringLiteral("iprice")});
     connect(zkToolbar1_, &controls::ZkToolbar::Click, this, &FrmProjAdjust::ToolbarClick);
+    connect(zkToolbar1_, &controls::ZkToolbar::ItemChange, this, [this](int kind, const QString &key, const QString &, int index) {
+        if (kind == 2 && key.toLower() == QLatin1String("template")) cmbVtid_->setCurrentIndex(index);
+    });
+    connect(cmbVtid_, &QComboBox::currentIndexChanged, this, [this] { CmbVTID_Click(); });
+    // the card last worked in stays the active one while the toolbar has the focus
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now) return;
+        if (now == card2_ || card2_->isAncestorOf(now)) itemCardActive_ = true;
+        else if (now == card1_ || card1_->isAncestorOf(now)) itemCardActive_ = false;
+    });
 }
 
 FrmProjAdjust::~FrmProjAdjust() { Form_Unload(); }
@@ -62,22 +81,39 @@ void FrmProjAdjust::closeEvent(QCloseEvent *e) {
     e->accept();
 }
 
+void FrmProjAdjust::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
 void FrmProjAdjust::ExitForm() { close(); }
 
 db::XmlDoc FrmProjAdjust::doc(const char *name) const { return vo_->property(name).value<db::XmlDoc>(); }
+
+int FrmProjAdjust::templateId(const char *which) const { return vo_->property(which).toInt(); }
+
+QVariant FrmProjAdjust::call(const char *member, QVariantList args) {
+    return host::ComponentFactory::invoke(vo_.get(), QString::fromLatin1(member), args);
+}
+
+void FrmProjAdjust::loadData(int kind) { call("LoadData", {kind}); }
+
+int FrmProjAdjust::box(const QString &text, int style, const QString &title) {
+    return messages::MessageService::instance().ShowBox(text, style, title.isEmpty() ? QString() : messages::text(title), this);
+}
+
+QString FrmProjAdjust::errorMessage() const { return vo_->property("ErrorMessage").toString(); }
 
 void FrmProjAdjust::Form_Load() {
     if (loaded_) return;
     loaded_ = true;
     ModuleState &m = Module();
     login_ = m.Login;
-    zkFrame1_->setText(messages::text("Y6.Qv.Y671.00203"));
-    cmbVtid_->hide();
 
     vo_ = host::ComponentFactory::instance().createOwned(QStringLiteral("Itemsway.ProjectAdjustVO"));
     vo_->setProperty("conn", QVariant::fromValue(m.Conn));
-    vo_->setProperty("CardNum", QStringLiteral("Qv52"));
-    vo_->setProperty("CardNum2", QStringLiteral("Qv53"));
+    vo_->setProperty("CardNum", kHeadCard);
+    vo_->setProperty("CardNum2", kItemCard);
     const int year = m.Login ? m.Login->iYear() : 0;
     vo_->setProperty("CurPeriod", suite::ClsQvPub::CurPeriod(*m.Conn, year));
     vo_->setProperty("CurPeriodYear", suite::ClsQvPub::CurPeriodYear(*m.Conn, year));
@@ -88,63 +124,413 @@ void FrmProjAdjust::Form_Load() {
     std::shared_ptr<QObject> login = m.Login;
     zkToolbar1_->InitToolbar(toolbar1_, m.Conn, login, QStringLiteral("Qv_ProjectAdjust"), QStringLiteral("Qv"), cards);
     zkToolbar1_->LoadButtons(toolbar1_);
-    zkToolbar1_->show();
-    toolbar1_->hide();
+    card1_->setBillNumRule(call("GetBillNumRule").toString());
 
     loadData(5);
-    templateId_ = GetFirstRowAttribute(doc("HeadDom"), QStringLiteral("vt_id"));
-    templateId2_ = GetFirstRowAttribute(doc("HeadDom"), QStringLiteral("vt_id2"));
-    applyTemplates();
     ShowDocuments();
-    vo_->setProperty("GetExtend", false);
     SetToolBarStatus();
 }
 
-void FrmProjAdjust::applyTemplates() {
+// ---- templates and layout -----------------------------------------------------------------------
+
+void FrmProjAdjust::GetTemplateDBS(voucherform::ctlVoucher *head, voucherform::ctlVoucher *items, bool reload) {
     voucherform::clsVoucherTemplate server;
     db::ConnectionPtr conn = Module().Conn;
-    const QString user = Module().Login ? Module().Login->cUserId() : QString();
-    const int head = server.DefaultTemplate(conn, QStringLiteral("Qv52"), user, true, templateId_);
-    const int items = server.DefaultTemplate(conn, QStringLiteral("Qv53"), user, true, templateId2_);
-    vo_->setProperty("TemplateID", head);
-    vo_->setProperty("TemplateID2", items);
-    card1_->setTemplateData(server.ReadTemplate(conn, QStringLiteral("Qv52"), head));
-    card2_->setTemplateData(server.ReadTemplate(conn, QStringLiteral("Qv53"), items));
+    if (templateId("TemplateID") < 1) vo_->setProperty("TemplateID", server.DefaultTemplate(conn, kHeadCard, userId(), true, QString()));
+    if (templateId("TemplateID2") < 1) vo_->setProperty("TemplateID2", server.DefaultTemplate(conn, kItemCard, userId(), true, QString()));
+    const int id = templateId("TemplateID"), id2 = templateId("TemplateID2");
+    if (head && (wholeNumber(head->headerText(QStringLiteral("vt_id"))) != id || reload))
+        head->setTemplateData(server.ReadTemplate(conn, kHeadCard, id));
+    if (items && (!head || wholeNumber(head->headerText(QStringLiteral("vt_id2"))) != id2 || reload))
+        items->setTemplateData(server.ReadTemplate(conn, kItemCard, id2));
 }
 
-void FrmProjAdjust::ShowDocuments() {
+void FrmProjAdjust::FillTemplate(int templateMode, int fous) {
+    const int current = templateId(fous == 1 ? "TemplateID" : "TemplateID2");
+    const db::Recordset rs = Module().Conn->query(
+        QStringLiteral("SELECT VT_ID, VT_Name FROM VoucherTemplates WHERE VT_CardNumber = ? AND VT_TemplateMode = ? ORDER BY VT_ID"),
+        {fous == 1 ? kHeadCard : kItemCard, QString::number(templateMode)});
+    QSignalBlocker quiet(cmbVtid_);
+    cmbVtid_->clear();
+    int remembered = 0;
+    for (int i = 0; i < rs.RecordCount(); ++i) {
+        cmbVtid_->addItem(rs.at(i, 1).toString(), rs.at(i, 0).toInt());
+        if (rs.at(i, 0).toInt() == current) remembered = i;
+    }
+    if (cmbVtid_->count() > 0) cmbVtid_->setCurrentIndex(remembered);
+}
+
+void FrmProjAdjust::RefreshTemplateList() {
+    if (card1_->VoucherState() == 0) {
+        FillTemplate(1, 1);
+        voucherform::clsVoucherTemplate server;
+        db::ConnectionPtr conn = Module().Conn;
+        const int preset = server.DefaultTemplate(conn, kHeadCard, userId(), false, QString::number(templateId("TemplateID")));
+        if (cmbVtid_->count() > 0) {
+            QSignalBlocker quiet(cmbVtid_);
+            cmbVtid_->setCurrentIndex(std::max(0, cmbVtid_->findData(preset)));
+        }
+    } else {
+        FillTemplate(0, itemCardActive() ? 2 : 1);
+        // the selection runs the pick: a card whose template is not listed takes the first one
+        CmbVTID_Click();
+    }
+    if (controls::ToolButton *b = toolbar1_->Button(QStringLiteral("Template"))) b->setTag(QVariant::fromValue<QObject *>(cmbVtid_));
+    zkToolbar1_->LoadButtons(toolbar1_);
+    zkToolbar1_->RefreshView();
+    zkToolbar1_->RefreshState();
+}
+
+void FrmProjAdjust::CmbVTID_Click() {
+    const int state = card1_->VoucherState();
+    if (cmbVtid_->currentIndex() < 0 || (state != 1 && state != 2)) return;
+    const bool item = itemCardActive();
+    const char *which = item ? "TemplateID2" : "TemplateID";
+    const int id = cmbVtid_->currentData().toInt();
+    if (id == templateId(which)) return;
+    vo_->setProperty(which, id);
+    voucherform::ctlVoucher *card = item ? card2_ : card1_;
+    card->endCellEdit();
+    card->dropBlankRows();
+    if (item) {
+        card2_->getVoucherDataXML(itemHead_, itemBody_);
+        vo_->setProperty("ChirdDom", QVariant::fromValue(itemBody_));
+        GetTemplateDBS(nullptr, card2_);
+        card2_->setVoucherDataXML(itemHead_, doc("ChirdDom"));
+    } else {
+        card1_->getVoucherDataXML(head1_, body1_);
+        vo_->setProperty("HeadDom", QVariant::fromValue(head1_));
+        vo_->setProperty("BodyDom", QVariant::fromValue(body1_));
+        GetTemplateDBS(card1_, nullptr);
+        card1_->setVoucherDataXML(doc("HeadDom"), doc("BodyDom"));
+    }
+    card1_->setHeaderText(item ? QStringLiteral("vt_id2") : QStringLiteral("vt_id"), QString::number(id));
+    Form_Resize();
+}
+
+void FrmProjAdjust::showCards() {
     card1_->setVoucherDataXML(doc("HeadDom"), doc("BodyDom"));
     card2_->setVoucherDataXML(itemHead_, doc("ChirdDom"));
 }
 
-void FrmProjAdjust::SetToolBarStatus() {
-    for (controls::ToolButton *b : toolbar1_->Buttons()) {
-        b->setEnabled(kBrowseCommands.contains(b->Key()));
-        for (controls::ButtonMenu *menu : b->ButtonMenus()) menu->setEnabled(false);
-    }
-    for (const char *hidden : {"tlbAddLine", "tlbAddLine2", "tlbSize"})
-        if (controls::ToolButton *b = toolbar1_->Button(QString::fromLatin1(hidden))) b->setVisible(false);
-    zkToolbar1_->RefreshState();
+void FrmProjAdjust::ShowDocuments() {
+    bool reloadHead = true, reloadItems = true;
+    const auto take = [this](const QString &value, const char *which, bool &reload) {
+        if (value.isEmpty()) {
+            vo_->setProperty(which, 0);  // the default template will be taken
+            return;
+        }
+        if (wholeNumber(value) == templateId(which)) reload = false;
+        vo_->setProperty(which, wholeNumber(value));
+    };
+    take(GetFirstRowAttribute(doc("HeadDom"), QStringLiteral("vt_id")), "TemplateID", reloadHead);
+    take(GetFirstRowAttribute(doc("HeadDom"), QStringLiteral("vt_id2")), "TemplateID2", reloadItems);
+    if (reloadHead || reloadItems) GetTemplateDBS(reloadHead ? card1_ : nullptr, reloadItems ? card2_ : nullptr);
+    showCards();
+    card1_->show();
+    card2_->show();
+    RefreshTemplateList();
+    Form_Resize();
 }
 
-void FrmProjAdjust::loadData(int kind) { call(vo_.get(), "LoadData", {kind}); }
+void FrmProjAdjust::Form_Resize() {
+    const int w = width(), h = height();
+    const int barHeight = zkToolbar1_->sizeHint().height();
+    zkToolbar1_->setGeometry(0, 0, w, barHeight);
+    // four sevenths of the area under the toolbar for the head card; no height below 0
+    const int headHeight = std::max(0, (h - barHeight) / 7 * 4);
+    card1_->setGeometry(0, barHeight, w, headHeight);
+    zkFrame1_->setGeometry(0, barHeight + headHeight, w, kSplitBarHeight);
+    const int itemTop = barHeight + headHeight + kSplitBarHeight;
+    card2_->setGeometry(0, itemTop, w, std::max(0, h - itemTop));
+}
 
-void FrmProjAdjust::ToolbarClick(int kind, const QString &buttonKey, const QString &) {
-    if (kind != 0) return;
-    static const QHash<QString, int> loads = {{QStringLiteral("tlbFirst"), 1}, {QStringLiteral("tlbPer"), 2}, {QStringLiteral("tlbNext"), 3},
-                                              {QStringLiteral("tlbEnd"), 4}, {QStringLiteral("tlbRefresh"), 5}};
-    const auto it = loads.constFind(buttonKey);
-    if (it == loads.cend()) return;
-    loadData(*it);
-    ShowDocuments();
+bool FrmProjAdjust::eventFilter(QObject *watched, QEvent *e) {
+    if (watched != zkFrame1_) return QWidget::eventFilter(watched, e);
+    if (e->type() == QEvent::MouseButtonPress) {
+        dragging_ = true;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+        const int y = qRound(static_cast<QMouseEvent *>(e)->position().y());
+        if (dragging_ && card1_->height() + y > 0 && card2_->height() - y > 0) {
+            zkFrame1_->move(zkFrame1_->x(), zkFrame1_->y() + y);
+            card1_->resize(card1_->width(), card1_->height() + y);
+            card2_->setGeometry(card2_->x(), card2_->y() + y, card2_->width(), card2_->height() - y);
+        }
+        dragging_ = false;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---- toolbar state ------------------------------------------------------------------------------
+
+void FrmProjAdjust::SetToolBarStatus() {
+    const auto enable = [this](std::initializer_list<const char *> keys) {
+        for (const char *k : keys)
+            if (controls::ToolButton *b = toolbar1_->Button(QString::fromLatin1(k))) b->setEnabled(true);
+    };
+    const auto enableMenus = [this](const char *button, std::initializer_list<const char *> keys, bool on) {
+        controls::ToolButton *b = toolbar1_->Button(QString::fromLatin1(button));
+        if (!b) return;
+        for (const char *k : keys)
+            if (controls::ButtonMenu *m = b->Menu(QString::fromLatin1(k))) m->setEnabled(on);
+    };
+    for (controls::ToolButton *b : toolbar1_->Buttons()) b->setEnabled(false);
+    enableMenus("tlbCopy", {"tlbAddCopyH", "tlbAddCopyAll"}, false);
+    for (const char *hidden : {"tlbAddLine", "tlbAddLine2", "tlbSize"})
+        if (controls::ToolButton *b = toolbar1_->Button(QString::fromLatin1(hidden))) b->setVisible(false);
+    enable({"tlbSize", "Template"});
+    const int mode = card1_->VoucherState();
+    if (mode == 0) {
+        const bool hasData = vo_->property("HasData").toBool();
+        const host::HostLogin *l = Module().Login.get();
+        // the login year arrives as text: it must be the costing year in decimal digits
+        const bool current = l && vo_->property("CurPeriod").toInt() == l->iMonth() &&
+                             l->cIYear() == QString::number(vo_->property("CurPeriodYear").toInt());
+        enable({"tlbFirst", "tlbPer", "tlbNext", "tlbEnd"});
+        if (hasData) {
+            enable({"tlbPrint", "tlbSendTo", "Template", "Notes", "ShowStyle", "ShowStyle2", "SortPosition", "SortPosition2"});
+            enableMenus("tlbPrint", {"tlbmenuprintv11", "tlbmenupreviewv11"}, true);
+            if (current) {
+                enable({"tlbRefresh", "tlbModify", "tlbDel", "tlbCopy"});
+                enableMenus("tlbCopy", {"tlbAddCopyH", "tlbAddCopyAll"}, true);
+                if (call("CanAccount").toBool()) enable({"tlbAccount"});
+            }
+        }
+        if (current) enable({"tlbAdd"});
+        enable({"tlbLocal", "tlbFormatSet"});
+    } else if (mode == 1 || mode == 2) {
+        enable({"tlbSave", "tlbCancel", "tlbDelLine", "tlbInsertLine2", "tlbDelLine2", "tlbFile"});
+    }
+    zkToolbar1_->RefreshState();
+    zkToolbar1_->RefreshView();
+    card1_->toolbarChanged();
+}
+
+// ---- commands -----------------------------------------------------------------------------------
+
+void FrmProjAdjust::ToolbarClick(int kind, const QString &buttonKey, const QString &menuKey) {
+    try {
+        if (kind == 0) DoToolbarCommand(buttonKey);
+        else if (kind == 1) MenuClick(menuKey);
+    } catch (const std::exception &e) {
+        box(QString::fromUtf8(e.what()), messages::IconWarning);
+    }
+    RefreshTemplateList();
     SetToolBarStatus();
 }
 
+void FrmProjAdjust::MenuClick(const QString &menuKey) {
+    const QString key = menuKey.toLower();
+    if (key == QLatin1String("tlbaddblank")) AddVoucher(true);
+    else if (key == QLatin1String("tlbaddcopyh")) CopyVoucher(false);
+    else if (key == QLatin1String("tlbaddcopyall")) CopyVoucher(true);
+    // printing and previewing wait for the printing issue
+}
+
+void FrmProjAdjust::DoToolbarCommand(const QString &key) {
+    static const QHash<QString, int> loads = {{QStringLiteral("tlbRefresh"), 5}, {QStringLiteral("tlbFirst"), 1}, {QStringLiteral("tlbPer"), 2},
+                                              {QStringLiteral("tlbNext"), 3}, {QStringLiteral("tlbEnd"), 4}};
+    if (key == QLatin1String("tlbSave")) {
+        Save();
+    } else if (key == QLatin1String("tlbAdd")) {
+        AddVoucher(false);
+    } else if (key == QLatin1String("tlbDel")) {
+        DeleteVoucher();
+    } else if (key == QLatin1String("tlbModify")) {
+        if (!ExecOperationRight(QStringLiteral("Input"), false, login_.get())) return;
+        if (call("CanModify").toBool()) {
+            setState(1);
+        } else {
+            // refused: the right goes back, the window stays in browse
+            ExecOperationRight(QStringLiteral("Input"), true, login_.get());
+            box(errorMessage(), messages::IconInfo);
+        }
+    } else if (key == QLatin1String("tlbCancel")) {
+        Cancel();
+    } else if (key == QLatin1String("tlbFile")) {
+        card1_->showFiles();
+    } else if (key == QLatin1String("tlbFormatSet")) {
+        FormatSet();
+    } else if (loads.contains(key)) {
+        loadData(loads.value(key));
+        ShowDocuments();
+    } else if (key == QLatin1String("tlbDelLine")) {
+        DelLine();
+    } else if (key == QLatin1String("tlbInsertLine2")) {
+        InsertLine2();
+    } else if (key == QLatin1String("tlbDelLine2")) {
+        DelLine2();
+    } else if (key == QLatin1String("tlbLocal")) {
+        (itemCardActive() ? card2_ : card1_)->locate(true);
+    }
+    // printing, output and posting wait for their issues
+}
+
+void FrmProjAdjust::setState(int state) {
+    card1_->setVoucherState(state);
+    card2_->setVoucherState(state);
+}
+
+void FrmProjAdjust::Save() {
+    card1_->endCellEdit();
+    card2_->endCellEdit();
+    card1_->dropBlankRows();
+    card2_->dropBlankRows();
+    QString message;
+    if (!card1_->checkHead(message) || !card1_->checkBody(message)) {
+        box(message, messages::IconInfo, QString());
+        return;
+    }
+    if (card1_->headerText(QStringLiteral("vt_id")).isEmpty())
+        card1_->setHeaderText(QStringLiteral("vt_id"), QString::number(templateId("TemplateID")));
+    if (card1_->headerText(QStringLiteral("vt_id2")).isEmpty())
+        card1_->setHeaderText(QStringLiteral("vt_id2"), QString::number(templateId("TemplateID2")));
+    card1_->getVoucherDataXML(head1_, body1_);
+    card2_->getVoucherDataXML(itemHead_, itemBody_);
+    vo_->setProperty("HeadDom", QVariant::fromValue(head1_));
+    vo_->setProperty("BodyDom", QVariant::fromValue(body1_));
+    vo_->setProperty("ChirdDom", QVariant::fromValue(itemBody_));
+    if (!call("AddAccessoriesInfo", {QVariant::fromValue<QObject *>(card1_)}).toBool()) {
+        box(errorMessage(), messages::IconInfo);
+        return;
+    }
+    if (!call("Save", {QString::number(card1_->VoucherState())}).toBool()) {
+        // the window keeps editing, under its right, so the clerk can correct and save again
+        box(errorMessage(), messages::IconInfo);
+        return;
+    }
+    ExecOperationRight(QStringLiteral("Input"), true, login_.get());
+    loadData(5);
+    showCards();
+    setState(0);
+    box(messages::text("Y6.Qv.DORVEL.01080"), messages::IconInfo);
+}
+
+void FrmProjAdjust::AddVoucher(bool blank) {
+    if (!blank) {
+        if (!ExecOperationRight(QStringLiteral("Input"), false, login_.get())) return;
+        vo_->setProperty("TemplateID", 0);
+        vo_->setProperty("TemplateID2", 0);
+        GetTemplateDBS(card1_, card2_);
+    }
+    loadData(0);
+    showCards();
+    const host::HostLogin *l = Module().Login.get();
+    card1_->setHeaderText(QStringLiteral("dJVDate"), l ? l->CurDate().toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    card1_->setHeaderText(QStringLiteral("cMaker"), l ? l->cUserName() : QString());
+    card1_->setHeaderText(QStringLiteral("cVouchType"), QStringLiteral("21"));
+    card1_->setHeaderText(QStringLiteral("cBusType"), QStringLiteral("分项调整"));
+    card1_->setHeaderText(QStringLiteral("cJVCode"), call("GetBillNum", {false}).toString());
+    if (!blank) {
+        card1_->setHeaderText(QStringLiteral("vt_id"), QString::number(templateId("TemplateID")));
+        card1_->setHeaderText(QStringLiteral("vt_id2"), QString::number(templateId("TemplateID2")));
+    }
+    setState(2);
+    if (!blank) Form_Resize();
+}
+
+void FrmProjAdjust::CopyVoucher(bool whole) {
+    if (!ExecOperationRight(QStringLiteral("Input"), false, login_.get())) return;
+    call(whole ? "CopyDoucment" : "CopyHead", {firstNum_});
+    firstNum_ = false;
+    showCards();
+    setState(2);
+}
+
+void FrmProjAdjust::DeleteVoucher() {
+    if (!ExecOperationRight(QStringLiteral("Input"), false, login_.get())) return;
+    if (box(messages::text("Y6.Qv.DORVEL.08012"), 68) == 6) {
+        if (call("Delete").toBool()) {
+            loadData(2);
+            ShowDocuments();
+        } else {
+            box(errorMessage(), messages::IconInfo);
+        }
+    }
+    ExecOperationRight(QStringLiteral("Input"), true, login_.get());
+}
+
+void FrmProjAdjust::Cancel() {
+    ExecOperationRight(QStringLiteral("Input"), true, login_.get());
+    loadData(5);
+    ShowDocuments();
+    setState(0);
+}
+
+void FrmProjAdjust::FormatSet() {
+    voucherform::ctlVoucher *card = itemCardActive() ? card2_ : card1_;
+    if (card->VoucherState() != 0 || !card->designTemplate()) return;
+    if (card == card2_) {
+        GetTemplateDBS(nullptr, card2_, true);
+    } else {
+        GetTemplateDBS(card1_, nullptr, true);
+        vo_->setProperty("GetExtend", false);
+    }
+    DoToolbarCommand(QStringLiteral("tlbRefresh"));
+    Form_Resize();
+}
+
+bool FrmProjAdjust::currentLinePosted() const {
+    return !card1_->bodyText(card1_->currentRow(), QStringLiteral("cbaccounter")).isEmpty();
+}
+
+void FrmProjAdjust::DelLine() {
+    if (currentLinePosted()) {
+        box(messages::text("Y6.Qv.Y671.00237"), messages::IconInfo);
+        return;
+    }
+    const int row = card1_->currentRow();
+    if (box(messages::text("Y6.Qv.DORVEL.08074") + QString::number(row) + messages::text("Y6.Qv.DORVEL.08075"), 292,
+            QStringLiteral("Y6.Qv.DORVEL.02978")) != 6)
+        return;
+    for (int n = card2_->rowCount(); n > 0; --n) card2_->delLine(1);
+    card2_->getVoucherDataXML(itemHead_, itemBody_);
+    vo_->setProperty("ChirdDom", QVariant::fromValue(itemBody_));
+    card1_->delLine(row);
+    card1_->getVoucherDataXML(head1_, body1_);
+    vo_->setProperty("HeadDom", QVariant::fromValue(head1_));
+    vo_->setProperty("BodyDom", QVariant::fromValue(body1_));
+    vo_->setProperty("RowIndex", card1_->bodyText(card1_->currentRow(), QStringLiteral("guid")));
+    card2_->setVoucherDataXML(itemHead_, doc("ChirdDom"));
+}
+
+void FrmProjAdjust::InsertLine2() {
+    if (currentLinePosted()) {
+        box(messages::text("Y6.Qv.Y671.00237"), messages::IconInfo);
+        return;
+    }
+    card2_->addLine(QString());
+    // the new split belongs to the current line
+    card2_->setBodyText(card2_->rowCount(), QStringLiteral("guid"), vo_->property("RowIndex").toString());
+}
+
+void FrmProjAdjust::DelLine2() {
+    if (currentLinePosted()) {
+        box(messages::text("Y6.Qv.Y671.00237"), messages::IconInfo);
+        return;
+    }
+    card2_->delLine();
+    double sum = 0;
+    for (int i = 1; i <= card2_->bodyRows(); ++i) {
+        bool numeric = false;
+        const double v = card2_->bodyText(i, QStringLiteral("iprice")).toDouble(&numeric);
+        if (numeric) sum += v;
+    }
+    // the line's amount is what its remaining splits add up to
+    card1_->setBodyText(card1_->currentRow(), QStringLiteral("ijvprice"), QString::number(sum, 'g', 15));
+    card1_->getVoucherDataXML(head1_, body1_);
+    card2_->getVoucherDataXML(itemHead_, itemBody_);
+    vo_->setProperty("ChirdDom", QVariant::fromValue(itemBody_));
+    vo_->setProperty("BodyDom", QVariant::fromValue(body1_));
+}
+
+// ---- search and open ----------------------------------------------------------------------------
+
 void FrmProjAdjust::SearchVoucher(const QString &text) {
     try {
-        call(vo_.get(), "SearchClick", {text, QVariant::fromValue<QObject *>(card1_)});
+        call("SearchClick", {text, QVariant::fromValue<QObject *>(card1_)});
     } catch (const std::exception &e) {
-        messages::MessageService::instance().ShowBox(QString::fromUtf8(e.what()), messages::IconWarning, messages::text("Y6.Qv.DORVEL.01947"), this);
+        box(QString::fromUtf8(e.what()), messages::IconWarning);
     }
     ShowDocuments();
     SetToolBarStatus();

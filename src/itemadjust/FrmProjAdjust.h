@@ -1,6 +1,7 @@
 // The itemized adjustment voucher window: the head-and-lines card above the cost-item card of the
-// current line, the toolbar, and the view object ("Itemsway.ProjectAdjustVO") called by member
-// name. This step offers browsing: first, previous, next, last, refresh, search and open.
+// current line, split by a bar that can be dragged, the toolbar with its template list, and the
+// view object ("Itemsway.ProjectAdjustVO") called by member name. Every command of the toolbar
+// runs through DoToolbarCommand; SetToolBarStatus alone decides what can be pressed.
 #pragma once
 
 #include "db/RecordsetXml.h"
@@ -11,7 +12,7 @@
 #include <memory>
 
 class QComboBox;
-class QLabel;
+class QFrame;
 
 namespace controls {
 class PlainToolbar;
@@ -27,6 +28,7 @@ class FrmProjAdjust : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHelpTopic = 39210001;
+    static constexpr int kSplitBarHeight = 30;
 
     explicit FrmProjAdjust(QWidget *parent = nullptr);
     ~FrmProjAdjust() override;
@@ -37,37 +39,71 @@ public:
     void ExitForm();
     void SetToolBarStatus();
     void ShowDocuments();
+    void RefreshTemplateList();
+    void Form_Resize();
     // The head card's search and open events.
     void SearchVoucher(const QString &text);
     void OpenVoucher(const QString &code);
-    // A toolbar click (kind 0 button, 1 menu entry).
+    // The toolbar's command event (kind 0 button, 1 menu entry): the command, then the template
+    // list and the toolbar state are refreshed.
     void ToolbarClick(int kind, const QString &buttonKey, const QString &menuKey);
+    // Exact keys; an unknown key does nothing.
+    void DoToolbarCommand(const QString &key);
 
     QObject *viewObject() const { return vo_.get(); }
     voucherform::ctlVoucher *ctlVoucher1() const { return card1_; }
     voucherform::ctlVoucher *ctlVoucher2() const { return card2_; }
     controls::PlainToolbar *Toolbar1() const { return toolbar1_; }
+    controls::ZkToolbar *ZkToolbar1() const { return zkToolbar1_; }
+    QComboBox *CmbVTID() const { return cmbVtid_; }
+    QFrame *ZkFrame1() const { return zkFrame1_; }
     int helpTopic() const { return kHelpTopic; }
 
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void Form_Unload();
+    void MenuClick(const QString &menuKey);
+    void Save();
+    void AddVoucher(bool blank);
+    void CopyVoucher(bool whole);
+    void DeleteVoucher();
+    void Cancel();
+    void FormatSet();
+    void DelLine();
+    void DelLine2();
+    void InsertLine2();
+    void CmbVTID_Click();
+    // Templates of the cards given (nullptr: that card is left alone).
+    void GetTemplateDBS(voucherform::ctlVoucher *head, voucherform::ctlVoucher *items, bool reload = false);
+    void FillTemplate(int templateMode, int fous);
+    void showCards();
+    void setState(int state);
+    bool itemCardActive() const { return itemCardActive_; }
+    bool currentLinePosted() const;
+    int box(const QString &text, int style, const QString &title = QStringLiteral("Y6.Qv.DORVEL.01947"));
+    QString errorMessage() const;
     void loadData(int kind);
-    void applyTemplates();
+    QVariant call(const char *member, QVariantList args = {});
     db::XmlDoc doc(const char *name) const;
+    int templateId(const char *which) const;
 
     std::unique_ptr<QObject> vo_;
     voucherform::ctlVoucher *card1_, *card2_;
     controls::PlainToolbar *toolbar1_;
     controls::ZkToolbar *zkToolbar1_;
     QComboBox *cmbVtid_;
-    QLabel *zkFrame1_;
-    db::XmlDoc itemHead_;
+    QFrame *zkFrame1_;
+    db::XmlDoc head1_, body1_, itemHead_, itemBody_;
     std::shared_ptr<host::HostLogin> login_;  // the session whose rights the window releases
-    QString curId_, templateId_, templateId2_;
+    QString curId_;
+    bool firstNum_ = false;
+    bool dragging_ = false;
+    bool itemCardActive_ = false;
     bool loaded_ = false, unloaded_ = false;
 };
 

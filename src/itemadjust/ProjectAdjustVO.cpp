@@ -1,7 +1,12 @@
 #include "itemadjust/ProjectAdjustVO.h"
 
+#include "db/Upsert.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "messages/MessageService.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <QRegularExpression>
 
 namespace itemsway {
 
@@ -123,6 +128,259 @@ void ProjectAdjustVO::ReadExtendInfo() {
     so_->strExtendBodyField = bodyFields;
     so_->strExtendBodyJoinSql = bodyJoin;
     extendRead_ = true;
+}
+
+// ---- saving, deleting, copying and numbering ---------------------------------------------------
+
+namespace {
+
+const QString kCode = QStringLiteral("cjvcode");
+// One lock row serialises every save and delete of these vouchers: the code test, the new line
+// keys and the version check each see the committed work of the one before.
+const QString kSaveLock = QStringLiteral("JustInVouch.ItemizedAdjustment");
+
+bool isAdded(const BusinessEntity &e) { return e.editprop() == QLatin1String("A"); }
+bool isDeleted(const BusinessEntity &e) { return e.editprop() == QLatin1String("D"); }
+
+QString errorText(const std::exception &e) {
+    if (const auto *d = dynamic_cast<const db::DbError *>(&e)) return d->text();
+    return QString::fromUtf8(e.what());
+}
+
+// The documents carry the version as decimal text ("7" or "7.0000").
+bool sameVersion(const QVariant &stored, const QString &shown) {
+    static const QRegularExpression whole(QStringLiteral("^\\s*(-?\\d+)(?:\\.0*)?\\s*$"));
+    const auto m = whole.match(shown);
+    return m.hasMatch() && m.captured(1).toLongLong() == stored.toLongLong();
+}
+
+QString loginDateText() {
+    const auto &l = Module().Login;
+    const QDate d = l && l->CurDate().isValid() ? l->CurDate() : QDate::currentDate();
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString loginUserName() { return Module().Login ? Module().Login->cUserName() : QString(); }
+
+void setSeed(pugi::xml_node node, const QString &value) {
+    pugi::xml_attribute a = node.attribute("种子");
+    if (!a) a = node.append_attribute("种子");
+    a.set_value(value.toUtf8().constData());
+}
+
+} // namespace
+
+bool ProjectAdjustVO::refuse(const char *key) {
+    errorMessage_ = messages::text(QString::fromLatin1(key));
+    return false;
+}
+
+bool ProjectAdjustVO::Save(const QString &VoucherStatus) {
+    BuildEntities();
+    db::Connection &c = *conn_;
+    try {
+        if (!CheckBeforeSave()) return false;
+        db::Transaction tx(c);
+        db::takeLockRow(c, kSaveLock);
+        // checked again under the lock: a save that committed meanwhile counts
+        if (!IsTimeStampCurrent()) return refuse("Y6.Qv.Y671.00194");
+        if (!EnsureUniqueCode()) return false;
+        GetSysBarCode();
+        if (!SaveAccessories(VoucherStatus.trimmed().toInt(), kCode)) return false;
+        AssignLineIds();
+        const bool newLines = std::any_of(mianBE_->JustInVouchss().cbegin(), mianBE_->JustInVouchss().cend(),
+                                          [](const auto &l) { return isAdded(*l.second); });
+        mianBE_->Save(c);
+        // the line keys were written explicitly: later default keys go on after them
+        if (newLines) db::followIdentity(c, QStringLiteral("JustInVouchs"), QStringLiteral("AutoID"));
+        tx.commit();
+    } catch (const std::exception &e) {
+        errorMessage_ = errorText(e);
+        return false;
+    }
+    so_->setCJVCode(mianBE_->Fileds().value(kCode));
+    return true;
+}
+
+bool ProjectAdjustVO::CheckBeforeSave() {
+    if (!IsTimeStampCurrent()) return refuse("Y6.Qv.Y671.00194");
+    if (!CheckBodyRows()) return false;
+    return CheckItemRows();
+}
+
+bool ProjectAdjustVO::CheckBodyRows() {
+    int lines = 0;
+    for (const auto &[guid, line] : mianBE_->JustInVouchss()) {
+        if (isDeleted(*line)) continue;
+        ++lines;
+        const QString inv = line->Fileds().value(QStringLiteral("cinvcode"));
+        if (inv.isEmpty()) return refuse("Y6.Qv.DORVEL.02020");
+        if (line->Fileds().value(QStringLiteral("cjvbatch")).isEmpty() && CheckBatch(inv)) return refuse("Y6.Qv.Kovin.00812");
+    }
+    if (lines < 1) return refuse("Y6.Qv.DORVEL.13013");
+    return true;
+}
+
+bool ProjectAdjustVO::CheckItemRows() {
+    for (const auto &[guid, line] : mianBE_->JustInVouchss()) {
+        if (isDeleted(*line)) continue;
+        int items = 0;
+        for (const auto &item : line->Qv_JustInVouchs_Items()) {
+            if (isDeleted(*item)) continue;
+            ++items;
+            if (item->Fileds().value(QStringLiteral("iitemdetailid")).isEmpty()) return refuse("Y6.Qv.Y671.00234");
+            // the amount as a number: "0.00" is as empty as "0"
+            bool ok = false;
+            const double amount = QLocale::c().toDouble(item->Fileds().value(QStringLiteral("iprice")).trimmed(), &ok);
+            if (!ok || amount == 0.0) return refuse("Y6.Qv.Y671.00235");
+        }
+        if (items < 1) return refuse("Y6.Qv.Y671.00236");
+    }
+    return true;
+}
+
+bool ProjectAdjustVO::CheckBatch(const QString &cInvCode) {
+    return conn_->scalar(QStringLiteral("SELECT bInvBatch FROM Inventory WHERE cInvCode = ?"), {cInvCode}).toInt() != 0;
+}
+
+bool ProjectAdjustVO::IsTimeStampCurrent() {
+    if (!mianBE_) return true;
+    const Fields &h = mianBE_->Fileds();
+    const QString id = h.value(QStringLiteral("id")).trimmed();
+    bool numeric = false;
+    const qlonglong key = id.toLongLong(&numeric);
+    const db::Recordset rs = conn_->query(QStringLiteral("SELECT zkts FROM Qv_V_justinvouchAdjust WHERE id = ?"), {numeric ? key : -1});
+    // only a voucher never stored passes without its row: a stored one was deleted meanwhile
+    if (rs.isEmpty()) return id.isEmpty();
+    return sameVersion(rs.value(QStringLiteral("zkts")), h.value(QStringLiteral("zkts")));
+}
+
+int ProjectAdjustVO::GetPostedState() const {
+    if (!mianBE_) return 0;
+    const auto &lines = mianBE_->JustInVouchss();
+    const auto posted = std::count_if(lines.cbegin(), lines.cend(),
+                                      [](const auto &l) { return !l.second->Fileds().value(QStringLiteral("cbaccounter")).isEmpty(); });
+    if (posted == 0) return 0;
+    return posted < static_cast<qsizetype>(lines.size()) ? 1 : 2;
+}
+
+bool ProjectAdjustVO::CanDelete() {
+    if (!IsTimeStampCurrent()) return refuse("Y6.Qv.Y671.00194");
+    if (GetPostedState() != 0) return refuse("Y6.Qv.DORVEL.08550");
+    return true;
+}
+
+bool ProjectAdjustVO::CanModify() {
+    if (!IsTimeStampCurrent()) return refuse("Y6.Qv.Y671.00194");
+    if (GetPostedState() == 2) return refuse("Y6.Qv.DORVEL.08588");
+    return true;
+}
+
+bool ProjectAdjustVO::Delete() {
+    if (!mianBE_) mianBE_ = std::make_unique<JustInVouchBE>();
+    db::Connection &c = *conn_;
+    try {
+        if (!CanDelete()) return false;
+        db::Transaction tx(c);
+        db::takeLockRow(c, kSaveLock);
+        if (!IsTimeStampCurrent()) return refuse("Y6.Qv.Y671.00194");
+        mianBE_->Delete(c);
+        tx.commit();
+    } catch (const std::exception &e) {
+        errorMessage_ = errorText(e);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectAdjustVO::EnsureUniqueCode() {
+    Fields &h = mianBE_->Fileds();
+    QString code = h.value(kCode);
+    if (isAdded(*mianBE_)) {
+        bool free = false;
+        for (int attempt = 0; attempt <= 100 && !free; ++attempt) {
+            // any voucher of the table, whatever its type
+            if (conn_->query(QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = ? LIMIT 1"), {code}).isEmpty()) {
+                if (attempt == 0) GetBillNum(true);  // a number is taken even when the code stays
+                free = true;
+            } else {
+                code = GetBillNum(true);
+            }
+        }
+        if (!free) return refuse("Y6.Qv.Y671.00205");
+        h.set(kCode, code);
+    }
+    for (const auto &[guid, line] : mianBE_->JustInVouchss())
+        if (isAdded(*line)) line->Fileds().set(kCode, code);
+    return true;
+}
+
+void ProjectAdjustVO::AssignLineIds() {
+    const qlonglong largest = conn_->scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs")).toLongLong();
+    qlonglong n = 1;
+    for (const auto &[guid, line] : mianBE_->JustInVouchss()) {
+        if (isAdded(*line)) line->Fileds().set(QStringLiteral("autoid"), QString::number(largest + n++));
+        const QString key = line->Fileds().value(QStringLiteral("autoid"));
+        for (const auto &item : line->Qv_JustInVouchs_Items())
+            if (isAdded(*item)) item->Fileds().set(QStringLiteral("ijustautoid"), key);
+    }
+}
+
+QString ProjectAdjustVO::GetBillNumRule() {
+    if (!numbering_) {
+        numbering_ = std::make_shared<voucherform::NumberingService>();
+        const auto &l = Module().Login;
+        const QString text = l && l->connection() ? l->connection()->ConnectionString() : conn_->ConnectionString();
+        // the view object's connection serves when it is the login's database: a number taken
+        // by a save then goes with the save's transaction
+        numbering_->Prepare(text, QStringLiteral("0402"), conn_);
+    }
+    return numbering_->GetRule();
+}
+
+QString ProjectAdjustVO::GetBillNum(bool IsTrue) {
+    const db::XmlDoc rule = db::xmlFromText(GetBillNumRule());
+    const auto &l = Module().Login;
+    for (const pugi::xpath_node &n : rule->select_nodes("//前缀")) {
+        const QString object = QString::fromUtf8(n.node().attribute("对象名称").value());
+        if (object == QStringLiteral("制单人")) setSeed(n.node(), l ? l->cUserId() : QString());
+        else if (object == QStringLiteral("日期")) setSeed(n.node(), loginDateText());
+    }
+    return numbering_->GetNumber(db::xmlText(rule), IsTrue);
+}
+
+QString ProjectAdjustVO::GetSysBarCode() {
+    if (!mianBE_) BuildEntities();
+    const auto &l = Module().Login;
+    const auto [message, code] = voucherform::BarcodeService::barcode(conn_->ConnectionString(), l ? l->cAcc_Id() : QString(),
+                                                                      QStringLiteral("0402"), mianBE_->Fileds().value(kCode),
+                                                                      QStringLiteral("21"), QStringLiteral("qv1"));
+    mianBE_->Fileds().set(QStringLiteral("csysbarcode"), code);
+    return {};
+}
+
+void ProjectAdjustVO::clearCopiedMarks(const db::XmlDoc &head) {
+    for (const char *mark : {"id", "zkts", "bpz", "iprintcount", "caccounter", "cmodifier", "dmodifieddate", "dmodifiedtime", "csysbarcode"})
+        SetRowsAttribute(head, QString::fromLatin1(mark), QString());
+    SetRowsAttribute(head, kEditProp, QStringLiteral("A"));
+    SetRowsAttribute(head, QStringLiteral("djvdate"), loginDateText());
+    SetRowsAttribute(head, QStringLiteral("cmaker"), loginUserName());
+}
+
+void ProjectAdjustVO::CopyHead(bool &IsFirstGetNum) {
+    const db::XmlDoc copy = db::copyXmlDoc(head_);
+    LoadData(0);
+    head_ = copy;
+    clearCopiedMarks(head_);
+    SetRowsAttribute(head_, kCode, GetBillNum(IsFirstGetNum));
+}
+
+void ProjectAdjustVO::CopyDoucment(bool &IsFirstGetNum) {
+    clearCopiedMarks(head_);
+    SetRowsAttribute(body_, kEditProp, QStringLiteral("A"));
+    SetRowsAttribute(items_, kEditProp, QStringLiteral("A"));
+    for (const char *mark : {"cbaccounter", "dkeepdate"}) SetRowsAttribute(body_, QString::fromLatin1(mark), QString());
+    SetRowsAttribute(head_, kCode, GetBillNum(IsFirstGetNum));
 }
 
 } // namespace itemsway

@@ -30,6 +30,8 @@ class ProjectAdjustVO : public QObject {
     Q_PROPERTY(db::XmlDoc HeadDom READ HeadDom WRITE setHeadDom)
     Q_PROPERTY(db::XmlDoc BodyDom READ BodyDom WRITE setBodyDom)
     Q_PROPERTY(db::XmlDoc ChirdDom READ ChirdDom WRITE setChirdDom)
+    Q_PROPERTY(bool HasData READ HasData WRITE setHasData)
+    Q_PROPERTY(QString strSql MEMBER strSql_)
 public:
     explicit ProjectAdjustVO(QObject *parent = nullptr);
     ~ProjectAdjustVO() override;
@@ -64,8 +66,30 @@ public:
     // No hit: nothing happens; one: it is loaded; several: the card (by its properties
     // SearchTableName and ClearButtonVisible) is handed the session's hit table.
     Q_INVOKABLE QVariant SearchClick(const QString &cSearchKey, QObject *ctlVoucher);
-    // Numbering rule of the head card: none yet.
-    Q_INVOKABLE QString GetBillNumRule() const { return {}; }
+    // ---- saving, deleting, copying and numbering ----
+    // A refusal or failure answers false with the reason in ErrorMessage; a save or a delete is
+    // one transaction, and neither changes a table when it does not succeed.
+    Q_INVOKABLE bool Save(const QString &VoucherStatus);
+    Q_INVOKABLE bool Delete();
+    Q_INVOKABLE bool CanModify();
+    // The rule of voucher kind "0402" as XML; the next code with the maker and date seeds filled
+    // (IsTrue takes the number, false only proposes it).
+    Q_INVOKABLE QString GetBillNumRule();
+    Q_INVOKABLE QString GetBillNum(bool IsTrue);
+    // Puts the voucher's bar code into the head's csysbarcode; answers "".
+    Q_INVOKABLE QString GetSysBarCode();
+    // Turn the shown voucher into a new one: its head only, or the whole voucher. The copy keeps
+    // no identity, version, posting, print or modification mark of the source.
+    Q_INVOKABLE void CopyHead(bool &IsFirstGetNum);
+    Q_INVOKABLE void CopyDoucment(bool &IsFirstGetNum);
+    // True when the inventory is managed in batches.
+    Q_INVOKABLE bool CheckBatch(const QString &cInvCode);
+    // Attachments and posting come later: the first two accept, the third refuses.
+    Q_INVOKABLE bool AddAccessoriesInfo(QObject *) { return true; }
+    Q_INVOKABLE bool SaveAccessories(int, const QString &) { return true; }
+    Q_INVOKABLE bool CanAccount() { return false; }
+    bool HasData() const { return mianBE_ && !mianBE_->JustInVouchss().empty(); }
+    void setHasData(bool flag) { hasDataFlag_ = flag; }
 
     JustInVouchBE *MianBE() const { return mianBE_.get(); }
     ProjectAdjustSO &service() const { return *so_; }
@@ -76,6 +100,16 @@ public:
 
 private:
     void ReadExtendInfo();
+    bool CheckBeforeSave();
+    bool CheckBodyRows();
+    bool CheckItemRows();
+    bool IsTimeStampCurrent();
+    int GetPostedState() const;
+    bool CanDelete();
+    bool EnsureUniqueCode();
+    void AssignLineIds();
+    bool refuse(const char *key);
+    void clearCopiedMarks(const db::XmlDoc &head);
 
     db::ConnectionPtr conn_;
     std::unique_ptr<ProjectAdjustSO> so_;
@@ -84,6 +118,9 @@ private:
     QString cardNum_, cardNum2_, rowIndex_, errorMessage_;
     int curPeriod_ = 0, curPeriodYear_ = 0, templateId_ = 0, templateId2_ = 0;
     bool extendRead_ = false;
+    bool hasDataFlag_ = false;
+    QString strSql_;
+    std::shared_ptr<voucherform::NumberingService> numbering_;
 };
 
 } // namespace itemsway

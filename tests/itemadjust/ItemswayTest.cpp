@@ -1,10 +1,15 @@
 // The itemized adjustment voucher's engine on a small account: three vouchers of this kind, one
 // adjustment voucher of another business type and one of another voucher type (never shown or
 // written), lines with cost-item splits, and a user whose inventory rights hide one voucher.
+#include "Failpoint.h"
 #include "TestDb.h"
 #include "ScriptedAnswers.h"
+#include "TestUi.h"
 
+#include "controls/SuperGrid.h"
 #include "controls/Toolbar.h"
+#include "db/Upsert.h"
+#include "host/ComponentFactory.h"
 #include "host/Users.h"
 #include "itemadjust/ClsProjAdjust.h"
 #include "itemadjust/FrmProjAdjust.h"
@@ -15,10 +20,18 @@
 #include "voucherform/ctlVoucher.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QRegularExpression>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -571,6 +584,367 @@ TEST_F(Itemsway, EntitiesRefuseADocumentTheyCannotHold) {
     EXPECT_EQ(be->line("2")->Qv_JustInVouchs_Items()[1]->Fileds().value("iprice"), QStringLiteral("2"));
 }
 
+// ---- saving, deleting, copying and numbering ---------------------------------------------------
+
+using Row = std::vector<std::pair<const char *, QString>>;
+
+db::XmlDoc rowsDoc(const std::vector<Row> &rows) {
+    db::XmlDoc d = itemDoc({});
+    pugi::xml_node data = d->select_node("//rs:data").node();
+    for (const Row &r : rows) {
+        pugi::xml_node n = data.append_child("z:row");
+        for (const auto &[k, v] : r) db::setRowValue(n, QString::fromLatin1(k), v);
+    }
+    return d;
+}
+
+void setCell(const db::XmlDoc &d, int row, const char *key, const QString &value) {
+    db::setRowValue(db::dataRows(d)[static_cast<size_t>(row)].node(), QString::fromLatin1(key), value);
+}
+
+// A new voucher: two lines of I01, each split 60 + 40.
+struct Draft {
+    db::XmlDoc head, body, items;
+};
+
+Draft draft(const QString &code) {
+    Draft d;
+    d.head = rowsDoc({{{"editprop", "A"}, {"cjvcode", code}, {"djvdate", "2024-03-15"}, {"cvouchtype", "21"}, {"cbustype", "分项调整"},
+                       {"cmaker", "demo名"}}});
+    d.body = rowsDoc({{{"guid", "g1"}, {"editprop", "A"}, {"cinvcode", "I01"}, {"ijvprice", "100"}},
+                      {{"guid", "g2"}, {"editprop", "A"}, {"cinvcode", "I01"}, {"ijvprice", "100"}}});
+    std::vector<Row> items;
+    for (const char *g : {"g1", "g2"})
+        for (const char *price : {"60", "40"})
+            items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "1"}, {"iitemdetailid", "11"}, {"iprice", price}});
+    d.items = rowsDoc(items);
+    return d;
+}
+
+void put(ProjectAdjustVO &v, const Draft &d) {
+    v.setHeadDom(db::copyXmlDoc(d.head));
+    v.setBodyDom(db::copyXmlDoc(d.body));
+    v.setRowIndex(QString());
+    v.setChirdDom(db::copyXmlDoc(d.items));
+}
+
+class ItemswaySave : public Itemsway {
+protected:
+    qlonglong counter() {
+        return c().scalar(QStringLiteral("SELECT COALESCE(MAX(iLast), 0) FROM VoucherNumberCounter WHERE CardNumber = '0402'")).toLongLong();
+    }
+    QString savedCode() { return vo->service().cJVCode(); }
+    db::Recordset lines(const QString &code) {
+        return c().query(QStringLiteral("SELECT s.AutoID, s.ID, s.cJVCode, s.iJVPrice, s.cbAccounter, s.dKeepDate, "
+                                        "(SELECT COUNT(*) FROM Qv_JustInvouchs_Item t WHERE t.iJustAutoID = s.AutoID) FROM JustInVouchs s "
+                                        "WHERE s.cJVCode = ? ORDER BY s.AutoID"),
+                         {code});
+    }
+};
+
+TEST_F(ItemswaySave, ChecksRefuseInTheirOrderAndWriteNothing) {
+    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 1 WHERE cInvCode = 'I02'"));
+    struct Case {
+        const char *name;
+        std::function<void(Draft &)> change;
+        const char *key;
+    };
+    const auto stored = [](const char *id, const char *zkts) {
+        return [=](Draft &d) {
+            setCell(d.head, 0, "editprop", QString());
+            setCell(d.head, 0, "id", QString::fromLatin1(id));
+            setCell(d.head, 0, "zkts", QString::fromLatin1(zkts));
+        };
+    };
+    const QList<Case> cases = {
+        {"a stored voucher whose row is gone", stored("999", "1"), "Y6.Qv.Y671.00194"},
+        {"a stored voucher written since it was loaded", stored("101", "7"), "Y6.Qv.Y671.00194"},
+        {"only deleted lines",
+         [](Draft &d) {
+             setCell(d.body, 0, "editprop", "D");
+             setCell(d.body, 1, "editprop", "D");
+         },
+         "Y6.Qv.DORVEL.13013"},
+        {"a line without inventory, before any item check",
+         [](Draft &d) {
+             setCell(d.body, 1, "cinvcode", QString());
+             setCell(d.items, 0, "iitemdetailid", QString());
+         },
+         "Y6.Qv.DORVEL.02020"},
+        {"a batch-managed inventory without batch", [](Draft &d) { setCell(d.body, 1, "cinvcode", "I02"); }, "Y6.Qv.Kovin.00812"},
+        {"an item without detail", [](Draft &d) { setCell(d.items, 3, "iitemdetailid", QString()); }, "Y6.Qv.Y671.00234"},
+        {"an item amount of zero written with decimals", [](Draft &d) { setCell(d.items, 1, "iprice", "0.00"); }, "Y6.Qv.Y671.00235"},
+        {"an empty item amount", [](Draft &d) { setCell(d.items, 1, "iprice", QString()); }, "Y6.Qv.Y671.00235"},
+        {"a line whose items are all deleted",
+         [](Draft &d) {
+             setCell(d.items, 2, "editprop", "D");
+             setCell(d.items, 3, "editprop", "D");
+         },
+         "Y6.Qv.Y671.00236"},
+    };
+    const QString before = tables();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Draft d = draft(QStringLiteral("NEW-1"));
+        k.change(d);
+        put(*vo, d);
+        EXPECT_FALSE(vo->Save(QStringLiteral("2")));
+        EXPECT_EQ(vo->ErrorMessage(), messages::text(QString::fromLatin1(k.key)));
+        EXPECT_EQ(tables(), before);
+        EXPECT_EQ(counter(), 0);
+    }
+    // a batch given passes, and a typed line amount is kept although its splits differ
+    Draft d = draft(QStringLiteral("NEW-1"));
+    setCell(d.body, 1, "cinvcode", "I02");
+    setCell(d.body, 1, "cjvbatch", "B7");
+    setCell(d.body, 1, "ijvprice", "999");
+    put(*vo, d);
+    ASSERT_TRUE(vo->Save(QStringLiteral("2"))) << vo->ErrorMessage().toStdString();
+    const db::Recordset rs = lines(QStringLiteral("NEW-1"));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.at(1, 3).toDouble(), 999.0);
+}
+
+TEST_F(ItemswaySave, NewVoucherTakesTheFirstFreeNumberAndConsecutiveLineKeys) {
+    // taken codes of other vouchers, whatever their type
+    insert(c(), "JustInVouch", {{"cJVCode", "FXTZ0001"}, {"cVouchType", "20"}, {"cBusType", "普通采购"}});
+    insert(c(), "JustInVouch", {{"cJVCode", "FXTZ0002"}, {"cVouchType", "21"}, {"cBusType", "差异调整"}});
+    put(*vo, draft(QStringLiteral("FX-1")));
+    ASSERT_TRUE(vo->Save(QStringLiteral("2"))) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(savedCode(), QStringLiteral("FXTZ0003"));
+    EXPECT_EQ(counter(), 3);
+    const qlonglong id = c().scalar(QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = 'FXTZ0003'")).toLongLong();
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cSysBarCode FROM JustInVouch WHERE ID = ?"), {id}).toString(), QStringLiteral("||0402|FXTZ0003"));
+    db::Recordset rs = lines(QStringLiteral("FXTZ0003"));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(rs.at(r, 0).toLongLong(), 1042 + r) << "after the largest key of the table";
+        EXPECT_EQ(rs.at(r, 1).toLongLong(), id);
+        EXPECT_EQ(rs.at(r, 6).toInt(), 2) << "the splits follow their line";
+    }
+    vo->LoadData(5);
+    EXPECT_EQ(shownCode(), QStringLiteral("FXTZ0003"));
+
+    // a free code stays, and one number is taken all the same
+    put(*vo, draft(QStringLiteral("NEW-1")));
+    ASSERT_TRUE(vo->Save(QStringLiteral("2")));
+    EXPECT_EQ(savedCode(), QStringLiteral("NEW-1"));
+    EXPECT_EQ(counter(), 4);
+    EXPECT_EQ(lines(QStringLiteral("NEW-1")).at(0, 0).toLongLong(), 1044);
+    // a default key written afterwards comes after the explicit ones on either engine
+    c().execute(QStringLiteral("INSERT INTO JustInVouchs (cJVCode, cInvCode) VALUES ('OTHER', 'I01')"));
+    EXPECT_GT(c().scalar(QStringLiteral("SELECT AutoID FROM JustInVouchs WHERE cJVCode = 'OTHER'")).toLongLong(), 1045);
+
+    // the typed code and the next 100 numbers are all taken: refused, nothing written
+    c().execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 104) "
+                               "INSERT INTO JustInVouch (ID, cJVCode, cVouchType) SELECT 2000 + i, 'FXTZ' || CASE WHEN i < 10 THEN '000' "
+                               "WHEN i < 100 THEN '00' ELSE '0' END || CAST(i AS VARCHAR(10)), '20' FROM n"));
+    const QString before = tables();
+    put(*vo, draft(QStringLiteral("NEW-1")));
+    EXPECT_FALSE(vo->Save(QStringLiteral("2")));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Y671.00205"));
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(counter(), 4);
+    c().execute(QStringLiteral("DELETE FROM JustInVouch WHERE cJVCode = 'FXTZ0104'"));
+    put(*vo, draft(QStringLiteral("NEW-1")));
+    ASSERT_TRUE(vo->Save(QStringLiteral("2")));
+    EXPECT_EQ(savedCode(), QStringLiteral("FXTZ0104")) << "the hundredth number";
+}
+
+TEST_F(ItemswaySave, StoredVoucherKeepsItsCodeAndIsRefusedOnceAnotherSessionWroteIt) {
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    // another session saves the same voucher first
+    testdb::Database same{d.url, d.connect()};
+    db::ConnectionPtr second(same.conn.release());
+    ProjectAdjustVO other;
+    other.setConn(second);
+    other.setCurID(QStringLiteral("FX-1"));
+    other.LoadData(5);
+    setCell(other.HeadDom(), 0, "cjvmemo", "改过");
+    setCell(other.HeadDom(), 0, "editprop", "M");
+    ASSERT_TRUE(other.Save(QStringLiteral("1"))) << other.ErrorMessage().toStdString();
+
+    // a new line and a renamed code on the stale copy
+    db::XmlDoc body = vo->BodyDom();
+    pugi::xml_node data = body->select_node("//rs:data").node();
+    pugi::xml_node added = data.append_child("z:row");
+    for (const auto &[k, v] : Row{{"guid", "n1"}, {"editprop", "A"}, {"cinvcode", "I01"}, {"ijvprice", "5"}})
+        db::setRowValue(added, QString::fromLatin1(k), v);
+    setCell(vo->HeadDom(), 0, "cjvcode", "RENAMED");
+    vo->setRowIndex(QStringLiteral("n1"));
+    vo->setChirdDom(rowsDoc({{{"guid", "n1"}, {"editprop", "A"}, {"iitemid", "1"}, {"iitemdetailid", "11"}, {"iprice", "5"}}}));
+    const QString before = tables();
+    EXPECT_FALSE(vo->Save(QStringLiteral("1")));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Y671.00194"));
+    EXPECT_EQ(tables(), before);
+
+    // with the current version the same edit saves: the code stays, the new line takes it
+    setCell(vo->HeadDom(), 0, "zkts", c().scalar(QStringLiteral("SELECT zkts FROM JustInVouch WHERE ID = 101")).toString());
+    setCell(vo->HeadDom(), 0, "cjvcode", "FX-1");
+    ASSERT_TRUE(vo->Save(QStringLiteral("1"))) << vo->ErrorMessage().toStdString();
+    const db::Recordset rs = lines(QStringLiteral("FX-1"));
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.at(2, 0).toLongLong(), 1042);
+    EXPECT_EQ(rs.at(2, 1).toLongLong(), 101);
+    EXPECT_EQ(rs.at(2, 6).toInt(), 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT zkts FROM JustInVouch WHERE ID = 101")).toInt(), 3) << "each save raises the version";
+    EXPECT_EQ(counter(), 0) << "a stored voucher takes no number";
+}
+
+TEST_F(ItemswaySave, PostedLinesAndVersionsGuardModifyAndDelete) {
+    struct Case {
+        const char *first, *second;
+        bool modify;
+        const char *modifyKey;
+    };
+    for (const Case k : {Case{"", "", true, ""}, Case{"记账人", "", true, ""}, Case{"记账人", "记账人", false, "Y6.Qv.DORVEL.08588"}}) {
+        SCOPED_TRACE(std::string("posted: ") + k.first + "/" + k.second);
+        c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = ? WHERE AutoID = 1011"), {*k.first ? QVariant(k.first) : db::nullParam()});
+        c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = ? WHERE AutoID = 1012"), {*k.second ? QVariant(k.second) : db::nullParam()});
+        vo->setCurID(QStringLiteral("FX-1"));
+        vo->LoadData(5);
+        EXPECT_EQ(vo->CanModify(), k.modify);
+        if (!k.modify) EXPECT_EQ(vo->ErrorMessage(), messages::text(QString::fromLatin1(k.modifyKey)));
+        if (*k.first) {
+            const QString before = tables();
+            EXPECT_FALSE(vo->Delete());
+            EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.DORVEL.08550"));
+            EXPECT_EQ(tables(), before);
+        }
+    }
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = NULL"));
+    vo->LoadData(5);
+    ASSERT_TRUE(vo->Delete()) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouch WHERE ID = 101")).toInt(), 0);
+    EXPECT_EQ(lines(QStringLiteral("FX-1")).RecordCount(), 0);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_JustInvouchs_Item WHERE iJustAutoID IN (1011, 1012)")).toInt(), 0);
+
+    // changed or deleted by someone else since it was loaded
+    for (const char *sql : {"UPDATE JustInVouch SET zkts = zkts + 1 WHERE ID = 102", "DELETE FROM JustInVouch WHERE ID = 102"}) {
+        SCOPED_TRACE(sql);
+        vo->setCurID(QStringLiteral("FX-2"));
+        vo->LoadData(5);
+        ASSERT_EQ(shownCode(), QStringLiteral("FX-2"));
+        c().execute(QString::fromLatin1(sql));
+        EXPECT_FALSE(vo->CanModify());
+        EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Y671.00194"));
+        EXPECT_FALSE(vo->Delete());
+        EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Y671.00194"));
+    }
+}
+
+TEST_F(ItemswaySave, CopiesCarryNoMarksOfTheirSource) {
+    c().execute(QStringLiteral("UPDATE JustInVouch SET bPZ = 1, iPrintCount = 3, cAccounter = 'acc', cModifier = 'mod', dModifiedDate = ?, "
+                               "dModifiedTime = ?, zkts = 5 WHERE ID = 101"),
+                {db::dateParam(QDate(2024, 3, 2)), db::dateTimeParam(QDateTime(QDate(2024, 3, 2), QTime(9, 0)))});
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'acc', dKeepDate = ? WHERE AutoID = 1011"), {db::dateParam(QDate(2024, 3, 1))});
+    const QStringList marks = {"id", "zkts", "bpz", "iprintcount", "caccounter", "cmodifier", "dmodifieddate", "dmodifiedtime", "csysbarcode"};
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    bool first = false;
+    vo->CopyDoucment(first);
+    for (const QString &m : marks) EXPECT_EQ(GetFirstRowAttribute(vo->HeadDom(), m), QString()) << m.toStdString();
+    EXPECT_EQ(GetFirstRowAttribute(vo->HeadDom(), "editprop"), QStringLiteral("A"));
+    EXPECT_EQ(GetFirstRowAttribute(vo->HeadDom(), "cmaker"), QStringLiteral("demo名"));
+    EXPECT_EQ(GetFirstRowAttribute(vo->HeadDom(), "djvdate"), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(shownCode(), QStringLiteral("FXTZ0001"));
+    EXPECT_EQ(counter(), 0) << "the copy only proposes its number";
+    EXPECT_EQ(column(vo->BodyDom(), "cbaccounter"), (QStringList{"", ""}));
+    EXPECT_EQ(column(vo->BodyDom(), "dkeepdate"), (QStringList{"", ""}));
+    EXPECT_EQ(column(vo->storedItems(), "editprop"), (QStringList{"A", "A", "A"}));
+    ASSERT_TRUE(vo->Save(QStringLiteral("2"))) << vo->ErrorMessage().toStdString();
+    const db::Recordset head = c().query(
+        QStringLiteral("SELECT bPZ, iPrintCount, cAccounter, cModifier, dModifiedDate, zkts, ID FROM JustInVouch WHERE cJVCode = 'FXTZ0001'"));
+    ASSERT_EQ(head.RecordCount(), 1);
+    EXPECT_EQ(head.at(0, 0).toInt(), 0);
+    for (int col : {1, 2, 3, 4}) EXPECT_TRUE(head.at(0, col).isNull()) << col;
+    EXPECT_EQ(head.at(0, 5).toInt(), 1);
+    EXPECT_NE(head.at(0, 6).toInt(), 101);
+    const db::Recordset rs = lines(QStringLiteral("FXTZ0001"));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_TRUE(rs.at(0, 4).isNull() && rs.at(0, 5).isNull());
+    EXPECT_EQ(rs.at(0, 6).toInt() + rs.at(1, 6).toInt(), 3);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT zkts FROM JustInVouch WHERE ID = 101")).toInt(), 5) << "the source is untouched";
+    EXPECT_EQ(lines(QStringLiteral("FX-1")).RecordCount(), 2);
+
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    vo->CopyHead(first);
+    vo->setHasData(true);
+    EXPECT_FALSE(vo->HasData()) << "no lines, whatever was set";
+    EXPECT_TRUE(db::dataRows(vo->BodyDom()).empty());
+    for (const QString &m : marks) EXPECT_EQ(GetFirstRowAttribute(vo->HeadDom(), m), QString()) << m.toStdString();
+    EXPECT_EQ(shownCode(), QStringLiteral("FXTZ0002"));
+}
+
+TEST_F(ItemswaySave, AFailingStatementOfTheViewObjectsSaveOrDeleteChangesNothing) {
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    Draft stored{db::copyXmlDoc(vo->HeadDom()), db::copyXmlDoc(vo->BodyDom()), db::copyXmlDoc(vo->storedItems())};
+    setCell(stored.head, 0, "cjvmemo", "改");
+    setCell(stored.body, 0, "editprop", "M");
+    setCell(stored.body, 1, "editprop", "D");
+    pugi::xml_node added = stored.body->select_node("//rs:data").node().append_child("z:row");
+    for (const auto &[k, v] : Row{{"guid", "n1"}, {"editprop", "A"}, {"cinvcode", "I01"}, {"ijvprice", "5"}})
+        db::setRowValue(added, QString::fromLatin1(k), v);
+    pugi::xml_node item = stored.items->select_node("//rs:data").node().append_child("z:row");
+    for (const auto &[k, v] : Row{{"guid", "n1"}, {"editprop", "A"}, {"iitemid", "1"}, {"iitemdetailid", "11"}, {"iprice", "5"}})
+        db::setRowValue(item, QString::fromLatin1(k), v);
+    insert(c(), "VoucherNumberCounter", {{"CardNumber", "0402"}, {"cPrefix", "FXTZ"}, {"iLast", 7}});
+    struct Walk {
+        const char *name;
+        std::function<void()> op;
+    };
+    const Walk walks[] = {
+        {"new voucher", [&] { put(*vo, draft(QStringLiteral("NEW-1"))); vo->Save(QStringLiteral("2")); }},
+        {"stored voucher", [&] {
+             vo->setHeadDom(db::copyXmlDoc(stored.head));
+             vo->setBodyDom(db::copyXmlDoc(stored.body));
+             vo->setRowIndex(QString());
+             vo->setChirdDom(db::copyXmlDoc(stored.items));
+             vo->Save(QStringLiteral("1"));
+         }},
+        {"delete", [&] {
+             put(*vo, {db::copyXmlDoc(stored.head), db::copyXmlDoc(stored.body), db::copyXmlDoc(stored.items)});
+             setCell(vo->BodyDom(), 0, "editprop", QString());
+             vo->BuildEntities();
+             vo->Delete();
+         }},
+    };
+    for (const Walk &w : walks) {
+        SCOPED_TRACE(w.name);
+        const failpoint::Result r = failpoint::atEveryStatement(c(), w.op);
+        EXPECT_TRUE(r.wrote);
+        EXPECT_GE(r.statements, 5);
+        EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+    }
+}
+
+TEST_F(ItemswaySave, TwoSessionsSavingTheSameProposedCodeEndWithTwoCodes) {
+    const QString proposed = vo->GetBillNum(false);
+    ASSERT_EQ(proposed, QStringLiteral("FXTZ0001"));
+    std::vector<QString> codes(2), errors(2);
+    std::latch ready(2);
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < 2; ++i)
+        clerks.emplace_back([&, i] {
+            db::ConnectionPtr own = d.connect();
+            ProjectAdjustVO v;
+            v.setConn(own);
+            put(v, draft(proposed));
+            ready.arrive_and_wait();
+            if (v.Save(QStringLiteral("2"))) codes[i] = v.service().cJVCode();
+            else errors[i] = v.ErrorMessage();
+        });
+    for (auto &t : clerks) t.join();
+    EXPECT_EQ(errors, (std::vector<QString>{QString(), QString()}));
+    QStringList got{codes[0], codes[1]};
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"FXTZ0001", "FXTZ0002"}));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(DISTINCT AutoID) FROM JustInVouchs WHERE cJVCode LIKE 'FXTZ%'")).toInt(), 4);
+}
+
 } // namespace
 
 // ---- host entry and window ---------------------------------------------------------------------
@@ -644,6 +1018,286 @@ TEST_F(Itemsway, EntryOpensTheWindowOnlyWhenTheItemizedOpeningIsPosted) {
     ASSERT_TRUE(secondEntry.opened());
     EXPECT_EQ(window::head(qobject_cast<FrmProjAdjust *>(secondEntry.lastWindow())), QString()) << "no code: no voucher";
     secondEntry.lastWindow()->close();
+    // the windows go before the logins and connections they hold
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- window commands, toolbar state and templates ------------------------------------------------
+
+class ItemswayWindow : public Itemsway {
+protected:
+    void SetUp() override {
+        Itemsway::SetUp();
+        insert(c(), "AccInformation_Year", {{"cSysID", "Qv"}, {"cName", "IsFxAccount"}, {"iYear", 2024}, {"cValue", "1"}});
+        // new vouchers come after the seeded ones, as in the demo
+        db::followIdentity(c(), QStringLiteral("JustInVouch"), QStringLiteral("ID"));
+    }
+    void TearDown() override {
+        if (w) w->close();
+        // the window goes before the login and connection it holds
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Itemsway::TearDown();
+    }
+    void open(const char *code) {
+        EXPECT_FALSE(entry.InitProjAdjust(Module().Login, nullptr, conn, QString::fromLatin1(code)));
+        w = qobject_cast<FrmProjAdjust *>(entry.lastWindow());
+        ASSERT_TRUE(w);
+        w->resize(900, 700);
+        w->show();
+    }
+    QAction *button(const char *key) {
+        for (QAction *a : w->ZkToolbar1()->bar()->actions())
+            if (a->objectName() == QLatin1String(key)) return a;
+        return nullptr;
+    }
+    bool enabled(const char *key) {
+        QAction *a = button(key);
+        return a && a->isEnabled();
+    }
+    bool click(const char *key) {
+        QAction *a = button(key);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    bool pickMenu(const char *button, const char *item) {
+        auto *menu = w->ZkToolbar1()->bar()->findChild<QMenu *>(QString::fromLatin1(button) + QStringLiteral("Menu"));
+        QAction *a = menu ? menu->findChild<QAction *>(QString::fromLatin1(item)) : nullptr;
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    int state() const { return w->ctlVoucher1()->VoucherState(); }
+    QString head(const char *key) const { return w->ctlVoucher1()->headerText(QString::fromLatin1(key)); }
+    void typeHead(const char *key, const QString &text) {
+        auto *e = w->ctlVoucher1()->findChild<QLineEdit *>(QString::fromLatin1(key));
+        ASSERT_TRUE(e && !e->isReadOnly()) << key;
+        e->setFocus();
+        e->selectAll();
+        typeText(e, text);
+    }
+    // Types into a cell as a person does: the first key opens the editor, Return commits.
+    void typeCell(voucherform::ctlVoucher *card, int row, const char *key, const QString &t) {
+        controls::SuperGrid *g = card->grid();
+        g->setRow(row);
+        g->setCol(card->columnOf(QString::fromLatin1(key)));
+        g->setFocus();
+        typeText(g, t.left(1));
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << key;
+        typeText(ed, t.mid(1));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // Another session asking for the input right: refused while this window holds it.
+    bool otherMayInput() {
+        if (!second) {
+            testdb::Database same{d.url, d.connect()};
+            second = db::ConnectionPtr(same.conn.release());
+            other = logIn(second, QStringLiteral("other"));
+        }
+        messages::ScriptedResponder quiet;
+        const bool ok = ExecOperationRight(QStringLiteral("Input"), false, other.get());
+        if (ok) ExecOperationRight(QStringLiteral("Input"), true, other.get());
+        return ok;
+    }
+
+    ClsProjAdjust entry;
+    FrmProjAdjust *w = nullptr;
+    db::ConnectionPtr second;
+    std::shared_ptr<host::HostLogin> other;
+};
+
+TEST_F(ItemswayWindow, AddCopySaveCancelModifyAndDeleteFromTheToolbar) {
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    EXPECT_TRUE(enabled("tlbModify") && enabled("tlbAdd") && enabled("tlbDel") && enabled("tlbCopy"));
+    EXPECT_FALSE(enabled("tlbSave") || enabled("tlbAccount"));
+
+    // a new voucher proposes the next number; a refused save keeps the input and the right
+    ASSERT_TRUE(click("tlbAdd"));
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FXTZ0001"));
+    EXPECT_EQ(head("cmaker"), QStringLiteral("demo名"));
+    EXPECT_EQ(head("djvdate"), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(GetFirstRowAttribute(w->viewObject()->property("HeadDom").value<db::XmlDoc>(), "cbustype"), QStringLiteral("分项调整"));
+    EXPECT_TRUE(enabled("tlbSave") && !enabled("tlbAdd") && !enabled("tlbFirst") && !enabled("tlbPrint"));
+    typeHead("cjvmemo", QStringLiteral("新备注"));
+    ASSERT_TRUE(click("tlbSave"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.13013"));
+    EXPECT_EQ(boxes.shown().last().title, messages::text("Y6.Qv.DORVEL.01947"));
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(head("cjvmemo"), QStringLiteral("新备注"));
+    EXPECT_FALSE(otherMayInput()) << "the window keeps the right while editing";
+
+    // cancel drops the unsaved voucher and gives the right back
+    ASSERT_TRUE(click("tlbCancel"));
+    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(otherMayInput());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouch WHERE cJVMemo = '新备注'")).toInt(), 0);
+
+    // a copy of the whole voucher, typed into both cards and saved
+    ASSERT_TRUE(click("tlbFirst"));
+    boxes.clear();
+    ASSERT_TRUE(pickMenu("tlbCopy", "tlbAddCopyAll"));
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FXTZ0001"));
+    typeHead("cjvmemo", QStringLiteral("复制"));
+    typeCell(w->ctlVoucher2(), 1, "iprice", QStringLiteral("75"));
+    ASSERT_TRUE(click("tlbSave"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.01080"));
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FXTZ0001"));
+    EXPECT_TRUE(otherMayInput());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cJVMemo FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toString(), QStringLiteral("复制"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_JustInvouchs_Item t JOIN JustInVouchs s ON s.AutoID = t.iJustAutoID "
+                                        "WHERE s.cJVCode = 'FXTZ0001' AND t.iPrice = 75"))
+                  .toInt(),
+              1);
+
+    // modify refused: the reason is shown, the window stays in browse and the right goes back
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'x' WHERE cJVCode = 'FXTZ0001'"));
+    ASSERT_TRUE(click("tlbRefresh"));
+    ASSERT_TRUE(click("tlbModify"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08588"));
+    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(otherMayInput());
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = NULL WHERE cJVCode = 'FXTZ0001'"));
+    ASSERT_TRUE(click("tlbRefresh"));
+
+    // delete asks: No keeps the voucher, Yes deletes it and shows the one before
+    boxes.clear();
+    boxes.answer(7).answer(6);
+    ASSERT_TRUE(click("tlbDel"));
+    EXPECT_EQ(boxes.shown()[0].style, 68);
+    EXPECT_EQ(boxes.shown()[0].text, messages::text("Y6.Qv.DORVEL.08012"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toInt(), 1);
+    EXPECT_TRUE(otherMayInput()) << "No gives the right back too";
+    ASSERT_TRUE(click("tlbDel"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toInt(), 0);
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-3"));
+}
+
+TEST_F(ItemswayWindow, LineCommandsSparePostedLinesAndTheToolbarFollowsModeDataAndPeriod) {
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'x' WHERE AutoID = 1012"));
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    ASSERT_TRUE(click("tlbModify"));
+    EXPECT_EQ(state(), 1);
+    voucherform::ctlVoucher *lines = w->ctlVoucher1(), *splits = w->ctlVoucher2();
+    // deleting a split leaves the line amount at what the remaining splits add up to
+    ASSERT_EQ(splits->rowCount(), 2);
+    splits->setCurrentRow(1);
+    ASSERT_TRUE(click("tlbDelLine2"));
+    EXPECT_EQ(splits->rowCount(), 1);
+    EXPECT_EQ(lines->bodyText(1, "ijvprice"), QStringLiteral("40"));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << "no question for a split";
+    splits->setCurrentRow(1);
+    ASSERT_TRUE(click("tlbDelLine2"));
+    EXPECT_EQ(lines->bodyText(1, "ijvprice"), QStringLiteral("0"));
+
+    // the posted second line keeps its splits and its place
+    lines->setCurrentRow(2);
+    for (const char *key : {"tlbInsertLine2", "tlbDelLine2", "tlbDelLine"}) {
+        boxes.clear();
+        ASSERT_TRUE(click(key)) << key;
+        EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00237")) << key;
+        EXPECT_EQ(lines->rowCount(), 2);
+    }
+    // deleting a line asks with its number first; No keeps it
+    lines->setCurrentRow(1);
+    boxes.clear();
+    boxes.answer(7).answer(6);
+    ASSERT_TRUE(click("tlbDelLine"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08074") + QStringLiteral("1") + messages::text("Y6.Qv.DORVEL.08075"));
+    EXPECT_EQ(boxes.shown()[0].style, 292);
+    EXPECT_EQ(boxes.shown()[0].title, messages::text("Y6.Qv.DORVEL.02978"));
+    EXPECT_EQ(lines->rowCount(), 2);
+    ASSERT_TRUE(click("tlbDelLine"));
+    EXPECT_EQ(lines->rowCount(), 1);
+    EXPECT_EQ(lines->bodyText(1, "guid"), QStringLiteral("1012"));
+    ASSERT_TRUE(click("tlbCancel"));
+
+    // the toolbar by mode, data and period
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        QStringList on, off;
+    };
+    QObject *vo = w->viewObject();
+    const QList<Case> cases = {
+        {"browse, a voucher, the current period", [] {}, {"tlbFirst", "tlbPrint", "tlbModify", "tlbDel", "tlbCopy", "tlbAdd", "tlbLocal", "Template"},
+         {"tlbSave", "tlbAccount", "tlbDelLine"}},
+        {"browse, another period", [&] { vo->setProperty("CurPeriod", 4); }, {"tlbFirst", "tlbPrint", "tlbSendTo", "Notes", "tlbFormatSet"},
+         {"tlbModify", "tlbDel", "tlbCopy", "tlbAdd", "tlbRefresh"}},
+        {"browse, nothing shown", [&] {
+             vo->setProperty("CurPeriod", 3);
+             QVariantList empty{0};
+             host::ComponentFactory::invoke(vo, QStringLiteral("LoadData"), empty);
+         },
+         {"tlbFirst", "tlbEnd", "tlbAdd", "tlbLocal", "tlbFormatSet", "Template"}, {"tlbPrint", "tlbModify", "Notes", "tlbRefresh"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        k.setUp();
+        w->SetToolBarStatus();
+        for (const QString &key : k.on) EXPECT_TRUE(enabled(key.toLatin1().constData())) << key.toStdString();
+        for (const QString &key : k.off) EXPECT_FALSE(enabled(key.toLatin1().constData())) << key.toStdString();
+        EXPECT_FALSE(button("tlbAddLine")->isVisible() || button("tlbSize")->isVisible());
+    }
+    // a key in another case, or unknown, does nothing
+    const int before = state();
+    w->DoToolbarCommand(QStringLiteral("tlbadd"));
+    w->DoToolbarCommand(QStringLiteral("nosuchkey"));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(ItemswayWindow, APickedTemplateIsKeptWithTheVoucherAndTheSplitBarDrags) {
+    insert(c(), "VoucherTemplates", {{"VT_ID", 5203}, {"VT_CardNumber", "Qv52"}, {"VT_Name", "简洁模板"}, {"VT_TemplateMode", "0"}, {"VT_Title", "t"}, {"VT_Landscape", 0}});
+    for (const auto &[section, order, field] : std::vector<std::tuple<const char *, int, const char *>>{
+             {"T", 1, "cjvcode"}, {"T", 2, "cjvmemo"}, {"B", 1, "cinvcode"}, {"B", 2, "ijvprice"}})
+        insert(c(), "VoucherTemplateItems", {{"VT_ID", 5203}, {"cSection", section}, {"iOrder", order}, {"cFieldName", field}, {"cCaption", field}, {"iWidth", 1000}});
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    auto *combo = w->ZkToolbar1()->bar()->findChild<QComboBox *>(QStringLiteral("Template"));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("分项调整单打印模板")) << "browsing lists print templates";
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 6);
+
+    ASSERT_TRUE(click("tlbModify"));
+    combo = w->ZkToolbar1()->bar()->findChild<QComboBox *>(QStringLiteral("Template"));
+    ASSERT_EQ(combo->count(), 2) << "editing lists the head card's entry templates";
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 2) << "the head card takes the picked layout";
+    EXPECT_EQ(head("vt_id"), QStringLiteral("5203"));
+    ASSERT_TRUE(click("tlbSave"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.01080"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT VT_ID FROM JustInVouch WHERE ID = 101")).toInt(), 5203);
+
+    // another voucher shows the default layout, this one its own again
+    ASSERT_TRUE(click("tlbNext"));
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 6);
+    ASSERT_TRUE(click("tlbFirst"));
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 2);
+
+    // the split bar: a press and a release 40 pixels lower move it; a release alone does not
+    QFrame *bar = w->ZkFrame1();
+    const int headHeight = w->ctlVoucher1()->height(), itemTop = w->ctlVoucher2()->y();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 45));
+    EXPECT_EQ(w->ctlVoucher1()->height(), headHeight + 45);
+    EXPECT_EQ(w->ctlVoucher2()->y(), itemTop + 45);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 45));
+    EXPECT_EQ(w->ctlVoucher1()->height(), headHeight + 45);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 5000));
+    EXPECT_EQ(w->ctlVoucher1()->height(), headHeight + 45) << "not past the item card";
 }
 
 TEST(ItemswayHelp, HelpFileLiesBesideTheComponentFolder) {

@@ -3,6 +3,7 @@
 #include "messages/MessageService.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -255,6 +256,7 @@ void ZkToolbar::RefreshView() {
         }
         mirror_.insert(key, a);
     }
+    hostCombos();
     RefreshState();
 }
 
@@ -281,6 +283,30 @@ void ZkToolbar::RefreshState() {
 void ZkToolbar::SetDisplayMode(int mode) {
     mode_ = mode;
     bar_->setToolButtonStyle(mode == 2 ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+}
+
+void ZkToolbar::hostCombos() {
+    for (QComboBox *old : bar_->findChildren<QComboBox *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+    for (ToolButton *b : source_->Buttons()) {
+        auto *combo = qobject_cast<QComboBox *>(b->Tag().value<QObject *>());
+        QAction *a = mirror_.value(b->Key());
+        if (!combo || !a) continue;
+        auto *copy = new QComboBox(bar_);
+        copy->setObjectName(b->Key());
+        for (int i = 0; i < combo->count(); ++i) copy->addItem(combo->itemText(i), combo->itemData(i));
+        copy->setCurrentIndex(combo->currentIndex());
+        QAction *hosted = bar_->insertWidget(a, copy);
+        hosted->setObjectName(b->Key());
+        bar_->removeAction(a);
+        a->setObjectName(QString());
+        a->deleteLater();
+        mirror_.insert(b->Key(), hosted);
+        const QString key = b->Key();
+        connect(copy, &QComboBox::activated, this, [this, key, copy](int index) { emit ItemChange(2, key, copy->itemText(index), index); });
+    }
 }
 
 } // namespace controls

@@ -150,6 +150,15 @@ private:
     std::shared_ptr<void> business_;
     QString toolbarId_, module_;
     int mode_ = 1;
+
+    // ---- a combo hosted by a button ----
+    // A button whose Tag holds a QComboBox shows a copy of that combo in its place (named by the
+    // button's key); a pick there is reported as a change of the item: kind 2, key, text, index.
+signals:
+    void ItemChange(int kind, const QString &key, const QString &text, int index);
+
+private:
+    void hostCombos();
 };
 
 } // namespace controls

@@ -52,4 +52,14 @@ void holdOffWriters(Connection &c, const QStringList &tables) {
     c.execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
 }
 
+void followIdentity(Connection &c, const QString &table, const QString &column) {
+    requirePlainIdentifier(table);
+    requirePlainIdentifier(column);
+    if (!c.isPostgres()) return;
+    // is_called false: the next default takes exactly the value set
+    c.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%2) FROM %1), 0) + 1, false)")
+                  .arg(table, column),
+              {table.toLower(), column.toLower()});
+}
+
 } // namespace db

@@ -33,4 +33,9 @@ void takeLockRow(Connection &c, const QString &name);
 // Names are checked (letters, digits, underscores).
 void holdOffWriters(Connection &c, const QStringList &tables);
 
+// After rows were written with explicit keys into an identity column: the next default key
+// comes after the largest one. SQLite's AUTOINCREMENT follows by itself; on PostgreSQL the
+// column's sequence is moved. Names are checked (letters, digits, underscores).
+void followIdentity(Connection &c, const QString &table, const QString &column);
+
 } // namespace db

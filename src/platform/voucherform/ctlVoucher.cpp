@@ -1,6 +1,9 @@
 #include "voucherform/ctlVoucher.h"
 
 #include "controls/SuperGrid.h"
+#include "messages/MessageService.h"
+
+#include <algorithm>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -206,5 +209,74 @@ void ctlVoucher::refresh() {
         ++r;
     }
 }
+
+// ---- editing members a voucher window drives ------------------------------------------------
+
+void ctlVoucher::setHeaderText(const QString &key, const QString &value) {
+    if (!head_) head_ = db::newXmlDoc();
+    pugi::xml_node data = head_->select_node("//rs:data").node();
+    if (!data) return;
+    pugi::xml_node row = data.child("z:row");
+    if (!row) row = data.append_child("z:row");
+    db::setRowValue(row, key, value);
+    if (QLineEdit *e = headEdits_.value(key.toLower())) e->setText(value);
+}
+
+int ctlVoucher::currentRow() const {
+    if (visible_.isEmpty()) return 0;
+    return std::clamp(grid_->Row(), 1, static_cast<int>(visible_.size()));
+}
+
+void ctlVoucher::setCurrentRow(int row) {
+    if (row >= 1 && row <= visible_.size()) grid_->setRow(row);
+}
+
+void ctlVoucher::endCellEdit() {
+    if (QWidget *editor = grid_->findChild<QLineEdit *>()) {
+        if (editor->isVisible()) grid_->setFocus();
+    }
+}
+
+void ctlVoucher::dropBlankRows() {
+    const pugi::xpath_node_set rows = db::dataRows(body_);
+    bool dropped = false;
+    for (const pugi::xpath_node &n : rows) {
+        pugi::xml_node r = n.node();
+        if (QString::fromUtf8(db::rowAttribute(r, QStringLiteral("editprop")).value()) != QLatin1String("A")) continue;
+        bool blank = true;
+        for (const pugi::xml_attribute &a : r.attributes()) {
+            const QString name = QString::fromUtf8(a.name()).toLower();
+            if (name != QLatin1String("editprop") && name != QLatin1String("guid") && name != QLatin1String("id") && *a.value()) blank = false;
+        }
+        if (blank) {
+            r.parent().remove_child(r);
+            dropped = true;
+        }
+    }
+    if (dropped) refresh();
+}
+
+void ctlVoucher::getVoucherDataXML(db::XmlDoc &head, db::XmlDoc &body) const {
+    head = headDom();
+    // a new voucher's head is added, whatever the document said before
+    if (state_ == 2) SetHeadMark(head);
+    body = db::copyXmlDoc(body_);
+}
+
+void ctlVoucher::SetHeadMark(const db::XmlDoc &head) {
+    const pugi::xpath_node_set rows = db::dataRows(head);
+    if (!rows.empty()) db::setRowValue(rows[0].node(), QStringLiteral("editprop"), QStringLiteral("A"));
+}
+
+bool ctlVoucher::checkHead(QString &message) const {
+    for (const auto &[key, caption] : headFields_) {
+        if (!required_.contains(key, Qt::CaseInsensitive) || !headerText(key).trimmed().isEmpty()) continue;
+        message = messages::text(QStringLiteral("Y6.Qv.Card.FieldRequired"), {caption});
+        return false;
+    }
+    return true;
+}
+
+bool ctlVoucher::checkBody(QString &) const { return true; }
 
 } // namespace voucherform

@@ -71,6 +71,39 @@ private:
     QStringList editable_;
     int state_ = 0;
     int lineChanges_ = 0;  // lines replaced: a typed cell then leaves the grid to show them
+
+    // ---- editing members a voucher window drives ----
+public:
+    // Writes a head field (a head row is added when the document has none).
+    void setHeaderText(const QString &key, const QString &value);
+    void setBodyText(int row, const QString &key, const QString &value) { setLineValue(row, key, value); }
+    // The current line (from 1; 0 without lines) and the lines shown.
+    int currentRow() const;
+    void setCurrentRow(int row);
+    int bodyRows() const { return rowCount(); }
+    // Deletes the line given, or the current one.
+    void delLine(int row = 0) { deleteLine(row > 0 ? row : currentRow()); }
+    // Ends a cell edit that is open, keeping what was typed.
+    void endCellEdit();
+    // Added lines in which nothing was typed go.
+    void dropBlankRows();
+    void getVoucherDataXML(db::XmlDoc &head, db::XmlDoc &body) const;
+    // The head fields the window names must hold a value; false with the text that says which.
+    void setRequiredHeadFields(const QStringList &keys) { required_ = keys; }
+    bool checkHead(QString &message) const;
+    bool checkBody(QString &message) const;
+    // The template designer, the attachment list, locating and the numbering rule are the
+    // suite's: this card offers no designer (false: nothing changed) and keeps the rule only.
+    bool designTemplate() { return false; }
+    void showFiles() {}
+    void locate(bool) {}
+    void setBillNumRule(const QString &rule) { billNumRule_ = rule; }
+    void toolbarChanged() {}
+
+private:
+    static void SetHeadMark(const db::XmlDoc &head);
+    QStringList required_;
+    QString billNumRule_;
 };
 
 } // namespace voucherform
