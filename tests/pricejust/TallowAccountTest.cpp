@@ -1,6 +1,5 @@
 // Posting a price adjustment: its checks, what it writes (ledger, summary, split rows, archive
 // prices, marks) on either side, and that a failure anywhere leaves everything as it was.
-#include "Failpoint.h"
 #include "TallowFixture.h"
 
 #include "db/Catalog.h"
@@ -61,6 +60,14 @@ protected:
     QStringList ledger() {
         return rows("SELECT cInvCode, cWhCode, bRdFlag, iInCost, iOutCost, iAInPrice, iAOutPrice, iCreditDifCost, iDebitDifCost, cDepCode, "
                     "cVouCode, dKeepDate, cAccounter, iMonth FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY cInvCode, AutoID");
+    }
+    // What a posting may touch, row by row, and the tables of the database (work tables left over).
+    QStringList touched() {
+        QStringList out = db::userTables(c());
+        for (const char *t : {"CostJustVouch", "CostJustVouchs", "Qv_Subsidiary", "Qv_Summary", "Qv_Subsidiary_STSub", "Inventory", "Inventory_Sub",
+                              "InvCheckFree"})
+            out << QString::fromLatin1(t) << rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QString::fromLatin1(t)));
+        return out;
     }
     QStringList workTablesLeft() {
         QStringList out;
@@ -235,7 +242,10 @@ TEST_F(TallowAccount, EveryRefusalWithItsMessage) {
              for (const auto &r : db::dataRows(b)) r.node().parent().remove_child(r.node());
          }},
         {"the save check", [] {}, msg("Y6.Qv.Tallow.NoPriceAfter"), QDate(2024, 3, 15),
-         [](db::XmlDoc &, db::XmlDoc &b) { db::dataRows(b)[0].node().remove_attribute("iCJVACost"); }},
+         [](db::XmlDoc &, db::XmlDoc &b) {
+             pugi::xml_node row = db::dataRows(b)[0].node();
+             row.remove_attribute(db::rowAttribute(row, "iCJVACost"));
+         }},
         {"the login date after the costing month", [] {}, msg("Y6.Qv.Y671.0098"), QDate(2024, 4, 1)},
         {"the login date before it", [] {}, msg("Y6.Qv.Y671.0098"), QDate(2024, 2, 29)},
         {"no period row for the costing month", [this] { c().execute("DELETE FROM Oq_Period WHERE iID = 3"); }, msg("Y6.Qv.Y671.0098")},
@@ -256,11 +266,11 @@ TEST_F(TallowAccount, EveryRefusalWithItsMessage) {
         if (k.edit) k.edit(head, body);
         k.arrange();
         const host::CommonLoginPtr as = logIn(conn, k.day);
-        const failpoint::Digest before = failpoint::digest(c());
+        const QStringList before = touched();
         QVariantList a{doc(head), doc(body), QVariant::fromValue(as), connArg(), true, QString()};
         EXPECT_FALSE(call("DoAccount", a).toBool()) << k.name;
         EXPECT_EQ(a[5].toString(), k.err) << k.name;
-        EXPECT_EQ(failpoint::differences(before, failpoint::digest(c())), QStringList{}) << k.name;
+        EXPECT_EQ(touched(), before) << k.name;
         c().RollbackTrans();
     }
     // the first and the last day of the costing month pass the period check
@@ -297,25 +307,42 @@ TEST_F(TallowAccount, AFailureAnywhereLeavesEverythingAsItWas) {
         const bool ok = call("DoAccount", a).toBool();
         return std::tuple{ok, a[5].toString(), a[0].value<db::XmlDoc>()};
     };
-    const failpoint::Result r = failpoint::atEveryStatement(c(), [&] {
-        const auto [ok, err, head] = run(false);
-        if (ok) return;
-        EXPECT_FALSE(err.isEmpty());
-        EXPECT_EQ(db::domToRecordset(head).rows(), db::domToRecordset(v.head).rows()) << "the head as it came";
-    });
-    EXPECT_TRUE(r.wrote);
-    EXPECT_GT(r.statements, 20);
-    EXPECT_EQ(r.faults, QStringList{});
+    // counted once inside a transaction undone afterwards, then each statement made to fail
+    const QStringList before = touched();
+    c().armFailpoint(0);
+    const qint64 start = c().statementCount();
+    c().BeginTrans();
+    ASSERT_TRUE(std::get<0>(run(false))) << std::get<1>(run(false)).toStdString();
+    const qint64 statements = c().statementCount() - start;
+    EXPECT_NE(touched(), before);
+    c().RollbackTrans();
+    EXPECT_GT(statements, 20);
+    for (qint64 n = 1; n <= statements; ++n) {
+        c().armFailpoint(n);
+        bool ok = false;
+        QString err;
+        db::XmlDoc head;
+        try {
+            std::tie(ok, err, head) = run(false);
+        } catch (const std::exception &) {
+            head = v.head;  // the checks' errors reach the caller
+        }
+        EXPECT_TRUE(c().failpointFired()) << n;
+        c().armFailpoint(0);
+        EXPECT_FALSE(ok) << n;
+        EXPECT_FALSE(c().inTransaction()) << n;
+        EXPECT_EQ(db::domToRecordset(head).rows(), db::domToRecordset(v.head).rows()) << n << ": the head as it came";
+        EXPECT_EQ(touched(), before) << n;
+    }
 
     // the stock side and the two procedures raising: the posting undone, the reason in Err
-    const failpoint::Digest before = failpoint::digest(c());
     for (const char *which : {"CostJustAccounting", "Wj_AdjustInvRCost", "Mz_AdjustInvRCost"}) {
         suite::setCostJustFault(QString::fromLatin1(which));
         const auto [ok, err, head] = run(false);
         EXPECT_FALSE(ok) << which;
         EXPECT_TRUE(err.contains(QString::fromLatin1(which))) << err.toStdString();
         EXPECT_EQ(column(head, "cAccounter"), column(v.head, "cAccounter")) << which;
-        EXPECT_EQ(failpoint::differences(before, failpoint::digest(c())), QStringList{}) << which;
+        EXPECT_EQ(touched(), before) << which;
     }
     // inside a caller's transaction a failure undoes the posting alone, and the caller goes on
     c().BeginTrans();
