@@ -109,6 +109,8 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
     fillRefreshInput(c, TempNewTable, id);
     Update(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true);
     db::dropTableIfExists(c, TempNewTable);
+    // the comparison below and the posting's line update look lines up by item and warehouse
+    c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(ResultTable));
     db::Params params;
     QString keep;
     if (basis != kByInventory) {
@@ -127,6 +129,8 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
                        "LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode = RT.cUnitCode AND OT.cInvCode = RT.cInvCode%3) "
                        "LIMIT 1")
             .arg(TempOldTable, TempNewTable, match);
+    c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
+    c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(TempNewTable));
     if (c.query(mismatch).isEmpty()) return true;
     Err = text("Y6.Qv.Y671.0083") + kLineBreak + QStringLiteral("1.") + text("Y6.Qv.Y671.0084") + kLineBreak + QStringLiteral("2.") +
           text("Y6.Qv.Y671.0085");

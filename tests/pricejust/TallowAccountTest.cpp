@@ -294,7 +294,18 @@ TEST_F(TallowAccount, EveryRefusalWithItsMessage) {
         QVariantList b{doc(v.head), doc(v.body), bad, n, r, loginArg(), connArg(), QString()};
         EXPECT_THROW(call("CanAccount", b), std::exception);
     }
+    // the price procedures read only a work table of the session
+    QString columns = "cInvCode VARCHAR(60), iInvRCost NUMERIC(38,10)";
+    for (int f = 1; f <= 10; ++f) columns += QStringLiteral(", cFree%1 VARCHAR(120)").arg(f);
+    const QString prices = work.create("P_", columns);
+    EXPECT_NO_THROW(suite::Wj_AdjustInvRCost(c(), "按仓库核算", prices));
+    EXPECT_NO_THROW(suite::Mz_AdjustInvRCost(c(), "按仓库核算", prices));
+    for (const char *bad : {"Inventory", "x; DELETE FROM Inventory"}) {
+        EXPECT_THROW(suite::Wj_AdjustInvRCost(c(), "按仓库核算", QString::fromLatin1(bad)), std::exception) << bad;
+        EXPECT_THROW(suite::Mz_AdjustInvRCost(c(), "按仓库核算", QString::fromLatin1(bad)), std::exception) << bad;
+    }
     EXPECT_TRUE(db::tableExists(c(), "CostJustVouchs"));
+    EXPECT_EQ(testdb::count(c(), "Inventory"), 2);
     EXPECT_EQ(workTablesLeft(), QStringList{});
 }
 
