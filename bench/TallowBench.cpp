@@ -2,7 +2,8 @@
 // (GetDBDom, called by name as the voucher form calls it) against the bare body query, and
 // saving a new voucher of that many lines (validation included) against plain inserts of the
 // same head and lines in one transaction; a batch fill by rate of 10,000 and 20,000 stocked items
-// against a plain-SQL statement writing the same lines into a table, read back.
+// against a plain-SQL statement writing the same lines into a table, read back; posting a voucher
+// of 10,000 and 20,000 lines against plain SQL writing the same rows.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -216,9 +217,84 @@ void BatchFill(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
+// A saved voucher "TP-1" (ID 2) of n lines, one per stocked "BB" item at its warehouse, March
+// the costing month. Each posting runs inside a transaction rolled back afterwards (the posting
+// itself then takes a savepoint), so every iteration posts the same voucher.
+EngineData &usePosting(bench::Engine e, int n) {
+    EngineData &d = useItems(e);
+    db::Connection &c = *d.database->connection();
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM CostJustVouchs WHERE ID = 2")).toInt() != n) {
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = CASE WHEN iPeriod < 3 THEN 1 ELSE 0 END WHERE iYear = 2024"));
+        c.execute(QStringLiteral("DELETE FROM CostJustVouchs WHERE ID = 2"));
+        c.execute(QStringLiteral("DELETE FROM CostJustVouch WHERE ID = 2"));
+        c.execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VT_ID, VouchType) "
+                                 "VALUES (2, 'TP-1', '2024-03-02', 'bench', 5101, '22')"));
+        c.execute(QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iPrice, bRandom) "
+                                 "SELECT 2, cWhCode, cInvCode, iAInQuantity, 2.5, 2.75, iAInQuantity * 0.25, 0 FROM Qv_Subsidiary "
+                                 "WHERE cVouType = '10' AND cInvCode >= 'BB00000' AND cInvCode <= ?"),
+                  {lastCode(n)});
+        tx.commit();
+        c.execute(QStringLiteral("ANALYZE"));
+    }
+    return d;
+}
+
+// The rows a posting writes, in plain SQL: the lines' price before, the ledger rows, a summary
+// row per line, the archive prices and the marks.
+void PostingFloor(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *usePosting(e, n).database->connection();
+    for (auto _ : state) {
+        c.BeginTrans();
+        c.execute(QStringLiteral("UPDATE CostJustVouchs SET iCJVBCost = f.fInvRCost, iPrice = round(round(CostJustVouchs.iCJVACost - f.fInvRCost, 4) "
+                                 "* CostJustVouchs.iNum, 4) FROM InvCheckFree f WHERE CostJustVouchs.ID = 2 AND f.cInvCode = CostJustVouchs.cInvCode"));
+        c.execute(QStringLiteral("UPDATE CostJustVouch SET cAccounter = 'bench', dAccountDate = '2024-03-02', zkts = zkts + 1 WHERE ID = 2"));
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouType, bMoneyFlag, cInvCode, iInCost, iAInPrice, cWhCode, dVouDate, "
+                                 "iCreditDifCost, cVouCode, iPzID, ID, dKeepDate, iMonth, cAccounter, cMaker, iYear) SELECT 1, '22', 1, "
+                                 "L.cInvCode, L.iCJVACost, L.iPrice, L.cUnitCode, H.dCJVDate, L.iPrice, H.cCode, H.AutoID, L.AutoID, "
+                                 "'2024-03-02', 3, 'bench', 'bench', 2024 FROM CostJustVouch H JOIN CostJustVouchs L ON L.ID = H.ID WHERE H.ID = 2"));
+        c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iIMoney, iMoney, iIDif, iDif, iDirect, bManual) "
+                                 "SELECT cUnitCode, cInvCode, 2024, 3, iPrice, iPrice, -iPrice, -iPrice, 0, 0 FROM CostJustVouchs WHERE ID = 2"));
+        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = L.iCJVACost, fMaterialCost = L.iCJVACost FROM CostJustVouchs L "
+                                 "WHERE L.ID = 2 AND L.cInvCode = InvCheckFree.cInvCode"));
+        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = L.iCJVACost FROM CostJustVouchs L WHERE L.ID = 2 AND L.cInvCode = Inventory.cInvCode"));
+        state.PauseTiming();
+        c.RollbackTrans();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
+void Posting(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = usePosting(e, n);
+    const db::ConnectionPtr conn = d.database->connection();
+    QVariantList read{QStringLiteral("22"), QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(db::newXmlDoc()), QStringLiteral("TP-1"),
+                      QVariant::fromValue(conn)};
+    host::ComponentFactory::invoke(d.service.get(), QStringLiteral("GetDBDom"), read);
+    for (auto _ : state) {
+        state.PauseTiming();
+        conn->BeginTrans();
+        QVariantList args{QVariant::fromValue(db::copyXmlDoc(read[1].value<db::XmlDoc>())), read[2], QVariant::fromValue(d.login),
+                          QVariant::fromValue(conn), false, QString()};
+        state.ResumeTiming();
+        const bool posted = host::ComponentFactory::invoke(d.service.get(), QStringLiteral("DoAccount"), args).toBool();
+        state.PauseTiming();
+        const qint64 rows = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '22' AND cVouCode = 'TP-1'")).toLongLong();
+        conn->RollbackTrans();
+        if (!posted || rows != n) {
+            state.SkipWithError(posted ? "wrong ledger row count" : args[5].toString().toStdString().c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareBodyQuery", BareBodyQuery}, {"GetDBDom", GetDBDom}, {"PlainInserts", PlainInserts}, {"SaveNew", SaveNew},
-                            {"BatchFloor", BatchFloor}, {"BatchFill", BatchFill}},
+                            {"BatchFloor", BatchFloor}, {"BatchFill", BatchFill}, {"PostingFloor", PostingFloor}, {"Posting", Posting}},
                         {10000, 20000}, 5, true);
 }
 

@@ -566,6 +566,11 @@ INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '30', 1,
 INSERT INTO Qv_DigestSet (cModule, cKind, iOrder, cField) VALUES ('Qv', '32', 1, 'cVouCode');
 UPDATE Code SET bItem = 1, cAss_Item = 'ch' WHERE iYear = {{YEAR}} AND cCode = '140602';
 
+-- The posted price adjustment behind the type-22 ledger row BL-JG22: its head and line, so that
+-- document selection opens the voucher itself (the first voucher, before the two unposted ones).
+INSERT INTO CostJustVouch (cCode, dCJVDate, cMemo, cMaker, cAccounter, dAccountDate, VT_ID, VouchType) VALUES ('BL-JG22', '{{YEAR}}-05-12', '原材料计划价调整', '张伟', '张伟', '{{YEAR}}-05-31', 5101, '22');
+UPDATE CostJustVouch SET ID = AutoID WHERE cCode = 'BL-JG22';
+INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iPrice, bRandom) SELECT ID, '02', '0201001', 14, 10, 10.5, 7, 0 FROM CostJustVouch WHERE cCode = 'BL-JG22';
 -- Price-adjustment vouchers, not yet posted: planned prices of warehouse 06, retail prices of 07.
 INSERT INTO CostJustVouch (cCode, dCJVDate, cMemo, cMaker, VT_ID, VouchType) VALUES ('0000000001', '{{YEAR}}-01-08', '配件仓计划价调整', '演示用户', 5101, '22');
 INSERT INTO CostJustVouch (cCode, dCJVDate, cMemo, cMaker, VT_ID, VouchType) VALUES ('0000000002', '{{YEAR}}-01-12', '门市部售价调整', '演示用户', 5101, '22');

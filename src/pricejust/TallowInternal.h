@@ -2,7 +2,9 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Catalog.h"
 #include "db/DatabaseHelper.h"
+#include "messages/MessageService.h"
 #include "options/OptionService.h"
 #include "voucherform/CommonPublic.h"
 
@@ -45,5 +47,34 @@ inline bool optionTrue(const QVariant &v) {
     const QString t = v.toString().trimmed();
     return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t.toInt() != 0;
 }
+
+// Names handed in by a caller: a work table of this connection's session, nothing else.
+inline void requireWorkTable(db::Connection &c, const QString &name) {
+    db::requirePlainIdentifier(name);
+    if (!c.ownsWorkTable(name)) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Tallow.NotAWorkTable", {name}));
+}
+
+// Free item n of a row as the item uses it: its own text (null as empty) or the empty text.
+inline QString usedFree(const QString &flags, const QString &row, int n) {
+    return QStringLiteral("CASE WHEN COALESCE(%1.bCheckFree%3, 0) = 1 THEN COALESCE(%2.cFree%3, '') ELSE '' END").arg(flags, row).arg(n);
+}
+
+inline int digits(const QVariant &v, const char *name) {
+    bool ok = false;
+    const int n = v.toString().toInt(&ok);
+    if (!ok) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Tallow.NotANumber", {QString::fromLatin1(name)}));
+    return n;
+}
+
+// The new prices per item and free items that Update reads.
+inline const QString kResourceColumns =
+    QStringLiteral("cWhCode VARCHAR(20), cInvCode VARCHAR(60), bRandom SMALLINT, iCJVACost NUMERIC(38,10), cFree1 VARCHAR(120), "
+                   "cFree2 VARCHAR(120), cFree3 VARCHAR(120), cFree4 VARCHAR(120), cFree5 VARCHAR(120), cFree6 VARCHAR(120), "
+                   "cFree7 VARCHAR(120), cFree8 VARCHAR(120), cFree9 VARCHAR(120), cFree10 VARCHAR(120)");
+
+// Fills table (kResourceColumns) with the new prices of voucher id's saved lines, one row per
+// item and the free items it tracks: a warehouse the service chose passes on, one that came
+// from stock does not (the stock decides again).
+void fillRefreshInput(db::Connection &c, const QString &table, qint64 id);
 
 } // namespace pricejust::detail

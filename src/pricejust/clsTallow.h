@@ -88,7 +88,22 @@ public:
     Q_INVOKABLE void BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchStyle, db::XmlDoc &BodyDom, host::CommonLoginPtr &moLogin,
                                     db::ConnectionPtr &conn, const QVariant &dPurDateFrom, const QVariant &dPurDateTo, double iRate);
 
+    // Posting: the checks before it, the saved lines against current stock (three session work
+    // tables named by the caller), and the posting itself in one transaction (a savepoint inside
+    // the caller's when InTrans); on failure Err holds the reason and AHeadDom is as it came.
+    Q_INVOKABLE bool ValidCheck_Account(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
+                                        QString &AErr);
+    Q_INVOKABLE bool CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &OldBodyDom, const QString &TempOldTable, const QString &TempNewTable,
+                                const QString &ResultTable, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, QString &Err);
+    Q_INVOKABLE bool DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, bool InTrans,
+                               QString &Err);
+
+signals:
+    // Steps of a posting done out of the total, for a window's status bar.
+    void postingProgress(int done, int total);
+
 private:
+    bool headVersionsHold(const db::XmlDoc &head, db::ConnectionPtr &conn);
     struct Extend {
         QString fields, join;
         bool fetched = false;

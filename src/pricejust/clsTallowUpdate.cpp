@@ -23,29 +23,6 @@ const QString kResultColumns =
                    "cFree8 VARCHAR(120), cFree9 VARCHAR(120), cFree10 VARCHAR(120), iperiod INTEGER, iCJVBCost NUMERIC(38,10), "
                    "iCJVACost NUMERIC(38,10), iNum NUMERIC(38,10), iCJVBPrice NUMERIC(38,2), iCJVAPrice NUMERIC(38,2), "
                    "iCJVPrice NUMERIC(38,2), bRandom SMALLINT, editprop VARCHAR(2)");
-// The new prices per item and free items that Update reads.
-const QString kResourceColumns =
-    QStringLiteral("cWhCode VARCHAR(20), cInvCode VARCHAR(60), bRandom SMALLINT, iCJVACost NUMERIC(38,10), cFree1 VARCHAR(120), "
-                   "cFree2 VARCHAR(120), cFree3 VARCHAR(120), cFree4 VARCHAR(120), cFree5 VARCHAR(120), cFree6 VARCHAR(120), "
-                   "cFree7 VARCHAR(120), cFree8 VARCHAR(120), cFree9 VARCHAR(120), cFree10 VARCHAR(120)");
-
-// Free item n of a row as the item uses it: its own text (null as empty) or the empty text.
-QString usedFree(const QString &flags, const QString &row, int n) {
-    return QStringLiteral("CASE WHEN COALESCE(%1.bCheckFree%3, 0) = 1 THEN COALESCE(%2.cFree%3, '') ELSE '' END").arg(flags, row).arg(n);
-}
-
-// Names handed in by a caller: a work table of this connection's session, nothing else.
-void requireWorkTable(db::Connection &c, const QString &name) {
-    db::requirePlainIdentifier(name);
-    if (!c.ownsWorkTable(name)) throw db::DbError(db::DbError::Kind::Usage, text("Y6.Qv.Tallow.NotAWorkTable", {name}));
-}
-
-int digits(const QVariant &v, const char *name) {
-    bool ok = false;
-    const int n = v.toString().toInt(&ok);
-    if (!ok) throw db::DbError(db::DbError::Kind::Usage, text("Y6.Qv.Tallow.NotANumber", {QString::fromLatin1(name)}));
-    return n;
-}
 
 // The batch filter as SQL over bound values: each condition's column from the allow-list, its
 // operator from a fixed set; "like" matches the value as a literal prefix.
@@ -79,6 +56,16 @@ QString batchFilter(const QVariant &filter, db::Params &params) {
 }
 
 } // namespace
+
+void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id) {
+    QString frees;
+    for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", ") + usedFree(QStringLiteral("Inv"), QStringLiteral("OT"), n);
+    c.execute(QStringLiteral("INSERT INTO %1 SELECT MAX(CASE WHEN OT.bRandom = 0 THEN '' ELSE OT.cUnitCode END), OT.cInvCode, "
+                             "MAX(OT.bRandom), MAX(OT.iCJVACost)%2 FROM CostJustVouchs OT LEFT JOIN Inventory Inv "
+                             "ON Inv.cInvCode = OT.cInvCode WHERE OT.ID = ? GROUP BY OT.cInvCode%2")
+                  .arg(table, frees),
+              {id});
+}
 
 void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
                        db::ConnectionPtr &conn, int ID, bool IsCheck) {
@@ -228,20 +215,8 @@ bool clsTallow::DoUpdate(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Commo
             Err = text("Y6.Qv.Y671.0089");
             result = false;
         } else {
-            // the new prices from the saved lines: a warehouse the service chose passes on, one
-            // that came from stock does not (the stock decides again)
-            QString frees, group;
-            for (int n = 1; n <= 10; ++n) {
-                const QString e = usedFree(QStringLiteral("Inv"), QStringLiteral("OT"), n);
-                frees += QStringLiteral(", ") + e;
-                group += QStringLiteral(", ") + e;
-            }
             const QString prices = work.create(QStringLiteral("NewTable_"), kResourceColumns);
-            c.execute(QStringLiteral("INSERT INTO %1 SELECT MAX(CASE WHEN OT.bRandom = 0 THEN '' ELSE OT.cUnitCode END), OT.cInvCode, "
-                                     "MAX(OT.bRandom), MAX(OT.iCJVACost)%2 FROM CostJustVouchs OT LEFT JOIN Inventory Inv "
-                                     "ON Inv.cInvCode = OT.cInvCode WHERE OT.ID = ? GROUP BY OT.cInvCode%3")
-                          .arg(prices, frees, group),
-                      {id});
+            fillRefreshInput(c, prices, id);
             const QString lines = work.create(QStringLiteral("ResultTable_"), kResultColumns);
             Update(prices, lines, moLogin, conn, id, false);
             ABodyDom = db::queryToDom(

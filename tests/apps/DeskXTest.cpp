@@ -1086,10 +1086,12 @@ TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
     EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08606"));
     key(Qt::Key_PageUp);
     EXPECT_EQ(code->text(), QStringLiteral("0000000001"));
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(code->text(), QStringLiteral("BL-JG22")) << "the demo's posted adjustment comes first";
     modals.then(Modals::clickDefault);
     key(Qt::Key_PageUp);
     EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08602"));
-    EXPECT_EQ(code->text(), QStringLiteral("0000000001"));
+    EXPECT_EQ(code->text(), QStringLiteral("BL-JG22"));
     key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(code->text(), QStringLiteral("0000000002"));
     auto *list = form->findChild<QComboBox *>(QStringLiteral("Templates"));
@@ -1101,6 +1103,65 @@ TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 
+// A demo price adjustment refreshed against stock, saved and posted with the window's keys, then
+// refused for a change; the voucher workbench's document selection opens the demo's posted
+// BL-JG22 from its type-22 row as the voucher itself.
+TEST_F(DeskX, PriceAdjustmentPostedThenOpenedFromTheDocumentSelection) {
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    ASSERT_NO_FATAL_FAILURE(postOpenings());  // the workbench needs them
+    choose("Qv0310");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QWidget *form = current();
+    auto *code = form->findChild<QLineEdit *>(QStringLiteral("cCode"));
+    auto *grid = form->findChild<controls::SuperGrid *>(QStringLiteral("VoucherBody"));
+    ASSERT_TRUE(code && grid);
+    ASSERT_EQ(code->text(), QStringLiteral("0000000002"));
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(grid, k, mods);
+        settle();
+    };
+    key(Qt::Key_F5);
+    key(Qt::Key_S, Qt::ControlModifier);
+    key(Qt::Key_F9);
+    ASSERT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    db::Connection &c = *d.conn;
+    const int lines = testdb::count(c, "CostJustVouchs", "ID = (SELECT ID FROM CostJustVouch WHERE cCode = '0000000002')");
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(testdb::count(c, "Qv_Subsidiary", "cVouType = '22' AND cVouCode = '0000000002'"), lines);
+    EXPECT_FALSE(c.scalar(QStringLiteral("SELECT cAccounter FROM CostJustVouch WHERE cCode = '0000000002'")).toString().isEmpty());
+    modals.then(Modals::clickDefault);
+    key(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08018"));
+    closeTab();
+    modals.forgetPending();  // the voucher window closed without asking
+
+    QStringList opened;
+    QPointer<QWidget> bench;
+    ASSERT_NO_FATAL_FAILURE(selectEveryDocument(bench, [&](QWidget *m) {
+        auto *list = m->findChild<controls::DocListGrid *>();
+        ASSERT_TRUE(list);
+        for (const QString doc : {QStringLiteral("BL-JG22")}) {
+            int row = 1;
+            while (row < list->Rows() && list->TextMatrix(row, 4) != doc) ++row;
+            ASSERT_LT(row, list->Rows()) << doc.toStdString();
+            list->setRow(row);
+            QToolButton *vouch = visibleTool(m, "Vouch");
+            ASSERT_TRUE(vouch);
+            QTest::mouseClick(vouch, Qt::LeftButton, {}, QPoint(4, vouch->height() / 2));
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != QLatin1String("DocumentViewer") || !top->isVisible()) continue;
+                auto *head = top->findChild<QTableWidget *>(QStringLiteral("gridHead"));
+                if (head && head->rowCount() > 0 && head->item(0, 1)) opened << head->item(0, 1)->text();
+                top->close();
+            }
+        }
+    }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("BL-JG22")});
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
 
 // The itemized adjustment voucher from the Daily group: it opens empty, and its toolbar, clicked
 // with the mouse, walks the demo's two vouchers with their cost-item splits.

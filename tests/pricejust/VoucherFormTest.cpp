@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -285,6 +286,47 @@ TEST_F(VoucherEntry, RefreshingTakesTheLinesFromStock) {
     EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Y671.0088"));
     EXPECT_EQ(form->voucher()->VoucherState(), 0);
     EXPECT_EQ(saved(), refreshed);
+}
+
+TEST_F(VoucherEntry, PostingShowsItsStepsAndLocksTheVoucher) {
+    ScriptedResponder answers;
+    testdb::insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "r"}, {"cInvCode", "R01"}, {"fInvRCost", 2.5}});
+    QStringList shownInBar;
+    QObject::connect(form->statusBar(), &QStatusBar::messageChanged, [&](const QString &m) {
+        if (!m.isEmpty()) shownInBar << m;
+    });
+    // voucher 5's lines do not match the stock: refused, nothing posted
+    press(Qt::Key_F9);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Y671.0083") + "\r\n1." + msg("Y6.Qv.Y671.0084") + "\r\n2." + msg("Y6.Qv.Y671.0085"));
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cVouType = '22'"), 0);
+    // refreshed and saved; then another process changes it: refused again
+    press(Qt::Key_F5);
+    press(Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(form->voucher()->VoucherState(), 0) << answers.lastText().toStdString();
+    {
+        auto other = d.connect();
+        other->execute("UPDATE CostJustVouch SET cMemo = 'other', zkts = zkts + 1 WHERE ID = 5");
+    }
+    answers.clear();
+    press(Qt::Key_F9);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.Y671.00194"));
+    // shown again, it posts: the steps in the bar, the marks on the head
+    press(Qt::CTRL | Qt::Key_End);
+    answers.clear();
+    shownInBar.clear();
+    press(Qt::Key_F9);
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_EQ(form->voucher()->headerText("cAccounter"), "张三");
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cVouType = '22'"), 3);
+    ASSERT_GE(shownInBar.size(), 3);
+    EXPECT_EQ(shownInBar.first(), msg("Y6.Qv.VoucherForm.Posting").replace("{0}", "0").replace("{1}", "10"));
+    EXPECT_EQ(shownInBar.last(), msg("Y6.Qv.VoucherForm.Posted"));
+    EXPECT_EQ(lineSummary().size(), 3);
+    // posted: no change, no delete
+    for (QKeyCombination key : {Qt::CTRL | Qt::Key_M, Qt::CTRL | Qt::Key_D}) press(key);
+    EXPECT_EQ(answers.shown().size(), 2);
+    EXPECT_EQ(answers.lastText(), msg("Y6.Qv.DORVEL.08018"));
+    EXPECT_EQ(form->voucher()->VoucherState(), 0);
 }
 
 TEST_F(VoucherEntry, ABatchFillsTheLinesOfANewVoucher) {

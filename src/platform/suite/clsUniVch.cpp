@@ -113,11 +113,19 @@ bool clsUniVch::ShowVoucherByCode(db::ConnectionPtr &conn, const QString &, cons
 }
 
 bool clsUniVch::ShowDifVouchs(db::ConnectionPtr &conn, bool, const QString &, const QString &code) {
-    return showDocument(conn, QStringLiteral("22"), QVariant(code.trimmed()), false);
+    return showDocument(conn, QStringLiteral("35"), QVariant(code.trimmed()), false);
 }
 
 bool clsUniVch::ShowCostJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *, const QString &, bool) {
-    return showDocument(conn, QStringLiteral("20"), QVariant(code.trimmed()), false);
+    // the price-adjustment voucher of that number itself, head and lines
+    db::ConnectionPtr c = conn ? conn : conn_;
+    if (!c) return false;
+    return show(*c, messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.Flt.UniVch.Title")),
+                QStringLiteral("SELECT ID, cCode, dCJVDate, cMemo, cMaker, cAccounter, dAccountDate FROM CostJustVouch WHERE cCode = ?"),
+                QStringLiteral("SELECT cUnitCode, cWhName, cInvCode, cInvName, cInvStd, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, "
+                               "cFree8, cFree9, cFree10, iNum, iCJVBCost, iCJVACost, iCJVBPrice, iCJVAPrice, iCJVPrice "
+                               "FROM V_Qv_CostJustVouchB WHERE ID = ? ORDER BY AutoID"),
+                {code.trimmed()}, QStringLiteral("22"), code.trimmed());
 }
 
 bool clsUniVch::ShowISSUEJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *, const QString &, bool) {

@@ -45,7 +45,9 @@ public:
                          std::shared_ptr<host::HostLogin> &login);
     bool ShowVoucherByCode(db::ConnectionPtr &conn, const QString &edition, const QString &typeCode, const QString &code,
                            std::shared_ptr<host::HostLogin> &login);
+    // The ledger rows of type 35 of that code.
     bool ShowDifVouchs(db::ConnectionPtr &conn, bool notIndustrial, const QString &valueStyle, const QString &code);
+    // The price-adjustment voucher of that number, head and lines, read-only.
     bool ShowCostJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *business, const QString &edition, bool readOnly);
     bool ShowISSUEJustVouch(db::ConnectionPtr &conn, const QString &code, QObject *business, const QString &edition, bool readOnly);
     // Routes to the module's itemized adjustment window through the installed opener.

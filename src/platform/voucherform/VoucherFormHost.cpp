@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -118,7 +120,7 @@ VoucherFormHost::VoucherFormHost(std::unique_ptr<QObject> service, host::CommonL
         {"Output", QKeySequence(Qt::CTRL | Qt::Key_E)},     {"First", QKeySequence(Qt::CTRL | Qt::Key_Home)},
         {"Previous", QKeySequence(Qt::Key_PageUp)},         {"Next", QKeySequence(Qt::Key_PageDown)},
         {"Last", QKeySequence(Qt::CTRL | Qt::Key_End)},     {"Refresh", QKeySequence(Qt::Key_F5)},
-        {"Batch", QKeySequence(Qt::CTRL | Qt::Key_B)}};
+        {"Batch", QKeySequence(Qt::CTRL | Qt::Key_B)},      {"Account", QKeySequence(Qt::Key_F9)}};
     for (const auto &[key, shortcut] : buttons) {
         controls::ToolButton *b = bar_->AddButton(QString::fromLatin1(key), text(QStringLiteral("Y6.Qv.VoucherForm.") + QString::fromLatin1(key)));
         b->action()->setShortcut(shortcut);
@@ -134,6 +136,15 @@ VoucherFormHost::VoucherFormHost(std::unique_ptr<QObject> service, host::CommonL
     card_ = new ctlVoucher(this);
     card_->setObjectName(QStringLiteral("ctlVoucher1"));
     layout->addWidget(card_, 1);
+    status_ = new QStatusBar(this);
+    status_->setObjectName(QStringLiteral("StatusBar"));
+    status_->setSizeGripEnabled(false);
+    layout->addWidget(status_);
+    // a service that reports the steps of a posting shows them here
+    const QMetaObject *smo = service_ ? service_->metaObject() : nullptr;
+    const int progress = smo ? smo->indexOfSignal("postingProgress(int,int)") : -1;
+    if (progress >= 0)
+        connect(service_.get(), smo->method(progress), this, metaObject()->method(metaObject()->indexOfSlot("showProgress(int,int)")));
     connect(bar_, &controls::PlainToolbar::ButtonClick, this, &VoucherFormHost::onButton);
     connect(templates_, &QComboBox::activated, this, [this](int i) { showTemplate(templates_->itemData(i).toInt()); });
     card_->setEditableColumns({QStringLiteral("cInvCode"), QStringLiteral("iCJVACost")});
@@ -234,7 +245,7 @@ void VoucherFormHost::print(const QString &how) {
 
 void VoucherFormHost::updateButtons() {
     const bool editing = card_->VoucherState() != 0;
-    for (const char *key : {"Add", "Modify", "Delete", "First", "Previous", "Next", "Last", "Print", "Preview", "Output"})
+    for (const char *key : {"Add", "Modify", "Delete", "First", "Previous", "Next", "Last", "Print", "Preview", "Output", "Account"})
         if (auto *b = bar_->Button(QString::fromLatin1(key))) b->setEnabled(!editing);
     for (const char *key : {"Cancel", "Save", "Check", "AddLine", "DelLine"})
         if (auto *b = bar_->Button(QString::fromLatin1(key))) b->setEnabled(editing);
@@ -400,6 +411,30 @@ void VoucherFormHost::batchFill() {
     card_->replaceLine(1, batch[3].value<db::XmlDoc>(), currentId());
 }
 
+void VoucherFormHost::showProgress(int done, int total) {
+    status_->showMessage(text("Y6.Qv.VoucherForm.Posting", {QString::number(done), QString::number(total)}));
+    // the posting runs on this thread: paint the bar now
+    status_->repaint();
+}
+
+void VoucherFormHost::account() {
+    const QString id = currentId();
+    if (card_->VoucherState() != 0 || id.isEmpty()) return;
+    const QVariant conn = QVariant::fromValue(conn_);
+    QVariantList post{QVariant::fromValue(head_), QVariant::fromValue(body_), QVariant::fromValue(login_), conn, false, QString()};
+    const bool ok = call(QStringLiteral("DoAccount"), post).toBool();
+    status_->clearMessage();
+    if (!ok) {
+        refuse(post[5].toString());
+        return;
+    }
+    // the posting rewrote the lines from stock: both read again
+    QVariantList again{post[0], QVariant::fromValue(body_), headView_, bodyView_, conn, id.toInt(), QString()};
+    call(QStringLiteral("Cancel"), again);
+    display(again[0].value<db::XmlDoc>(), again[1].value<db::XmlDoc>(), 0);
+    status_->showMessage(text("Y6.Qv.VoucherForm.Posted"));
+}
+
 void VoucherFormHost::onCellTyped(int row, const QString &key, QString &text, bool &accepted) {
     const QVariant conn = QVariant::fromValue(conn_), login = QVariant::fromValue(login_);
     try {
@@ -468,6 +503,7 @@ void VoucherFormHost::onButton(controls::ToolButton *button) {
         else if (key == QLatin1String("Print") || key == QLatin1String("Preview") || key == QLatin1String("Output")) print(key);
         else if (key == QLatin1String("Refresh")) refreshLines();
         else if (key == QLatin1String("Batch")) batchFill();
+        else if (key == QLatin1String("Account")) account();
         else edit(key);
     } catch (const std::exception &e) {
         messages::MessageService::instance().ShowBox(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0), messages::IconError,

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QComboBox;
+class QStatusBar;
 
 namespace controls {
 class PlainToolbar;
@@ -32,10 +33,12 @@ public:
     bool Open(QString &error);
 
     // Toolbar keys: Add, Modify, Delete, Cancel, Save, Check, AddLine, DelLine, First,
-    // Previous, Next, Last, Print, Preview, Output.
+    // Previous, Next, Last, Print, Preview, Output, Refresh, Batch, Account.
     controls::PlainToolbar *toolbar() const { return bar_; }
     ctlVoucher *voucher() const { return card_; }
     QComboBox *templates() const { return templates_; }
+    // Progress of a posting while it runs, and its outcome.
+    QStatusBar *statusBar() const { return status_; }
     int templateId() const { return templateId_; }
     int printTemplateId() const { return printTemplateId_; }
     QString cardNumber() const { return card_number_; }
@@ -44,6 +47,9 @@ public:
 
 signals:
     void previewShown(QWidget *dialog);
+
+private slots:
+    void showProgress(int done, int total);
 
 private:
     QVariant call(const QString &member, QVariantList &args);
@@ -57,6 +63,8 @@ private:
     void refreshLines();
     // A new voucher's lines for many items at once, chosen in the batch dialog.
     void batchFill();
+    // Posts the shown voucher and shows it again as posted.
+    void account();
     void display(const db::XmlDoc &head, const db::XmlDoc &body, int state);
     QString currentId() const;
     bool refuse(const QString &message);
@@ -74,6 +82,7 @@ private:
     QComboBox *templates_;
     ctlVoucher *card_;
     ctlVoucher *print_ = nullptr;
+    QStatusBar *status_;
 };
 
 } // namespace voucherform

@@ -63,6 +63,21 @@ TEST(UniVch, ShowsADocumentByTheIdOrTheCodeItsCallerPasses) {
     ASSERT_EQ(boxes.shown().size(), 4);
     EXPECT_TRUE(boxes.shown()[0].text.contains("R' OR '1'='1"));
 
+    // a price adjustment by its number: the voucher itself; type 35 by its ledger rows
+    const qint64 adj = c.insertReturningId("INSERT INTO CostJustVouch (ID, cCode, dCJVDate) VALUES (77, 'TJ01', '2026-03-01') RETURNING AutoID");
+    for (const char *inv : {"I1", "I2"}) testdb::insert(c, "CostJustVouchs", {{"ID", 77}, {"cInvCode", inv}, {"iNum", 1}});
+    testdb::insert(c, "Qv_Subsidiary", {{"iYear", 2026}, {"cVouType", "22"}, {"cVouCode", "TJ01"}, {"iPZID", adj}});
+    testdb::insert(c, "Qv_Subsidiary", {{"iYear", 2026}, {"cVouType", "35"}, {"cVouCode", "TJ01"}});
+    ASSERT_TRUE(v.ShowCostJustVouch(conn, " TJ01", nullptr, "", true)) << boxes.lastText().toStdString();
+    EXPECT_EQ(v.lastViewer()->headGrid()->item(0, 1)->text(), "TJ01");
+    EXPECT_EQ(v.lastViewer()->lineGrid()->rowCount(), 2);
+    EXPECT_EQ(v.lastViewer()->lineGrid()->item(1, 2)->text(), "I2");
+    v.lastViewer()->close();
+    ASSERT_TRUE(v.ShowDifVouchs(conn, false, "", "TJ01"));
+    EXPECT_EQ(v.lastViewer()->lineGrid()->rowCount(), 1);
+    v.lastViewer()->close();
+    EXPECT_FALSE(v.ShowCostJustVouch(conn, "TJ02", nullptr, "", true));
+
     // the itemized adjustment goes to the module's window
     QString opened;
     suite::clsUniVch::setProJustOpener([&](const QString &code) {
