@@ -1,8 +1,10 @@
 // The year opening's open run over 100,000 and 200,000 old-year ledger rows, a seventh of them
 // of each valuation method (pooled keys with receipts and issues, first-in-first-out and
 // last-in-first-out receipts each with its open layer, specific-identification receipts each
-// with a linked issue), against the plain-SQL floor: the same opening rows written by one
-// INSERT ... SELECT per kind on the same engine. Between runs the new year is put back.
+// with a linked issue), and a tenth as many goods-shipped and direct-shipment rows (dispatch
+// lines partly invoiced, direct purchases partly sold on), against the plain-SQL floor: the
+// same opening rows written by one INSERT ... SELECT per kind on the same engine. Between runs
+// the new year is put back.
 // Row counts: YEAR_OPEN_ROWS="50000,100000" overrides them.
 #include "BenchDb.h"
 #include "BenchRegister.h"
@@ -41,7 +43,7 @@ using bench::option;
 // The old year's ledger of `rows` rows, its layers and links.
 void writeData(db::Connection &c, int rows) {
     db::Transaction tx(c);
-    for (const char *t : {"Qv_Subsidiary", "Qv_Valuationass", "Qv_Individual", "Warehouse", "Inventory", "InvCheckFreeQv870"})
+    for (const char *t : {"Qv_Subsidiary", "Qv_EnSubsidiary", "Qv_Valuationass", "Qv_Individual", "Warehouse", "Inventory", "InvCheckFreeQv870"})
         c.execute(QStringLiteral("DELETE FROM ") + t);
     c.execute(QStringLiteral("DELETE FROM Oq_Period WHERE iYear = ?"), {kNew});
     for (int m = 1; m <= 12; ++m) {
@@ -90,13 +92,33 @@ void writeData(db::Connection &c, int rows) {
                                      "SELECT ?, CAST(cBatchCode AS INTEGER), ID, '32', 4, 0 FROM Qv_Subsidiary WHERE cWhCode = ? AND cBatchCode IS NOT NULL"),
                       {kOld, wh});
     }
+    // goods shipped: a dispatch line of 10 for 100 and an invoice of 4 for 40 against it, as
+    // many rows as a twentieth of the ledger; direct shipments alike: a purchase of 10 for 100
+    // outside orders and a sale of 6 for 72 tied to it
+    const int pairs = rows / 40;
+    c.execute(kSeq + QStringLiteral("INSERT INTO Qv_EnSubsidiary (bRdFlag, iYear, iMonth, InID, cVouType, cSrcVouType, cInvCode, cWhCode, "
+                                    "iAInQuantity, iAInPrice, iInCost, bSale) SELECT 1, ?, 1 + i % 12, i, '05', '05', 'I0_' || (1 + i % ?), 'W0', "
+                                    "10, 100, 10, 1 FROM n"),
+              {pairs, kOld, kInventoriesPerMethod});
+    c.execute(kSeq + QStringLiteral("INSERT INTO Qv_EnSubsidiary (bRdFlag, iYear, iMonth, InID, cVouType, iSrcID, cSrcVouType, cInvCode, "
+                                    "iAOutQuantity, iAOutPrice) SELECT 0, ?, 12, 900000 + i, '26', i, '05', 'I0_' || (1 + i % ?), 4, 40 FROM n"),
+              {pairs, kOld, kInventoriesPerMethod});
+    c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (ID, bRdFlag, iYear, iMonth, iymonth, cVouType, cBusType, cInvCode, dKeepDate, "
+                                    "cVouCode, iAInQuantity, iAInPrice, iInCost, bFlag, bMoneyFlag, bSale) "
+                                    "SELECT 800000 + i, 1, ?, 6, ?, '25', '直运采购', 'I0_' || (1 + i % ?), '2024-06-05', 'ZC' || i, 10, 100, 10, 0, 1, 0 FROM n"),
+              {pairs, kOld, kOld * 100 + 6, kInventoriesPerMethod});
+    c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (ID, bRdFlag, iYear, iMonth, iymonth, cVouType, cBusType, cInvCode, dKeepDate, "
+                                    "cVouCode, cDLCode, iAOutQuantity, iAOutPrice, iOutCost, bFlag, bMoneyFlag, bSale) "
+                                    "SELECT 850000 + i, 0, ?, 7, ?, '26', '直运销售', 'I0_' || (1 + i % ?), '2024-07-05', 'ZX' || i, "
+                                    "CAST(800000 + i AS VARCHAR(30)), 6, 72, 12, 0, 1, 1 FROM n"),
+              {pairs, kOld, kOld * 100 + 7, kInventoriesPerMethod});
     tx.commit();
 }
 
 // What a run writes for the new year goes, so that every run does the same work: opening rows
 // and their items, the summary, the closed period 0, the layers and the work area.
 void unopen(db::Connection &c) {
-    for (const char *t : {"Qv_Subsidiary_Item", "Qv_Subsidiary", "Qv_Summary_Item", "Qv_Summary"})
+    for (const char *t : {"Qv_Subsidiary_Item", "Qv_Subsidiary", "Qv_EnSubsidiary", "Qv_Summary_Item", "Qv_Summary"})
         c.execute(QStringLiteral("DELETE FROM %1 WHERE iYear = ?").arg(QString::fromLatin1(t)), {kNew});
     c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = ?"), {kNew});
     c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iYear = ?"), {kNew});
@@ -177,6 +199,20 @@ void YearOpenFloor(benchmark::State &state, bench::Engine e) {
                                         "FROM Qv_Subsidiary s JOIN Warehouse w ON w.cWhCode = s.cWhCode "
                                         "LEFT JOIN (SELECT cInID, SUM(cQuantity) AS q FROM Qv_Individual GROUP BY cInID) l ON l.cInID = s.AutoID "
                                         "WHERE w.cWhValueStyle = '个别计价法' AND s.iYear = ? AND s.cBatchCode IS NULL AND s.iAInQuantity <> 0"),
+                  {kNew, kOld});
+        // open dispatch lines and unmatched direct purchases
+        c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary (bRdFlag, iYear, iMonth, InID, iSrcID, cVouType, cSrcVouType, cInvCode, "
+                                 "iAInQuantity, iAInPrice, iInCost) SELECT 1, ?, 0, s.InID, s.InID, s.cVouType, s.cVouType, s.cInvCode, b.q, b.m, b.m / b.q "
+                                 "FROM Qv_EnSubsidiary s JOIN (SELECT iSrcID, cSrcVouType, SUM(CASE WHEN bRdFlag = 1 THEN iAInQuantity ELSE -iAOutQuantity END) AS q, "
+                                 "SUM(CASE WHEN bRdFlag = 1 THEN iAInPrice ELSE -iAOutPrice END) AS m FROM Qv_EnSubsidiary WHERE iYear = ? "
+                                 "GROUP BY iSrcID, cSrcVouType) b ON b.iSrcID = s.InID AND b.cSrcVouType = s.cVouType "
+                                 "WHERE s.iYear = ? AND s.bRdFlag = 1 AND b.q <> 0"),
+                  {kNew, kOld, kOld});
+        c.execute(cols + QStringLiteral("SELECT 1, ?, 0, s.cVouType, s.cWhCode, s.cInvCode, s.iAInQuantity - COALESCE(SUM(q.iAOutQuantity), 0), s.iInCost, "
+                                        "s.iAInPrice - COALESCE(SUM(q.iAOutPrice), 0), '2025-01-01', 'demo', s.ID, 0, 0, 0 "
+                                        "FROM Qv_Subsidiary s LEFT JOIN Qv_Subsidiary q ON q.cDLCode = CAST(s.ID AS VARCHAR(30)) AND q.iYear = s.iYear "
+                                        "WHERE s.iYear = ? AND s.cBusType = '直运采购' GROUP BY s.AutoID, s.cVouType, s.cWhCode, s.cInvCode, s.iAInQuantity, "
+                                        "s.iInCost, s.iAInPrice, s.ID"),
                   {kNew, kOld});
         tx.commit();
         state.PauseTiming();

@@ -755,3 +755,25 @@ INSERT INTO Qv_MemoSet (cVouchType, cFieldName, cFieldOrder, cFieldDesc) VALUES
 INSERT INTO VoucherNumberCounter (CardNumber, cPrefix, iLast) VALUES ('0402', 'FXTZ', 2);
 {{POSTGRESQL_ONLY}} SELECT setval(pg_get_serial_sequence('justinvouch', 'id'), COALESCE((SELECT max(ID) FROM JustInVouch), 0) + 1, false);
 {{POSTGRESQL_ONLY}} SELECT setval(pg_get_serial_sequence('justinvouchs', 'autoid'), COALESCE((SELECT max(AutoID) FROM JustInVouchs), 0) + 1, false);
+-- ---------------------------------------------------------------------------
+-- What opening the next year carries: an instalment dispatch of 4 with one invoiced and a
+-- consignment dispatch not settled (both still open), a direct-sale order line ordered 5 and
+-- billed 3 with its purchase and sale, a direct sale outside orders whose tied purchase covers
+-- 3 of its 5, and the other account set-ups of the year.
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, InID, iSrcID, OutID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cSrcVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAInQuantity, iInCost, iAInPrice, iCalQuantity, iCalUnitCost, iCalPrice, cAccounter, cPZID, bMoneyFlag, bSale)
+  VALUES (1, '分期收款', 'FH-0901', 9101, 9101, 9101, '{{YEAR}}-09-10', '{{YEAR}}-09-30', {{YEAR}}, 9, {{YEAR}}09, '05', '05', '05', '04', '04', '201', '0201001', '0001', 4, 86000, 344000, 4, 86000, 344000, '张伟', '记-0901', 1, 1),
+         (1, '委托代销', 'WT-0903', 9103, 9103, 9103, '{{YEAR}}-09-20', '{{YEAR}}-09-30', {{YEAR}}, 9, {{YEAR}}09, '06', '06', '05', '04', '04', '201', '0201001', '0002', 2, 86000, 172000, 2, 86000, 172000, '张伟', '记-0903', 1, 1);
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, InID, iSrcID, OutID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cSrcVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, cPZID, bMoneyFlag, bSale)
+  VALUES (0, '分期收款', 'FP-0902', 9102, 9101, 9102, '{{YEAR}}-10-08', '{{YEAR}}-10-31', {{YEAR}}, 10, {{YEAR}}10, '26', '05', '05', '04', '04', '201', '0201001', '0001', 1, 86000, 86000, '张伟', '记-0902', 1, 1);
+INSERT INTO Fz_somain (cBusType) VALUES ('直运销售');
+INSERT INTO Fz_sodetails (id, cInvCode, iQuantity, fPurBillQty) SELECT MAX(id), '0202001', 5, 3 FROM Fz_somain WHERE cBusType = '直运销售';
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cVenCode, cCusCode, cBillCode, iAInQuantity, iInCost, iAInPrice, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, cPZID, bFlag, bMoneyFlag, bSale, isaleordersid)
+  SELECT 1, '直运采购', 'ZY-0911', 9111, '{{YEAR}}-11-05', '{{YEAR}}-11-30', {{YEAR}}, 11, {{YEAR}}11, '25', NULL, '04', '04', '101', '0202001', '0001', NULL, NULL, 3, 100, 300, NULL, NULL, NULL, '张伟', '记-0911', 0, 1, 0, MAX(iSOsID)
+  FROM Fz_sodetails WHERE cInvCode = '0202001' AND iQuantity = 5;
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cVenCode, cCusCode, cBillCode, iAInQuantity, iInCost, iAInPrice, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, cPZID, bFlag, bMoneyFlag, bSale, isaleordersid)
+  SELECT 0, '直运销售', 'ZX-0912', 9112, '{{YEAR}}-11-05', '{{YEAR}}-11-30', {{YEAR}}, 11, {{YEAR}}11, '26', NULL, '04', '04', '201', '0202001', NULL, '0001', NULL, NULL, NULL, NULL, 3, 130, 390, '张伟', '记-0912', 0, 1, 1, MAX(iSOsID)
+  FROM Fz_sodetails WHERE cInvCode = '0202001' AND iQuantity = 5;
+INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cVenCode, cCusCode, cBillCode, iAInQuantity, iInCost, iAInPrice, iAOutQuantity, iOutCost, iAOutPrice, cAccounter, cPZID, bFlag, bMoneyFlag, bSale, isaleordersid)
+  VALUES (0, '直运销售', 'ZX-0921', 9121, '{{YEAR}}-11-05', '{{YEAR}}-11-30', {{YEAR}}, 11, {{YEAR}}11, '26', NULL, '04', '04', '201', '0202001', NULL, '0001', '9121', NULL, NULL, NULL, 5, 130, 650, '张伟', '记-0921', 0, 1, 1, NULL),
+         (1, '直运采购', 'ZY-0922', 9122, '{{YEAR}}-11-05', '{{YEAR}}-11-30', {{YEAR}}, 11, {{YEAR}}11, '25', NULL, '04', '04', '101', '0202001', '0001', NULL, '9121', 3, 100, 300, NULL, NULL, NULL, '张伟', '记-0922', 0, 1, 0, NULL);
+UPDATE Qv_OtherAcountSet SET ExciseTaxHead = '222102', CustomsDutyHead = '222103' WHERE iYear = {{YEAR}};

@@ -137,8 +137,6 @@ bool ClsQc::CherkSameDate() {
     return false;
 }
 
-bool ClsQc::AccEnSubsidiary(QString &) { return true; }
-bool ClsQc::AccSubsidiaryDir(QString &) { return true; }
 // ---- AccHeadset ------------------------------------------------------------------------------
 
 namespace {

@@ -28,8 +28,12 @@ public:
 
     // Opening rows of the new year from the old year's balances, every valuation method.
     bool AccSummary(QString &sErr, int bItem = 0);
-    // Carry steps that this build does not make yet: they carry nothing and succeed.
+    // Dispatch lines still open at the old year's end become receipt rows of month 0 with their
+    // remaining quantity and money (under bCalEnSubsidiaryForST with the old line's variances
+    // and split); the old year's rows are normalised first (voucher mark '0', own source).
     bool AccEnSubsidiary(QString &sErr);
+    // Direct shipments still open: the rows of open order lines as they are, and the unmatched
+    // rest of direct sales and purchases outside orders, as rows of month 0.
     bool AccSubsidiaryDir(QString &sErr);
     // The old year's account set-ups copied into the new year, each table only while the new
     // year has none; the payables' two tables only before the payables module has a first date.
@@ -50,6 +54,17 @@ public:
     qint64 GetRdCount(const QString &sTable, const QString &sWhere, const db::Params &params = {});
     // The difference-rate formula of a summary row: its difference over its money.
     static QString GetDifRateFormula();
+
+    // Standard costing: the stored option bCalEnSubsidiaryForST is exactly '1'.
+    bool IsCalEnSubsidiaryForST();
+    // Splits of the new year's ledger rows that have none (standard where a price is found, else
+    // one part), and the opening receipts at their standard amount with the rest as difference.
+    // Failures raise.
+    void SplitSubsidiaryST();
+    // Likewise for the goods-shipped rows, or under bCalEnSubsidiaryForST their revaluation.
+    void SplitEnSubsidiaryST();
+    // Goods-shipped openings valued from split and variances, with their dispatch-cost rows.
+    void RevalueEnSubsidiaryST();
 
     QDate mYearBeginDate;
     QDate mOpeningDate;  // begin of period 1 of the new year, read by AccQC

@@ -92,9 +92,10 @@ bool ClsQc::AccQC(bool just, QString &sErr, int bItem) {
         b.sql.setDate(QStringLiteral("open"), mOpeningDate);
         db::Connection &c = conn();
 
-        if (optionBoolean(QStringLiteral("Kj"), QStringLiteral("bRLOrST"))) {
+        const bool standard = optionBoolean(QStringLiteral("Kj"), QStringLiteral("bRLOrST"));
+        if (standard) {
             FillOpeningStdCosts(b);
-            if (!optionIsTrueText(GetOptionValue(QStringLiteral("Qv"), QStringLiteral("bCalEnSubsidiaryForST")))) FillEnOpeningCosts(b);
+            if (!IsCalEnSubsidiaryForST()) FillEnOpeningCosts(b);
         }
         b.sql.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iYear = :newYear AND iPeriod < 1"));
         SetLotOpeningCodes(b);
@@ -107,6 +108,12 @@ bool ClsQc::AccQC(bool just, QString &sErr, int bItem) {
         b.sql.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = :open, cAccounter = :user, cHandler = :user, cMaker = :user "
                                      "WHERE iMonth = 0 AND iYear = :newYear AND cAccounter IS NULL"));
         if (GetOptionValue(QStringLiteral("Qv"), QStringLiteral("cEstimate")).toString() == QStringLiteral("月初回冲")) monthStartReversals(b);
+        // the splits before anything reads the amounts (data source, layers, summary), so that all
+        // of them see the revalued rows
+        if (standard) {
+            SplitSubsidiaryST();
+            SplitEnSubsidiaryST();
+        }
 
         const QString source = b.work(QStringLiteral("Qv_TMPQC_DataSource"));
         work << source;

@@ -193,6 +193,9 @@ void ClearYearData() {
         s.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (%1)").arg(rows));
     s.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_STSub WHERE iQvSubID IN (%1)").arg(rows));
     s.execute(QStringLiteral("DELETE FROM Qv_EnSubsidiary_STSub WHERE iQvEnSubID IN (SELECT AutoID FROM Qv_EnSubsidiary WHERE iYear = :newYear)"));
+    // the carried goods-shipped rows' variance records and dispatch costs go with them
+    s.execute(QStringLiteral("DELETE FROM bw_CO_EnSubsidiary WHERE iQvSubID IN (SELECT AutoID FROM Qv_EnSubsidiary WHERE iYear = :newYear)"));
+    s.execute(QStringLiteral("DELETE FROM bw_CO_DispatchListCost WHERE AutoID IN (SELECT AutoID FROM Qv_EnSubsidiary WHERE iYear = :newYear)"));
     QDate begin;
     if (ReadPeriodDates(state().mNewYear, 1, &begin)) {
         s.setDate(QStringLiteral("begin"), begin);
@@ -244,13 +247,31 @@ QString CheckCarry() {
         "HAVING round(SUM(g.oq), :qd) <> round(SUM(g.nq), :qd) OR round(SUM(g.om), 2) <> round(SUM(g.nm), 2) "
         "ORDER BY g.cWhCode, g.cDep, g.cInvCode LIMIT 3")
                                           .arg(dept, method, qty, amount, excluded));
-    if (rs.isEmpty()) return {};
     QStringList keys;
     for (int r = 0; r < rs.RecordCount(); ++r) {
         const auto num = [&](int col, int dec) { return QString::number(rs.at(r, col).toDouble(), 'f', dec); };
         keys << text("Y6.Qv.YearOpen.CheckKey", {rs.at(r, 0).toString(), rs.at(r, 1).toString(), rs.at(r, 2).toString(), rs.at(r, 3).toString(),
                                                  num(4, state().mQuanDec), num(5, 2), num(6, state().mQuanDec), num(7, 2)});
     }
+    // goods shipped: each dispatch line with a quantity left has one new row carrying its
+    // quantity and money balance
+    const db::Recordset shipped = s.query(QStringLiteral(
+        "SELECT b.iSrcID, b.cSrcVouType, b.bq, b.bm, COALESCE(n.cnt, 0), n.q, n.m FROM "
+        "(SELECT iSrcID, cSrcVouType, SUM(round(CASE WHEN bRdFlag = 1 THEN COALESCE(iAInQuantity, 0) ELSE -COALESCE(iAOutQuantity, 0) END, :qd)) AS bq, "
+        "SUM(round(CASE WHEN bRdFlag = 1 THEN COALESCE(iAInPrice, 0) ELSE -COALESCE(iAOutPrice, 0) END, 2)) AS bm "
+        "FROM Qv_EnSubsidiary WHERE iYear = :oldYear GROUP BY iSrcID, cSrcVouType) b "
+        "JOIN (SELECT DISTINCT InID, cVouType FROM Qv_EnSubsidiary WHERE iYear = :oldYear AND cVouType IN ('05', '06', '5', '6', '3201')) d "
+        "ON d.InID = b.iSrcID AND d.cVouType = b.cSrcVouType "
+        "LEFT JOIN (SELECT InID, cVouType, COUNT(*) AS cnt, SUM(iAInQuantity) AS q, SUM(iAInPrice) AS m FROM Qv_EnSubsidiary "
+        "WHERE iYear = :newYear AND iMonth = 0 GROUP BY InID, cVouType) n ON n.InID = b.iSrcID AND n.cVouType = b.cSrcVouType "
+        "WHERE round(b.bq, :qd) <> 0 AND (COALESCE(n.cnt, 0) <> 1 OR round(n.q, :qd) <> round(b.bq, :qd) OR round(n.m, 2) <> round(b.bm, 2)) "
+        "ORDER BY b.iSrcID, b.cSrcVouType LIMIT 3"));
+    for (int r = 0; r < shipped.RecordCount(); ++r) {
+        const auto num = [&](int col, int dec) { return QString::number(shipped.at(r, col).toDouble(), 'f', dec); };
+        keys << text("Y6.Qv.YearOpen.CheckShipped", {shipped.at(r, 0).toString(), shipped.at(r, 1).toString(), num(2, state().mQuanDec), num(3, 2),
+                                                     shipped.at(r, 4).toString(), num(5, state().mQuanDec), num(6, 2)});
+    }
+    if (keys.isEmpty()) return {};
     return text("Y6.Qv.YearOpen.CheckFailed", {keys.join(QStringLiteral("；"))});
 }
 

@@ -3,6 +3,7 @@
 #include "db/Catalog.h"
 #include "db/Tuning.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace yearhinge {
@@ -10,6 +11,9 @@ namespace yearhinge {
 void YearSql::setInt(const QString &name, int v) { holes_[name] = {QStringLiteral("CAST(? AS INTEGER)"), v}; }
 void YearSql::setText(const QString &name, const QString &v) { holes_[name] = {QStringLiteral("CAST(? AS VARCHAR(255))"), v}; }
 void YearSql::setDate(const QString &name, const QDate &v) { holes_[name] = {db::dateHole(c_), db::dateParam(v)}; }
+void YearSql::setNow(const QString &name) {
+    holes_[name] = {db::textAs(c_, QStringLiteral("?"), QStringLiteral("TIMESTAMP")), db::dateTimeParam(QDateTime::currentDateTime())};
+}
 
 QString YearSql::bind(const QString &sql, db::Params &params) const {
     static const QRegularExpression token(QStringLiteral(":([A-Za-z][A-Za-z0-9]*)"));

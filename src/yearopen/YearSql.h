@@ -15,6 +15,8 @@ public:
     void setInt(const QString &name, int v);
     void setText(const QString &name, const QString &v);
     void setDate(const QString &name, const QDate &v);
+    // the clock's date and time, for a date-time column
+    void setNow(const QString &name);
 
     int execute(const QString &sql);
     db::Recordset query(const QString &sql);

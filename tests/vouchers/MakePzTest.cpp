@@ -732,7 +732,8 @@ TEST_F(MakePz, AllToOneRefusedByTheWriteBackShowsWhyStoresNothingAndKeepsTheLine
     EXPECT_TRUE(texts.join('\n').contains(ms.GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {ms.GetText("Y6.Qv.Pz.Doc.Sub")})))
         << texts.join(" | ").toStdString();
     EXPECT_EQ(testdb::count(c(), "dz_AccVouch"), 0);
-    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL AND cPZID NOT IN ('OTHER', '记-0001')"), 0);
+    // (the demo's direct shipments of November come with their vouchers)
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL AND cPZID NOT IN ('OTHER', '记-0001') AND cPZID NOT LIKE '记-09%'"), 0);
     EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toString(), before);
     EXPECT_EQ(testdb::count(c(), table), lines);
 
