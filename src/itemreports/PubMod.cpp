@@ -57,6 +57,12 @@ int GetCostingStartMonth(int year, db::Connection &conn) {
     return v.mid(5, 2).toInt();
 }
 
+int StockDecimals(db::Connection &conn, const QString &name, int fallback) {
+    bool ok = false;
+    const int n = GetAccInformation(QStringLiteral("Vx"), name, conn).trimmed().toInt(&ok);
+    return ok ? n : fallback;
+}
+
 int yearOf(const QString &key, const QString &value) {
     bool ok = false;
     const int y = value.trimmed().toInt(&ok);

@@ -29,6 +29,9 @@ int CurPeriodYear(db::Connection &conn, const QString &accId);
 // The account's years in use, in order.
 QStringList GetQvUsedYears(const QString &accId, db::Connection &conn);
 
+// The stock decimals option of module Vx (its default when none is set).
+int StockDecimals(db::Connection &conn, const QString &name, int fallback);
+
 // A year value of the filter as a number; refuses (DbError Usage, a message naming the key)
 // any text that is not a whole number.
 int yearOf(const QString &key, const QString &value);

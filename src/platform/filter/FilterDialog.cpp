@@ -178,7 +178,10 @@ void FilterDialog::accept() {
         return;
     }
     bool cancel = false;
+    filter_.refusal = {};
     if (callback_) callback_->CallBack_FilterClick(filter_, cancel);
+    if (cancel && !filter_.refusal.text.isEmpty())
+        messages::MessageService::instance().ShowBox(filter_.refusal.text, filter_.refusal.style, {}, this);
     if (cancel) return;
     QDialog::accept();
 }

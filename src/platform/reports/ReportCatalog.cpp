@@ -68,7 +68,7 @@ const ReportColumn *ReportEntry::column(const QString &name) const {
     return nullptr;
 }
 
-ReportCatalog::ReportCatalog() : entries_(builtIn() + reconcileReports()) {}
+ReportCatalog::ReportCatalog() : entries_(builtIn() + reconcileReports() + itemLedgerReports()) {}
 
 ReportCatalog &ReportCatalog::instance() {
     static ReportCatalog c;

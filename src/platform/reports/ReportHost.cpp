@@ -145,12 +145,13 @@ bool ReportHost::confirm() {
     const auto [bad, key] = filter_->firstInvalid();
     if (bad) return fail(messages::MessageService::instance().GetTextWithArgs(key, {bad->caption(), bad->varValue}));
     bool cancel = false;
+    filter_->refusal = {};
     try {
         relay_->CallBack_FilterClick(*filter_, cancel);
     } catch (const std::exception &e) {
         return fail(firstLine(e));
     }
-    if (cancel) return fail(hostText("Y6.Qv.Rpt.FilterRefused"));
+    if (cancel) return fail(filter_->refusal.text.isEmpty() ? hostText("Y6.Qv.Rpt.FilterRefused") : filter_->refusal.text);
     return true;
 }
 
