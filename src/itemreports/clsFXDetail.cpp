@@ -10,6 +10,8 @@
 #include "messages/MessageService.h"
 #include "suite/YearOpenProcedures.h"
 
+#include <QSet>
+
 namespace foldview {
 
 namespace {
@@ -217,10 +219,14 @@ bool clsFXDetail::GetLedgerPeriod(db::Connection &c, int y, const QDate &first, 
         out.startMonth = first < yearBegin ? f : std::max(md, f);
         out.startDate = first;
     }
-    // walk the closed months from the start; the first open one ends the span
+    // walk the closed months from the start; the first open one ends the span (one read of the
+    // year's closing flags, as GetMonthState reads them month by month)
+    QSet<int> closed;
+    for (const auto &row : c.query(QStringLiteral("SELECT DISTINCT iPeriod FROM Dz_mend WHERE iYear = ? AND bFlag_Qv <> 0"), {y}).rows())
+        closed << row.value(0).toInt();
     auto walk = [&](int upTo) {
         for (int m = out.startMonth; m <= upTo; ++m)
-            if (!suite::ClsQvPub::GetMonthState(m, y, c)) return m;
+            if (!closed.contains(m)) return m;
         return upTo;
     };
     if (last.isValid() && last < yearBegin) return false;
