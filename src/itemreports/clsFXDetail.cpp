@@ -432,12 +432,12 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     progress(50);
 
     // month ends from the start month to the end month: months before the last by their number,
-    // the last by its date
+    // the last by its date (an opening row counts whatever its date)
     SqlPart months{QStringLiteral("(SELECT CAST(? AS INTEGER) AS m"), {span.startMonth}};
     for (int m = span.startMonth + 1; m <= span.endMonth; ++m) months.add(QStringLiteral(" UNION ALL SELECT CAST(? AS INTEGER)"), {m});
     months.add(QStringLiteral(")"));
     SqlPart upTo{QStringLiteral(" JOIN "), {}};
-    upTo.add(months).add(QStringLiteral(" mm ON ((mm.m < ? AND base.iMonth <= mm.m) OR (mm.m = ? AND base.dKeepDate <= ?))"),
+    upTo.add(months).add(QStringLiteral(" mm ON ((mm.m < ? AND base.iMonth <= mm.m) OR (mm.m = ? AND (base.iMonth = 0 OR base.dKeepDate <= ?)))"),
                          {span.endMonth, span.endMonth, db::dateParam(span.endDate)});
     {
         const QString endText = QStringLiteral(" ") + messages::text("Y6.Qv.Y671.00298");

@@ -2,7 +2,8 @@
 
 #include "db/DatabaseHelper.h"
 #include "db/SqlHelpers.h"
-#include "filter/FilterDefinitions.h"
+#include "filter/FilterRefusal.h"
+#include "filter/ItemLedgerFilters.h"
 #include "host/HostLogin.h"
 #include "itemreports/PubMod.h"
 #include "messages/MessageService.h"
@@ -44,13 +45,7 @@ QString clsFilterControl::GetFxYearList(const QString &accId, db::Connection &c)
 
 QVariant clsFilterControl::CallBack_FilterInit(filter::FilterObject &objFilter) {
     // look-ups list every department, inventory and warehouse: on the filter's own login copy
-    if (objFilter.LoginObj) {
-        acc_ = objFilter.LoginObj->cAcc_Id();
-        objFilter.LoginObj->setAuthString(QStringLiteral("department=False,inventory=False,warehouse=False"));
-        conn_ = std::make_shared<db::Connection>(objFilter.LoginObj->ZkDbName(), objFilter.LoginObj->SysPassword());
-    } else {
-        conn_ = objFilter.connection;
-    }
+    conn_ = openFilterConnection(objFilter, &acc_);
     for (filter::FilterItem *i : objFilter.items()) {
         const QString key = i->Name().toLower();
         if (key == QLatin1String("iyear")) {
@@ -147,7 +142,7 @@ QVariant clsFilterControl::CallBack_FilterClick(filter::FilterObject &objFilter,
     if (r.first.isEmpty()) return {};
     QString text = r.first == QLatin1String("Y6.Qv.Y671.00228") ? messages::text(r.first, {r.second}) : messages::text(r.first);
     if (r.first == QLatin1String("Y6.Qv.DORVEL.00010")) text += messages::text("Y6.Qv.DORVEL.13198");
-    objFilter.refusal = {text, 0};
+    filter::setRefusal(objFilter, {text, 0});
     Cancel = true;
     return {};
 }

@@ -1,8 +1,9 @@
 #include "itemreports/clsWtFilterControl.h"
 
 #include "db/SqlHelpers.h"
-#include "filter/FilterDefinitions.h"
+#include "filter/ItemLedgerFilters.h"
 #include "host/HostLogin.h"
+#include "itemreports/PubMod.h"
 #include "messages/MessageService.h"
 #include "suite/YearOpenProcedures.h"
 
@@ -41,12 +42,7 @@ filter::SqlFragment clsWtFilterControl::voucherTypeQuery(const QString &language
 }
 
 QVariant clsWtFilterControl::CallBack_FilterInit(filter::FilterObject &objFilter) {
-    if (objFilter.LoginObj) {
-        objFilter.LoginObj->setAuthString(QStringLiteral("department=False,inventory=False,warehouse=False"));
-        conn_ = std::make_shared<db::Connection>(objFilter.LoginObj->ZkDbName(), objFilter.LoginObj->SysPassword());
-    } else {
-        conn_ = objFilter.connection;
-    }
+    conn_ = openFilterConnection(objFilter);
     if (objFilter.filterId().compare(QLatin1String(filter::ItemTransactionsId), Qt::CaseInsensitive) != 0 || !conn_) return {};
     msLanguage = objFilter.LoginObj ? objFilter.LoginObj->LanguageRegion() : QString();
     for (filter::FilterItem *i : objFilter.items()) {

@@ -6,6 +6,7 @@
 #include "itemreports/clsFXWt.h"
 #include "itemreports/clsFilterControl.h"
 #include "itemreports/clsWtFilterControl.h"
+#include "filter/ItemLedgerFilters.h"
 #include "db/SqlHelpers.h"
 #include "messages/MessageService.h"
 #include "suite/ViewerOpeners.h"
@@ -100,6 +101,8 @@ TEST(ItemLedger, ThePeriodRule) {
 TEST(ItemLedger, OpeningLinesWithTheirItemsAndMonthEnds) {
     Fixture f;
     prepare(f);
+    // an opening row without a posting date still counts in the last month's end
+    f.c().execute("UPDATE Qv_Subsidiary SET dKeepDate = NULL WHERE cVouType = '34'");
     const reports::ReportResult r = runReport(f, "item-ledger", {{"iYear", "2026"}, {"cWhCode", "01"}, {"cInvCode", "A1"}});
     // opening per item, January's receipt and February's issue with their items, month ends up to
     // March (the first open month)

@@ -1,4 +1,5 @@
 #include "filter/FilterDefinitions.h"
+#include "filter/ItemLedgerFilters.h"
 
 namespace filter {
 

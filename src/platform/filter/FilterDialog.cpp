@@ -1,4 +1,5 @@
 #include "filter/FilterDialog.h"
+#include "filter/FilterRefusal.h"
 
 #include "messages/MessageService.h"
 #include "reference/ArchiveReference.h"
@@ -178,10 +179,10 @@ void FilterDialog::accept() {
         return;
     }
     bool cancel = false;
-    filter_.refusal = {};
+    takeRefusal(filter_);
     if (callback_) callback_->CallBack_FilterClick(filter_, cancel);
-    if (cancel && !filter_.refusal.text.isEmpty())
-        messages::MessageService::instance().ShowBox(filter_.refusal.text, filter_.refusal.style, {}, this);
+    const Refusal refusal = takeRefusal(filter_);
+    if (cancel && !refusal.text.isEmpty()) messages::MessageService::instance().ShowBox(refusal.text, refusal.style, {}, this);
     if (cancel) return;
     QDialog::accept();
 }

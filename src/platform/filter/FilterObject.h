@@ -130,14 +130,6 @@ public:
     // First item whose value is unsound and the catalogue key saying why; {nullptr, ""} when all are.
     std::pair<const FilterItem *, QString> firstInvalid() const;
 
-    // The message of a callback that refused OK (its box, style and text); the dialog shows it,
-    // so the callbacks need no widgets. Cleared before each OK.
-    struct Refusal {
-        QString text;
-        int style = 0;
-    };
-    Refusal refusal;
-
 private:
     FilterItem &require(const QString &key);
     QString id_;

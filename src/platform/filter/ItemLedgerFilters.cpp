@@ -1,4 +1,4 @@
-#include "filter/FilterDefinitions.h"
+#include "filter/ItemLedgerFilters.h"
 
 namespace filter {
 

@@ -68,6 +68,9 @@ const ReportColumn *ReportEntry::column(const QString &name) const {
     return nullptr;
 }
 
+// The itemized detail ledger and transaction list (ReportCatalogItemLedger.cpp).
+QList<ReportEntry> itemLedgerReports();
+
 ReportCatalog::ReportCatalog() : entries_(builtIn() + reconcileReports() + itemLedgerReports()) {}
 
 ReportCatalog &ReportCatalog::instance() {

@@ -87,8 +87,3 @@ private:
 };
 
 } // namespace reports
-
-namespace reports {
-// The itemized detail ledger and transaction list (their providers come with the itemized reports).
-QList<ReportEntry> itemLedgerReports();
-} // namespace reports

@@ -1,12 +1,12 @@
 #include "reports/ReportCatalog.h"
 
-#include "filter/FilterDefinitions.h"
+#include "filter/ItemLedgerFilters.h"
 
 namespace reports {
 
 namespace {
 
-ReportColumn col(const char *name, ColumnKind kind = ColumnKind::Text) {
+ReportColumn ledgerCol(const char *name, ColumnKind kind = ColumnKind::Text) {
     const QString n = QString::fromLatin1(name);
     return {n, QStringLiteral("Y6.Qv.Rpt.Col.") + n, kind};
 }
@@ -24,12 +24,12 @@ QList<ReportEntry> itemLedgerReports() {
     detail.titleKey = QStringLiteral("Y6.Qv.Desk.Menu.QvFX0203");
     // by cost-item class first: the filter's default view
     detail.views = {QStringLiteral("Qv_FXDetail_FXClass"), QStringLiteral("Qv_FXDetail_FXDef")};
-    detail.columns = {col("RowNo", ColumnKind::Number), col("dKeepDate"), col("cVouType"), col("cVouCode"), col("cPZCode"),
-                      col("cPZdigest"),  col("bRdFlag"),   col("cBusType"), col("cWhCode"),  col("cWhName"),
-                      col("cInvCode"),   col("cInvName"),  col("cfxCCode"), col("cfxCName"), col("cFXCode"),
-                      col("cFXName"),    col("iQuantity", ColumnKind::Quantity), col("iCost", ColumnKind::Price),
-                      col("iPrice", ColumnKind::Amount), col("iItemQuantity", ColumnKind::Quantity),
-                      col("iItemCost", ColumnKind::Price), col("iItemPrice", ColumnKind::Amount)};
+    detail.columns = {ledgerCol("RowNo", ColumnKind::Number), ledgerCol("dKeepDate"), ledgerCol("cVouType"), ledgerCol("cVouCode"), ledgerCol("cPZCode"),
+                      ledgerCol("cPZdigest"),  ledgerCol("bRdFlag"),   ledgerCol("cBusType"), ledgerCol("cWhCode"),  ledgerCol("cWhName"),
+                      ledgerCol("cInvCode"),   ledgerCol("cInvName"),  ledgerCol("cfxCCode"), ledgerCol("cfxCName"), ledgerCol("cFXCode"),
+                      ledgerCol("cFXName"),    ledgerCol("iQuantity", ColumnKind::Quantity), ledgerCol("iCost", ColumnKind::Price),
+                      ledgerCol("iPrice", ColumnKind::Amount), ledgerCol("iItemQuantity", ColumnKind::Quantity),
+                      ledgerCol("iItemCost", ColumnKind::Price), ledgerCol("iItemPrice", ColumnKind::Amount)};
     detail.orderColumns = {QStringLiteral("RowNo"), QStringLiteral("cfxCCode"), QStringLiteral("cfxCode"), QStringLiteral("iItemDetailID")};
     detail.drillActions = {QStringLiteral("Vouch"), QStringLiteral("Pz")};
 
@@ -41,13 +41,13 @@ QList<ReportEntry> itemLedgerReports() {
     list.callbackClass = QStringLiteral("Foldview.clsWtFilterControl");
     list.filterId = QString::fromLatin1(filter::ItemTransactionsId);
     list.titleKey = QStringLiteral("Y6.Qv.Desk.Menu.QvFX0204");
-    list.columns = {col("dKeepDate"), col("cVouType"), col("cVouCode"), col("cBusType"), col("PzNoId", ColumnKind::Number),
-                    col("cWhCode"),   col("cWhName"),  col("cInvCode"), col("cInvName"), col("cFXCode"), col("cFXName"),
-                    col("iAInQuantity", ColumnKind::Quantity), col("iAInPrice", ColumnKind::Amount),
-                    col("iAOutQuantity", ColumnKind::Quantity), col("iAOutPrice", ColumnKind::Amount),
-                    col("iItemInQuantity", ColumnKind::Quantity), col("iItemInPrice", ColumnKind::Amount),
-                    col("iItemoutQuantity", ColumnKind::Quantity), col("iItemOutPrice", ColumnKind::Amount),
-                    col("iUnitUsed", ColumnKind::Quantity), col("iUnitCost", ColumnKind::Price)};
+    list.columns = {ledgerCol("dKeepDate"), ledgerCol("cVouType"), ledgerCol("cVouCode"), ledgerCol("cBusType"), ledgerCol("PzNoId", ColumnKind::Number),
+                    ledgerCol("cWhCode"),   ledgerCol("cWhName"),  ledgerCol("cInvCode"), ledgerCol("cInvName"), ledgerCol("cFXCode"), ledgerCol("cFXName"),
+                    ledgerCol("iAInQuantity", ColumnKind::Quantity), ledgerCol("iAInPrice", ColumnKind::Amount),
+                    ledgerCol("iAOutQuantity", ColumnKind::Quantity), ledgerCol("iAOutPrice", ColumnKind::Amount),
+                    ledgerCol("iItemInQuantity", ColumnKind::Quantity), ledgerCol("iItemInPrice", ColumnKind::Amount),
+                    ledgerCol("iItemoutQuantity", ColumnKind::Quantity), ledgerCol("iItemOutPrice", ColumnKind::Amount),
+                    ledgerCol("iUnitUsed", ColumnKind::Quantity), ledgerCol("iUnitCost", ColumnKind::Price)};
     list.groupColumns = {QStringLiteral("cInvCode")};
     list.totalColumns = {QStringLiteral("iAInQuantity"),    QStringLiteral("iAInPrice"),      QStringLiteral("iAOutQuantity"),
                          QStringLiteral("iAOutPrice"),      QStringLiteral("iItemInPrice"),   QStringLiteral("iItemOutPrice")};
