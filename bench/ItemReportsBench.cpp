@@ -79,6 +79,8 @@ void runReport(benchmark::State &state, bench::Engine e, const char *name, const
 
 void ItemSummary(benchmark::State &state, bench::Engine e) { runReport(state, e, "item-summary", QStringLiteral("1")); }
 
+void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements);
+
 // A report with the values given (key, value, upper).
 void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
