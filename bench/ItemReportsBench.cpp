@@ -1,4 +1,5 @@
-// The itemized receipt/issue/balance summary (cost items, mode 1) and the itemized issue summary
+// The itemized receipt/issue/balance summary (cost items, mode 1), the itemized issue summary, the
+// detail ledger of one inventory over the year and the transaction list of one month
 // over 1,000,000 and 2,000,000 ledger rows of a year, each split into three cost items, run as the
 // desk runs them (filter callbacks, data run, result read and dropped), against the floor: the
 // bare aggregate queries of the same figures written into a table, read and dropped on the same
@@ -47,6 +48,14 @@ EngineData &prepare(bench::Engine e, int rows) {
     }
     if (d.rows != rows) {
         bench::writeItemLedger(*d.database->connection(), {kYear, rows, 4, 400});
+        // the itemized opening posted and every month closed: the ledger runs the whole year
+        db::Connection &c = *d.database->connection();
+        c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?"), {kYear});
+        c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, cValue, iYear) VALUES ('Qv', 'IsFxAccount', '1', ?)"), {kYear});
+        c.execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ?"), {kYear});
+        for (int m = 0; m <= 12; ++m)
+            c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES (?, ?, ?, 1, 1, 1)"),
+                      {kYear, m, kYear * 100 + m});
         d.rows = rows;
     }
     return d;
@@ -69,6 +78,61 @@ void runReport(benchmark::State &state, bench::Engine e, const char *name, const
 }
 
 void ItemSummary(benchmark::State &state, bench::Engine e) { runReport(state, e, "item-summary", QStringLiteral("1")); }
+
+void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements);
+
+// A report with the values given (key, value, upper).
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values) {
+    EngineData &d = prepare(e, static_cast<int>(state.range(0)));
+    reports::ReportHost h(*reports::ReportCatalog::instance().find(QString::fromLatin1(name)), d.login);
+    bool ok = h.prepareFilter();
+    for (const QStringList &v : values) ok = ok && h.setValue(v[0], v[1], v.value(2));
+    if (!ok) {
+        state.SkipWithError(h.lastError().toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!h.run() || h.result().rows.isEmpty()) {
+            state.SkipWithError(h.lastError().isEmpty() ? "no rows" : h.lastError().toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(h.result().rows.size());
+    }
+}
+void ItemLedger(benchmark::State &state, bench::Engine e) {
+    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}});
+}
+void ItemTransactions(benchmark::State &state, bench::Engine e) {
+    runWith(state, e, "item-transactions", {{"dKeepDate", QStringLiteral("%1-03-01").arg(kYear), QStringLiteral("%1-03-31").arg(kYear)}});
+}
+
+// The ledger's figures bare: the inventory's lines with their splits, and each month's balance
+// per cost item.
+void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
+    const QString rows = QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID");
+    const QString which = QStringLiteral(" WHERE b.iYear = ? AND b.cInvCode = 'I1' AND b.cWhCode = 'W1'");
+    floorRun(state, e,
+             {QStringLiteral("CREATE TABLE bench_floor AS SELECT b.AutoID, b.cWhCode, wh.cWhName, b.cInvCode, inv.cInvName, b.iMonth, b.dKeepDate,"
+                             " b.cVouCode, fx.cFxCode, fx.cFxName, i.iItemInPrice AS pin, i.iItemOutPrice AS pout, b.iAInPrice AS lin, b.iAOutPrice AS lout") +
+                  rows + QStringLiteral(" JOIN Inventory inv ON inv.cInvCode = b.cInvCode LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode") + which,
+              QStringLiteral("INSERT INTO bench_floor SELECT 0, 'W1', '', 'I1', '', mm.m, NULL, '', fx.cFxCode, fx.cFxName,"
+                             " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)), NULL, SUM(COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0)), NULL") +
+                  rows + QStringLiteral(" JOIN (SELECT DISTINCT iID AS m FROM Oq_Period WHERE iID BETWEEN 1 AND 12) mm ON b.iMonth <= mm.m") + which +
+                  QStringLiteral(" GROUP BY mm.m, fx.cFxCode, fx.cFxName")});
+}
+
+// The month's lines with their attributes and splits, bare.
+void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
+    floorRun(state, e,
+             {QStringLiteral("CREATE TABLE bench_floor AS SELECT b.*, wh.cWhName, inv.cInvName, inv.cInvStd, unit.cComUnitName, cus.cCusName, ven.cVenName,"
+                             " dep.cDepName, rd.cRdName, fx.cFxCode, fx.cFxName, cls.cFxCCode, i.iItemInQuantity, i.iItemInPrice, i.iItemOutQuantity,"
+                             " i.iItemOutPrice FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID"
+                             " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
+                             " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode"
+                             " LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode LEFT JOIN Department dep ON dep.cDepCode = b.cAccDep"
+                             " LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID"
+                             " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID WHERE b.iYear = ? AND b.iMonth = 3 AND b.cVouType <> '34'")});
+}
 void IssueSummary(benchmark::State &state, bench::Engine e) {
     runReport(state, e, "item-issue-summary", QStringLiteral("1"));
 }
@@ -166,7 +230,8 @@ std::vector<int> sizes() {
 void registerAll(bench::Engine e) {
     bench::registerEach(e,
                         {{"ItemSummaryFloor", &ItemSummaryFloor}, {"ItemSummary", &ItemSummary}, {"IssueSummaryFloor", &IssueSummaryFloor},
-                         {"IssueSummary", &IssueSummary}},
+                         {"IssueSummary", &IssueSummary}, {"ItemLedgerFloor", &ItemLedgerFloor}, {"ItemLedger", &ItemLedger},
+                         {"ItemTransactionsFloor", &ItemTransactionsFloor}, {"ItemTransactions", &ItemTransactions}},
                         sizes(), 1, true);
 }
 

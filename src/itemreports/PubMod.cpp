@@ -1,5 +1,6 @@
 #include "itemreports/PubMod.h"
 
+#include "host/HostLogin.h"
 #include "host/SessionNumberSource.h"
 #include "host/SysInfo.h"
 #include "messages/MessageService.h"
@@ -55,6 +56,19 @@ int GetCostingStartMonth(int year, db::Connection &conn) {
     const QString v = rs.value(QStringLiteral("cValue")).toString();
     if (v.left(4) != QString::number(year)) return 0;
     return v.mid(5, 2).toInt();
+}
+
+db::ConnectionPtr openFilterConnection(filter::FilterObject &f, QString *accId) {
+    if (!f.LoginObj) return f.connection;
+    if (accId) *accId = f.LoginObj->cAcc_Id();
+    f.LoginObj->setAuthString(QStringLiteral("department=False,inventory=False,warehouse=False"));
+    return std::make_shared<db::Connection>(f.LoginObj->ZkDbName(), f.LoginObj->SysPassword());
+}
+
+int StockDecimals(db::Connection &conn, const QString &name, int fallback) {
+    bool ok = false;
+    const int n = GetAccInformation(QStringLiteral("Vx"), name, conn).trimmed().toInt(&ok);
+    return ok ? n : fallback;
 }
 
 int yearOf(const QString &key, const QString &value) {

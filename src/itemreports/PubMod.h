@@ -4,6 +4,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "filter/FilterObject.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,14 @@ QString GetAccInformation(const QString &module, const QString &name, db::Connec
 int CurPeriodYear(db::Connection &conn, const QString &accId);
 // The account's years in use, in order.
 QStringList GetQvUsedYears(const QString &accId, db::Connection &conn);
+
+// The connection of a filter's callbacks: a new one of the filter's login, whose copy gets the
+// scope that lists every department, inventory and warehouse; else the filter's own. accId gets
+// the login's account.
+db::ConnectionPtr openFilterConnection(filter::FilterObject &f, QString *accId = nullptr);
+
+// The stock decimals option of module Vx (its default when none is set).
+int StockDecimals(db::Connection &conn, const QString &name, int fallback);
 
 // A year value of the filter as a number; refuses (DbError Usage, a message naming the key)
 // any text that is not a whole number.

@@ -39,13 +39,7 @@ db::Connection &clsSFCFilterControl::conn() const {
 
 QVariant clsSFCFilterControl::CallBack_FilterInit(filter::FilterObject &objFilter) {
     // a connection of the filter's login; the scope of look-ups widens on the filter's copy only
-    if (objFilter.LoginObj) {
-        acc_ = objFilter.LoginObj->cAcc_Id();
-        objFilter.LoginObj->setAuthString(QStringLiteral("department=False,inventory=False,warehouse=False"));
-        conn_ = std::make_shared<db::Connection>(objFilter.LoginObj->ZkDbName(), objFilter.LoginObj->SysPassword());
-    } else {
-        conn_ = objFilter.connection;
-    }
+    conn_ = openFilterConnection(objFilter, &acc_);
     const bool sfc = is(objFilter, filter::ItemSummaryId), issues = is(objFilter, filter::ItemIssueSummaryId);
     if (!sfc && !issues) return {};
     for (filter::FilterItem *i : objFilter.items()) {

@@ -211,9 +211,10 @@ TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {
         EXPECT_FALSE((*it)->text(0).contains(id)) << id.toStdString();
         names << (*it)->text(0);
     }
-    // with the year opening, the itemized adjustment, the two itemized summaries, the three
-    // reconciliation summaries, their three details and the counter-account analysis
-    EXPECT_EQ(names.size(), 53);
+    // with the year opening, the itemized adjustment, the two itemized summaries, the itemized
+    // detail ledger and transaction list, the three reconciliation summaries, their three details
+    // and the counter-account analysis
+    EXPECT_EQ(names.size(), 55);
 
     // F1 in a window without its own help names the window's topic; the counter accounts name theirs
     w->runMenu(QStringLiteral("Qv010301"));

@@ -105,9 +105,9 @@ TEST(Desk, LoginMenuTabAndLocks) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (!(*it)->data(0, Qt::UserRole).toString().isEmpty() && ((*it)->flags() & Qt::ItemIsEnabled)) ++enabled;
     // the price adjustment, the itemized adjustment, the year opening, the three reconciliation
-    // summaries, the three reconciliation details, the counter-account analysis and the two
-    // itemized summaries among them
-    EXPECT_EQ(enabled, 19);
+    // summaries, the three reconciliation details, the counter-account analysis, the two
+    // itemized summaries, the itemized detail ledger and transaction list among them
+    EXPECT_EQ(enabled, 21);
 
     w.runMenu(QStringLiteral("Qv010301"));
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));

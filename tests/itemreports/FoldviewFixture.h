@@ -3,6 +3,7 @@
 // logged in to account 001 for 2026 with the summaries' rights.
 #pragma once
 
+#include "Failpoint.h"
 #include "TestDb.h"
 #include "db/Catalog.h"
 #include "host/HostLogin.h"
@@ -11,6 +12,10 @@
 #include "reports/ReportHost.h"
 
 #include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 namespace fxtest {
 
@@ -108,6 +113,60 @@ inline QStringList leftTables(db::Connection &c) {
     for (const QString &t : db::userTables(c))
         if (t.startsWith(QLatin1String("tmprpt")) || t.startsWith(QLatin1String("qv_sfc")) || t.startsWith(QLatin1String("qv_outsum"))) out << t;
     return out;
+}
+
+// The fixture with what the two reports need besides: the rights, the itemized opening of 2026
+// finished, January and February closed, type names, and a ledger voucher for the January receipt.
+inline void prepare(Fixture &f, int closedMonths = 2) {
+    db::Connection &c = f.c();
+    host::Users::grantFunctions(c, QStringLiteral("demo"), {QStringLiteral("QvFX0203"), QStringLiteral("QvFX0204")});
+    option(c, "Qv", "cValueStyle", QStringLiteral("按仓库核算"));
+    testdb::insert(c, "AccInformation_Year", {{"cSysID", "Qv"}, {"cName", "IsFxAccount"}, {"cValue", "1"}, {"iYear", 2026}});
+    for (int m = 1; m <= closedMonths; ++m) testdb::insert(c, "Dz_mend", {{"iYear", 2026}, {"iPeriod", m}, {"bFlag_Qv", 1}});
+    for (const auto &[code, name] : {std::pair{"01", "采购入库单"}, {"32", "销售出库单"}, {"21", "出库调整单"}, {"24", "红字回冲单"}}) {
+        c.execute(QStringLiteral("DELETE FROM VouchType WHERE cVouchType = ?"), {code});
+        c.execute(QStringLiteral("DELETE FROM Vx_Enum WHERE EnumType = 'Qv.VchType' AND EnumCode = ? AND LocaleId = '2052'"), {name});
+        testdb::insert(c, "VouchType", {{"cVouchType", code}, {"cVouchName", name}});
+        testdb::insert(c, "Vx_Enum", {{"EnumType", "Qv.VchType"}, {"EnumCode", name}, {"LocaleId", "2052"}, {"EnumName", name}});
+    }
+    c.execute("UPDATE Qv_Subsidiary SET cPZID = 'QV-1', cVouCode = 'RK001', iPZID = 7 WHERE cVouType = '01' AND cInvCode = 'A1'");
+    testdb::insert(c, "dz_AccVouch", {{"iYear", 2026}, {"iPeriod", 1}, {"cSign", "记"}, {"iNo_Id", 12}, {"inid", 1}, {"cOutNo_Id", "QV-1"}});
+}
+
+// Each statement of a report's data run made to fail in turn, the first half of them or the rest:
+// every failed run is reported, leaves no table and changes nothing. setup fills the filter.
+inline void failEachStatement(const char *report, bool secondHalf, const std::function<void(Fixture &, reports::ReportHost &)> &setup,
+                              const std::function<void(Fixture &)> &prepare = {}) {
+    Fixture f;
+    if (prepare) prepare(f);
+    qint64 armAt = 0;
+    std::shared_ptr<db::Connection> keep;
+    reports::ReportArgs::setConnector([&](const QString &url, const QString &pw) {
+        keep = std::make_shared<db::Connection>(url, pw);
+        keep->armFailpoint(armAt);
+        return keep;
+    });
+    struct Reset {
+        ~Reset() { reports::ReportArgs::setConnector({}); }
+    } reset;
+    auto h = f.host(report);
+    ASSERT_TRUE(h->prepareFilter());
+    setup(f, *h);
+    const failpoint::Digest before = failpoint::digest(f.c());
+    armAt = 0;
+    ASSERT_TRUE(h->run()) << h->lastError().toStdString();
+    ASSERT_FALSE(h->result().rows.isEmpty()) << report;
+    const qint64 statements = keep->statementCount();
+    ASSERT_GE(statements, 4);
+    for (armAt = secondHalf ? statements / 2 + 1 : 1; armAt <= (secondHalf ? statements : statements / 2); ++armAt) {
+        EXPECT_FALSE(h->run()) << report << " " << armAt;
+        EXPECT_TRUE(keep->failpointFired()) << armAt;
+        EXPECT_FALSE(h->lastError().isEmpty());
+        keep.reset();
+        EXPECT_EQ(leftTables(f.c()), QStringList()) << armAt;
+    }
+    // a change any failed run left would still stand
+    EXPECT_EQ(failpoint::differences(before, failpoint::digest(f.c())), QStringList());
 }
 
 } // namespace fxtest

@@ -181,39 +181,11 @@ TEST(ItemSummary, ValuesAreBoundAndRefusedBeforeTheRun) {
     EXPECT_EQ(foldview::SummaryProvider::QuoteCodeList("01\t02 "), (QStringList{"01", "02"}));
 }
 
-// Each statement of a report's data run made to fail in turn: the first half of them, or the rest.
 void failEachStatement(const char *report, bool secondHalf) {
-    Fixture f;
-    qint64 armAt = 0;
-    std::shared_ptr<db::Connection> keep;
-    reports::ReportArgs::setConnector([&](const QString &url, const QString &pw) {
-        keep = std::make_shared<db::Connection>(url, pw);
-        keep->armFailpoint(armAt);
-        return keep;
-    });
-    struct Reset {
-        ~Reset() { reports::ReportArgs::setConnector({}); }
-    } reset;
-    {
-        auto h = f.host(report);
-        ASSERT_TRUE(h->prepareFilter());
+    fxtest::failEachStatement(report, secondHalf, [&](Fixture &, reports::ReportHost &h) {
         // the group-index table is part of this run
-        if (QLatin1String(report) == QLatin1String("item-summary")) ASSERT_TRUE(h->setValue("cFSType", "1"));
-        const failpoint::Digest before = failpoint::digest(f.c());
-        armAt = 0;
-        ASSERT_TRUE(h->run()) << h->lastError().toStdString();
-        const qint64 statements = keep->statementCount();
-        ASSERT_GE(statements, 6);
-        for (armAt = secondHalf ? statements / 2 + 1 : 1; armAt <= (secondHalf ? statements : statements / 2); ++armAt) {
-            EXPECT_FALSE(h->run()) << report << " " << armAt;
-            EXPECT_TRUE(keep->failpointFired()) << armAt;
-            EXPECT_FALSE(h->lastError().isEmpty());
-            keep.reset();
-            EXPECT_EQ(fxtest::leftTables(f.c()), QStringList()) << armAt;
-        }
-        // a change any failed run left would still stand
-        EXPECT_EQ(failpoint::differences(before, failpoint::digest(f.c())), QStringList());
-    }
+        if (QLatin1String(report) == QLatin1String("item-summary")) ASSERT_TRUE(h.setValue("cFSType", "1"));
+    });
 }
 
 TEST(ItemSummary, AFailureAtAnEarlyStatementOfTheRunLeavesNothing) { failEachStatement("item-summary", false); }

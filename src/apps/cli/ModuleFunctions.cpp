@@ -75,6 +75,7 @@ const QVector<MenuItem> &moduleMenu() {
         item("QvYearOpen", kYearEnd, Built),
         // the itemized summaries, opened through the report platform
         item("QvFX0201", kReports, Built), item("QvFX0202", kReports, Built),
+        item("QvFX0203", kReports, Built), item("QvFX0204", kReports, Built),
         // the reconciliation summaries (ids of our own), opened through the report platform
         item("Qv0221", kReports, Built), item("Qv0222", kReports, Built), item("Qv0223", kReports, Built),
     };

@@ -1,4 +1,5 @@
 #include "filter/FilterDefinitions.h"
+#include "filter/ItemLedgerFilters.h"
 
 namespace filter {
 
@@ -71,7 +72,7 @@ QList<FilterDefinition> build() {
     add("qv_subsidiary.cVenCode", "VenCode", ItemKind::Text, "Vendor_Vx");
     add("customer.cCCCode", "CCCode", ItemKind::Prefix, "customerclass_aa");
     add("qv_subsidiary.cCusCode", "CusCode", ItemKind::Text, "Customer_Vx");
-    return QList<FilterDefinition>{doc, itemSummary(false), itemSummary(true)} + reconcileFilters();
+    return QList<FilterDefinition>{doc, itemSummary(false), itemSummary(true)} + reconcileFilters() + itemLedgerFilters();
 }
 
 QList<FilterDefinition> &definitions() {

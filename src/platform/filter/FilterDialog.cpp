@@ -1,4 +1,5 @@
 #include "filter/FilterDialog.h"
+#include "filter/FilterRefusal.h"
 
 #include "messages/MessageService.h"
 #include "reference/ArchiveReference.h"
@@ -178,7 +179,10 @@ void FilterDialog::accept() {
         return;
     }
     bool cancel = false;
+    takeRefusal(filter_);
     if (callback_) callback_->CallBack_FilterClick(filter_, cancel);
+    const Refusal refusal = takeRefusal(filter_);
+    if (cancel && !refusal.text.isEmpty()) messages::MessageService::instance().ShowBox(refusal.text, refusal.style, {}, this);
     if (cancel) return;
     QDialog::accept();
 }

@@ -68,7 +68,10 @@ const ReportColumn *ReportEntry::column(const QString &name) const {
     return nullptr;
 }
 
-ReportCatalog::ReportCatalog() : entries_(builtIn() + reconcileReports()) {}
+// The itemized detail ledger and transaction list (ReportCatalogItemLedger.cpp).
+QList<ReportEntry> itemLedgerReports();
+
+ReportCatalog::ReportCatalog() : entries_(builtIn() + reconcileReports() + itemLedgerReports()) {}
 
 ReportCatalog &ReportCatalog::instance() {
     static ReportCatalog c;

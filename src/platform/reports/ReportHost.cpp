@@ -1,6 +1,7 @@
 #include "reports/ReportHost.h"
 
 #include "db/Catalog.h"
+#include "filter/FilterRefusal.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
@@ -145,12 +146,14 @@ bool ReportHost::confirm() {
     const auto [bad, key] = filter_->firstInvalid();
     if (bad) return fail(messages::MessageService::instance().GetTextWithArgs(key, {bad->caption(), bad->varValue}));
     bool cancel = false;
+    filter::takeRefusal(*filter_);
     try {
         relay_->CallBack_FilterClick(*filter_, cancel);
     } catch (const std::exception &e) {
         return fail(firstLine(e));
     }
-    if (cancel) return fail(hostText("Y6.Qv.Rpt.FilterRefused"));
+    const filter::Refusal refusal = filter::takeRefusal(*filter_);
+    if (cancel) return fail(refusal.text.isEmpty() ? hostText("Y6.Qv.Rpt.FilterRefused") : refusal.text);
     return true;
 }
 

@@ -29,6 +29,14 @@ public:
     // The installed openers; none on a server (then nothing opens).
     static void install(std::shared_ptr<ViewerOpeners> openers);
     static std::shared_ptr<ViewerOpeners> installed();
+
+    // The itemized adjustment of a document number in its own window, through the host's
+    // business object; False where nothing opens it.
+    virtual bool ShowProJust(const QString &code, QObject *business) {
+        (void)code;
+        (void)business;
+        return false;
+    }
 };
 
 } // namespace suite

@@ -155,6 +155,7 @@ public:
                            bool readOnly) override {
         return viewer_.ShowCostJustVouch(conn, code, business, edition, readOnly);
     }
+    bool ShowProJust(const QString &code, QObject *business) override { return viewer_.ShowProJust(code, business); }
 
 private:
     clsUniVch viewer_;

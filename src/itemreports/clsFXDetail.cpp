@@ -1,0 +1,522 @@
+#include "itemreports/clsFXDetail.h"
+
+#include "db/Catalog.h"
+#include "db/DatabaseHelper.h"
+#include "db/SqlHelpers.h"
+#include "db/WorkTable.h"
+#include "host/HostLogin.h"
+#include "itemreports/ItemDrill.h"
+#include "itemreports/PubMod.h"
+#include "messages/MessageService.h"
+#include "suite/YearOpenProcedures.h"
+
+#include <QSet>
+
+namespace foldview {
+
+namespace {
+
+const QString kByWarehouse = QStringLiteral("按仓库核算");
+const QString kByDepartment = QStringLiteral("按部门核算");
+
+struct Col {
+    QString name;
+    QString layout;  // expression of the empty layout over the ledger
+    QString line;    // expression of a ledger line
+};
+
+// The row table's columns in their order; a ledger line's values by the row's direction.
+QList<Col> rowColumns(bool byDepartment) {
+    auto dir = [](const char *in, const char *out) {
+        return QStringLiteral("CASE WHEN base.bRdFlag = 1 THEN %1 ELSE %2 END").arg(QLatin1String(in), QLatin1String(out));
+    };
+    QList<Col> c = {
+        {"id", "CAST(base.AutoID AS INTEGER)", "base.AutoID"},
+        {"BakID", "CAST(NULL AS INTEGER)", "CAST(NULL AS INTEGER)"},
+        {"cWhCode", "CAST(NULL AS VARCHAR(20))", "base.cWhCode"},
+        {"cWhName", "CAST(NULL AS VARCHAR(255))", "wh.cWhName"},
+        {"cDepCode", "CAST(NULL AS VARCHAR(30))", byDepartment ? "base.cDepCode" : "CAST(NULL AS VARCHAR(30))"},
+        {"cDepName", "CAST(NULL AS VARCHAR(255))", byDepartment ? "dep.cDepName" : "CAST(NULL AS VARCHAR(255))"},
+        {"cInvCode", "base.cInvCode", "base.cInvCode"},
+        {"cInvName", "inv.cInvName", "inv.cInvName"},
+        {"cInvAddCode", "inv.cInvAddCode", "inv.cInvAddCode"},
+        {"cInvStd", "inv.cInvStd", "inv.cInvStd"},
+        {"cUnitName", "unit.cComUnitName", "unit.cComUnitName"},
+        {"cVouDate", "base.dVouDate", "base.dVouDate"},
+        {"dKeepDate", "base.dKeepDate", "base.dKeepDate"},
+        {"cPZCode", "CAST(NULL AS VARCHAR(40))", "CAST(NULL AS VARCHAR(40))"},
+        {"cPZID", "base.cPZID", "base.cPZID"},
+        {"iPZID", "base.iPZID", "base.iPZID"},
+        {"cVouType", "CAST(NULL AS VARCHAR(200))", "base.cVouType"},
+        {"cVouCode", "base.cVouCode", "base.cVouCode"},
+        {"cPZdigest", "CAST(NULL AS VARCHAR(255))", "base.cPzdigest"},
+        {"bRdFlag", "CAST(NULL AS VARCHAR(60))", "rd.cRdName"},
+        {"cBusCode", "base.cBusCode", "base.cBusCode"},
+        {"cVenCode", "base.cVenCode", "base.cVenCode"},
+        {"cVenName", "ven.cVenName", "ven.cVenName"},
+        {"cCusCode", "base.cCusCode", "base.cCusCode"},
+        {"cCusName", "cus.cCusName", "cus.cCusName"},
+        {"cItem_class", "base.cItem_class", "base.cItem_class"},
+        {"cItemCName", "base.cItemCName", "base.cItemCName"},
+        {"cAccounter", "base.cAccounter", "base.cAccounter"},
+        {"strContractCode", "base.strContractCode", "base.strContractCode"},
+        {"cproordercode", "base.cproordercode", "base.cproordercode"},
+        {"iproorderids", "base.iproorderids", "base.iproorderids"},
+        {"cworkprocodedis", "base.cworkprocodedis", "base.cworkprocodedis"},
+        {"cworkcentercode", "base.cworkcentercode", "base.cworkcentercode"},
+        {"csaleordercode", "base.csaleordercode", "base.csaleordercode"},
+        {"isaleorderids", "base.isaleorderids", "base.isaleorderids"},
+        {"exoCode", "base.exocode", "base.exocode"},
+        {"iExRowno", "base.iexrowno", "base.iexrowno"},
+        {"centrustordercode", "base.centrustordercode", "base.centrustordercode"},
+        {"cOrderCode", "base.cOrderCode", "base.cOrderCode"}};
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) {
+            const QString n = QStringLiteral("cDefine%1").arg(i);
+            c.append({n, QStringLiteral("base.") + n, QStringLiteral("base.") + n});
+        }
+    for (int i = 1; i <= 16; ++i) {
+        const QString n = QStringLiteral("cInvDefine%1").arg(i);
+        c.append({n, QStringLiteral("inv.") + n, QStringLiteral("inv.") + n});
+    }
+    c.append({"cBatchQv", "base.cBatchQv", "base.cBatchQv"});
+    for (int i = 1; i <= 10; ++i) {
+        const QString n = QStringLiteral("cFree%1").arg(i);
+        c.append({n, QStringLiteral("base.") + n, QStringLiteral("base.") + n});
+    }
+    c += QList<Col>{{"iQuantity", "base.iAInQuantity", dir("base.iAInQuantity", "base.iAOutQuantity")},
+                    {"iCost", "base.iInCost", dir("base.iInCost", "base.iOutCost")},
+                    {"iPrice", "base.iAInPrice", dir("base.iAInPrice", "base.iAOutPrice")},
+                    {"cItemCode", "base.cItemCode", "base.cItemCode"},
+                    {"cName", "base.cName", "base.cName"},
+                    {"cfxName", "CAST(NULL AS VARCHAR(128))", "fx.cFxName"},
+                    {"cfxCode", "CAST(NULL AS VARCHAR(40))", "fx.cFxCode"},
+                    {"cfxCName", "CAST(NULL AS VARCHAR(128))", "cls.cfxCName"},
+                    {"cfxCCode", "CAST(NULL AS VARCHAR(40))", "cls.cFxCCode"},
+                    {"iItemDetailID", "item.iItemDetailID", "item.iItemDetailID"},
+                    {"iItemPrice", "item.iItemInPrice", dir("item.iItemInPrice", "item.iItemOutPrice")},
+                    {"iItemQuantity", "item.iItemInQuantity", dir("item.iItemInQuantity", "item.iItemOutQuantity")},
+                    {"iItemCost", "item.iItemInCost", dir("item.iItemInCost", "item.iItemOutCost")},
+                    {"Datatype", "CAST(0 AS INTEGER)", "1"},
+                    {"curimonth", "base.iMonth", "base.iMonth"},
+                    {"cBusType", "base.cBusType", "base.cBusType"}};
+    return c;
+}
+
+// The result's columns in their order and how each is read from the row table; q, p and 2 are
+// the decimals of quantities, unit costs and amounts (bound).
+struct ResultCol {
+    QString name;
+    QString expr;
+    int decimals;  // -1 none, 0 quantity, 1 unit cost, 2 amount
+};
+QList<ResultCol> resultColumns() {
+    QList<ResultCol> out;
+    const QStringList before = {"id", "datatype", "cWhCode", "cWhName", "cInvCode", "cInvName", "cInvAddCode", "cInvStd",
+                                "cUnitName", "cVouDate", "dKeepDate", "cPZCode", "cPZID", "iPZID", "cVouType", "cVouCode",
+                                "cPZdigest", "bRdFlag", "cBusCode", "cVenCode", "cVenName", "cCusCode", "cCusName",
+                                "cItem_class", "cItemCName", "cAccounter", "strContractCode", "cproordercode", "iproorderids",
+                                "cworkprocodedis", "cworkcentercode", "csaleordercode", "isaleorderids", "exoCode", "iExRowno",
+                                "centrustordercode", "cOrderCode"};
+    for (const QString &c : before) out.append({c, c, -1});
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) out.append({QStringLiteral("cDefine%1").arg(i), QStringLiteral("cDefine%1").arg(i), -1});
+    for (int i = 1; i <= 16; ++i) out.append({QStringLiteral("cInvDefine%1").arg(i), QStringLiteral("cInvDefine%1").arg(i), -1});
+    out.append({"cBatchQv", "cBatchQv", -1});
+    for (int i = 1; i <= 10; ++i) out.append({QStringLiteral("cFree%1").arg(i), QStringLiteral("cFree%1").arg(i), -1});
+    out += QList<ResultCol>{{"iQuantity", "iQuantity", 0},
+                            {"iCost", "iCost", 1},
+                            {"iPrice", "iPrice", 2},
+                            {"cfxName", "cfxName", -1},
+                            {"cfxCName", "cfxCName", -1},
+                            {"cfxCode", "cfxCCode || cfxCode", -1},
+                            {"cfxCCode", "cfxCCode", -1},
+                            {"iItemPrice", "iItemPrice", 2},
+                            {"iItemQuantity", "iItemQuantity", 0},
+                            {"iItemCost", "iItemCost", 1},
+                            {"cItemCode", "cItemCode", -1},
+                            {"cName", "cName", -1},
+                            {"cBusType", "cBusType", -1},
+                            {"iItemDetailID", "iItemDetailID", -1}};
+    return out;
+}
+
+QString names(const QList<Col> &cols, QString Col::*f) {
+    QStringList out;
+    for (const Col &c : cols) out << c.*f;
+    return out.join(QStringLiteral(", "));
+}
+
+// The grouping of openings and month ends: the inventory, the department or warehouse of the
+// basis, and the batch and free items the inventory checks (others as empty texts).
+struct Grouping {
+    QStringList names, exprs, keys;  // keys: the code columns two groups are matched on
+};
+Grouping grouping(const QString &basis, const std::array<bool, 11> &flags) {
+    Grouping g;
+    auto add = [&g](const QString &n, const QString &e, bool key) {
+        g.names << n;
+        g.exprs << e;
+        if (key) g.keys << n;
+    };
+    add("cInvCode", "base.cInvCode", true);
+    if (basis == kByDepartment) {
+        add("cDepCode", "base.cDepCode", true);
+        add("cDepName", "dep.cDepName", false);
+    } else if (basis == kByWarehouse) {
+        add("cWhCode", "base.cWhCode", true);
+        add("cWhName", "wh.cWhName", false);
+    }
+    add("cBatchQv", flags[10] ? QStringLiteral("COALESCE(base.cBatchQv, '')") : QStringLiteral("''"), true);
+    for (int i = 1; i <= 10; ++i)
+        add(QStringLiteral("cFree%1").arg(i), flags[i - 1] ? QStringLiteral("COALESCE(base.cFree%1, '')").arg(i) : QStringLiteral("''"), true);
+    return g;
+}
+
+const QStringList kItemNames = {"iItemDetailID", "cfxName", "cfxCode", "cfxCName", "cfxCCode"};
+const QString kItemExprs = QStringLiteral("item.iItemDetailID AS iItemDetailID, fx.cFxName AS cfxName, fx.cFxCode AS cfxCode,"
+                                          " cls.cfxCName AS cfxCName, cls.cFxCCode AS cfxCCode");
+const QString kItemJoins = QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID");
+const QString kItemDelta = QStringLiteral("COALESCE(item.iItemInQuantity, 0) - COALESCE(item.iItemOutQuantity, 0) AS dq, "
+                                          "COALESCE(item.iItemInPrice, 0) - COALESCE(item.iItemOutPrice, 0) AS da");
+const QString kLineDelta = QStringLiteral("COALESCE(base.iAInQuantity, 0) - COALESCE(base.iAOutQuantity, 0) AS dq, "
+                                          "COALESCE(base.iAInPrice, 0) - COALESCE(base.iAOutPrice, 0) AS da");
+
+QString prefixed(const QStringList &cols, const QString &alias) {
+    QStringList out;
+    for (const QString &c : cols) out << alias + QLatin1Char('.') + c;
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool clsFXDetail::GetLedgerPeriod(db::Connection &c, int y, const QDate &first, const QDate &last, LedgerPeriod &out,
+                                  const QString &accId) {
+    out = {};
+    const int f = suite::ClsQvPub::iFxStartMonth(y, c, accId);
+    if (f == 0) return false;
+    if (!suite::ClsQvPub::IsFxFinishQC(QString::number(y), c)) return false;
+    int m0 = 0, y0 = 0;
+    suite::ClsQvPub::StartMonthYear(m0, y0, c, QStringLiteral("Qv"), accId);
+    out.fromQc = !(f == 1 || (f > 1 && y0 == y && f == m0));
+    out.qcMonth = f == 1 ? 0 : f;
+    // the year's first and last day; dates outside the year are placed against them
+    QDate begin, end, yearBegin, yearEnd;
+    int yy = y, mm = 1;
+    suite::ClsQvPub::GetDateFromPeriod(yy, mm, yearBegin, end, c, accId);
+    yy = y, mm = 12;
+    suite::ClsQvPub::GetDateFromPeriod(yy, mm, begin, yearEnd, c, accId);
+    if (!yearBegin.isValid() || !yearEnd.isValid()) return false;
+    if (!first.isValid()) {
+        yy = y, mm = f;
+        suite::ClsQvPub::GetDateFromPeriod(yy, mm, begin, end, c, accId);
+        out.startMonth = f;
+        out.startDate = begin;
+    } else {
+        if (first > yearEnd) return false;
+        int yd = 0, md = 0;
+        if (first >= yearBegin) suite::ClsQvPub::GetPeriodFromDate(yd, md, first, c, accId);
+        out.startMonth = first < yearBegin ? f : std::max(md, f);
+        out.startDate = first;
+    }
+    // walk the closed months from the start; the first open one ends the span (one read of the
+    // year's closing flags, as GetMonthState reads them month by month)
+    QSet<int> closed;
+    for (const auto &row : c.query(QStringLiteral("SELECT DISTINCT iPeriod FROM Dz_mend WHERE iYear = ? AND bFlag_Qv <> 0"), {y}).rows())
+        closed << row.value(0).toInt();
+    auto walk = [&](int upTo) {
+        for (int m = out.startMonth; m <= upTo; ++m)
+            if (!closed.contains(m)) return m;
+        return upTo;
+    };
+    if (last.isValid() && last < yearBegin) return false;
+    if (!last.isValid() || last > yearEnd) {
+        // no last date, or one after the year: the year's last day
+        out.endDate = yearEnd;
+        out.endMonth = walk(12);
+    } else {
+        int ye = 0, me = 0;
+        suite::ClsQvPub::GetPeriodFromDate(ye, me, last, c, accId);
+        out.endDate = last;
+        out.endMonth = walk(me);
+    }
+    return out.startDate.isValid() && out.endDate.isValid() && out.startMonth >= 1;
+}
+
+SqlPart clsFXDetail::GetFreeItemCondition(db::Connection &c, const QString &inventoryTable, const QString &invCode,
+                                          filter::FilterObject &f, std::array<bool, 11> &flags) {
+    flags.fill(false);
+    SqlPart cond{QStringLiteral(" AND 1 = 1"), {}};
+    db::requirePlainIdentifier(inventoryTable);
+    const db::Recordset rs = c.query(QStringLiteral("SELECT bCheckFree1, bCheckFree2, bCheckFree3, bCheckFree4, bCheckFree5, bCheckFree6,"
+                                                    " bCheckFree7, bCheckFree8, bCheckFree9, bCheckFree10, bCheckBatch FROM ") +
+                                         inventoryTable + QStringLiteral(" WHERE cInvCode = ?"),
+                                     {invCode});
+    if (rs.isEmpty()) return cond;
+    for (int i = 0; i < 11; ++i) {
+        flags[i] = rs.rows().first().value(i).toInt() == 1;
+        if (!flags[i]) continue;
+        const filter::FilterItem *item = f.Item(i < 10 ? QStringLiteral("cFree%1").arg(i + 1) : QStringLiteral("cBatchQv"));
+        if (!item) continue;
+        const filter::SqlFragment s = item->strSqlString();
+        if (!s.isEmpty()) cond.add(QStringLiteral(" AND ") + s.sql, s.values);
+    }
+    return cond;
+}
+
+QString clsFXDetail::MoveDataDetail() {
+    try {
+        db::Connection &c = runConnection();
+        db::Transaction tx(c);
+        if (runArgs().Login) db::setSessionLocaleId(c, db::localeIdOf(runArgs().Login->LanguageRegion()));
+        FillDetailLedger(c);
+        tx.commit();
+        progress(100);
+        return {};
+    } catch (const FilterRefused &) {
+        throw;
+    } catch (const std::exception &) {
+        return QStringLiteral(" ");
+    }
+}
+
+void clsFXDetail::FillDetailLedger(db::Connection &c) {
+    filter::FilterObject &f = runFilter();
+    const QString result = orvan_tmpTable();
+    db::requirePlainIdentifier(result);
+    const QString acc = runArgs().Login ? runArgs().Login->cAcc_Id() : QString();
+    // the filter's values: a year that is no number or a date that is no date never reaches a run
+    const int y = yearOf(QStringLiteral("iYear"), f.GetValue(QStringLiteral("iYear")));
+    invCode_ = f.GetValue(QStringLiteral("cInvCode")).trimmed();
+    depCode_ = f.Item(QStringLiteral("cDepCode")) ? f.GetValue(QStringLiteral("cDepCode")).trimmed() : QString();
+    whCode_ = f.Item(QStringLiteral("cWhCode")) ? f.GetValue(QStringLiteral("cWhCode")).trimmed() : QString();
+    QDate first, last;
+    if (const filter::FilterItem *d = f.Item(QStringLiteral("dKeepDate"))) {
+        auto date = [](const QString &v) {
+            const QString t = v.trimmed();
+            if (t.isEmpty()) return QDate();
+            const QDate x = QDate::fromString(t, Qt::ISODate);
+            if (!x.isValid()) throw FilterRefused(QStringLiteral("dKeepDate"), v);
+            return x;
+        };
+        first = date(d->varValue);
+        last = date(d->varValue2);
+    }
+    const int q = StockDecimals(c, QStringLiteral("iStrsQuanDecDgt"), 2);
+    const int p = StockDecimals(c, QStringLiteral("iStrsPriDecDgt"), 4);
+    db::DatabaseHelper helper(db::ConnectionPtr(&c, [](db::Connection *) {}));
+    options::OptionService opts(helper, acc, y, QDate::currentDate());
+    opts.BindYearArchive(QString::number(y), archive_);
+    const QString basis = archive_.valueStyle();
+    const QString invTable = archive_.inventoryTable(), whTable = archive_.warehouseTable();
+    const bool byDep = basis == kByDepartment, byWh = basis == kByWarehouse;
+
+    const QString suffix = WorkTableSuffix();
+    const QString R = QStringLiteral("fxdetail_r") + suffix;
+    db::dropTemporaryTable(c, R);
+    const QList<Col> cols = rowColumns(byDep);
+    const QString baseJoins = QStringLiteral(" JOIN ") + invTable + QStringLiteral(" inv ON inv.cInvCode = base.cInvCode") +
+                              QStringLiteral(" LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode"
+                                             " LEFT JOIN Vendor ven ON ven.cVenCode = base.cVenCode"
+                                             " LEFT JOIN Customer cus ON cus.cCusCode = base.cCusCode");
+    c.execute(QStringLiteral("CREATE TEMP TABLE ") + R + QStringLiteral(" AS SELECT ") +
+              [&] {
+                  QStringList out;
+                  for (const Col &col : cols) out << col.layout + QStringLiteral(" AS ") + col.name;
+                  return out.join(QStringLiteral(", "));
+              }() +
+              QStringLiteral(" FROM Qv_Subsidiary base JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + baseJoins +
+              QStringLiteral(" WHERE 1 = 0"));
+
+    std::array<bool, 11> flags{};
+    SqlPart T = GetFreeItemCondition(c, invTable, invCode_, f, flags);
+    T.add(QStringLiteral(" AND base.cVouType <> '33' AND COALESCE(base.cBusType, '') NOT IN ('直运销售', '直运采购')"));
+    SqlPart K;
+    if (byWh) K.add(QStringLiteral(" AND base.cWhCode = ?"), {whCode_});
+    else if (byDep) K.add(QStringLiteral(" AND base.cDepCode = ?"), {depCode_});
+    K.add(QStringLiteral(" AND base.cInvCode = ?"), {invCode_});
+    K.add(T);
+
+    LedgerPeriod span;
+    if (!GetLedgerPeriod(c, y, first, last, span, acc)) {
+        QStringList cs = {"id", "datatype", "cInvCode", "cInvName", "cInvAddCode", "cInvStd", "cUnitName", "cVouDate", "dKeepDate",
+                          "cPZCode", "cPZID", "iPZID", "cVouType", "cVouCode", "cPZdigest", "bRdFlag", "cDepCode", "cDepName",
+                          "cWhCode", "cWhName"};
+        bool after = false;
+        for (const ResultCol &r : resultColumns()) {
+            if (r.name == QLatin1String("cBusCode")) after = true;
+            if (after && r.name != QLatin1String("cBusType") && r.name != QLatin1String("iItemDetailID"))
+                cs << (r.name == QLatin1String("cBatchQv") ? QStringLiteral("COALESCE(cBatchQv, '') AS cBatchQv") : r.name);
+        }
+        c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + cs.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM ") + R + QStringLiteral(" WHERE 1 = 0"));
+        db::dropTemporaryTable(c, R);
+        return;
+    }
+    progress(10);
+
+    const Grouping g = grouping(basis, flags);
+    const QString gNames = g.names.join(QStringLiteral(", "));
+    QStringList aliased;
+    for (int i = 0; i < g.names.size(); ++i) aliased << g.exprs[i] + QStringLiteral(" AS ") + g.names[i];
+    const QString gExprs = aliased.join(QStringLiteral(", "));
+    const QString itemNames = kItemNames.join(QStringLiteral(", "));
+    const QString groupJoins = (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
+                               (byWh ? QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") : QString());
+    // one source row: its group, its cost item and its (in - out) quantity and amount
+    auto itemRows = [&](const QString &table, const QString &itemTable, const QString &key, const SqlPart &where, const QString &extra = {}) {
+        SqlPart s{QStringLiteral("SELECT ") + extra + gExprs + QStringLiteral(", ") + kItemExprs + QStringLiteral(", ") + kItemDelta +
+                      QStringLiteral(" FROM ") + table + QStringLiteral(" base LEFT JOIN ") + itemTable + QStringLiteral(" item ON item.") + key +
+                      QStringLiteral(" = base.AutoID") + kItemJoins + groupJoins,
+                  {}};
+        return s.add(where);
+    };
+    auto lineRows = [&](const QString &table, const SqlPart &where, const QString &extra = {}) {
+        SqlPart s{QStringLiteral("SELECT ") + extra + gExprs + QStringLiteral(", ") + kLineDelta + QStringLiteral(" FROM ") + table +
+                      QStringLiteral(" base") + groupJoins,
+                  {}};
+        return s.add(where);
+    };
+    const QString sums = QStringLiteral("SUM(x.dq), SUM(x.da)");
+    const QString cols5 = gNames + QStringLiteral(", ") + itemNames;
+    auto matchKeys = [&](const QString &alias) {
+        QStringList out;
+        for (const QString &k : g.keys) out << R + QLatin1Char('.') + k + QStringLiteral(" = ") + alias + QLatin1Char('.') + k;
+        return out.join(QStringLiteral(" AND "));
+    };
+
+    // openings
+    const QString openingText = messages::text("Y6.Qv.DORVEL.05360");
+    SqlPart ledgerBefore, qcOpening;
+    qcOpening.add(QStringLiteral(" WHERE base.iMonth = 0 AND base.iYear = ?"), {y}).add(K);
+    if (span.fromQc)
+        ledgerBefore.add(QStringLiteral(" WHERE base.dKeepDate < ? AND base.iMonth >= ? AND base.iYear = ?"),
+                         {db::dateParam(span.startDate), span.qcMonth, y});
+    else
+        ledgerBefore.add(QStringLiteral(" WHERE (base.dKeepDate < ? OR base.iMonth = 0) AND base.iYear = ?"), {db::dateParam(span.startDate), y});
+    ledgerBefore.add(K);
+    {
+        SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (") + cols5 +
+                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, curimonth, id) SELECT ") + cols5 + QStringLiteral(", ") +
+                        sums + QStringLiteral(", ?, 0, 0, 0 FROM ("),
+                    {openingText}};
+        ins.add(itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), ledgerBefore));
+        if (span.fromQc)
+            ins.add(QStringLiteral(" UNION ALL ")).add(itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"),
+                                                                 QStringLiteral("iSubQCID"), qcOpening));
+        ins.add(QStringLiteral(") x GROUP BY ") + cols5);
+        c.execute(ins.sql, ins.values);
+        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a FROM (SELECT ") + gNames +
+                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
+                    {}};
+        upd.add(lineRows(QStringLiteral("Qv_Subsidiary"), ledgerBefore));
+        if (span.fromQc) upd.add(QStringLiteral(" UNION ALL ")).add(lineRows(QStringLiteral("Qv_Subsidiary_QC"), qcOpening));
+        upd.add(QStringLiteral(") x GROUP BY ") + gNames + QStringLiteral(") o WHERE ") + R +
+                QStringLiteral(".Datatype = 0 AND ") + matchKeys(QStringLiteral("o")));
+        c.execute(upd.sql, upd.values);
+    }
+    progress(30);
+
+    // ledger lines, one row per line and item row of its split
+    {
+        SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (") + names(cols, &Col::name) + QStringLiteral(") SELECT ") +
+                        names(cols, &Col::line) +
+                        QStringLiteral(" FROM Qv_Subsidiary base LEFT JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + kItemJoins +
+                        baseJoins + QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") +
+                        (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
+                        QStringLiteral(" LEFT JOIN Rd_Style rd ON rd.cRdCode = base.cRdCode"
+                                       " WHERE base.dKeepDate >= ? AND base.dKeepDate <= ? AND base.iMonth >= ? AND base.iYear = ?"),
+                    {db::dateParam(span.startDate), db::dateParam(span.endDate), span.startMonth, y}};
+        c.execute(ins.add(K).sql, ins.values);
+    }
+    progress(50);
+
+    // month ends from the start month to the end month: months before the last by their number,
+    // the last by its date (an opening row counts whatever its date)
+    SqlPart months{QStringLiteral("(SELECT CAST(? AS INTEGER) AS m"), {span.startMonth}};
+    for (int m = span.startMonth + 1; m <= span.endMonth; ++m) months.add(QStringLiteral(" UNION ALL SELECT CAST(? AS INTEGER)"), {m});
+    months.add(QStringLiteral(")"));
+    SqlPart upTo{QStringLiteral(" JOIN "), {}};
+    upTo.add(months).add(QStringLiteral(" mm ON ((mm.m < ? AND base.iMonth <= mm.m) OR (mm.m = ? AND (base.iMonth = 0 OR base.dKeepDate <= ?)))"),
+                         {span.endMonth, span.endMonth, db::dateParam(span.endDate)});
+    {
+        const QString endText = QStringLiteral(" ") + messages::text("Y6.Qv.Y671.00298");
+        SqlPart ledgerPart{QStringLiteral(" WHERE base.iYear = ?"), {y}};
+        ledgerPart.add(K);
+        if (span.fromQc) ledgerPart.add(QStringLiteral(" AND base.iMonth >= ?"), {span.qcMonth});
+        SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (curimonth, ") + cols5 +
+                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, id) SELECT x.m, ") + prefixed(g.names + kItemNames, "x") +
+                        QStringLiteral(", ") + sums + QStringLiteral(", CAST(x.m AS VARCHAR(4)) || ?, 2, x.m FROM ("),
+                    {endText}};
+        SqlPart ledgerRows = itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), {}, QStringLiteral("mm.m AS m, "));
+        // the month join goes before the WHERE of the row source
+        ledgerRows.add(upTo).add(ledgerPart);
+        ins.add(ledgerRows);
+        if (span.fromQc) {
+            SqlPart qcRows = itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), {},
+                                      QStringLiteral("mm.m AS m, "));
+            qcRows.add(QStringLiteral(" CROSS JOIN ")).add(months).add(QStringLiteral(" mm WHERE base.iYear = ?"), {y}).add(K);
+            ins.add(QStringLiteral(" UNION ALL ")).add(qcRows);
+        }
+        ins.add(QStringLiteral(") x GROUP BY x.m, ") +
+                prefixed(g.names + kItemNames, "x"));
+        c.execute(ins.sql, ins.values);
+
+        SqlPart lineWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
+        lineWhere.add(K);
+        SqlPart lineRowsM = lineRows(QStringLiteral("Qv_Subsidiary"), {}, QStringLiteral("mm.m AS m, "));
+        lineRowsM.add(upTo).add(lineWhere);
+        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a FROM (SELECT x.m, ") + prefixed(g.names, "x") +
+                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
+                    {}};
+        upd.add(lineRowsM).add(QStringLiteral(") x GROUP BY x.m, ") +
+                               prefixed(g.names, "x") + QStringLiteral(") o WHERE ") + R + QStringLiteral(".Datatype = 2 AND ") + R +
+                               QStringLiteral(".curimonth = o.m AND ") + matchKeys(QStringLiteral("o")));
+        c.execute(upd.sql, upd.values);
+    }
+    progress(70);
+
+    c.execute(QStringLiteral("UPDATE ") + R +
+              QStringLiteral(" SET iCost = CASE WHEN COALESCE(iQuantity, 0) = 0 THEN NULL ELSE iPrice * 1.0 / iQuantity END WHERE Datatype IN (0, 2)"));
+    // voucher numbers, and document types by their names in the session's language (3201 as 32)
+    c.execute(QStringLiteral("UPDATE ") + R + QStringLiteral(" SET cPZCode = (SELECT MIN(dz.cSign || ' ' || CAST(dz.iNo_Id AS VARCHAR(10)))"
+                                                             " FROM dz_AccVouch dz WHERE dz.cOutNo_Id = ") +
+              R + QStringLiteral(".cPZID) WHERE Datatype = 1 AND cPZID IS NOT NULL"));
+    const QString vou = QStringLiteral("(SELECT MIN(e.EnumName) FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
+                                       " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
+                                       " WHERE v.cVouchType = CASE WHEN ") +
+                        R + QStringLiteral(".cVouType = '3201' THEN '32' ELSE ") + R + QStringLiteral(".cVouType END)");
+    c.execute(QStringLiteral("UPDATE ") + R + QStringLiteral(" SET cVouType = ") + vou + QStringLiteral(" WHERE Datatype = 1 AND ") + vou +
+              QStringLiteral(" IS NOT NULL"));
+    progress(85);
+
+    // the result: numbered in the ledger's order, one number per line (or opening, or month end)
+    QStringList rc = {QStringLiteral("RowNo")}, layout = {QStringLiteral("CAST(NULL AS INTEGER) AS RowNo")}, sel = {QStringLiteral("MIN(s.rn) OVER (PARTITION BY s.id, s.datatype)")};
+    db::Params decimals;
+    for (const ResultCol &r : resultColumns()) {
+        rc << r.name;
+        layout << (r.name == QLatin1String("cfxCode") ? QStringLiteral("cfxCode") : r.name);
+        if (r.decimals < 0) {
+            sel << QStringLiteral("s.") + (r.name == QLatin1String("cfxCode") ? QStringLiteral("cfxCCode || s.cfxCode") : r.expr);
+        } else {
+            sel << QStringLiteral("round(s.") + r.expr + QStringLiteral(", ?)");
+            decimals << (r.decimals == 0 ? q : r.decimals == 1 ? p : 2);
+        }
+    }
+    c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + layout.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + R +
+              QStringLiteral(" WHERE 1 = 0"));
+    c.execute(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + rc.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+                  sel.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY r.curimonth, r.Datatype, r.dKeepDate NULLS FIRST,"
+                                 " COALESCE(r.BakID, r.id), r.id, r.cWhCode NULLS FIRST, r.cDepCode NULLS FIRST, r.cBatchQv NULLS FIRST,"
+                                 " r.cFree1 NULLS FIRST, r.cFree2 NULLS FIRST, r.cFree3 NULLS FIRST, r.cFree4 NULLS FIRST, r.cFree5 NULLS FIRST,"
+                                 " r.cFree6 NULLS FIRST, r.cFree7 NULLS FIRST, r.cFree8 NULLS FIRST, r.cFree9 NULLS FIRST, r.cFree10 NULLS FIRST,"
+                                 " r.cfxCCode NULLS FIRST, r.cfxCode NULLS FIRST, r.iItemDetailID NULLS FIRST) AS rn FROM ") +
+                  R + QStringLiteral(" r) s"),
+              decimals);
+    db::dropTemporaryTable(c, R);
+}
+
+void clsFXDetail::Execute(reports::ReportArgs &e) { drillRow(e, QStringLiteral("ID"), true); }
+
+} // namespace foldview
