@@ -6,6 +6,7 @@
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "host/SessionNumberSource.h"
 #include "itemopening/SeedbookTables.h"
@@ -112,9 +113,9 @@ std::unique_ptr<seedbook::SeedbookVO> sbView(db::Connection &c, bool fromQC) {
 
 // The first load in plain SQL: the work tables the product must make (the work area's ten, the
 // year's summary, item and layer copies, the list and the page with its marks) made afresh with
-// their columns and the one index the page reads need, the same work rows and split lines written
-// by one INSERT ... SELECT each, the list numbered, the first page's three documents and the list
-// totals read as recordsets.
+// their columns and the one index and statistics the page reads need, the same work rows and
+// split lines written by one INSERT ... SELECT each, the list numbered, the first page's three
+// documents and the list totals read as recordsets.
 void LoadFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = sbOpenings(e, int(state.range(0)));
     const auto table = [&](const QString &base) { return seedbook::areaTable(base); };
@@ -153,6 +154,8 @@ void LoadFloor(benchmark::State &state, bench::Engine e) {
                                  "ORDER BY a.AreaID, i.AutoID")
                       .arg(item, area));
         c.execute(QStringLiteral("CREATE INDEX ix_floor_item ON %1 (AreaID)").arg(item));
+        // the statistics the page reads' plans need, as the product gathers them
+        db::analyseWorkTable(c, item, db::Sample().of({QStringLiteral("AreaID")}).smallSample());
         remake(page, QStringLiteral(" (id INTEGER NOT NULL PRIMARY KEY, AreaID INTEGER NOT NULL, iquantity NUMERIC(38,8), iprice NUMERIC(38,2))"));
         c.execute(QStringLiteral("INSERT INTO %1 (id, AreaID, iquantity, iprice) SELECT row_number() OVER (ORDER BY AreaID), AreaID, iquantity, iprice "
                                  "FROM %2").arg(page, area));
