@@ -1,8 +1,8 @@
 // The itemized opening: the first load of a year's opening (work area, list, first page of the
 // three documents, list totals) at 10,000 and 20,000 opening rows with five item details each,
-// against the bare list query (the rows with their item sums, read whole); and the fetch of the
-// stock at the itemized start month over 100,000 and 200,000 ledger rows, against a plain-SQL
-// floor writing the same copy rows (one grouped INSERT ... SELECT after a delete).
+// against plain SQL making the same work tables and rows; and the fetch of the stock at the
+// itemized start month over 100,000 and 200,000 ledger rows, against plain SQL writing the same
+// copy rows (the normalising update, a delete and grouped INSERT ... SELECTs).
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
