@@ -1,14 +1,18 @@
 // The itemized opening: the first load of a year's opening (work area, list, first page of the
 // three documents, list totals) at 10,000 and 20,000 opening rows with five item details each,
-// against the bare list query (the rows with their item sums, read whole); and the fetch of the
-// stock at the itemized start month over 100,000 and 200,000 ledger rows, against a plain-SQL
-// floor writing the same copy rows (one grouped INSERT ... SELECT after a delete).
+// against plain SQL making the same work tables and rows; and the fetch of the stock at the
+// itemized start month over 100,000 and 200,000 ledger rows, against plain SQL writing the same
+// copy rows (the normalising update, a delete and grouped INSERT ... SELECTs).
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "host/SessionNumberSource.h"
+#include "itemopening/SeedbookTables.h"
 #include "itemopening/SeedbookVO.h"
+#include "worktables/WorkTableLayouts.h"
+#include "worktables/clsCreateTmpTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,15 +111,75 @@ std::unique_ptr<seedbook::SeedbookVO> sbView(db::Connection &c, bool fromQC) {
     return vo;
 }
 
+// The first load in plain SQL: the work tables the product must make (the work area's ten, the
+// year's summary, item and layer copies, the list and the page with its marks) made afresh with
+// their columns and the one index and statistics the page reads need, the same work rows and
+// split lines written by one INSERT ... SELECT each, the list numbered, the first page's three
+// documents and the list totals read as recordsets.
 void LoadFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = sbOpenings(e, int(state.range(0)));
+    const auto table = [&](const QString &base) { return seedbook::areaTable(base); };
+    const QString area = table(QStringLiteral("Qv_AccountArea")), item = table(QStringLiteral("Qv_AccountArea_Item"));
+    const QString page = seedbook::ownTable(QStringLiteral("PageTempTable")), choose = seedbook::ownTable(QStringLiteral("tmpQvChoose"));
+    const QString temp = c.isPostgres() ? QStringLiteral("pg_temp.") : QStringLiteral("temp.");
+    const auto remake = [&](const QString &name, const QString &how) {
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + temp + name);
+        c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + name + how);
+    };
+    QStringList frees, freeCase;
+    for (int i = 1; i <= 10; ++i) {
+        frees << QStringLiteral("cFree%1").arg(i);
+        freeCase << QStringLiteral("CASE WHEN COALESCE(inv.bCheckFree%1, 0) = 1 THEN COALESCE(s.cFree%1, '') ELSE '' END").arg(i);
+    }
+    const QString pageRows = QStringLiteral("(SELECT AreaID, iprice FROM %1 WHERE id > 0 AND id <= 30)").arg(page);
     for (auto _ : state) {
-        const db::Recordset rs = c.query(QStringLiteral("SELECT s.AutoID, s.cWhCode, s.cInvCode, s.cFree1, s.iAInQuantity, s.iAInPrice, it.fx "
-                                                        "FROM Qv_Subsidiary s LEFT JOIN (SELECT iSubID, SUM(iItemInPrice) AS fx FROM Qv_Subsidiary_Item "
-                                                        "GROUP BY iSubID) it ON it.iSubID = s.AutoID WHERE s.iYear = ? AND s.iMonth = 0 "
-                                                        "AND s.cVouType = '34' ORDER BY s.AutoID"),
-                                         {kYear});
-        benchmark::DoNotOptimize(rs.RecordCount());
+        c.BeginTrans();
+        // a drop and a create per table, as the product's builder makes them
+        worktables::clsCreateTmpTable().CreateTempTableOfAccAreaForFill(c);
+        remake(table(QStringLiteral("Qv_Summary")), QStringLiteral(" AS SELECT ") + worktables::summaryCopyColumns().join(QStringLiteral(", ")) +
+                                                        QStringLiteral(" FROM Qv_Summary WHERE iDirect = 0 AND iYear = ") + QString::number(kYear));
+        remake(table(QStringLiteral("Qv_Summary_Item")), QStringLiteral(" AS SELECT * FROM Qv_Summary_Item WHERE iYear = ") + QString::number(kYear));
+        remake(table(QStringLiteral("Qv_Valuationass")), QStringLiteral(" AS SELECT * FROM Qv_Valuationass WHERE InID IS NULL OR OutID IS NULL"));
+        c.execute(QStringLiteral("INSERT INTO %1 (AutoID, cInvCode, %2, cBatchQv, cVouType, cBusType, brdflag, cwhcode, cdepcode, iquantity, "
+                                 "iunitprice, iprice, cValueStyle, iDebit, iCredit, bMoneyFlag, bSale, bFlag, cBusCode, imaterialfee, psvsid, ipzid) "
+                                 "SELECT s.AutoID, s.cInvCode, %3, CASE WHEN COALESCE(inv.bCheckBatch, 0) = 1 THEN s.cBatchQv ELSE '' END, "
+                                 "s.cVouType, s.cBusType, s.bRdFlag, s.cWhCode, s.cDepCode, s.iAInQuantity, s.iInCost, s.iAInPrice, wh.cWhValueStyle, "
+                                 "s.iDebitDifCost, s.iCreditDifCost, s.bMoneyFlag, s.bSale, s.bFlag, s.cBusCode, s.imaterialfee, s.psvsid, s.iPZID "
+                                 "FROM Qv_Subsidiary s LEFT JOIN Inventory inv ON inv.cInvCode = s.cInvCode LEFT JOIN Warehouse wh ON wh.cWhCode = s.cWhCode "
+                                 "WHERE s.iMonth = 0 AND s.iYear = ? AND s.cVouType = '34' ORDER BY s.AutoID")
+                      .arg(area, frees.join(QStringLiteral(", ")), freeCase.join(QStringLiteral(", "))),
+                  {kYear});
+        c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, iUnitPrice, iQuantity, iPrice) SELECT a.AreaID, i.iItemDetailID, "
+                                 "i.iItemID, i.iItemInCost, i.iItemInQuantity, i.iItemInPrice FROM %2 a INNER JOIN Qv_Subsidiary_Item i ON i.iSubID = a.AutoID "
+                                 "ORDER BY a.AreaID, i.AutoID")
+                      .arg(item, area));
+        c.execute(QStringLiteral("CREATE INDEX ix_floor_item ON %1 (AreaID)").arg(item));
+        // the statistics the page reads' plans need, as the product gathers them
+        db::analyseWorkTable(c, item, db::Sample().of({QStringLiteral("AreaID")}).smallSample());
+        remake(page, QStringLiteral(" (id INTEGER NOT NULL PRIMARY KEY, AreaID INTEGER NOT NULL, iquantity NUMERIC(38,8), iprice NUMERIC(38,2))"));
+        c.execute(QStringLiteral("INSERT INTO %1 (id, AreaID, iquantity, iprice) SELECT row_number() OVER (ORDER BY AreaID), AreaID, iquantity, iprice "
+                                 "FROM %2").arg(page, area));
+        const QString rows = seedbook::dom1Select(seedbook::openingTables(false),
+                                                  QStringLiteral("INNER JOIN %1 temp ON temp.AreaID = area.AreaID ").arg(page),
+                                                  QStringLiteral("WHERE temp.id > 0 AND temp.id <= 30"));
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + temp + choose);
+        c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE %1 AS %2 ORDER BY temp.id").arg(choose, rows), {kYear});
+        benchmark::DoNotOptimize(c.query(rows + QStringLiteral(" ORDER BY temp.id"), {kYear}).RecordCount());
+        benchmark::DoNotOptimize(c.query(QStringLiteral("SELECT i.AreaID, i.iItemID, SUM(i.iPrice) FROM %1 i INNER JOIN %2 p ON p.AreaID = i.AreaID "
+                                                        "GROUP BY i.AreaID, i.iItemID ORDER BY i.AreaID, i.iItemID").arg(item, pageRows))
+                                     .RecordCount());
+        benchmark::DoNotOptimize(c.query(QStringLiteral("SELECT i.AreaID, i.iItemID, i.iItemDetailID, i.iQuantity, i.iPrice, i.iUnitPrice, s.fx "
+                                                        "FROM %1 i INNER JOIN %2 p ON p.AreaID = i.AreaID INNER JOIN (SELECT AreaID, iItemID, SUM(iPrice) "
+                                                        "AS fx FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2 q) GROUP BY AreaID, iItemID) s "
+                                                        "ON s.AreaID = i.AreaID AND s.iItemID = i.iItemID ORDER BY i.AreaID, i.iItemID, i.iItemDetailID")
+                                         .arg(item, pageRows))
+                                     .RecordCount());
+        benchmark::DoNotOptimize(c.query(QStringLiteral("SELECT SUM(a.iquantity), SUM(a.iprice), SUM(it.fx), SUM(a.iprice - COALESCE(it.fx, 0)) "
+                                                        "FROM %1 a INNER JOIN %2 p ON p.AreaID = a.AreaID LEFT JOIN (SELECT AreaID, SUM(iPrice) AS fx "
+                                                        "FROM %3 GROUP BY AreaID) it ON it.AreaID = a.AreaID")
+                                         .arg(area, page, item))
+                                     .RecordCount());
+        c.CommitTrans();
     }
 }
 
@@ -130,17 +194,38 @@ void Load(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = vo->Dom1Count1();
 }
 
+// The fetch in plain SQL writing the same copy rows: the year's empty free items and batches
+// read as NULL, the stock groups at the start of month 4 by the product's key (warehouse,
+// inventory, account, free items, batch; valuation methods of their own layers left out) put in
+// place of the year's type "34" rows, and the receipts still estimated at month 3 as type "33"
+// rows.
 void FetchFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = sbLedger(e, int(state.range(0)));
+    QStringList frees, blanks, anyBlank;
+    for (int i = 1; i <= 10; ++i) frees << QStringLiteral("cFree%1").arg(i);
+    for (const QString &col : frees + QStringList {QStringLiteral("cBatchQv")}) {
+        blanks << QStringLiteral("%1 = CASE WHEN COALESCE(%1, '') = '' THEN NULL ELSE %1 END").arg(col);
+        anyBlank << col + QStringLiteral(" = ''");
+    }
+    const QString key = QStringLiteral("s.cWhCode, s.cInvCode, s.cInvHead, s.") + frees.join(QStringLiteral(", s.")) + QStringLiteral(", s.cBatchQv");
     for (auto _ : state) {
         c.BeginTrans();
-        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_QC WHERE iYear = ? AND cVouType = '34'"), {kYear});
-        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_QC (bRdFlag, iYear, iMonth, cVouType, cWhCode, cInvCode, cInvHead, cFree1, "
-                                 "iAInQuantity, iInCost, iAInPrice) SELECT 1, ?, 0, '34', s.cWhCode, s.cInvCode, s.cInvHead, s.cFree1, "
+        c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1 WHERE iYear = ? AND (%2)")
+                      .arg(blanks.join(QStringLiteral(", ")), anyBlank.join(QStringLiteral(" OR "))),
+                  {kYear});
+        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_QC WHERE iYear = ? AND cVouType IN ('33', '34')"), {kYear});
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_QC (bRdFlag, iYear, iMonth, cVouType, cWhCode, cInvCode, cInvHead, %1, cBatchQv, "
+                                 "iAInQuantity, iInCost, iAInPrice) SELECT 1, ?, 0, '34', %2, "
                                  "round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2), 0, "
                                  "SUM(round(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0), 2)) FROM Qv_Subsidiary s "
                                  "INNER JOIN Warehouse wh ON wh.cWhCode = s.cWhCode INNER JOIN Inventory inv ON inv.cInvCode = s.cInvCode "
-                                 "WHERE s.iYear = ? AND s.iMonth BETWEEN 1 AND 3 GROUP BY s.cWhCode, s.cInvCode, s.cInvHead, s.cFree1"),
+                                 "WHERE s.iYear = ? AND s.iMonth BETWEEN 0 AND 3 AND (s.iMonth > 0 OR s.cVouType = '34') "
+                                 "AND wh.cWhValueStyle NOT IN ('个别计价法', '先进先出法', '后进先出法') GROUP BY %2")
+                      .arg(frees.join(QStringLiteral(", ")), key),
+                  {kYear, kYear});
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_QC (bRdFlag, iYear, iMonth, cVouType, ID, cInvCode, iAInQuantity, iInCost, iAInPrice) "
+                                 "SELECT 1, ?, 0, '33', s.ID, s.cInvCode, s.iAInQuantity, s.iInCost, s.iAInPrice FROM Qv_Subsidiary s "
+                                 "WHERE s.iYear = ? AND s.iMonth = 3 AND s.bFlag = 1 AND s.cVouType IN ('01', '70', '30')"),
                   {kYear, kYear});
         c.CommitTrans();
     }

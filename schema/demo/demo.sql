@@ -777,3 +777,42 @@ INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate,
   VALUES (0, '直运销售', 'ZX-0921', 9121, '{{YEAR}}-11-05', '{{YEAR}}-11-30', {{YEAR}}, 11, {{YEAR}}11, '26', NULL, '04', '04', '201', '0202001', NULL, '0001', '9121', NULL, NULL, NULL, 5, 130, 650, '张伟', '记-0921', 0, 1, 1, NULL),
          (1, '直运采购', 'ZY-0922', 9122, '{{YEAR}}-11-05', '{{YEAR}}-11-30', {{YEAR}}, 11, {{YEAR}}11, '25', NULL, '04', '04', '101', '0202001', '0001', NULL, '9121', 3, 100, 300, NULL, NULL, NULL, '张伟', '记-0922', 0, 1, 0, NULL);
 UPDATE Qv_OtherAcountSet SET ExciseTaxHead = '222102', CustomsDutyHead = '222103' WHERE iYear = {{YEAR}};
+-- ---------------------------------------------------------------------------
+-- Itemized opening from April: the item details the year's splits name, mapped by cost
+-- accounting to expense details of every period, and the itemized start moved to April, so that
+-- the itemized opening is the stock at April's start held in the opening copy with its split
+-- (material 70%, labour 20%, overhead the rest), as a fetch and a split leave it; the stock of
+-- the warehouses valued by layers stays out of it, as the fetch leaves it out.
+-- ---------------------------------------------------------------------------
+UPDATE AccInformation SET cValue = '{{YEAR}}-04-01' WHERE cSysID = 'Qv' AND cName = 'dFxStartDate';
+INSERT INTO Kj_AmoTypeName (cAmoType, localid, cAmoTypeName) VALUES ('0', 'zh-CN', '存货'), ('1', 'zh-CN', '费用');
+INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, cAmoID, bCalQua) VALUES (9001, 9001, '', '1', 'E01', 1);
+INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, cAmoID, bCalQua) VALUES (9002, 9002, '', '1', 'E02', 0);
+INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, cAmoID, bCalQua) VALUES (9003, 9003, '', '1', 'E03', 0);
+INSERT INTO Kj_CostExpDetail_Period (cAmoID, cAmoType, cAmoName, iPeriod)
+  SELECT e.column1, '1', e.column2, CAST({{YEAR}} * 100 + m.column1 AS VARCHAR(10))
+  FROM (VALUES ('E01', '材料费用'), ('E02', '人工费用'), ('E03', '制造费用')) e
+  CROSS JOIN (VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10), (11), (12)) m;
+INSERT INTO Qv_Subsidiary_QC (bRdFlag, dVouDate, dKeepDate, iYear, iMonth, cVouType, cWhCode, cInvCode, cInvHead, cFree1, cFree2, cFree3, cFree4,
+    cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, cBatchQv, iAInQuantity, iInCost, iAInPrice, cMaker, cPZID)
+  SELECT 1, '{{YEAR}}-03-31', '{{YEAR}}-04-01', {{YEAR}}, 0, '34', g.cWhCode, g.cInvCode, g.cInvHead, g.f1, g.f2, g.f3, g.f4, g.f5, g.f6, g.f7, g.f8,
+         g.f9, g.f10, g.b, g.q, CASE WHEN g.q = 0 THEN 0 ELSE round(g.m / g.q, 4) END, g.m, '演示用户', '0'
+  FROM (SELECT s.cWhCode AS cWhCode, s.cInvCode AS cInvCode, s.cInvHead AS cInvHead, NULLIF(s.cFree1, '') AS f1, NULLIF(s.cFree2, '') AS f2,
+               NULLIF(s.cFree3, '') AS f3, NULLIF(s.cFree4, '') AS f4, NULLIF(s.cFree5, '') AS f5, NULLIF(s.cFree6, '') AS f6,
+               NULLIF(s.cFree7, '') AS f7, NULLIF(s.cFree8, '') AS f8, NULLIF(s.cFree9, '') AS f9, NULLIF(s.cFree10, '') AS f10,
+               NULLIF(s.cBatchQv, '') AS b, round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2) AS q,
+               SUM(round(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0), 2)) AS m
+        FROM Qv_Subsidiary s JOIN Warehouse w ON w.cWhCode = s.cWhCode JOIN Inventory i ON i.cInvCode = s.cInvCode
+        WHERE s.iYear = {{YEAR}} AND s.iMonth BETWEEN 0 AND 3 AND (s.iMonth > 0 OR s.cVouType = '34')
+          AND w.cWhValueStyle NOT IN ('个别计价法', '先进先出法', '后进先出法')
+        GROUP BY s.cWhCode, s.cInvCode, s.cInvHead, NULLIF(s.cFree1, ''), NULLIF(s.cFree2, ''), NULLIF(s.cFree3, ''), NULLIF(s.cFree4, ''),
+                 NULLIF(s.cFree5, ''), NULLIF(s.cFree6, ''), NULLIF(s.cFree7, ''), NULLIF(s.cFree8, ''), NULLIF(s.cFree9, ''),
+                 NULLIF(s.cFree10, ''), NULLIF(s.cBatchQv, '')) g
+  WHERE g.q <> 0 OR g.m <> 0;
+INSERT INTO Qv_Subsidiary_QC_Item (iSubQCID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice)
+  SELECT AutoID, 9001, 9001, 1, iYear, 0, iAInQuantity, round(iAInPrice * 0.7, 2) FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34';
+INSERT INTO Qv_Subsidiary_QC_Item (iSubQCID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice)
+  SELECT AutoID, 9002, 9002, 1, iYear, 0, iAInQuantity, round(iAInPrice * 0.2, 2) FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34';
+INSERT INTO Qv_Subsidiary_QC_Item (iSubQCID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice)
+  SELECT AutoID, 9003, 9003, 1, iYear, 0, iAInQuantity, iAInPrice - round(iAInPrice * 0.7, 2) - round(iAInPrice * 0.2, 2)
+  FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34';

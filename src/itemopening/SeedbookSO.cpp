@@ -59,7 +59,8 @@ void SeedbookSO::requireWorkArea(db::Connection &c) {
 void SeedbookSO::InitAccountArea(db::Connection &c) {
     {
         worktables::clsCreateTmpTable builder;
-        builder.CreateTempTableOfAccArea(c);
+        // the work rows are written at once below: no index but the keys to keep up meanwhile
+        builder.CreateTempTableOfAccAreaForFill(c);
         builder.GetDataToTempTable(c, year_, QString(), QString());
     }
     quantityDecimals_ = sbOptionNumber(c, "Vx", "iStrsQuanDecDgt");
@@ -90,11 +91,15 @@ void SeedbookSO::InitAccountArea(db::Connection &c) {
                QStringLiteral("后进先出法"), valueStyle_, kByInventory, year_, QStringLiteral("直运")});
     c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, iUnitPrice, iQuantity, iPrice) "
                              "SELECT area.AreaID, i.iItemDetailID, i.iItemID, i.iItemInCost, i.iItemInQuantity, i.iItemInPrice "
-                             "FROM %2 i INNER JOIN %3 area ON area.AutoID = i.%4 ORDER BY area.AreaID, i.AutoID")
+                             "FROM %3 area INNER JOIN %2 i ON i.%4 = area.AutoID ORDER BY area.AreaID, i.AutoID")
                   .arg(areaTable(QStringLiteral("Qv_AccountArea_Item")), t.items, area, t.itemKey));
-    // temporary tables are never analysed by the server on its own
-    db::analyseWorkTable(c, area);
-    db::analyseWorkTable(c, areaTable(QStringLiteral("Qv_AccountArea_Item")));
+    // the page reads find a row's lines by it; the work area's other indexes wait for the steps
+    // that look rows up by them (clsCreateTmpTable::CreateIndexesOfAccArea)
+    db::createTemporaryIndex(c, QStringLiteral("IX_Qv_AccountArea_Item_AreaID"), areaTable(QStringLiteral("Qv_AccountArea_Item")),
+                             {QStringLiteral("AreaID")});
+    // temporary tables are never analysed by the server on its own: the spread of the lines' key
+    // is what the page reads' plans need, the rest is found by keys
+    db::analyseWorkTable(c, areaTable(QStringLiteral("Qv_AccountArea_Item")), db::Sample().of({QStringLiteral("AreaID")}).smallSample());
 }
 
 void SeedbookSO::BuildPageTable(db::Connection &c, const filter::SqlFragment &where) {
@@ -107,8 +112,8 @@ void SeedbookSO::BuildPageTable(db::Connection &c, const filter::SqlFragment &wh
     if (where.isEmpty() && order.isEmpty()) {
         // neither filter nor order reads the list's names: the work rows alone make the list
         c.execute(QStringLiteral("INSERT INTO %1 (id, AreaID, iquantity, iprice) SELECT row_number() OVER (ORDER BY area.AreaID), area.AreaID, "
-                                 "area.iquantity, area.iprice FROM %2 area INNER JOIN %3 s ON s.AutoID = area.AutoID")
-                      .arg(page, areaTable(QStringLiteral("Qv_AccountArea")), openingTables(fromQC_).rows));
+                                 "area.iquantity, area.iprice FROM %2 area")
+                      .arg(page, areaTable(QStringLiteral("Qv_AccountArea"))));
     } else {
         db::Params params {year_};
         params << where.values;
@@ -118,7 +123,6 @@ void SeedbookSO::BuildPageTable(db::Connection &c, const filter::SqlFragment &wh
                            where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.sql),
                   params);
     }
-    db::analyseWorkTable(c, page);
     dom1Count_ = c.scalar(QStringLiteral("SELECT count(*) FROM ") + page).toInt();
     pageCur_ = 1;
 }
@@ -166,7 +170,10 @@ bool SeedbookSO::GetDataFromAccountArea(db::Connection &c, db::XmlDoc &dom1, db:
     const QString area = areaTable(QStringLiteral("Qv_AccountArea"));
     const QString areaItem = areaTable(QStringLiteral("Qv_AccountArea_Item"));
     const QString order3 = orderList(orderSql3_, dom3Columns(), QStringLiteral("d"));
-    c.execute(QStringLiteral("UPDATE %1 SET iprice = (SELECT area.iprice FROM %2 area WHERE area.AreaID = %1.AreaID)").arg(page, area));
+    // the page's amounts as the work rows have them now (the totals read the work rows themselves)
+    c.execute(QStringLiteral("UPDATE %1 SET iprice = (SELECT area.iprice FROM %2 area WHERE area.AreaID = %1.AreaID) WHERE id > ? AND id <= ?")
+                  .arg(page, area),
+              {b.from, b.to});
 
     const QString choose = ownTable(QStringLiteral("tmpQvChoose"));
     const QString rows = dom1Select(openingTables(fromQC_), QStringLiteral("INNER JOIN %1 temp ON temp.AreaID = area.AreaID ").arg(page),
@@ -201,7 +208,8 @@ bool SeedbookSO::GetDataFromAccountArea(db::Connection &c, db::XmlDoc &dom1, db:
                        "CASE WHEN COALESCE(s.fx, 0) = 0 THEN 0 ELSE round(i.iPrice * 100.0 / s.fx, 2) END AS FxProportion, "
                        "CASE WHEN COALESCE(p.iprice, 0) = 0 THEN 0 ELSE round(i.iPrice * 100.0 / p.iprice, 2) END AS DetailProportion "
                        "FROM %1 i INNER JOIN %2 p ON p.AreaID = i.AreaID "
-                       "INNER JOIN (SELECT AreaID, iItemID, SUM(iPrice) AS fx FROM %1 GROUP BY AreaID, iItemID) s "
+                       "INNER JOIN (SELECT AreaID, iItemID, SUM(iPrice) AS fx FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2 q) "
+                       "GROUP BY AreaID, iItemID) s "
                        "ON s.AreaID = i.AreaID AND s.iItemID = i.iItemID "
                        "INNER JOIN %4 area ON area.AreaID = i.AreaID "
                        "LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID LEFT JOIN Kj_FxMapExpDID m ON m.iFxDID = i.iItemDetailID "
@@ -213,7 +221,7 @@ bool SeedbookSO::GetDataFromAccountArea(db::Connection &c, db::XmlDoc &dom1, db:
     const QString period = QString::number(year_) + QString::number(month_).rightJustified(2, QLatin1Char('0'));
     dom3 = db::queryToDom(c,
                           QStringLiteral("SELECT * FROM (%1) d ORDER BY %2").arg(details, order3.isEmpty() ? QStringLiteral("d.AreaID, d.iItemID, d.iItemDetailID") : order3),
-                          {quantityDecimals_, priceDecimals_, b.from, b.to, period, language_});
+                          {quantityDecimals_, priceDecimals_, b.from, b.to, b.from, b.to, period, language_});
     return false;
 }
 
@@ -240,7 +248,7 @@ db::Recordset SeedbookSO::GetSumData(db::Connection &c, const QString &sumSql) {
     const QString area = areaTable(QStringLiteral("Qv_AccountArea"));
     const QString areaItem = areaTable(QStringLiteral("Qv_AccountArea_Item"));
     return c.query(QStringLiteral("SELECT %1 FROM %2 area INNER JOIN (SELECT p.AreaID, COALESCE(it.fx, 0) AS cfxPrice, "
-                                  "p.iprice - COALESCE(it.fx, 0) AS cDifPrice FROM %3 p "
+                                  "w.iprice - COALESCE(it.fx, 0) AS cDifPrice FROM %3 p INNER JOIN %2 w ON w.AreaID = p.AreaID "
                                   "LEFT JOIN (SELECT AreaID, SUM(iPrice) AS fx FROM %4 GROUP BY AreaID) it ON it.AreaID = p.AreaID) a "
                                   "ON a.AreaID = area.AreaID")
                        .arg(select.join(QStringLiteral(", ")), area, ownTable(QStringLiteral("PageTempTable")), areaItem));

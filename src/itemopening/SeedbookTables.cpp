@@ -80,16 +80,17 @@ QString dom1Select(const OpeningTables &t, const QString &extraJoin, const QStri
     for (const QString &c : sbNumbered("cDefine", 1, 16) + sbNumbered("cDefine", 22, 37) + sbNumbered("cFree", 1, 10))
         cols << QStringLiteral("s.%1 AS %1").arg(c);
     for (const QString &c : sbNumbered("cInvDefine", 1, 16)) cols << QStringLiteral("inv.%1 AS %1").arg(c);
-    cols << QStringLiteral("it.cfxPrice AS cfxPrice") << QStringLiteral("area.iprice - COALESCE(it.cfxPrice, 0) AS cDifPrice");
+    // a row's own lines, found by their index: a page never sums the whole split table
+    const QString fx = QStringLiteral("(SELECT SUM(x.iPrice) FROM %1 x WHERE x.AreaID = area.AreaID)").arg(areaItem);
+    cols << fx + QStringLiteral(" AS cfxPrice") << QStringLiteral("area.iprice - COALESCE(%1, 0) AS cDifPrice").arg(fx);
     // the year of the chart of accounts is the statement's first value
     return QStringLiteral("SELECT %1 FROM %2 s INNER JOIN %3 area ON area.AutoID = s.AutoID %4"
-                          "LEFT JOIN (SELECT AreaID, SUM(iPrice) AS cfxPrice FROM %5 GROUP BY AreaID) it ON it.AreaID = area.AreaID "
                           "LEFT JOIN Warehouse wh ON wh.cWhCode = s.cWhCode LEFT JOIN Department dep ON dep.cDepCode = s.cDepCode "
                           "LEFT JOIN Department accdep ON accdep.cDepCode = s.cAccDep LEFT JOIN Inventory inv ON inv.cInvCode = s.cInvCode "
                           "LEFT JOIN Vendor ven ON ven.cVenCode = s.cVenCode LEFT JOIN Person per ON per.cPersonCode = s.cPersonCode "
                           "LEFT JOIN ComputationUnit cu ON cu.cComunitCode = inv.cComunitCode "
-                          "LEFT JOIN Code acc ON acc.cCode = s.cInvHead AND acc.iYear = ? %6")
-        .arg(cols.join(QStringLiteral(", ")), t.rows, area, extraJoin, areaItem, where);
+                          "LEFT JOIN Code acc ON acc.cCode = s.cInvHead AND acc.iYear = ? %5")
+        .arg(cols.join(QStringLiteral(", ")), t.rows, area, extraJoin, where);
 }
 
 QString orderList(const QString &text, const QStringList &allowed, const QString &alias) {

@@ -226,4 +226,38 @@ const bool wtRegistered = [] {
 
 } // namespace
 
+// ---- the work area for a caller that fills it at once ----
+
+namespace {
+
+const char *const kAccAreaTables[] = {"Qv_AccountArea",      "Qv_AccountArea_Info", "Qv_AccountArea_Info_Item", "Qv_AccountArea_Item",
+                                      "Qv_GetItemInfoAccID", "Qv_CalItemPriceMain", "Qv_CalItemPriceMain_Item", "Qv_Data_Subsidiary",
+                                      "Qv_temMoneySrc",      "Qv_Negativebalance"};
+
+bool wtGuidColumn(const ColumnDef &col) { return col.defaultExpr == QLatin1String("newid()"); }
+
+} // namespace
+
+void clsCreateTmpTable::CreateTempTableOfAccAreaForFill(db::Connection &c) {
+    for (const char *base : kAccAreaTables) {
+        TableLayout t = layout(QString::fromLatin1(base));
+        for (ColumnDef &col : t.columns)
+            if (wtGuidColumn(col)) {
+                col.defaultExpr.clear();
+                col.notNull = false;
+            }
+        createTable(c, t);
+    }
+}
+
+void clsCreateTmpTable::CreateIndexesOfAccArea(db::Connection &c) {
+    for (const char *base : kAccAreaTables) {
+        const TableLayout &t = layout(QString::fromLatin1(base));
+        for (const ColumnDef &col : t.columns)
+            if (wtGuidColumn(col))
+                c.execute(QStringLiteral("UPDATE %1 SET %2 = newid() WHERE %2 IS NULL").arg(suite::sessionTableName(t.base), col.name));
+        createIndexes(c, t);
+    }
+}
+
 } // namespace worktables

@@ -61,6 +61,14 @@ public:
     // The layer floor of the last GetDataToTempTable: layers at or below it were left out.
     int layerFloor() const { return floor_; }
 
+    // ---- the work area for a caller that fills it at once ----
+    // CreateTempTableOfAccArea's tables with their keys only, and the GUID column without its
+    // per-row default, so that a bulk fill writes nothing but the rows.
+    void CreateTempTableOfAccAreaForFill(db::Connection &c);
+    // Their other indexes, and a GUID for each row without one, once a step needs them; what
+    // exists already stays.
+    void CreateIndexesOfAccArea(db::Connection &c);
+
 private:
     int floor_ = 0;
 };

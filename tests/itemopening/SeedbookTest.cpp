@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 db::ConnectionPtr sbHandle(db::Connection &c) { return db::ConnectionPtr(&c, [](db::Connection *) {}); }
@@ -537,31 +541,129 @@ TEST_F(SbFixture, TwoConnectionsEachHaveTheirOwnWorkAreaGoneWhenClosed) {
     EXPECT_FALSE(db::tableExists(*third, seedbook::areaTable(QStringLiteral("Qv_AccountArea"))));
 }
 
+// Two sessions at the same moment: on PostgreSQL the first holds its load's transaction open,
+// its work area built and nothing committed, while the second, on its own thread and connection,
+// builds its work area, pages it and stores an edit; then the first edits too. SQLite lets one
+// writer at a time, so there the second runs between the first's transactions. Each sees only its
+// own rows.
+TEST_F(SbFixture, TwoSessionsLoadAndEditAtTheSameMoment) {
+    std::promise<void> firstBuilt, secondDone;
+    std::once_flag builtOnce;
+    const auto releaseSecond = [&] { std::call_once(builtOnce, [&] { firstBuilt.set_value(); }); };
+    struct Seen {
+        bool loaded = false, edited = false;
+        QString error;
+        int listed = 0, chosen = 0;
+        QStringList inventories;
+    } second;
+    std::thread other([&, wait = firstBuilt.get_future()]() mutable {
+        wait.wait();
+        try {
+            auto conn = d.connect();
+            seedbook::SeedbookVO v;
+            v.setConn(sbHandle(*conn));
+            v.setIYear(2026);
+            v.setPageSize1(30);
+            v.service().setIFromQC(false);
+            v.setSWhere({QStringLiteral("temp.cInvCode = ?"), {QStringLiteral("C3")}});
+            second.loaded = v.LoadData(true);
+            if (second.loaded) {
+                second.inventories = column(v.Dom1(), "cInvCode");
+                v.setRowIndex(column(v.Dom1(), "AreaID").value(0));
+                v.setRowIndexChird(QStringLiteral("1"));
+                second.edited = v.SaveEdit1(5, 7, 10);
+                second.listed = v.Dom1Count1();
+                second.chosen = testdb::count(*conn, seedbook::ownTable(QStringLiteral("tmpQvChoose")));
+            }
+            second.error = v.ErrorMessage();
+        } catch (const std::exception &e) {
+            second.error = QString::fromUtf8(e.what());
+        }
+        secondDone.set_value();
+    });
+    seedbook::SeedbookVO first;
+    first.setConn(sbHandle(c()));
+    first.setIYear(2026);
+    first.setPageSize1(30);
+    first.service().setIFromQC(false);
+    first.setSWhere({QStringLiteral("temp.cInvCode = ?"), {QStringLiteral("A1")}});
+    auto done = secondDone.get_future();
+    const bool overlap = testdb::onPostgres();
+    first.setProgress([&](int step, int steps, const QString &) {
+        if (!overlap || step != steps) return;
+        releaseSecond();
+        done.wait();
+    });
+    const bool firstLoaded = first.LoadData(true);
+    releaseSecond();
+    other.join();
+    ASSERT_TRUE(firstLoaded) << first.ErrorMessage().toStdString();
+    ASSERT_TRUE(second.loaded && second.edited) << second.error.toStdString();
+    EXPECT_EQ(second.inventories, QStringList {"C3"});
+    EXPECT_EQ(second.listed, 1);
+    EXPECT_EQ(second.chosen, 1);
+
+    first.setProgress({});
+    EXPECT_EQ(column(first.Dom1(), "cInvCode"), QStringList {"A1"});
+    EXPECT_EQ(testdb::count(c(), seedbook::ownTable(QStringLiteral("tmpQvChoose"))), 1);
+    first.setRowIndex(column(first.Dom1(), "AreaID").value(0));
+    first.setRowIndexChird(QStringLiteral("1"));
+    ASSERT_TRUE(first.SaveEdit1(60, 61, 10)) << first.ErrorMessage().toStdString();
+    // both edits are stored, each on its own row's split
+    const db::Recordset stored = c().query(QStringLiteral("SELECT s.cInvCode, i.iItemInPrice FROM Qv_Subsidiary_Item i INNER JOIN Qv_Subsidiary s "
+                                                          "ON s.AutoID = i.iSubID WHERE s.iYear = 2026 AND i.iItemDetailID = 10 "
+                                                          "AND s.cInvCode IN ('A1', 'C3') AND COALESCE(s.cBusType, '') = '' ORDER BY s.cInvCode"));
+    ASSERT_EQ(stored.RecordCount(), 2);
+    EXPECT_EQ(stored.rows().at(0).value(1).toDouble(), 61);
+    EXPECT_EQ(stored.rows().at(1).value(1).toDouble(), 7);
+}
+
 } // namespace
 
 namespace {
 
-TEST(SeedbookDemo, TheDemoYearsOpeningLoadsWithItsSplits) {
+// The demo itemizes from April: its opening is the stock at April's start in the opening copy,
+// split into three items whose details carry their expense names; a fetch in April finds the
+// same stock groups, so the rows keep their ids and splits.
+TEST(SeedbookDemo, TheDemoOpeningComesFromTheCopyAndSurvivesAFetch) {
     constexpr int year = 2024;
-    auto d = testdb::initialised(true, year);
+    auto d = testdb::initialised(true, year, QStringLiteral("pw"));
     db::Connection &c = *d.conn;
+    host::HostLogin login;
+    ASSERT_TRUE(login.Login(sbHandle(c), QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), QStringLiteral("pw"),
+                            QDate(year, 4, 2)))
+        << login.LastError().toStdString();
     seedbook::SeedbookVO vo;
     vo.setConn(sbHandle(c));
+    vo.setOLogIn(&login);
     vo.setIYear(year);
     vo.CherkSameDate();
-    EXPECT_FALSE(vo.service().iFromQC()) << "the demo itemizes from January";
+    EXPECT_TRUE(vo.service().iFromQC()) << "the demo itemizes from April";
     ASSERT_TRUE(vo.LoadData(true)) << vo.ErrorMessage().toStdString();
-    const int openings = testdb::count(c, "Qv_Subsidiary", "iYear = ? AND iMonth = 0 AND cVouType = '34' AND COALESCE(cBusType, '') NOT LIKE ?",
-                                       {year, QStringLiteral("直运%")});
-    ASSERT_GT(openings, 0);
-    EXPECT_EQ(vo.Dom1Count1(), openings);
-    EXPECT_EQ(SbFixture::column(vo.Dom1(), "AreaID").size(), qMin(openings, 30));
-    // every demo row is split into its three items, adding up
-    vo.setRowIndex(SbFixture::column(vo.Dom1(), "AreaID").value(0));
+    const auto ids = [&] {
+        QStringList out;
+        for (const auto &row : c.query(QStringLiteral("SELECT AutoID FROM Qv_Subsidiary_QC WHERE iYear = ? AND cVouType = '34' ORDER BY AutoID"), {year})
+                                   .rows())
+            out << row.value(0).toString();
+        return out;
+    };
+    const QStringList before = ids();
+    ASSERT_GT(before.size(), 0);
+    EXPECT_EQ(vo.Dom1Count1(), before.size());
+    const QString first = SbFixture::column(vo.Dom1(), "AreaID").value(0);
+    vo.setRowIndex(first);
     EXPECT_EQ(SbFixture::column(vo.Dom2(), "iItemID"), (QStringList {"9001", "9002", "9003"}));
+    vo.setRowIndexChird(QStringLiteral("9001"));
+    EXPECT_EQ(SbFixture::column(vo.Dom3(), "cAmoName"), QStringList {"材料费用"});
+    EXPECT_EQ(SbFixture::column(vo.Dom3(), "cAmoTypeName"), QStringList {"费用"});
     db::Recordset sums;
     ASSERT_TRUE(vo.GetrstSum(QStringLiteral("sum(a.cDifPrice)"), sums));
     EXPECT_EQ(sums.toDouble(QStringLiteral("cDifPrice")), 0);
+
+    const int lines = testdb::count(c, "Qv_Subsidiary_QC_Item", "iYear = ?", {year});
+    ASSERT_TRUE(vo.GetDataFromQv()) << vo.ErrorMessage().toStdString();
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(testdb::count(c, "Qv_Subsidiary_QC_Item", "iYear = ?", {year}), lines);
 }
 
 } // namespace

@@ -161,6 +161,38 @@ TEST_F(Scratchyard, DefaultsAndNumberingOfFreshTables) {
     }
 }
 
+// Made for a fill that follows at once: keys only and no GUID per row while the rows go in; the
+// indexes and the GUIDs come when asked for, as the ordinary member makes them.
+TEST_F(Scratchyard, TablesForAFillGetTheirIndexesAndGuidsLater) {
+    t.CreateTempTableOfAccAreaForFill(c());
+    const auto secondary = [&](const char *table) {
+        QStringList names;
+        for (const db::IndexInfo &ix : db::tableIndexes(c(), wt(table)))
+            if (!ix.name.endsWith(QLatin1String("_pkey"))) names << ix.name;
+        return names;
+    };
+    for (const char *table : {"Qv_AccountArea", "Qv_AccountArea_Item", "Qv_Data_Subsidiary"}) EXPECT_TRUE(secondary(table).isEmpty()) << table;
+    for (int i = 0; i < 2; ++i) testdb::insert(c(), wt("Qv_AccountArea"), {{"cinvcode", "A01"}});
+    EXPECT_EQ(testdb::count(c(), wt("Qv_AccountArea"), "GUID IS NULL"), 2);
+
+    t.CreateIndexesOfAccArea(c());
+    const auto guids = c().query(QStringLiteral("SELECT GUID FROM %1 ORDER BY areaID").arg(wt("Qv_AccountArea"))).rows();
+    ASSERT_EQ(guids.size(), 2);
+    EXPECT_EQ(guids[0].value(0).toString().size(), 36);
+    EXPECT_NE(guids[0].value(0).toString(), guids[1].value(0).toString());
+    for (const worktables::TableLayout &l : worktables::allLayouts().mid(0, 10)) {
+        QStringList want;
+        for (const worktables::IndexDef &ix : l.indexes) want << ix.name.toLower();
+        QStringList got = secondary(l.base.toLatin1().constData());
+        want.sort();
+        got.sort();
+        EXPECT_EQ(got, want) << l.base.toStdString();
+    }
+    // asked again, nothing changes
+    t.CreateIndexesOfAccArea(c());
+    EXPECT_EQ(testdb::count(c(), wt("Qv_AccountArea"), "GUID IS NULL"), 0);
+}
+
 TEST_F(Scratchyard, TablesLiveWithTheirConnectionAndNeverHideThePermanentOnes) {
     testdb::insert(c(), "Qv_Summary", {{"cInvCode", "A01"}, {"iYear", kYear}, {"iMonth", 0}, {"iDirect", 1}});
     t.CreateQvTmpTable(c());
