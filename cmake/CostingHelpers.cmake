@@ -17,9 +17,12 @@ function(costing_add_test)
   # file empty: loading the precompiled header for it would cost seconds per program.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # The programs of one run share their migrated templates (tests/support/TestDb.cpp); the
+  # fixture testdb_cache clears them before and after the run, also under ctest -R.
+  set(env "QT_QPA_PLATFORM=offscreen;COSTING_TEST_CACHE=${COSTING_TEST_CACHE}")
   if(NOT T_SHARDS)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 FIXTURES_REQUIRED testdb_cache)
     if(T_COST)
       set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
     endif()
@@ -30,8 +33,8 @@ function(costing_add_test)
     math(EXPR n "${i} + 1")
     add_test(NAME ${T_NAME}_${n} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME}_${n} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
-      TIMEOUT 900)
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
+      TIMEOUT 900 FIXTURES_REQUIRED testdb_cache)
     if(T_COST)
       set_tests_properties(${T_NAME}_${n} PROPERTIES COST ${T_COST})
     endif()
@@ -50,6 +53,25 @@ set(COSTING_PCH_UI ${COSTING_PCH_CORE}
   <QLabel> <QLineEdit> <QMessageBox> <QPushButton> <QTableView> <QTableWidget> <QToolBar>
   <QVBoxLayout> <QWidget>)
 set(COSTING_PCH_TEST ${COSTING_PCH_UI} <QSignalSpy> <QTest> <QTimer> <gmock/gmock.h> <gtest/gtest.h>)
+# The CORE and UI headers are each built once, by a small target that links only the Qt they
+# need, and every library reuses them: a library of one or two batches spent as long building its
+# own header as it saved. (A header is refused by a target that lacks one of the macros it was
+# built with, such as a library's own -D<name>_EXPORTS, hence an owner of its own.)
 function(costing_precompile_headers target kind)
-  target_precompile_headers(${target} PRIVATE ${COSTING_PCH_${kind}})
+  if(NOT kind STREQUAL CORE AND NOT kind STREQUAL UI)
+    target_precompile_headers(${target} PRIVATE ${COSTING_PCH_${kind}})
+    return()
+  endif()
+  string(TOLOWER "costing_pch_${kind}" owner)
+  if(NOT TARGET ${owner})
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${owner}.cpp CONTENT "// the owner of a shared precompiled header\n")
+    add_library(${owner} OBJECT ${CMAKE_BINARY_DIR}/${owner}.cpp)
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF UNITY_BUILD OFF)
+    target_link_libraries(${owner} PRIVATE Qt6::Core Qt6::Sql)
+    if(kind STREQUAL UI)
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets Qt6::PrintSupport)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${COSTING_PCH_${kind}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()

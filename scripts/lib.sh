@@ -4,7 +4,7 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${COSTING_BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache lld
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libsqlite3-dev libpq-dev libpugixml-dev libzip-dev libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev fonts-noto-cjk poppler-utils qt6-translations-l10n

@@ -52,6 +52,10 @@ int count(db::Connection &c, const QString &table, const QString &where = {}, co
 
 void dropAll();  // called once at the end of the program
 
+// Removes the templates that the programs of a ctest run share (see TestDb.cpp), on the engine
+// of this run; a program does it when started with --testdb-cache-clear.
+void clearSharedTemplates();
+
 } // namespace testdb
 
 // Readable QString values in gtest messages.

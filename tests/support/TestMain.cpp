@@ -5,6 +5,7 @@
 #include "messages/MessageService.h"
 
 #include <QApplication>
+#include <cstring>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
@@ -12,6 +13,16 @@ int main(int argc, char **argv) {
     // the demo user needs a password; tests that build the demo get this one unless they pass their own
     if (qEnvironmentVariableIsEmpty("COSTING_DEMO_PASSWORD")) qputenv("COSTING_DEMO_PASSWORD", "demo-test-pw");
     QApplication app(argc, argv);
+    // the ctest fixture that clears the templates shared by a run, before and after it
+    if (argc == 2 && std::strcmp(argv[1], "--testdb-cache-clear") == 0) {
+        try {
+            testdb::clearSharedTemplates();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "clearing the shared test templates: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     std::printf("database engine: %s\n", qPrintable(testdb::engineName()));
     int rc = RUN_ALL_TESTS();
