@@ -1172,21 +1172,25 @@ TEST_F(DeskX, ItemizedAdjustmentVouchersWalkedByTheToolbar) {
     QWidget *form = current();
     ASSERT_EQ(form->objectName(), QStringLiteral("FrmProjAdjust"));
     auto *head = form->findChild<QWidget *>(QStringLiteral("ctlVoucher1"));
-    auto *code = head->findChild<QLineEdit *>(QStringLiteral("cjvcode"));
-    ASSERT_TRUE(code);
-    EXPECT_EQ(code->text(), QString());
+    // the card makes its editors anew when it takes a voucher's template: read the one shown
+    auto code = [&] {
+        for (QLineEdit *e : head->findChildren<QLineEdit *>(QStringLiteral("cjvcode")))
+            if (e->isVisible()) return e->text();
+        return QStringLiteral("(none shown)");
+    };
+    EXPECT_EQ(code(), QString());
     auto press = [&](const char *key) {
         clickVisible(form, key);
         settle();
     };
     press("tlbFirst");
-    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0001"));
+    EXPECT_EQ(code(), QStringLiteral("FXTZ0001"));
     press("tlbNext");
-    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0002"));
+    EXPECT_EQ(code(), QStringLiteral("FXTZ0002"));
     press("tlbPer");
-    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0001"));
+    EXPECT_EQ(code(), QStringLiteral("FXTZ0001"));
     press("tlbEnd");
-    EXPECT_EQ(code->text(), QStringLiteral("FXTZ0002"));
+    EXPECT_EQ(code(), QStringLiteral("FXTZ0002"));
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 

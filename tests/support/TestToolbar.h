@@ -13,7 +13,9 @@ namespace testui {
 
 // The button of the window's visible toolbar, or nullptr.
 inline QAction *toolbarButton(QWidget *window, const char *key) {
+    // most windows name their toolbar CTBCtrl1; one that names it otherwise has only the one
     auto *wrapper = window->findChild<controls::ZkToolbar *>(QStringLiteral("CTBCtrl1"));
+    if (!wrapper) wrapper = window->findChild<controls::ZkToolbar *>();
     if (!wrapper) return nullptr;
     for (QAction *a : wrapper->bar()->actions())
         if (a->objectName() == QLatin1String(key)) return a;

@@ -160,8 +160,12 @@ void ctlVoucher::setTemplateData(const db::Recordset &tpl) {
             auto *edit = new QLineEdit(this);
             edit->setObjectName(key);
             edit->setReadOnly(true);
-            headLayout_->addWidget(new QLabel(caption, this), i / 3, (i % 3) * 2);
+            auto *label = new QLabel(caption, this);
+            headLayout_->addWidget(label, i / 3, (i % 3) * 2);
             headLayout_->addWidget(edit, i / 3, (i % 3) * 2 + 1);
+            // a template taken while the card is on screen: its new fields must be shown too
+            label->show();
+            edit->show();
             headEdits_.insert(key.toLower(), edit);
         } else {
             bodyKeys_ << key;
