@@ -238,6 +238,23 @@ protected:
         return nullptr;
     }
     // Clicks the button; one the toolbar has no room for is chosen from its overflow.
+    // The price adjustment window from the menu, with its code box and body grid.
+    void openPriceAdjustment(QWidget *&form, QLineEdit *&code, controls::SuperGrid *&grid) {
+        choose("Qv0310");
+        ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+        form = current();
+        code = form->findChild<QLineEdit *>(QStringLiteral("cCode"));
+        grid = form->findChild<controls::SuperGrid *>(QStringLiteral("VoucherBody"));
+        ASSERT_TRUE(code && grid);
+    }
+    // A key typed into a grid of the desk, as a person does: the desk active, the grid clicked.
+    void keyIntoGrid(controls::SuperGrid *grid, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(grid, k, mods);
+        settle();
+    }
     void clickVisible(QWidget *in, const char *key) {
         if (QToolButton *b = visibleTool(in, key); b && b->isEnabled()) {
             QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
@@ -1067,20 +1084,12 @@ namespace {
 // there answered with the mouse, another template chosen from the list by keys.
 TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    choose("Qv0310");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    QWidget *form = current();
-    auto *code = form->findChild<QLineEdit *>(QStringLiteral("cCode"));
-    auto *grid = form->findChild<controls::SuperGrid *>(QStringLiteral("VoucherBody"));
-    ASSERT_TRUE(code && grid);
+    QWidget *form = nullptr;
+    QLineEdit *code = nullptr;
+    controls::SuperGrid *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(form, code, grid));
     EXPECT_EQ(code->text(), QStringLiteral("0000000002"));
-    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(grid, k, mods);
-        settle();
-    };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) { keyIntoGrid(grid, k, mods); };
     modals.then(Modals::clickDefault);
     key(Qt::Key_PageDown);
     EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08606"));
@@ -1109,20 +1118,12 @@ TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
 TEST_F(DeskX, PriceAdjustmentPostedThenOpenedFromTheDocumentSelection) {
     ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
     ASSERT_NO_FATAL_FAILURE(postOpenings());  // the workbench needs them
-    choose("Qv0310");
-    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
-    QWidget *form = current();
-    auto *code = form->findChild<QLineEdit *>(QStringLiteral("cCode"));
-    auto *grid = form->findChild<controls::SuperGrid *>(QStringLiteral("VoucherBody"));
-    ASSERT_TRUE(code && grid);
+    QWidget *form = nullptr;
+    QLineEdit *code = nullptr;
+    controls::SuperGrid *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(form, code, grid));
     ASSERT_EQ(code->text(), QStringLiteral("0000000002"));
-    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(grid, k, mods);
-        settle();
-    };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) { keyIntoGrid(grid, k, mods); };
     key(Qt::Key_F5);
     key(Qt::Key_S, Qt::ControlModifier);
     key(Qt::Key_F9);
