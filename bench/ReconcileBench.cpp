@@ -67,8 +67,9 @@ void writeData(db::Connection &c, int rows) {
                                     "SELECT ?, 'A' || (1 + (i - 1) / 12), 1 + (i - 1) % 12, '借', 500, 5, 1000, 400, 100, 40 FROM n"),
               {2 * kAccounts * 12, kYear});
     tx.commit();
-    // a settled database has its statistics
-    c.execute(QStringLiteral("ANALYZE"));
+    // a settled database has its statistics (PostgreSQL plans an unanalysed table as nearly empty;
+    // on SQLite the statistics led the floor's range scan through an index, slower than a scan)
+    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE"));
 }
 
 struct Prepared {
