@@ -114,7 +114,8 @@ void Reconcile(benchmark::State &state, bench::Engine e) {
 }
 
 // Both sides' figures per account by one grouped query: the costing rows by inventory and by
-// difference account, the balances and the unposted lines, opening and month apart.
+// difference account, the balances and the unposted lines (of earlier years too, as the product
+// reads them), opening and month apart.
 void ReconcileFloor(benchmark::State &state, bench::Engine e) {
     Prepared p = prepare(e, static_cast<int>(state.range(0)));
     db::Connection &c = *p.conn;
@@ -129,11 +130,12 @@ void ReconcileFloor(benchmark::State &state, bench::Engine e) {
         "UNION ALL SELECT cCode, 0, 0, 0, SUM(CASE WHEN iPeriod = 1 THEN mb ELSE 0 END + CASE WHEN iPeriod < ? THEN md - mc ELSE 0 END), "
         "SUM(CASE WHEN iPeriod = ? THEN md ELSE 0 END), SUM(CASE WHEN iPeriod = ? THEN mc ELSE 0 END) FROM Dz_AccSum "
         "WHERE iYear = ? AND iPeriod <= ? GROUP BY cCode "
-        "UNION ALL SELECT cCode, 0, 0, 0, SUM(CASE WHEN iPeriod < ? THEN md - mc ELSE 0 END), SUM(CASE WHEN iPeriod = ? THEN md ELSE 0 END), "
-        "SUM(CASE WHEN iPeriod = ? THEN mc ELSE 0 END) FROM dz_AccVouch WHERE iYear = ? AND iPeriod <= ? "
+        "UNION ALL SELECT cCode, 0, 0, 0, SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN md - mc ELSE 0 END), "
+        "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN md ELSE 0 END), SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN mc ELSE 0 END) "
+        "FROM dz_AccVouch WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
         "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode) x GROUP BY k");
     const db::Params values{kMonth, kMonth, kMonth, kYear, kMonth, kMonth, kMonth, kYear, kMonth, kMonth, kMonth, kMonth, kYear, kMonth,
-                            kMonth, kMonth, kMonth, kYear, kMonth};
+                            kYear, kMonth, kYear, kMonth, kYear, kMonth, kYear, kMonth, kYear};
     for (auto _ : state) {
         c.executeUtility(sql, values);
         state.PauseTiming();
