@@ -1518,6 +1518,11 @@ TEST_F(DeskX, NextYearOpenedWithItsProgressAndCancelled) {
             ASSERT_EQ(m->objectName(), QStringLiteral("frmOpenAcc"));
             opened = stateText(m);
             EXPECT_GT(newRows(), 0);
+            // the carries of the demo's goods shipped, direct shipments and account set-up
+            const QString y = QString::number(next);
+            EXPECT_EQ(testdb::count(*d.conn, "Qv_EnSubsidiary", "iMonth = 0 AND InID IN (9101, 9103) AND iYear = " + y), 2);
+            EXPECT_EQ(testdb::count(*d.conn, "Qv_Subsidiary", "ID IN (9111, 9112, 9121) AND iYear = " + y), 3);
+            EXPECT_EQ(testdb::count(*d.conn, "Qv_OtherAcountSet", "iYear = " + y), 1);
             clickLater(m, "cmdCancelAcc");
         })
         .then(Modals::clickAnswer(messages::AnswerYes))  // the confirmation
@@ -1539,6 +1544,7 @@ TEST_F(DeskX, NextYearOpenedWithItsProgressAndCancelled) {
     EXPECT_TRUE(opened.contains(text("Y6.Qv.YearOpen.State.Open"))) << opened.toStdString();
     EXPECT_TRUE(cancelled.contains(text("Y6.Qv.YearOpen.State.Closed"))) << cancelled.toStdString();
     EXPECT_EQ(newRows(), 0);
+    EXPECT_EQ(testdb::count(*d.conn, "Qv_EnSubsidiary", QStringLiteral("iYear = %1").arg(next)), 0);
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 
