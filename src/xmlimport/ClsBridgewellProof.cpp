@@ -9,13 +9,13 @@
 
 namespace bridgewell {
 
-namespace {
+namespace proof {
 
 const QString kType = QStringLiteral("48");
 const QString kMapping = QStringLiteral("EaiProof.Xml");
 const QString kQueryMapping = QStringLiteral("StoreInOutXmlRs.Xml");
 
-suite::EaiXmlHelper &helper() { return suite::EaiXmlHelper::instance(); }
+suite::EaiXmlHelper &eai() { return suite::EaiXmlHelper::instance(); }
 
 QString retString(const pugi::xml_document &doc) {
     QString out;
@@ -91,13 +91,13 @@ bool typedValue(Kind kind, const QString &op, const QString &text, QVariant &out
     return ok;
 }
 
-} // namespace
+} // namespace proof
 
 QString ClsBridgewellProof::GetRetString(const QString &resultXml) {
     pugi::xml_document doc;
     const QByteArray b = resultXml.toUtf8();
     if (!doc.load_buffer(b.constData(), size_t(b.size()))) return {};
-    return retString(doc);
+    return proof::retString(doc);
 }
 
 void ClsBridgewellProof::prepare(const std::vector<pugi::xml_node> &records) {
@@ -105,7 +105,7 @@ void ClsBridgewellProof::prepare(const std::vector<pugi::xml_node> &records) {
     queued_.clear();
     QStringList numbers;
     for (const pugi::xml_node &r : records) {
-        const QString n = helper().GetValue(r.child("header"), QStringLiteral("Deccode")).trimmed();
+        const QString n = proof::eai().GetValue(r.child("header"), QStringLiteral("Deccode")).trimmed();
         if (!n.isEmpty()) numbers << n;
     }
     numbers.removeDuplicates();
@@ -119,7 +119,7 @@ void ClsBridgewellProof::prepare(const std::vector<pugi::xml_node> &records) {
     loginRefusal_.clear();
     if (!vouchers.Login(l, why) || !platform.Login(l, why)) loginRefusal_ = why.isEmpty() ? QStringLiteral("登录失败") : why;
     db::Recordset rs;
-    templateFound_ = vouchers.DefaultTemplate(conn(), kType, rs, why) && !rs.isEmpty();
+    templateFound_ = vouchers.DefaultTemplate(conn(), proof::kType, rs, why) && !rs.isEmpty();
     if (templateFound_) template48_ = rs.at(0, 0);
 }
 
@@ -138,14 +138,14 @@ QString ClsBridgewellProof::importOne(const pugi::xml_node &record, const QStrin
     replace = exists ? 1 : 0;
     if (!record.child("body")) return QStringLiteral("没有body节点");
     if (!header.child("vouchtype")) return doc + QStringLiteral("vouchtype单据类型节点不存在!");
-    if (GetNodeText(header, "vouchtype") != kType) return doc + QStringLiteral("vouchtype单据类型节点值非法!");
+    if (GetNodeText(header, "vouchtype") != proof::kType) return doc + QStringLiteral("vouchtype单据类型节点值非法!");
     if (!loginRefusal_.isEmpty()) return doc + loginRefusal_;
     return {};
 }
 
 void ClsBridgewellProof::importRecord(const pugi::xml_node &record) {
     const pugi::xml_node header = record.child("header");
-    const QString number = helper().GetValue(header, QStringLiteral("Deccode")).trimmed();
+    const QString number = proof::eai().GetValue(header, QStringLiteral("Deccode")).trimmed();
     qint64 replace = 0;
     QString refusal = importOne(record, number, replace);
     const QString doc = QStringLiteral("单据号为") + number;
@@ -153,7 +153,7 @@ void ClsBridgewellProof::importRecord(const pugi::xml_node &record) {
     db::XmlDoc head, lines;
     if (refusal.isEmpty()) {
         // the two documents shaped by the tables' selects, filled by the mapping
-        static thread_local const suite::RecordsetXmlMapper mapper(kMapping);
+        static thread_local const suite::RecordsetXmlMapper mapper(proof::kMapping);
         head = db::queryToDom(conn(), QStringLiteral("SELECT *, CAST('' AS VARCHAR(30)) AS cdepname, CAST('' AS VARCHAR(30)) AS cpersonname, "
                                                      "1 AS bEai FROM Qv_DecReady WHERE 1 = 2"));
         lines = db::queryToDom(conn(), QStringLiteral("SELECT *, CAST('' AS VARCHAR(30)) AS cwhname FROM Qv_DecReadys WHERE 1 = 2"));
@@ -167,7 +167,7 @@ void ClsBridgewellProof::importRecord(const pugi::xml_node &record) {
             const pugi::xml_attribute type = db::rowAttribute(row, QStringLiteral("cVouchType"));
             if (!templateFound_) refusal = doc + QStringLiteral("的取缺省模板时失败！");
             else if (!type) refusal = doc + QStringLiteral("vouchtype单据类型节点不存在！");
-            else if (QString::fromUtf8(type.value()) != kType) refusal = doc + QStringLiteral("vouchtype单据类型不合法！");
+            else if (QString::fromUtf8(type.value()) != proof::kType) refusal = doc + QStringLiteral("vouchtype单据类型不合法！");
             else db::setRowValue(row, QStringLiteral("VT_ID"), template48_.toString());
             if (!refusal.isEmpty()) break;
         }
@@ -193,7 +193,6 @@ void ClsBridgewellProof::importRecord(const pugi::xml_node &record) {
     queued_.insert(number);
     db::Connection *c = &conn();
     queueWrite(number, [c, number, replace, head, lines] {
-        faultPoint(kFaultWrite);
         // the old document goes with the save, in the same savepoint
         if (replace) {
             c->execute(QStringLiteral("DELETE FROM Qv_DecReadys WHERE ID IN (SELECT ID FROM Qv_DecReady WHERE cDecCode = ?)"), {number});
@@ -202,9 +201,9 @@ void ClsBridgewellProof::importRecord(const pugi::xml_node &record) {
         suite::VoucherBusinessComponent vouchers;
         QString err;
         db::XmlDoc result;
-        if (!vouchers.Save(*c, kType, head, lines, err, result) || !err.isEmpty())
+        if (!vouchers.Save(*c, proof::kType, head, lines, err, result) || !err.isEmpty())
             throw db::DbError(db::DbError::Kind::Other, err.isEmpty() ? QStringLiteral("保存失败") : err);
-        const QString checks = retString(*result);
+        const QString checks = proof::retString(*result);
         if (!checks.isEmpty()) throw db::DbError(db::DbError::Kind::Other, checks);
     });
 }
@@ -244,7 +243,7 @@ bool ClsBridgewellProof::queryProc(db::Connection &c, const pugi::xml_node &cond
 
     // the view over the seven tables' heads, made anew
     QStringList select;
-    for (const Column &col : kColumns) select << QStringLiteral("%1 AS %2").arg(QLatin1String(col.expr), QLatin1String(col.name));
+    for (const proof::Column &col : proof::kColumns) select << QStringLiteral("%1 AS %2").arg(QLatin1String(col.expr), QLatin1String(col.name));
     c.execute(QStringLiteral("DROP VIEW IF EXISTS RdRecordView"));
     c.execute(QStringLiteral("CREATE VIEW RdRecordView AS SELECT %1 FROM rdrecord A LEFT JOIN Customer B ON A.cCusCode = B.cCusCode")
                   .arg(select.join(QStringLiteral(", "))));
@@ -264,10 +263,10 @@ bool ClsBridgewellProof::queryProc(db::Connection &c, const pugi::xml_node &cond
     for (const pugi::xml_node &n : conditions.children())
         if (n.type() == pugi::node_element) list.push_back(n);
     for (size_t i = 0; i < list.size(); ++i) {
-        const QString name = helper().GetAttribute(list[i], QStringLiteral("name")).trimmed();
-        const QString op = helper().GetAttribute(list[i], QStringLiteral("operation")).trimmed().toLower();
-        const QString value = helper().GetAttribute(list[i], QStringLiteral("value"));
-        const Column *col = columnNamed(name);
+        const QString name = proof::eai().GetAttribute(list[i], QStringLiteral("name")).trimmed();
+        const QString op = proof::eai().GetAttribute(list[i], QStringLiteral("operation")).trimmed().toLower();
+        const QString value = proof::eai().GetAttribute(list[i], QStringLiteral("value"));
+        const proof::Column *col = proof::columnNamed(name);
         if (!col) {
             sRetXml = errorReply(QStringLiteral("101"), QStringLiteral("查询条件的列不存在：%1").arg(name));
             return false;
@@ -277,17 +276,17 @@ bool ClsBridgewellProof::queryProc(db::Connection &c, const pugi::xml_node &cond
             return false;
         }
         QVariant v;
-        if (!typedValue(col->kind, op, value, v)) {
+        if (!proof::typedValue(col->kind, op, value, v)) {
             sRetXml = errorReply(QStringLiteral("101"), QStringLiteral("查询条件的值不合法：%1").arg(name));
             return false;
         }
-        const QString lhs = op == QLatin1String("like") && col->kind != Kind::Text
+        const QString lhs = op == QLatin1String("like") && col->kind != proof::Kind::Text
                                 ? QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(QLatin1String(col->name))
                                 : QString::fromLatin1(col->name);
         conds += QStringLiteral("%1 %2 ?").arg(lhs, op == QLatin1String("like") ? QStringLiteral("LIKE") : op);
         params << v;
         if (i + 1 < list.size()) {
-            const QString logic = helper().GetAttribute(list[i], QStringLiteral("logic")).trimmed().toLower();
+            const QString logic = proof::eai().GetAttribute(list[i], QStringLiteral("logic")).trimmed().toLower();
             if (logic != QLatin1String("and") && logic != QLatin1String("or")) {
                 sRetXml = errorReply(QStringLiteral("101"), QStringLiteral("查询条件的连接词不合法：%1").arg(logic));
                 return false;
@@ -297,7 +296,7 @@ bool ClsBridgewellProof::queryProc(db::Connection &c, const pugi::xml_node &cond
     }
     if (!conds.isEmpty()) where += (where.isEmpty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + conds + QLatin1Char(')');
 
-    static thread_local const suite::RecordsetXmlMapper mapper(kQueryMapping);
+    static thread_local const suite::RecordsetXmlMapper mapper(proof::kQueryMapping);
     const db::Recordset heads = c.query(QStringLiteral("SELECT * FROM RdRecordView") + where + QStringLiteral(" ORDER BY cVouchType, ID"), params);
     // every matching head's lines in one read, told apart by id and voucher type
     const db::Recordset lines =
@@ -308,7 +307,7 @@ bool ClsBridgewellProof::queryProc(db::Connection &c, const pugi::xml_node &cond
     QHash<QString, QVector<QVector<QVariant>>> byHead;
     const int lid = lines.indexOf(QStringLiteral("ID")), ltype = lines.indexOf(QStringLiteral("cVouchType"));
     for (const auto &row : lines.rows()) byHead[row.value(ltype).toString() + QLatin1Char('\n') + row.value(lid).toString()].push_back(row);
-    const std::string element = helper().GetAttribute(root, QStringLiteral("roottag")).toStdString();
+    const std::string element = proof::eai().GetAttribute(root, QStringLiteral("roottag")).toStdString();
     const int hid = heads.indexOf(QStringLiteral("ID")), htype = heads.indexOf(QStringLiteral("cVouchType"));
     for (int r = 0; r < heads.RecordCount(); ++r) {
         pugi::xml_node e = aroot.append_child(element.empty() ? "record" : element.c_str());

@@ -14,7 +14,7 @@
 
 namespace bridgewell {
 
-namespace {
+namespace pricevou {
 
 const QString kPlanned = QStringLiteral("计划价法");
 const QString kRetail = QStringLiteral("售价法");
@@ -54,7 +54,7 @@ QString freeList(const QString &alias) {
     return l.join(QStringLiteral(", "));
 }
 
-} // namespace
+} // namespace pricevou
 
 // What the checks of a record's lines read, for all its items at once.
 struct ClsPriceJustVou::ItemFacts {
@@ -87,18 +87,19 @@ bool ClsPriceJustVou::GetStartEndDate(int &intMonth, int &intYear, QVariant &var
     const db::Recordset rs = conn().query(QStringLiteral("SELECT dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ? AND iID = ?"),
                                           {login().cAcc_Id(), intYear, intMonth});
     if (rs.isEmpty()) return false;
-    varStart = day(rs.at(0, 0).toDate());
-    varEnd = day(rs.at(0, 1).toDate());
+    varStart = pricevou::day(rs.at(0, 0).toDate());
+    varEnd = pricevou::day(rs.at(0, 1).toDate());
     return true;
 }
 
 QString ClsPriceJustVou::dispatch(const std::vector<pugi::xml_node> &records) {
     // the login context of the business layer, over the frame's live session
+    connPtr_ = db::ConnectionPtr(&conn(), [](db::Connection *) {});
     suite::VoucherBusinessComponent vouchers;
     QString why;
-    vouchers.Login(std::shared_ptr<host::HostLogin>(&login(), [](host::HostLogin *) {}), why);
+    // the session's login over the document's connection: numbering runs inside its transaction
+    vouchers.Login(login().copyOn(connPtr_), why);
     commonLogin_ = vouchers.LoginContext();
-    connPtr_ = db::ConnectionPtr(&conn(), [](db::Connection *) {});
     if (operation() == QLatin1String("ADD")) return importRecords(records);
     if (operation() == QLatin1String("EDIT") || operation() == QLatin1String("EMPTY")) return QString();
     return errorReply(QStringLiteral("710"), QStringLiteral("本模块暂不提供此功能"));
@@ -136,21 +137,21 @@ void ClsPriceJustVou::checkDocument() {
         GetStartEndDate(month_, year_, start, end);
         periodStart_ = start.toString();
         periodEnd_ = end.toString();
-        const QString today = day(login().CurDate());
+        const QString today = pricevou::day(login().CurDate());
         if (today > periodEnd_ || today < periodStart_ || login().iMonth() != month_)
             documentRefusal_ = QStringLiteral("当前日期不在当前会计月份内，不能新增价格调整单");
     }
     const QVariant kept = c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary"));
-    if (!kept.isNull() && day(kept.toDate()) > day(login().CurDate()))
+    if (!kept.isNull() && pricevou::day(kept.toDate()) > pricevou::day(login().CurDate()))
         keepDateRefusal_ = QStringLiteral("当前日期小于最大记账日期,不能新增价格调整单");
-    pricedWarehouses_ = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Warehouse WHERE cWhValueStyle IN (?, ?)"), {kPlanned, kRetail}).toInt() > 0;
+    pricedWarehouses_ = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Warehouse WHERE cWhValueStyle IN (?, ?)"), {pricevou::kPlanned, pricevou::kRetail}).toInt() > 0;
 }
 
 QString ClsPriceJustVou::checkHeader(const pugi::xml_node &header) const {
     const QString date = GetNodeText(header, "dCJVDate");
-    if (!date.isEmpty() && !parseDate(date).isValid()) return QStringLiteral("请输入正确的日期格式");
+    if (!date.isEmpty() && !pricevou::parseDate(date).isValid()) return QStringLiteral("请输入正确的日期格式");
     if (!documentRefusal_.isEmpty()) return documentRefusal_;
-    const QString d = day(parseDate(date));
+    const QString d = pricevou::day(pricevou::parseDate(date));
     if (d > periodEnd_ || d < periodStart_) return QStringLiteral("制单日期不在当前会计月份内，不能新增价格调整单");
     if (!keepDateRefusal_.isEmpty()) return keepDateRefusal_;
     if (GetNodeText(header, "ID").isEmpty()) return QStringLiteral("调整单ID必输");
@@ -170,8 +171,8 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
         }
     }
     if (!known) return QStringLiteral("单据%1,存货编码%2或自由项不合法。").arg(GetNodeText(header, "ID"), e.invCode);
-    if (basis_ == kByInventory) {
-        if (inv->valueType != kPlanned) return QStringLiteral("存货%1不是计划价存货。").arg(e.invCode);
+    if (basis_ == pricevou::kByInventory) {
+        if (inv->valueType != pricevou::kPlanned) return QStringLiteral("存货%1不是计划价存货。").arg(e.invCode);
         bool priced = false;
         for (const auto &row : facts.prices.value(e.invCode)) {
             bool match = true;
@@ -185,7 +186,7 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
     if (facts.closed.contains(e.invCode)) return QStringLiteral("存货已经期末处理。");
     if (e.price.isEmpty()) return QStringLiteral("调整后计划价/售价不能为空!");
     double v = 0;
-    if (!parseNumber(e.price, v) || v < 0) return QStringLiteral("数字不正确或小于零！");
+    if (!pricevou::parseNumber(e.price, v) || v < 0) return QStringLiteral("数字不正确或小于零！");
     if (facts.products.contains(e.invCode)) return QStringLiteral("不能导入半成品或产成品价格调整单。");
     return {};
 }
@@ -215,6 +216,7 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
                 if (!importRecord(record, refusal) && !refusal.isEmpty()) addItem(QString(), 999, refusal);
                 if (++done % 50 == 0 || done == total) emit progress(done, total);
             }
+            work_->drop(QStringLiteral("Qv_tmpPriceJDATA_Result"));  // made by the service, not by us
             work_->dropAll();
             faultPoint(kFaultCommit);
             tx.commit();
@@ -261,7 +263,7 @@ bool ClsPriceJustVou::importRecord(const pugi::xml_node &record, QString &refusa
                           for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = r.value(5 + n).toInt() != 0;
                           facts.inventory.insert(r.value(0).toString(), inv);
                       });
-        eachRowByCode(c, QStringLiteral("SELECT cInvCode, %1 FROM InvCheckFreeQv870 WHERE cInvCode IN (%2)").arg(freeList({}), QStringLiteral("%1")),
+        eachRowByCode(c, QStringLiteral("SELECT cInvCode, %1 FROM InvCheckFreeQv870 WHERE cInvCode IN (%2)").arg(pricevou::freeList({}), QStringLiteral("%1")),
                       codes, [&](QVector<QVariant> &r) {
                           std::array<QString, 10> f;
                           for (int n = 0; n < 10; ++n) f[size_t(n)] = r.value(1 + n).toString();
@@ -269,15 +271,15 @@ bool ClsPriceJustVou::importRecord(const pugi::xml_node &record, QString &refusa
                       });
         QString closed;
         db::Params before {year_, month_};
-        if (basis_ == kByInventory) {
+        if (basis_ == pricevou::kByInventory) {
             closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 "
                                     "AND S.iYear = ? AND S.iMonth = ? AND S.cInvCode IN (%1)");
         } else {
             closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S JOIN Warehouse W ON W.cWhCode = S.%1 "
                                     "WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 AND S.iYear = ? AND S.iMonth = ? "
                                     "AND W.cWhValueStyle IN (?, ?) AND S.cInvCode IN (%2)")
-                         .arg(basis_ == kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
-            before << kPlanned << kRetail;
+                         .arg(basis_ == pricevou::kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
+            before << pricevou::kPlanned << pricevou::kRetail;
         }
         eachRowByCode(c, closed, codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
         if (standardCosting_)
@@ -311,8 +313,8 @@ bool ClsPriceJustVou::importRecord(const pugi::xml_node &record, QString &refusa
     }
 
     const bool post = !GetNodeText(header, "cAccounter").trimmed().isEmpty();
-    QString voucherDate = day(parseDate(GetNodeText(header, "dCJVDate")));
-    if (voucherDate.isEmpty()) voucherDate = day(login().CurDate());
+    QString voucherDate = pricevou::day(pricevou::parseDate(GetNodeText(header, "dCJVDate")));
+    if (voucherDate.isEmpty()) voucherDate = pricevou::day(login().CurDate());
     QString saveRefusal, postFailure;
     qint64 savedId = -1;
     db::DbError failure(db::DbError::Kind::Other, QString());
@@ -320,20 +322,20 @@ bool ClsPriceJustVou::importRecord(const pugi::xml_node &record, QString &refusa
         const bool kept = c.tryInSavepoint(
             [&] {
                 c.execute(QStringLiteral("DELETE FROM %1").arg(lineTable_));
-                for (size_t from = 0; from < accepted.size(); from += kLinesPerInsert) {
-                    const size_t to = std::min(accepted.size(), from + kLinesPerInsert);
+                for (size_t from = 0; from < accepted.size(); from += pricevou::kLinesPerInsert) {
+                    const size_t to = std::min(accepted.size(), from + pricevou::kLinesPerInsert);
                     QStringList rows;
                     db::Params p;
                     for (size_t i = from; i < to; ++i) {
                         const Entry &e = *accepted[i];
                         double v = 0;
-                        parseNumber(e.price, v);
+                        pricevou::parseNumber(e.price, v);
                         rows << QStringLiteral("('', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                        p << e.invCode << roundedPrice(v, priceDigits_);
+                        p << e.invCode << pricevou::roundedPrice(v, priceDigits_);
                         for (const QString &f : e.free) p << f;
                     }
                     c.execute(QStringLiteral("INSERT INTO %1 (cWhCode, cInvCode, bRandom, iCJVACost, %2) VALUES %3")
-                                  .arg(lineTable_, freeList({}), rows.join(QStringLiteral(", "))),
+                                  .arg(lineTable_, pricevou::freeList({}), rows.join(QStringLiteral(", "))),
                               p);
                 }
                 QVariantList update {lineTable_, resultTable_, QVariant::fromValue(commonLogin_), QVariant::fromValue(connPtr_), -1, false};
