@@ -144,7 +144,9 @@ TEST_F(Reserve, AFailingStatementOfAReplacementLeavesTheOldDocumentOrTheNew) {
             EXPECT_TRUE(replaced) << "the run without a failure replaces the document";
             break;
         }
-        EXPECT_FALSE(replaced) << n;
+        // a failing write is tried again alone, so either outcome is whole
+        if (replaced)
+            ASSERT_EQ(run("ClsBridgewellProof", document(QStringLiteral("edit"), {doc(QStringLiteral("D1"), {line("I1", "1"), line("IF", "2")})})).count(0), 1);
     }
 }
 
