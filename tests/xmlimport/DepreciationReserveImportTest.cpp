@@ -60,7 +60,7 @@ TEST_F(Reserve, DocumentsAreAddedReplacedAndAnExistingNumberRefused) {
 }
 
 TEST_F(Reserve, EachCheckRefusesWithItsText) {
-    const QString injection = QStringLiteral("D'; DELETE FROM Qv_DecReady; --");
+    const QString injection = QStringLiteral("D'; DELETE FROM Qv_DecReady--");
     const struct {
         const char *name;
         QString record, text;

@@ -4,6 +4,7 @@
 #include "BridgewellFixture.h"
 
 #include "Failpoint.h"
+#include "ImportCommand.h"
 #include "xmlimport/ModPub.h"
 
 #include <tuple>
@@ -221,6 +222,30 @@ TEST_F(PriceImport, OperationsAndTheChecksOfTheWholeDocument) {
     EXPECT_EQ(r.items[0].code, 999);
     EXPECT_FALSE(r.items[0].dsc.isEmpty());
     EXPECT_EQ(vouchers(), before);
+}
+
+TEST_F(PriceImport, TheCommandReportsSavedVouchersAndRefusedLines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prices.xml"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(document(QStringLiteral("ADD"), {record(QStringLiteral("A"), {entry(QStringLiteral("P1"), QStringLiteral("3"))}, QStringLiteral("clerk")),
+                                            record(QStringLiteral("B"), {entry(QStringLiteral("P1"), QStringLiteral("-3"))})})
+                .toUtf8());
+    f.close();
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const cli::LoginFn fn = [&](const cli::BatchLoginArgs &a, QString *) { return logIn(a.date, a.year); };
+    const int rc = cli::importCommand({QStringLiteral("import"), path, QStringLiteral("--kind"), QStringLiteral("price-adjustment"), QStringLiteral("--user"),
+                                       QStringLiteral("clerk"), QStringLiteral("--date"), QStringLiteral("2026-01-15")},
+                                      out, err, fn);
+    out.flush();
+    err.flush();
+    EXPECT_EQ(rc, 3) << o.toStdString() << e.toStdString();
+    EXPECT_TRUE(o.contains(QStringLiteral("refused (document): 单据B导入失败：数字不正确或小于零！"))) << o.toStdString();
+    EXPECT_TRUE(o.endsWith(QStringLiteral("1 imported, 1 refused\n"))) << o.toStdString();
+    EXPECT_TRUE(e.contains(QStringLiteral("progress 2/2 records"))) << e.toStdString();
+    EXPECT_EQ(count(QStringLiteral("CostJustVouch"), QStringLiteral("cAccounter IS NOT NULL")), 1);
 }
 
 TEST_F(PriceImport, AFailingStatementLeavesItsRecordOutOrItsVoucherUnposted) {
