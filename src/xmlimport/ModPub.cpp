@@ -115,6 +115,19 @@ const QVariant *ItemArchive::project(const ItemClass &cls, const QString &code) 
 
 ImportFrame::~ImportFrame() = default;
 
+QString ImportFrame::parseErrorText() const { return kParseError; }
+QString ImportFrame::noRootText() const { return QStringLiteral("zkinterface结点不存在"); }
+QString ImportFrame::replyXml() const { return suite::EaiXmlHelper::xmlOf(reply_); }
+
+void ImportFrame::dropSuccessItems() {
+    pugi::xml_node root = reply_.document_element();
+    for (pugi::xml_node item = root.child("item"); item;) {
+        const pugi::xml_node next = item.next_sibling("item");
+        if (item.attribute("succeed").as_int() == 0) root.remove_child(item);
+        item = next;
+    }
+}
+
 QString ImportFrame::GetAccOption(const QString &module, const QString &name) {
     const options::OptionService o(db::DatabaseHelper(db::ConnectionPtr(conn_.get(), [](db::Connection *) {})), QString(), year_, QDate());
     return o.value(module, name, options::DefaultPolicy::WhenNullTrimmed);
@@ -199,6 +212,8 @@ QString ImportFrame::transact(const QString &sXml, QObject *loginObject) {
     pending_.clear();
     pendingWrites_ = 0;
     conn_ = std::make_unique<db::Connection>(login_->ZkDbName(), login_->SysPassword());
+    statementsBefore_ = conn_->statementCount();
+    if (failStatement_ > 0) conn_->armFailpoint(failStatement_);
     // the session must still be alive in the database (not logged off, not cleared as dead)
     if (conn_->scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_Session WHERE iSession = ?"), {login_->sessionNumber()}).toInt() == 0)
         return errorReply(kErrBadLogin, QStringLiteral("登录无效：不是一个在用的会话"));
@@ -206,12 +221,12 @@ QString ImportFrame::transact(const QString &sXml, QObject *loginObject) {
     pugi::xml_document doc;
     QString why;
     if (!suite::parseXmlSafely(sXml, doc, suite::XmlLimits::fromSettings(), &why))
-        return errorReply(QStringLiteral("100"), kParseError + QStringLiteral("：") + why);
+        return errorReply(QStringLiteral("100"), parseErrorText() + QStringLiteral("：") + why);
     const pugi::xml_node root = doc.document_element();
-    if (!root) return errorReply(QStringLiteral("101"), QStringLiteral("zkinterface结点不存在"));
+    if (!root) return errorReply(QStringLiteral("101"), noRootText());
     roottag_ = helper().GetAttribute(root, QStringLiteral("roottag"));
     QStringList steps;
-    if (!suite::parseElementPath(roottag_, steps, &why)) return errorReply(QStringLiteral("100"), kParseError + QStringLiteral("：") + why);
+    if (!suite::parseElementPath(roottag_, steps, &why)) return errorReply(QStringLiteral("100"), parseErrorText() + QStringLiteral("：") + why);
 
     const QString refused = gate();
     if (!refused.isEmpty()) return refused;
@@ -224,6 +239,7 @@ QString ImportFrame::transact(const QString &sXml, QObject *loginObject) {
     if (!refusal.isEmpty()) return errorReply(QStringLiteral("101"), refusal);
 
     operation_ = proc.toUpper();
+    if (ownsDispatch()) return dispatch(suite::selectElementPath(root, steps));
     if (operation_ == QLatin1String("ADD") || operation_ == QLatin1String("EDIT"))
         return recordLoop(suite::selectElementPath(root, steps));
     if (operation_ == QLatin1String("EMPTY") && supportsEmpty()) {
@@ -255,12 +271,7 @@ QString ImportFrame::recordLoop(const std::vector<pugi::xml_node> &records) {
             if (!p.write) emitItem(p.key, p.code, p.text);
         pending_.clear();
         pendingWrites_ = 0;
-        pugi::xml_node root = reply_.document_element();
-        for (pugi::xml_node item = root.child("item"); item;) {
-            const pugi::xml_node next = item.next_sibling("item");
-            if (item.attribute("succeed").as_int() == 0) root.remove_child(item);
-            item = next;
-        }
+        dropSuccessItems();
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         addItem(QString(), 999, errorText(dbe ? dbe->text() : QString::fromUtf8(e.what())));
     }

@@ -77,6 +77,11 @@ public:
     // and a stored value is trimmed.
     QString GetAccOption(const QString &module, const QString &name);
 
+    // Test switches: the nth statement on the document's connection from its opening (1 the
+    // first) fails once; and the number of statements run so far on it.
+    void failStatement(qint64 nth) { failStatement_ = nth; }
+    qint64 statementsRun() const { return conn_ ? conn_->statementCount() - statementsBefore_ : 0; }
+
 signals:
     // Records done of the document's total, now and then during the loop.
     void progress(int done, int total);
@@ -92,6 +97,17 @@ protected:
     virtual void prepare(const std::vector<pugi::xml_node> &records) { Q_UNUSED(records); }
     // One record: adds exactly one result item.
     virtual void importRecord(const pugi::xml_node &record) = 0;
+    // A class that dispatches its operations itself answers with the reply of the records the
+    // root tag selected; the others run the shared loop.
+    virtual bool ownsDispatch() const { return false; }
+    virtual QString dispatch(const std::vector<pugi::xml_node> &records) { Q_UNUSED(records); return {}; }
+    // The texts of the error replies "100" and "101".
+    virtual QString parseErrorText() const;
+    virtual QString noRootText() const;
+    // The reply document as it stands, and without its success items (after a rollback).
+    QString replyXml() const;
+    void dropSuccessItems();
+    const host::HostLogin *hostLogin() const { return login_.data(); }
 
     // Result items go out in record order, after the writes queued before them have run.
     void addItem(const QString &key, int code, const QString &text);
@@ -133,6 +149,8 @@ private:
     QString roottag_;
     QString operation_;
     int year_ = 0;
+    qint64 failStatement_ = 0;
+    qint64 statementsBefore_ = 0;
 };
 
 } // namespace bridgewell

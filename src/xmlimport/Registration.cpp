@@ -2,6 +2,8 @@
 // the import classes, a fresh instance per document.
 #include "host/ComponentFactory.h"
 #include "xmlimport/ClsBridgewell.h"
+#include "xmlimport/ClsBridgewellProof.h"
+#include "xmlimport/ClsPriceJustVou.h"
 #include "xmlimport/SettingsImports.h"
 
 namespace {
@@ -12,6 +14,8 @@ const bool bridgewellRegistered = [] {
     f.registerClass(QStringLiteral("Bridgewell.ClsInvSubject"), [] { return new bridgewell::ClsInvSubject; });
     f.registerClass(QStringLiteral("Bridgewell.ClsOppSubject"), [] { return new bridgewell::ClsOppSubject; });
     f.registerClass(QStringLiteral("Bridgewell.ClsOppSubjectST"), [] { return new bridgewell::ClsOppSubjectST; });
+    f.registerClass(QStringLiteral("Bridgewell.ClsBridgewellProof"), [] { return new bridgewell::ClsBridgewellProof; });
+    f.registerClass(QStringLiteral("Bridgewell.ClsPriceJustVou"), [] { return new bridgewell::ClsPriceJustVou; });
     return true;
 }();
 

@@ -22,7 +22,9 @@ struct Kind {
 const Kind kKinds[] = {{"opening", "Bridgewell.ClsBridgewell"},
                        {"inventory-accounts", "Bridgewell.ClsInvSubject"},
                        {"counter-accounts", "Bridgewell.ClsOppSubject"},
-                       {"standard-counter-accounts", "Bridgewell.ClsOppSubjectST"}};
+                       {"standard-counter-accounts", "Bridgewell.ClsOppSubjectST"},
+                       {"depreciation-reserve", "Bridgewell.ClsBridgewellProof"},
+                       {"price-adjustment", "Bridgewell.ClsPriceJustVou"}};
 
 // Prints the import's progress on standard error.
 class ProgressPrinter : public QObject {
@@ -44,7 +46,7 @@ int importCommand(const QStringList &args, QTextStream &out, QTextStream &err, c
         return code;
     };
     QCommandLineParser p;
-    QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("opening, inventory-accounts, counter-accounts or standard-counter-accounts"),
+    QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("opening, inventory-accounts, counter-accounts, standard-counter-accounts, depreciation-reserve or price-adjustment"),
                                QStringLiteral("kind"));
     QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("name"));
     QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("database"), QStringLiteral("url"));
@@ -59,7 +61,7 @@ int importCommand(const QStringList &args, QTextStream &out, QTextStream &err, c
     for (const Kind &k : kKinds)
         if (p.value(kindOpt) == QLatin1String(k.name)) kind = &k;
     if (!kind)
-        return refuse(QStringLiteral("--kind takes opening, inventory-accounts, counter-accounts or standard-counter-accounts"), 2);
+        return refuse(QStringLiteral("--kind takes opening, inventory-accounts, counter-accounts, standard-counter-accounts, depreciation-reserve or price-adjustment"), 2);
     if (p.value(userOpt).isEmpty()) return refuse(QStringLiteral("name the user (--user)"), 2);
 
     BatchLoginArgs la;
@@ -111,7 +113,7 @@ int importCommand(const QStringList &args, QTextStream &out, QTextStream &err, c
             return refuse(QStringLiteral("cannot write %1").arg(p.value(replyOpt)), 2);
     }
     if (reply.isEmpty()) {
-        out << "emptied the table\n" << Qt::flush;
+        out << (QLatin1String(kind->name) == QLatin1String("price-adjustment") ? "nothing imported\n" : "emptied the table\n") << Qt::flush;
         return 0;
     }
     pugi::xml_document doc;

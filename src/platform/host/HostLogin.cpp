@@ -174,6 +174,13 @@ std::shared_ptr<HostLogin> HostLogin::copy() const {
     return c;
 }
 
+std::shared_ptr<HostLogin> HostLogin::copyOn(std::shared_ptr<db::Connection> conn) const {
+    auto c = copy();
+    c->helper_ = db::DatabaseHelper(conn);
+    c->dbObject_.conn_ = std::move(conn);
+    return c;
+}
+
 bool HostLogin::LogOff() {
     if (copy_) {
         // the session is the original's

@@ -127,6 +127,11 @@ private:
     int session_ = 0;
     bool lastErrorFromDatabase_ = false;
     bool copy_ = false;
+
+public:
+    // A copy of the login on the same session over another connection to its database (an
+    // import's own, so that the services it drives work inside its transaction); it never logs off.
+    std::shared_ptr<HostLogin> copyOn(std::shared_ptr<db::Connection> conn) const;
 };
 
 } // namespace host

@@ -1,0 +1,404 @@
+#include "xmlimport/ClsPriceJustVou.h"
+
+#include "db/RecordsetXml.h"
+#include "db/WorkTable.h"
+#include "host/ComponentFactory.h"
+#include "host/HostError.h"
+#include "host/HostLogin.h"
+#include "suite/VoucherBusinessComponent.h"
+#include "voucherform/CommonPublic.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace bridgewell {
+
+namespace pricevou {
+
+const QString kPlanned = QStringLiteral("计划价法");
+const QString kRetail = QStringLiteral("售价法");
+const QString kByInventory = QStringLiteral("按存货核算");
+const QString kByWarehouse = QStringLiteral("按仓库核算");
+constexpr int kLinesPerInsert = 100;
+
+QString day(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+// A date as the sender may write it: with '-' or '/', optionally with a time.
+QDate parseDate(const QString &text) {
+    const QString t = text.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
+    for (const char *f : {"yyyy-M-d", "yyyy/M/d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+// A number as the sender writes it; false for anything else (blank, NaN, infinity).
+bool parseNumber(const QString &text, double &value) {
+    bool ok = false;
+    value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// Half away from zero at the given decimals, as the decimal cast of the original rounds the
+// number's shortest text (12.345 to 12.35, not the binary value's 12.34).
+double roundedPrice(double v, int digits) {
+    const double p = std::pow(10.0, digits);
+    return std::round(v * p * (1 + 1e-12)) / p;
+}
+
+QString freeList(const QString &alias) {
+    QStringList l;
+    for (int n = 1; n <= 10; ++n) l << QStringLiteral("%1cFree%2").arg(alias).arg(n);
+    return l.join(QStringLiteral(", "));
+}
+
+} // namespace pricevou
+
+// What the checks of a record's lines read, for all its items at once.
+struct ClsPriceJustVou::ItemFacts {
+    struct Inv {
+        QString valueType;
+        bool valid = false;  // not a service, not a type, not a PTO model
+        std::array<bool, 10> checks {};
+    };
+    QHash<QString, Inv> inventory;
+    QHash<QString, QVector<std::array<QString, 10>>> prices;  // InvCheckFreeQv870 rows
+    QSet<QString> closed;                                      // items whose month is closed
+    QSet<QString> products;                                    // semi-finished or finished
+};
+
+ClsPriceJustVou::ClsPriceJustVou(QObject *parent) : ImportFrame(parent) {
+    tallow_ = host::ComponentFactory::instance().createLoaded(QStringLiteral("Tallowin.clsTallow"));
+    if (!tallow_) throw host::HostError(QStringLiteral("Tallowin.clsTallow"));
+}
+
+ClsPriceJustVou::~ClsPriceJustVou() = default;
+
+QString ClsPriceJustVou::parseErrorText() const { return QStringLiteral("解析XML时发生错误，请检查XML参数格式"); }
+QString ClsPriceJustVou::noRootText() const { return QStringLiteral("zkinterface节点不存在"); }
+
+QVariant ClsPriceJustVou::call(const char *member, QVariantList &args) {
+    return host::ComponentFactory::invoke(tallow_.get(), QString::fromLatin1(member), args);
+}
+
+bool ClsPriceJustVou::GetStartEndDate(int &intMonth, int &intYear, QVariant &varStart, QVariant &varEnd) {
+    const db::Recordset rs = conn().query(QStringLiteral("SELECT dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ? AND iID = ?"),
+                                          {login().cAcc_Id(), intYear, intMonth});
+    if (rs.isEmpty()) return false;
+    varStart = pricevou::day(rs.at(0, 0).toDate());
+    varEnd = pricevou::day(rs.at(0, 1).toDate());
+    return true;
+}
+
+QString ClsPriceJustVou::dispatch(const std::vector<pugi::xml_node> &records) {
+    // the login context of the business layer, over the frame's live session
+    connPtr_ = db::ConnectionPtr(&conn(), [](db::Connection *) {});
+    suite::VoucherBusinessComponent vouchers;
+    QString why;
+    // the session's login over the document's connection: numbering runs inside its transaction
+    vouchers.Login(login().copyOn(connPtr_), why);
+    commonLogin_ = vouchers.LoginContext();
+    if (operation() == QLatin1String("ADD")) return importRecords(records);
+    if (operation() == QLatin1String("EDIT") || operation() == QLatin1String("EMPTY")) return QString();
+    return errorReply(QStringLiteral("710"), QStringLiteral("本模块暂不提供此功能"));
+}
+
+void ClsPriceJustVou::createPriceWorkTable() {
+    // one pair of the session's work tables for the whole document, emptied per record
+    work_ = std::make_unique<db::WorkTables>(conn(), voucherform::CommonPublic::instance().WorkTableSuffix());
+    QString frees;
+    for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", cFree%1 VARCHAR(120)").arg(n);
+    lineTable_ = work_->create(QStringLiteral("Qv_tmpPriceJDATA"),
+                               QStringLiteral("cWhCode VARCHAR(20), cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER, iCJVACost NUMERIC(38,10)") + frees);
+    resultTable_ = work_->name(QStringLiteral("Qv_tmpPriceJDATA_Result"));
+}
+
+void ClsPriceJustVou::checkDocument() {
+    db::Connection &c = conn();
+    documentRefusal_.clear();
+    keepDateRefusal_.clear();
+    periodStart_.clear();
+    periodEnd_.clear();
+    year_ = month_ = 0;
+    // the first month not yet closed for costing; year and month taken from the integer period
+    const QVariant first = c.scalar(QStringLiteral("SELECT MIN(COALESCE(iyPeriod, iYear * 100 + iPeriod)) FROM Dz_mend WHERE bFlag_Qv = 0"));
+    if (first.isNull()) {
+        documentRefusal_ = QStringLiteral("系统错误，没有设置会计期间");
+    } else {
+        const qint64 period = first.toLongLong();
+        year_ = int(period / 100);
+        month_ = int(period % 100);
+        if (month_ <= 0) documentRefusal_ = QStringLiteral("系统没有期初记账");
+    }
+    if (documentRefusal_.isEmpty()) {
+        QVariant start, end;
+        GetStartEndDate(month_, year_, start, end);
+        periodStart_ = start.toString();
+        periodEnd_ = end.toString();
+        const QString today = pricevou::day(login().CurDate());
+        if (today > periodEnd_ || today < periodStart_ || login().iMonth() != month_)
+            documentRefusal_ = QStringLiteral("当前日期不在当前会计月份内，不能新增价格调整单");
+    }
+    const QVariant kept = c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary"));
+    if (!kept.isNull() && pricevou::day(kept.toDate()) > pricevou::day(login().CurDate()))
+        keepDateRefusal_ = QStringLiteral("当前日期小于最大记账日期,不能新增价格调整单");
+    pricedWarehouses_ = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Warehouse WHERE cWhValueStyle IN (?, ?)"), {pricevou::kPlanned, pricevou::kRetail}).toInt() > 0;
+}
+
+QString ClsPriceJustVou::checkHeader(const pugi::xml_node &header) const {
+    const QString date = GetNodeText(header, "dCJVDate");
+    if (!date.isEmpty() && !pricevou::parseDate(date).isValid()) return QStringLiteral("请输入正确的日期格式");
+    if (!documentRefusal_.isEmpty()) return documentRefusal_;
+    const QString d = pricevou::day(pricevou::parseDate(date));
+    if (d > periodEnd_ || d < periodStart_) return QStringLiteral("制单日期不在当前会计月份内，不能新增价格调整单");
+    if (!keepDateRefusal_.isEmpty()) return keepDateRefusal_;
+    if (GetNodeText(header, "ID").isEmpty()) return QStringLiteral("调整单ID必输");
+    if (GetNodeText(header, "cMaker").isEmpty()) return QStringLiteral("制单人必输");
+    return {};
+}
+
+QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const Entry &e, const ItemFacts &facts) const {
+    if (e.invCode.isEmpty()) return QStringLiteral("存货编码不能为空");
+    const auto inv = facts.inventory.constFind(e.invCode);
+    bool known = false;
+    if (inv != facts.inventory.cend() && inv->valid) {
+        for (const auto &row : facts.prices.value(e.invCode)) {
+            bool match = true;
+            for (int n = 0; n < 10 && match; ++n) match = !inv->checks[n] || row[n] == e.free[n];
+            if (match) known = true;
+        }
+    }
+    if (!known) return QStringLiteral("单据%1,存货编码%2或自由项不合法。").arg(GetNodeText(header, "ID"), e.invCode);
+    if (basis_ == pricevou::kByInventory) {
+        if (inv->valueType != pricevou::kPlanned) return QStringLiteral("存货%1不是计划价存货。").arg(e.invCode);
+        bool priced = false;
+        for (const auto &row : facts.prices.value(e.invCode)) {
+            bool match = true;
+            for (int n = 0; n < 10 && match; ++n) match = e.free[n].isEmpty() || row[n] == e.free[n];
+            if (match) priced = true;
+        }
+        if (!priced) return QStringLiteral("仓库没有全部设置计价方式或计划价/售价核算的仓库中的存货没有设置计划价！");
+    } else if (!pricedWarehouses_) {
+        return QStringLiteral("没有计划价法/售价法仓库。");
+    }
+    if (facts.closed.contains(e.invCode)) return QStringLiteral("存货已经期末处理。");
+    if (e.price.isEmpty()) return QStringLiteral("调整后计划价/售价不能为空!");
+    double v = 0;
+    if (!pricevou::parseNumber(e.price, v) || v < 0) return QStringLiteral("数字不正确或小于零！");
+    if (facts.products.contains(e.invCode)) return QStringLiteral("不能导入半成品或产成品价格调整单。");
+    return {};
+}
+
+QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &records) {
+    try {
+        QString why;
+        QVariantList allow {why, QVariant::fromValue(commonLogin_), QVariant::fromValue(connPtr_)};
+        if (!call("AllowAdd", allow).toBool()) {
+            addItem(QString(), 999, allow[0].toString());
+            return replyXml();
+        }
+        bool ok = false;
+        priceDigits_ = std::max(0, GetAccOption(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt")).toInt(&ok));
+        if (!ok) priceDigits_ = 0;
+        basis_ = GetAccOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"));
+        standardCosting_ = !GetAccOption(QStringLiteral("kj"), QStringLiteral("dKjFirstDate")).isEmpty()
+                           && GetAccOption(QStringLiteral("kj"), QStringLiteral("bRLOrST")) == QLatin1String("1");
+        {
+            db::Transaction tx(conn());
+            createPriceWorkTable();
+            checkDocument();
+            const int total = int(records.size());
+            int done = 0;
+            for (const pugi::xml_node &record : records) {
+                QString refusal;
+                if (!importRecord(record, refusal) && !refusal.isEmpty()) addItem(QString(), 999, refusal);
+                if (++done % 50 == 0 || done == total) emit progress(done, total);
+            }
+            work_->drop(QStringLiteral("Qv_tmpPriceJDATA_Result"));  // made by the service, not by us
+            work_->dropAll();
+            faultPoint(kFaultCommit);
+            tx.commit();
+        }
+        work_.reset();
+    } catch (const std::exception &e) {
+        // the document is rolled back: no record may read as imported
+        work_.reset();
+        dropSuccessItems();
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        addItem(QStringLiteral("产生未知异常，导入失败！"), 999, firstLine(dbe ? dbe->text() : QString::fromUtf8(e.what())));
+    }
+    return replyXml();
+}
+
+bool ClsPriceJustVou::importRecord(const pugi::xml_node &record, QString &refusal) {
+    db::Connection &c = conn();
+    const pugi::xml_node header = record.child("header");
+    const QString senderId = GetNodeText(header, "ID");
+    std::vector<Entry> entries;
+    QStringList codes;
+    for (const pugi::xml_node &n : record.child("body").children("entry")) {
+        Entry e;
+        e.invCode = GetNodeText(n, "cInvCode");
+        e.whCode = GetNodeText(n, "cWhCode");
+        e.price = GetNodeText(n, "iCJVACost");
+        for (int i = 0; i < 10; ++i) e.free[size_t(i)] = GetNodeText(n, QStringLiteral("cFree%1").arg(i + 1));
+        if (!e.invCode.isEmpty() && !codes.contains(e.invCode)) codes << e.invCode;
+        entries.push_back(std::move(e));
+    }
+
+    // the checks of every line: the header's once, the items' set-based
+    const QString headerRefusal = checkHeader(header);
+    ItemFacts facts;
+    if (headerRefusal.isEmpty() && !codes.isEmpty()) {
+        QString checks;
+        for (int n = 1; n <= 10; ++n) checks += QStringLiteral(", bCheckFree%1").arg(n);
+        eachRowByCode(c, QStringLiteral("SELECT cInvCode, cValueType, bService, bInvType, bPTOModel%1 FROM Inventory WHERE cInvCode IN (%2)")
+                             .arg(checks, QStringLiteral("%1")),
+                      codes, [&](QVector<QVariant> &r) {
+                          ItemFacts::Inv inv;
+                          inv.valueType = r.value(1).toString();
+                          inv.valid = r.value(2).toInt() == 0 && r.value(3).toInt() == 0 && r.value(4).toInt() == 0;
+                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = r.value(5 + n).toInt() != 0;
+                          facts.inventory.insert(r.value(0).toString(), inv);
+                      });
+        eachRowByCode(c, QStringLiteral("SELECT cInvCode, %1 FROM InvCheckFreeQv870 WHERE cInvCode IN (%2)").arg(pricevou::freeList({}), QStringLiteral("%1")),
+                      codes, [&](QVector<QVariant> &r) {
+                          std::array<QString, 10> f;
+                          for (int n = 0; n < 10; ++n) f[size_t(n)] = r.value(1 + n).toString();
+                          facts.prices[r.value(0).toString()].push_back(f);
+                      });
+        QString closed;
+        db::Params before {year_, month_};
+        if (basis_ == pricevou::kByInventory) {
+            closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 "
+                                    "AND S.iYear = ? AND S.iMonth = ? AND S.cInvCode IN (%1)");
+        } else {
+            closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S JOIN Warehouse W ON W.cWhCode = S.%1 "
+                                    "WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 AND S.iYear = ? AND S.iMonth = ? "
+                                    "AND W.cWhValueStyle IN (?, ?) AND S.cInvCode IN (%2)")
+                         .arg(basis_ == pricevou::kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
+            before << pricevou::kPlanned << pricevou::kRetail;
+        }
+        eachRowByCode(c, closed, codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
+        if (standardCosting_)
+            eachRowByCode(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE cInvCode IN (%1)"), codes,
+                          [&](QVector<QVariant> &r) { facts.products.insert(r.value(0).toString()); });
+    }
+
+    std::vector<const Entry *> accepted;
+    QStringList refusals;
+    for (const Entry &e : entries) {
+        // an accepted line of the item whose free items are empty or the same takes its place
+        bool duplicate = false;
+        for (const Entry *a : accepted) {
+            if (a->invCode != e.invCode) continue;
+            bool same = true;
+            for (size_t n = 0; n < 10 && same; ++n) same = a->free[n].isEmpty() || a->free[n] == e.free[n];
+            if (same) duplicate = true;
+        }
+        const QString why = headerRefusal.isEmpty() ? checkVoucherLine(header, e, facts) : headerRefusal;
+        if (why.isEmpty() && !duplicate) {
+            accepted.push_back(&e);
+            continue;
+        }
+        QString text = QStringLiteral("单据%1导入失败：").arg(senderId) + why;
+        if (duplicate) text += QStringLiteral("存货%1重复").arg(e.invCode);
+        refusals << text;
+    }
+    if (!refusals.isEmpty()) {
+        refusal = refusals.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        return false;
+    }
+
+    const bool post = !GetNodeText(header, "cAccounter").trimmed().isEmpty();
+    QString voucherDate = pricevou::day(pricevou::parseDate(GetNodeText(header, "dCJVDate")));
+    if (voucherDate.isEmpty()) voucherDate = pricevou::day(login().CurDate());
+    QString saveRefusal, postFailure;
+    qint64 savedId = -1;
+    db::DbError failure(db::DbError::Kind::Other, QString());
+    try {
+        const bool kept = c.tryInSavepoint(
+            [&] {
+                c.execute(QStringLiteral("DELETE FROM %1").arg(lineTable_));
+                for (size_t from = 0; from < accepted.size(); from += pricevou::kLinesPerInsert) {
+                    const size_t to = std::min(accepted.size(), from + pricevou::kLinesPerInsert);
+                    QStringList rows;
+                    db::Params p;
+                    for (size_t i = from; i < to; ++i) {
+                        const Entry &e = *accepted[i];
+                        double v = 0;
+                        pricevou::parseNumber(e.price, v);
+                        rows << QStringLiteral("('', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        p << e.invCode << pricevou::roundedPrice(v, priceDigits_);
+                        for (const QString &f : e.free) p << f;
+                    }
+                    c.execute(QStringLiteral("INSERT INTO %1 (cWhCode, cInvCode, bRandom, iCJVACost, %2) VALUES %3")
+                                  .arg(lineTable_, pricevou::freeList({}), rows.join(QStringLiteral(", "))),
+                              p);
+                }
+                QVariantList update {lineTable_, resultTable_, QVariant::fromValue(commonLogin_), QVariant::fromValue(connPtr_), -1, false};
+                call("Update", update);
+                QVariantList tpl {QStringLiteral("Qv51"), QVariant::fromValue(connPtr_)};
+                const int templateId = call("GetDefaultTemplateID", tpl).toInt();
+
+                const QStringList headNames {QStringLiteral("AutoId"), QStringLiteral("dCJVDate"), QStringLiteral("cMemo"), QStringLiteral("cCode"),
+                                             QStringLiteral("ID"), QStringLiteral("cMaker"), QStringLiteral("cAccounter"), QStringLiteral("VT_ID"),
+                                             QStringLiteral("VouchType"), QStringLiteral("cInvCode"), QStringLiteral("iCJVBCost"),
+                                             QStringLiteral("iCJVACost")};
+                db::Recordset headRs(headNames, {{QString(), voucherDate, GetNodeText(header, "cMemo"), QString(), -1, GetNodeText(header, "cMaker"),
+                                                  QString(), QString::number(templateId), QStringLiteral("22"), QString(), 0, 0}});
+                QVariantList number {QVariant::fromValue(commonLogin_), QStringLiteral("22"), QVariant::fromValue(headRs), false, true};
+                headRs.setAt(0, headRs.indexOf(QStringLiteral("cCode")), call("GetVouchNum", number).toString());
+                db::XmlDoc head = db::recordsetToDom(headRs);
+
+                db::Recordset lines = c.query(QStringLiteral("SELECT * FROM %1").arg(resultTable_));
+                const int mark = lines.indexOf(QStringLiteral("editprop"));
+                for (int r = 0; r < lines.RecordCount(); ++r) lines.setAt(r, mark, QStringLiteral("A"));
+                db::XmlDoc body = db::recordsetToDom(lines);
+
+                QVariantList save {QVariant::fromValue(head), QVariant::fromValue(body), 2, QString(), QVariant::fromValue(connPtr_), true,
+                                   QVariant::fromValue(commonLogin_)};
+                if (!call("Save", save).toBool()) {
+                    saveRefusal = save[3].toString();
+                    throw db::DbError(db::DbError::Kind::Other, saveRefusal);
+                }
+                // the voucher as save read it back
+                head = save[0].value<db::XmlDoc>();
+                body = save[1].value<db::XmlDoc>();
+                const db::Recordset saved = db::domToRecordset(head);
+                savedId = saved.at(0, saved.indexOf(QStringLiteral("ID"))).toLongLong();
+                if (savedId <= 0) throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the saved voucher was not read back"));
+                if (post) {
+                    QString reason;
+                    db::DbError postError(db::DbError::Kind::Other, QString());
+                    const bool posted = c.tryInSavepoint(
+                        [&] {
+                            QVariantList account {QVariant::fromValue(head), QVariant::fromValue(body), QVariant::fromValue(commonLogin_),
+                                                  QVariant::fromValue(connPtr_), true, QString()};
+                            if (!call("DoAccount", account).toBool()) {
+                                reason = account[5].toString();
+                                throw db::DbError(db::DbError::Kind::Other, reason);
+                            }
+                        },
+                        &postError);
+                    if (!posted) postFailure = reason.isEmpty() ? firstLine(postError.text()) : reason;
+                }
+            },
+            &failure);
+        if (!kept) {
+            refusal = (saveRefusal.isEmpty() ? firstLine(failure.text()) : saveRefusal) + QStringLiteral("\r\n");
+            return false;
+        }
+    } catch (const std::exception &e) {
+        // an error that is no database error: the record is undone, its number and text reported
+        addItem(QStringLiteral("5"), 999, firstLine(QString::fromUtf8(e.what())));
+        return false;
+    }
+    addItem(QStringLiteral("单据") + senderId, 0, QStringLiteral("成功导入："));
+    if (!postFailure.isEmpty()) addItem(QStringLiteral("记账失败！"), 999, postFailure);
+    return true;
+}
+
+} // namespace bridgewell

@@ -1,0 +1,324 @@
+// Price-adjustment vouchers from XML: saved and on request posted through the voucher service,
+// each check's refusal with its text, the operations, and a failing statement anywhere in one
+// record's save, its posting or the commit.
+#include "BridgewellFixture.h"
+
+#include "Failpoint.h"
+#include "ImportCommand.h"
+#include "xmlimport/ModPub.h"
+
+#include <tuple>
+
+using namespace bwtest;
+
+namespace {
+
+// Planned-price items P1 (no free items) and P2 (free item 1 checked), stock of both in the
+// planned-price warehouse, January 2026 the costing month with the openings posted.
+inline void addPrices(db::Connection &c) {
+    for (const auto &[module, name, value] : {std::tuple {"Vx", "Customer_IsClsAuthW", "False"}, std::tuple {"Vx", "iStrsQuanDecDgt", "2"},
+                                              std::tuple {"Vx", "iStrsPriDecDgt", "4"}, std::tuple {"Kj", "bRLOrST", "0"}}) {
+        c.execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"), {module, name});
+        c.execute(QStringLiteral("INSERT INTO AccInformation (cSysID, cName, cValue) VALUES (?, ?, ?)"), {module, name, value});
+    }
+    c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag_Qv) VALUES (?, 0, ?, 1)"), {kYear, kYear * 100});
+    for (int m = 1; m <= 12; ++m)
+        c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag_Qv) VALUES (?, ?, ?, 0)"), {kYear, m, kYear * 100 + m});
+    c.executeBatch(QStringLiteral(
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P1', 'planned', '01', '计划价法');\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType, bFree1, bCheckFree1) VALUES ('P2', 'planned free', '01', '计划价法', 1, 1);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p1', 'P1', 5);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('g-p2', 'P2', 'red', 6);\n"
+        "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WP', 'P1', 2026, 1, '10', 10, 50);\n"
+        "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, cFree1, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WP', 'P2', 'red', 2026, 1, '10', 4, 24)"));
+}
+
+class PriceImport : public ImportTest {
+protected:
+    void SetUp() override {
+        login.reset();
+        d = testdb::seeded(QStringLiteral("bridgewell"), fill);
+        addPrices(*d.conn);
+        login = logIn(QDate(kYear, 1, 15));
+    }
+    static QString entry(const QString &inv, const QString &price, const QString &more = {}) {
+        return QStringLiteral("<entry><cInvCode>%1</cInvCode><iCJVACost>%2</iCJVACost>%3</entry>").arg(inv, price, more);
+    }
+    static QString record(const QString &id, const QStringList &entries, const QString &accounter = {},
+                          const QString &date = QStringLiteral("<dCJVDate>2026-01-20</dCJVDate>")) {
+        return QStringLiteral("<header><ID>%1</ID>%2<cMaker>clerk</cMaker><cAccounter>%3</cAccounter><cMemo>m</cMemo></header><body>%4</body>")
+            .arg(id, date, accounter, entries.join(QString()));
+    }
+    Reply import(const QStringList &records, const QString &proc = QStringLiteral("add"), qint64 failAt = 0, qint64 *statements = nullptr) {
+        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+        auto *frame = qobject_cast<bridgewell::ImportFrame *>(obj.get());
+        frame->failStatement(failAt);
+        QVariantList args {document(proc, records), QVariant::fromValue<QObject *>(login.get())};
+        const Reply r = parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
+        if (statements) *statements = frame->statementsRun();
+        return r;
+    }
+    int vouchers() { return count(QStringLiteral("CostJustVouch")); }
+};
+
+TEST_F(PriceImport, VouchersAreSavedWithTheirLinesAndPostedWhenAsked) {
+    const int before = vouchers();
+    const Reply r = import({record(QStringLiteral("A1"), {entry(QStringLiteral("P1"), QStringLiteral("12.34567")),
+                                                         entry(QStringLiteral("P2"), QStringLiteral("7"), QStringLiteral("<cFree1>red</cFree1>"))}),
+                            record(QStringLiteral("A2"), {entry(QStringLiteral("P1"), QStringLiteral("6"))}, QStringLiteral("clerk"))});
+    ASSERT_EQ(r.items.size(), 2) << r.raw.toStdString();
+    EXPECT_EQ(r.items[0].key, QStringLiteral("单据A1"));
+    EXPECT_EQ(r.items[0].code, 0);
+    EXPECT_EQ(r.items[0].dsc, QStringLiteral("成功导入："));
+    EXPECT_EQ(r.items[1].key, QStringLiteral("单据A2"));
+    EXPECT_EQ(vouchers(), before + 2);
+    const auto heads = d.conn->query(QStringLiteral("SELECT ID, cCode, dCJVDate, cMaker, cMemo, cAccounter FROM CostJustVouch ORDER BY ID")).rows();
+    ASSERT_GE(heads.size(), 2);
+    const auto &a1 = heads[heads.size() - 2], &a2 = heads.last();
+    EXPECT_EQ(a1.value(2).toDate(), QDate(kYear, 1, 20));
+    EXPECT_EQ(a1.value(3).toString(), QStringLiteral("clerk"));
+    EXPECT_TRUE(a1.value(5).toString().isEmpty()) << "not posted";
+    EXPECT_FALSE(a2.value(5).toString().isEmpty()) << "posted";
+    // the price to the option's four decimals, each line with its stock
+    EXPECT_EQ(count(QStringLiteral("CostJustVouchs"), QStringLiteral("ID = ?"), {a1.value(0)}), 2);
+    EXPECT_DOUBLE_EQ(d.conn->scalar(QStringLiteral("SELECT iCJVACost FROM CostJustVouchs WHERE ID = ? AND cInvCode = 'P1'"), {a1.value(0)}).toDouble(),
+                     12.3457);
+    EXPECT_EQ(count(QStringLiteral("CostJustVouchs"), QStringLiteral("ID = ? AND cInvCode = 'P2' AND cFree1 = 'red' AND iNum = 4"), {a1.value(0)}), 1);
+    EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '22' AND cVouCode = ?"), {a2.value(1)}), 1);
+    EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '22' AND cVouCode = ?"), {a1.value(1)}), 0);
+    EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricejdata")).isEmpty()) << "the work tables go with the document";
+}
+
+TEST_F(PriceImport, EachCheckRefusesTheRecordWithItsOwnText) {
+    const QString bad = QStringLiteral("x'); DROP TABLE Inventory; --");
+    struct Case {
+        const char *name;
+        QString record;
+        QString text;  // after "单据T导入失败："
+        std::function<void()> setUp;
+    };
+    auto rec = [&](const QStringList &entries, const QString &date = QStringLiteral("<dCJVDate>2026-01-20</dCJVDate>")) {
+        return record(QStringLiteral("T"), entries, {}, date);
+    };
+    const QString p1 = entry(QStringLiteral("P1"), QStringLiteral("3"));
+    const Case cases[] = {
+        {"not a date", rec({p1}, QStringLiteral("<dCJVDate>2026-13-45</dCJVDate>")), QStringLiteral("请输入正确的日期格式"), {}},
+        {"no date", rec({p1}, {}), QStringLiteral("制单日期不在当前会计月份内，不能新增价格调整单"), {}},
+        {"date of another month", rec({p1}, QStringLiteral("<dCJVDate>2026-02-01</dCJVDate>")),
+         QStringLiteral("制单日期不在当前会计月份内，不能新增价格调整单"), {}},
+        {"no maker", QStringLiteral("<header><ID>T</ID><dCJVDate>2026-01-20</dCJVDate></header><body>%1</body>").arg(p1),
+         QStringLiteral("制单人必输"), {}},
+        {"no item", rec({entry(QString(), QStringLiteral("3"))}), QStringLiteral("存货编码不能为空"), {}},
+        {"unknown item, an injection kept as data", rec({entry(bad, QStringLiteral("3"))}), QStringLiteral("单据T,存货编码%1或自由项不合法。").arg(bad), {}},
+        {"a service", rec({entry(QStringLiteral("IS"), QStringLiteral("3"))}), QStringLiteral("单据T,存货编码IS或自由项不合法。"), {}},
+        {"free item not in the archive", rec({entry(QStringLiteral("P2"), QStringLiteral("3"), QStringLiteral("<cFree1>blue</cFree1>"))}),
+         QStringLiteral("单据T,存货编码P2或自由项不合法。"), {}},
+        {"no price", rec({entry(QStringLiteral("P1"), QString())}), QStringLiteral("调整后计划价/售价不能为空!"), {}},
+        {"negative price", rec({entry(QStringLiteral("P1"), QStringLiteral("-1"))}), QStringLiteral("数字不正确或小于零！"), {}},
+        {"price not a number", rec({entry(QStringLiteral("P1"), QStringLiteral("1,5"))}), QStringLiteral("数字不正确或小于零！"), {}},
+        {"month closed for the item", rec({p1}), QStringLiteral("存货已经期末处理。"),
+         [&] { d.conn->execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iperiod) VALUES ('WP', 'P1', 2026, 1, 1)")); }},
+        {"by inventory, not a planned-price item", rec({entry(QStringLiteral("I1"), QStringLiteral("3"))}), QStringLiteral("存货I1不是计划价存货。"),
+         [&] {
+             d.conn->execute(QStringLiteral("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-i1', 'I1', 1)"));
+             setOption("Qv", "cValueStyle", QStringLiteral("按存货核算"));
+         }},
+        {"by inventory, no price for the free items", rec({entry(QStringLiteral("P2"), QStringLiteral("3"), QStringLiteral("<cFree1>red</cFree1>"))}),
+         QStringLiteral("仓库没有全部设置计价方式或计划价/售价核算的仓库中的存货没有设置计划价！"),
+         [&] {
+             setOption("Qv", "cValueStyle", QStringLiteral("按存货核算"));
+             d.conn->execute(QStringLiteral("UPDATE Inventory SET bCheckFree1 = 0 WHERE cInvCode = 'P2'"));
+             d.conn->execute(QStringLiteral("UPDATE InvCheckFree SET cFree1 = 'blue' WHERE cInvCode = 'P2'"));
+         }},
+        {"a finished product under standard costing", rec({p1}), QStringLiteral("不能导入半成品或产成品价格调整单。"),
+         [&] {
+             setOption("kj", "dKjFirstDate", QStringLiteral("2026-01-01"));
+             setOption("kj", "bRLOrST", QStringLiteral("1"));
+             d.conn->execute(QStringLiteral("UPDATE Inventory SET bSelf = 1 WHERE cInvCode = 'P1'"));
+         }},
+        {"the same item twice", rec({p1, entry(QStringLiteral("P1"), QStringLiteral("4"))}), QStringLiteral("存货P1重复"), {}},
+        {"free items after the item without them", rec({p1, entry(QStringLiteral("P1"), QStringLiteral("4"), QStringLiteral("<cFree2>x</cFree2>"))}),
+         QStringLiteral("存货P1重复"), {}},
+    };
+    const int before = vouchers();
+    for (const Case &k : cases) {
+        if (k.setUp) k.setUp();
+        const QString &text = k.text;
+        const Reply r = import({k.record});
+        ASSERT_EQ(r.items.size(), 1) << k.name << r.raw.toStdString();
+        EXPECT_EQ(r.items[0].key, QString()) << k.name;
+        EXPECT_EQ(r.items[0].code, 999) << k.name;
+        EXPECT_EQ(r.items[0].dsc.trimmed(), QStringLiteral("单据T导入失败：") + text) << k.name;
+        // undo the case's change
+        d.conn->execute(QStringLiteral("DELETE FROM Qv_Summary"));
+        d.conn->execute(QStringLiteral("UPDATE Inventory SET bSelf = 0, bCheckFree1 = CASE WHEN cInvCode = 'P2' THEN 1 ELSE bCheckFree1 END"));
+        d.conn->execute(QStringLiteral("UPDATE InvCheckFree SET cFree1 = 'red' WHERE cInvCode = 'P2'"));
+        setOption("kj", "bRLOrST", QStringLiteral("0"));
+        setOption("Qv", "cValueStyle", QStringLiteral("按仓库核算"));
+    }
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_EQ(count(QStringLiteral("Inventory"), QStringLiteral("cInvCode = 'P1'")), 1);
+
+    // each refused record reports its own lines only; the empty free items of an earlier line
+    // are not matched by a later line's; the good record between them is saved
+    const Reply r = import({rec({entry(QStringLiteral("P1"), QStringLiteral("-1")), entry(QStringLiteral("ZZ"), QStringLiteral("1"))}),
+                            record(QStringLiteral("G"), {entry(QStringLiteral("P2"), QStringLiteral("3"), QStringLiteral("<cFree1>red</cFree1>")),
+                                                         entry(QStringLiteral("P1"), QStringLiteral("3"))}),
+                            rec({entry(QStringLiteral("P2"), QStringLiteral("x"), QStringLiteral("<cFree1>red</cFree1>"))})});
+    ASSERT_EQ(r.items.size(), 3) << r.raw.toStdString();
+    EXPECT_EQ(r.items[0].dsc, QStringLiteral("单据T导入失败：数字不正确或小于零！\r\n单据T导入失败：单据T,存货编码ZZ或自由项不合法。\r\n"));
+    EXPECT_EQ(r.items[1].key, QStringLiteral("单据G"));
+    EXPECT_EQ(r.items[2].dsc, QStringLiteral("单据T导入失败：数字不正确或小于零！\r\n"));
+    EXPECT_EQ(vouchers(), before + 1);
+}
+
+TEST_F(PriceImport, OperationsAndTheChecksOfTheWholeDocument) {
+    const QString good = record(QStringLiteral("A"), {entry(QStringLiteral("P1"), QStringLiteral("3"))});
+    const int before = vouchers();
+    for (const char *proc : {"Edit", "EMPTY", "empty"}) {
+        const Reply r = import({good}, QString::fromLatin1(proc));
+        EXPECT_TRUE(r.raw.isEmpty()) << proc;
+    }
+    Reply r = import({good}, QStringLiteral("DELETE"));
+    EXPECT_EQ(r.errorCode, QStringLiteral("710"));
+    EXPECT_EQ(r.errorText, QStringLiteral("本模块暂不提供此功能"));
+    r = run("ClsPriceJustVou", QStringLiteral("<a>"));
+    EXPECT_EQ(r.errorCode, QStringLiteral("100"));
+    EXPECT_TRUE(r.errorText.startsWith(QStringLiteral("解析XML时发生错误，请检查XML参数格式")));
+    EXPECT_EQ(vouchers(), before);
+
+    // the document's own checks refuse every record with their text
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        QString text;
+    } cases[] = {
+        {"openings not posted", [&] { d.conn->execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 0")); }, QStringLiteral("系统没有期初记账")},
+        {"no period", [&] { d.conn->execute(QStringLiteral("DELETE FROM Dz_mend")); }, QStringLiteral("系统错误，没有设置会计期间")},
+    };
+    for (const Case &k : cases) {
+        const auto dz = d.conn->query(QStringLiteral("SELECT iYear, iPeriod, iyPeriod, bFlag_Qv FROM Dz_mend")).rows();
+        k.setUp();
+        r = import({good});
+        ASSERT_EQ(r.items.size(), 1) << k.name << r.raw.toStdString();
+        EXPECT_EQ(r.items[0].dsc.trimmed(), QStringLiteral("单据A导入失败：") + k.text) << k.name;
+        d.conn->execute(QStringLiteral("DELETE FROM Dz_mend"));
+        for (const auto &row : dz)
+            d.conn->execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag_Qv) VALUES (?, ?, ?, ?)"), {row[0], row[1], row[2], row[3]});
+        d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET dKeepDate = NULL"));
+    }
+    // a later posting, a login date outside the costing month: the voucher service refuses new
+    // vouchers at once, with its reason
+    d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET dKeepDate = '2026-01-31'"));
+    r = import({good});
+    ASSERT_EQ(r.items.size(), 1) << r.raw.toStdString();
+    EXPECT_EQ(r.items[0].key, QString());
+    EXPECT_EQ(r.items[0].code, 999);
+    EXPECT_TRUE(r.items[0].dsc.contains(QStringLiteral("2026-01-31"))) << r.items[0].dsc.toStdString();
+    d.conn->execute(QStringLiteral("UPDATE Qv_Subsidiary SET dKeepDate = NULL"));
+    login = logIn(QDate(kYear, 2, 3));
+    r = import({good});
+    ASSERT_EQ(r.items.size(), 1) << r.raw.toStdString();
+    EXPECT_EQ(r.items[0].code, 999);
+    EXPECT_FALSE(r.items[0].dsc.isEmpty());
+    EXPECT_EQ(vouchers(), before);
+}
+
+TEST_F(PriceImport, TheCommandReportsSavedVouchersAndRefusedLines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prices.xml"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(document(QStringLiteral("ADD"), {record(QStringLiteral("A"), {entry(QStringLiteral("P1"), QStringLiteral("3"))}, QStringLiteral("clerk")),
+                                            record(QStringLiteral("B"), {entry(QStringLiteral("P1"), QStringLiteral("-3"))})})
+                .toUtf8());
+    f.close();
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const cli::LoginFn fn = [&](const cli::BatchLoginArgs &a, QString *) { return logIn(a.date, a.year); };
+    const int rc = cli::importCommand({QStringLiteral("import"), path, QStringLiteral("--kind"), QStringLiteral("price-adjustment"), QStringLiteral("--user"),
+                                       QStringLiteral("clerk"), QStringLiteral("--date"), QStringLiteral("2026-01-15")},
+                                      out, err, fn);
+    out.flush();
+    err.flush();
+    EXPECT_EQ(rc, 3) << o.toStdString() << e.toStdString();
+    EXPECT_TRUE(o.contains(QStringLiteral("refused (document): 单据B导入失败：数字不正确或小于零！"))) << o.toStdString();
+    EXPECT_TRUE(o.endsWith(QStringLiteral("1 imported, 1 refused\n"))) << o.toStdString();
+    EXPECT_TRUE(e.contains(QStringLiteral("progress 2/2 records"))) << e.toStdString();
+    EXPECT_EQ(count(QStringLiteral("CostJustVouch"), QStringLiteral("cAccounter IS NOT NULL")), 1);
+}
+
+TEST_F(PriceImport, AFailingStatementLeavesItsRecordOutOrItsVoucherUnposted) {
+    const QStringList doc {record(QStringLiteral("A"), {entry(QStringLiteral("P1"), QStringLiteral("3"))}, QStringLiteral("clerk"))};
+    const failpoint::Digest before = failpoint::digest(*d.conn);
+    // the tables that differ from before are put back from an untouched copy
+    testdb::Database pristine = testdb::seeded(QStringLiteral("bridgewell"), fill);
+    addPrices(*pristine.conn);
+    auto restore = [&](const QStringList &diff) {
+        for (const QString &entry : diff) {
+            const QString t = entry.section(QLatin1Char(' '), 0, 0);
+            db::requirePlainIdentifier(t);
+            if (entry.endsWith(QLatin1String("(new)"))) {
+                d.conn->execute(QStringLiteral("DROP TABLE %1").arg(t));
+                continue;
+            }
+            const db::Recordset rows = pristine.conn->query(QStringLiteral("SELECT * FROM %1").arg(t));
+            d.conn->execute(QStringLiteral("DELETE FROM %1").arg(t));
+            const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(t, rows.fieldNames().join(QStringLiteral(", ")),
+                                            QStringList(rows.fieldCount(), QStringLiteral("?")).join(QStringLiteral(", ")));
+            for (const auto &row : rows.rows()) d.conn->execute(insert, db::Params(row.begin(), row.end()));
+        }
+        const QStringList left = failpoint::differences(before, failpoint::digest(*d.conn));
+        ASSERT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
+    };
+    // the tables a save alone writes, and the statements of a save with its posting
+    import({record(QStringLiteral("A"), {entry(QStringLiteral("P1"), QStringLiteral("3"))})});
+    const QStringList saveTables = failpoint::differences(before, failpoint::digest(*d.conn));
+    ASSERT_FALSE(saveTables.isEmpty());
+    QStringList savedNames;
+    for (const QString &t : saveTables) savedNames << t.section(QLatin1Char(' '), 0, 0);
+    restore(saveTables);
+    qint64 statements = 0;
+    Reply r = import(doc, QStringLiteral("add"), 0, &statements);
+    ASSERT_EQ(r.count(0), 1) << r.raw.toStdString();
+    ASSERT_EQ(r.items.size(), 1) << r.raw.toStdString();
+    const QStringList postedTables = failpoint::differences(before, failpoint::digest(*d.conn));
+    ASSERT_GT(postedTables.size(), saveTables.size());
+    restore(postedTables);
+
+    // every statement would cost minutes under the sanitizers: a stride through the document's
+    // statements reaches its checks, the line table, the pricing, the save and the posting (the
+    // service's own tests walk every statement of its save and posting)
+    int unposted = 0, undone = 0;
+    const qint64 stride = std::max<qint64>(1, statements / 6);
+    for (qint64 n = 1; n <= statements; n += (n + stride > statements && n != statements ? statements - n : stride)) {
+        r = import(doc, QStringLiteral("add"), n);
+        const QStringList diff = failpoint::differences(before, failpoint::digest(*d.conn));
+        if (r.count(0) == 1) {
+            // saved: the posting failed and left the voucher saved and unposted
+            ASSERT_EQ(r.items.size(), 2) << n << r.raw.toStdString();
+            EXPECT_EQ(r.items[1].key, QStringLiteral("记账失败！")) << n;
+            EXPECT_FALSE(r.items[1].dsc.isEmpty()) << n;
+            for (const QString &t : diff) EXPECT_TRUE(savedNames.contains(t.section(QLatin1Char(' '), 0, 0))) << n << ": " << t.toStdString();
+            ++unposted;
+            restore(diff);
+        } else {
+            EXPECT_TRUE(diff.isEmpty()) << n << ": " << diff.join(QStringLiteral(", ")).toStdString();
+            ++undone;
+        }
+    }
+    EXPECT_GT(unposted, 0);
+    EXPECT_GT(undone, 0);
+    // the commit failing: the document as before, no success item
+    {
+        FailAt fail(bridgewell::kFaultCommit, 1);
+        r = import(doc);
+    }
+    EXPECT_EQ(r.count(0), 0) << r.raw.toStdString();
+    ASSERT_EQ(r.items.size(), 1);
+    EXPECT_EQ(r.items[0].key, QStringLiteral("产生未知异常，导入失败！"));
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(*d.conn)).isEmpty());
+}
+
+} // namespace
