@@ -721,13 +721,45 @@ struct SbPost : SbFixture {
     QString report() {
         return c().query(QStringLiteral("SELECT string_agg(errMsg, '|') AS m FROM kj_tmpresult WHERE cFuncID = 'Qv_FXQC'")).value(QStringLiteral("m")).toString();
     }
-    // A walk over every statement of a command but the last `tail` ones (the error rows' own
-    // transaction after the command's): each failure leaves every table as it was.
+    // The tables the split, the posting and the cancel write, row by row in any order.
+    QString written() {
+        QStringList out;
+        for (const char *t : {"Qv_Subsidiary_Item", "Qv_Subsidiary_QC_Item", "Qv_Summary_Item", "AccInformation_Year", "kj_tmpresult", "kj_tmpresult2"}) {
+            QStringList rows;
+            for (const QVector<QVariant> &row : c().query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t)).rows()) {
+                QStringList cells;
+                for (const QVariant &v : row) cells << failpoint::renderValue(v);
+                rows << cells.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            out << QString::fromLatin1(t) + QLatin1Char(':') + rows.join(QLatin1Char(';'));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+    // A failure at each statement of a command but the last `tail` ones (the error rows' own
+    // transaction after the command's) leaves the tables it writes as they were; only those are
+    // compared, which keeps the walk cheap.
     void walk(const std::function<void()> &op, int tail) {
-        const failpoint::Result r = failpoint::atEveryStatement(c(), op);
-        EXPECT_TRUE(r.wrote);
-        for (const QString &f : r.faults)
-            if (f.section(QLatin1Char(' '), 1, 1).remove(QLatin1Char(':')).toInt() <= r.statements - tail) ADD_FAILURE() << f.toStdString();
+        const QString before = written();
+        c().BeginTrans();
+        const qint64 start = c().statementCount();
+        op();
+        const qint64 statements = c().statementCount() - start;
+        EXPECT_NE(written(), before) << "the command wrote nothing";
+        c().RollbackTrans();
+        for (qint64 n = 1; n <= statements - tail; ++n) {
+            c().armFailpoint(n);
+            try {
+                op();
+            } catch (const std::exception &) {
+            }
+            const bool fired = c().failpointFired();
+            c().armFailpoint(0);
+            EXPECT_TRUE(fired) << "statement " << n << " never reached";
+            EXPECT_FALSE(c().inTransaction()) << "statement " << n << " left a transaction open";
+            while (c().inTransaction()) c().RollbackTrans();
+            EXPECT_EQ(written(), before) << "statement " << n;
+        }
     }
 };
 
@@ -807,8 +839,8 @@ TEST_F(SbPost, PostingWritesSummaryAndReversalSplitsAndTheCancelTakesThemBack) {
 
     mapC3();
     ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
-    // the walk's last runs fail only the error rows' own transaction, after the posting's commit
     walk([&] { vo->Account(); }, 2);
+    ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
     EXPECT_EQ(flag(), "1");
     const auto lines = [&](int month) {
         QStringList out;
@@ -858,6 +890,51 @@ TEST_F(SbPost, PostingWritesSummaryAndReversalSplitsAndTheCancelTakesThemBack) {
     EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00285")));
     EXPECT_FALSE(vo->LoadSpiltData(1).toBool());
     EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00285")));
+}
+
+TEST_F(SbPost, EachCostingBasisAndOpeningSourcePostsToItsOwnKeyAndMonths) {
+    // B2 is also opened in warehouse 02; both warehouses belong to department D1
+    mapC3();
+    sbRow(c(), {{"cInvCode", "B2"}, {"cWhCode", "02"}, {"iAInQuantity", 3}, {"iAInPrice", 30}});
+    sbRow(c(), {{"cInvCode", "B2"}, {"iAInQuantity", 5}, {"iAInPrice", 50}}, {}, true);
+    c().execute(QStringLiteral("UPDATE Warehouse SET cDepCode = 'D1'"));
+    struct Case {
+        const char *basis;
+        bool fromQC;
+        int month;
+        QList<std::pair<const char *, const char *>> keys;  // warehouse, department of B2's summary rows
+        QStringList expected;                                // B2's lines: month key money
+    };
+    const QList<Case> cases = {
+        {"按仓库核算", false, 4, {{"01", ""}, {"02", ""}}, {"0 01 50", "0 02 30", "4 01 50", "4 02 30"}},
+        {"按部门核算", false, 4, {{"", "D1"}}, {"0 D1 80", "4 D1 80"}},
+        {"按存货核算", false, 4, {{"", ""}}, {"0  80", "4  80"}},
+        {"按仓库核算", true, 5, {{"01", ""}}, {"4 01 50", "5 01 50"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.basis + std::string(k.fromQC ? " from the copy" : " from the ledger"));
+        sbOption(c(), "Qv", "cValueStyle", QString::fromUtf8(k.basis));
+        c().execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
+        c().execute(QStringLiteral("DELETE FROM AccInformation_Year"));
+        c().execute(QStringLiteral("DELETE FROM Qv_Summary WHERE cInvCode = 'B2'"));
+        for (const auto &[wh, dep] : k.keys)
+            for (int month : {k.month - (k.fromQC ? 1 : k.month), k.month})
+                testdb::insert(c(), "Qv_Summary", {{"cInvCode", "B2"}, {"cWhCode", wh}, {"cDepCode", dep}, {"iYear", 2026}, {"iMonth", month},
+                                                   {"iDirect", 0}, {"iNum", 8}});
+        c().execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = 2026"));
+        for (int m = 1; m <= 12; ++m) testdb::insert(c(), "Dz_mend", {{"iYear", 2026}, {"iPeriod", m}, {"bFlag_Qv", m < k.month ? 1 : 0}});
+        vo->service().setIFromQC(k.fromQC);
+        vo->service().setCMonth(short(k.month));
+        ASSERT_TRUE(vo->LoadData(true)) << vo->ErrorMessage().toStdString();
+        vo->LoadSpiltData(1);
+        ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
+        QStringList got;
+        for (const auto &row : c().query(QStringLiteral("SELECT l.iMonth, COALESCE(NULLIF(s.cWhCode, ''), s.cDepCode, '') AS k, l.iMoney FROM Qv_Summary_Item l "
+                                                        "INNER JOIN Qv_Summary s ON s.AutoID = l.iSumID WHERE s.cInvCode = 'B2' ORDER BY l.iMonth, 2"))
+                                   .rows())
+            got << QStringLiteral("%1 %2 %3").arg(row.value(0).toInt()).arg(row.value(1).toString()).arg(row.value(2).toDouble());
+        EXPECT_EQ(got, k.expected);
+    }
 }
 
 TEST_F(SbPost, ItemAmountSpreadsOverItsDetailsHalfToEvenWithTheRestOnTheLargest) {
