@@ -261,7 +261,7 @@ void SplitFloor(benchmark::State &state, bench::Engine e) {
     const QString area = seedbook::areaTable(QStringLiteral("Qv_AccountArea")), item = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item"));
     for (auto _ : state) {
         c.BeginTrans();
-        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE EXISTS (SELECT 1 FROM %1 a WHERE a.AutoID = Qv_Subsidiary_Item.iSubID)").arg(area));
+        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT AutoID FROM %1)").arg(area));
         c.execute(QStringLiteral("DELETE FROM ") + item);
         c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, fRCost, fRQuantity, iQuantity, iPrice) SELECT a.AreaID, m.iFxDID, "
                                  "m.iFxID, m.fRCost, m.fRQuantity, round(m.fRQuantity * a.iquantity, 2), round(a.iprice * m.fRCost / t.w, 2) "

@@ -337,6 +337,8 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
                                                      "iItemDetailID INTEGER, iItemID INTEGER, iINum NUMERIC(38,10), iONum NUMERIC(38,10), "
                                                      "iNum NUMERIC(38,10), iIMoney NUMERIC(38,2), iOMoney NUMERIC(38,2), iMoney NUMERIC(38,2)")
                                           .arg(freeCols.join(QStringLiteral(", "))));
+    // the sums meet the summary rows by inventory first
+    db::createTemporaryIndex(c, QStringLiteral("IX_FXItem_cInvCode"), sums, {QStringLiteral("cInvCode")});
     const bool byDep = basis == kByDepartment;
     const bool byInv = basis != kByWarehouse && !byDep;
     const QString areaKey = byDep ? QStringLiteral("COALESCE(wh.cDepCode, '')") : byInv ? QStringLiteral("''") : QStringLiteral("COALESCE(a.cwhcode, '')");
