@@ -336,14 +336,16 @@ void Post(benchmark::State &state, bench::Engine e) {
     auto vo = sbView(c, false);
     vo->service().setCMonth(4);
     if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
+    double lines = 0;
     for (auto _ : state) {
         if (!vo->Account()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
         state.PauseTiming();
+        lines = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
         c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
         c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'IsFxAccount'"));
         state.ResumeTiming();
     }
-    state.counters["lines"] = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
+    state.counters["lines"] = lines;
 }
 
 void sbRegisterAll(bench::Engine e) {
