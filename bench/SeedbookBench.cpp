@@ -2,7 +2,9 @@
 // three documents, list totals) at 10,000 and 20,000 opening rows with five item details each,
 // against plain SQL making the same work tables and rows; and the fetch of the stock at the
 // itemized start month over 100,000 and 200,000 ledger rows, against plain SQL writing the same
-// copy rows (the normalising update, a delete and grouped INSERT ... SELECTs).
+// copy rows (the normalising update, a delete and grouped INSERT ... SELECTs); and the automatic
+// split of all rows and the posting of 10,000 and 20,000 opening rows with five details each,
+// against plain SQL writing the same work lines, stored lines and summary lines.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -55,6 +57,11 @@ db::Connection &sbConnection(bench::Engine e) {
         c.execute(bench::kSeq + QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName) SELECT 'INV' || CAST(i AS VARCHAR(10)), "
                                                "'INV' || CAST(i AS VARCHAR(10)) FROM n"),
                   {400});
+        // every inventory has a sub record and five mapped details, weights 1 to 5
+        c.execute(QStringLiteral("INSERT INTO Inventory_Sub (cInvSubCode) SELECT cInvCode FROM Inventory"));
+        c.execute(bench::kSeq + QStringLiteral("INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, fRCost, fRQuantity) "
+                                               "SELECT i, (i - 1) % 5 + 1, 'INV' || CAST((i - 1) / 5 AS VARCHAR(10)), '0', (i - 1) % 5 + 1, 1 FROM n"),
+                  {2000});
     }
     return *d.database->connection();
 }
@@ -64,6 +71,7 @@ db::Connection &sbOpenings(bench::Engine e, int n) {
     db::Connection &c = sbConnection(e);
     SbEngineData &d = sbEngines()[e];
     if (d.openings == n) return c;
+    c.execute(QStringLiteral("DELETE FROM Qv_Summary"));
     c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item"));
     c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary"));
     c.execute(bench::kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, bRdFlag, cWhCode, cInvCode, cInvHead, cFree1, "
@@ -243,9 +251,108 @@ void Fetch(benchmark::State &state, bench::Engine e) {
     state.counters["rows"] = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Subsidiary_QC")).toDouble();
 }
 
+// The split of all rows in plain SQL: the old lines of the work rows and their stored lines
+// deleted, each row's five mapped lines written with their amounts (shares of the row by the
+// details' weights, the rest on the largest), quantities and unit costs, and stored.
+void SplitFloor(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = sbOpenings(e, int(state.range(0)));
+    auto vo = sbView(c, false);
+    if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
+    const QString area = seedbook::areaTable(QStringLiteral("Qv_AccountArea")), item = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item"));
+    for (auto _ : state) {
+        c.BeginTrans();
+        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT AutoID FROM %1)").arg(area));
+        c.execute(QStringLiteral("DELETE FROM ") + item);
+        c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, fRCost, fRQuantity, iQuantity, iPrice) SELECT a.AreaID, m.iFxDID, "
+                                 "m.iFxID, m.fRCost, m.fRQuantity, round(m.fRQuantity * a.iquantity, 2), round(a.iprice * m.fRCost / t.w, 2) "
+                                 "FROM %2 a INNER JOIN Kj_FxMapExpDID m ON m.cInvCode = a.cInvCode "
+                                 "INNER JOIN (SELECT cInvCode, SUM(fRCost) AS w FROM Kj_FxMapExpDID GROUP BY cInvCode) t ON t.cInvCode = a.cInvCode")
+                      .arg(item, area));
+        c.execute(QStringLiteral("UPDATE %1 SET iPrice = iPrice + r.rest FROM (SELECT s.pick, a.iprice - s.amount AS rest FROM (SELECT AreaID, MAX(AutoID) AS pick, "
+                                 "SUM(iPrice) AS amount FROM %1 GROUP BY AreaID) s INNER JOIN %2 a ON a.AreaID = s.AreaID) r "
+                                 "WHERE r.pick = %1.AutoID AND r.rest <> 0")
+                      .arg(item, area));
+        c.execute(QStringLiteral("UPDATE %1 SET iUnitPrice = round(%1.iPrice * 1.0 / a.iquantity, 4) FROM %2 a WHERE a.AreaID = %1.AreaID").arg(item, area));
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, bRdFlag, iMonth, iYear, iItemInQuantity, iItemInPrice, "
+                                 "iItemInCost) SELECT i.iItemDetailID, i.iItemID, a.AutoID, 1, 0, ?, i.iQuantity, i.iPrice, i.iUnitPrice FROM %1 i "
+                                 "INNER JOIN %2 a ON a.AreaID = i.AreaID")
+                      .arg(item, area),
+                  {kYear});
+        c.CommitTrans();
+    }
+}
+
+void Split(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = sbOpenings(e, int(state.range(0)));
+    auto vo = sbView(c, false);
+    if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
+    for (auto _ : state)
+        if (!vo->LoadSpiltData(1).toBool()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
+}
+
+// The summary rows of the opening month and of April, one per inventory and warehouse.
+void sbSummary(db::Connection &c) {
+    if (c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary")).toInt() > 0) return;
+    for (int month : {0, 4})
+        c.execute(QStringLiteral("INSERT INTO Qv_Summary (cInvCode, cWhCode, iYear, iMonth, iDirect, iNum) SELECT cInvCode, cWhCode, ?, ?, 0, SUM(iAInQuantity) "
+                                 "FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = 0 GROUP BY cInvCode, cWhCode"),
+                  {kYear, month, kYear});
+}
+
+// The posting in plain SQL: the work lines summed per summary key into the opening month's
+// lines with their unit values, those carried into April, and the year's flag.
+void PostFloor(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = sbOpenings(e, int(state.range(0)));
+    sbSummary(c);
+    auto vo = sbView(c, false);
+    if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
+    const QString area = seedbook::areaTable(QStringLiteral("Qv_AccountArea")), item = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item"));
+    for (auto _ : state) {
+        c.BeginTrans();
+        c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iNum, iMoney, iUnitPrice, iUnitQuantity, iMonth, iYear) "
+                                 "SELECT s.AutoID, t.d, t.f, t.q, t.m, round(t.m * 1.0 / s.iNum, 4), round(t.q * 1.0 / s.iNum, 8), 0, ? FROM "
+                                 "(SELECT a.cInvCode, a.cwhcode, i.iItemDetailID AS d, i.iItemID AS f, SUM(i.iQuantity) AS q, SUM(i.iPrice) AS m "
+                                 "FROM %1 i INNER JOIN %2 a ON a.AreaID = i.AreaID GROUP BY a.cInvCode, a.cwhcode, i.iItemDetailID, i.iItemID) t "
+                                 "INNER JOIN Qv_Summary s ON s.cInvCode = t.cInvCode AND s.cWhCode = t.cwhcode AND s.iYear = ? AND s.iMonth = 0")
+                      .arg(item, area),
+                  {kYear, kYear});
+        c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iNum, iMoney, iMonth, iYear) SELECT nw.AutoID, "
+                                 "bi.iItemDetailID, bi.iItemID, bi.iNum, bi.iMoney, 4, bi.iYear FROM Qv_Summary_Item bi INNER JOIN Qv_Summary b "
+                                 "ON b.AutoID = bi.iSumID INNER JOIN Qv_Summary nw ON nw.cInvCode = b.cInvCode AND nw.cWhCode = b.cWhCode "
+                                 "AND nw.iYear = ? AND nw.iMonth = 4 WHERE bi.iMonth = 0 AND b.iYear = ? AND b.iMonth = 0"),
+                  {kYear, kYear});
+        c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, iYear, cValue) VALUES ('Qv', 'IsFxAccount', ?, '1')"), {kYear});
+        c.CommitTrans();
+        state.PauseTiming();
+        c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
+        c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'IsFxAccount'"));
+        state.ResumeTiming();
+    }
+}
+
+void Post(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = sbOpenings(e, int(state.range(0)));
+    sbSummary(c);
+    auto vo = sbView(c, false);
+    vo->service().setCMonth(4);
+    if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
+    double lines = 0;
+    for (auto _ : state) {
+        if (!vo->Account()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
+        state.PauseTiming();
+        lines = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
+        c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
+        c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'IsFxAccount'"));
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+
 void sbRegisterAll(bench::Engine e) {
     bench::registerEach(e, {{"SeedbookLoadFloor", LoadFloor}, {"SeedbookLoad", Load}}, {10000, 20000}, 3, true);
     bench::registerEach(e, {{"SeedbookFetchFloor", FetchFloor}, {"SeedbookFetch", Fetch}}, {100000, 200000}, 3, true);
+    bench::registerEach(e, {{"SeedbookSplitFloor", SplitFloor}, {"SeedbookSplit", Split}}, {10000, 20000}, 3, true);
+    bench::registerEach(e, {{"SeedbookPostFloor", PostFloor}, {"SeedbookPost", Post}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

@@ -816,3 +816,20 @@ INSERT INTO Qv_Subsidiary_QC_Item (iSubQCID, iItemID, iItemDetailID, bRdFlag, iY
 INSERT INTO Qv_Subsidiary_QC_Item (iSubQCID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice)
   SELECT AutoID, 9003, 9003, 1, iYear, 0, iAInQuantity, iAInPrice - round(iAInPrice * 0.7, 2) - round(iAInPrice * 0.2, 2)
   FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34';
+
+-- ---------------------------------------------------------------------------
+-- Cost-accounting maps of the inventories in the itemized opening, so that an automatic split
+-- works on the demo: each takes material (the inventory itself), labour and overhead 7:2:1. The
+-- inventory of the largest code in the opening copy is left without a map, so that a split
+-- reports it in the error list.
+-- ---------------------------------------------------------------------------
+INSERT INTO Inventory_Sub (cInvSubCode) SELECT cInvCode FROM Inventory WHERE cInvCode NOT IN (SELECT cInvSubCode FROM Inventory_Sub);
+INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, cAmoID, bCalQua, fRCost, fRQuantity)
+  SELECT 9200 + 3 * m.n + d.column1, 9000 + d.column1, m.cInvCode, CASE WHEN d.column1 = 1 THEN '0' ELSE '1' END,
+         CASE WHEN d.column1 = 1 THEN NULL ELSE d.column3 END, CASE WHEN d.column1 = 1 THEN 1 ELSE 0 END, d.column2,
+         CASE WHEN d.column1 = 1 THEN 1 ELSE NULL END
+  FROM (SELECT i.cInvCode, row_number() OVER (ORDER BY i.cInvCode) AS n FROM Inventory i
+        WHERE i.cInvCode IN (SELECT cInvCode FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34')
+          AND i.cInvCode < (SELECT MAX(cInvCode) FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34')
+          AND i.cInvCode NOT IN (SELECT cInvCode FROM Kj_FxMapExpDID)) m
+  CROSS JOIN (VALUES (1, 7, 'E01'), (2, 2, 'E02'), (3, 1, 'E03')) d;

@@ -26,13 +26,6 @@ int sbOptionNumber(db::Connection &c, const char *module, const char *name) {
     return v;
 }
 
-QString sbFreeItems(const QString &row, const QString &inv) {
-    QStringList out;
-    for (int i = 1; i <= 10; ++i)
-        out << QStringLiteral("CASE WHEN COALESCE(%2.bCheckFree%3, 0) = 1 THEN COALESCE(%1.cFree%3, '') ELSE '' END").arg(row, inv).arg(i);
-    return out.join(QStringLiteral(", "));
-}
-
 // The list of the current page: ids above `from`, at most `to`.
 struct PageBounds {
     qint32 from, to;
@@ -74,19 +67,9 @@ void SeedbookSO::InitAccountArea(db::Connection &c) {
 
     const OpeningTables t = openingTables(fromQC_);
     const QString area = areaTable(QStringLiteral("Qv_AccountArea"));
-    const QString method = QStringLiteral("(CASE WHEN ? = ? THEN inv.cValueType ELSE wh.cWhValueStyle END)");
-    c.execute(QStringLiteral("INSERT INTO %1 (AutoID, cInvCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, "
-                             "cFree10, cBatchQv, cVouType, cBusType, brdflag, cwhcode, cdepcode, iquantity, iunitprice, iprice, cValueStyle, "
-                             "iDebit, iCredit, bMoneyFlag, bSale, bFlag, cBusCode, imaterialfee, psvsid, ipzid) "
-                             "SELECT s.AutoID, s.cInvCode, %3, "
-                             "CASE WHEN COALESCE(inv.bCheckBatch, 0) = 1 AND %4 IN (?, ?, ?, ?) THEN s.cBatchQv ELSE '' END, "
-                             "s.cVouType, s.cBusType, s.bRdFlag, s.cWhCode, s.cDepCode, s.iAInQuantity, s.iInCost, s.iAInPrice, %4, "
-                             "s.iDebitDifCost, s.iCreditDifCost, s.bMoneyFlag, s.bSale, s.bFlag, s.cBusCode, s.imaterialfee, s.psvsid, s.iPZID "
-                             "FROM %2 s LEFT JOIN Inventory inv ON inv.cInvCode = s.cInvCode "
-                             "LEFT JOIN Inventory_Sub isub ON isub.cInvSubCode = s.cInvCode LEFT JOIN Warehouse wh ON wh.cWhCode = s.cWhCode "
-                             "WHERE s.iMonth = 0 AND s.iYear = ? AND s.cVouType = '34' AND substr(COALESCE(s.cBusType, ''), 1, 2) <> ? "
-                             "ORDER BY s.AutoID")
-                  .arg(area, t.rows, sbFreeItems(QStringLiteral("s"), QStringLiteral("inv")), method),
+    c.execute(areaInsert(t.rows, false,
+                         QStringLiteral("s.iMonth = 0 AND s.iYear = ? AND s.cVouType = '34' AND substr(COALESCE(s.cBusType, ''), 1, 2) <> ? "
+                                        "ORDER BY s.AutoID")),
               {valueStyle_, kByInventory, QStringLiteral("全月平均法"), QStringLiteral("移动平均法"), QStringLiteral("先进先出法"),
                QStringLiteral("后进先出法"), valueStyle_, kByInventory, year_, QStringLiteral("直运")});
     c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, iUnitPrice, iQuantity, iPrice) "
@@ -127,7 +110,7 @@ void SeedbookSO::BuildPageTable(db::Connection &c, const filter::SqlFragment &wh
     pageCur_ = 1;
 }
 
-void SeedbookSO::refillUnbalanced(db::Connection &c, const filter::SqlFragment &where) {
+bool SeedbookSO::refillUnbalanced(db::Connection &c, const filter::SqlFragment &where) {
     const QString page = ownTable(QStringLiteral("PageTempTable"));
     const QString area = areaTable(QStringLiteral("Qv_AccountArea"));
     const QString areaItem = areaTable(QStringLiteral("Qv_AccountArea_Item"));
@@ -150,6 +133,7 @@ void SeedbookSO::refillUnbalanced(db::Connection &c, const filter::SqlFragment &
     }
     dom1Count_ = c.scalar(QStringLiteral("SELECT count(*) FROM ") + page).toInt();
     pageCur_ = 1;
+    return anyOff;
 }
 
 bool SeedbookSO::LoadData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &dom2, db::XmlDoc &dom3, bool isShow,

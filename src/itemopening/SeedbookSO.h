@@ -84,6 +84,30 @@ public:
         return SaveEditData1(c, amounts, areaId, itemId);
     }
 
+    // ---- automatic split, check, posting and cancel ----
+    // Split kind 1 all rows, 2 rows without lines then re-proportion rows that do not add up,
+    // 3 rows without lines, 4 the rows ticked in tmpQvChoose; then the current page again. False
+    // when the look-up found a problem (Errorinfo, NeedShowReport; LookupFailed for a failure as
+    // a whole, after which nothing may be kept).
+    bool LoadSpiltData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &dom2, db::XmlDoc &dom3, int spiltType);
+    bool LookupFailed() const { return lookupFailed_; }
+    // True when some work row's lines do not add up to its amount; the list then holds those
+    // rows and the rows without lines (isAccount: over the whole work area, else the rows of
+    // `where` and the list is emptied in any case).
+    bool CherkItemToSum(db::Connection &c, bool isAccount, const filter::SqlFragment &where = {});
+    // The posting of the year's opening splits into the summary and the year's flag; false when
+    // the look-up for the estimate and reversal rows found a problem.
+    bool Account(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &dom2, db::XmlDoc &dom3);
+    bool UnAccount(db::Connection &c);
+    // The error rows the last look-up collected go to kj_tmpresult2 and kj_tmpresult under
+    // "Qv_FXQC", replacing the earlier ones, in a transaction of their own; run after the
+    // command's transaction ended, so that they outlive its rollback. Nothing after a failure
+    // as a whole or when no look-up ran since the last call.
+    void WriteErrorRows(db::Connection &c);
+
+    // The work area's lookup indexes and GUIDs (CreateIndexesOfAccArea), made once per build.
+    void indexWorkArea(db::Connection &c);
+
     // Raises DbError (Usage, a catalogue text) when this connection has no work area.
     static void requireWorkArea(db::Connection &c);
 
@@ -93,8 +117,23 @@ private:
     void BuildPageTable(db::Connection &c, const filter::SqlFragment &where);
     // The display-mode check: the list becomes the rows matching `where` whose split does not
     // add up to their amount or who have none; PageCur 1.
-    void refillUnbalanced(db::Connection &c, const filter::SqlFragment &where);
+    bool refillUnbalanced(db::Connection &c, const filter::SqlFragment &where);
 
+    bool SpiltAccountArea(db::Connection &c, int spiltType);
+    bool GetItemRefCost(db::Connection &c);
+    void SpiltDifData(db::Connection &c);
+    bool SpiltEstimateData(db::Connection &c);
+    bool AccountSummaryItem(db::Connection &c, bool isAccount);
+    void SetFxAccountFlag(db::Connection &c, bool isAccount);
+    void insertAnswerLines(db::Connection &c);
+    void storeHandledLines(db::Connection &c, const QString &itemTable, const QString &key, const QString &where);
+    QString areaInsert(const QString &rowTable, bool bothSides, const QString &where) const;
+
+    struct ErrorRow {
+        QString text, params;
+    };
+    QList<ErrorRow> errorRows_;
+    bool errorsPending_ = false, lookupFailed_ = false;
     bool needShowReport_ = false;
     QString errorInfo_, orderSql1_, orderSql3_;
     int year_ = 0, month_ = 0;

@@ -88,7 +88,39 @@ public:
     // the documents, the work area and the stored split, in one transaction.
     Q_INVOKABLE bool SaveEdit1(double oldPrice, double newPrice, qint32 iItemDetailID);
 
+    Q_INVOKABLE bool SaveEdit(double oldPrice, double newPrice, short iItemDetailID) { return SaveEdit1(oldPrice, newPrice, iItemDetailID); }
+    // The current item's amount changed from oldPrice to newPrice: its details follow in their
+    // proportions (equal shares from 0), rounded half to even, the rest on the largest detail.
+    Q_INVOKABLE bool SpiltItemPrice(double oldPrice, double newPrice);
+
+    // The automatic split (1 all rows, 2 rows without lines and rows that do not add up,
+    // 3 rows without lines, 4 the ticked rows); the error rows of the look-up are written after
+    // the command's transaction, NeedShowReport tells whether the report has some.
+    Q_INVOKABLE QVariant LoadSpiltData(int spiltType);
+    Q_INVOKABLE bool Account();
+    Q_INVOKABLE bool UnAccount();
+    Q_INVOKABLE bool CherkUnAccount();
+    Q_INVOKABLE bool CanGetDataFromQv();
+    Q_INVOKABLE bool CanAccount();
+    Q_INVOKABLE bool CanUnAccount();
+    Q_INVOKABLE bool CanCostSpit();
+    Q_INVOKABLE bool CanInputData();
+    Q_INVOKABLE bool HasFxData();
+    // The spreadsheet import, then the list again from the work area's first load.
+    Q_INVOKABLE bool ExeclInputData(const QString &fileName);
+    // The error report of the last split or posting through the cost-accounting helper's
+    // ShowErrReport("Qv_FXQC"); false without a helper.
+    Q_INVOKABLE bool ShowReport();
+    // The cost-accounting helper: an object with an invokable ShowErrReport(QString).
+    void setKjHelper(QObject *helper) { kjHelper_ = helper; }
+    int CurPeriodYear() const { return curPeriodYear_; }
+
 private:
+    bool CherkAccount();
+    bool CherkNoLaterBusiness();
+    bool CherkCurPeriod();
+    bool refuse(const char *key);
+    void writeErrorRows();
     bool inTransaction(const std::function<void()> &work);
     void step(int done, int steps, const char *key) const;
 
@@ -102,6 +134,7 @@ private:
     filter::SqlFragment where_;
     bool isShow_ = false;
     Progress progress_;
+    QObject *kjHelper_ = nullptr;
 };
 
 } // namespace seedbook

@@ -6,6 +6,7 @@
 #include "TestDb.h"
 
 #include "db/Catalog.h"
+#include "db/Command.h"
 #include "db/DbError.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
@@ -664,6 +665,334 @@ TEST(SeedbookDemo, TheDemoOpeningComesFromTheCopyAndSurvivesAFetch) {
     ASSERT_TRUE(vo.GetDataFromQv()) << vo.ErrorMessage().toStdString();
     EXPECT_EQ(ids(), before);
     EXPECT_EQ(testdb::count(c, "Qv_Subsidiary_QC_Item", "iYear = ?", {year}), lines);
+
+    // a split of all rows: every mapped row adds up, the one unmapped inventory is reported
+    EXPECT_FALSE(vo.LoadSpiltData(1).toBool());
+    EXPECT_TRUE(vo.NeedShowReport());
+    const QString unmapped = c.scalar(QStringLiteral("SELECT MAX(cInvCode) FROM Qv_Subsidiary_QC WHERE iYear = ? AND cVouType = '34'"), {year}).toString();
+    EXPECT_TRUE(vo.ErrorMessage().contains(unmapped)) << vo.ErrorMessage().toStdString();
+    EXPECT_GE(testdb::count(c, "kj_tmpresult", "cFuncID = 'Qv_FXQC'", {}), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Subsidiary_QC s WHERE iYear = ? AND cVouType = '34' AND cInvCode <> ? "
+                                     "AND round(iAInPrice, 2) <> (SELECT round(SUM(iItemInPrice), 2) FROM Qv_Subsidiary_QC_Item i "
+                                     "WHERE i.iSubQCID = s.AutoID)"),
+                      {year, unmapped})
+                  .toInt(),
+              0);
+}
+
+} // namespace
+
+namespace {
+
+// The split, check, posting and cancel: the fixture's inventories get sub records and maps (A1
+// two details 7:3, B2 one, C3 none), the costing periods are open from April, and the summary
+// holds A1 and B2 in the opening month and in April, and D4 in April.
+struct SbPost : SbFixture {
+    void SetUp() override {
+        SbFixture::SetUp();
+        for (const char *inv : {"A1", "B2", "C3", "D4"}) testdb::insert(c(), "Inventory_Sub", {{"cInvSubCode", inv}});
+        c().execute(QStringLiteral("UPDATE Kj_FxMapExpDID SET fRCost = 7, fRQuantity = 1 WHERE iFxDID = 10"));
+        c().execute(QStringLiteral("UPDATE Kj_FxMapExpDID SET cInvCode = 'A1', fRCost = 3 WHERE iFxDID = 20"));
+        testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 40}, {"iFxID", 1}, {"cInvCode", "B2"}, {"cAmoType", "0"}, {"fRCost", 1}});
+        testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 41}, {"iFxID", 1}, {"cInvCode", "D4"}, {"cAmoType", "0"}, {"fRCost", 1}});
+        for (int m = 1; m <= 12; ++m) testdb::insert(c(), "Dz_mend", {{"iYear", 2026}, {"iPeriod", m}, {"bFlag_Qv", m < 4 ? 1 : 0}});
+        for (int month : {0, 4}) {
+            summary("A1", month, 10, "red", "B1");
+            summary("B2", month, 5);
+        }
+        summary("D4", 4, 5);
+        vo->setCurPeriodYear(2026);
+    }
+    void summary(const char *inv, int month, double num, const char *free1 = "", const char *batch = "") {
+        testdb::insert(c(), "Qv_Summary", {{"cInvCode", inv}, {"cWhCode", "01"}, {"cFree1", free1}, {"cBatchQv", batch}, {"iYear", 2026},
+                                           {"iMonth", month}, {"iDirect", 0}, {"iNum", num}});
+    }
+    void mapC3() { testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 50}, {"iFxID", 1}, {"cInvCode", "C3"}, {"cAmoType", "0"}, {"fRCost", 1}}); }
+    // inventory -> "detail:amount ..." of the stored opening splits of 2026
+    QMap<QString, QString> stored() {
+        QMap<QString, QString> out;
+        const db::Recordset rs = c().query(QStringLiteral("SELECT s.cInvCode, i.iItemDetailID, i.iItemInPrice, i.iItemInQuantity FROM Qv_Subsidiary_Item i "
+                                                          "INNER JOIN Qv_Subsidiary s ON s.AutoID = i.iSubID WHERE s.iYear = 2026 AND s.iMonth = 0 "
+                                                          "AND s.cVouType = '34' AND COALESCE(s.cBusType, '') = '' ORDER BY s.cInvCode, i.iItemDetailID"));
+        for (const auto &row : rs.rows())
+            out[row.value(0).toString()] += QStringLiteral("%1:%2 ").arg(row.value(1).toInt()).arg(row.value(2).toDouble());
+        return out;
+    }
+    QString report() {
+        return c().query(QStringLiteral("SELECT string_agg(errMsg, '|') AS m FROM kj_tmpresult WHERE cFuncID = 'Qv_FXQC'")).value(QStringLiteral("m")).toString();
+    }
+    // The tables the split, the posting and the cancel write, row by row in any order.
+    QString written() {
+        QStringList out;
+        for (const char *t : {"Qv_Subsidiary_Item", "Qv_Subsidiary_QC_Item", "Qv_Summary_Item", "AccInformation_Year", "kj_tmpresult", "kj_tmpresult2"}) {
+            QStringList rows;
+            for (const QVector<QVariant> &row : c().query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t)).rows()) {
+                QStringList cells;
+                for (const QVariant &v : row) cells << failpoint::renderValue(v);
+                rows << cells.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            out << QString::fromLatin1(t) + QLatin1Char(':') + rows.join(QLatin1Char(';'));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+    // A failure at each statement of a command but the last `tail` ones (the error rows' own
+    // transaction after the command's) leaves the tables it writes as they were; only those are
+    // compared, which keeps the walk cheap.
+    void walk(const std::function<void()> &op, int tail) {
+        const QString before = written();
+        c().BeginTrans();
+        const qint64 start = c().statementCount();
+        op();
+        const qint64 statements = c().statementCount() - start;
+        EXPECT_NE(written(), before) << "the command wrote nothing";
+        c().RollbackTrans();
+        for (qint64 n = 1; n <= statements - tail; ++n) {
+            c().armFailpoint(n);
+            try {
+                op();
+            } catch (const std::exception &) {
+            }
+            const bool fired = c().failpointFired();
+            c().armFailpoint(0);
+            EXPECT_TRUE(fired) << "statement " << n << " never reached";
+            EXPECT_FALSE(c().inTransaction()) << "statement " << n << " left a transaction open";
+            while (c().inTransaction()) c().RollbackTrans();
+            EXPECT_EQ(written(), before) << "statement " << n;
+        }
+    }
+};
+
+TEST_F(SbPost, SplitKindsReplaceReportAndReproportionTheLines) {
+    loadLedgerOpening();
+    // rows without lines: B2 only, C3 and A1 keep theirs
+    ASSERT_TRUE(vo->LoadSpiltData(3).toBool()) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(stored(), (QMap<QString, QString> {{"A1", "10:60 20:40 "}, {"B2", "40:50 "}, {"C3", "10:5 "}}));
+    EXPECT_TRUE(vo->HasFxData());
+    // ticked rows only: nothing ticked, nothing changes
+    ASSERT_TRUE(vo->LoadSpiltData(4).toBool());
+    EXPECT_EQ(stored().value("C3"), "10:5 ");
+    // all rows: C3 has no map, loses its lines and is reported; the rest is split 7:3
+    EXPECT_FALSE(vo->LoadSpiltData(1).toBool());
+    EXPECT_TRUE(vo->NeedShowReport());
+    EXPECT_EQ(stored(), (QMap<QString, QString> {{"A1", "10:70 20:30 "}, {"B2", "40:50 "}}));
+    EXPECT_TRUE(vo->ErrorMessage().contains(QStringLiteral("C3"))) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(report(), messages::text(QStringLiteral("Y6.Qv.Y671.00289"), {QStringLiteral("C3"), QString()}));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT ErrParams FROM kj_tmpresult2 WHERE cFuncID = 'Qv_FXQC'")).toString(), "C3@");
+    // A1 edited to 60 + 30 against 100: kind 2 prices it again in those proportions, quantities stay
+    vo->setRowIndex(areaOf("A1"));
+    vo->setRowIndexChird(QStringLiteral("1"));
+    ASSERT_TRUE(vo->SaveEdit1(70, 60, 10));
+    mapC3();
+    ASSERT_TRUE(vo->LoadSpiltData(2).toBool()) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(stored(), (QMap<QString, QString> {{"A1", "10:66.67 20:33.33 "}, {"B2", "40:50 "}, {"C3", "50:0 "}}));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT SUM(iItemInQuantity) FROM Qv_Subsidiary_Item i INNER JOIN Qv_Subsidiary s ON s.AutoID = i.iSubID "
+                                        "WHERE s.cInvCode = 'A1' AND s.iYear = 2026 AND s.cVouType = '34' AND COALESCE(s.cBusType, '') = ''"))
+                  .toDouble(),
+              10);
+    // a clean look-up clears the report
+    EXPECT_EQ(report(), QString());
+}
+
+TEST_F(SbPost, ALookupFailingAsAWholeKeepsNothingAndAFailingStatementNeither) {
+    mapC3();
+    loadLedgerOpening();
+    // every statement of the split of all rows
+    walk([&] { vo->LoadSpiltData(1); }, 2);
+    const auto saved = db::Command::registered(QStringLiteral("KjP_Qv_GetFxDIDAndRefCost"));
+    ASSERT_TRUE(saved.has_value());
+    db::Command::registerProcedure(QStringLiteral("KjP_Qv_GetFxDIDAndRefCost"),
+                                   {saved->inputs, saved->outputs, [](db::Connection &, QVariantMap &p) { p[QStringLiteral("@iRetCode")] = 4; }});
+    testdb::insert(c(), "kj_tmpresult", {{"cFuncID", "Qv_FXQC"}, {"errMsg", "older"}});
+    const failpoint::Digest before = failpoint::digest(c());
+    EXPECT_FALSE(vo->LoadSpiltData(1).toBool());
+    db::Command::registerProcedure(QStringLiteral("KjP_Qv_GetFxDIDAndRefCost"), *saved);
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00293")));
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+}
+
+TEST_F(SbPost, PostingWritesSummaryAndReversalSplitsAndTheCancelTakesThemBack) {
+    // estimate 33 of id 777 with lines 40 and 60; its "24" reversal in April without a business
+    // type; a "24" of February keeps its line; a "61" of April without lines
+    sbRow(c(), {{"iMonth", 1}, {"cVouType", "33"}, {"ID", 777}, {"cSrcVouType", "01"}, {"cInvCode", "D4"}, {"iAInQuantity", 5},
+                                {"iAInPrice", 100}},
+                          {{1, 41, 2, 40}, {2, 20, 3, 60}});
+    const int rev = sbRow(c(), {{"iMonth", 4}, {"cVouType", "24"}, {"ID", 777}, {"cSrcVouType", "01"}, {"cInvCode", "D4"}, {"iAInQuantity", -5},
+                                {"iAInPrice", -100}});
+    const int feb = sbRow(c(), {{"iMonth", 2}, {"cVouType", "24"}, {"ID", 1}, {"cSrcVouType", "01"}, {"cInvCode", "D4"}}, {{1, 41, 1, 9}});
+    const int r61 = sbRow(c(), {{"iMonth", 4}, {"cVouType", "61"}, {"cBusType", "普通采购"}, {"cInvCode", "B2"}, {"iAInQuantity", 1}, {"iAInPrice", 20}});
+    testdb::insert(c(), "AccInformation_Year", {{"cSysID", "Qv"}, {"cName", "IsFxAccount"}, {"iYear", 2026}, {"cValue", "0"}});
+    loadLedgerOpening();
+    const auto flag = [&] {
+        return c().scalar(QStringLiteral("SELECT cValue FROM AccInformation_Year WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = 2026")).toString();
+    };
+    // C3's 5 against 0 does not add up: refused, the list shows it and B2 without lines, nothing posted
+    EXPECT_FALSE(vo->Account());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00201")));
+    EXPECT_EQ(column(vo->Dom1(), "cInvCode"), (QStringList {"B2", "C3"}));
+    // split again: C3 unmapped, the posting's look-up fails, its report stays readable
+    vo->LoadSpiltData(1);
+    EXPECT_FALSE(vo->Account());
+    EXPECT_TRUE(report().contains(QStringLiteral("C3")));
+    EXPECT_EQ(flag(), "0");
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toInt(), 0);
+
+    mapC3();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    walk([&] { vo->Account(); }, 2);
+    ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(flag(), "1");
+    const auto lines = [&](int month) {
+        QStringList out;
+        const db::Recordset rs = c().query(QStringLiteral("SELECT s.cInvCode, l.iItemDetailID, l.iMoney, l.iUnitPrice FROM Qv_Summary_Item l "
+                                                          "INNER JOIN Qv_Summary s ON s.AutoID = l.iSumID WHERE l.iMonth = ? ORDER BY s.cInvCode, l.iItemDetailID"),
+                                           {month});
+        for (const auto &row : rs.rows())
+            out << QStringLiteral("%1 %2 %3 %4").arg(row.value(0).toString()).arg(row.value(1).toInt()).arg(row.value(2).toDouble()).arg(row.value(3).toDouble());
+        return out;
+    };
+    EXPECT_EQ(lines(0), (QStringList {"A1 10 70 7", "A1 20 30 3", "B2 40 50 10"}));
+    // April: carried, B2 plus its "61" (70 over 5), D4 the negated estimate
+    EXPECT_EQ(lines(4), (QStringList {"A1 10 70 0", "A1 20 30 0", "B2 40 70 14", "D4 20 -60 0", "D4 41 -40 0"}));
+    const auto splitOf = [&](int sub) {
+        QStringList out;
+        for (const auto &row : c().query(QStringLiteral("SELECT iItemDetailID, iItemInPrice, iMonth FROM Qv_Subsidiary_Item WHERE iSubID = ? "
+                                                        "ORDER BY iItemDetailID"),
+                                         {sub})
+                                   .rows())
+            out << QStringLiteral("%1:%2@%3").arg(row.value(0).toInt()).arg(row.value(1).toDouble()).arg(row.value(2).toInt());
+        return out;
+    };
+    EXPECT_EQ(splitOf(rev), (QStringList {"20:-60@4", "41:-40@4"}));
+    EXPECT_EQ(splitOf(feb), QStringList {"41:9@0"});
+    EXPECT_EQ(splitOf(r61), QStringList {"40:20@4"});
+    // posted: refused again; cancel refused while a later line exists
+    EXPECT_FALSE(vo->Account());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00226")));
+    testdb::insert(c(), "Qv_Subsidiary_Item", {{"iSubID", r61}, {"iItemDetailID", 99}, {"iYear", 2026}, {"iMonth", 5}, {"bRdFlag", 1}});
+    EXPECT_FALSE(vo->UnAccount());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00233")));
+    c().execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iItemDetailID = 99"));
+
+    walk([&] { vo->UnAccount(); }, 0);
+    ASSERT_TRUE(vo->UnAccount()) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(flag(), QString());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item WHERE iYear = 2026")).toInt(), 0);
+    EXPECT_EQ(splitOf(rev), QStringList {});
+    EXPECT_EQ(splitOf(r61), QStringList {"40:20@4"});
+    EXPECT_EQ(stored().value("A1"), "10:70 20:30 ");
+    // not posted any more
+    EXPECT_FALSE(vo->UnAccount());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00227")));
+    // the cost-accounting side in another period refuses everything that writes
+    testdb::insert(c(), "Kj_CurPeriod", {{"cPeriod", "202605"}});
+    EXPECT_FALSE(vo->Account());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00285")));
+    EXPECT_FALSE(vo->LoadSpiltData(1).toBool());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00285")));
+}
+
+TEST_F(SbPost, EachCostingBasisAndOpeningSourcePostsToItsOwnKeyAndMonths) {
+    // B2 is also opened in warehouse 02; both warehouses belong to department D1
+    mapC3();
+    sbRow(c(), {{"cInvCode", "B2"}, {"cWhCode", "02"}, {"iAInQuantity", 3}, {"iAInPrice", 30}});
+    sbRow(c(), {{"cInvCode", "B2"}, {"iAInQuantity", 5}, {"iAInPrice", 50}}, {}, true);
+    c().execute(QStringLiteral("UPDATE Warehouse SET cDepCode = 'D1'"));
+    struct Case {
+        const char *basis;
+        bool fromQC;
+        int month;
+        QList<std::pair<const char *, const char *>> keys;  // warehouse, department of B2's summary rows
+        QStringList expected;                                // B2's lines: month key money
+    };
+    const QList<Case> cases = {
+        {"按仓库核算", false, 4, {{"01", ""}, {"02", ""}}, {"0 01 50", "0 02 30", "4 01 50", "4 02 30"}},
+        {"按部门核算", false, 4, {{"", "D1"}}, {"0 D1 80", "4 D1 80"}},
+        {"按存货核算", false, 4, {{"", ""}}, {"0  80", "4  80"}},
+        {"按仓库核算", true, 5, {{"01", ""}}, {"4 01 50", "5 01 50"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.basis + std::string(k.fromQC ? " from the copy" : " from the ledger"));
+        sbOption(c(), "Qv", "cValueStyle", QString::fromUtf8(k.basis));
+        c().execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
+        c().execute(QStringLiteral("DELETE FROM AccInformation_Year"));
+        c().execute(QStringLiteral("DELETE FROM Qv_Summary WHERE cInvCode = 'B2'"));
+        for (const auto &[wh, dep] : k.keys)
+            for (int month : {k.month - (k.fromQC ? 1 : k.month), k.month})
+                testdb::insert(c(), "Qv_Summary", {{"cInvCode", "B2"}, {"cWhCode", wh}, {"cDepCode", dep}, {"iYear", 2026}, {"iMonth", month},
+                                                   {"iDirect", 0}, {"iNum", 8}});
+        c().execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = 2026"));
+        for (int m = 1; m <= 12; ++m) testdb::insert(c(), "Dz_mend", {{"iYear", 2026}, {"iPeriod", m}, {"bFlag_Qv", m < k.month ? 1 : 0}});
+        vo->service().setIFromQC(k.fromQC);
+        vo->service().setCMonth(short(k.month));
+        ASSERT_TRUE(vo->LoadData(true)) << vo->ErrorMessage().toStdString();
+        vo->LoadSpiltData(1);
+        ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
+        QStringList got;
+        for (const auto &row : c().query(QStringLiteral("SELECT l.iMonth, COALESCE(NULLIF(s.cWhCode, ''), s.cDepCode, '') AS k, l.iMoney FROM Qv_Summary_Item l "
+                                                        "INNER JOIN Qv_Summary s ON s.AutoID = l.iSumID WHERE s.cInvCode = 'B2' ORDER BY l.iMonth, 2"))
+                                   .rows())
+            got << QStringLiteral("%1 %2 %3").arg(row.value(0).toInt()).arg(row.value(1).toString()).arg(row.value(2).toDouble());
+        EXPECT_EQ(got, k.expected);
+    }
+}
+
+TEST_F(SbPost, ItemAmountSpreadsOverItsDetailsHalfToEvenWithTheRestOnTheLargest) {
+    loadLedgerOpening();
+    struct Case {
+        const char *name;
+        double qty;
+        QList<double> details;
+        double oldPrice, newPrice;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"from zero, three details", 10, {0, 0, 0}, 0, 100, {"33.34", "33.33", "33.33"}},
+        {"300 to 200", 10, {100, 100, 100}, 300, 200, {"66.66", "66.67", "66.67"}},
+        {"halves go to even", 10, {1, 3}, 4, 0.5, {"0.12", "0.38"}},
+        {"the largest goes to 0 against a positive quantity", 10, {1, 1, 1, 1, 1}, 5, 0.03, {"0.00", "0.00", "0.01", "0.01", "0.01"}},
+        {"quantity 0: the largest takes it all", 0, {1, 1, 1, 1, 1}, 5, 0.03, {"-0.01", "0.01", "0.01", "0.01", "0.01"}},
+        {"no room in the sign rule: it still ends", -10, {0, 0}, 0, 0.01, {"0.01", "0.00"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c().execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID = (SELECT MIN(AutoID) FROM Qv_Subsidiary WHERE iYear = 2026 AND cInvCode = 'A1')"));
+        c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET iAInQuantity = ? WHERE iYear = 2026 AND cInvCode = 'A1'"), {k.qty});
+        const int sub = c().scalar(QStringLiteral("SELECT MIN(AutoID) FROM Qv_Subsidiary WHERE iYear = 2026 AND cInvCode = 'A1'")).toInt();
+        for (int i = 0; i < k.details.size(); ++i)
+            testdb::insert(c(), "Qv_Subsidiary_Item", {{"iSubID", sub}, {"iItemID", 1}, {"iItemDetailID", 100 + i}, {"bRdFlag", 1}, {"iYear", 2026},
+                                                       {"iMonth", 0}, {"iItemInPrice", k.details[i]}});
+        ASSERT_TRUE(vo->LoadData(true));
+        vo->setRowIndex(areaOf("A1"));
+        vo->setRowIndexChird(QStringLiteral("1"));
+        ASSERT_TRUE(vo->SpiltItemPrice(k.oldPrice, k.newPrice)) << vo->ErrorMessage().toStdString();
+        EXPECT_EQ(column(vo->Dom3(), "iPrice"), k.expected);
+        const db::Recordset rs = c().query(QStringLiteral("SELECT iItemInPrice FROM Qv_Subsidiary_Item WHERE iSubID = ? ORDER BY iItemDetailID"), {sub});
+        QStringList stored;
+        for (const auto &row : rs.rows()) stored << QString::number(row.value(0).toDouble(), 'f', 2);
+        EXPECT_EQ(stored, k.expected);
+    }
+    // an item without details refuses a new amount and changes nothing
+    vo->setRowIndexChird(QStringLiteral("2"));
+    EXPECT_FALSE(vo->SpiltItemPrice(0, 10));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Sb.NoDetails")));
+}
+
+TEST_F(SbPost, AvailabilityFollowsPeriodPostingAndStartMonthAndTheImportChecksItsName) {
+    loadLedgerOpening();
+    EXPECT_TRUE(vo->CanAccount());
+    EXPECT_TRUE(vo->CanCostSpit());
+    EXPECT_FALSE(vo->CanUnAccount());
+    EXPECT_FALSE(vo->CanGetDataFromQv());
+    EXPECT_FALSE(vo->ShowReport());
+    c().execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, iYear, cValue) VALUES ('Qv', 'IsFxAccount', 2026, '1')"));
+    EXPECT_FALSE(vo->CanAccount());
+    EXPECT_TRUE(vo->CanUnAccount());
+    // a login in another month than the itemized start
+    login->Login(sbHandle(c()), QStringLiteral("001"), QStringLiteral("2026"), QStringLiteral("demo"), QStringLiteral("pw"), QDate(2026, 5, 15));
+    EXPECT_FALSE(vo->CanUnAccount());
+    EXPECT_FALSE(vo->ExeclInputData(QStringLiteral("/tmp/rows.csv")));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00225")));
 }
 
 } // namespace

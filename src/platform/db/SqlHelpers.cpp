@@ -87,6 +87,24 @@ void sqlDifCost(sqlite3_context *c, int, sqlite3_value **v) {
     else sqlite3_result_double(c, sideOf == 1 ? (d == 0 ? 0.0 : -d) : d);
 }
 
+// KjF_GetCurPeriod(): twin of the PostgreSQL function in schema/functions/pg.sql, the same
+// query run on the calling connection
+void sqlKjCurPeriod(sqlite3_context *c, int, sqlite3_value **) {
+    static const char *const sql =
+        "SELECT COALESCE((SELECT min(cPeriod) FROM Kj_CurPeriod), CAST(COALESCE((SELECT max(iYear) FROM Dz_mend), 0) AS TEXT) || "
+        "substr('0' || CAST(COALESCE((SELECT min(d.iPeriod) FROM Dz_mend d WHERE d.iYear = (SELECT max(iYear) FROM Dz_mend) "
+        "AND d.iPeriod BETWEEN 1 AND 12 AND COALESCE(d.bFlag_Qv, 0) = 0), 12) AS TEXT), -2))";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(sqlite3_context_db_handle(c), sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(c, sqlite3_errmsg(sqlite3_context_db_handle(c)), -1);
+        sqlite3_finalize(st);
+        return;
+    }
+    if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_value(c, sqlite3_column_value(st, 0));
+    else sqlite3_result_null(c);
+    sqlite3_finalize(st);
+}
+
 } // namespace
 
 void registerSqliteHelpers(const QSqlDatabase &db) {
@@ -100,6 +118,7 @@ void registerSqliteHelpers(const QSqlDatabase &db) {
     sqlite3_create_function_v2(s, "UDF_GetLocaleID", 0, SQLITE_UTF8, nullptr, sqlLocaleId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(s, "Qv_fn_GetDifCost", 6, f, nullptr, sqlDifCost, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(s, "newid", 0, SQLITE_UTF8, nullptr, sqlNewId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(s, "KjF_GetCurPeriod", 0, SQLITE_UTF8, nullptr, sqlKjCurPeriod, nullptr, nullptr, nullptr);
 }
 
 int localeIdOf(const QString &language) {

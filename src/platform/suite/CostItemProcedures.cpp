@@ -117,3 +117,45 @@ void Qv_SP_CalItemPriceByTmpTable(db::Connection &c) {
 }
 
 } // namespace suite
+
+namespace suite {
+
+void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c) {
+    const QString area = sessionTableName(QStringLiteral("Qv_AccountArea"));
+    const QString items = sessionTableName(QStringLiteral("Qv_AccountArea_Item"));
+    const QString handled = sessionTableName(QStringLiteral("Qv_GetItemInfoAccID"));
+    auto option = [&](const char *name, int fallback) {
+        bool ok = false;
+        const int v = c.scalar(QStringLiteral("SELECT COALESCE(cValue, cDefault) FROM AccInformation WHERE cSysID = 'Vx' AND cName = ?"),
+                               {QString::fromLatin1(name)})
+                          .toString()
+                          .trimmed()
+                          .toInt(&ok);
+        return ok ? v : fallback;
+    };
+    const int qd = option("iStrsQuanDecDgt", 2), pd = option("iStrsPriDecDgt", 2);
+    c.execute(QStringLiteral("UPDATE %1 SET iPrice = round(COALESCE(x.total, 0) * x.share, 2), "
+                             "iQuantity = CASE WHEN %1.fRQuantity IS NULL THEN NULL ELSE round(%1.fRQuantity * COALESCE(x.qty, 0), ?) END "
+                             "FROM (SELECT i.AutoID AS id, a.iprice AS total, a.iquantity AS qty, "
+                             "CASE WHEN round(t.ref, 10) <> 0 THEN COALESCE(i.fRCost, 0) * 1.0 / t.ref ELSE 1.0 / t.n END AS share "
+                             "FROM %1 i JOIN %2 a ON a.AreaID = i.AreaID "
+                             "JOIN (SELECT AreaID, SUM(COALESCE(fRCost, 0)) AS ref, COUNT(*) AS n FROM %1 "
+                             "WHERE AreaID IN (SELECT AreaID FROM %3) GROUP BY AreaID) t ON t.AreaID = i.AreaID) x "
+                             "WHERE x.id = %1.AutoID")
+                  .arg(items, area, handled),
+              {qd});
+    // the rest on the largest line of each row
+    c.execute(QStringLiteral("UPDATE %1 SET iPrice = iPrice + r.rest FROM (SELECT p.pick, round(COALESCE(a.iprice, 0), 2) - p.amount AS rest "
+                             "FROM (SELECT i.AreaID, MIN(i.AutoID) AS pick, MAX(s.amount) AS amount FROM %1 i "
+                             "JOIN (SELECT AreaID, MAX(iPrice) AS top, SUM(iPrice) AS amount FROM %1 WHERE AreaID IN (SELECT AreaID FROM %3) "
+                             "GROUP BY AreaID) s ON s.AreaID = i.AreaID AND i.iPrice = s.top GROUP BY i.AreaID) p "
+                             "JOIN %2 a ON a.AreaID = p.AreaID) r WHERE r.pick = %1.AutoID AND round(r.rest, 2) <> 0")
+                  .arg(items, area, handled));
+    c.execute(QStringLiteral("UPDATE %1 SET iUnitPrice = CASE WHEN COALESCE(a.iquantity, 0) = 0 THEN NULL "
+                             "ELSE round(%1.iPrice * 1.0 / a.iquantity, ?) END FROM %2 a "
+                             "WHERE a.AreaID = %1.AreaID AND %1.AreaID IN (SELECT AreaID FROM %3)")
+                  .arg(items, area, handled),
+              {pd});
+}
+
+} // namespace suite

@@ -39,3 +39,15 @@ namespace suite {
 void Qv_SP_CalItemPriceByTmpTable(db::Connection &c);
 
 } // namespace suite
+
+namespace suite {
+
+// Prices the lines of the session's Qv_AccountArea_Item whose work row is listed in
+// Qv_GetItemInfoAccID: each line takes a share of its row's amount in proportion to its fRCost
+// (equal shares when those add up to 0), rounded to cents, the rounding rest on the line of the
+// largest amount (the first of equal ones); its quantity is fRQuantity times the row's quantity
+// at the quantity decimals, its unit price its amount over the row's quantity at the price
+// decimals (none when the row has no quantity).
+void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c);
+
+} // namespace suite
