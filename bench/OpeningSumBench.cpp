@@ -1,7 +1,8 @@
 // The opening summaries by class grade at 100,000 and 200,000 opening rows: the goods-shipped
 // summary (instalment openings) and the stock summary, each built into its work tables and read
-// back whole (every grade, as the result window fills its grid), against the bare grouped query
-// of the same rows by inventory on the same engine.
+// back whole (every grade, as the result window fills its grid), against the floor: plain SQL
+// writing the same rows (checked before the timing) on the same engine. The bare grouped query
+// by inventory, without the per-row rounding, pricing and class rows, is kept for comparison.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -126,15 +127,26 @@ db::Recordset outSumFloor(db::Connection &c) {
     return rs;
 }
 
-void OutSumBuild(benchmark::State &state, bench::Engine e) {
-    db::Connection &c = *use(e, int(state.range(0))).database->connection();
+// The products' runs: build, then read back whole as the result window fills its grid.
+db::Recordset outSumProduct(db::Connection &c) {
     fcsp::Filter f;
     f.year = kYear;
     f.warehouses = kWarehouses;
-    for (auto _ : state) {
-        qcoutsum::BuildOutSumTables(c, f, kScheme, 2, 2);
-        check(state, qcoutsum::GetData(c, 0, QStringLiteral("1"), QStringLiteral("明细"), 3), 2);
-    }
+    qcoutsum::BuildOutSumTables(c, f, kScheme, 2, 2);
+    return qcoutsum::GetData(c, 0, QStringLiteral("1"), QStringLiteral("明细"), 3);
+}
+
+db::Recordset qcSumProduct(db::Connection &c) {
+    qcsum::Conditions cond;
+    cond.year = kYear;
+    cond.warehouses = kWarehouses;
+    qcsum::BuildSumTables(c, cond, kScheme, 2, 2);
+    return qcsum::GetData(c, QStringLiteral("1"), QStringLiteral("明细"), 3);
+}
+
+void OutSumBuild(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = *use(e, int(state.range(0))).database->connection();
+    for (auto _ : state) check(state, outSumProduct(c), 2);
     state.counters["rows"] = double(state.range(0));
 }
 
@@ -225,38 +237,20 @@ bool sameRows(const db::Recordset &a, const db::Recordset &b) {
     return true;
 }
 
-void QcSumFloor(benchmark::State &state, bench::Engine e) {
+// A floor measured only once it writes the product's rows.
+void floorRun(benchmark::State &state, bench::Engine e, db::Recordset (*product)(db::Connection &), db::Recordset (*floor)(db::Connection &)) {
     db::Connection &c = *use(e, int(state.range(0))).database->connection();
-    qcsum::Conditions cond;
-    cond.year = kYear;
-    cond.warehouses = kWarehouses;
-    qcsum::BuildSumTables(c, cond, kScheme, 2, 2);
-    if (!sameRows(qcSumFloor(c), qcsum::GetData(c, QStringLiteral("1"), QStringLiteral("明细"), 3))) state.SkipWithError("the floor's rows differ");
-    for (auto _ : state) check(state, qcSumFloor(c), 2);
+    if (!sameRows(floor(c), product(c))) state.SkipWithError("the floor's rows differ");
+    for (auto _ : state) check(state, floor(c), 2);
     state.counters["rows"] = double(state.range(0));
 }
 
-void OutSumFloor(benchmark::State &state, bench::Engine e) {
-    db::Connection &c = *use(e, int(state.range(0))).database->connection();
-    fcsp::Filter f;
-    f.year = kYear;
-    f.warehouses = kWarehouses;
-    qcoutsum::BuildOutSumTables(c, f, kScheme, 2, 2);
-    if (!sameRows(outSumFloor(c), qcoutsum::GetData(c, 0, QStringLiteral("1"), QStringLiteral("明细"), 3)))
-        state.SkipWithError("the floor's rows differ");
-    for (auto _ : state) check(state, outSumFloor(c), 2);
-    state.counters["rows"] = double(state.range(0));
-}
+void QcSumFloor(benchmark::State &state, bench::Engine e) { floorRun(state, e, qcSumProduct, qcSumFloor); }
+void OutSumFloor(benchmark::State &state, bench::Engine e) { floorRun(state, e, outSumProduct, outSumFloor); }
 
 void QcSumBuild(benchmark::State &state, bench::Engine e) {
     db::Connection &c = *use(e, int(state.range(0))).database->connection();
-    qcsum::Conditions cond;
-    cond.year = kYear;
-    cond.warehouses = kWarehouses;
-    for (auto _ : state) {
-        qcsum::BuildSumTables(c, cond, kScheme, 2, 2);
-        check(state, qcsum::GetData(c, QStringLiteral("1"), QStringLiteral("明细"), 3), 2);
-    }
+    for (auto _ : state) check(state, qcSumProduct(c), 2);
     state.counters["rows"] = double(state.range(0));
 }
 
