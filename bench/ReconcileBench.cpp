@@ -115,18 +115,20 @@ void Reconcile(benchmark::State &state, bench::Engine e) {
 
 // Both sides' figures per account by one grouped query: the costing rows by inventory and by
 // difference account, the balances and the unposted lines (of earlier years too, as the product
-// reads them), opening and month apart.
+// reads them), opening and month apart. On SQLite the big ledgers are scanned whole, the fastest
+// read of one year's data there (a range led through an index fetches the rows one by one).
 void ReconcileFloor(benchmark::State &state, bench::Engine e) {
     Prepared p = prepare(e, static_cast<int>(state.range(0)));
     db::Connection &c = *p.conn;
-    const QString sql = QStringLiteral(
+    QString sql = QStringLiteral(
         "CREATE TABLE recon_floor AS SELECT k, SUM(qo) AS qo, SUM(qd) AS qd, SUM(qc) AS qc, SUM(zo) AS zo, SUM(zd) AS zd, SUM(zc) AS zc FROM ("
         "SELECT cInvHead AS k, SUM(CASE WHEN iMonth < ? THEN COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0) ELSE 0 END) AS qo, "
         "SUM(CASE WHEN iMonth = ? THEN COALESCE(iAInPrice, 0) ELSE 0 END) AS qd, SUM(CASE WHEN iMonth = ? THEN COALESCE(iAOutPrice, 0) ELSE 0 END) AS qc, "
-        "0 AS zo, 0 AS zd, 0 AS zc FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND cInvHead IS NOT NULL GROUP BY cInvHead "
+        "0 AS zo, 0 AS zd, 0 AS zc FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND cInvHead IS NOT NULL "
+        "AND cVouType <> '33' GROUP BY cInvHead "
         "UNION ALL SELECT cDifHead, SUM(CASE WHEN iMonth < ? THEN COALESCE(iDebitDifCost, 0) ELSE 0 END), "
         "SUM(CASE WHEN iMonth = ? THEN COALESCE(iDebitDifCost, 0) ELSE 0 END), 0, 0, 0, 0 FROM Qv_Subsidiary "
-        "WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND cDifHead IS NOT NULL GROUP BY cDifHead "
+        "WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND cDifHead IS NOT NULL AND cVouType <> '33' GROUP BY cDifHead "
         "UNION ALL SELECT cCode, 0, 0, 0, SUM(CASE WHEN iPeriod = 1 THEN mb ELSE 0 END + CASE WHEN iPeriod < ? THEN md - mc ELSE 0 END), "
         "SUM(CASE WHEN iPeriod = ? THEN md ELSE 0 END), SUM(CASE WHEN iPeriod = ? THEN mc ELSE 0 END) FROM Dz_AccSum "
         "WHERE iYear = ? AND iPeriod <= ? GROUP BY cCode "
@@ -134,6 +136,9 @@ void ReconcileFloor(benchmark::State &state, bench::Engine e) {
         "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN md ELSE 0 END), SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN mc ELSE 0 END) "
         "FROM dz_AccVouch WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
         "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode) x GROUP BY k");
+    if (!c.isPostgres())
+        for (const char *t : {"Qv_Subsidiary", "dz_AccVouch"})
+            sql.replace(QStringLiteral("FROM %1 ").arg(QLatin1String(t)), QStringLiteral("FROM %1 NOT INDEXED ").arg(QLatin1String(t)));
     const db::Params values{kMonth, kMonth, kMonth, kYear, kMonth, kMonth, kMonth, kYear, kMonth, kMonth, kMonth, kMonth, kYear, kMonth,
                             kYear, kMonth, kYear, kMonth, kYear, kMonth, kYear, kMonth, kYear};
     for (auto _ : state) {

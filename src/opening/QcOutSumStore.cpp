@@ -35,35 +35,35 @@ void BuildOutSumTables(db::Connection &c, const fcsp::Filter &filter, const QStr
     gradesum::Build build(c, outTables(filter.mode));
     build([&](gradesum::Build &b) {
         const qcsum::DefNames names = qcsum::ReadInvDefNames(c);
-        QString defCols, defDdl, defSelect, defGroup;
+        QString defCols, defDdl, defSelect;
         for (int i = 1; i <= 16; ++i) {
             if (names[i].isEmpty()) continue;
             const QString col = QStringLiteral("cInvDefine") + outNum(i);
             defCols += QStringLiteral(", ") + col;
             defDdl += QStringLiteral(", ") + col + QLatin1Char(' ') + outDefineType(i);
             defSelect += (i == 13 || i == 14) ? QStringLiteral(", str(Inventory.%1, 30, 6)").arg(col) : QStringLiteral(", Inventory.") + col;
-            defGroup += QStringLiteral(", Inventory.") + col;
         }
         const QString itemCols = QStringLiteral("cInvCode, cInvName, cInvStd, cInvM_Unit") + defCols + QStringLiteral(", iAInQuantity, iInCost, iAInPrice");
         const QString valueDdl = QStringLiteral(", iAInQuantity TEXT, iInCost TEXT, iAInPrice NUMERIC(34,2))");
 
         // one row per inventory
         b.run(QStringLiteral("CREATE TABLE ") + mx + QStringLiteral(" (cInvCode TEXT, cInvName TEXT, cInvStd TEXT, cInvM_Unit TEXT") + defDdl + valueDdl);
-        const QString qty = QStringLiteral("sum(COALESCE(Qv_EnSubsidiary.iAInQuantity, 0))");
-        const QString money = QStringLiteral("sum(COALESCE(Qv_EnSubsidiary.iAInPrice, 0))");
+        // grouped by inventory first, the names joined to the few grouped rows; the inventory is
+        // joined into the grouping only when a condition reads it
         const fcsp::Statement rights = fcsp::RightsConditions();
         const fcsp::Statement cond = fcsp::Conditions(filter);
+        const bool readsInventory = (rights.sql + cond.sql).contains(QStringLiteral("Inventory."));
         b.run(QStringLiteral("INSERT INTO ") + mx + QStringLiteral(" (") + itemCols +
-                  QStringLiteral(") SELECT Qv_EnSubsidiary.cInvCode, Inventory.cInvName, Inventory.cInvStd, ComputationUnit.cComUnitName") +
-                  defSelect + QStringLiteral(", ") + gradesum::AsText(qty, quanDec) + QStringLiteral(", ") +
-                  gradesum::AsText(gradesum::UnitCost(qty, money), priceDec) +
-                  QStringLiteral(", sum(round(COALESCE(Qv_EnSubsidiary.iAInPrice, 0), 2))"
-                                 " FROM Qv_EnSubsidiary LEFT JOIN Inventory ON Qv_EnSubsidiary.cInvCode = Inventory.cInvCode"
-                                 " LEFT JOIN ComputationUnit ON Inventory.cComunitCode = ComputationUnit.cComunitCode"
-                                 " WHERE Qv_EnSubsidiary.iMonth = 0") +
-                  rights.sql + QStringLiteral(" AND ") + cond.sql +
-                  QStringLiteral(" GROUP BY Qv_EnSubsidiary.cInvCode, Inventory.cInvName, Inventory.cInvStd, ComputationUnit.cComUnitName") +
-                  defGroup,
+                  QStringLiteral(") SELECT g.cInvCode, Inventory.cInvName, Inventory.cInvStd, ComputationUnit.cComUnitName") + defSelect +
+                  QStringLiteral(", ") + gradesum::AsText(QStringLiteral("g.qty"), quanDec) + QStringLiteral(", ") +
+                  gradesum::AsText(gradesum::UnitCost(QStringLiteral("g.qty"), QStringLiteral("g.money")), priceDec) +
+                  QStringLiteral(", g.amount FROM (SELECT Qv_EnSubsidiary.cInvCode, sum(COALESCE(Qv_EnSubsidiary.iAInQuantity, 0)) AS qty, "
+                                 "sum(COALESCE(Qv_EnSubsidiary.iAInPrice, 0)) AS money, "
+                                 "sum(round(COALESCE(Qv_EnSubsidiary.iAInPrice, 0), 2)) AS amount FROM Qv_EnSubsidiary") +
+                  (readsInventory ? QStringLiteral(" LEFT JOIN Inventory ON Qv_EnSubsidiary.cInvCode = Inventory.cInvCode") : QString()) +
+                  QStringLiteral(" WHERE Qv_EnSubsidiary.iMonth = 0") + rights.sql + QStringLiteral(" AND ") + cond.sql +
+                  QStringLiteral(" GROUP BY Qv_EnSubsidiary.cInvCode) g LEFT JOIN Inventory ON g.cInvCode = Inventory.cInvCode"
+                                 " LEFT JOIN ComputationUnit ON Inventory.cComunitCode = ComputationUnit.cComunitCode"),
               rights.values + cond.values);
 
         // the inventory rows at grade G + 1 with their class

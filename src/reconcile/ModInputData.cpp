@@ -22,6 +22,16 @@ const QString kCostingColumns = QStringLiteral(
 const QString kLedgerColumns = QStringLiteral(
     "(cCode, DzQcMoney, DzQcQuantity, DzDebitMoney, DzDebitQuantity, DzCreditMoney, DzCreditQuantity)");
 
+// The ledger read whole on SQLite while it holds no year after `year` (nor before it, with
+// `earlierToo`): there the year's range led through an index reads the rows one by one, several
+// times slower than a scan of the table; with other years beside it the index stays.
+QString scanned(const QString &table, int year, bool earlierToo) {
+    if (conn().isPostgres()) return table;
+    const QString other = earlierToo ? QStringLiteral(" WHERE iYear < ? OR iYear > ? LIMIT 1") : QStringLiteral(" WHERE iYear > ? LIMIT 1");
+    const db::Params values = earlierToo ? db::Params{year, year} : db::Params{year};
+    return conn().query(QStringLiteral("SELECT 1 FROM ") + table + other, values).rows().isEmpty() ? table + QStringLiteral(" NOT INDEXED") : table;
+}
+
 // The costing ledger per account column: the opening of the months before, the month's
 // receipts (debit) and issues (credit); nulls count as 0. The grouped SELECT only.
 filter::SqlFragment stockColumn(const QString &account, const QString &inAmount, const QString &inQty, const QString &outAmount,
@@ -33,7 +43,8 @@ filter::SqlFragment stockColumn(const QString &account, const QString &inAmount,
                   QStringLiteral(" AS qm, ") + before.arg(z(inQty), z(outQty)) + QStringLiteral(" AS qq, ") + now.arg(z(inAmount)) +
                   QStringLiteral(" AS dm, ") + now.arg(z(inQty)) + QStringLiteral(" AS dq, ") + now.arg(z(outAmount)) +
                   QStringLiteral(" AS cm, ") + now.arg(z(outQty)) +
-                  QStringLiteral(" AS cq FROM Qv_Subsidiary WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND ") + account +
+                  QStringLiteral(" AS cq FROM ") + scanned(QStringLiteral("Qv_Subsidiary"), year, true) +
+                  QStringLiteral(" WHERE iYear = ? AND iMonth <= ? AND cPZID IS NOT NULL AND ") + account +
                   QStringLiteral(" IS NOT NULL AND cVouType <> '33'");
     db::Params values{month, month, month, month, month, month, year, month};
     const filter::SqlFragment in = codeCondition(account, codes);
@@ -168,6 +179,7 @@ void InputLedgerSide(const QString &table, int year, int month, bool unposted, c
                   accounts);
     if (!unposted) return;
     // lines neither void nor posted: of earlier periods and years as opening, of the month as movement
+    // (earlier years are read anyway)
     insertGrouped(table, kLedgerColumns,
                   {QStringLiteral("SELECT cCode, "
                                   "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END) AS qm, "
@@ -176,8 +188,9 @@ void InputLedgerSide(const QString &table, int year, int month, bool unposted, c
                                   "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END) AS dq, "
                                   "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END) AS cm, "
                                   "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) AS cq "
-                                  "FROM dz_AccVouch WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
-                                  "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode"),
+                                  "FROM ") + scanned(QStringLiteral("dz_AccVouch"), year, false) +
+                       QStringLiteral(" WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
+                                      "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode"),
                    {year, month, year, month, year, month, year, month, year, month, year, month, year, month, year}},
                   accounts);
 }

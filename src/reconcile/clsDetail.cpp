@@ -338,6 +338,8 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
               dif("DebitMoney", 2) + QStringLiteral(", ") + dif("CreditMoney", 2) + QStringLiteral(", ") + dif("DebitQuantity", difQ) +
               QStringLiteral(", ") + dif("CreditQuantity", difQ) + QStringLiteral(" FROM ") + w +
               QStringLiteral(" WHERE cOutNo IS NOT NULL GROUP BY cOutNo, ") + lineCode);
+    // the lines' look-ups by mark below: SQLite would read the whole table for each line
+    db::createTemporaryIndex(c, t + QStringLiteral("_mark"), t, {QStringLiteral("cOutNo")});
 
     // the document-type names of each mark's lines, joined in one ordered pass and cut as the detail cuts them
     {
@@ -349,6 +351,7 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
         for (const auto &row : rs.rows()) lists[row.value(0).toString()] << row.value(1).toString();
         const QString l = workTableName(QStringLiteral("Qv_Tmp_VouType"));
         db::createTemporaryTable(c, l, QStringLiteral("cOutNo VARCHAR(50), cVouType VARCHAR(200)"));
+        db::createTemporaryIndex(c, l + QStringLiteral("_mark"), l, {QStringLiteral("cOutNo")});
         QStringList marks;
         db::Params values;
         auto flush = [&] {
