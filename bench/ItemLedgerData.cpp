@@ -2,6 +2,8 @@
 
 #include "BenchDb.h"
 
+#include <QDate>
+
 namespace bench {
 
 void writeItemLedger(db::Connection &c, const ItemLedgerShape &s) {
@@ -9,6 +11,13 @@ void writeItemLedger(db::Connection &c, const ItemLedgerShape &s) {
     for (const char *t : {"Qv_Subsidiary_Item", "Qv_Subsidiary", "Warehouse", "Inventory", "Kj_FxDef", "Kj_FxClassDef", "Department"})
         c.execute(QStringLiteral("DELETE FROM ") + t);
     option(c, QStringLiteral("Qv"), QStringLiteral("dFxStartDate"), QStringLiteral("%1-01-01").arg(s.year));
+    // the year's calendar months: the ledger's posting dates and the reports' period rule read them
+    c.execute(QStringLiteral("DELETE FROM Oq_Period WHERE cAcc_ID = '001' AND iYear = ?"), {s.year});
+    for (int m = 1; m <= 12; ++m) {
+        const QDate b(s.year, m, 1);
+        c.execute(QStringLiteral("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd) VALUES ('001', ?, ?, ?, ?)"),
+                  {s.year, m, db::dateParam(b), db::dateParam(b.addMonths(1).addDays(-1))});
+    }
     c.execute(kSeq + QStringLiteral("INSERT INTO Warehouse (cWhCode, cWhName) SELECT 'W' || i, 'W' || i FROM n"), {s.warehouses});
     c.execute(QStringLiteral("INSERT INTO Department (cDepCode, cDepName) VALUES ('D1', 'D1')"));
     c.execute(kSeq + QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode) SELECT 'I' || i, 'I' || i, '01' FROM n"), {s.inventories});

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -79,10 +80,33 @@ void runReport(benchmark::State &state, bench::Engine e, const char *name, const
 
 void ItemSummary(benchmark::State &state, bench::Engine e) { runReport(state, e, "item-summary", QStringLiteral("1")); }
 
-void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements);
+// checkColumn: the column whose sum, with the row count, the report's run must match (report
+// checkReport's command-line name).
+void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn = {},
+              const QString &checkReport = {});
+
+// The rows and one column's sum of a floor, by workload, engine and size, so that the product's
+// run can show it wrote the same rows.
+struct Figures {
+    qsizetype rows = 0;
+    double sum = 0;
+};
+std::map<std::string, Figures> &floorFigures() {
+    static std::map<std::string, Figures> f;
+    return f;
+}
+std::string workload(const QString &report, bench::Engine e, const benchmark::State &state) {
+    return (report + QLatin1Char('/') + bench::engineName(e)).toStdString() + "/" + std::to_string(state.range(0));
+}
+Figures figuresOf(const QStringList &columns, const QVector<QVector<QVariant>> &rows, const QString &column) {
+    Figures f{rows.size(), 0};
+    const auto c = columns.indexOf(column);
+    for (const auto &r : rows) f.sum += r.value(c).toDouble();
+    return f;
+}
 
 // A report with the values given (key, value, upper).
-void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values) {
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn = {}) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     reports::ReportHost h(*reports::ReportCatalog::instance().find(QString::fromLatin1(name)), d.login);
     bool ok = h.prepareFilter();
@@ -91,54 +115,134 @@ void runWith(benchmark::State &state, bench::Engine e, const char *name, const Q
         state.SkipWithError(h.lastError().toStdString().c_str());
         return;
     }
+    bool checked = false;
     for (auto _ : state) {
         if (!h.run() || h.result().rows.isEmpty()) {
             state.SkipWithError(h.lastError().isEmpty() ? "no rows" : h.lastError().toStdString().c_str());
             break;
         }
         benchmark::DoNotOptimize(h.result().rows.size());
+        if (checked || checkColumn.isEmpty()) continue;
+        // the same rows as the floor's, to the cent
+        checked = true;
+        QStringList columns;
+        for (const QString &c : h.result().columns) columns << c.toLower();
+        const Figures mine = figuresOf(columns, h.result().rows, checkColumn.toLower());
+        const auto floor = floorFigures().find(workload(QString::fromLatin1(name), e, state));
+        state.counters["rows"] = double(mine.rows);
+        if (floor != floorFigures().end() && (floor->second.rows != mine.rows || std::abs(floor->second.sum - mine.sum) > 0.005)) {
+            state.SkipWithError(QStringLiteral("floor wrote %1 rows (sum %2), the report %3 (sum %4)")
+                                    .arg(floor->second.rows).arg(floor->second.sum, 0, 'f', 2).arg(mine.rows).arg(mine.sum, 0, 'f', 2)
+                                    .toStdString().c_str());
+            break;
+        }
     }
 }
 void ItemLedger(benchmark::State &state, bench::Engine e) {
-    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}});
+    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"));
 }
 void ItemTransactions(benchmark::State &state, bench::Engine e) {
-    runWith(state, e, "item-transactions", {{"dKeepDate", QStringLiteral("%1-03-01").arg(kYear), QStringLiteral("%1-03-31").arg(kYear)}});
+    runWith(state, e, "item-transactions", {{"dKeepDate", QStringLiteral("%1-03-01").arg(kYear), QStringLiteral("%1-03-31").arg(kYear)}}, QStringLiteral("iItemOutPrice"));
 }
 
-// The ledger's figures bare: the inventory's lines with their splits, and each month's balance
-// per cost item.
+// The detail ledger's rows written by plain SQL over the same lines: the opening per cost item
+// (month 0), each line with its split, and each closed month's balance per cost item with the
+// inventory's balance; numbered in the ledger's order, one number per line, with the voucher
+// number and the document type's name. The data has no dates before the year, one warehouse's
+// lines of inventory I1 and every month closed, so month m's balance is that of months 0 to m.
 void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
-    const QString rows = QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID");
-    const QString which = QStringLiteral(" WHERE b.iYear = ? AND b.cInvCode = 'I1' AND b.cWhCode = 'W1'");
+    const QString which = QStringLiteral(" FROM Qv_Subsidiary b WHERE b.iYear = ? AND b.cWhCode = 'W1' AND b.cInvCode = 'I1' AND b.cVouType <> '33'"
+                                         " AND COALESCE(b.cBusType, '') NOT IN ('直运销售', '直运采购')");
+    const QString dir = QStringLiteral("CASE WHEN b.bRdFlag = 1 THEN %1 ELSE %2 END");
     floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS SELECT b.AutoID, b.cWhCode, wh.cWhName, b.cInvCode, inv.cInvName, b.iMonth, b.dKeepDate,"
-                             " b.cVouCode, fx.cFxCode, fx.cFxName, i.iItemInPrice AS pin, i.iItemOutPrice AS pout, b.iAInPrice AS lin, b.iAOutPrice AS lout") +
-                  rows + QStringLiteral(" JOIN Inventory inv ON inv.cInvCode = b.cInvCode LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode") + which,
-              QStringLiteral("INSERT INTO bench_floor SELECT 0, 'W1', '', 'I1', '', mm.m, NULL, '', fx.cFxCode, fx.cFxName,"
-                             " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)), NULL, SUM(COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0)), NULL") +
-                  rows + QStringLiteral(" JOIN (SELECT DISTINCT iID AS m FROM Oq_Period WHERE iID BETWEEN 1 AND 12) mm ON b.iMonth <= mm.m") + which +
-                  QStringLiteral(" GROUP BY mm.m, fx.cFxCode, fx.cFxName")});
+             {QStringLiteral("CREATE TABLE bench_floor AS WITH"
+                             " mm AS (SELECT DISTINCT iID AS m FROM Oq_Period WHERE iID BETWEEN 1 AND 12 UNION SELECT 0),"
+                             " lines AS (SELECT b.*") + which + QStringLiteral("),"
+                             " items AS (SELECT l.AutoID, l.iMonth, l.bRdFlag, i.iItemDetailID, fx.cFxCode, fx.cFxName, cls.cFxCCode, cls.cfxCName,"
+                             " i.iItemInQuantity, i.iItemOutQuantity, i.iItemInPrice, i.iItemOutPrice, i.iItemInCost, i.iItemOutCost"
+                             " FROM lines l LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = l.AutoID LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID"
+                             " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID),"
+                             " bal AS (SELECT mm.m, SUM(COALESCE(l.iAInQuantity, 0) - COALESCE(l.iAOutQuantity, 0)) AS q,"
+                             " SUM(COALESCE(l.iAInPrice, 0) - COALESCE(l.iAOutPrice, 0)) AS a FROM lines l JOIN mm ON l.iMonth <= mm.m GROUP BY mm.m),"
+                             " ibal AS (SELECT mm.m, x.iItemDetailID, x.cFxCode, x.cFxName, x.cFxCCode, x.cfxCName,"
+                             " SUM(COALESCE(x.iItemInQuantity, 0) - COALESCE(x.iItemOutQuantity, 0)) AS q,"
+                             " SUM(COALESCE(x.iItemInPrice, 0) - COALESCE(x.iItemOutPrice, 0)) AS a FROM items x JOIN mm ON x.iMonth <= mm.m"
+                             " GROUP BY mm.m, x.iItemDetailID, x.cFxCode, x.cFxName, x.cFxCCode, x.cfxCName),"
+                             " r AS (SELECT b.AutoID AS id, 1 AS datatype, b.iMonth AS curimonth, b.cWhCode, wh.cWhName, b.cInvCode, inv.cInvName,"
+                             " unit.cComUnitName AS cUnitName, b.dVouDate AS cVouDate, b.dKeepDate, dz.n AS cPZCode, b.cPZID, b.iPZID,"
+                             " COALESCE(vt.n, b.cVouType) AS cVouType, b.cVouCode, b.cPzdigest AS cPZdigest, rd.cRdName AS bRdFlag, b.cBusType,"
+                             " round(") + dir.arg("b.iAInQuantity", "b.iAOutQuantity") + QStringLiteral(", 2) AS iQuantity, round(") +
+                  dir.arg("b.iInCost", "b.iOutCost") + QStringLiteral(", 4) AS iCost, round(") + dir.arg("b.iAInPrice", "b.iAOutPrice") +
+                  QStringLiteral(", 2) AS iPrice, x.cFxName AS cfxName, x.cfxCName, x.cFxCCode || x.cFxCode AS cfxCode, x.cFxCCode AS cfxCCode,"
+                                 " x.cFxCode AS itemCode, x.iItemDetailID, round(") +
+                  dir.arg("x.iItemInPrice", "x.iItemOutPrice") + QStringLiteral(", 2) AS iItemPrice, round(") +
+                  dir.arg("x.iItemInQuantity", "x.iItemOutQuantity") + QStringLiteral(", 2) AS iItemQuantity, round(") +
+                  dir.arg("x.iItemInCost", "x.iItemOutCost") +
+                  QStringLiteral(", 4) AS iItemCost FROM lines b JOIN items x ON x.AutoID = b.AutoID JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
+                                 " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode"
+                                 " LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode"
+                                 " LEFT JOIN (SELECT cOutNo_Id, MIN(cSign || ' ' || CAST(iNo_Id AS VARCHAR(10))) AS n FROM dz_AccVouch GROUP BY cOutNo_Id) dz"
+                                 " ON dz.cOutNo_Id = b.cPZID"
+                                 " LEFT JOIN (SELECT v.cVouchType, MIN(en.EnumName) AS n FROM VouchType v JOIN Vx_Enum en ON en.EnumCode = v.cVouchName"
+                                 " AND upper(en.EnumType) = 'QV.VCHTYPE' AND en.LocaleId = '2052' GROUP BY v.cVouchType) vt"
+                                 " ON vt.cVouchType = CASE WHEN b.cVouType = '3201' THEN '32' ELSE b.cVouType END"
+                                 " WHERE b.iMonth >= 1"
+                                 " UNION ALL SELECT CASE WHEN i.m = 0 THEN 0 ELSE i.m END, CASE WHEN i.m = 0 THEN 0 ELSE 2 END, i.m, 'W1', wh.cWhName, 'I1',"
+                                 " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, CAST(i.m AS VARCHAR(4)) || ' end', NULL, NULL,"
+                                 " round(bal.q, 2), round(CASE WHEN COALESCE(bal.q, 0) = 0 THEN NULL ELSE bal.a * 1.0 / bal.q END, 4), round(bal.a, 2),"
+                                 " i.cFxName, i.cfxCName, i.cFxCCode || i.cFxCode, i.cFxCCode, i.cFxCode, i.iItemDetailID, round(i.a, 2), round(i.q, 2), NULL"
+                                 " FROM ibal i JOIN bal ON bal.m = i.m LEFT JOIN Warehouse wh ON wh.cWhCode = 'W1')"
+                                 " SELECT MIN(s.rn) OVER (PARTITION BY s.id, s.datatype) AS RowNo, s.* FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY"
+                                 " r.curimonth, r.datatype, r.dKeepDate NULLS FIRST, r.id, r.cfxCCode NULLS FIRST, r.itemCode NULLS FIRST,"
+                                 " r.iItemDetailID NULLS FIRST) AS rn FROM r) s")},
+             QStringLiteral("iItemPrice"), QStringLiteral("item-ledger"));
 }
 
-// The month's lines with their attributes and splits, bare.
+// The transaction list's rows written by plain SQL: the month's lines (no openings, no transfers)
+// each with its split and the columns the list shows, names of the archives, the voucher number
+// and the split's unit costs.
 void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
+    QStringList cols;
+    for (const char *n : {"dVouDate", "cVouCode", "dKeepDate", "cAccounter", "cBusCode", "strContractCode", "cproordercode", "iproorderids",
+                          "cworkprocode", "cworkcentercode", "cworkcentername", "cProCode", "csaleordercode", "isaleorderids", "exoCode", "iExRowno",
+                          "centrustordercode", "cpurordercode", "cIMOrderCode", "cDemandCode", "cdemandmemo", "cItem_Class", "cItemCName", "cItemCode",
+                          "cName", "iPZID", "cPzdigest", "cBusType", "cWhCode", "cHandler", "cAccDep", "cInvCode", "cRdCode", "cMemo", "iAInQuantity",
+                          "iInCost", "iAInPrice", "iAOutQuantity", "iOutCost", "iAOutPrice", "cPZID", "AutoID", "cVouType", "cBatchQv"})
+        cols << QStringLiteral("b.") + QString::fromLatin1(n);
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) cols << QStringLiteral("b.cDefine%1").arg(i);
+    for (int i = 1; i <= 10; ++i) cols << QStringLiteral("b.cFree%1").arg(i);
+    for (int i = 1; i <= 16; ++i) cols << QStringLiteral("inv.cInvDefine%1").arg(i);
+    cols << "wh.cWhName" << "cus.cCCCode" << "cus.cCusName" << "cus.cCusCode" << "cc.cCCName" << "ven.cVCCode" << "ven.cVenName" << "ven.cVenCode"
+         << "vc.cVCName" << "dep.cDepName" << "inv.cInvCCode" << "inv.cInvName" << "inv.cInvAddCode" << "inv.cInvStd" << "unit.cComUnitName"
+         << "rd.cRdName" << "cls.cFxCCode" << "cls.cfxCName" << "fx.cFxCode" << "fx.cFxName" << "dz.n AS PzNoId";
+    const QString cost = QStringLiteral("CASE WHEN COALESCE(i.%1, 0) = 0 THEN NULL ELSE round(COALESCE(i.%2, 0) * 1.0 / i.%1, 4) END");
+    cols << "i.iItemInQuantity" << "i.iItemInPrice" << "i.iItemOutQuantity" << "i.iItemOutPrice"
+         << cost.arg("iItemInQuantity", "iItemInPrice") + QStringLiteral(" AS iIteminCost")
+         << cost.arg("iItemOutQuantity", "iItemOutPrice") + QStringLiteral(" AS iItemoutCost")
+         << QStringLiteral("CASE WHEN b.bRdFlag = 1 THEN round(i.iItemInQuantity * 1.0 / NULLIF(b.iAInQuantity, 0), 2)"
+                           " ELSE round(i.iItemOutQuantity * 1.0 / NULLIF(b.iAOutQuantity, 0), 2) END AS iUnitUsed")
+         << QStringLiteral("CASE WHEN b.bRdFlag = 1 THEN ") + cost.arg("iItemInQuantity", "iItemInPrice") + QStringLiteral(" ELSE ") +
+                cost.arg("iItemOutQuantity", "iItemOutPrice") + QStringLiteral(" END AS iUnitCost");
     floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS SELECT b.*, wh.cWhName, inv.cInvName, inv.cInvStd, unit.cComUnitName, cus.cCusName, ven.cVenName,"
-                             " dep.cDepName, rd.cRdName, fx.cFxCode, fx.cFxName, cls.cFxCCode, i.iItemInQuantity, i.iItemInPrice, i.iItemOutQuantity,"
-                             " i.iItemOutPrice FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID"
+             {QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols.join(QStringLiteral(", ")) +
+              QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID"
                              " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
                              " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode"
-                             " LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode LEFT JOIN Department dep ON dep.cDepCode = b.cAccDep"
+                             " LEFT JOIN CustomerClass cc ON cc.cCCCode = cus.cCCCode LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode"
+                             " LEFT JOIN VendorClass vc ON vc.cVCCode = ven.cVCCode LEFT JOIN Department dep ON dep.cDepCode = b.cAccDep"
                              " LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID"
-                             " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID WHERE b.iYear = ? AND b.iMonth = 3 AND b.cVouType <> '34'")});
+                             " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
+                             " LEFT JOIN (SELECT cOutNo_Id, MIN(iNo_Id) AS n FROM dz_AccVouch GROUP BY cOutNo_Id) dz ON dz.cOutNo_Id = b.cPZID"
+                             " WHERE b.iYear = ? AND b.iMonth = 3 AND b.cVouType NOT IN ('33', '34')")},
+             QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
 }
 void IssueSummary(benchmark::State &state, bench::Engine e) {
     runReport(state, e, "item-issue-summary", QStringLiteral("1"));
 }
 
 // The figures as bare aggregates into a table, read back and dropped.
-void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements) {
+void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn, const QString &checkReport) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     db::Connection &c = *d.database->connection();
     for (auto _ : state) {
@@ -154,6 +258,12 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
         }
         const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY cWhCode, cInvCode"));
         benchmark::DoNotOptimize(rs.rows().size());
+        if (!checkColumn.isEmpty()) {
+            QStringList columns;
+            for (const QString &f : rs.fieldNames()) columns << f.toLower();
+            floorFigures()[workload(checkReport, e, state)] = figuresOf(columns, rs.rows(), checkColumn.toLower());
+            state.counters["rows"] = double(rs.rows().size());
+        }
         c.execute(QStringLiteral("DROP TABLE bench_floor"));
     }
 }

@@ -436,9 +436,12 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     SqlPart months{QStringLiteral("(SELECT CAST(? AS INTEGER) AS m"), {span.startMonth}};
     for (int m = span.startMonth + 1; m <= span.endMonth; ++m) months.add(QStringLiteral(" UNION ALL SELECT CAST(? AS INTEGER)"), {m});
     months.add(QStringLiteral(")"));
-    SqlPart upTo{QStringLiteral(" JOIN "), {}};
-    upTo.add(months).add(QStringLiteral(" mm ON ((mm.m < ? AND base.iMonth <= mm.m) OR (mm.m = ? AND (base.iMonth = 0 OR base.dKeepDate <= ?)))"),
-                         {span.endMonth, span.endMonth, db::dateParam(span.endDate)});
+    // the months joined after the inventory's rows (CROSS JOIN keeps that order on SQLite, which
+    // otherwise scans the ledger once per month), the month's rule in the WHERE
+    SqlPart upTo{QStringLiteral(" CROSS JOIN "), {}};
+    upTo.add(months).add(QStringLiteral(" mm"));
+    const SqlPart monthRule{QStringLiteral(" AND ((mm.m < ? AND base.iMonth <= mm.m) OR (mm.m = ? AND (base.iMonth = 0 OR base.dKeepDate <= ?)))"),
+                            {span.endMonth, span.endMonth, db::dateParam(span.endDate)}};
     {
         const QString endText = QStringLiteral(" ") + messages::text("Y6.Qv.Y671.00298");
         SqlPart ledgerPart{QStringLiteral(" WHERE base.iYear = ?"), {y}};
@@ -450,7 +453,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                     {endText}};
         SqlPart ledgerRows = itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), {}, QStringLiteral("mm.m AS m, "));
         // the month join goes before the WHERE of the row source
-        ledgerRows.add(upTo).add(ledgerPart);
+        ledgerRows.add(upTo).add(ledgerPart).add(monthRule);
         ins.add(ledgerRows);
         if (span.fromQc) {
             SqlPart qcRows = itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), {},
@@ -465,7 +468,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         SqlPart lineWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
         lineWhere.add(K);
         SqlPart lineRowsM = lineRows(QStringLiteral("Qv_Subsidiary"), {}, QStringLiteral("mm.m AS m, "));
-        lineRowsM.add(upTo).add(lineWhere);
+        lineRowsM.add(upTo).add(lineWhere).add(monthRule);
         SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a FROM (SELECT x.m, ") + prefixed(g.names, "x") +
                         QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
                     {}};

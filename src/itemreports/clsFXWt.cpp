@@ -316,8 +316,9 @@ QString clsFXWt::MoveDataDetail() {
                                                           " pin NUMERIC(28,2), qout NUMERIC(28,6), pout NUMERIC(28,2)"));
         c.execute(QStringLiteral("INSERT INTO ") + split +
                   QStringLiteral(" SELECT i.iSubID, i.iItemDetailID, i.iItemID, SUM(i.iItemInQuantity), SUM(i.iItemInPrice), SUM(i.iItemOutQuantity),"
-                                 " SUM(i.iItemOutPrice) FROM Qv_Subsidiary_Item i JOIN ") +
-                  lines + QStringLiteral(" l ON l.AutoID = i.iSubID GROUP BY i.iSubID, i.iItemDetailID, i.iItemID"));
+                                 " SUM(i.iItemOutPrice) FROM ") +
+                  // the chosen lines drive (CROSS JOIN keeps that order on SQLite, which else reads every split row)
+                  lines + QStringLiteral(" l CROSS JOIN Qv_Subsidiary_Item i WHERE i.iSubID = l.AutoID GROUP BY i.iSubID, i.iItemDetailID, i.iItemID"));
         db::createTemporaryIndex(c, QStringLiteral("ix_") + split, split, {QStringLiteral("iSubID")});
         progress(40);
         QStringList names, exprs;

@@ -93,6 +93,49 @@ TEST(ItemLedgerWindow, RefusedThenShownAndDrilledByKeys) {
     EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.02787"));
 }
 
+QStringList headings(QTableWidget *g) {
+    QStringList out;
+    for (int c = 0; c < g->columnCount(); ++c) out << g->horizontalHeaderItem(c)->text();
+    return out;
+}
+
+// By cost item the class columns are left out; Ctrl+T steps to the class view and back.
+TEST(ItemLedgerWindow, EachViewShowsItsOwnColumns) {
+    Fixture f;
+    fxtest::prepare(f);
+    auto w = std::make_unique<reports::ReportWindow>(f.host("item-ledger"));
+    {
+        filter::ScriptedFilter sf;
+        sf.type("cWhCode", "01").type("cInvCode", "A1").type("ccatype", "成本项目").ok();
+        ASSERT_TRUE(w->start());
+    }
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTableWidget *g = w->grid();
+    const QString classCode = messages::text("Y6.Qv.Rpt.Col.cfxCCode"), className = messages::text("Y6.Qv.Rpt.Col.cfxCName"),
+                  itemCode = messages::text("Y6.Qv.Rpt.Col.cFXCode");
+    const QStringList byItem = headings(g);
+    EXPECT_EQ(w->host().viewClass(), "Qv_FXDetail_FXDef");
+    EXPECT_TRUE(byItem.contains(itemCode));
+    EXPECT_FALSE(byItem.contains(classCode));
+    EXPECT_FALSE(byItem.contains(className));
+    const int rows = g->rowCount();
+    ASSERT_GT(rows, 0);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(w->host().viewClass(), "Qv_FXDetail_FXClass");
+    const QStringList byClass = headings(g);
+    EXPECT_EQ(byClass.size(), byItem.size() + 2);
+    ASSERT_TRUE(byClass.contains(classCode));
+    EXPECT_LT(byClass.indexOf(classCode), byClass.indexOf(itemCode));
+    EXPECT_EQ(g->rowCount(), rows);
+    // the class column holds the classes of the details
+    EXPECT_GE(rowWhere(*w, "cfxCCode", "0101"), 0);
+    QTest::keyClick(g, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(headings(g), byItem);
+}
+
 TEST(ItemTransactionsWindow, ChosenTypesListedAndADocumentOpened) {
     Fixture f;
     fxtest::prepare(f);

@@ -68,6 +68,18 @@ const ReportColumn *ReportEntry::column(const QString &name) const {
     return nullptr;
 }
 
+const QStringList *ReportEntry::columnsOf(const QString &view) const {
+    for (const auto &v : viewColumns)
+        if (v.first.compare(view, Qt::CaseInsensitive) == 0) return &v.second;
+    return nullptr;
+}
+
+QString ReportEntry::viewNamed(const QString &view) const {
+    for (const QString &v : views)
+        if (v.compare(view.trimmed(), Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
 // The itemized detail ledger and transaction list (ReportCatalogItemLedger.cpp).
 QList<ReportEntry> itemLedgerReports();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -63,9 +64,16 @@ struct ReportEntry {
     QStringList drillActions;     // "Vouch", "Detail", "Link", …
     std::optional<ChartSpec> chart;
     std::optional<ChartCompare> chartCompare;
+    // Per view class (any letter case): the columns of `columns` that view shows, in its order.
+    // A view without a set shows all of `columns`.
+    QList<QPair<QString, QStringList>> viewColumns;
 
     QString library() const { return providerClass.section(QLatin1Char('.'), 0, 0); }
     const ReportColumn *column(const QString &name) const;
+    // The view's column set; nullptr when it has none.
+    const QStringList *columnsOf(const QString &view) const;
+    // The entry's own spelling of a view class given in any letter case; empty when it has no such view.
+    QString viewNamed(const QString &view) const;
 };
 
 // The reconciliation reports (their providers come with the reconciliation library).

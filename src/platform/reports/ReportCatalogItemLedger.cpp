@@ -31,6 +31,13 @@ QList<ReportEntry> itemLedgerReports() {
                       ledgerCol("iPrice", ColumnKind::Amount), ledgerCol("iItemQuantity", ColumnKind::Quantity),
                       ledgerCol("iItemCost", ColumnKind::Price), ledgerCol("iItemPrice", ColumnKind::Amount)};
     detail.orderColumns = {QStringLiteral("RowNo"), QStringLiteral("cfxCCode"), QStringLiteral("cfxCode"), QStringLiteral("iItemDetailID")};
+    // by cost-item class: each detail under its class; by cost item: the item alone
+    QStringList byClass;
+    for (const ReportColumn &c : detail.columns) byClass << c.name;
+    QStringList byItem = byClass;
+    byItem.removeAll(QStringLiteral("cfxCCode"));
+    byItem.removeAll(QStringLiteral("cfxCName"));
+    detail.viewColumns = {{detail.views[0], byClass}, {detail.views[1], byItem}};
     detail.drillActions = {QStringLiteral("Vouch"), QStringLiteral("Pz")};
 
     ReportEntry list;

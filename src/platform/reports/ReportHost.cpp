@@ -63,8 +63,9 @@ bool ReportHost::fail(const QString &text) {
 }
 
 void ReportHost::takeView(const QVariant &view) {
-    const QString v = view.toString().trimmed();
-    if (!v.isEmpty() && entry_.views.contains(v, Qt::CaseInsensitive)) view_ = v.toLower();
+    // kept in the entry's spelling, so that the window steps on from it to the next view
+    const QString v = entry_.viewNamed(view.toString());
+    if (!v.isEmpty()) view_ = v;
 }
 
 bool ReportHost::checkRight() {

@@ -238,7 +238,14 @@ ReportTable layoutCross(const ReportEntry &entry, const ReportResult &result, co
 
 ReportTable layoutView(const ReportEntry &entry, const ReportResult &result, const Decimals &decimals, const QString &viewClass) {
     if (viewClass.compare(QLatin1String(ViewCross), Qt::CaseInsensitive) == 0) return layoutCross(entry, result, decimals);
-    return layoutOrdinary(entry, result, decimals);
+    const QStringList *shown = entry.columnsOf(viewClass);
+    if (!shown) return layoutOrdinary(entry, result, decimals);
+    // the view's own columns, in its order, with the entry's headings and kinds
+    ReportEntry view = entry;
+    view.columns.clear();
+    for (const QString &name : *shown)
+        if (const ReportColumn *c = entry.column(name)) view.columns << *c;
+    return layoutOrdinary(view, result, decimals);
 }
 
 QList<QPair<QString, double>> chartSeries(const ChartSpec &chart, const ReportResult &result) {

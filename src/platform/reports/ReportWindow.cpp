@@ -297,7 +297,7 @@ void ReportWindow::drillCurrent(const QString &action) {
 void ReportWindow::switchView() {
     const QStringList views = host_->entry().views;
     if (views.size() < 2) return;
-    const int at = int(views.indexOf(host_->viewClass()));
+    const int at = int(views.indexOf(host_->entry().viewNamed(host_->viewClass())));
     host_->setViewClass(views.value((at + 1) % views.size()));
     fill();
 }
