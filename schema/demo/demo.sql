@@ -816,3 +816,11 @@ INSERT INTO Qv_Subsidiary_QC_Item (iSubQCID, iItemID, iItemDetailID, bRdFlag, iY
 INSERT INTO Qv_Subsidiary_QC_Item (iSubQCID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, iItemInPrice)
   SELECT AutoID, 9003, 9003, 1, iYear, 0, iAInQuantity, iAInPrice - round(iAInPrice * 0.7, 2) - round(iAInPrice * 0.2, 2)
   FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34';
+-- Itemized adjustment cell checks: the two steel inventories' purchase data (their cost items are
+-- offered on a line) and manufacturing orders, released in January and still open.
+INSERT INTO Inventory_Sub (cInvSubCode) SELECT cInvCode FROM Inventory i WHERE cInvCode IN ('0101001', '0101002')
+  AND NOT EXISTS (SELECT 1 FROM Inventory_Sub s WHERE s.cInvSubCode = i.cInvCode);
+INSERT INTO Qv_MoOrder (MoCode, SortSeq, OpSeq, cOpDesc, cmWorkCenterCode, cWorkCenter, cInvCode, MoLotCode, RelsDate) VALUES
+  ('MO0001', 1, '10', '下料', 'WC01', '一车间', '0101001', 'LOT01', '{{YEAR}}-01-05'),
+  ('MO0002', 1, '10', '下料', 'WC01', '一车间', '0101002', 'LOT02', '{{YEAR}}-01-05'),
+  ('MO0002', 2, '20', '精加工', 'WC02', '二车间', '0101002', 'LOT02', '{{YEAR}}-01-05');
