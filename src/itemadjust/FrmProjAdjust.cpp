@@ -604,6 +604,7 @@ void FrmProjAdjust::connectCellChecks() {
     card2_->setColumnEditable(QStringLiteral("cfxcode"), true);
     connect(card1_, &voucherform::ctlVoucher::cellTyped, this, &FrmProjAdjust::BodyCellCheck);
     connect(card2_, &voucherform::ctlVoucher::cellTyped, this, &FrmProjAdjust::ItemCellCheck);
+    connect(card1_, &voucherform::ctlVoucher::headTyped, this, &FrmProjAdjust::HeadCellCheck);
     connect(card1_->grid(), &controls::SuperGrid::EnterRow, this, [this](int row) {
         if (card1_->VoucherState() != 0) RowChanged(row);
     });
@@ -710,6 +711,30 @@ void FrmProjAdjust::BodyCellCheck(int row, const QString &key, QString &value, b
             for (int n = card2_->rowCount(); n > 0; --n) card2_->delLine(1);
             readItemsBack();
         }
+    }
+}
+
+void FrmProjAdjust::HeadCellCheck(const QString &key, QString &value, bool &accepted) {
+    struct Field {
+        const char *name, *lookup, *codeField, *codeKey, *nameKey;
+    };
+    static const Field fields[] = {{"cwhname", "cwhname", "cwhcode", "cwhcode", "cwhname"},
+                                   {"cdepname", "cdepname", "cdepcode", "cdepcode", "cdepname"},
+                                   {"ccusabbname", "ccusabbname", "cunitcode", "ccuscode", "ccusabbname"},
+                                   {"crdname", "crdname", "crdcode", "crdcode", "crdname"},
+                                   {"cpersonname", "cpersonname", "cpersoncode", "cpersoncode", "cpersonname"},
+                                   {"cpersonname_1", "cpersonname", "chandler", "cpersoncode", "cpersonname"}};
+    for (const Field &f : fields) {
+        if (key != QLatin1String(f.name)) continue;
+        CheckResult found;
+        if (!engine(vo_.get())->BodyCherk(QString::fromLatin1(f.lookup), value, found)) {
+            box(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
+            accepted = false;
+            return;
+        }
+        card1_->setHeaderText(QString::fromLatin1(f.codeField), found.text(QString::fromLatin1(f.codeKey)));
+        value = found.text(QString::fromLatin1(f.nameKey));
+        return;
     }
 }
 

@@ -112,6 +112,9 @@ public:
     void BodyCellCheck(int row, const QString &key, QString &value, bool &accepted);
     // Another line became current: it gets its link key and the item card shows its splits.
     void RowChanged(int row);
+    // A head field left after typing: warehouse, department, customer, receive/send type, person
+    // and handler are looked up by code or name and fill their code fields.
+    void HeadCellCheck(const QString &key, QString &value, bool &accepted);
     // A value confirmed in a split cell.
     void ItemCellCheck(int row, const QString &key, QString &value, bool &accepted);
 

@@ -1572,8 +1572,16 @@ TEST_F(ItemswayWindow, ANewVoucherIsTypedLineByLineIntoBothCardsAndSaved) {
     typeCell(lines, 1, "cinvcode", QStringLiteral("I011"));
     EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08350"));
     EXPECT_EQ(lines->rowCount(), 0);
+    // head look-ups by code or name fill their code fields; an unknown one goes back
+    typeHead("cwhname", QStringLiteral("W9"));
+    typeHead("cdepname", QStringLiteral("D1"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00207"));
+    EXPECT_EQ(head("cwhname"), QString());
     typeHead("cwhname", QStringLiteral("原料库"));
     typeCell(lines, 1, "cinvcode", QStringLiteral("I011"));
+    EXPECT_EQ(head("cwhcode"), QStringLiteral("W1"));
+    EXPECT_EQ(head("cdepname"), QStringLiteral("一车间"));
+    EXPECT_EQ(head("cdepcode"), QStringLiteral("D1"));
     ASSERT_EQ(lines->rowCount(), 1);
     EXPECT_EQ(text(lines, 1, "cinvname"), QStringLiteral("钢板甲"));
     const QString guid = text(lines, 1, "guid");
@@ -1615,6 +1623,7 @@ TEST_F(ItemswayWindow, ANewVoucherIsTypedLineByLineIntoBothCardsAndSaved) {
     EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.01080"));
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouchs WHERE cJVCode = 'FXTZ0001'")).toInt(), 2);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cWhCode FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toString(), QStringLiteral("W1"));
     EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT SUM(iJVPrice) FROM JustInVouchs WHERE cJVCode = 'FXTZ0001'")).toDouble(), 60.5);
     EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT SUM(t.iPrice) FROM Qv_JustInvouchs_Item t JOIN JustInVouchs s ON s.AutoID = t.iJustAutoID "
                                                "WHERE s.cJVCode = 'FXTZ0001'"))

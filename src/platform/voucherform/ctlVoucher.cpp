@@ -168,6 +168,7 @@ void ctlVoucher::setTemplateData(const db::Recordset &tpl) {
             label->show();
             edit->show();
             headEdits_.insert(key.toLower(), edit);
+            connect(edit, &QLineEdit::editingFinished, this, [this, key] { headEdited(key); });
         } else {
             bodyKeys_ << key;
             captions << caption;
@@ -299,6 +300,17 @@ void ctlVoucher::refreshLines() {
     for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it) typed.insert(it.key(), it.value()->text());
     refresh();
     for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it) it.value()->setText(typed.value(it.key()));
+}
+
+void ctlVoucher::headEdited(const QString &key) {
+    QLineEdit *e = headEdits_.value(key.toLower());
+    const QString stored = voucherCellText(head_, 0, key);
+    if (state_ == 0 || !e || e->isReadOnly() || e->text() == stored) return;
+    QString text = e->text();
+    bool accepted = true;
+    emit headTyped(key, text, accepted);
+    // a refused value goes back to what the field held
+    setHeaderText(key, accepted ? text : stored);
 }
 
 } // namespace voucherform

@@ -114,9 +114,15 @@ public:
     // cellTyped with that row, and the handler adds the line it belongs to.
     void setBlankLine(bool on) { blankLine_ = on; }
 
+signals:
+    // A head field typed while editing, when it is left: accepted false puts back the value it
+    // held; the handler may change the text (and other head fields).
+    void headTyped(const QString &key, QString &text, bool &accepted);
+
 private:
     // Shows the lines again and leaves the head fields as typed.
     void refreshLines();
+    void headEdited(const QString &key);
     bool blankLine_ = false;
 };
 
