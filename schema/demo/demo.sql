@@ -833,3 +833,11 @@ INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, cAmoID, bCalQua, 
           AND i.cInvCode < (SELECT MAX(cInvCode) FROM Qv_Subsidiary_QC WHERE iYear = {{YEAR}} AND cVouType = '34')
           AND i.cInvCode NOT IN (SELECT cInvCode FROM Kj_FxMapExpDID)) m
   CROSS JOIN (VALUES (1, 7, 'E01'), (2, 2, 'E02'), (3, 1, 'E03')) d;
+-- Itemized adjustment cell checks: the two steel inventories' purchase data (their cost items are
+-- offered on a line) and manufacturing orders, released in January and still open.
+INSERT INTO Inventory_Sub (cInvSubCode) SELECT cInvCode FROM Inventory i WHERE cInvCode IN ('0101001', '0101002')
+  AND NOT EXISTS (SELECT 1 FROM Inventory_Sub s WHERE s.cInvSubCode = i.cInvCode);
+INSERT INTO Qv_MoOrder (MoCode, SortSeq, OpSeq, cOpDesc, cmWorkCenterCode, cWorkCenter, cInvCode, MoLotCode, RelsDate) VALUES
+  ('MO0001', 1, '10', '下料', 'WC01', '一车间', '0101001', 'LOT01', '{{YEAR}}-01-05'),
+  ('MO0002', 1, '10', '下料', 'WC01', '一车间', '0101002', 'LOT02', '{{YEAR}}-01-05'),
+  ('MO0002', 2, '20', '精加工', 'WC02', '二车间', '0101002', 'LOT02', '{{YEAR}}-01-05');

@@ -3,6 +3,9 @@
 #include "controls/Toolbar.h"
 #include "host/ComponentFactory.h"
 #include "itemadjust/ModProjAdjustPub.h"
+#include "itemadjust/ProjectAdjustVO.h"
+#include "controls/SuperGrid.h"
+#include "reference/ArchiveReference.h"
 #include "messages/MessageService.h"
 #include "voucherform/CommonPublic.h"
 #include "voucherform/ctlVoucher.h"
@@ -56,6 +59,7 @@ FrmProjAdjust::FrmProjAdjust(QWidget *parent)
     card1_->setEditableColumns({QStringLiteral("cinvcode"), QStringLiteral("cjvbatch"), QStringLiteral("ijvprice")});
     card1_->setRequiredHeadFields({QStringLiteral("cjvcode"), QStringLiteral("djvdate")});
     card2_->setEditableColumns({QStringLiteral("iitemdetailid"), QStringLiteral("iquantity"), QStringLiteral("iprice")});
+    connectCellChecks();
     connect(zkToolbar1_, &controls::ZkToolbar::Click, this, &FrmProjAdjust::ToolbarClick);
     connect(zkToolbar1_, &controls::ZkToolbar::ItemChange, this, [this](int kind, const QString &key, const QString &, int index) {
         if (kind == 2 && key.toLower() == QLatin1String("template")) cmbVtid_->setCurrentIndex(index);
@@ -119,6 +123,7 @@ void FrmProjAdjust::Form_Load() {
     vo_->setProperty("CurPeriodYear", suite::ClsQvPub::CurPeriodYear(*m.Conn, year));
     vo_->setProperty("GetExtend", false);
     vo_->setProperty("CurID", curId_);
+    wireEngine();
 
     QVariantMap cards{{QStringLiteral("1"), QVariant::fromValue<QObject *>(card1_)}, {QStringLiteral("2"), QVariant::fromValue<QObject *>(card2_)}};
     std::shared_ptr<QObject> login = m.Login;
@@ -551,6 +556,289 @@ void FrmProjAdjust::Form_Unload() {
         ExecOperationRight(QStringLiteral("Input"), true, login_.get());
     }
     vo_.reset();
+}
+
+// ---- cell editing of the two cards ---------------------------------------------------------------
+
+namespace {
+
+const QStringList kInventoryColumns = {QStringLiteral("cinvcode"), QStringLiteral("cinvname"), QStringLiteral("cinvstd"),
+                                       QStringLiteral("cinvaddcode"), QStringLiteral("cinvm_unit"), QStringLiteral("cfree1"),
+                                       QStringLiteral("cfree2"), QStringLiteral("cfree3"), QStringLiteral("cfree4"), QStringLiteral("cfree5"),
+                                       QStringLiteral("cfree6"), QStringLiteral("cfree7"), QStringLiteral("cfree8"), QStringLiteral("cfree9"),
+                                       QStringLiteral("cfree10")};
+// emptied whenever a line takes another inventory
+const QStringList kDependentColumns = {QStringLiteral("cjvbatch"), QStringLiteral("ijvprice"), QStringLiteral("cmocode"),
+                                       QStringLiteral("imoseq"), QStringLiteral("iopseq"), QStringLiteral("copdesc"),
+                                       QStringLiteral("cmworkcentercode"), QStringLiteral("cmworkcentername"), QStringLiteral("cmolotcode")};
+const QStringList kOrderColumns = {QStringLiteral("imoseq"), QStringLiteral("iopseq"), QStringLiteral("copdesc"),
+                                   QStringLiteral("cmworkcentercode"), QStringLiteral("cmworkcentername"), QStringLiteral("cmolotcode")};
+// split column <- reference field
+const QList<QPair<QString, QString>> kSplitFill = {
+    {QStringLiteral("iitemdetailcode"), QStringLiteral("cFxDCode")}, {QStringLiteral("iItemDetailName"), QStringLiteral("cFxDName")},
+    {QStringLiteral("iItemDetailID"), QStringLiteral("cFxDID")},     {QStringLiteral("iItemID"), QStringLiteral("cFxID")},
+    {QStringLiteral("cfxcode"), QStringLiteral("cFxCode")},          {QStringLiteral("cfxname"), QStringLiteral("cFxName")},
+    {QStringLiteral("iItemName"), QStringLiteral("cFxName")}};
+
+ProjectAdjustVO *engine(QObject *vo) { return qobject_cast<ProjectAdjustVO *>(vo); }
+
+// The single-row pick list over a reference source, answered as the checks want it.
+bool showReferenceList(const QString &source, const QString &filter, const db::Params &params, db::Recordset &picked, QString &error) {
+    reference::ArchiveReference list;
+    list.setReferenceId(source);
+    list.setMetaXml(QStringLiteral("<Ref><RefSet bMultiSel='0' bAuth='0' /></Ref>"));
+    list.setFilter(filter, params);
+    picked = db::Recordset();
+    const bool ok = list.Show(*Module().Conn);
+    error = list.errorText();
+    if (!ok) return error.isEmpty();
+    if (list.selection()) picked = *list.selection();
+    return true;
+}
+
+} // namespace
+
+void FrmProjAdjust::connectCellChecks() {
+    card1_->setBlankLine(true);
+    card2_->setBlankLine(true);
+    card2_->setColumnEditable(QStringLiteral("cfxcode"), true);
+    connect(card1_, &voucherform::ctlVoucher::cellTyped, this, &FrmProjAdjust::BodyCellCheck);
+    connect(card2_, &voucherform::ctlVoucher::cellTyped, this, &FrmProjAdjust::ItemCellCheck);
+    connect(card1_, &voucherform::ctlVoucher::headTyped, this, &FrmProjAdjust::HeadCellCheck);
+    connect(card1_->grid(), &controls::SuperGrid::EnterRow, this, [this](int row) {
+        if (card1_->VoucherState() != 0) RowChanged(row);
+    });
+}
+
+void FrmProjAdjust::wireEngine() {
+    if (ProjectAdjustVO *vo = engine(vo_.get())) vo->setReferenceList(showReferenceList);
+}
+
+void FrmProjAdjust::fillInventory(int row, const db::Recordset &rs, int at) {
+    for (const QString &col : kInventoryColumns) card1_->setBodyText(row, col, NullToText(rs.at(at, rs.indexOf(col))));
+    for (const QString &col : kDependentColumns) card1_->setBodyText(row, col, QString());
+}
+
+void FrmProjAdjust::readItemsBack() {
+    card2_->getVoucherDataXML(itemHead_, itemBody_);
+    vo_->setProperty("ChirdDom", QVariant::fromValue(itemBody_));
+}
+
+void FrmProjAdjust::resetItemSplit(int row) {
+    RowChanged(row);
+    for (int n = card2_->rowCount(); n > 0; --n) card2_->delLine(1);
+    readItemsBack();
+}
+
+void FrmProjAdjust::applyFreeState(const QString &invCode) {
+    const QHash<QString, bool> state = engine(vo_.get())->FreeState(invCode);
+    for (auto it = state.cbegin(); it != state.cend(); ++it) card1_->setColumnEditable(it.key(), it.value());
+}
+
+void FrmProjAdjust::BodyCellCheck(int row, const QString &key, QString &value, bool &accepted) {
+    ProjectAdjustVO *vo = engine(vo_.get());
+    const QString title = QStringLiteral("Y6.Qv.DORVEL.01947");
+    const auto refuse = [&](const QString &text, int style) {
+        if (!text.isEmpty()) box(text, style, title);
+        accepted = false;
+    };
+    if (card1_->headerText(QStringLiteral("cwhname")).isEmpty()) return refuse(messages::text("Y6.Qv.DORVEL.08350"), messages::IconWarning);
+    // a refused edit of a posted line changes nothing in it
+    if (!card1_->bodyText(row, QStringLiteral("cbaccounter")).isEmpty()) return refuse(messages::text("Y6.Qv.Y671.00237"), messages::IconInfo);
+    if (key.compare(QLatin1String("cinvcode"), Qt::CaseInsensitive) != 0 && card1_->bodyText(row, QStringLiteral("cinvcode")).isEmpty())
+        return refuse(messages::text("Y6.Qv.DORVEL.02020"), messages::IconWarning);
+    if (row > card1_->rowCount()) {
+        // the row after the last starts a new line, with its link key
+        card1_->addLine(QString());
+        row = card1_->rowCount();
+        card1_->setCurrentRow(row);
+    }
+    CheckResult found;
+    if (key.compare(QLatin1String("cinvcode"), Qt::CaseInsensitive) == 0) {
+        if (!vo->BodyCherk(QStringLiteral("cinvcode"), value, found)) {
+            refuse(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
+        } else if (found.text(QStringLiteral("cinvcode")).isEmpty()) {
+            refuse(messages::text("Y6.Qv.DORVEL.02020"), messages::IconWarning);
+        } else if (found.RecordCount() > 1) {
+            db::Recordset picked;
+            QString error;
+            // codes beginning with the typed text, within the inventory rights
+            QString filter = QStringLiteral("#FN[cinvcode] LIKE ? ESCAPE '\\'");
+            const QString rights = suite::ClsQvPub::GetCheckString(QStringLiteral("iid"), QStringLiteral("存货"), Module().Login, *Module().Conn);
+            if (rights.size() > 4) filter += QStringLiteral(" AND (") + rights + u')';
+            if (!showReferenceList(QStringLiteral("Qv_Invcheckfreeref2"), filter, {db::likeStartsWith(value)}, picked, error))
+                refuse(error, messages::IconInfo);
+            else if (picked.isEmpty())
+                refuse(QString(), 0);
+            else {
+                fillInventory(row, picked, 0);
+                value = picked.text(QStringLiteral("cinvcode"));
+                resetItemSplit(row);
+            }
+        } else {
+            QStringList cols = kInventoryColumns;
+            QVector<QVariant> one;
+            for (const QString &col : cols) one << found.value(col);
+            fillInventory(row, db::Recordset(cols, {one}), 0);
+            value = found.text(QStringLiteral("cinvcode"));
+            resetItemSplit(row);
+        }
+        applyFreeState(accepted ? value : card1_->bodyText(row, QStringLiteral("cinvcode")));
+    } else if (key == QLatin1String("citem_class")) {
+        if (!vo->BodyCherk(key, value, found)) return refuse(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
+        value = found.text(QStringLiteral("citem_class"));
+        card1_->setBodyText(row, QStringLiteral("citemcname"), found.text(QStringLiteral("citem_name")));
+        card1_->setBodyText(row, QStringLiteral("citemcode"), QString());
+        card1_->setBodyText(row, QStringLiteral("cname"), QString());
+    } else if (key == QLatin1String("citemcode")) {
+        if (!vo->BodyCherk(key, card1_->bodyText(row, QStringLiteral("citem_class")) + u',' + value, found))
+            return refuse(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
+        value = found.text(QStringLiteral("citemcode"));
+        card1_->setBodyText(row, QStringLiteral("cname"), found.text(QStringLiteral("citemname")));
+    } else if (key == QLatin1String("cmocode")) {
+        if (!vo->BodyCherk(key, card1_->bodyText(row, QStringLiteral("cinvcode")) + u',' + value, found))
+            return refuse(errorMessage(), messages::IconInfo);
+        value = found.text(QStringLiteral("cmocode"));
+        for (const QString &col : kOrderColumns) card1_->setBodyText(row, col, found.text(col));
+    } else if (key.startsWith(QLatin1String("cfree"))) {
+        if (value.isEmpty()) return refuse(key + messages::text("Y6.Qv.Y671.00292"), messages::IconWarning);
+        if (!vo->BodyCherk(key, value, found)) return refuse(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
+        value = found.text(key);
+        for (const QString &col : QStringList{QStringLiteral("cmocode")} + kOrderColumns) card1_->setBodyText(row, col, QString());
+        // splits built for another value of the item go, and the amount with them
+        if (card2_->rowCount() > 0 && card2_->bodyText(1, key) != value) {
+            card1_->setBodyText(row, QStringLiteral("ijvprice"), QString());
+            for (int n = card2_->rowCount(); n > 0; --n) card2_->delLine(1);
+            readItemsBack();
+        }
+    }
+}
+
+void FrmProjAdjust::HeadCellCheck(const QString &key, QString &value, bool &accepted) {
+    struct Field {
+        const char *name, *lookup, *codeField, *codeKey, *nameKey;
+    };
+    static const Field fields[] = {{"cwhname", "cwhname", "cwhcode", "cwhcode", "cwhname"},
+                                   {"cdepname", "cdepname", "cdepcode", "cdepcode", "cdepname"},
+                                   {"ccusabbname", "ccusabbname", "cunitcode", "ccuscode", "ccusabbname"},
+                                   {"crdname", "crdname", "crdcode", "crdcode", "crdname"},
+                                   {"cpersonname", "cpersonname", "cpersoncode", "cpersoncode", "cpersonname"},
+                                   {"cpersonname_1", "cpersonname", "chandler", "cpersoncode", "cpersonname"}};
+    for (const Field &f : fields) {
+        if (key != QLatin1String(f.name)) continue;
+        CheckResult found;
+        if (!engine(vo_.get())->BodyCherk(QString::fromLatin1(f.lookup), value, found)) {
+            box(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
+            accepted = false;
+            return;
+        }
+        card1_->setHeaderText(QString::fromLatin1(f.codeField), found.text(QString::fromLatin1(f.codeKey)));
+        value = found.text(QString::fromLatin1(f.nameKey));
+        return;
+    }
+}
+
+void FrmProjAdjust::RowChanged(int row) {
+    if (row <= 0 || row > card1_->rowCount()) return;
+    if (card1_->bodyText(row, QStringLiteral("guid")).isEmpty())
+        card1_->setBodyText(row, QStringLiteral("guid"), suite::ClsQvPub::CreateGUID());
+    vo_->setProperty("RowIndex", card1_->bodyText(row, QStringLiteral("guid")));
+    card2_->setVoucherDataXML(itemHead_, doc("ChirdDom"));
+    applyFreeState(card1_->bodyText(row, QStringLiteral("cinvcode")));
+}
+
+int FrmProjAdjust::itemLineRow(int itemRow) const {
+    const QString guid = card2_->bodyText(itemRow, QStringLiteral("guid"));
+    if (!guid.isEmpty())
+        for (int r = 1; r <= card1_->bodyRows(); ++r)
+            if (card1_->bodyText(r, QStringLiteral("guid")).compare(guid, Qt::CaseInsensitive) == 0) return r;
+    return card1_->currentRow();
+}
+
+void FrmProjAdjust::ItemCellCheck(int row, const QString &key, QString &value, bool &accepted) {
+    ProjectAdjustVO *vo = engine(vo_.get());
+    const QString title = QStringLiteral("Y6.Qv.DORVEL.01947");
+    const int line = row <= card2_->rowCount() ? itemLineRow(row) : card1_->currentRow();
+    const QString inv = card1_->bodyText(line, QStringLiteral("cinvcode"));
+    if (inv.isEmpty()) {
+        box(messages::text("Y6.Qv.Y671.00206"), messages::IconInfo, title);
+        accepted = false;
+        return;
+    }
+    if (card1_->bodyText(line, QStringLiteral("cjvbatch")).isEmpty() && vo->CheckBatch(inv)) {
+        box(messages::text("Y6.Qv.Kovin.00812"), messages::IconWarning, QStringLiteral("Y6.Qv.DORVEL.02978"));
+        accepted = false;
+        return;
+    }
+    if (!card1_->bodyText(line, QStringLiteral("cbaccounter")).isEmpty()) {
+        box(messages::text("Y6.Qv.Y671.00237"), messages::IconInfo, title);
+        accepted = false;
+        return;
+    }
+    if (row > card2_->rowCount()) {
+        // a new split belongs to the line it is typed under
+        card2_->addLine(QString());
+        row = card2_->rowCount();
+        card2_->setBodyText(row, QStringLiteral("guid"), card1_->bodyText(line, QStringLiteral("guid")));
+    }
+    const QString k = key.toLower();
+    if (k == QLatin1String("iprice")) {
+        // the value being confirmed counts: it goes into its cell before the sum
+        card2_->setBodyText(row, key, value);
+        double sum = 0;
+        for (int i = 1; i <= card2_->bodyRows(); ++i) {
+            bool numeric = false;
+            const double v = card2_->bodyText(i, QStringLiteral("iprice")).toDouble(&numeric);
+            if (numeric) sum += v;
+        }
+        card1_->setBodyText(line, QStringLiteral("ijvprice"), QString::number(sum, 'g', 15));
+    } else if (k == QLatin1String("iitemcode") || k == QLatin1String("cfxcode")) {
+        CheckResult request;
+        for (int i = 1; i <= 10; ++i)
+            request.add(QStringLiteral("cFree%1").arg(i), card1_->bodyText(line, QStringLiteral("cfree%1").arg(i)));
+        request.add(QStringLiteral("cInvCode"), inv);
+        request.add(QStringLiteral("cbatchqv"), card1_->bodyText(line, QStringLiteral("cjvbatch")));
+        request.add(QStringLiteral("iperiod"), QString::number(vo->property("CurPeriodYear").toInt()) +
+                                                   QStringLiteral("%1").arg(vo->property("CurPeriod").toInt(), 2, 10, QLatin1Char('0')));
+        vo->CreateRefData(request);
+        CheckResult found = request;
+        if (!vo->BodyCherk(QStringLiteral("iitemcode"), value, found)) {
+            box(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo, title);
+            card2_->setBodyText(row, key, QString());
+            accepted = false;
+        } else if (value.isEmpty()) {
+            box(messages::text("Y6.Qv.Y671.00234"), messages::IconInfo, title);
+            accepted = false;
+        } else {
+            db::Recordset rows;
+            if (found.RecordCount() < 2) {
+                QStringList names;
+                QVector<QVariant> one;
+                for (const QString &n : found.keys()) {
+                    names << n;
+                    one << found.value(n);
+                }
+                rows = db::Recordset(names, {one});
+            } else {
+                QString error;
+                if (!showReferenceList(QStringLiteral("Qv_Kj_FxDetRef"), QStringLiteral("#FN[cspid] = ?"), {ProjectAdjustVO::SessionKey()},
+                                       rows, error)) {
+                    box(error, messages::IconInfo, title);
+                    accepted = false;
+                } else if (rows.isEmpty()) {
+                    accepted = false;
+                }
+            }
+            if (accepted) {
+                for (const auto &[col, field] : kSplitFill) card2_->setBodyText(row, col, NullToText(rows.at(0, rows.indexOf(field))));
+                for (int i = 1; i <= 10; ++i)
+                    card2_->setBodyText(row, QStringLiteral("cFree%1").arg(i), NullToText(rows.at(0, rows.indexOf(QStringLiteral("cfree%1").arg(i)))));
+                value = NullToText(rows.at(0, rows.indexOf(QStringLiteral("cFxCode"))));
+            }
+        }
+    }
+    card2_->dropBlankRows();
+    readItemsBack();
 }
 
 } // namespace itemsway

@@ -105,6 +105,27 @@ private:
     bool dragging_ = false;
     bool itemCardActive_ = false;
     bool loaded_ = false, unloaded_ = false;
+
+    // ---- cell editing of the two cards ----
+public:
+    // A value confirmed in a line cell (row from 1; the row after the last starts a new line).
+    void BodyCellCheck(int row, const QString &key, QString &value, bool &accepted);
+    // Another line became current: it gets its link key and the item card shows its splits.
+    void RowChanged(int row);
+    // A head field left after typing: warehouse, department, customer, receive/send type, person
+    // and handler are looked up by code or name and fill their code fields.
+    void HeadCellCheck(const QString &key, QString &value, bool &accepted);
+    // A value confirmed in a split cell.
+    void ItemCellCheck(int row, const QString &key, QString &value, bool &accepted);
+
+private:
+    void connectCellChecks();
+    void wireEngine();
+    void fillInventory(int row, const db::Recordset &rs, int at);
+    void resetItemSplit(int row);
+    void applyFreeState(const QString &invCode);
+    void readItemsBack();
+    int itemLineRow(int itemRow) const;
 };
 
 } // namespace itemsway

@@ -5,6 +5,7 @@
 #include "messages/MessageService.h"
 
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <QRegularExpression>
 
@@ -209,13 +210,32 @@ bool ProjectAdjustVO::CheckBeforeSave() {
 }
 
 bool ProjectAdjustVO::CheckBodyRows() {
+    // the batch-managed inventories among the lines without a batch, read in a few statements
+    QStringList unbatched;
+    for (const auto &[guid, line] : mianBE_->JustInVouchss())
+        if (!isDeleted(*line) && line->Fileds().value(QStringLiteral("cjvbatch")).isEmpty())
+            unbatched << line->Fileds().value(QStringLiteral("cinvcode"));
+    unbatched.removeAll(QString());
+    unbatched.removeDuplicates();
+    QSet<QString> batched;
+    constexpr int kChunk = 500;
+    for (int from = 0; from < unbatched.size(); from += kChunk) {
+        const QStringList part = unbatched.mid(from, kChunk);
+        db::Params params;
+        for (const QString &inv : part) params << inv;
+        const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');
+        for (const auto &row : conn_->query(QStringLiteral("SELECT cInvCode FROM Inventory WHERE COALESCE(bInvBatch, 0) <> 0 AND cInvCode IN (%1)").arg(marks),
+                                            params)
+                                   .rows())
+            batched.insert(row.value(0).toString());
+    }
     int lines = 0;
     for (const auto &[guid, line] : mianBE_->JustInVouchss()) {
         if (isDeleted(*line)) continue;
         ++lines;
         const QString inv = line->Fileds().value(QStringLiteral("cinvcode"));
         if (inv.isEmpty()) return refuse("Y6.Qv.DORVEL.02020");
-        if (line->Fileds().value(QStringLiteral("cjvbatch")).isEmpty() && CheckBatch(inv)) return refuse("Y6.Qv.Kovin.00812");
+        if (line->Fileds().value(QStringLiteral("cjvbatch")).isEmpty() && batched.contains(inv)) return refuse("Y6.Qv.Kovin.00812");
     }
     if (lines < 1) return refuse("Y6.Qv.DORVEL.13013");
     return true;

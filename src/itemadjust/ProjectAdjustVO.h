@@ -5,11 +5,13 @@
 
 #include "db/RecordsetXml.h"
 #include "itemadjust/BusinessEntities.h"
+#include "itemadjust/CheckResult.h"
 #include "itemadjust/ProjectAdjustSO.h"
 #include "voucherform/CommonPublic.h"
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace itemsway {
@@ -121,6 +123,32 @@ private:
     bool hasDataFlag_ = false;
     QString strSql_;
     std::shared_ptr<voucherform::NumberingService> numbering_;
+
+    // ---- cell checks and the cost items a line may be split into ----
+public:
+    // Whether a typed value names a record, and the columns that follow from it (see the
+    // window's cell handlers). False: no such record. Every typed text is a bound value.
+    bool BodyCherk(const QString &CherkFiled, const QString &CherkValue, CheckResult &RstGrid);
+    // Which of cfree1..cfree10 and cjvbatch a clerk may type into for the inventory (all false
+    // for an unknown one).
+    QHash<QString, bool> FreeState(const QString &cInvCode);
+    // The session key of the reference rows: station and session number.
+    static QString SessionKey();
+    // Replaces the session's rows of Qv_FxRefTemp with the cost items that apply to the line
+    // described (keys cinvcode, cfree1..cfree10, cbatchqv, iperiod), in one transaction: a
+    // failure leaves the session's earlier rows.
+    void CreateRefData(const CheckResult &RstGrid);
+    // The pick list the checks open when a value fits several rows: source id, condition over
+    // the source's columns ("#FN[column]" with bound values); answers false with an error text
+    // when the list fails, true with no row when nothing was picked.
+    using ReferenceList = std::function<bool(const QString &source, const QString &filter, const db::Params &params,
+                                             db::Recordset &picked, QString &error)>;
+    void setReferenceList(ReferenceList f) { referenceList_ = std::move(f); }
+
+private:
+    bool CheckMoCode(const QString &value, CheckResult &RstGrid);
+    QString periodText() const;
+    ReferenceList referenceList_;
 };
 
 } // namespace itemsway

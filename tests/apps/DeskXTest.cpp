@@ -21,6 +21,7 @@
 #include "messages/MessageService.h"
 #include "reports/GridPrintService.h"
 #include "reports/ReportWindow.h"
+#include "voucherform/ctlVoucher.h"
 
 #include <gtest/gtest.h>
 
@@ -1192,6 +1193,59 @@ TEST_F(DeskX, ItemizedAdjustmentVouchersWalkedByTheToolbar) {
     EXPECT_EQ(code(), QStringLiteral("FXTZ0001"));
     press("tlbEnd");
     EXPECT_EQ(code(), QStringLiteral("FXTZ0002"));
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// A new itemized adjustment typed from the keyboard: the head warehouse by its code, a line whose inventory
+// code fills its name, a split whose cost item fills its row and whose amount becomes the line's,
+// then the save and its box; the card shows the new voucher's code.
+TEST_F(DeskX, ItemizedAdjustmentVoucherTypedAndSaved) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("QvFX001001");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QWidget *form = current();
+    auto *lines = form->findChild<voucherform::ctlVoucher *>(QStringLiteral("ctlVoucher1"));
+    auto *splits = form->findChild<voucherform::ctlVoucher *>(QStringLiteral("ctlVoucher2"));
+    ASSERT_TRUE(lines && splits);
+    auto headEdit = [&](const char *key) -> QLineEdit * {
+        for (QLineEdit *e : lines->findChildren<QLineEdit *>(QString::fromLatin1(key)))
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    auto type = [&](voucherform::ctlVoucher *card, int row, const char *key, const QString &t) {
+        controls::SuperGrid *grid = card->grid();
+        grid->setRow(row);
+        grid->setCol(card->columnOf(QString::fromLatin1(key)));
+        grid->setFocus();
+        QTest::keyClicks(grid, t.left(1));
+        auto *ed = qobject_cast<QLineEdit *>(grid->editorWidget());
+        ASSERT_TRUE(ed) << key;
+        QTest::keyClicks(ed, t.mid(1));
+        QTest::keyClick(ed, Qt::Key_Return);
+        settle();
+    };
+    clickVisible(form, "tlbAdd");
+    settle();
+    QLineEdit *warehouse = headEdit("cwhname");
+    ASSERT_TRUE(warehouse && !warehouse->isReadOnly());
+    QTest::mouseClick(warehouse, Qt::LeftButton);
+    QTest::keyClicks(warehouse, QStringLiteral("01"));
+    ASSERT_NO_FATAL_FAILURE(type(lines, 1, "cinvcode", QStringLiteral("0101001")));
+    ASSERT_EQ(lines->rowCount(), 1) << modals.lastBox().toStdString();
+    EXPECT_EQ(warehouse->text(), QStringLiteral("原料仓")) << "the code typed is shown as the name";
+    EXPECT_EQ(lines->bodyText(1, QStringLiteral("cinvname")), QStringLiteral("热轧钢板"));
+    ASSERT_NO_FATAL_FAILURE(type(splits, 1, "cfxcode", QStringLiteral("FX01")));
+    ASSERT_EQ(splits->rowCount(), 1) << modals.lastBox().toStdString();
+    EXPECT_EQ(splits->bodyText(1, QStringLiteral("cfxname")), QStringLiteral("材料费"));
+    ASSERT_NO_FATAL_FAILURE(type(splits, 1, "iprice", QStringLiteral("120")));
+    EXPECT_EQ(lines->bodyText(1, QStringLiteral("ijvprice")), QStringLiteral("120"));
+    modals.then(Modals::clickDefault);
+    clickVisible(form, "tlbSave");
+    settle();
+    EXPECT_EQ(modals.lastBox(), messages::text("Y6.Qv.DORVEL.01080"));
+    EXPECT_EQ(lines->VoucherState(), 0);
+    ASSERT_TRUE(headEdit("cjvcode"));
+    EXPECT_EQ(headEdit("cjvcode")->text(), QStringLiteral("FXTZ0003"));
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 

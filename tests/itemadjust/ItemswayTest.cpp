@@ -1305,3 +1305,328 @@ TEST(ItemswayHelp, HelpFileLiesBesideTheComponentFolder) {
     EXPECT_EQ(ClsProjAdjust::helpFileFor(QStringLiteral("Costing"), QStringLiteral("en-US")), QStringLiteral("Costinghelp\\Kj_en-US.chm"));
     EXPECT_EQ(ClsProjAdjust::helpFileFor(QStringLiteral("C:\\Apps\\Costing"), QStringLiteral("fr-FR")), QString());
 }
+
+// ---- cell checks and the cost items of a line ------------------------------------------------------
+
+namespace cells {
+
+// Archives the checks look values up in: inventories that share a beginning, one with a free
+// item, one in batches, codes holding LIKE's wildcards, a project class whose items are the
+// inventories, order lines and user-defined values.
+void seedArchives(db::Connection &c) {
+    insert(c, "Inventory", {{"cInvCode", "I011"}, {"cInvName", "钢板甲"}, {"bCheckFree1", 1}});
+    insert(c, "Inventory", {{"cInvCode", "I012"}, {"cInvName", "钢板乙"}, {"bCheckBatch", 1}});
+    insert(c, "Inventory", {{"cInvCode", "P%1"}, {"cInvName", "百分"}});
+    insert(c, "Inventory", {{"cInvCode", "P_1"}, {"cInvName", "下划"}});
+    insert(c, "Inventory", {{"cInvCode", "PX1"}, {"cInvName", "叉"}});
+    for (const char *inv : {"I01", "I011"}) insert(c, "Inventory_Sub", {{"cInvSubCode", inv}});
+    insert(c, "Warehouse", {{"cWhCode", "W1"}, {"cWhName", "原料库"}});
+    insert(c, "Department", {{"cDepCode", "D1"}, {"cDepName", "一车间"}});
+    insert(c, "Customer", {{"cCusCode", "C1"}, {"cCusAbbName", "客户甲"}});
+    insert(c, "Rd_Style", {{"cRdCode", "R1"}, {"cRdName", "调整"}});
+    insert(c, "Person", {{"cPersonCode", "P1"}, {"cPersonName", "张三"}});
+    insert(c, "fitem", {{"cItem_Class", "00"}, {"cItem_Name", "项目管理"}, {"cTable", "fitemss00"}});
+    insert(c, "fitem", {{"cItem_Class", "CH"}, {"cItem_Name", "存货"}, {"cTable", "Inventory"}});
+    insert(c, "fitem", {{"cItem_Class", "XX"}, {"cItem_Name", "坏"}, {"cTable", "JustInVouch"}});
+    insert(c, "fitemss00", {{"cItemCode", "001"}, {"cItemName", "研发"}});
+    insert(c, "UserDef", {{"cID", "U1"}, {"cDicDbName", "cfree1"}});
+    insert(c, "UserDefine", {{"cID", "U1"}, {"cValue", "红"}, {"cAlias", "red"}});
+    struct Mo {
+        const char *code;
+        int seq;
+        const char *inv, *released, *closed;
+    };
+    for (const Mo m : {Mo{"M1", 1, "I01", "2024-03-01", nullptr}, Mo{"M2", 1, "I01", "2024-01-01", "2024-02-20"},
+                       Mo{"M3", 1, "I01", "2024-03-01", nullptr}, Mo{"M3", 2, "I01", "2024-03-01", "2024-03-31"}, Mo{"M4", 1, "I01", nullptr, nullptr}}) {
+        testdb::Row r{{"MoCode", m.code}, {"SortSeq", m.seq}, {"OpSeq", "10"}, {"cOpDesc", "装配"}, {"cInvCode", m.inv},
+                      {"cmWorkCenterCode", "WC"}, {"cWorkCenter", "总装"}, {"MoLotCode", "L1"}};
+        if (m.released) r.push_back({"RelsDate", db::dateParam(QDate::fromString(QString::fromLatin1(m.released), Qt::ISODate))});
+        if (m.closed) r.push_back({"CloseDate", db::dateParam(QDate::fromString(QString::fromLatin1(m.closed), Qt::ISODate))});
+        insert(c, "Qv_MoOrder", r);
+    }
+}
+
+} // namespace cells
+
+class ItemswayCells : public Itemsway {
+protected:
+    void SetUp() override {
+        Itemsway::SetUp();
+        cells::seedArchives(c());
+        vo->setProperty("CurPeriod", 3);
+        vo->setProperty("CurPeriodYear", 2024);
+    }
+};
+
+TEST_F(ItemswayCells, EachColumnFindsOneRowSeveralOrNone) {
+    using Pairs = QList<QPair<const char *, QString>>;
+    struct Case {
+        const char *key;
+        QString value;
+        bool ok;
+        Pairs fill;
+        int count = -1;  // RecordCount, -1 none
+    };
+    const Case cases[] = {
+        {"cinvcode", "I011", true, {{"cinvcode", "I011"}, {"cinvname", "钢板甲"}, {"cfree1", ""}}, 1},
+        {"cinvcode", "I01", true, {{"cinvcode", "I01"}, {"cinvname", "钢板"}}, 3},
+        {"CInvCode", "ZZ", false, {}},
+        {"cinvcode", "P%", true, {{"cinvcode", "P%1"}}, 1},
+        {"cinvcode", "P_", true, {{"cinvcode", "P_1"}}, 1},
+        {"cinvcode", "I0'", false, {}},
+        {"cwhname", "W1", true, {{"cwhcode", "W1"}, {"cwhname", "原料库"}}},
+        {"cwhname", "原料库", true, {{"cwhcode", "W1"}, {"cwhname", "原料库"}}},
+        {"cwhname", "W9", false, {}},
+        {"cwhname", "", true, {{"cwhcode", ""}, {"cwhname", ""}}},
+        {"cdepname", "一车间", true, {{"cdepcode", "D1"}}},
+        {"ccusabbname", "C1", true, {{"ccuscode", "C1"}, {"ccusabbname", "客户甲"}}},
+        {"crdname", "调整", true, {{"crdcode", "R1"}}},
+        {"cpersonname", "张三", true, {{"cpersoncode", "P1"}}},
+        {"citem_class", "00", true, {{"citem_class", "00"}, {"citem_name", "项目管理"}}},
+        {"citem_class", "99", false, {}},
+        {"citemcode", "00,001", true, {{"citemcode", "001"}, {"citemname", "研发"}}},
+        {"citemcode", "00,999", false, {}},
+        {"citemcode", "CH,I011", true, {{"citemcode", "I011"}, {"citemname", "钢板甲"}}},
+        {"citemcode", "99,001", false, {}},
+        {"cmocode", "I01,", true, {{"cmocode", ""}, {"imoseq", ""}, {"cmolotcode", ""}}},
+        {"cmocode", "I01,M1", true, {{"cmocode", "M1"}, {"imoseq", "1"}, {"copdesc", "装配"}, {"cmworkcentername", "总装"}, {"cmolotcode", "L1"}}},
+        {"cmocode", "I01,M2", false, {}},  // closed before the month
+        {"cmocode", "I01,M4", false, {}},  // never released
+        {"cfree1", "red", true, {{"cfree1", "红"}}},
+        {"cfree1", "蓝", false, {}},
+        {"cfree1", "", true, {{"cfree1", ""}}},
+        {"CFree1", "蓝", true, {}},  // not a free-item key as written
+        {"ijvprice", "x", true, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.key) + " " + k.value.toStdString());
+        CheckResult r;
+        EXPECT_EQ(vo->BodyCherk(QString::fromLatin1(k.key), k.value, r), k.ok);
+        if (!k.ok) continue;
+        for (const auto &[key, v] : k.fill) EXPECT_EQ(r.text(QString::fromLatin1(key)), v) << key;
+        if (k.count >= 0) {
+            EXPECT_EQ(r.RecordCount(), k.count);
+        }
+        if (k.fill.isEmpty()) {
+            EXPECT_EQ(r.count(), 0);
+        }
+    }
+    // the empty inventory fills its fifteen keys; the empty cost item hands back sixteen
+    CheckResult inv;
+    ASSERT_TRUE(vo->BodyCherk(QStringLiteral("cinvcode"), QString(), inv));
+    EXPECT_EQ(inv.count(), 15);
+    CheckResult item;
+    item.add(QStringLiteral("stale"), 1);
+    ASSERT_TRUE(vo->BodyCherk(QStringLiteral("iitemcode"), QString(), item));
+    EXPECT_EQ(item.count(), 16);
+    EXPECT_FALSE(item.contains(QStringLiteral("stale")));
+    // a key the collection already holds is a failure; so is a project table that is no item table
+    CheckResult taken;
+    taken.add(QStringLiteral("CWHCODE"), QString());
+    EXPECT_THROW(vo->BodyCherk(QStringLiteral("cwhname"), QStringLiteral("W1"), taken), db::DbError);
+    CheckResult bad;
+    EXPECT_THROW(vo->BodyCherk(QStringLiteral("citemcode"), QStringLiteral("XX,1"), bad), db::DbError);
+    // order checks that refuse say why
+    CheckResult none;
+    EXPECT_FALSE(vo->BodyCherk(QStringLiteral("cmocode"), QStringLiteral(",M1"), none));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.DORVEL.02020"));
+    EXPECT_FALSE(vo->BodyCherk(QStringLiteral("cmocode"), QStringLiteral("I01,M2"), none));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Y671.0025"));
+    // rights on inventories narrow the beginning to the codes granted
+    limitToI01();
+    CheckResult limited;
+    ASSERT_TRUE(vo->BodyCherk(QStringLiteral("cinvcode"), QStringLiteral("I01"), limited));
+    EXPECT_EQ(limited.RecordCount(), 1);
+}
+
+TEST_F(ItemswayCells, AnOrderOfSeveralLinesIsPickedFromItsList) {
+    vo->setReferenceList([](const QString &source, const QString &filter, const db::Params &params, db::Recordset &picked, QString &) {
+        EXPECT_EQ(source, QStringLiteral("Qv_MoCodeRef"));
+        EXPECT_TRUE(filter.contains(QStringLiteral("#FN[mocode] = ?")));
+        EXPECT_EQ(params.size(), 4);
+        picked = db::Recordset({QStringLiteral("mocode"), QStringLiteral("sortseq"), QStringLiteral("opseq"), QStringLiteral("copdesc"),
+                                QStringLiteral("cmworkcentercode"), QStringLiteral("cworkcenter"), QStringLiteral("molotcode")},
+                               {{QStringLiteral("M3"), 2, QStringLiteral("20"), QStringLiteral("包装"), QStringLiteral("WC"), QStringLiteral("总装"),
+                                 QStringLiteral("L2")}});
+        return true;
+    });
+    CheckResult r;
+    ASSERT_TRUE(vo->BodyCherk(QStringLiteral("cmocode"), QStringLiteral("I01,M3"), r));
+    EXPECT_EQ(r.text(QStringLiteral("imoseq")), QStringLiteral("2"));
+    EXPECT_EQ(r.text(QStringLiteral("copdesc")), QStringLiteral("包装"));
+    vo->setReferenceList([](const QString &, const QString &, const db::Params &, db::Recordset &, QString &error) {
+        error = QStringLiteral("坏了");
+        return false;
+    });
+    CheckResult failed;
+    EXPECT_FALSE(vo->BodyCherk(QStringLiteral("cmocode"), QStringLiteral("I01,M3"), failed));
+    EXPECT_EQ(vo->ErrorMessage(), QStringLiteral("坏了"));
+}
+
+TEST_F(ItemswayCells, FreeItemsAndBatchAreOpenWhereTheInventoryUsesThem) {
+    struct Case {
+        const char *inv;
+        bool free1, batch;
+    };
+    for (const Case k : {Case{"I011", true, false}, Case{"I012", false, true}, Case{"NONE", false, false}}) {
+        SCOPED_TRACE(k.inv);
+        const QHash<QString, bool> s = vo->FreeState(QString::fromLatin1(k.inv));
+        EXPECT_EQ(s.size(), 11);
+        EXPECT_EQ(s.value(QStringLiteral("cfree1")), k.free1);
+        EXPECT_FALSE(s.value(QStringLiteral("cfree2")));
+        EXPECT_EQ(s.value(QStringLiteral("cjvbatch")), k.batch);
+    }
+}
+
+namespace cells {
+
+// Cost items of I01: two mappings the procedure finds, and from the summary an expense detail of
+// this month, one of last month, one without period rows, and a mapping the procedure gives too;
+// a summary row with another free item adds nothing.
+void seedCostItems(db::Connection &c) {
+    insert(c, "Kj_FxMapExpDID", {{"iFxDID", 13}, {"iFxID", 2}, {"cInvCode", ""}, {"cAmoID", "E01"}, {"cAmoType", "1"}});
+    insert(c, "Kj_FxMapExpDID", {{"iFxDID", 14}, {"iFxID", 2}, {"cInvCode", ""}, {"cAmoID", "E02"}, {"cAmoType", "1"}});
+    insert(c, "Kj_FxMapExpDID", {{"iFxDID", 15}, {"iFxID", 2}, {"cInvCode", ""}, {"cAmoID", "E03"}, {"cAmoType", "1"}});
+    insert(c, "Kj_CostExpDetail_Period", {{"cAmoID", "E01"}, {"cAmoType", "1"}, {"cAmoName", "水电费"}, {"iPeriod", "202403"}});
+    insert(c, "Kj_CostExpDetail_Period", {{"cAmoID", "E02"}, {"cAmoType", "1"}, {"cAmoName", "折旧"}, {"iPeriod", "202402"}});
+    insert(c, "Qv_Summary", {{"AutoID", 1}, {"cInvCode", "I01"}, {"iYear", 2024}, {"iMonth", 2}});
+    insert(c, "Qv_Summary", {{"AutoID", 2}, {"cInvCode", "I01"}, {"cfree1", "X"}, {"iYear", 2024}, {"iMonth", 2}});
+    struct S {
+        int sum, detail, item;
+    };
+    for (const S s : {S{1, 13, 2}, S{1, 14, 2}, S{1, 15, 2}, S{1, 11, 1}, S{2, 12, 1}})
+        insert(c, "Qv_Summary_Item", {{"iSumID", s.sum}, {"iItemDetailID", s.detail}, {"iItemID", s.item}, {"iYear", 2024}, {"iMonth", 2}});
+}
+
+CheckResult request(const char *inv, const char *period = "202403") {
+    CheckResult r;
+    r.add(QStringLiteral("cinvcode"), QString::fromLatin1(inv));
+    for (int i = 1; i <= 10; ++i) r.add(QStringLiteral("cfree%1").arg(i), QString());
+    r.add(QStringLiteral("cbatchqv"), QString());
+    r.add(QStringLiteral("iperiod"), QString::fromLatin1(period));
+    return r;
+}
+
+} // namespace cells
+
+TEST_F(ItemswayCells, TheCostItemsOfALineReplaceTheSessionsRows) {
+    cells::seedCostItems(c());
+    insert(c(), "Qv_FxRefTemp", {{"cFxID", 9}, {"cFxCode", "OLD"}, {"cSpid", "another session"}});
+    insert(c(), "Qv_FxRefTemp", {{"cFxID", 9}, {"cFxCode", "OLD"}, {"cSpid", ProjectAdjustVO::SessionKey()}});
+    const auto rows = [&] {
+        QStringList out;
+        const db::Recordset rs = c().query(QStringLiteral("SELECT cFxDID, cFxDCode, cFxDName, cFxCode, cInvCode, iPeriod FROM Qv_FxRefTemp "
+                                                          "WHERE cSpid = ? ORDER BY cFxDID"),
+                                           {ProjectAdjustVO::SessionKey()});
+        for (const auto &r : rs.rows()) {
+            QStringList cells;
+            for (const QVariant &v : r) cells << NullToText(v);
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    vo->CreateRefData(cells::request("I01"));
+    EXPECT_EQ(rows(), (QStringList{"11|I01|钢板|FX01|I01|", "11|I01|钢板|FX01|I01|", "12|I01|钢板|FX01|I01|", "13|E01|水电费|FX02|I01|202403",
+                                   "15|E03||FX02|I01|"}));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_FxRefTemp WHERE cSpid = 'another session'")).toInt(), 1);
+
+    // a typed cost item is found among them: several rows of FX01, one of FX02
+    CheckResult line;
+    for (int i = 1; i <= 10; ++i) line.add(QStringLiteral("cFree%1").arg(i), QString());
+    line.add(QStringLiteral("cInvCode"), QStringLiteral("I01"));
+    CheckResult found = line;
+    ASSERT_TRUE(vo->BodyCherk(QStringLiteral("iitemcode"), QStringLiteral("FX01"), found));
+    EXPECT_EQ(found.RecordCount(), 3);
+    found = line;
+    ASSERT_TRUE(vo->BodyCherk(QStringLiteral("iitemcode"), QStringLiteral("FX02"), found));
+    EXPECT_EQ(found.RecordCount(), 2);
+    EXPECT_EQ(found.text(QStringLiteral("cFxName")), QStringLiteral("人工费"));
+    found = line;
+    EXPECT_FALSE(vo->BodyCherk(QStringLiteral("iitemcode"), QStringLiteral("FX%"), found));
+    CheckResult missing;
+    EXPECT_THROW(vo->BodyCherk(QStringLiteral("iitemcode"), QStringLiteral("FX01"), missing), db::DbError);
+
+    // a failing statement leaves the session's rows as they were
+    const failpoint::Result r = failpoint::atEveryStatement(c(), [&] { vo->CreateRefData(cells::request("I01", "202402")); });
+    EXPECT_TRUE(r.wrote);
+    EXPECT_GE(r.statements, 6);
+    EXPECT_TRUE(r.faults.isEmpty()) << r.faults.join('\n').toStdString();
+
+    // an inventory outside Inventory_Sub leaves the session with no rows
+    vo->CreateRefData(cells::request("I02"));
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(ItemswayWindow, ANewVoucherIsTypedLineByLineIntoBothCardsAndSaved) {
+    cells::seedArchives(c());
+    insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 21}, {"iFxID", 1}, {"cInvCode", "I011"}});
+    insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 23}, {"iFxID", 2}, {"cInvCode", "I011"}});
+    messages::ScriptedResponder boxes;
+    reference::ScriptedChooser lists;
+    open("FX-1");
+    ASSERT_TRUE(click("tlbAdd"));
+    voucherform::ctlVoucher *lines = w->ctlVoucher1(), *splits = w->ctlVoucher2();
+    const auto text = [](voucherform::ctlVoucher *card, int row, const char *key) { return card->bodyText(row, QString::fromLatin1(key)); };
+
+    // without a head warehouse no line is taken
+    typeCell(lines, 1, "cinvcode", QStringLiteral("I011"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08350"));
+    EXPECT_EQ(lines->rowCount(), 0);
+    // head look-ups by code or name fill their code fields; an unknown one goes back
+    typeHead("cwhname", QStringLiteral("W9"));
+    typeHead("cdepname", QStringLiteral("D1"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00207"));
+    EXPECT_EQ(head("cwhname"), QString());
+    typeHead("cwhname", QStringLiteral("原料库"));
+    typeCell(lines, 1, "cinvcode", QStringLiteral("I011"));
+    EXPECT_EQ(head("cwhcode"), QStringLiteral("W1"));
+    EXPECT_EQ(head("cdepname"), QStringLiteral("一车间"));
+    EXPECT_EQ(head("cdepcode"), QStringLiteral("D1"));
+    ASSERT_EQ(lines->rowCount(), 1);
+    EXPECT_EQ(text(lines, 1, "cinvname"), QStringLiteral("钢板甲"));
+    const QString guid = text(lines, 1, "guid");
+    EXPECT_FALSE(guid.isEmpty());
+
+    // splits typed under the line: the cost item fills its row, the line amount follows the splits
+    typeCell(splits, 1, "cfxcode", QStringLiteral("FX01"));
+    ASSERT_EQ(splits->rowCount(), 1);
+    EXPECT_EQ(text(splits, 1, "iitemdetailid"), QStringLiteral("21"));
+    EXPECT_EQ(text(splits, 1, "guid"), guid);
+    typeCell(splits, 1, "iprice", QStringLiteral("30"));
+    typeCell(splits, 2, "cfxcode", QStringLiteral("FX02"));
+    typeCell(splits, 2, "iprice", QStringLiteral("20.5"));
+    EXPECT_EQ(text(lines, 1, "ijvprice"), QStringLiteral("50.5"));
+    typeCell(splits, 3, "cfxcode", QStringLiteral("FX9"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00207"));
+    EXPECT_EQ(splits->rowCount(), 2);
+
+    // a beginning that fits several inventories opens their list; the new line starts bare
+    lists.pick(QStringLiteral("I01"));
+    typeCell(lines, 2, "cinvcode", QStringLiteral("I0"));
+    ASSERT_EQ(lines->rowCount(), 2) << boxes.lastText().toStdString() << " lists " << lists.shown().size();
+    EXPECT_EQ(text(lines, 2, "cinvcode"), QStringLiteral("I01"));
+    ASSERT_EQ(lists.shown().size(), 1);
+    EXPECT_EQ(lists.shown()[0].rowCount, 4);
+    EXPECT_EQ(lines->currentRow(), 2);
+    EXPECT_EQ(splits->rowCount(), 0);
+    // I01 has two details of FX01: their list opens
+    lists.pick(QStringLiteral("FX01"));
+    typeCell(splits, 1, "cfxcode", QStringLiteral("FX01"));
+
+    ASSERT_EQ(lists.shown().size(), 2) << boxes.lastText().toStdString();
+    EXPECT_EQ(lists.shown()[1].rowCount, 2);
+    typeCell(splits, 1, "iprice", QStringLiteral("10"));
+    EXPECT_EQ(text(lines, 2, "ijvprice"), QStringLiteral("10"));
+
+    boxes.clear();
+    ASSERT_TRUE(click("tlbSave"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.01080"));
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouchs WHERE cJVCode = 'FXTZ0001'")).toInt(), 2);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT cWhCode FROM JustInVouch WHERE cJVCode = 'FXTZ0001'")).toString(), QStringLiteral("W1"));
+    EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT SUM(iJVPrice) FROM JustInVouchs WHERE cJVCode = 'FXTZ0001'")).toDouble(), 60.5);
+    EXPECT_DOUBLE_EQ(c().scalar(QStringLiteral("SELECT SUM(t.iPrice) FROM Qv_JustInvouchs_Item t JOIN JustInVouchs s ON s.AutoID = t.iJustAutoID "
+                                               "WHERE s.cJVCode = 'FXTZ0001'"))
+                         .toDouble(),
+                     60.5);
+}

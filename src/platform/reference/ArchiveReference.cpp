@@ -39,6 +39,14 @@ const QList<ReferenceSource> &sources() {
         {QStringLiteral("code_vx"), QStringLiteral("Code"), QStringLiteral("cCode"), QStringLiteral("cCode_Name"), {}, {}, {}, {}},
         {QStringLiteral("userdeffreeref_vx"), QStringLiteral("UserDefine"), QStringLiteral("cValue"), QStringLiteral("cAlias"), {}, {},
          {}, {}},
+        // the itemized adjustment's lists: inventories, order lines, a line's cost items, warehouses
+        {QStringLiteral("Qv_Invcheckfreeref2"), QStringLiteral("V_Qv_ProAdjustInv"), QStringLiteral("cinvcode"), QStringLiteral("cinvname"),
+         {}, {}, {}, QStringLiteral("Inventory")},
+        {QStringLiteral("Qv_MoCodeRef"), QStringLiteral("V_Qv_MoCodeRef"), QStringLiteral("mocode"), QStringLiteral("copdesc"), {}, {}, {}, {}},
+        {QStringLiteral("Qv_Kj_FxDetRef"), QStringLiteral("V_Qv_Kj_FXDefRef"), QStringLiteral("cfxcode"), QStringLiteral("cfxname"), {}, {},
+         {}, {}},
+        {QStringLiteral("Qv_warehouseRef"), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QStringLiteral("cWhName"), {}, {}, {},
+         QStringLiteral("Warehouse")},
     };
     return list;
 }

@@ -51,7 +51,7 @@ ctlVoucher::ctlVoucher(QWidget *parent) : QWidget(parent) {
         } else {
             // the lines changed under the grid: it shows the document again once the edit ends
             answer = 0;
-            QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { refreshLines(); }, Qt::QueuedConnection);
         }
     });
 }
@@ -61,6 +61,7 @@ void ctlVoucher::setVoucherState(int state) {
     for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it)
         it.value()->setReadOnly(state == 0 || it.key() == QLatin1String("cmaker") || it.key() == QLatin1String("caccounter"));
     grid_->setLocked(state == 0);
+    if (blankLine_) refreshLines();
 }
 
 int ctlVoucher::columnOf(const QString &key) const {
@@ -102,7 +103,7 @@ void ctlVoucher::addLine(const QString &voucherId) {
     pugi::xml_node row = data.append_child("z:row");
     if (!voucherId.isEmpty()) db::setRowValue(row, QStringLiteral("ID"), voucherId);
     db::setRowValue(row, QStringLiteral("editprop"), QStringLiteral("A"));
-    refresh();
+    refreshLines();
 }
 
 void ctlVoucher::deleteLine(int row) {
@@ -111,7 +112,7 @@ void ctlVoucher::deleteLine(int row) {
     // a stored line is deleted by its mark; one never stored just goes
     if (QString::fromUtf8(db::rowAttribute(r, QStringLiteral("AutoID")).value()).isEmpty()) r.parent().remove_child(r);
     else db::setRowValue(r, QStringLiteral("editprop"), QStringLiteral("D"));
-    refresh();
+    refreshLines();
 }
 
 void ctlVoucher::replaceLine(int row, const db::XmlDoc &lines, const QString &voucherId) {
@@ -128,7 +129,7 @@ void ctlVoucher::replaceLine(int row, const db::XmlDoc &lines, const QString &vo
     if (QString::fromUtf8(db::rowAttribute(r, QStringLiteral("AutoID")).value()).isEmpty()) r.parent().remove_child(r);
     else db::setRowValue(r, QStringLiteral("editprop"), QStringLiteral("D"));
     ++lineChanges_;
-    refresh();
+    refreshLines();
 }
 
 void ctlVoucher::setLineValue(int row, const QString &key, const QString &value) {
@@ -167,6 +168,7 @@ void ctlVoucher::setTemplateData(const db::Recordset &tpl) {
             label->show();
             edit->show();
             headEdits_.insert(key.toLower(), edit);
+            connect(edit, &QLineEdit::editingFinished, this, [this, key] { headEdited(key); });
         } else {
             bodyKeys_ << key;
             captions << caption;
@@ -205,13 +207,16 @@ void ctlVoucher::refresh() {
     for (size_t i = 0; i < rows.size(); ++i)
         if (QString::fromUtf8(db::rowAttribute(rows[i].node(), QStringLiteral("editprop")).value()).compare(QLatin1String("D"), Qt::CaseInsensitive))
             visible_ << static_cast<int>(i);
-    grid_->setRows(visible_.size() + 1);
+    grid_->setRows(visible_.size() + 1 + (blankLine_ && state_ != 0 ? 1 : 0));
     int r = 1;
     for (int i : visible_) {
         for (int c = 0; c < bodyKeys_.size(); ++c)
             grid_->setTextMatrix(r, c, QString::fromUtf8(db::rowAttribute(rows[static_cast<size_t>(i)].node(), bodyKeys_[c]).value()));
         ++r;
     }
+    // the blank row shows nothing of a line that stood there before
+    if (r < grid_->Rows())
+        for (int c = 0; c < bodyKeys_.size(); ++c) grid_->setTextMatrix(r, c, QString());
 }
 
 // ---- editing members a voucher window drives ------------------------------------------------
@@ -257,7 +262,7 @@ void ctlVoucher::dropBlankRows() {
             dropped = true;
         }
     }
-    if (dropped) refresh();
+    if (dropped) refreshLines();
 }
 
 void ctlVoucher::getVoucherDataXML(db::XmlDoc &head, db::XmlDoc &body) const {
@@ -282,5 +287,30 @@ bool ctlVoucher::checkHead(QString &message) const {
 }
 
 bool ctlVoucher::checkBody(QString &) const { return true; }
+
+// ---- per-column editing switches -------------------------------------------------------------
+
+void ctlVoucher::setColumnEditable(const QString &key, bool on) {
+    editable_.removeIf([&](const QString &k) { return k.compare(key, Qt::CaseInsensitive) == 0; });
+    if (on) editable_ << key;
+}
+
+void ctlVoucher::refreshLines() {
+    QHash<QString, QString> typed;
+    for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it) typed.insert(it.key(), it.value()->text());
+    refresh();
+    for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it) it.value()->setText(typed.value(it.key()));
+}
+
+void ctlVoucher::headEdited(const QString &key) {
+    QLineEdit *e = headEdits_.value(key.toLower());
+    const QString stored = voucherCellText(head_, 0, key);
+    if (state_ == 0 || !e || e->isReadOnly() || e->text() == stored) return;
+    QString text = e->text();
+    bool accepted = true;
+    emit headTyped(key, text, accepted);
+    // a refused value goes back to what the field held
+    setHeaderText(key, accepted ? text : stored);
+}
 
 } // namespace voucherform

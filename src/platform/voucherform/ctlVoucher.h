@@ -104,6 +104,26 @@ private:
     static void SetHeadMark(const db::XmlDoc &head);
     QStringList required_;
     QString billNumRule_;
+
+    // ---- per-column editing switches ----
+public:
+    // Opens or closes one line column to typing (the others keep their state).
+    void setColumnEditable(const QString &key, bool on);
+    bool columnEditable(const QString &key) const { return editable_.contains(key, Qt::CaseInsensitive); }
+    // While editing, the grid shows a blank row after the lines; a value confirmed there reaches
+    // cellTyped with that row, and the handler adds the line it belongs to.
+    void setBlankLine(bool on) { blankLine_ = on; }
+
+signals:
+    // A head field typed while editing, when it is left: accepted false puts back the value it
+    // held; the handler may change the text (and other head fields).
+    void headTyped(const QString &key, QString &text, bool &accepted);
+
+private:
+    // Shows the lines again and leaves the head fields as typed.
+    void refreshLines();
+    void headEdited(const QString &key);
+    bool blankLine_ = false;
 };
 
 } // namespace voucherform
