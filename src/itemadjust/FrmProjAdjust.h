@@ -105,6 +105,15 @@ private:
     bool dragging_ = false;
     bool itemCardActive_ = false;
     bool loaded_ = false, unloaded_ = false;
+
+    // ---- posting, printing and attachments ----
+    // F9 posts, Ctrl+P prints, Ctrl+Shift+P previews, Ctrl+E exports, as their buttons do.
+    void installCommandKeys();
+    // Under the function right "Account": the posting, its message and the voucher again.
+    void PostVoucher();
+    // 0 print, 1 preview (right "Print"), 2 export (right "Output") with the picked print template.
+    void PrintCommand(int how);
+    void showAccessories();
 };
 
 } // namespace itemsway
