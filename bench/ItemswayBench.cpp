@@ -112,7 +112,8 @@ void preparePosting(EngineData &d) {
     auto &m = itemsway::Module();
     if (!m.Login) {
         // a day after every posting date of the demo, in its month
-        const QDate latest = conn->scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary")).toDate();
+        const QDate latest = conn->scalar(QStringLiteral("SELECT MAX(d) FROM (SELECT MAX(dKeepDate) AS d FROM Qv_Subsidiary UNION ALL "
+                                                         "SELECT MAX(dKeepDate) FROM Qv_EnSubsidiary) x")).toDate();
         const QDate day = latest.isValid() && latest.year() == kYear ? latest : QDate(kYear, 3, 2);
         m.Login = bench::logInDemo(conn, kYear, day);
         m.Conn = conn;

@@ -261,15 +261,16 @@ TEST_F(ItemswayPost, GuardsRefuseWithTheirMessageAndWriteNothing) {
         {"closed month in another period",
          [&] {
              vo->setProperty("CurPeriod", 4);
-             c().execute("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iPeriod = 3");
              summaryRow({{"cWhCode", "W1"}, {"iMonth", 4}, {"iperiod", 1}});
          },
          messages::text("Y6.Qv.DORVEL.07178")},
     };
+    basis("按仓库核算");
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        reopen();
-        basis("按仓库核算");
+        // each case's arrangement is undone with the level it runs in
+        c().BeginTrans();
+        vo->setProperty("CurPeriod", 3);
         vo->setProperty("CurID", QStringLiteral("FX-1"));
         vo->LoadData(5);
         k.arrange();
@@ -277,12 +278,11 @@ TEST_F(ItemswayPost, GuardsRefuseWithTheirMessageAndWriteNothing) {
         EXPECT_FALSE(vo->Account());
         EXPECT_EQ(vo->ErrorMessage(), k.message);
         EXPECT_EQ(written(), arranged);
+        c().RollbackTrans();
         EXPECT_FALSE(c().inTransaction());
     }
     // the latest date itself passes, over both ledgers
     insert(c(), "Qv_Subsidiary", {{"iYear", 2024}, {"iMonth", 3}, {"dKeepDate", "2024-03-15"}});
-    c().execute("DELETE FROM Qv_Summary");
-    c().execute("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iPeriod = 3");
     vo->setProperty("CurPeriod", 3);
     vo->LoadData(5);
     EXPECT_TRUE(vo->CanAccount());
