@@ -99,7 +99,8 @@ void unpost(db::Connection &c) {
     c.execute(QStringLiteral("DELETE FROM Qv_Summary WHERE cInvCode LIKE 'IB%'"));
     // half the groups find a summary row of the month, with an item row for the first item
     c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iOMoney, iMoney, cFree1, cBatchQv, iDirect) "
-                             "SELECT DISTINCT '01', cInvCode, ?, ?, 0, 0, cFree1, '', 0 FROM JustInVouchs WHERE cJVCode = 'IB-1' AND cInvCode < 'IB0100'"),
+                             "SELECT DISTINCT '01', cInvCode, CAST(? AS INTEGER), CAST(? AS INTEGER), 0, 0, cFree1, '', 0 FROM JustInVouchs "
+                             "WHERE cJVCode = 'IB-1' AND cInvCode < 'IB0100'"),
               {kYear, itemsway::Module().Login->iMonth()});
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iYear, iMonth, iOMoney, iMoney) "
                              "SELECT AutoID, 9101, 9001, iYear, iMonth, 0, 0 FROM Qv_Summary WHERE cInvCode LIKE 'IB%'"));
@@ -185,9 +186,8 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
                                  "JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Qv_Subsidiary S ON S.cVouCode = L.cJVCode "
                                  "AND S.cVouType = '21' AND S.ID = L.AutoID WHERE L.cJVCode = 'IB-1' AND S.iYear = ? AND S.iMonth = ?"),
                   {month, kYear, kYear, month});
-        c.execute(QStringLiteral("UPDATE Qv_Summary SET iOMoney = COALESCE(iOMoney, 0) + G.p, iMoney = COALESCE(iMoney, 0) - G.p FROM (%1) G "
-                                 "WHERE Qv_Summary.AutoID = (SELECT MIN(S.AutoID) FROM Qv_Summary S WHERE %2)")
-                      .arg(grouped, match));
+        c.execute(QStringLiteral("UPDATE Qv_Summary SET iOMoney = COALESCE(iOMoney, 0) + G.p, iMoney = COALESCE(iMoney, 0) - G.p FROM (%1) G WHERE %2")
+                      .arg(grouped, QString(match).replace(QStringLiteral("S."), QStringLiteral("Qv_Summary."))));
         c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iIDif, iODif, iDif, "
                                  "iDirect%1, bManual, iYear, cBatchQv) SELECT G.cWhCode, G.cInvCode, %2, 0, 0, 0, 0, G.p, -G.p, 0, 0, 0, 0%3, 0, %4, "
                                  "G.cBatchQv FROM (%5) G WHERE NOT EXISTS (SELECT 1 FROM Qv_Summary S WHERE %6)")
