@@ -1,9 +1,12 @@
 // An itemized adjustment voucher of 10,000 and 20,000 lines with two cost-item rows each: the
 // view object's current load (head, lines and items into their documents and the entity tree,
-// data rights included) against the three bare queries of the same rows.
+// data rights included) against the three bare queries of the same rows; and its posting (guards,
+// ledger and item rows, summary and item-summary changes, marks, one transaction) against plain
+// statements writing the same rows and changes.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "host/HostLogin.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "itemadjust/ProjectAdjustVO.h"
 #include "host/HostLogin.h"
@@ -149,6 +152,58 @@ void PlainSaveInserts(benchmark::State &state, bench::Engine e) {
         state.PauseTiming();
         removeSaved(c);
         state.ResumeTiming();
+// ---- posting ----
+
+// What a posting of IB-1 wrote goes again, untimed: ledger and item rows, the summary rows of
+// the bench's inventories, the marks.
+void unpost(db::Connection &c) {
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT AutoID FROM Qv_Subsidiary WHERE cVouCode = 'IB-1' AND cVouType = '21')"));
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cVouCode = 'IB-1' AND cVouType = '21'"));
+    c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item WHERE iSumID IN (SELECT AutoID FROM Qv_Summary WHERE cInvCode LIKE 'IB%')"));
+    c.execute(QStringLiteral("DELETE FROM Qv_Summary WHERE cInvCode LIKE 'IB%'"));
+    // half the groups find a summary row of the month, with an item row for the first item
+    c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iOMoney, iMoney, cFree1, cBatchQv, iDirect) "
+                             "SELECT DISTINCT '01', cInvCode, CAST(? AS INTEGER), CAST(? AS INTEGER), 0, 0, cFree1, '', 0 FROM JustInVouchs "
+                             "WHERE cJVCode = 'IB-1' AND cInvCode < 'IB0100'"),
+              {kYear, itemsway::Module().Login->iMonth()});
+    c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iYear, iMonth, iOMoney, iMoney) "
+                             "SELECT AutoID, 9101, 9001, iYear, iMonth, 0, 0 FROM Qv_Summary WHERE cInvCode LIKE 'IB%'"));
+    c.execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = NULL, dKeepDate = NULL WHERE cJVCode = 'IB-1'"));
+    tx.commit();
+}
+
+void preparePosting(EngineData &d) {
+    db::ConnectionPtr conn = d.database->connection();
+    auto &m = itemsway::Module();
+    if (!m.Login) {
+        // a day after every posting date of the demo, in its month
+        const QDate latest = conn->scalar(QStringLiteral("SELECT MAX(d) FROM (SELECT MAX(dKeepDate) AS d FROM Qv_Subsidiary UNION ALL "
+                                                         "SELECT MAX(dKeepDate) FROM Qv_EnSubsidiary) x")).toDate();
+        const QDate day = latest.isValid() && latest.year() == kYear ? latest : QDate(kYear, 3, 2);
+        m.Login = bench::logInDemo(conn, kYear, day);
+        m.Conn = conn;
+        conn->execute(QStringLiteral("UPDATE AccInformation SET cValue = ? WHERE cSysID = 'Qv' AND cName = 'cValueStyle'"), {QStringLiteral("按仓库核算")});
+        // the bench's inventories count free item 1: a group per inventory and free item
+        conn->execute(QStringLiteral("UPDATE Inventory SET bCheckFree1 = 1 WHERE cInvCode LIKE 'IB%'"));
+    }
+}
+
+void Post(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = use(e, n);
+    preparePosting(d);
+    itemsway::ProjectAdjustVO vo;
+    vo.setConn(d.database->connection());
+    vo.setProperty("CurPeriod", itemsway::Module().Login->iMonth());
+    vo.setProperty("CurPeriodYear", kYear);
+    for (auto _ : state) {
+        state.PauseTiming();
+        unpost(*d.database->connection());
+        vo.setCurID(QStringLiteral("IB-1"));
+        vo.LoadData(5);
+        state.ResumeTiming();
+        if (!vo.Account()) state.SkipWithError(vo.ErrorMessage().toStdString().c_str());
     }
     state.counters["lines"] = n;
 }
@@ -193,12 +248,84 @@ void SaveVouchers(benchmark::State &state, bench::Engine e) {
             state.SkipWithError("wrong line count");
         removeSaved(c);
         state.ResumeTiming();
+// The same rows and changes by plain statements in one transaction: ledger rows, item rows, the
+// grouped summary change and insert, the same for the item summary, the marks.
+void PostFloor(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = use(e, n);
+    preparePosting(d);
+    db::Connection &c = *d.database->connection();
+    const host::HostLogin &l = *itemsway::Module().Login;
+    const QVariant day = db::dateParam(l.CurDate());
+    const int month = l.iMonth();
+    QString frees, masked, same, sameSum;
+    for (int k = 1; k <= 10; ++k) {
+        frees += QStringLiteral(", cFree%1").arg(k);
+        masked += QStringLiteral(", CASE WHEN I.bCheckFree%1 = 1 THEN COALESCE(L.cFree%1, '') ELSE '' END AS cFree%1").arg(k);
+        same += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(k);
+    }
+    const QString grouped = QStringLiteral("SELECT L.cInvCode, H.cWhCode%1, CASE WHEN I.bCheckBatch = 1 THEN COALESCE(L.cJVBatch, '') ELSE '' END AS cBatchQv, "
+                                           "SUM(L.iJVPrice) AS p FROM JustInVouch H JOIN JustInVouchs L ON L.cJVCode = H.cJVCode "
+                                           "LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode WHERE H.cJVCode = 'IB-1' GROUP BY 1, 2%2, 13")
+                                .arg(masked, QStringLiteral(", 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"));
+    const QString match = QStringLiteral("S.iYear = %1 AND S.iMonth = %2 AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode = G.cInvCode "
+                                         "AND COALESCE(S.cWhCode, '') = COALESCE(G.cWhCode, '')%3 AND COALESCE(S.cBatchQv, '') = G.cBatchQv")
+                              .arg(kYear)
+                              .arg(month)
+                              .arg(same);
+    for (auto _ : state) {
+        state.PauseTiming();
+        unpost(c);
+        state.ResumeTiming();
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("UPDATE JustInVouch SET zkts = zkts + 1 WHERE cJVCode = 'IB-1'"));
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouType, bMoneyFlag, cInvCode, iAOutPrice, cWhCode, dVouDate, cBusType, cVouCode, "
+                                 "iPZID, ID, JustID, bFlag, bSale, cMemo, dKeepDate, iMonth, cAccounter, cMaker%1, iYear, cRdCode, cBatchQv) "
+                                 "SELECT 0, '21', 1, L.cInvCode, L.iJVPrice, H.cWhCode, H.dJVDate, H.cBusType, H.cJVCode, H.ID, L.AutoID, L.AutoID, 0, 0, "
+                                 "H.cJVMemo, ?, ?, 'bench', 'bench'%2, ?, H.cRdCode, L.cJVBatch FROM JustInVouch H JOIN JustInVouchs L "
+                                 "ON L.cJVCode = H.cJVCode WHERE H.cJVCode = 'IB-1'")
+                      .arg(frees, QString(frees).replace(QStringLiteral(", c"), QStringLiteral(", L.c"))),
+                  {day, month, kYear});
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, iItemOutQuantity, iItemOutPrice, bRdFlag, iMonth, iYear) "
+                                 "SELECT T.iItemDetailID, T.iItemID, S.AutoID, T.iquantity, T.iPrice, 0, ?, ? FROM JustInVouchs L "
+                                 "JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Qv_Subsidiary S ON S.cVouCode = L.cJVCode "
+                                 "AND S.cVouType = '21' AND S.ID = L.AutoID WHERE L.cJVCode = 'IB-1' AND S.iYear = ? AND S.iMonth = ?"),
+                  {month, kYear, kYear, month});
+        c.execute(QStringLiteral("UPDATE Qv_Summary SET iOMoney = COALESCE(iOMoney, 0) + G.p, iMoney = COALESCE(iMoney, 0) - G.p FROM (%1) G WHERE %2")
+                      .arg(grouped, QString(match).replace(QStringLiteral("S."), QStringLiteral("Qv_Summary."))));
+        c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iIDif, iODif, iDif, "
+                                 "iDirect%1, bManual, iYear, cBatchQv) SELECT G.cWhCode, G.cInvCode, %2, 0, 0, 0, 0, G.p, -G.p, 0, 0, 0, 0%3, 0, %4, "
+                                 "G.cBatchQv FROM (%5) G WHERE NOT EXISTS (SELECT 1 FROM Qv_Summary S WHERE %6)")
+                      .arg(frees)
+                      .arg(month)
+                      .arg(QString(frees).replace(QStringLiteral(", c"), QStringLiteral(", G.c")))
+                      .arg(kYear)
+                      .arg(grouped, match));
+        c.execute(QStringLiteral("UPDATE Qv_Summary_Item SET iOMoney = COALESCE(iOMoney, 0) + T.p, iMoney = COALESCE(iMoney, 0) - T.p, "
+                                 "iONum = COALESCE(iONum, 0) + T.q, iNum = COALESCE(iNum, 0) - T.q FROM (SELECT S.AutoID AS sid, T.iItemDetailID, T.iItemID, "
+                                 "SUM(T.iPrice) AS p, SUM(T.iquantity) AS q FROM JustInVouchs L JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID "
+                                 "JOIN Qv_Summary S ON S.cInvCode = L.cInvCode AND S.iYear = %1 AND S.iMonth = %2 AND S.cWhCode = '01' "
+                                 "AND COALESCE(S.cFree1, '') = COALESCE(L.cFree1, '') WHERE L.cJVCode = 'IB-1' GROUP BY S.AutoID, T.iItemDetailID, T.iItemID) T "
+                                 "WHERE Qv_Summary_Item.iSumID = T.sid AND Qv_Summary_Item.iItemDetailID = T.iItemDetailID AND Qv_Summary_Item.iItemID = T.iItemID")
+                      .arg(kYear)
+                      .arg(month));
+        c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iMonth, iYear) "
+                                 "SELECT S.AutoID, T.iItemDetailID, T.iItemID, 0, SUM(T.iquantity), -SUM(T.iquantity), 0, SUM(T.iPrice), -SUM(T.iPrice), %2, %1 "
+                                 "FROM JustInVouchs L JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Qv_Summary S ON S.cInvCode = L.cInvCode "
+                                 "AND S.iYear = %1 AND S.iMonth = %2 AND S.cWhCode = '01' AND COALESCE(S.cFree1, '') = COALESCE(L.cFree1, '') "
+                                 "WHERE L.cJVCode = 'IB-1' AND NOT EXISTS (SELECT 1 FROM Qv_Summary_Item Q WHERE Q.iSumID = S.AutoID "
+                                 "AND Q.iItemDetailID = T.iItemDetailID AND Q.iItemID = T.iItemID) GROUP BY S.AutoID, T.iItemDetailID, T.iItemID")
+                      .arg(kYear)
+                      .arg(month));
+        c.execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'bench', dKeepDate = ? WHERE cJVCode = 'IB-1'"), {day});
+        tx.commit();
     }
     state.counters["lines"] = n;
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"BareQueries", BareQueries}, {"LoadDocuments", LoadDocuments}}, {10000, 20000}, 5, true);
+    bench::registerEach(e, {{"BareQueries", BareQueries}, {"LoadDocuments", LoadDocuments}, {"PostFloor", PostFloor}, {"Post", Post}},
+                        {10000, 20000}, 5, true);
     bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"SaveVouchers", SaveVouchers}}, {10000, 20000}, 3, true);
 }
 

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QtMath>
 
@@ -60,6 +61,8 @@ FrmProjAdjust::FrmProjAdjust(QWidget *parent)
     card1_->setRequiredHeadFields({QStringLiteral("cjvcode"), QStringLiteral("djvdate")});
     card2_->setEditableColumns({QStringLiteral("iitemdetailid"), QStringLiteral("iquantity"), QStringLiteral("iprice")});
     connectCellChecks();
+    installCommandKeys();
+    card1_->setAccessoryOwner(kHeadCard, QStringLiteral("cjvcode"));
     connect(zkToolbar1_, &controls::ZkToolbar::Click, this, &FrmProjAdjust::ToolbarClick);
     connect(zkToolbar1_, &controls::ZkToolbar::ItemChange, this, [this](int kind, const QString &key, const QString &, int index) {
         if (kind == 2 && key.toLower() == QLatin1String("template")) cmbVtid_->setCurrentIndex(index);
@@ -215,6 +218,7 @@ void FrmProjAdjust::CmbVTID_Click() {
 
 void FrmProjAdjust::showCards() {
     card1_->setVoucherDataXML(doc("HeadDom"), doc("BodyDom"));
+    showAccessories();
     card2_->setVoucherDataXML(itemHead_, doc("ChirdDom"));
 }
 
@@ -329,7 +333,8 @@ void FrmProjAdjust::MenuClick(const QString &menuKey) {
     if (key == QLatin1String("tlbaddblank")) AddVoucher(true);
     else if (key == QLatin1String("tlbaddcopyh")) CopyVoucher(false);
     else if (key == QLatin1String("tlbaddcopyall")) CopyVoucher(true);
-    // printing and previewing wait for the printing issue
+    else if (key == QLatin1String("tlbmenuprintv11")) PrintCommand(0);
+    else if (key == QLatin1String("tlbmenupreviewv11")) PrintCommand(1);
 }
 
 void FrmProjAdjust::DoToolbarCommand(const QString &key) {
@@ -368,7 +373,9 @@ void FrmProjAdjust::DoToolbarCommand(const QString &key) {
     } else if (key == QLatin1String("tlbLocal")) {
         (itemCardActive() ? card2_ : card1_)->locate(true);
     }
-    // printing, output and posting wait for their issues
+    else if (key == QLatin1String("tlbPrint")) PrintCommand(0);
+    else if (key == QLatin1String("tlbSendTo")) PrintCommand(2);
+    else if (key == QLatin1String("tlbAccount")) PostVoucher();
 }
 
 void FrmProjAdjust::setState(int state) {
@@ -839,6 +846,77 @@ void FrmProjAdjust::ItemCellCheck(int row, const QString &key, QString &value, b
     }
     card2_->dropBlankRows();
     readItemsBack();
+// ---- posting, printing and attachments ----------------------------------------------------------
+
+void FrmProjAdjust::installCommandKeys() {
+    struct Key {
+        QKeySequence keys;
+        int kind;
+        const char *button, *menu;
+    };
+    const Key keys[] = {{QKeySequence(Qt::Key_F9), 0, "tlbAccount", ""},
+                        {QKeySequence(Qt::CTRL | Qt::Key_P), 0, "tlbPrint", ""},
+                        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), 1, "tlbPrint", "tlbmenupreviewv11"},
+                        {QKeySequence(Qt::CTRL | Qt::Key_E), 0, "tlbSendTo", ""}};
+    for (const Key &k : keys) {
+        auto *shortcut = new QShortcut(k.keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const QString button = QString::fromLatin1(k.button), menu = QString::fromLatin1(k.menu);
+        const int kind = k.kind;
+        // a key does what its button does, and only while the button can be pressed
+        connect(shortcut, &QShortcut::activated, this, [this, kind, button, menu] {
+            controls::ToolButton *b = toolbar1_->Button(button);
+            if (!b || !b->Enabled()) return;
+            if (kind == 1) {
+                controls::ButtonMenu *m = b->Menu(menu);
+                if (!m || !m->Enabled()) return;
+            }
+            ToolbarClick(kind, button, menu);
+        });
+    }
+}
+
+namespace {
+// Gives a function right back however the command ends.
+struct RightHeld {
+    QString operation;
+    host::HostLogin *login;
+    ~RightHeld() { ExecOperationRight(operation, true, login); }
+};
+} // namespace
+
+void FrmProjAdjust::PostVoucher() {
+    if (!ExecOperationRight(QStringLiteral("Account"), false, login_.get())) return;
+    RightHeld held{QStringLiteral("Account"), login_.get()};
+    if (call("Account").toBool()) {
+        box(messages::text("Y6.Qv.Y670.0412"), messages::IconInfo);
+        loadData(5);
+        ShowDocuments();
+    } else {
+        box(errorMessage(), messages::IconInfo);
+    }
+}
+
+void FrmProjAdjust::PrintCommand(int how) {
+    const QString right = how == 2 ? QStringLiteral("Output") : QStringLiteral("Print");
+    if (!ExecOperationRight(right, false, login_.get())) return;
+    RightHeld held{right, login_.get()};
+    // the print template picked in the template list
+    const int printTemplate = cmbVtid_->currentIndex() >= 0 ? cmbVtid_->currentData().toInt() : 0;
+    call(how == 0 ? "DoPrint" : how == 1 ? "DoPreview" : "DoOutPut", {QVariant::fromValue<QObject *>(card1_), printTemplate});
+}
+
+void FrmProjAdjust::showAccessories() {
+    // a stored voucher shows its stored list; a new one or a copy starts without one
+    const db::XmlDoc head = doc("HeadDom");
+    const QString code = GetFirstRowAttribute(head, QStringLiteral("cjvcode"));
+    if (GetFirstRowAttribute(head, QStringLiteral("id")).isEmpty() || code.isEmpty()) {
+        card1_->setAccessories({});
+        return;
+    }
+    voucherform::clsVoucherTemplate server;
+    db::ConnectionPtr conn = Module().Conn;
+    card1_->setAccessories(server.ReadAccessories(conn, kHeadCard, code));
 }
 
 } // namespace itemsway

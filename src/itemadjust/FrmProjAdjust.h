@@ -126,6 +126,14 @@ private:
     void applyFreeState(const QString &invCode);
     void readItemsBack();
     int itemLineRow(int itemRow) const;
+    // ---- posting, printing and attachments ----
+    // F9 posts, Ctrl+P prints, Ctrl+Shift+P previews, Ctrl+E exports, as their buttons do.
+    void installCommandKeys();
+    // Under the function right "Account": the posting, its message and the voucher again.
+    void PostVoucher();
+    // 0 print, 1 preview (right "Print"), 2 export (right "Output") with the picked print template.
+    void PrintCommand(int how);
+    void showAccessories();
 };
 
 } // namespace itemsway

@@ -4,6 +4,7 @@
 
 #include "db/RecordsetXml.h"
 #include "db/WorkTable.h"
+#include "host/HostLogin.h"
 
 #include <QObject>
 
@@ -75,6 +76,14 @@ private:
     qint64 keptId_ = 0;
     std::unique_ptr<db::WorkTables> work_;
     db::Connection *workConn_ = nullptr;
+
+    // ---- posting ----
+public:
+    // The ledger rows, item rows, summary and item-summary changes and line marks of the voucher
+    // cJVCode, inside the caller's transaction. Raises DbError with the text of a changed voucher
+    // when its head is no longer at version, or when the lines written are not the lines
+    // expected (the voucher was emptied or changed since it was loaded).
+    bool Account(db::Connection &conn, const host::HostLogin &login, qint64 version, int lines);
 };
 
 } // namespace itemsway

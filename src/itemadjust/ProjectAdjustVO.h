@@ -86,10 +86,6 @@ public:
     Q_INVOKABLE void CopyDoucment(bool &IsFirstGetNum);
     // True when the inventory is managed in batches.
     Q_INVOKABLE bool CheckBatch(const QString &cInvCode);
-    // Attachments and posting come later: the first two accept, the third refuses.
-    Q_INVOKABLE bool AddAccessoriesInfo(QObject *) { return true; }
-    Q_INVOKABLE bool SaveAccessories(int, const QString &) { return true; }
-    Q_INVOKABLE bool CanAccount() { return false; }
     bool HasData() const { return mianBE_ && !mianBE_->JustInVouchss().empty(); }
     void setHasData(bool flag) { hasDataFlag_ = flag; }
 
@@ -149,6 +145,29 @@ private:
     bool CheckMoCode(const QString &value, CheckResult &RstGrid);
     QString periodText() const;
     ReferenceList referenceList_;
+    // ---- attachments, posting and printing ----
+public:
+    // The head card's attachment list into the head document (one accessories element, the
+    // newest); false with the reason in ErrorMessage.
+    Q_INVOKABLE bool AddAccessoriesInfo(QObject *Voucher1);
+    // Inside the save's transaction: hands the list to the template server under the voucher's
+    // final code (state 2), unchanged (state 1) or marked deleted (other states). An error the
+    // server reports through its error text fails the save too.
+    Q_INVOKABLE bool SaveAccessories(int VoucherState, const QString &KeyFld);
+    // Posting: the toolbar's test, the closed-month test and the posting in one transaction.
+    Q_INVOKABLE bool CanAccount();
+    Q_INVOKABLE bool CherkPeriod();
+    Q_INVOKABLE bool Account();
+    // Print, preview and export of the shown voucher through the head card with the print
+    // template given; the card shows the stored voucher again afterwards.
+    Q_INVOKABLE QVariant DoPrint(QObject *ctlVoucher1, int m_MianPrintTemplateID);
+    Q_INVOKABLE QVariant DoPreview(QObject *ctlVoucher1, int m_MianPrintTemplateID);
+    Q_INVOKABLE QVariant DoOutPut(QObject *ctlVoucher1, int m_MianPrintTemplateID);
+
+private:
+    bool CheckBeforeAccount();
+    bool CheckLastPostingDate();
+    QVariant printThrough(QObject *card, int printTemplateId, int how);
 };
 
 } // namespace itemsway

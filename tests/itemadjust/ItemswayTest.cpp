@@ -1114,7 +1114,8 @@ TEST_F(ItemswayWindow, AddCopySaveCancelModifyAndDeleteFromTheToolbar) {
     messages::ScriptedResponder boxes;
     open("FX-1");
     EXPECT_TRUE(enabled("tlbModify") && enabled("tlbAdd") && enabled("tlbDel") && enabled("tlbCopy"));
-    EXPECT_FALSE(enabled("tlbSave") || enabled("tlbAccount"));
+    EXPECT_FALSE(enabled("tlbSave"));
+    EXPECT_TRUE(enabled("tlbAccount")) << "a saved voucher of the current month without posted lines can be posted";
 
     // a new voucher proposes the next number; a refused save keeps the input and the right
     ASSERT_TRUE(click("tlbAdd"));

@@ -4,6 +4,7 @@
 #include "db/Upsert.h"
 #include "host/ComponentFactory.h"
 #include "host/SysInfo.h"
+#include "messages/MessageService.h"
 
 namespace voucherform {
 
@@ -151,6 +152,46 @@ bool ClsExtendServer::getextendinfo(db::ConnectionPtr &conn, QString &card, cons
         }
     }
     return true;
+}
+
+} // namespace voucherform
+
+// ---- attachment lists --------------------------------------------------------------------
+
+namespace voucherform {
+
+bool clsVoucherTemplate::SaveAccessories(const QString &text, db::ConnectionPtr &conn, QString &err) {
+    pugi::xml_document doc;
+    const QByteArray utf8 = text.toUtf8();
+    const pugi::xml_node root = doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size())) ? doc.document_element() : pugi::xml_node();
+    const QString card = QString::fromUtf8(root.attribute("CardNumber").value()).trimmed();
+    const QString voucher = QString::fromUtf8(root.attribute("VoucherID").value()).trimmed();
+    if (!root || card.isEmpty() || voucher.isEmpty()) {
+        err = messages::text(QStringLiteral("Y6.Qv.Ctl.Accessories.Unreadable"));
+        return false;
+    }
+    conn->execute(QStringLiteral("DELETE FROM VoucherAccessories WHERE CardNumber = ? AND cVoucherID = ?"), {card, voucher});
+    if (QString::fromUtf8(root.attribute("Deleted").value()) == QLatin1String("1")) return true;
+    db::Params values;
+    QStringList rows;
+    for (const pugi::xml_node f : root.children("file")) {
+        const QString name = QString::fromUtf8(f.attribute("name").value()).trimmed();
+        if (name.isEmpty()) continue;
+        values << card << voucher << int(rows.size() + 1) << name;
+        rows << QStringLiteral("(?, ?, ?, ?)");
+    }
+    if (!rows.isEmpty())
+        conn->execute(QStringLiteral("INSERT INTO VoucherAccessories (CardNumber, cVoucherID, iOrder, cFileName) VALUES ") + rows.join(QStringLiteral(", ")),
+                      values);
+    return true;
+}
+
+QStringList clsVoucherTemplate::ReadAccessories(db::ConnectionPtr &conn, const QString &cardNumber, const QString &voucherId) {
+    QStringList out;
+    const db::Recordset rs = conn->query(QStringLiteral("SELECT cFileName FROM VoucherAccessories WHERE CardNumber = ? AND cVoucherID = ? ORDER BY iOrder"),
+                                         {cardNumber, voucherId});
+    for (const auto &r : rs.rows()) out << r.value(0).toString();
+    return out;
 }
 
 } // namespace voucherform

@@ -77,6 +77,14 @@ public:
                                     const QString &entryTemplateId);
     // VT_Title, VT_Landscape of a print template.
     Q_INVOKABLE db::Recordset PrintSettings(db::ConnectionPtr &conn, int printTemplateId);
+
+    // ---- attachment lists ----
+    // Text: <accessories CardNumber=".." VoucherID=".."><file name=".."/>...</accessories>; the
+    // list replaces the voucher's stored one, or with Deleted="1" the stored one goes. A text the
+    // server cannot take is reported through err and changes nothing.
+    Q_INVOKABLE bool SaveAccessories(const QString &text, db::ConnectionPtr &conn, QString &err);
+    // The file names stored for a voucher of a card, in their order.
+    Q_INVOKABLE QStringList ReadAccessories(db::ConnectionPtr &conn, const QString &cardNumber, const QString &voucherId);
 };
 
 // Extension fields of a card: columns of tables named "..._extradefine" that exist, joined on ID.

@@ -1,11 +1,19 @@
 #include "voucherform/ctlVoucher.h"
 
+#include "controls/FileDialog.h"
 #include "controls/SuperGrid.h"
+#include "reports/GridPrintService.h"
 #include "messages/MessageService.h"
 
 #include <algorithm>
+#include <sstream>
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -62,6 +70,7 @@ void ctlVoucher::setVoucherState(int state) {
         it.value()->setReadOnly(state == 0 || it.key() == QLatin1String("cmaker") || it.key() == QLatin1String("caccounter"));
     grid_->setLocked(state == 0);
     if (blankLine_) refreshLines();
+    if (state == 0) filesChanged_ = false;  // an attachment list not saved goes with the edit
 }
 
 int ctlVoucher::columnOf(const QString &key) const {
@@ -311,6 +320,87 @@ void ctlVoucher::headEdited(const QString &key) {
     emit headTyped(key, text, accepted);
     // a refused value goes back to what the field held
     setHeaderText(key, accepted ? text : stored);
+}
+
+} // namespace voucherform
+
+// ---- attachments and printing -------------------------------------------------------------------
+
+namespace voucherform {
+
+QString ctlVoucher::GetAccessoriesInfo(QString &err) const {
+    err.clear();
+    if (!filesChanged_) return {};
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("accessories");
+    root.append_attribute("CardNumber").set_value(accessoryCard_.toUtf8().constData());
+    root.append_attribute("VoucherID").set_value(headerText(accessoryKey_).toUtf8().constData());
+    for (const QString &f : files_) root.append_child("file").append_attribute("name").set_value(f.toUtf8().constData());
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return QString::fromStdString(out.str());
+}
+
+void ctlVoucher::showFiles() {
+    QDialog dlg(window());
+    dlg.setObjectName(QStringLiteral("AccessoryList"));
+    dlg.setWindowTitle(messages::text(QStringLiteral("Y6.Qv.Ctl.Accessories.Title")));
+    auto *list = new QListWidget(&dlg);
+    list->setObjectName(QStringLiteral("lstFiles"));
+    list->addItems(files_);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QPushButton *add = buttons->addButton(messages::text(QStringLiteral("Y6.Qv.Ctl.Accessories.Add")), QDialogButtonBox::ActionRole);
+    QPushButton *remove = buttons->addButton(messages::text(QStringLiteral("Y6.Qv.Ctl.Accessories.Remove")), QDialogButtonBox::ActionRole);
+    add->setObjectName(QStringLiteral("cmdAdd"));
+    remove->setObjectName(QStringLiteral("cmdRemove"));
+    // only a voucher being edited takes changes to its list
+    add->setEnabled(state_ != 0);
+    remove->setEnabled(state_ != 0);
+    connect(add, &QPushButton::clicked, &dlg, [&dlg, list] {
+        controls::FileDialog chooser;
+        chooser.DialogTitle = messages::text(QStringLiteral("Y6.Qv.Ctl.Accessories.Choose"));
+        const QString file = chooser.ShowOpen(&dlg);
+        if (!file.isEmpty() && list->findItems(file, Qt::MatchExactly).isEmpty()) list->addItem(file);
+    });
+    connect(remove, &QPushButton::clicked, &dlg, [list] { delete list->currentItem(); });
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted || state_ == 0) return;
+    QStringList chosen;
+    for (int i = 0; i < list->count(); ++i) chosen << list->item(i)->text();
+    if (chosen != files_) {
+        files_ = chosen;
+        filesChanged_ = true;
+    }
+}
+
+bool ctlVoucher::PrintVoucher(const db::Recordset &printTemplate, const db::Recordset &printSettings, bool preview) {
+    return print(printTemplate, printSettings, preview ? 1 : 0);
+}
+
+bool ctlVoucher::ExportToFile(const db::Recordset &printTemplate, const db::Recordset &printSettings) {
+    return print(printTemplate, printSettings, 2);
+}
+
+bool ctlVoucher::print(const db::Recordset &printTemplate, const db::Recordset &printSettings, int how) {
+    ctlVoucher copy(this);
+    copy.setObjectName(QStringLiteral("PrintCopy"));
+    copy.hide();
+    copy.setTemplateData(printTemplate);
+    copy.setVoucherDataXML(head_, body_);
+    reports::GridPrintService service;
+    const QString title = printSettings.isEmpty() ? QString() : printSettings.text(QStringLiteral("VT_Title")).trimmed();
+    service.setTitle(title.isEmpty() ? window()->windowTitle() : title);
+    if (!printSettings.isEmpty() && printSettings.toInt(QStringLiteral("VT_Landscape")) == 1) service.setOrientation(QPageLayout::Landscape);
+    for (const auto &[key, caption] : copy.headFields()) service.addConditionLine(caption, copy.headerText(key));
+    service.attach(nullptr, copy.grid());
+    bool done = how == 0 ? service.Print() : how == 1 ? service.Preview() : service.Output();
+    if (!done && !service.lastError().isEmpty())
+        messages::MessageService::instance().ShowBox(service.lastError(), messages::IconError, window()->windowTitle(), this);
+    return done;
 }
 
 } // namespace voucherform

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/RecordsetXml.h"
+#include "voucherform/CommonPublic.h"
 
 #include <QHash>
 #include <QWidget>
@@ -26,7 +27,7 @@ public:
 
     // Template fields: cSection (T head, B lines), cFieldName, cCaption, iWidth (twips), in order.
     void setTemplateData(const db::Recordset &tpl);
-    void setVoucherDataXML(const db::XmlDoc &head, const db::XmlDoc &body);
+    Q_INVOKABLE void setVoucherDataXML(const db::XmlDoc &head, const db::XmlDoc &body);
 
     int VoucherState() const { return state_; }
     void setVoucherState(int state);
@@ -95,7 +96,6 @@ public:
     // The template designer, the attachment list, locating and the numbering rule are the
     // suite's: this card offers no designer (false: nothing changed) and keeps the rule only.
     bool designTemplate() { return false; }
-    void showFiles() {}
     void locate(bool) {}
     void setBillNumRule(const QString &rule) { billNumRule_ = rule; }
     void toolbarChanged() {}
@@ -124,6 +124,34 @@ private:
     void refreshLines();
     void headEdited(const QString &key);
     bool blankLine_ = false;
+    // ---- attachments and printing ----
+public:
+    // The card number and head field under which the attachment list is kept.
+    void setAccessoryOwner(const QString &cardNumber, const QString &keyField) {
+        accessoryCard_ = cardNumber;
+        accessoryKey_ = keyField;
+    }
+    // The list shown: the stored one, then what the user changed until the card leaves editing.
+    void setAccessories(const QStringList &files) {
+        files_ = files;
+        filesChanged_ = false;
+    }
+    QStringList accessories() const { return files_; }
+    // The list as the template server takes it, or "" when the user did not change it.
+    Q_INVOKABLE QString GetAccessoriesInfo(QString &err) const;
+    // The attachment list: files are added through the open-file dialog (only while editing)
+    // and removed; what is kept is the chosen names, nothing is copied.
+    Q_INVOKABLE void showFiles();
+    // Prints (or previews) or exports the shown voucher through a hidden copy of the card that
+    // takes the print template; the settings give the title and the page's orientation.
+    Q_INVOKABLE bool PrintVoucher(const db::Recordset &printTemplate, const db::Recordset &printSettings, bool preview);
+    Q_INVOKABLE bool ExportToFile(const db::Recordset &printTemplate, const db::Recordset &printSettings);
+
+private:
+    bool print(const db::Recordset &printTemplate, const db::Recordset &printSettings, int how);
+    QString accessoryCard_, accessoryKey_;
+    QStringList files_;
+    bool filesChanged_ = false;
 };
 
 } // namespace voucherform
