@@ -39,6 +39,14 @@ const QList<ReferenceSource> &sources() {
         {QStringLiteral("code_vx"), QStringLiteral("Code"), QStringLiteral("cCode"), QStringLiteral("cCode_Name"), {}, {}, {}, {}},
         {QStringLiteral("userdeffreeref_vx"), QStringLiteral("UserDefine"), QStringLiteral("cValue"), QStringLiteral("cAlias"), {}, {},
          {}, {}},
+        // the legacy find dialog's sources: warehouses under the costing module's rights, the
+        // operators by id and name, one user-defined item's values (its owner names the item),
+        // and the sales types
+        {QStringLiteral("Qv_warehouseRef"), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QStringLiteral("cWhName"), {}, {}, {},
+         QStringLiteral("Warehouse")},
+        {QStringLiteral("Oq_User_Vx"), QStringLiteral("Oq_user"), QStringLiteral("cUser_Id"), QStringLiteral("cUser_Name"), {}, {}, {}, {}},
+        {QStringLiteral("userdefine_vx"), QStringLiteral("UserDefine"), QStringLiteral("cValue"), QStringLiteral("cAlias"), {}, {}, {}, {}},
+        {QStringLiteral("saletype_vx"), QStringLiteral("SaleType"), QStringLiteral("cSTCode"), QStringLiteral("cSTName"), {}, {}, {}, {}},
     };
     return list;
 }
