@@ -1614,13 +1614,19 @@ TEST_F(DeskX, DigestSetUpAndFindDialogFromTheFormsMenu) {
                                                {"cMutexValue", value}, {"bMutexResule", 1}, {"cStation", "PC2"}});
     bool stayed = false;
     modals.then([&](QWidget *m) {
-        auto *ok = m->findChild<QPushButton *>(QStringLiteral("CmdEnter"));
-        ok->setFocus();
-        QTest::keyClick(ok, Qt::Key_Return);
-        stayed = m->isVisible();
+        // pressed after this answer returns: the refusal box is a question of its own
+        QTimer::singleShot(0, m, [m] {
+            auto *ok = m->findChild<QPushButton *>(QStringLiteral("CmdEnter"));
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key_Return);
+        });
+    });
+    modals.then(Modals::clickDefault);
+    modals.then([&](QWidget *m) {
+        stayed = m->findChild<QWidget *>(QStringLiteral("ListM")) && m->isVisible();
         QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
     });
-    modals.then(Modals::clickDefault).then(Modals::clickDefault);
+    modals.then(Modals::clickDefault);
     trigger("actFormFindOther");
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(modals.boxTexts().contains(messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.APP.0506211705"))));

@@ -574,6 +574,18 @@ TEST_F(FindWindow, EveryReferenceEditOpensItsOwnListByButtonOrF2) {
         clickLookup(edit("TxtSaleType"));
     }
     EXPECT_EQ(edit("TxtSaleType")->text(), "S1");
+    // a department check that is no truth value reads as off: every department is offered; "1" limits
+    for (auto code : {"D1", "D2"}) testdb::insert(c(), "Department", {{"cDepCode", code}, {"cDepName", code}});
+    rights->lists.insert(QStringLiteral("Department/W"), testsession::only({"D2"}));
+    for (auto [flag, offered] : {std::pair{"yes", QStringList{"D1", "D2"}}, {"1", QStringList{"D2"}}}) {
+        testsession::setOption(c(), "Qv", "bDepartmentCheck", flag);
+        open("MakePz");
+        reference::ScriptedChooser chooser;
+        chooser.cancel();
+        clickLookup(edit("txtDep"));
+        ASSERT_EQ(chooser.shown().size(), 1);
+        EXPECT_EQ(chooser.shown()[0].codes, offered) << flag;
+    }
     // F2 in an archive field opens the window's list alone; in a plain or posting-date field nothing
     {
         reference::ScriptedChooser chooser;
