@@ -5,6 +5,7 @@
 #include "common/Session.h"
 #include "controls/SmallControls.h"
 #include "controls/SuperGrid.h"
+#include "controls/ZkLists.h"
 #include "host/ComponentFactory.h"
 #include "messages/MessageService.h"
 #include "suite/BusinessComponents.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
 
 namespace ledgerwick {
 
@@ -34,7 +34,7 @@ FrmMemoset2::FrmMemoset2(QWidget *parent) : ComponentForm(QStringLiteral("FrmMem
     setFixedSize(8370 / 15, 6645 / 15);
     SuperGrid1 = msPlace(this, new controls::SuperGrid(this), "SuperGrid1", 0, 285, 2370, 5715);
     Label1 = msPlace(this, new controls::ZkLabel(this), "Label1", 2505, 0, 1650, 345);
-    CtlSelList1 = msPlace(this, new QListWidget(this), "CtlSelList1", 2550, 285, 2205, 5745);
+    CtlSelList1 = msPlace(this, new controls::ZkListView(this), "CtlSelList1", 2550, 285, 2205, 5745);
     CmdAdd = msPlace(this, new controls::ZkCommandButton(this), "CmdAdd", 4875, 1425, 800, 300);
     CmdDelete = msPlace(this, new controls::ZkCommandButton(this), "CmdDelete", 4875, 2220, 800, 300);
     CmdSelAll = msPlace(this, new controls::ZkCommandButton(this), "CmdSelAll", 4875, 3030, 800, 300);
@@ -51,7 +51,6 @@ FrmMemoset2::FrmMemoset2(QWidget *parent) : ComponentForm(QStringLiteral("FrmMem
     CmdEnter->setText(QString::fromUtf8("确定"));
     cmdCancel->setText(QString::fromUtf8("取消"));
     CmdHelp->setText(QString::fromUtf8("帮助"));
-    CtlSelList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (controls::SuperGrid *g : {SuperGrid1, SuperGrid2}) {
         g->setLocked(true);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -108,7 +107,7 @@ void FrmMemoset2::FillDocTypes() {
     SuperGrid1->setRow(1);
     filling_ = false;
     previousRow_ = 1;
-    CtlSelList1->clear();
+    CtlSelList1->Clear();
     SuperGrid2->setCols(3);
     SuperGrid2->setRows(1);
     SuperGrid2->setColWidth(0, 500);
@@ -120,9 +119,9 @@ void FrmMemoset2::FillDocTypes() {
 }
 
 void FrmMemoset2::fillOffered(const QStringList &keys) {
-    CtlSelList1->clear();
-    for (const QString &k : keys) CtlSelList1->addItem(ms().GetText(k));
-    for (const vfind::UserItem &item : vfind::HeadUserItems(session().db())) CtlSelList1->addItem(vfind::UserItemText(item));
+    CtlSelList1->Clear();
+    for (const QString &k : keys) CtlSelList1->AddItem(ms().GetText(k));
+    for (const vfind::UserItem &item : vfind::HeadUserItems(session().db())) CtlSelList1->AddItem(vfind::UserItemText(item));
 }
 
 void FrmMemoset2::FillFieldList() { fillOffered(vfind::OfferedKeys(QStringLiteral("01"))); }
@@ -151,9 +150,9 @@ void FrmMemoset2::addChosen(const QString &caption) {
 void FrmMemoset2::cutChosen() { SuperGrid2->setRows(1); }
 
 void FrmMemoset2::CmdAdd_Click() {
-    QListWidgetItem *item = CtlSelList1->currentItem();
-    if (!item || !item->isSelected() || item->text().isEmpty() || IsFieldChosen(item->text())) return;
-    addChosen(item->text());
+    const QString caption = CtlSelList1->SelectedText();
+    if (caption.isEmpty() || IsFieldChosen(caption)) return;
+    addChosen(caption);
 }
 
 void FrmMemoset2::CmdDelete_Click() {
@@ -171,7 +170,7 @@ void FrmMemoset2::CmdDelete_Click() {
 
 void FrmMemoset2::CmdSelAll_Click() {
     cutChosen();
-    for (int i = 0; i < CtlSelList1->count(); ++i) addChosen(CtlSelList1->item(i)->text());
+    for (int i = 1; i <= CtlSelList1->Count(); ++i) addChosen(CtlSelList1->ItemText(i));
 }
 
 void FrmMemoset2::typeChanged(int row) {

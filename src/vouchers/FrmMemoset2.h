@@ -4,12 +4,12 @@
 
 #include "common/ComponentForm.h"
 
-class QListWidget;
 class QLabel;
 
 namespace controls {
 class SuperGrid;
 class ZkCommandButton;
+class ZkListView;
 }
 
 namespace ledgerwick {
@@ -44,7 +44,7 @@ private:
 
     controls::SuperGrid *SuperGrid1;
     controls::SuperGrid *SuperGrid2;
-    QListWidget *CtlSelList1;
+    controls::ZkListView *CtlSelList1;
     QLabel *Label1;
     controls::ZkCommandButton *CmdAdd, *CmdDelete, *CmdSelAll, *CmdDelAll, *CmdEnter, *cmdCancel, *CmdHelp;
     int previousRow_ = 1;

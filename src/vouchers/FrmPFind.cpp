@@ -6,6 +6,7 @@
 #include "common/YearsAndPeriods.h"
 #include "controls/KeyHook.h"
 #include "controls/SmallControls.h"
+#include "controls/ZkLists.h"
 #include "db/Catalog.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
@@ -19,7 +20,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -76,7 +76,7 @@ FrmPFind::FrmPFind(QWidget *parent) : ComponentForm(QStringLiteral("FrmPFind"), 
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(10485 / 15, 5790 / 15);
     userValues_ = QStringList(16, QString());
-    ListM = pfPlace(new QListWidget(this), QStringLiteral("ListM"), 8, 8, 215, 228);
+    ListM = pfPlace(new controls::ZkListBox(this), QStringLiteral("ListM"), 8, 8, 215, 228);
     cmdSelectAll = pfPlace(new controls::ZkCommandButton(this), QStringLiteral("cmdSelectAll"), 8, 240, 70, 22, pfText("全选"));
     cmdSelectNone = pfPlace(new controls::ZkCommandButton(this), QStringLiteral("cmdSelectNone"), 84, 240, 70, 22, pfText("全消"));
     Label11 = pfPlace(new controls::ZkLabel(this), QStringLiteral("Label11"), 8, 266, 215, 52,
@@ -143,10 +143,9 @@ FrmPFind::FrmPFind(QWidget *parent) : ComponentForm(QStringLiteral("FrmPFind"), 
     ConnectCommand(this, cmdSelectNone, &QPushButton::clicked, &FrmPFind::cmdSelectNone_Click);
     connect(CmdEnter, &QPushButton::clicked, this, &FrmPFind::CmdEnter_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &FrmPFind::cmdCancel_Click);
-    connect(ListM, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (codeTicks_) return;
+    connect(ListM, &controls::ZkListBox::ItemCheck, this, [this](int index) {
         try {
-            ListM_ItemCheck(ListM->row(item));
+            ListM_ItemCheck(index);
         } catch (const std::exception &e) {
             ms().ShowBox(QStringLiteral("FrmPFind:ListM_ItemCheck\r\n") + ErrorText(e), messages::IconError, QString(), this);
         }
@@ -167,6 +166,12 @@ FrmPFind::FrmPFind(QWidget *parent) : ComponentForm(QStringLiteral("FrmPFind"), 
         reference::RefEdit *e = edit;
         connect(b, &QPushButton::clicked, this, [this, k, e] { lookup(k, e); });
     }
+    // each user-defined edit's own list keeps to the values of its item
+    for (int n = 1; n <= 16; ++n)
+        connect(TxtcDefine[n - 1], &reference::RefEdit::ConditionRequest, this, [n](const QString &, QString &condition, db::Params &params) {
+            condition = QStringLiteral("#FN[cID] = ?");
+            params = {vfind::UserItemId(n)};
+        });
     for (int i = 0; i < 2; ++i) connect(cmdDate[i], &QPushButton::clicked, this, [this, i] { pickDate(cmdDate[i], txtDate[i]); });
     for (int n = 1; n <= 16; ++n) {
         if (n == 4 || n == 6) connect(CmdcDefine[n - 1], &QPushButton::clicked, this, [this, n] { pickDate(CmdcDefine[n - 1], TxtcDefine[n - 1]); });
@@ -189,19 +194,11 @@ void FrmPFind::setStrKeepDate(int index, const QString &v) { keepDates_[pfIndex(
 
 QList<vfind::ListEntry> FrmPFind::entries() const {
     QList<vfind::ListEntry> out;
-    for (int i = 0; i < ListM->count(); ++i) {
-        const QListWidgetItem *it = ListM->item(i);
-        out.append({it->text(), it->data(Qt::UserRole).toInt(), it->checkState() == Qt::Checked});
-    }
+    for (int i = 0; i < ListM->ListCount(); ++i) out.append({ListM->List(i), ListM->ItemData(i), ListM->Selected(i)});
     return out;
 }
 
-void FrmPFind::setTick(int i, bool on) {
-    const bool was = codeTicks_;
-    codeTicks_ = true;
-    ListM->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    codeTicks_ = was;
-}
+void FrmPFind::setTick(int i, bool on) { ListM->setSelected(i, on); }
 
 // ---- load and the list ------------------------------------------------------------------------
 
@@ -225,21 +222,45 @@ void FrmPFind::Form_Load() {
     blnCodeValid = true;
     HideLookupButtons();
     cmdSelectAll_Click();
-    // archive edits: reference type 1; dates type 2
-    for (reference::RefEdit *e : {txtAccounter, txtCus, txtCusClass, txtDep, txtInvC, txtRd, TxtSaleType, txtVen, txtVenClass, txtWh})
-        e->setStyle(1);
-    for (reference::RefEdit *e : {txtDate[0], txtDate[1], txtKeepDate[0], txtKeepDate[1]}) e->setStyle(2);
-    for (reference::RefEdit *e : TxtcDefine) e->setStyle(1);
+    BindReferenceEdits();
+}
+
+void FrmPFind::BindReferenceEdits() {
+    Session &s = session();
+    const db::ConnectionPtr conn = s.dbPtr();
     // a department check that is empty or no truth value reads as off
     const QString dep = GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("bDepartmentCheck")).toString().trimmed();
-    txtDep->setProperty("bAuth", dep.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || dep == QLatin1String("1") ? 1 : 0);
-    txtWh->setProperty("bAuth", s.option(QStringLiteral("Qv"), QStringLiteral("bWarehouseCheck")) == QLatin1String("True") ? 1 : 0);
+    const bool depAuth = dep.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || dep == QLatin1String("1");
+    const bool whAuth = s.option(QStringLiteral("Qv"), QStringLiteral("bWarehouseCheck")) == QLatin1String("True");
+    const auto auth = [](bool on) { return QStringLiteral("<Ref><RefSet  bAuth='%1'  /></Ref>").arg(on ? 1 : 0); };
+    const QList<std::tuple<reference::RefEdit *, const char *, QString>> archives = {
+        {txtAccounter, "Oq_User_Vx", QStringLiteral("<Ref><RefSet cRetFld='cUser_Name' /></Ref>")},
+        {txtCus, "customer_vx", {}},
+        {txtCusClass, "customerclass_vx", {}},
+        {txtDep, "Department_Vx", auth(depAuth)},
+        {txtInvC, "inventoryclass_vx", {}},
+        {txtRd, "rd_style_vx", {}},
+        {TxtSaleType, "saletype_vx", {}},
+        {txtVen, "vendor_vx", {}},
+        {txtVenClass, "vendorclass_vx", {}},
+        {txtWh, "Qv_warehouseRef", auth(whAuth)}};
+    for (const auto &[edit, id, xml] : archives) {
+        edit->setStyle(1);
+        edit->Bind(QString::fromLatin1(id), conn, xml);
+    }
+    for (reference::RefEdit *e : {txtDate[0], txtDate[1], txtKeepDate[0], txtKeepDate[1]}) e->setStyle(2);
+    for (reference::RefEdit *e : TxtcDefine) e->setStyle(1);
+    for (reference::RefEdit *e : TxtcDefine) e->Bind(QStringLiteral("userdefine_vx"), conn);
+    for (reference::RefEdit *e : findChildren<reference::RefEdit *>()) {
+        e->setAuthList([](const QString &kind) { return session().rightsSource().AuthorizedIds(kind, QStringLiteral("W")); });
+        // the user-defined edits have no key of the window's own, so F2 opens their list
+        e->setF2Lookup(true);
+    }
 }
 
 void FrmPFind::FillVouTypeList() {
     Session &s = session();
-    codeTicks_ = true;
-    ListM->clear();
+    ListM->Clear();
     QList<vfind::ListEntry> list;
     if (s.blnDecPzMode) {
         const QString key = pfText("跌价准备单");
@@ -258,12 +279,10 @@ void FrmPFind::FillVouTypeList() {
         list = vfind::DocTypeEntries(industrial, s.gAccountVO && s.gAccountVO->Assmble, s.gAccountVO && s.gAccountVO->Trans);
     }
     for (const vfind::ListEntry &e : list) {
-        auto *it = new QListWidgetItem(e.text, ListM);
-        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        it->setData(Qt::UserRole, e.itemData);
-        it->setCheckState(e.ticked ? Qt::Checked : Qt::Unchecked);
+        ListM->AddItem(e.text);
+        ListM->setItemData(ListM->NewIndex(), e.itemData);
+        ListM->setSelected(ListM->NewIndex(), e.ticked);
     }
-    codeTicks_ = false;
     if (s.blnDecPzMode) {
         for (QWidget *w : findChildren<QWidget *>())
             if (qobject_cast<controls::ZkLabel *>(w) || qobject_cast<reference::RefEdit *>(w)) w->hide();
@@ -276,34 +295,30 @@ void FrmPFind::FillVouTypeList() {
     }
 }
 
-bool FrmPFind::SelVouType() const {
-    for (int i = 0; i < ListM->count(); ++i)
-        if (ListM->item(i)->checkState() == Qt::Checked) return true;
-    return false;
-}
+bool FrmPFind::SelVouType() const { return ListM->SelCount() > 0; }
 
 void FrmPFind::cmdSelectAll_Click() {
-    for (int i = 0; i < ListM->count(); ++i)
-        if (!vfind::IsPartnerType(vfind::ShortCode(ListM->item(i)->text())) || strSearchType == QLatin1String("SelectPz")) setTick(i, true);
+    for (int i = 0; i < ListM->ListCount(); ++i)
+        if (!vfind::IsPartnerType(vfind::ShortCode(ListM->List(i))) || strSearchType == QLatin1String("SelectPz")) setTick(i, true);
 }
 
 void FrmPFind::cmdSelectNone_Click() {
-    for (int i = 0; i < ListM->count(); ++i) setTick(i, false);
+    for (int i = 0; i < ListM->ListCount(); ++i) setTick(i, false);
 }
 
 void FrmPFind::ListM_ItemCheck(int k) {
-    if (k < 0 || ListM->item(k)->checkState() != Qt::Checked) return;
-    if (!vfind::IsPartnerType(vfind::ShortCode(ListM->item(k)->text()))) {
+    if (!ListM->Selected(k)) return;
+    if (!vfind::IsPartnerType(vfind::ShortCode(ListM->List(k)))) {
         for (const char *p : {"(13)", "(14)", "(15)", "(12)"}) UncheckByPrefix(QString::fromLatin1(p));
         return;
     }
-    for (int i = 0; i < ListM->count(); ++i)
-        if (!vfind::IsPartnerType(vfind::ShortCode(ListM->item(i)->text()))) setTick(i, false);
+    for (int i = 0; i < ListM->ListCount(); ++i)
+        if (!vfind::IsPartnerType(vfind::ShortCode(ListM->List(i)))) setTick(i, false);
 }
 
 void FrmPFind::UncheckByPrefix(const QString &prefix) {
-    for (int i = 0; i < ListM->count(); ++i)
-        if (ListM->item(i)->text().startsWith(prefix)) setTick(i, false);
+    for (int i = 0; i < ListM->ListCount(); ++i)
+        if (ListM->List(i).startsWith(prefix)) setTick(i, false);
 }
 
 void FrmPFind::HideLookupButtons() {
@@ -351,6 +366,10 @@ void FrmPFind::onF2(int &keyCode, int, QObject *target) {
     if (!active) return;
     const QString name = active->objectName();
     using K = vfind::LookupKind;
+    static const QStringList windowKeys = {"txtWh", "txtDep", "txtRd", "txtInvC", "txtAccounter", "txtDate0", "txtDate1",
+                                           "txtVenClass", "txtVen", "txtCusClass", "txtCus", "TxtSaleType"};
+    // the window's own list stands in for the edit's: the edit does not open a second one
+    if (windowKeys.contains(name)) keyCode = 0;
     try {
         if (name == QLatin1String("txtWh")) lookup(K::Warehouse, txtWh);
         else if (name == QLatin1String("txtDep")) lookup(K::Department, txtDep);

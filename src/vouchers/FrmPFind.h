@@ -8,13 +8,13 @@
 
 #include <QVariant>
 
-class QListWidget;
 class QCheckBox;
 
 namespace controls {
 class ZkCommandButton;
 class ZkKeyHook;
 class ZkLabel;
+class ZkListBox;
 }
 namespace reference {
 class RefEdit;
@@ -73,6 +73,7 @@ protected:
 
 private:
     void FillVouTypeList();
+    void BindReferenceEdits();
     void cmdSelectAll_Click();
     void cmdSelectNone_Click();
     void ListM_ItemCheck(int index);
@@ -86,7 +87,7 @@ private:
     void setTick(int i, bool on);
     QString okStep();
 
-    QListWidget *ListM;
+    controls::ZkListBox *ListM;
     controls::ZkCommandButton *cmdSelectAll, *cmdSelectNone, *CmdEnter, *cmdCancel;
     controls::ZkLabel *Label11, *Label12, *lblPzCode;
     reference::RefEdit *txtDep, *txtRd, *txtInvC, *TxtSaleType, *txtWh, *txtAccounter, *txtVenClass, *txtVen, *txtCusClass,
@@ -101,7 +102,6 @@ private:
 
     bool blnCodeValid = true;
     QString invalidKind_;  // the archive the last failed check looked in
-    bool codeTicks_ = false;  // ticks set by the window itself raise no item check
     QString dates_[2], keepDates_[2];
     QString codeTo_;
     QString strEnVouType_;

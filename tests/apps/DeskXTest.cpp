@@ -34,6 +34,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QListWidget>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDialog>
@@ -1633,6 +1634,62 @@ TEST_F(DeskX, DigestSetUpAndFindDialogFromTheFormsMenu) {
     modals.then(Modals::clickDefault);
     trigger("actFormFindMakePz");
     EXPECT_TRUE(modals.lastBox().contains(QStringLiteral("cVouType= N'01' and bFlag=1"))) << modals.lastBox().toStdString();
+
+    // the digest: the first field removed, the type left by a key and OK; reopened in that order
+    const QStringList before = chosen;
+    modals.then([&](QWidget *m) {
+        m->findChild<controls::SuperGrid *>(QStringLiteral("SuperGrid2"))->setRow(1);
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("CmdDelete")), Qt::LeftButton);
+        auto *types = m->findChild<controls::SuperGrid *>(QStringLiteral("SuperGrid1"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("CmdEnter")), Qt::LeftButton);
+    });
+    trigger("actFormMemoset");
+    chosen.clear();
+    modals.then([&](QWidget *m) {
+        auto *g = m->findChild<controls::SuperGrid *>(QStringLiteral("SuperGrid2"));
+        for (int r = 1; r < g->Rows(); ++r) chosen << g->TextMatrix(r, 1).trimmed();
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    trigger("actFormMemoset");
+    EXPECT_EQ(chosen, before.mid(1));
+
+    // the months layout
+    QStringList entries;
+    modals.then([&](QWidget *m) {
+        auto *l = m->findChild<QListWidget *>(QStringLiteral("ListM"));
+        for (int i = 0; l && i < l->count(); ++i) entries << l->item(i)->text();
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    modals.then(Modals::clickDefault);
+    trigger("actFormFindSelectPz");
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QString &e : entries) EXPECT_TRUE(e.at(0).isDigit()) << e.toStdString();  // months, not document types
+
+    // another session's workbench Select holds the receipts: OK says so and the window stays
+    d.conn->execute(QStringLiteral("DELETE FROM Qv_PzMutex"));
+    for (auto [type, value] : {std::pair{"cvoutype", "01"}, {"cbustype", "*"}, {"cwhcode", "*"}})
+        testdb::insert(*d.conn, "Qv_PzMutex", {{"cComputerName", "PC29"}, {"cPersonName", "other"}, {"iMutexGroup", 0}, {"cMutexType", type},
+                                               {"cMutexValue", value}, {"bMutexResule", 1}, {"cStation", "PC2"}});
+    bool stayed = false;
+    modals.then([&](QWidget *m) {
+        // pressed after this answer returns: the refusal box is a question of its own
+        QTimer::singleShot(0, m, [m] {
+            auto *ok = m->findChild<QPushButton *>(QStringLiteral("CmdEnter"));
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key_Return);
+        });
+    });
+    modals.then(Modals::clickDefault);
+    modals.then([&](QWidget *m) {
+        stayed = m->findChild<QWidget *>(QStringLiteral("ListM")) && m->isVisible();
+        QTest::mouseClick(m->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    modals.then(Modals::clickDefault);
+    trigger("actFormFindOther");
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(modals.boxTexts().contains(messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.APP.0506211705"))));
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 } // namespace

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -511,6 +513,157 @@ TEST_F(FindWindow, F2OpensTheFieldsLookupWithTheTypedText) {
     typeText(pz, "7A");
     EXPECT_EQ(pz->text(), "7");
     EXPECT_EQ(boxes.lastText(), key("Y6.Qv.DORVEL.00519"));
+}
+
+// The in-box button of a bound reference edit.
+void clickLookup(reference::RefEdit *e) {
+    ASSERT_TRUE(e->lookupAction());
+    for (QToolButton *b : e->findChildren<QToolButton *>())
+        if (b->defaultAction() == e->lookupAction()) return QTest::mouseClick(b, Qt::LeftButton);
+    FAIL() << "no look-up button in " << e->objectName().toStdString();
+}
+
+TEST_F(FindWindow, EveryReferenceEditOpensItsOwnListByButtonOrF2) {
+    for (auto [id, value] : {std::pair{"01", "HT-2"}, {"01", "HT-1"}, {"37", "P-9"}, {"02", "X-1"}})
+        testdb::insert(c(), "UserDefine", {{"cID", id}, {"cValue", value}, {"cAlias", value}});
+    testdb::insert(c(), "Oq_user", {{"cUser_Id", "u9"}, {"cUser_Name", "Zed"}});
+    for (auto code : {"W1", "W2"}) testdb::insert(c(), "Warehouse", {{"cWhCode", code}, {"cWhName", code}});
+    testdb::insert(c(), "SaleType", {{"cSTCode", "S1"}, {"cSTName", T("批发")}});
+    auto rights = std::make_shared<testsession::FakeRights>();
+    rights->lists.insert(QStringLiteral("Warehouse/W"), testsession::only({"W2"}));
+    session().rights = rights;
+    testsession::setOption(c(), "Qv", "bWarehouseCheck", "True");
+    open("MakePz");
+    // a user-defined edit lists its own item's values only, by F2 and by its button
+    reference::RefEdit *item1 = edit("TxtcDefine1");
+    item1->setFocus();
+    {
+        reference::ScriptedChooser chooser;
+        chooser.pick("HT-2");
+        QTest::keyClick(item1, Qt::Key_F2);
+        ASSERT_EQ(chooser.shown().size(), 1);
+        EXPECT_EQ(chooser.shown()[0].codes, (QStringList{"HT-1", "HT-2"}));
+    }
+    EXPECT_EQ(item1->text(), "HT-2");
+    {
+        reference::ScriptedChooser chooser;
+        chooser.pick("P-9");
+        clickLookup(edit("TxtcDefine12"));
+        ASSERT_EQ(chooser.shown().size(), 1);
+        EXPECT_EQ(chooser.shown()[0].codes, QStringList{"P-9"});
+    }
+    EXPECT_EQ(edit("TxtcDefine12")->text(), "P-9");
+    // the posting person's list writes the name; the warehouse list keeps to the granted codes
+    {
+        reference::ScriptedChooser chooser;
+        chooser.pick("u9");
+        clickLookup(edit("txtAccounter"));
+    }
+    EXPECT_EQ(edit("txtAccounter")->text(), "Zed");
+    {
+        reference::ScriptedChooser chooser;
+        chooser.pick("W2");
+        clickLookup(edit("txtWh"));
+        ASSERT_EQ(chooser.shown().size(), 1);
+        EXPECT_EQ(chooser.shown()[0].codes, QStringList{"W2"});
+    }
+    EXPECT_EQ(edit("txtWh")->text(), "W2");
+    {
+        reference::ScriptedChooser chooser;
+        chooser.pick("S1");
+        clickLookup(edit("TxtSaleType"));
+    }
+    EXPECT_EQ(edit("TxtSaleType")->text(), "S1");
+    // a department check that is no truth value reads as off: every department is offered; "1" limits
+    for (auto code : {"D1", "D2"}) testdb::insert(c(), "Department", {{"cDepCode", code}, {"cDepName", code}});
+    rights->lists.insert(QStringLiteral("Department/W"), testsession::only({"D2"}));
+    for (auto [flag, offered] : {std::pair{"yes", QStringList{"D1", "D2"}}, {"1", QStringList{"D2"}}}) {
+        testsession::setOption(c(), "Qv", "bDepartmentCheck", flag);
+        open("MakePz");
+        reference::ScriptedChooser chooser;
+        chooser.cancel();
+        clickLookup(edit("txtDep"));
+        ASSERT_EQ(chooser.shown().size(), 1);
+        EXPECT_EQ(chooser.shown()[0].codes, offered) << flag;
+    }
+    // F2 in an archive field opens the window's list alone; in a plain or posting-date field nothing
+    {
+        reference::ScriptedChooser chooser;
+        chooser.cancel();
+        edit("txtWh")->setFocus();
+        QTest::keyClick(edit("txtWh"), Qt::Key_F2);
+        EXPECT_EQ(chooser.shown().size(), 1);
+    }
+    {
+        reference::ScriptedChooser chooser;
+        for (const char *name : {"txtCodeFrom", "txtKeepDate0"}) {
+            edit(name)->setFocus();
+            QTest::keyClick(edit(name), Qt::Key_F2);
+        }
+        EXPECT_TRUE(chooser.shown().isEmpty());
+    }
+}
+
+// Whether a text holds Chinese characters.
+bool han(const QString &t) {
+    static const QRegularExpression re(QStringLiteral("\\p{Han}"));
+    return re.match(t).hasMatch();
+}
+
+// The captions of a window that are not data: title, labels, buttons, list entries.
+QStringList untranslated(QWidget *w) {
+    QStringList out;
+    if (han(w->windowTitle())) out << w->windowTitle();
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (!l->objectName().startsWith("LblcDefine") && han(l->text())) out << l->objectName() + ": " + l->text();
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (han(b->text())) out << b->objectName() + ": " + b->text();
+    for (QListWidget *l : w->findChildren<QListWidget *>())
+        for (int i = 0; i < l->count(); ++i)
+            if (!l->item(i)->text().contains("[Zk") && han(l->item(i)->text())) out << l->item(i)->text();
+    return out;
+}
+
+TEST_F(FindWindow, EnglishTextsAndTheSameConditions) {
+    // the conditions of every entry, built from the Chinese list
+    QList<vfind::Conditions> chinese;
+    QList<vfind::ListEntry> l = vfind::DocTypeEntries(true, true, true);
+    for (int i = 0; i < l.size(); ++i) {
+        QList<vfind::ListEntry> one = l;
+        one[i].ticked = true;
+        chinese << vfind::BuildConditions(one, false);
+    }
+    messages::MessageService::instance().setLanguage(QStringLiteral("en-US"));
+    l = vfind::DocTypeEntries(true, true, true);
+    ASSERT_EQ(l.size(), chinese.size());
+    for (int i = 0; i < l.size(); ++i) {
+        QList<vfind::ListEntry> one = l;
+        one[i].ticked = true;
+        const vfind::Conditions e = vfind::BuildConditions(one, false);
+        EXPECT_EQ(e.vouType, chinese[i].vouType) << l[i].text.toStdString();
+        EXPECT_EQ(e.enVouType, chinese[i].enVouType) << l[i].text.toStdString();
+        EXPECT_EQ(std::pair(e.saleInv27, e.shipInv27), std::pair(chinese[i].saleInv27, chinese[i].shipInv27)) << l[i].text.toStdString();
+    }
+    // the digest window opens on the reserve type, in English but for the user-defined items
+    auto *m = new FrmMemoset2;
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->show();
+    auto *types = child<controls::SuperGrid>(m, "SuperGrid1");
+    EXPECT_EQ(types->TextMatrix(types->Row(), 0), "47");
+    EXPECT_EQ(child<QListWidget>(m, "CtlSelList1")->count(), 10);
+    EXPECT_EQ(untranslated(m), QStringList());
+    for (int r = 0; r < types->Rows(); ++r) EXPECT_FALSE(han(types->TextMatrix(r, 1))) << types->TextMatrix(r, 1).toStdString();
+    m->close();
+    // the find dialog in both layouts; OK on an English entry keeps the condition
+    open("SelectPz");
+    EXPECT_EQ(untranslated(f.get()), QStringList());
+    open("MakePz");
+    EXPECT_EQ(untranslated(f.get()), QStringList());
+    QTest::mouseClick(child<QPushButton>(f.get(), "cmdSelectNone"), Qt::LeftButton);
+    tickByKey(rowOf(bill("27", "销售普通发票")));
+    pressOk();
+    EXPECT_TRUE(f->blnOk);
+    EXPECT_EQ(f->strVouType, T("((cVouType= N'27'  and cbustype <> N'直运销售' ))"));
 }
 
 } // namespace vfindtest

@@ -47,6 +47,12 @@ const QList<ReferenceSource> &sources() {
          {}, {}},
         {QStringLiteral("Qv_warehouseRef"), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QStringLiteral("cWhName"), {}, {}, {},
          QStringLiteral("Warehouse")},
+        // the legacy find dialog's sources (warehouses above, under the costing module's rights): the
+        // operators by id and name, one user-defined item's values (its owner names the item),
+        // and the sales types
+        {QStringLiteral("Oq_User_Vx"), QStringLiteral("Oq_user"), QStringLiteral("cUser_Id"), QStringLiteral("cUser_Name"), {}, {}, {}, {}},
+        {QStringLiteral("userdefine_vx"), QStringLiteral("UserDefine"), QStringLiteral("cValue"), QStringLiteral("cAlias"), {}, {}, {}, {}},
+        {QStringLiteral("saletype_vx"), QStringLiteral("SaleType"), QStringLiteral("cSTCode"), QStringLiteral("cSTName"), {}, {}, {}, {}},
     };
     return list;
 }

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QValidator>
 
+#include <pugixml.hpp>
+
 namespace reference {
 
 namespace {
@@ -49,6 +51,19 @@ void RefEdit::Bind(const QString &refId, std::shared_ptr<host::HostLogin> &login
     Bind(refId, login ? login->connection() : db::ConnectionPtr());
 }
 
+void RefEdit::Bind(const QString &refId, std::shared_ptr<host::HostLogin> &login, const QString &settingsXml) {
+    Bind(refId, login ? login->connection() : db::ConnectionPtr(), settingsXml);
+}
+
+void RefEdit::Bind(const QString &refId, const db::ConnectionPtr &conn, const QString &settingsXml) {
+    Bind(refId, conn);
+    settingsXml_ = settingsXml;
+    returnField_.clear();
+    pugi::xml_document doc;
+    if (!settingsXml.trimmed().isEmpty() && doc.load_string(settingsXml.toStdString().c_str()))
+        returnField_ = QString::fromUtf8(doc.child("Ref").child("RefSet").attribute("cRetFld").value()).trimmed();
+}
+
 void RefEdit::Bind(const QString &refId, const db::ConnectionPtr &conn) {
     if (!findReferenceSource(refId))
         throw db::DbError(db::DbError::Kind::Usage,
@@ -77,6 +92,12 @@ bool RefEdit::RunReference() {
     ArchiveReference ref;
     ref.setReferenceId(refId_);
     ref.setStartText(text().trimmed());
+    ref.setMetaXml(settingsXml_);
+    if (authList_) ref.setAuthList(authList_);
+    QString condition;
+    db::Params params;
+    emit ConditionRequest(refId_, condition, params);
+    if (!condition.trimmed().isEmpty()) ref.setFilter(condition, params);
     if (!ref.Show(*login_)) {
         if (!ref.errorText().isEmpty()) messages::MessageService::instance().ShowBox(ref.errorText(), messages::IconError);
         return false;
@@ -84,7 +105,7 @@ bool RefEdit::RunReference() {
     const auto row = ref.selection();
     const ReferenceSource *src = findReferenceSource(refId_);
     if (!row || row->Eof() || !src) return false;
-    setText(row->text(src->codeColumn));
+    setText(row->text(returnField_.isEmpty() ? src->codeColumn : returnField_));
     return true;
 }
 
@@ -106,6 +127,11 @@ void RefEdit::keyPressEvent(QKeyEvent *event) {
     emit KeyDown(code, shift);
     if (code == 0 && original != 0) {
         event->accept();
+        return;
+    }
+    if (code == 113 && f2Lookup_ && style_ == 1 && isBound()) {
+        event->accept();
+        RunReference();
         return;
     }
     const QString typed = event->text();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "reference/ArchiveReference.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -43,6 +44,15 @@ public:
     void Bind(const QString &refId, std::shared_ptr<host::HostLogin> &login);
     // The same for callers that hold only the session connection.
     void Bind(const QString &refId, const db::ConnectionPtr &conn);
+    // With the reference's settings XML ("<Ref><RefSet bAuth='1' cRetFld='cUser_Name' /></Ref>"):
+    // bAuth keeps the list to the codes the auth list grants, cRetFld names the column a pick
+    // writes (the source's code column otherwise).
+    void Bind(const QString &refId, const db::ConnectionPtr &conn, const QString &settingsXml);
+    void Bind(const QString &refId, std::shared_ptr<host::HostLogin> &login, const QString &settingsXml);
+    // Where bAuth reads the granted codes of a rights kind.
+    void setAuthList(ArchiveReference::AuthList f) { authList_ = std::move(f); }
+    // F2 in the box opens its list (off by default: many owners give F2 a meaning of their own).
+    void setF2Lookup(bool on) { f2Lookup_ = on; }
     QString RefId() const { return refId_; }
     bool isBound() const { return !refId_.isEmpty(); }
 
@@ -63,6 +73,9 @@ signals:
     void LookupRequested(bool &handled);
     // Raised after the character was refused.
     void Refused(QChar c);
+    // Before the list opens: the owner may narrow it by a condition on the source's columns,
+    // each written "#FN[column]", with its values bound in order.
+    void ConditionRequest(const QString &refId, QString &condition, db::Params &params);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -78,6 +91,10 @@ private:
     QString refId_;
     db::ConnectionPtr login_;
     QAction *lookup_ = nullptr;
+    QString settingsXml_;
+    QString returnField_;
+    ArchiveReference::AuthList authList_;
+    bool f2Lookup_ = false;
 };
 
 } // namespace reference
