@@ -100,3 +100,24 @@ TEST_F(Failpoints, DigestSeesValueChangesButNotRowOrder) {
     c().execute(QStringLiteral("UPDATE fp_real SET v = ?"), {std::nextafter(0.1, 1.0)});
     EXPECT_EQ(failpoint::differences(b, failpoint::digest(c())).size(), 1);
 }
+
+// A walk keeps its digest statements only while the schema stays as it was: a table made, or
+// made again with another column, between two digests still counts with every column.
+TEST_F(Failpoints, AKeptDigesterFollowsTheSchema) {
+    failpoint::Digester digest(c());
+    const failpoint::Digest a = digest();
+    EXPECT_TRUE(failpoint::differences(a, digest()).isEmpty());
+    c().execute(QStringLiteral("CREATE TABLE fp_new (id INTEGER)"));
+    const failpoint::Digest b = digest();
+    EXPECT_EQ(failpoint::differences(a, b), QStringList{QStringLiteral("fp_new (new)")});
+    c().execute(QStringLiteral("DROP TABLE fp_new"));
+    c().execute(QStringLiteral("CREATE TABLE fp_new (id INTEGER, v VARCHAR(10))"));
+    c().execute(QStringLiteral("INSERT INTO fp_new (id, v) VALUES (1, 'a')"));
+    const failpoint::Digest made = digest();
+    EXPECT_EQ(failpoint::differences(b, made).size(), 1);
+    c().execute(QStringLiteral("UPDATE fp_new SET v = 'b'"));
+    EXPECT_EQ(failpoint::differences(made, digest()).size(), 1);
+    EXPECT_EQ(digest(), failpoint::digest(c()));
+    c().execute(QStringLiteral("DROP TABLE fp_new"));
+    EXPECT_TRUE(failpoint::differences(a, digest()).isEmpty());
+}
