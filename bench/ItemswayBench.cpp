@@ -152,6 +152,10 @@ void PlainSaveInserts(benchmark::State &state, bench::Engine e) {
         state.PauseTiming();
         removeSaved(c);
         state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
 // ---- posting ----
 
 // What a posting of IB-1 wrote goes again, untimed: ledger and item rows, the summary rows of
@@ -248,6 +252,10 @@ void SaveVouchers(benchmark::State &state, bench::Engine e) {
             state.SkipWithError("wrong line count");
         removeSaved(c);
         state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
 // The same rows and changes by plain statements in one transaction: ledger rows, item rows, the
 // grouped summary change and insert, the same for the item summary, the marks.
 void PostFloor(benchmark::State &state, bench::Engine e) {

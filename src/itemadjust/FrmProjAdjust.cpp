@@ -846,6 +846,8 @@ void FrmProjAdjust::ItemCellCheck(int row, const QString &key, QString &value, b
     }
     card2_->dropBlankRows();
     readItemsBack();
+}
+
 // ---- posting, printing and attachments ----------------------------------------------------------
 
 void FrmProjAdjust::installCommandKeys() {
