@@ -447,6 +447,7 @@ TEST_F(ChecksTest, InvoicesSettlementsAndReceipts) {
     rs.MoveNext();
     EXPECT_EQ(f->HasMultiLineSettle(rs), 0);
     EXPECT_TRUE(rs.Eof());
+    c().execute("DROP VIEW IF EXISTS rdrecords");  // the stock views read the table
     c().execute("DROP TABLE RdRecords01");
     db::Recordset again({QStringLiteral("psvid")}, {{s1}});
     EXPECT_THROW(f->HasMultiLineSettle(again), db::DbError);
