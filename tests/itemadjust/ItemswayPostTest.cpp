@@ -2,6 +2,7 @@
 // vouchers in warehouse W1 (department D1), one with item rows on two inventories (I01 counts
 // free item 1 and its batch, I02 counts nothing), one without item rows.
 #include "Failpoint.h"
+#include "ItemswayWindowSupport.h"
 #include "ScriptedAnswers.h"
 #include "TestDb.h"
 #include "TestUi.h"
@@ -410,23 +411,18 @@ protected:
         db::followIdentity(c(), QStringLiteral("JustInVouch"), QStringLiteral("ID"));
     }
     void TearDown() override {
-        if (w) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        itemswaytest::closeWindow(w);
         ItemswayPost::TearDown();
     }
     void open(const char *code) {
-        EXPECT_FALSE(entry.InitProjAdjust(Module().Login, nullptr, conn, QString::fromLatin1(code)));
-        w = qobject_cast<FrmProjAdjust *>(entry.lastWindow());
+        w = itemswaytest::openWindow(entry, conn, code);
         ASSERT_TRUE(w);
-        w->resize(900, 700);
-        w->show();
         w->activateWindow();
         w->setFocus();
     }
     bool enabled(const char *key) {
-        for (QAction *a : w->ZkToolbar1()->bar()->actions())
-            if (a->objectName() == QLatin1String(key)) return a->isEnabled();
-        return false;
+        QAction *a = itemswaytest::toolbarAction(w, key);
+        return a && a->isEnabled();
     }
     void key(QKeyCombination k) {
         w->activateWindow();

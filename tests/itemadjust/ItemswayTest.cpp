@@ -2,6 +2,7 @@
 // adjustment voucher of another business type and one of another voucher type (never shown or
 // written), lines with cost-item splits, and a user whose inventory rights hide one voucher.
 #include "Failpoint.h"
+#include "ItemswayWindowSupport.h"
 #include "TestDb.h"
 #include "ScriptedAnswers.h"
 #include "TestUi.h"
@@ -1033,23 +1034,14 @@ protected:
         db::followIdentity(c(), QStringLiteral("JustInVouch"), QStringLiteral("ID"));
     }
     void TearDown() override {
-        if (w) w->close();
-        // the window goes before the login and connection it holds
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        itemswaytest::closeWindow(w);
         Itemsway::TearDown();
     }
     void open(const char *code) {
-        EXPECT_FALSE(entry.InitProjAdjust(Module().Login, nullptr, conn, QString::fromLatin1(code)));
-        w = qobject_cast<FrmProjAdjust *>(entry.lastWindow());
+        w = itemswaytest::openWindow(entry, conn, code);
         ASSERT_TRUE(w);
-        w->resize(900, 700);
-        w->show();
     }
-    QAction *button(const char *key) {
-        for (QAction *a : w->ZkToolbar1()->bar()->actions())
-            if (a->objectName() == QLatin1String(key)) return a;
-        return nullptr;
-    }
+    QAction *button(const char *key) { return itemswaytest::toolbarAction(w, key); }
     bool enabled(const char *key) {
         QAction *a = button(key);
         return a && a->isEnabled();
