@@ -8,6 +8,7 @@
 
 #include "common/Session.h"
 #include "db/Catalog.h"
+#include "db/Tuning.h"
 #include "opening/GradeSum.h"
 #include "opening/QcChecks.h"
 #include "opening/QcOutSumStore.h"
@@ -120,6 +121,7 @@ db::Recordset outSumFloor(db::Connection &c) {
                                                   "GROUP BY k.iInvCGrade, k.cInvCCode, k.cInvCName");
     db::dropTableIfExists(c, QStringLiteral("outsum_floor"));
     db::Transaction tx(c);
+    const db::PlannerBlock planner(c, gradesum::buildPlannerSettings());  // as the summaries' build
     c.executeUtility(items, {kWarehouses[0], kWarehouses[1], QStringLiteral("分期收款"), kYear});
     c.execute(classes);
     db::Recordset rs = c.query(QStringLiteral("SELECT * FROM outsum_floor ORDER BY cInvCCode NULLS FIRST, grade, cInvCode"));
@@ -211,6 +213,7 @@ db::Recordset qcSumFloor(db::Connection &c) {
     const db::Params values{kWarehouses[0], kWarehouses[1], QStringLiteral("34"), kYear};
     db::dropTableIfExists(c, QStringLiteral("qcsum_floor"));
     db::Transaction tx(c);
+    const db::PlannerBlock planner(c, gradesum::buildPlannerSettings());  // as the summaries' build
     c.executeUtility(sql[0], values + values);
     c.execute(sql[1]);
     db::Recordset rs = c.query(sql[2]);

@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/DbError.h"
+#include "db/Tuning.h"
 #include "options/OptionService.h"
 
 namespace gradesum {
@@ -45,6 +46,12 @@ void ForEachGradeDown(const QString &goodClass, const std::function<void(int, in
     for (int g = int(goodClass.size()); g >= 1; --g) f(g, options::OptionService::CodeLengthOfScheme(goodClass.left(g)));
 }
 
+db::PlannerSettings buildPlannerSettings() {
+    // a summary groups every opening of the year at once; at the server's default memory the
+    // grouping spills to files from about 200,000 rows and takes three times as long
+    return db::PlannerSettings().sortMemory(64);
+}
+
 Build::Build(db::Connection &c, QStringList tables) : c_(c), tables_(std::move(tables)) {
     for (const QString &t : tables_) db::requirePlainIdentifier(t);
 }
@@ -70,6 +77,7 @@ void Build::operator()(const std::function<void(Build &)> &body) {
         // one transaction: a single commit for the whole build (SQLite writes once), and a
         // failure takes back all of it before the tables are dropped
         db::Transaction tx(c_);
+        const db::PlannerBlock planner(c_, buildPlannerSettings());
         dropAll();
         body(*this);
         tx.commit();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Tuning.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,9 @@ void ForEachGradeDown(const QString &goodClass, const std::function<void(int gra
 // Runs a build's statements in order on c, in one transaction. The first that fails stops the
 // build: all of it is rolled back, the build's tables are dropped (so no reader finds part of a
 // summary) and the error passes on.
+// The planner settings of a summary's build (PostgreSQL: memory to group without spilling).
+db::PlannerSettings buildPlannerSettings();
+
 class Build {
 public:
     Build(db::Connection &c, QStringList tables);
