@@ -1533,6 +1533,85 @@ TEST_F(DeskX, ItemizedSummaryFromTheReportsGroup) {
 }
 
 } // namespace
+// The itemized detail ledger and transaction list from the Reports group under a real X server:
+// the filter typed into by keys, a receipt's line per cost item, Enter on it showing the
+// document, and the list of the year's lines with its own document opened the same way.
+namespace {
+
+TEST_F(DeskX, ItemizedLedgerAndTransactionsFromTheReportsGroup) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    auto answerFilter = [](std::vector<std::pair<QString, QString>> typed) {
+        return [typed](QWidget *m) {
+            auto *dlg = qobject_cast<filter::FilterDialog *>(m);
+            ASSERT_TRUE(dlg) << m->metaObject()->className();
+            for (const auto &[key, value] : typed) {
+                QLineEdit *edit = dlg->valueEdit(key);
+                ASSERT_TRUE(edit) << key.toStdString();
+                QTest::mouseClick(edit, Qt::LeftButton);
+                edit->selectAll();
+                QTest::keyClicks(edit, value);
+                QTest::keyClick(edit, Qt::Key_Tab);
+            }
+            QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        };
+    };
+    // Enter on the first line of the document shows it; the viewer is closed again
+    auto openDocument = [&](reports::ReportWindow *report, const QString &code) {
+        QTableWidget *g = report->grid();
+        const int col = report->table().columnOf(QStringLiteral("cVouCode"));
+        int row = -1;
+        for (int r = 0; r < g->rowCount() && row < 0; ++r)
+            if (g->item(r, col) && g->item(r, col)->text() == code) row = r;
+        ASSERT_GE(row, 0) << code.toStdString();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        g->scrollToItem(g->item(row, col));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, col)).center());
+        QTest::keyClick(g, Qt::Key_Return);
+        QWidget *viewer = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->objectName() == QLatin1String("DocumentViewer") && t->isVisible()) viewer = t;
+            return viewer != nullptr;
+        })) << modals.lastBox().toStdString();
+        auto *head = viewer->findChild<QTableWidget *>(QStringLiteral("gridHead"));
+        ASSERT_TRUE(head);
+        EXPECT_GT(head->rowCount(), 0);
+        viewer->close();
+    };
+
+    modals.then(answerFilter({{QStringLiteral("cWhCode"), QStringLiteral("01")}, {QStringLiteral("cInvCode"), QStringLiteral("0101001")}}));
+    choose("QvFX0203");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString() << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    auto *ledger = qobject_cast<reports::ReportWindow *>(current());
+    ASSERT_TRUE(ledger);
+    {
+        QTableWidget *g = ledger->grid();
+        const int code = ledger->table().columnOf(QStringLiteral("cVouCode")), item = ledger->table().columnOf(QStringLiteral("cFXName"));
+        QStringList items;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->item(r, code) && g->item(r, code)->text() == QLatin1String("RK-PEND")) items << g->item(r, item)->text();
+        // the demo splits each receipt into its three cost items
+        EXPECT_EQ(items, (QStringList{QStringLiteral("材料费"), QStringLiteral("人工费"), QStringLiteral("制造费")}));
+    }
+    ASSERT_NO_FATAL_FAILURE(openDocument(ledger, QStringLiteral("RK-PEND")));
+    closeTab();
+    ASSERT_EQ(tabs->count(), 0);
+    modals.forgetPending();  // the report closed without asking
+
+    modals.then(answerFilter({}));
+    choose("QvFX0204");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString() << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    auto *list = qobject_cast<reports::ReportWindow *>(current());
+    ASSERT_TRUE(list);
+    EXPECT_GT(list->grid()->rowCount(), 3);
+    ASSERT_NO_FATAL_FAILURE(openDocument(list, QStringLiteral("RK-0001")));
+    closeTab();
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
 // The year after the demo year opened from the desk's year-end group once the demo year's
 // openings are posted: the dialog's progress is painted while the run goes on, the state turns
 // to opened, and a confirmed cancel takes the new year's rows away again.
