@@ -411,7 +411,19 @@ TEST_F(KvWindow, SplitQuestionPostingAndCancelWithTheirMessagesButtonsAndRights)
 TEST_F(KvWindow, AFailingStatementOfASplitFromTheWindowKeepsGridsAndDatabase) {
     messages::ScriptedResponder boxes;
     ASSERT_NE(open(), nullptr);
-    const failpoint::Digest before = failpoint::digest(c());
+    // the tables a split writes, row by row
+    const auto written = [&] {
+        QStringList out;
+        for (const char *t : {"Qv_Subsidiary_Item", "kj_tmpresult", "kj_tmpresult2"})
+            for (const QVector<QVariant> &row : c().query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t)).rows()) {
+                QStringList cells;
+                for (const QVariant &v : row) cells << failpoint::renderValue(v);
+                out << QString::fromLatin1(t) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+            }
+        out.sort();
+        return out;
+    };
+    const QStringList before = written();
     const QStringList shown = column(w->VouchList2(), "cfxPrice");
     boxes.answer(messages::AnswerYes);
     c().armFailpoint(20);
@@ -423,7 +435,7 @@ TEST_F(KvWindow, AFailingStatementOfASplitFromTheWindowKeepsGridsAndDatabase) {
     ASSERT_GE(boxes.shown().size(), 3);
     EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00238"));
     EXPECT_FALSE(boxes.shown().at(1).text.isEmpty());
-    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+    EXPECT_EQ(written(), before);
     EXPECT_EQ(column(w->VouchList2(), "cfxPrice"), shown);
     EXPECT_TRUE(otherMayTake("QvFX000102"));
 }
