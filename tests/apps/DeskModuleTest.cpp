@@ -382,3 +382,34 @@ TEST_F(DeskModule, TheItemizedSummariesOpenFromTheReportsGroup) {
 }
 
 } // namespace
+
+// ---- the itemized opening input ------------------------------------------------------------
+
+namespace {
+
+// It comes through its own host entry after its filter; a cancelled filter shows nothing.
+TEST_F(DeskModule, TheItemizedOpeningOpensThroughItsHostEntryAfterItsFilter) {
+    {
+        filter::ScriptedFilter sf;
+        sf.cancel();
+        w->runMenu(QStringLiteral("QvFX000101"));
+    }
+    EXPECT_EQ(tabs->count(), 0);
+    {
+        filter::ScriptedFilter sf;
+        sf.ok();
+        w->runMenu(QStringLiteral("QvFX000101"));
+        EXPECT_EQ(sf.shown().size(), 1);
+    }
+    ASSERT_EQ(tabs->count(), 1) << boxes.lastText().toStdString();
+    EXPECT_EQ(tabs->widget(0)->objectName(), QStringLiteral("FrmKovin"));
+    auto *list = tabs->widget(0)->findChild<controls::VouchList *>(QStringLiteral("VouchList1"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->Rows(), 1) << "the demo lists no opening rows: " << boxes.lastText().toStdString();
+    // its Help shows the desk's box for the window's topic
+    ASSERT_TRUE(testui::clickToolbar(tabs->widget(0), "Help"));
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("39211005"))) << boxes.lastText().toStdString();
+    closeTab(0);
+}
+
+} // namespace

@@ -106,8 +106,9 @@ TEST(Desk, LoginMenuTabAndLocks) {
         if (!(*it)->data(0, Qt::UserRole).toString().isEmpty() && ((*it)->flags() & Qt::ItemIsEnabled)) ++enabled;
     // the price adjustment, the itemized adjustment, the year opening, the three reconciliation
     // summaries, the three reconciliation details, the counter-account analysis, the two
-    // itemized summaries, the itemized detail ledger and transaction list among them
-    EXPECT_EQ(enabled, 21);
+    // itemized summaries, the itemized detail ledger and transaction list, the itemized opening
+    // input among them
+    EXPECT_EQ(enabled, 22);
 
     w.runMenu(QStringLiteral("Qv010301"));
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabFrame"));

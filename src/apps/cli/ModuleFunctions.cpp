@@ -33,7 +33,7 @@ const char *const kOtherIds[] = {
     "Qv000202", "Qv000302", "Qv000301", "Qv000303", "Qv000304", "Qv000101", "ASM310101", "ASM310102",
     "ASM310103", "ASM3102", "AS036", "QvSCPZ", "Qv3020", "Qv0399", "Qv001001", "Qv001002", "Qv001003",
     "Qv001101", "Qv001102", "Qv001103", "QvFX001001", "QvFX001002", "QvFX001003", "QvFX001004", "QvFX001005",
-    "QvFX001006", "QvFX000101", "QvFX000102", "QvFX000103",
+    "QvFX001006", "QvFX000102", "QvFX000103",
     // set-up rights by kind and action
     "Zj0301-02", "Zj0301-03", "Zj0302-01", "Zj0302-02", "Zj0303-01", "Zj0303-02", "Zj0401-02", "Zj0401-03",
     "Zj0402-01", "Zj0402-02", "Zj0403-01", "Zj0403-02", "Qv02040102", "Qv02040103", "Qv02040202", "Qv02040203",
@@ -56,6 +56,8 @@ const QVector<MenuItem> &moduleMenu() {
         item("Qv010301", kSetup, Built),   item("Qv010302", kSetup, Built),
         item("Qv010201", kOpening, Built), item("Qv010203", kOpening, Built),
         item("Qv010204", kOpening, Built), item("Qv010202", kOpening, Built),
+        // the itemized opening input, through its own host entry
+        served("QvFX000101", kOpening, "Seedbook.ClsSeedbook"),
         item("Qv0301", kDaily, Nothing),   item("Qv0302", kDaily, Nothing),    item("Qv0303", kDaily, Nothing),
         item("Qv0304", kDaily, Nothing),   item("Qv0305", kDaily, Nothing),    item("Qv0306", kDaily, Nothing),
         item("Qv0307", kDaily, Nothing),   item("Qv0308", kDaily, Nothing),    item("Qv0309", kDaily, Nothing),

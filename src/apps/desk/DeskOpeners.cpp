@@ -46,6 +46,22 @@ const bool deskOpenersRegistered = [] {
         openItemizedAdjustment(r.login, r.business, {});
         return nullptr;
     });
+    // the itemized opening input puts its window into the frame itself, after its filter
+    registerOpener(QStringLiteral("Seedbook.ClsSeedbook"), [](const OpenRequest &r, QString &error) -> QWidget * {
+        auto entry = host::ComponentFactory::instance().createLoaded(QStringLiteral("Seedbook.ClsSeedbook"), QStringLiteral("seedbookui"));
+        if (!entry) {
+            error = messages::text("Y6.Qv.Desk.NoComponent", {QStringLiteral("Seedbook.ClsSeedbook")});
+            return nullptr;
+        }
+        QVariantList args{QVariant::fromValue(r.login), QVariant::fromValue(r.business), QVariant::fromValue(r.login->connection())};
+        host::ComponentFactory::invoke(entry.get(), QStringLiteral("InitFXQC"), args);
+        // the cost-accounting helper, when a component of the desk offers one
+        if (auto helper = host::ComponentFactory::instance().createLoaded(QStringLiteral("Y6Kj.KjHelper"))) {
+            QVariantList h{QVariant::fromValue<QObject *>(helper.release())};
+            host::ComponentFactory::invoke(entry.get(), QStringLiteral("InitParm"), h);
+        }
+        return nullptr;
+    });
     return true;
 }();
 

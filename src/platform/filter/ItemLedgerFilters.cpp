@@ -56,7 +56,20 @@ QList<FilterDefinition> itemLedgerFilters() {
                   item("cInvDefine1", ItemKind::Text, "Inventory.cInvDefine1"),
                   item("cBatchqv", ItemKind::Text, "base.cBatchQv"),
                   item("PzNoId", ItemKind::Number, "dz.iNo_Id")};
-    return {ledger, list};
+    // the opening list's columns are those of the list (alias temp) and of Inventory; "cInvCode"
+    // is qualified by the window, the other items carry their own qualifier
+    FilterDefinition opening;
+    opening.id = QString::fromLatin1(ItemOpeningId);
+    opening.captionKey = QStringLiteral("Y6.Qv.Flt.FxQc.Title");
+    ItemDefinition show = item("IsShow", ItemKind::Choice, "", "", "否,是");
+    show.captionKey = QStringLiteral("Y6.Qv.Flt.FxQc.IsShow");
+    opening.items = {item("iYear", ItemKind::Choice, "iYear"),
+                     item("cInvCCode", ItemKind::Prefix, "Inventory.cInvCCode", "inventoryclass_vx"),
+                     item("cInvCode", ItemKind::Text, "cInvCode", "inventory_vx"),
+                     item("cWhCode", ItemKind::Text, "temp.cWhCode", "Warehouse_Vx"),
+                     item("cDepCode", ItemKind::Text, "temp.cDepCode", "Department_vx"),
+                     show};
+    return {ledger, list, opening};
 }
 
 } // namespace filter
