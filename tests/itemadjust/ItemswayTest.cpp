@@ -1697,12 +1697,19 @@ TEST_F(ItemswayWindow, ListsOpenedFromHeadFieldsLinesAndSplitsFillThem) {
     // no list for a line before the head has its warehouse
     refs::pressF2(lines, 1, "cinvcode");
     EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08350"));
+    // nor for a split before its line has an inventory
+    refs::pressF2(splits, 1, "cfxcode");
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00206"));
     EXPECT_TRUE(lists.shown().isEmpty());
     // head lists: the warehouse picked by code shows its name; memo texts holding "100%" literally
     lists.pick(QStringLiteral("W1"));
     refs::pressF2(lines, "cwhname");
     EXPECT_EQ(head("cwhname"), QStringLiteral("原料库"));
     EXPECT_EQ(head("cwhcode"), QStringLiteral("W1"));
+    // a batch needs the line's inventory first
+    refs::pressF2(lines, 1, "cjvbatch");
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.02020"));
+    EXPECT_EQ(lists.shown().size(), 1);
     typeHead("cjvmemo", QStringLiteral("100%"));
     lists.pick(QStringLiteral("100%返工"));
     refs::pressF2(lines, "cjvmemo");
@@ -1832,10 +1839,14 @@ TEST_F(ItemswayWindow, ASearchWithSeveralHitsListsThemAndOpensThePickedOne) {
     auto *search = w->ctlVoucher1()->findChild<QLineEdit *>(QStringLiteral("txtSearchVoucher"));
     auto *hits = w->ctlVoucher1()->findChild<QListWidget *>(QStringLiteral("lstHits"));
     ASSERT_TRUE(search && hits);
-    search->setFocus();
-    typeText(search, QStringLiteral("fx-"));
-    QTest::keyClick(search, Qt::Key_Return);
-    QApplication::processEvents();
+    const auto searchFor = [&](const QString &typed) {
+        search->setFocus();
+        search->clear();
+        typeText(search, typed);
+        QTest::keyClick(search, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    searchFor(QStringLiteral("fx-"));
     ASSERT_TRUE(hits->isVisible());
     QStringList listed;
     for (int i = 0; i < hits->count(); ++i) listed << hits->item(i)->data(Qt::UserRole).toString();
@@ -1849,16 +1860,10 @@ TEST_F(ItemswayWindow, ASearchWithSeveralHitsListsThemAndOpensThePickedOne) {
     EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-3"));
     EXPECT_FALSE(hits->isVisible());
     // one hit is loaded at once; a search text with LIKE's wildcards matches literally
-    search->clear();
-    typeText(search, QStringLiteral("2"));
-    QTest::keyClick(search, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-2"));
-    EXPECT_FALSE(hits->isVisible());
-    search->clear();
-    typeText(search, QStringLiteral("%"));
-    QTest::keyClick(search, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-2"));
-    EXPECT_FALSE(hits->isVisible());
+    for (const char *typed : {"2", "%"}) {
+        SCOPED_TRACE(typed);
+        searchFor(QString::fromLatin1(typed));
+        EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-2"));
+        EXPECT_FALSE(hits->isVisible());
+    }
 }
