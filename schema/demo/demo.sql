@@ -841,3 +841,11 @@ INSERT INTO Qv_MoOrder (MoCode, SortSeq, OpSeq, cOpDesc, cmWorkCenterCode, cWork
   ('MO0001', 1, '10', '下料', 'WC01', '一车间', '0101001', 'LOT01', '{{YEAR}}-01-05'),
   ('MO0002', 1, '10', '下料', 'WC01', '一车间', '0101002', 'LOT02', '{{YEAR}}-01-05'),
   ('MO0002', 2, '20', '精加工', 'WC02', '二车间', '0101002', 'LOT02', '{{YEAR}}-01-05');
+
+-- Itemized adjustment: the fields the user-defined items fill, a checked line item with its
+-- values, and common memo texts.
+UPDATE UserDef SET cDicDbName = 'cdefine1' WHERE cID = '01';
+UPDATE UserDef SET cDicDbName = 'cfree1' WHERE cID = '20';
+INSERT INTO UserDef (cID, cClass, cItem, cItemName, cType, iLength, bCheckVal, bArchive, cDicDbName) VALUES ('22', '单据体', '自定义项22', '质量等级', '文本', 10, 1, 0, 'cdefine22');
+INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('22', '一等品', '1'), ('22', '二等品', '2');
+INSERT INTO Dz_bDigest (cID, cText) VALUES ('01', '月末成本分项调整'), ('02', '返工费用分摊');

@@ -344,3 +344,69 @@ void ProjectAdjustVO::CreateRefData(const CheckResult &RstGrid) {
 }
 
 } // namespace itemsway
+
+// ---- the value lists of the line references -------------------------------------------------------
+
+#include "voucherform/DefineValueChecker.h"
+
+namespace itemsway {
+
+namespace {
+// A started checker whose lists are the window's, or none.
+std::unique_ptr<voucherform::DefineValueChecker> startChecker(const db::ConnectionPtr &conn,
+                                                              const ProjectAdjustVO::ReferenceList &list) {
+    auto checker = std::make_unique<voucherform::DefineValueChecker>();
+    if (!checker->Init(0, conn, Module().Login ? Module().Login->cUserId() : QString())) return nullptr;
+    checker->setPickList(list);
+    return checker;
+}
+} // namespace
+
+QString ProjectAdjustVO::RefrenceDefine(const QString &FieldName, const QString &strLike) {
+    const auto checker = startChecker(conn_, referenceList_);
+    return checker ? checker->ReferDefine(FieldName, strLike) : QString();
+}
+
+QString ProjectAdjustVO::RefrenceFree(const QString &FieldName, const QString &strLike, const QString &cInvCode) {
+    const auto checker = startChecker(conn_, referenceList_);
+    return checker ? checker->ReferFree(cInvCode, FieldName, strLike) : QString();
+}
+
+db::Recordset ProjectAdjustVO::ProjectItems(const QString &itemClass, const QString &like) {
+    db::Connection &c = *conn_;
+    const db::Recordset classes = itemClass.isEmpty()
+                                      ? c.query(QStringLiteral("SELECT cItem_Class, cItem_Name, cTable FROM fitem ORDER BY cItem_Class"))
+                                      : c.query(QStringLiteral("SELECT cItem_Class, cItem_Name, cTable FROM fitem WHERE cItem_Class = ?"), {itemClass});
+    QStringList parts;
+    db::Params params;
+    const QString pattern = db::likeContains(like);
+    for (const auto &cls : classes.rows()) {
+        const QString table = cls.value(2).toString().trimmed();
+        QString part;
+        if (table.compare(QLatin1String("inventory"), Qt::CaseInsensitive) == 0)
+            part = QStringLiteral("SELECT CAST(? AS VARCHAR(60)) AS citem_class, CAST(? AS VARCHAR(60)) AS citem_name, cInvCode AS citemcode, cInvName AS citemname FROM Inventory "
+                                  "WHERE (cInvCode LIKE ? ESCAPE '\\' OR cInvName LIKE ? ESCAPE '\\')");
+        else if (knownItemTable(c, table))
+            part = QStringLiteral("SELECT CAST(? AS VARCHAR(60)) AS citem_class, CAST(? AS VARCHAR(60)) AS citem_name, cItemCode AS citemcode, cItemName AS citemname FROM %1 "
+                                  "WHERE (cItemCode LIKE ? ESCAPE '\\' OR cItemName LIKE ? ESCAPE '\\') AND COALESCE(bClose, 0) = 0")
+                       .arg(table);
+        else
+            continue;  // a class naming no item table offers nothing
+        parts << part;
+        params << cls.value(0).toString() << cls.value(1).toString() << pattern << pattern;
+    }
+    if (parts.isEmpty()) return db::Recordset({QStringLiteral("citem_class"), QStringLiteral("citem_name"), QStringLiteral("citemcode"), QStringLiteral("citemname")}, {});
+    return c.query(QStringLiteral("SELECT * FROM (%1) p ORDER BY citem_class, citemcode").arg(parts.join(QStringLiteral(" UNION ALL "))), params);
+}
+
+bool ProjectAdjustVO::RefrenceItemClass(const QString &sLike, QString &sResult, db::Params &params) {
+    sResult.clear();
+    params.clear();
+    if (!sLike.isEmpty()) {
+        sResult = QStringLiteral("#FN[cItem_Class] LIKE ? ESCAPE '\\' OR #FN[cItem_Name] LIKE ? ESCAPE '\\'");
+        params << db::likeContains(sLike) << db::likeContains(sLike);
+    }
+    return false;
+}
+
+} // namespace itemsway

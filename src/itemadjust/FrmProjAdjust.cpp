@@ -9,6 +9,8 @@
 #include "messages/MessageService.h"
 #include "voucherform/CommonPublic.h"
 #include "voucherform/ctlVoucher.h"
+#include "voucherform/DefineValueChecker.h"
+#include "reference/PickDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,7 +59,8 @@ FrmProjAdjust::FrmProjAdjust(QWidget *parent)
     zkFrame1_->installEventFilter(this);
     card2_ = new voucherform::ctlVoucher(this);
     card2_->setObjectName(QStringLiteral("ctlVoucher2"));
-    card1_->setEditableColumns({QStringLiteral("cinvcode"), QStringLiteral("cjvbatch"), QStringLiteral("ijvprice")});
+    card1_->setEditableColumns({QStringLiteral("cinvcode"), QStringLiteral("cjvbatch"), QStringLiteral("ijvprice"), QStringLiteral("citem_class"),
+                                QStringLiteral("citemcode"), QStringLiteral("cmocode"), QStringLiteral("cdefine22")});
     card1_->setRequiredHeadFields({QStringLiteral("cjvcode"), QStringLiteral("djvdate")});
     card2_->setEditableColumns({QStringLiteral("iitemdetailid"), QStringLiteral("iquantity"), QStringLiteral("iprice")});
     connectCellChecks();
@@ -147,8 +150,10 @@ void FrmProjAdjust::GetTemplateDBS(voucherform::ctlVoucher *head, voucherform::c
     if (templateId("TemplateID") < 1) vo_->setProperty("TemplateID", server.DefaultTemplate(conn, kHeadCard, userId(), true, QString()));
     if (templateId("TemplateID2") < 1) vo_->setProperty("TemplateID2", server.DefaultTemplate(conn, kItemCard, userId(), true, QString()));
     const int id = templateId("TemplateID"), id2 = templateId("TemplateID2");
-    if (head && (wholeNumber(head->headerText(QStringLiteral("vt_id"))) != id || reload))
+    if (head && (wholeNumber(head->headerText(QStringLiteral("vt_id"))) != id || reload)) {
         head->setTemplateData(server.ReadTemplate(conn, kHeadCard, id));
+        loadFieldRules();
+    }
     if (items && (!head || wholeNumber(head->headerText(QStringLiteral("vt_id2"))) != id2 || reload))
         items->setTemplateData(server.ReadTemplate(conn, kItemCard, id2));
 }
@@ -590,10 +595,12 @@ const QList<QPair<QString, QString>> kSplitFill = {
 ProjectAdjustVO *engine(QObject *vo) { return qobject_cast<ProjectAdjustVO *>(vo); }
 
 // The single-row pick list over a reference source, answered as the checks want it.
-bool showReferenceList(const QString &source, const QString &filter, const db::Params &params, db::Recordset &picked, QString &error) {
+bool showReferenceList(const QString &source, const QString &filter, const db::Params &params, db::Recordset &picked, QString &error,
+                       bool several = false) {
     reference::ArchiveReference list;
     list.setReferenceId(source);
-    list.setMetaXml(QStringLiteral("<Ref><RefSet bMultiSel='0' bAuth='0' /></Ref>"));
+    list.setMetaXml(several ? QStringLiteral("<Ref><RefSet bMultiSel='1' bAuth='0' /></Ref>")
+                            : QStringLiteral("<Ref><RefSet bMultiSel='0' bAuth='0' /></Ref>"));
     list.setFilter(filter, params);
     picked = db::Recordset();
     const bool ok = list.Show(*Module().Conn);
@@ -618,7 +625,11 @@ void FrmProjAdjust::connectCellChecks() {
 }
 
 void FrmProjAdjust::wireEngine() {
-    if (ProjectAdjustVO *vo = engine(vo_.get())) vo->setReferenceList(showReferenceList);
+    if (ProjectAdjustVO *vo = engine(vo_.get()))
+        vo->setReferenceList([](const QString &source, const QString &filter, const db::Params &params, db::Recordset &picked, QString &error) {
+            return showReferenceList(source, filter, params, picked, error);
+        });
+    wireReferences();
 }
 
 void FrmProjAdjust::fillInventory(int row, const db::Recordset &rs, int at) {
@@ -661,7 +672,12 @@ void FrmProjAdjust::BodyCellCheck(int row, const QString &key, QString &value, b
         card1_->setCurrentRow(row);
     }
     CheckResult found;
-    if (key.compare(QLatin1String("cinvcode"), Qt::CaseInsensitive) == 0) {
+    if (key.compare(QLatin1String("cinvcode"), Qt::CaseInsensitive) == 0 && !card1_->pickedRows().isEmpty()) {
+        // picked with the reference button: the value stays as the card has it
+        const db::Recordset picked = card1_->pickedRows();
+        fillPickedInventories(picked);
+        applyFreeState(card1_->bodyText(card1_->currentRow(), QStringLiteral("cinvcode")));
+    } else if (key.compare(QLatin1String("cinvcode"), Qt::CaseInsensitive) == 0) {
         if (!vo->BodyCherk(QStringLiteral("cinvcode"), value, found)) {
             refuse(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
         } else if (found.text(QStringLiteral("cinvcode")).isEmpty()) {
@@ -708,7 +724,14 @@ void FrmProjAdjust::BodyCellCheck(int row, const QString &key, QString &value, b
         value = found.text(QStringLiteral("cmocode"));
         for (const QString &col : kOrderColumns) card1_->setBodyText(row, col, found.text(col));
     } else if (key.startsWith(QLatin1String("cfree"))) {
-        if (value.isEmpty()) return refuse(key + messages::text("Y6.Qv.Y671.00292"), messages::IconWarning);
+        const voucherform::FieldState field = card1_->ItemState(key, 1);
+        if (value.isEmpty()) return refuse(field.FieldTitle + messages::text("Y6.Qv.Y671.00292"), messages::IconWarning);
+        if (!lengthFits(field, value)) return refuse(QString(), 0);
+        voucherform::DefineValueChecker checker;
+        // a checker that cannot start refuses the value, and says so
+        if (!checker.Init(0, Module().Conn, userId())) return refuse(messages::text("Y6.Qv.Itemsway.NoValueChecker"), messages::IconWarning);
+        if (checker.CheckFree(card1_->bodyText(row, QStringLiteral("cinvcode")), QString(), key, value, field.CheckArg))
+            return refuse(field.FieldTitle + messages::text("Y6.Qv.DORVEL.08260"), messages::IconWarning);
         if (!vo->BodyCherk(key, value, found)) return refuse(messages::text("Y6.Qv.Y671.00207"), messages::IconInfo);
         value = found.text(key);
         for (const QString &col : QStringList{QStringLiteral("cmocode")} + kOrderColumns) card1_->setBodyText(row, col, QString());
@@ -718,6 +741,9 @@ void FrmProjAdjust::BodyCellCheck(int row, const QString &key, QString &value, b
             for (int n = card2_->rowCount(); n > 0; --n) card2_->delLine(1);
             readItemsBack();
         }
+    } else if (key.startsWith(QLatin1String("cdefine"))) {
+        if (value.isEmpty()) return;
+        if (!checkDefine(card1_->ItemState(key, 1), value)) return refuse(QString(), 0);
     }
 }
 
@@ -743,6 +769,7 @@ void FrmProjAdjust::HeadCellCheck(const QString &key, QString &value, bool &acce
         value = found.text(QString::fromLatin1(f.nameKey));
         return;
     }
+    if (!value.isEmpty() && key.startsWith(QLatin1String("cdefine")) && !checkDefine(card1_->ItemState(key, 0), value)) accepted = false;
 }
 
 void FrmProjAdjust::RowChanged(int row) {
@@ -799,6 +826,10 @@ void FrmProjAdjust::ItemCellCheck(int row, const QString &key, QString &value, b
             if (numeric) sum += v;
         }
         card1_->setBodyText(line, QStringLiteral("ijvprice"), QString::number(sum, 'g', 15));
+    } else if ((k == QLatin1String("iitemcode") || k == QLatin1String("cfxcode")) && !card2_->pickedRows().isEmpty()) {
+        // picked with the reference button: a row each, the value as the card has it
+        const db::Recordset picked = card2_->pickedRows();
+        fillSplits(row, picked);
     } else if (k == QLatin1String("iitemcode") || k == QLatin1String("cfxcode")) {
         CheckResult request;
         for (int i = 1; i <= 10; ++i)
@@ -829,7 +860,7 @@ void FrmProjAdjust::ItemCellCheck(int row, const QString &key, QString &value, b
             } else {
                 QString error;
                 if (!showReferenceList(QStringLiteral("Qv_Kj_FxDetRef"), QStringLiteral("#FN[cspid] = ?"), {ProjectAdjustVO::SessionKey()},
-                                       rows, error)) {
+                                       rows, error, true)) {
                     box(error, messages::IconInfo, title);
                     accepted = false;
                 } else if (rows.isEmpty()) {
@@ -837,9 +868,7 @@ void FrmProjAdjust::ItemCellCheck(int row, const QString &key, QString &value, b
                 }
             }
             if (accepted) {
-                for (const auto &[col, field] : kSplitFill) card2_->setBodyText(row, col, NullToText(rows.at(0, rows.indexOf(field))));
-                for (int i = 1; i <= 10; ++i)
-                    card2_->setBodyText(row, QStringLiteral("cFree%1").arg(i), NullToText(rows.at(0, rows.indexOf(QStringLiteral("cfree%1").arg(i)))));
+                fillSplits(row, rows);
                 value = NullToText(rows.at(0, rows.indexOf(QStringLiteral("cFxCode"))));
             }
         }
@@ -919,6 +948,250 @@ void FrmProjAdjust::showAccessories() {
     voucherform::clsVoucherTemplate server;
     db::ConnectionPtr conn = Module().Conn;
     card1_->setAccessories(server.ReadAccessories(conn, kHeadCard, code));
+}
+
+} // namespace itemsway
+
+// ---- reference buttons, user-defined values and the cards' events -------------------------------
+
+namespace itemsway {
+
+namespace {
+const QString kTitleCells = QStringLiteral("Y6.Qv.DORVEL.01947");
+const QString kTitleRules = QStringLiteral("Y6.Qv.DORVEL.02978");
+const QString kSingle = QStringLiteral("<Ref><RefSet bMultiSel='0' bAuth='0' /></Ref>");
+const QString kSeveral = QStringLiteral("<Ref><RefSet bMultiSel='1' bAuth='0' /></Ref>");
+
+QString rights(const char *column, const char *kind) {
+    return suite::ClsQvPub::GetCheckString(QString::fromLatin1(column), QString::fromUtf8(kind), Module().Login, *Module().Conn);
+}
+} // namespace
+
+void FrmProjAdjust::wireReferences() {
+    for (voucherform::ctlVoucher *card : {card1_, card2_}) card->enableReferences(Module().Conn);
+    card1_->enableSearch();
+    connect(card1_, &voucherform::ctlVoucher::searchVoucher, this, &FrmProjAdjust::SearchVoucher, Qt::UniqueConnection);
+    connect(card1_, &voucherform::ctlVoucher::openVoucher, this, &FrmProjAdjust::OpenVoucher, Qt::UniqueConnection);
+    connect(card1_, &voucherform::ctlVoucher::headRefer, this, &FrmProjAdjust::HeadRefer, Qt::UniqueConnection);
+    connect(card1_, &voucherform::ctlVoucher::bodyRefer, this, &FrmProjAdjust::BodyRefer, Qt::UniqueConnection);
+    connect(card2_, &voucherform::ctlVoucher::bodyRefer, this, &FrmProjAdjust::ItemRefer, Qt::UniqueConnection);
+    // a split added under a line belongs to it
+    connect(card2_, &voucherform::ctlVoucher::rowAdded, this, [this](int row) {
+        if (card2_->bodyText(row, QStringLiteral("guid")).isEmpty())
+            card2_->setBodyText(row, QStringLiteral("guid"), card1_->bodyText(card1_->currentRow(), QStringLiteral("guid")));
+    });
+    // the template list follows the card worked in; entering one card ends an edit in the other
+    connect(card1_, &voucherform::ctlVoucher::cardActivated, this, [this] {
+        itemCardActive_ = false;
+        RefreshTemplateList();
+    });
+    connect(card2_, &voucherform::ctlVoucher::cardActivated, this, [this] {
+        itemCardActive_ = true;
+        RefreshTemplateList();
+    });
+    connect(card1_, &voucherform::ctlVoucher::cardEntered, card2_, &voucherform::ctlVoucher::endCellEdit, Qt::UniqueConnection);
+    connect(card2_, &voucherform::ctlVoucher::cardEntered, card1_, &voucherform::ctlVoucher::endCellEdit, Qt::UniqueConnection);
+}
+
+void FrmProjAdjust::loadFieldRules() {
+    QStringList keys;
+    for (const auto &[key, caption] : card1_->headFields())
+        if (key.startsWith(QLatin1String("cdefine"), Qt::CaseInsensitive)) keys << key;
+    for (int c = 0; card1_->ItemState(c, 1).FieldKey.size() > 0; ++c) {
+        const QString key = card1_->ItemState(c, 1).FieldKey;
+        if (key.startsWith(QLatin1String("cdefine"), Qt::CaseInsensitive) || key.startsWith(QLatin1String("cfree"), Qt::CaseInsensitive)) keys << key;
+    }
+    const QHash<QString, voucherform::DefineValueChecker::Rules> rules = voucherform::DefineValueChecker::fieldRules(*Module().Conn, keys);
+    for (auto it = rules.cbegin(); it != rules.cend(); ++it) {
+        voucherform::FieldState f;
+        f.FieldTitle = it->title;
+        f.LengthRule = it->lengthRule;
+        f.ValueType = it->valueType;
+        f.SourceText = it->sourceText;
+        f.CheckValue = it->checkValue;
+        card1_->setFieldRules(it.key(), f);
+    }
+}
+
+bool FrmProjAdjust::lengthFits(const voucherform::FieldState &field, const QString &value) {
+    const QStringList rule = field.LengthRule.split(u',');
+    if (rule.size() < 2) return true;
+    const QString on = rule[0].trimmed().toLower();
+    const bool limited = on == QLatin1String("true") || on == QLatin1String("1");
+    if (!limited || value.size() <= qRound(rule[1].trimmed().toDouble())) return true;
+    box(u'[' + field.FieldTitle + messages::text("Y6.Qv.DORVEL.08258"), messages::IconWarning, kTitleRules);
+    return false;
+}
+
+bool FrmProjAdjust::checkDefine(const voucherform::FieldState &field, QString &value) {
+    if (!lengthFits(field, value)) return false;
+    if (!field.CheckValue) return true;
+    voucherform::DefineValueChecker checker;
+    if (!checker.Init(0, Module().Conn, userId())) {
+        // refused as a free-item value is, and the clerk is told why
+        box(messages::text("Y6.Qv.Itemsway.NoValueChecker"), messages::IconWarning, kTitleRules);
+        return false;
+    }
+    const QStringList source = field.ValueSource.split(u',');
+    QString copy = value;
+    const bool rejected = checker.CheckDefine(field.ValueType.toShort(), 0, field.FieldKey, source.size() < 2 ? field.SourceText : source[0],
+                                              source.size() < 2 ? field.FieldKey : source[1], copy, vo_->property("CardNum").toString(), QString(),
+                                              field.CheckArg);
+    if (rejected) {
+        box(field.FieldTitle + messages::text("Y6.Qv.DORVEL.08260"), messages::IconWarning, kTitleRules);
+        return false;
+    }
+    value = copy;
+    return true;
+}
+
+void FrmProjAdjust::HeadRefer(const QString &key, QString &text, voucherform::RefSettings &settings) {
+    const QString field = card1_->ItemState(key, 0).FieldKey;
+    if (field == QLatin1String("cwhname")) {
+        settings.RefId = QStringLiteral("Qv_warehouseRef");
+        settings.Filter = rights("cWhCode", "仓库");
+        settings.RefXml = kSingle;
+    } else if (field == QLatin1String("cdepname")) {
+        settings.RefId = QStringLiteral("Department_Vx");
+        settings.Filter = rights("cDepCode", "部门");
+        settings.RefXml = kSingle;
+    } else if (field == QLatin1String("ccusabbname")) {
+        settings.RefId = QStringLiteral("Customer_Vx");
+    } else if (field == QLatin1String("crdname")) {
+        settings.RefId = QStringLiteral("Rd_Style_Vx");
+        settings.Filter = QStringLiteral("#FN[bRdEnd] = 1 AND #FN[bRdFlag] = 0");
+    } else if (field == QLatin1String("cpersonname") || field == QLatin1String("cpersonname_1")) {
+        settings.RefId = QStringLiteral("Person_Vx");
+        settings.RefXml = kSingle;
+    } else if (field == QLatin1String("cjvmemo")) {
+        // common texts whose code or text holds the typed text, literally
+        settings.RefId = QStringLiteral("Dz_bDigest_Wj");
+        settings.Filter = QStringLiteral("#FN[cID] LIKE ? ESCAPE '\\' OR #FN[cText] LIKE ? ESCAPE '\\'");
+        settings.FilterParams = {db::likeContains(text), db::likeContains(text)};
+    } else if (field.startsWith(QLatin1String("cdefine"))) {
+        // a list closed without a pick leaves the field as it was
+        const QString picked = engine(vo_.get())->RefrenceDefine(field, text);
+        if (!picked.isEmpty()) text = picked;
+        settings.Cancel = true;
+    } else {
+        settings.Cancel = true;
+    }
+}
+
+void FrmProjAdjust::BodyRefer(int row, const QString &key, QString &text, voucherform::RefSettings &settings) {
+    const auto refuse = [&](const char *message) {
+        box(messages::text(QString::fromLatin1(message)), messages::IconWarning, kTitleCells);
+        settings.Cancel = true;
+    };
+    if (card1_->headerText(QStringLiteral("cwhname")).isEmpty()) return refuse("Y6.Qv.DORVEL.08350");
+    const QString inv = card1_->bodyText(row, QStringLiteral("cinvcode"));
+    if (key != QLatin1String("cinvcode") && inv.isEmpty()) return refuse("Y6.Qv.DORVEL.02020");
+    if (key == QLatin1String("cinvcode")) {
+        settings.RefXml = kSeveral;
+        settings.Filter = rights("iid", "存货");
+        settings.RefId = QStringLiteral("Qv_Invcheckfreeref2");
+    } else if (key == QLatin1String("cjvbatch")) {
+        // the batches of the line's inventory
+        settings.RefId = QStringLiteral("BatchFilterRef_Qv");
+        settings.Filter = QStringLiteral("#FN[cinvcode] = ?");
+        settings.FilterParams = {inv};
+    } else if (key == QLatin1String("citem_class")) {
+        settings.Cancel = true;
+        QString condition;
+        db::Params params;
+        engine(vo_.get())->RefrenceItemClass(text, condition, params);
+        db::Recordset picked;
+        QString error;
+        if (!showReferenceList(QStringLiteral("Qv_ItemClassRef"), condition, params, picked, error)) box(error, messages::IconInfo, kTitleCells);
+        else if (!picked.isEmpty()) text = picked.text(QStringLiteral("cItem_Class"));
+    } else if (key == QLatin1String("citemcode")) {
+        settings.Cancel = true;
+        const QString picked = pickProject(row, text);
+        if (!picked.isNull()) text = picked;
+    } else {
+        settings.Cancel = true;
+        QString picked;
+        if (key.startsWith(QLatin1String("cdefine"))) picked = engine(vo_.get())->RefrenceDefine(key, card1_->bodyText(row, key));
+        else if (key.startsWith(QLatin1String("cfree"))) picked = engine(vo_.get())->RefrenceFree(key, card1_->bodyText(row, key), inv);
+        // a list closed without a pick leaves the cell as it was
+        if (!picked.isEmpty()) text = picked;
+    }
+}
+
+QString FrmProjAdjust::pickProject(int row, const QString &typed) {
+    const QString itemClass = card1_->bodyText(row, QStringLiteral("citem_class"));
+    const db::Recordset rows = engine(vo_.get())->ProjectItems(itemClass, typed);
+    reference::PickDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("ItemReferenceList"));
+    dlg.setWindowTitle(messages::text("Y6.Qv.DORVEL.08218"));
+    dlg.setCodeColumn(QStringLiteral("citemcode"));
+    dlg.setNameColumn(QStringLiteral("citemname"));
+    dlg.setRows(rows);
+    if (!dlg.run() || dlg.pickedRow() < 0) return {};
+    const QVector<QVariant> &picked = rows.rows().at(dlg.pickedRow());
+    // a line without class takes the class of the project picked
+    if (itemClass.isEmpty()) {
+        card1_->setBodyText(row, QStringLiteral("citem_class"), picked.value(rows.indexOf(QStringLiteral("citem_class"))).toString());
+        card1_->setBodyText(row, QStringLiteral("citemcname"), picked.value(rows.indexOf(QStringLiteral("citem_name"))).toString());
+        projectPicked_ = true;
+    }
+    return picked.value(rows.indexOf(QStringLiteral("citemcode"))).toString();
+}
+
+void FrmProjAdjust::ItemRefer(int, const QString &key, QString &, voucherform::RefSettings &settings) {
+    const int line = card1_->currentRow();
+    const QString inv = card1_->bodyText(line, QStringLiteral("cinvcode"));
+    if (inv.isEmpty()) {
+        box(messages::text("Y6.Qv.Y671.00206"), messages::IconInfo, QString());
+        settings.Cancel = true;
+        return;
+    }
+    const QString k = key.toLower();
+    if (k != QLatin1String("iitemcode") && k != QLatin1String("cfxcode")) return;
+    CheckResult request;
+    for (int i = 1; i <= 10; ++i) request.add(QStringLiteral("cfree%1").arg(i), card1_->bodyText(line, QStringLiteral("cfree%1").arg(i)));
+    request.add(QStringLiteral("cinvcode"), inv);
+    request.add(QStringLiteral("cbatchqv"), card1_->bodyText(line, QStringLiteral("cjvbatch")));
+    request.add(QStringLiteral("iperiod"), QString::number(vo_->property("CurPeriodYear").toInt()) +
+                                               QStringLiteral("%1").arg(vo_->property("CurPeriod").toInt(), 2, 10, QLatin1Char('0')));
+    engine(vo_.get())->CreateRefData(request);
+    settings.RefId = QStringLiteral("Qv_Kj_FxDetRef");
+    settings.Filter = QStringLiteral("#FN[cspid] = ?");
+    settings.FilterParams = {ProjectAdjustVO::SessionKey()};
+    settings.RefXml = kSeveral;
+}
+
+void FrmProjAdjust::fillSplits(int row, const db::Recordset &rows) {
+    int r = row;
+    for (int i = 0; i < rows.RecordCount(); ++i) {
+        if (i > 0) {
+            card2_->addLine(QString());
+            r = card2_->rowCount();
+        }
+        for (const auto &[col, field] : kSplitFill) card2_->setBodyText(r, col, NullToText(rows.at(i, rows.indexOf(field))));
+        for (int f = 1; f <= 10; ++f)
+            card2_->setBodyText(r, QStringLiteral("cFree%1").arg(f), NullToText(rows.at(i, rows.indexOf(QStringLiteral("cfree%1").arg(f)))));
+    }
+    card2_->dropBlankRows();
+}
+
+void FrmProjAdjust::fillPickedInventories(const db::Recordset &picked) {
+    if (picked.RecordCount() > 1) {
+        multiPickActive_ = true;
+        multiPickFirstRow_ = card1_->currentRow();
+    }
+    for (int i = 0; i < picked.RecordCount(); ++i) {
+        if (i > 0) {
+            card1_->addLine(QString());
+            card1_->setCurrentRow(card1_->rowCount());
+        }
+        const int r = card1_->currentRow();
+        fillInventory(r, picked, i);
+        // only the first line had splits to lose
+        if (i == 0) resetItemSplit(r);
+    }
+    card1_->dropBlankRows();
+    multiPickLastRow_ = card1_->currentRow();
 }
 
 } // namespace itemsway

@@ -6,6 +6,7 @@
 
 #include "db/RecordsetXml.h"
 #include "host/HostLogin.h"
+#include "voucherform/CardFields.h"
 
 #include <QWidget>
 
@@ -134,6 +135,35 @@ private:
     // 0 print, 1 preview (right "Print"), 2 export (right "Output") with the picked print template.
     void PrintCommand(int how);
     void showAccessories();
+
+    // ---- reference buttons, user-defined values and the cards' events ----
+public:
+    // The head card's reference request: the list of a look-up field, the memo's common texts;
+    // a user-defined field's values are picked here; any other field has none.
+    void HeadRefer(const QString &key, QString &text, voucherform::RefSettings &settings);
+    // A line cell's reference request: inventories (several at once), batches of the line's
+    // inventory, project classes and projects, user-defined and free-item values.
+    void BodyRefer(int row, const QString &key, QString &text, voucherform::RefSettings &settings);
+    // A split cell's reference request: the cost items of the line (several at once).
+    void ItemRefer(int row, const QString &key, QString &text, voucherform::RefSettings &settings);
+    bool projectPicked() const { return projectPicked_; }
+    // The lines filled by the last pick of several inventories (first, last), or (0, 0).
+    QPair<int, int> multiPickBlock() const { return multiPickActive_ ? qMakePair(multiPickFirstRow_, multiPickLastRow_) : qMakePair(0, 0); }
+
+private:
+    void wireReferences();
+    void loadFieldRules();
+    // The length rule of a descriptor ("limit,max"): false after telling the user.
+    bool lengthFits(const voucherform::FieldState &field, const QString &value);
+    // A user-defined value through the value checker: false (refused) after telling the user.
+    bool checkDefine(const voucherform::FieldState &field, QString &value);
+    // Fills split rows from reference rows from the split row given on, a line added per row.
+    void fillSplits(int row, const db::Recordset &rows);
+    void fillPickedInventories(const db::Recordset &picked);
+    QString pickProject(int row, const QString &typed);
+    bool projectPicked_ = false;
+    bool multiPickActive_ = false;
+    int multiPickFirstRow_ = 0, multiPickLastRow_ = 0;
 };
 
 } // namespace itemsway

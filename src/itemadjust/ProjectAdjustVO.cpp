@@ -224,7 +224,7 @@ bool ProjectAdjustVO::CheckBodyRows() {
         db::Params params;
         for (const QString &inv : part) params << inv;
         const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');
-        for (const auto &row : conn_->query(QStringLiteral("SELECT cInvCode FROM Inventory WHERE COALESCE(bInvBatch, 0) <> 0 AND cInvCode IN (%1)").arg(marks),
+        for (const auto &row : conn_->query(QStringLiteral("SELECT cInvCode FROM Inventory WHERE COALESCE(bCheckBatch, 0) <> 0 AND cInvCode IN (%1)").arg(marks),
                                             params)
                                    .rows())
             batched.insert(row.value(0).toString());
@@ -260,7 +260,7 @@ bool ProjectAdjustVO::CheckItemRows() {
 }
 
 bool ProjectAdjustVO::CheckBatch(const QString &cInvCode) {
-    return conn_->scalar(QStringLiteral("SELECT bInvBatch FROM Inventory WHERE cInvCode = ?"), {cInvCode}).toInt() != 0;
+    return conn_->scalar(QStringLiteral("SELECT COALESCE(bCheckBatch, 0) FROM Inventory WHERE cInvCode = ?"), {cInvCode}).toInt() != 0;
 }
 
 bool ProjectAdjustVO::IsTimeStampCurrent() {

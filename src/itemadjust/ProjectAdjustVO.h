@@ -166,6 +166,22 @@ public:
 
 private:
     bool CheckBeforeAccount();
+    // ---- the value lists of the line references ----
+public:
+    // The pick list of a user-defined or free-item column's values beginning with the typed
+    // text (through the reference list the window installed); the value picked, "" for none or
+    // when the value checker does not start.
+    Q_INVOKABLE QString RefrenceDefine(const QString &FieldName, const QString &strLike);
+    Q_INVOKABLE QString RefrenceFree(const QString &FieldName, const QString &strLike, const QString &cInvCode);
+    // The condition of the project-class list for a typed text (code or name containing it,
+    // literally), its values in params; answers false as the list is the window's to show.
+    bool RefrenceItemClass(const QString &sLike, QString &sResult, db::Params &params);
+    // The projects a line may take (citem_class, citem_name, citemcode, citemname): those of
+    // the class given, or of every class whose table is a known item table, not closed, code or
+    // name containing the typed text literally.
+    db::Recordset ProjectItems(const QString &itemClass, const QString &like);
+
+private:
     bool CheckLastPostingDate();
     QVariant printThrough(QObject *card, int printTemplateId, int how);
 };

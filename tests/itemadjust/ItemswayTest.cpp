@@ -20,10 +20,14 @@
 #include "suite/YearOpenProcedures.h"
 #include "voucherform/ctlVoucher.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QRegularExpression>
@@ -644,7 +648,9 @@ protected:
 };
 
 TEST_F(ItemswaySave, ChecksRefuseInTheirOrderAndWriteNothing) {
-    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 1 WHERE cInvCode = 'I02'"));
+    // batch management is bCheckBatch: I01's bInvBatch alone asks no batch of the other cases
+    c().execute(QStringLiteral("UPDATE Inventory SET bCheckBatch = 1 WHERE cInvCode = 'I02'"));
+    c().execute(QStringLiteral("UPDATE Inventory SET bInvBatch = 1 WHERE cInvCode = 'I01'"));
     struct Case {
         const char *name;
         std::function<void(Draft &)> change;
@@ -1259,7 +1265,7 @@ TEST_F(ItemswayWindow, APickedTemplateIsKeptWithTheVoucherAndTheSplitBarDrags) {
     auto *combo = w->ZkToolbar1()->bar()->findChild<QComboBox *>(QStringLiteral("Template"));
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->currentText(), QStringLiteral("分项调整单打印模板")) << "browsing lists print templates";
-    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 6);
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 7);
 
     ASSERT_TRUE(click("tlbModify"));
     combo = w->ZkToolbar1()->bar()->findChild<QComboBox *>(QStringLiteral("Template"));
@@ -1269,13 +1275,36 @@ TEST_F(ItemswayWindow, APickedTemplateIsKeptWithTheVoucherAndTheSplitBarDrags) {
     QApplication::processEvents();
     EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 2) << "the head card takes the picked layout";
     EXPECT_EQ(head("vt_id"), QStringLiteral("5203"));
+    // by mouse: the combo's list opened with a click, an entry clicked in it
+    // a release right after the opening click counts as part of it: no double-click time here
+    const int doubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+    const auto clickEntry = [&](int index) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QApplication::processEvents();
+        QAbstractItemView *view = combo->view();
+        ASSERT_TRUE(view->isVisible()) << "the click opens the list";
+        const QPoint at = view->visualRect(combo->model()->index(index, 0)).center();
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        combo = w->ZkToolbar1()->bar()->findChild<QComboBox *>(QStringLiteral("Template"));
+    };
+    clickEntry(0);
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 7);
+    EXPECT_EQ(head("vt_id"), QStringLiteral("5201"));
+    clickEntry(1);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClick);
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 2);
+    EXPECT_EQ(head("vt_id"), QStringLiteral("5203"));
     ASSERT_TRUE(click("tlbSave"));
     EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.01080"));
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT VT_ID FROM JustInVouch WHERE ID = 101")).toInt(), 5203);
 
     // another voucher shows the default layout, this one its own again
     ASSERT_TRUE(click("tlbNext"));
-    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 6);
+    EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 7);
     ASSERT_TRUE(click("tlbFirst"));
     EXPECT_EQ(w->ctlVoucher1()->headFields().size(), 2);
 
@@ -1468,6 +1497,7 @@ TEST_F(ItemswayCells, FreeItemsAndBatchAreOpenWhereTheInventoryUsesThem) {
         EXPECT_EQ(s.value(QStringLiteral("cfree1")), k.free1);
         EXPECT_FALSE(s.value(QStringLiteral("cfree2")));
         EXPECT_EQ(s.value(QStringLiteral("cjvbatch")), k.batch);
+        EXPECT_EQ(vo->CheckBatch(QString::fromLatin1(k.inv)), k.batch);
     }
 }
 
@@ -1622,4 +1652,218 @@ TEST_F(ItemswayWindow, ANewVoucherIsTypedLineByLineIntoBothCardsAndSaved) {
                                                "WHERE s.cJVCode = 'FXTZ0001'"))
                          .toDouble(),
                      60.5);
+}
+
+// ---- reference buttons, user-defined values and the cards' events ------------------------------------
+
+namespace refs {
+
+// F2 on a line cell or a head field, as a person asks for its list.
+void pressF2(voucherform::ctlVoucher *card, int row, const char *key) {
+    controls::SuperGrid *g = card->grid();
+    g->setRow(row);
+    g->setCol(card->columnOf(QString::fromLatin1(key)));
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_F2);
+    QApplication::processEvents();
+}
+
+void pressF2(voucherform::ctlVoucher *card, const char *key) {
+    auto *e = card->findChild<QLineEdit *>(QString::fromLatin1(key));
+    ASSERT_TRUE(e) << key;
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_F2);
+    QApplication::processEvents();
+}
+
+} // namespace refs
+
+TEST_F(ItemswayWindow, ListsOpenedFromHeadFieldsLinesAndSplitsFillThem) {
+    cells::seedArchives(c());
+    insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 21}, {"iFxID", 1}, {"cInvCode", "I011"}});
+    insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 23}, {"iFxID", 2}, {"cInvCode", "I011"}});
+    for (const auto &[id, text] : std::vector<std::pair<const char *, const char *>>{{"D1", "100%返工"}, {"D2", "100返工"}, {"D3", "报废"}})
+        insert(c(), "Dz_bDigest", {{"cID", id}, {"cText", text}});
+    int sum = 10;
+    for (const auto &[inv, batch] : std::vector<std::pair<const char *, const char *>>{{"I012", "B1"}, {"I012", "B2"}, {"I012", "B2"}, {"I01", "B9"}})
+        insert(c(), "Qv_Summary", {{"AutoID", ++sum}, {"cInvCode", inv}, {"cBatchQv", batch}, {"iYear", 2024}, {"iMonth", 2}});
+    messages::ScriptedResponder boxes;
+    reference::ScriptedChooser lists;
+    open("FX-1");
+    ASSERT_TRUE(click("tlbAdd"));
+    voucherform::ctlVoucher *lines = w->ctlVoucher1(), *splits = w->ctlVoucher2();
+    const auto text = [](voucherform::ctlVoucher *card, int row, const char *key) { return card->bodyText(row, QString::fromLatin1(key)); };
+
+    // no list for a line before the head has its warehouse
+    refs::pressF2(lines, 1, "cinvcode");
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.08350"));
+    // nor for a split before its line has an inventory
+    refs::pressF2(splits, 1, "cfxcode");
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00206"));
+    EXPECT_TRUE(lists.shown().isEmpty());
+    // head lists: the warehouse picked by code shows its name; memo texts holding "100%" literally
+    lists.pick(QStringLiteral("W1"));
+    refs::pressF2(lines, "cwhname");
+    EXPECT_EQ(head("cwhname"), QStringLiteral("原料库"));
+    EXPECT_EQ(head("cwhcode"), QStringLiteral("W1"));
+    // a batch needs the line's inventory first
+    refs::pressF2(lines, 1, "cjvbatch");
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.DORVEL.02020"));
+    EXPECT_EQ(lists.shown().size(), 1);
+    typeHead("cjvmemo", QStringLiteral("100%"));
+    lists.pick(QStringLiteral("100%返工"));
+    refs::pressF2(lines, "cjvmemo");
+    ASSERT_EQ(lists.shown().size(), 2);
+    EXPECT_EQ(lists.shown()[1].codes, QStringList{QStringLiteral("100%返工")});
+    EXPECT_EQ(head("cjvmemo"), QStringLiteral("100%返工"));
+
+    // three inventories picked at once fill three lines; only the first line's splits reset
+    lists.pickMany({QStringLiteral("I011"), QStringLiteral("I012"), QStringLiteral("P%1")});
+    refs::pressF2(lines, 1, "cinvcode");
+    ASSERT_EQ(lines->rowCount(), 3) << boxes.lastText().toStdString();
+    EXPECT_EQ(text(lines, 1, "cinvcode"), QStringLiteral("I011"));
+    EXPECT_EQ(text(lines, 2, "cinvname"), QStringLiteral("钢板乙"));
+    EXPECT_EQ(text(lines, 3, "cinvname"), QStringLiteral("百分"));
+    EXPECT_EQ(w->multiPickBlock(), qMakePair(1, 3));
+    // the batch list offers the batches of the line's inventory only
+    lists.pick(QStringLiteral("B2"));
+    refs::pressF2(lines, 2, "cjvbatch");
+    ASSERT_EQ(lists.shown().size(), 4);
+    EXPECT_EQ(lists.shown()[3].codes, (QStringList{QStringLiteral("B1"), QStringLiteral("B2")}));
+    EXPECT_EQ(text(lines, 2, "cjvbatch"), QStringLiteral("B2"));
+
+    // a project picked for a line without class brings its class; the project's name follows
+    lists.pick(QStringLiteral("001"));
+    refs::pressF2(lines, 1, "citemcode");
+    EXPECT_EQ(text(lines, 1, "citem_class"), QStringLiteral("00"));
+    EXPECT_EQ(text(lines, 1, "citemcname"), QStringLiteral("项目管理"));
+    EXPECT_EQ(text(lines, 1, "citemcode"), QStringLiteral("001"));
+    EXPECT_EQ(text(lines, 1, "cname"), QStringLiteral("研发"));
+    EXPECT_TRUE(w->projectPicked());
+    EXPECT_EQ(lists.shown().last().rowCount, 8) << "one project and seven inventories; a class naming no item table offers nothing";
+
+    // two cost items picked in the split list: a split each, under the first line
+    lines->setCurrentRow(1);
+    w->RowChanged(1);
+    lists.pickMany({QStringLiteral("FX01"), QStringLiteral("FX02")});
+    refs::pressF2(splits, 1, "cfxcode");
+    ASSERT_EQ(splits->rowCount(), 2) << boxes.lastText().toStdString();
+    EXPECT_EQ(text(splits, 1, "iitemdetailid"), QStringLiteral("21"));
+    EXPECT_EQ(text(splits, 2, "iitemdetailid"), QStringLiteral("23"));
+    EXPECT_EQ(text(splits, 2, "guid"), text(lines, 1, "guid"));
+    EXPECT_TRUE(lists.pending() == 0);
+}
+
+TEST_F(ItemswayWindow, UserDefinedAndFreeItemValuesAreCheckedAsTyped) {
+    cells::seedArchives(c());
+    c().execute(QStringLiteral("UPDATE UserDef SET cItemName = '颜色', iLength = 3, bCheckVal = 1 WHERE cID = 'U1'"));
+    insert(c(), "UserDef", {{"cID", "U2"}, {"cDicDbName", "cdefine1"}, {"cItemName", "等级"}, {"iLength", 3}, {"bCheckVal", 1}});
+    insert(c(), "UserDefine", {{"cID", "U2"}, {"cValue", "AAA"}, {"cAlias", "a"}});
+    insert(c(), "UserDefine", {{"cID", "U2"}, {"cValue", "B"}, {"cAlias", "b"}});
+    insert(c(), "UserDef", {{"cID", "U3"}, {"cDicDbName", "cdefine22"}, {"cItemName", "备注"}, {"iLength", 2}, {"bCheckVal", 0}});
+    messages::ScriptedResponder boxes;
+    reference::ScriptedChooser lists;
+    open("FX-1");
+    ASSERT_TRUE(click("tlbAdd"));
+    voucherform::ctlVoucher *lines = w->ctlVoucher1();
+    typeHead("cwhname", QStringLiteral("W1"));
+    typeCell(lines, 1, "cinvcode", QStringLiteral("I011"));
+    ASSERT_EQ(lines->rowCount(), 1);
+
+    struct Case {
+        const char *key;
+        QString typed, kept, message;
+    };
+    const QString tooLong = messages::text("Y6.Qv.DORVEL.08258"), unlisted = messages::text("Y6.Qv.DORVEL.08260");
+    const Case head[] = {
+        {"cdefine1", "AAAA", "", QStringLiteral("[等级") + tooLong},
+        {"cdefine1", "Z", "", QStringLiteral("等级") + unlisted},
+        {"cdefine1", "a", "AAA", ""},  // an alias is taken as its value
+    };
+    const auto typeHeadAndEnter = [&](const char *key, const QString &typed) {
+        typeHead(key, typed);
+        QTest::keyClick(lines->findChild<QLineEdit *>(QString::fromLatin1(key)), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    for (const Case &k : head) {
+        SCOPED_TRACE(k.typed.toStdString());
+        boxes.clear();
+        typeHeadAndEnter(k.key, k.typed);
+        EXPECT_EQ(this->head(k.key), k.kept);
+        EXPECT_EQ(boxes.lastText(), k.message);
+    }
+    const Case cellCases[] = {
+        {"cfree1", "红红红红", "", QStringLiteral("[颜色") + tooLong},
+        {"cfree1", "蓝", "", QStringLiteral("颜色") + unlisted},
+        {"cfree1", "red", "红", ""},
+        {"cdefine22", "xyz", "", QStringLiteral("[备注") + tooLong},
+        {"cdefine22", "xy", "xy", ""},  // not checked against a list
+    };
+    for (const Case &k : cellCases) {
+        SCOPED_TRACE(k.typed.toStdString());
+        boxes.clear();
+        typeCell(lines, 1, k.key, k.typed);
+        EXPECT_EQ(lines->bodyText(1, QString::fromLatin1(k.key)), k.kept);
+        EXPECT_EQ(boxes.lastText(), k.message);
+    }
+    // the value list of a user-defined field, from its reference button, over the emptied field;
+    // a list closed without a pick leaves the field as it was
+    auto *define1 = lines->findChild<QLineEdit *>(QStringLiteral("cdefine1"));
+    define1->setFocus();
+    define1->selectAll();
+    QTest::keyClick(define1, Qt::Key_Backspace);
+    lists.pick(QStringLiteral("B"));
+    refs::pressF2(lines, "cdefine1");
+    EXPECT_EQ(this->head("cdefine1"), QStringLiteral("B"));
+    ASSERT_EQ(lists.shown().size(), 1);
+    EXPECT_EQ(lists.shown()[0].rowCount, 2);
+    lists.cancel();
+    refs::pressF2(lines, "cdefine1");
+    EXPECT_EQ(this->head("cdefine1"), QStringLiteral("B"));
+
+    // a checker that cannot start refuses user-defined and free-item values alike, saying why
+    c().execute(QStringLiteral("DROP TABLE UserDefine"));
+    boxes.clear();
+    typeHeadAndEnter("cdefine1", QStringLiteral("AAA"));
+    EXPECT_EQ(this->head("cdefine1"), QStringLiteral("B"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Itemsway.NoValueChecker"));
+    boxes.clear();
+    typeCell(lines, 1, "cfree1", QStringLiteral("蓝"));
+    EXPECT_EQ(lines->bodyText(1, QStringLiteral("cfree1")), QStringLiteral("红"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Itemsway.NoValueChecker"));
+}
+
+TEST_F(ItemswayWindow, ASearchWithSeveralHitsListsThemAndOpensThePickedOne) {
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    auto *search = w->ctlVoucher1()->findChild<QLineEdit *>(QStringLiteral("txtSearchVoucher"));
+    auto *hits = w->ctlVoucher1()->findChild<QListWidget *>(QStringLiteral("lstHits"));
+    ASSERT_TRUE(search && hits);
+    const auto searchFor = [&](const QString &typed) {
+        search->setFocus();
+        search->clear();
+        typeText(search, typed);
+        QTest::keyClick(search, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    searchFor(QStringLiteral("fx-"));
+    ASSERT_TRUE(hits->isVisible());
+    QStringList listed;
+    for (int i = 0; i < hits->count(); ++i) listed << hits->item(i)->data(Qt::UserRole).toString();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("FX-1"), QStringLiteral("FX-2"), QStringLiteral("FX-3")})) << "other adjustment kinds are never hits";
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-1")) << "several hits load nothing";
+    hits->setFocus();
+    QTest::keyClick(hits, Qt::Key_Down);
+    QTest::keyClick(hits, Qt::Key_Down);
+    QTest::keyClick(hits, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-3"));
+    EXPECT_FALSE(hits->isVisible());
+    // one hit is loaded at once; a search text with LIKE's wildcards matches literally
+    for (const char *typed : {"2", "%"}) {
+        SCOPED_TRACE(typed);
+        searchFor(QString::fromLatin1(typed));
+        EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-2"));
+        EXPECT_FALSE(hits->isVisible());
+    }
 }

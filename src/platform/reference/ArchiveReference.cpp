@@ -53,6 +53,11 @@ const QList<ReferenceSource> &sources() {
         {QStringLiteral("Oq_User_Vx"), QStringLiteral("Oq_user"), QStringLiteral("cUser_Id"), QStringLiteral("cUser_Name"), {}, {}, {}, {}},
         {QStringLiteral("userdefine_vx"), QStringLiteral("UserDefine"), QStringLiteral("cValue"), QStringLiteral("cAlias"), {}, {}, {}, {}},
         {QStringLiteral("saletype_vx"), QStringLiteral("SaleType"), QStringLiteral("cSTCode"), QStringLiteral("cSTName"), {}, {}, {}, {}},
+        // the itemized adjustment's cell lists: an inventory's batches, common memo texts (the text
+        // is what a pick gives), item classes
+        {QStringLiteral("BatchFilterRef_Qv"), QStringLiteral("V_Qv_BatchRef"), QStringLiteral("cbatch"), QStringLiteral("cinvcode"), {}, {}, {}, {}},
+        {QStringLiteral("Dz_bDigest_Wj"), QStringLiteral("Dz_bDigest"), QStringLiteral("cText"), QStringLiteral("cID"), {}, {}, {}, {}},
+        {QStringLiteral("Qv_ItemClassRef"), QStringLiteral("fitem"), QStringLiteral("cItem_Class"), QStringLiteral("cItem_Name"), {}, {}, {}, {}},
     };
     return list;
 }
@@ -61,10 +66,12 @@ const QList<ReferenceSource> &sources() {
 
 void ArchiveReference::setMetaXml(const QString &xml) {
     auth_ = false;
+    multi_ = false;
     pugi::xml_document doc;
     if (xml.trimmed().isEmpty() || !doc.load_string(xml.toStdString().c_str())) return;
     const pugi::xml_node set = doc.child("Ref").child("RefSet");
     auth_ = QString::fromUtf8(set.attribute("bAuth").value()).trimmed() == QLatin1String("1");
+    multi_ = QString::fromUtf8(set.attribute("bMultiSel").value()).trimmed() == QLatin1String("1");
 }
 
 QString referenceTitle(const QString &name) {
@@ -130,7 +137,14 @@ bool ArchiveReference::Show(db::Connection &login) {
     dlg.setRows(rows);
     if (!src->classColumn.isEmpty()) dlg.setClassTree(classes, src->classColumn);
     dlg.setSearchText(start_);
+    dlg.setMultiSelect(multi_);
     if (!dlg.run()) return false;
+    if (multi_) {
+        QVector<QVector<QVariant>> picked;
+        for (int r : dlg.pickedRows()) picked.append(rows.rows().value(r));
+        selection_ = std::make_shared<db::Recordset>(rows.fieldNames(), picked);
+        return !picked.isEmpty();
+    }
     selection_ = pickedRow(rows, dlg.pickedRow(), {});
     return true;
 }

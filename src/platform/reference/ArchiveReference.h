@@ -46,7 +46,8 @@ public:
     // The login's authorised codes of a kind.
     using AuthList = std::function<host::AuthIds(const QString &kind)>;
     void setAuthList(AuthList f) { authList_ = std::move(f); }
-    // Shows the list; true when a row was picked (selection() then holds it).
+    // Shows the list; true when a row was picked (selection() then holds it; with
+    // bMultiSel='1' in the set-up text every row marked, in list order).
     bool Show(db::Connection &login);
     std::shared_ptr<db::Recordset> selection() const { return selection_; }
     const QString &errorText() const { return error_; }
@@ -60,6 +61,8 @@ private:
     bool auth_ = false;
     AuthList authList_;
     std::shared_ptr<db::Recordset> selection_;
+    // ---- several rows picked at once ----
+    bool multi_ = false;
 };
 
 } // namespace reference

@@ -113,6 +113,7 @@ void ctlVoucher::addLine(const QString &voucherId) {
     if (!voucherId.isEmpty()) db::setRowValue(row, QStringLiteral("ID"), voucherId);
     db::setRowValue(row, QStringLiteral("editprop"), QStringLiteral("A"));
     refreshLines();
+    emit rowAdded(rowCount());
 }
 
 void ctlVoucher::deleteLine(int row) {
@@ -190,6 +191,7 @@ void ctlVoucher::setTemplateData(const db::Recordset &tpl) {
         grid_->setColWidth(c, widths[c]);
     }
     refresh();
+    applyReferenceButtons();
 }
 
 void ctlVoucher::setVoucherDataXML(const db::XmlDoc &head, const db::XmlDoc &body) {
@@ -401,6 +403,198 @@ bool ctlVoucher::print(const db::Recordset &printTemplate, const db::Recordset &
     if (!done && !service.lastError().isEmpty())
         messages::MessageService::instance().ShowBox(service.lastError(), messages::IconError, window()->windowTitle(), this);
     return done;
+}
+
+} // namespace voucherform
+
+// ---- field descriptors, reference lists and the card's events ------------------------------------
+
+#include "reference/ArchiveReference.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace voucherform {
+
+ctlVoucher::FieldState ctlVoucher::ItemState(const QString &key, int section) const {
+    FieldState out = rules_.value(key.toLower());
+    out.FieldKey = key;
+    if (section == 0) {
+        for (const auto &[k, caption] : headFields_)
+            if (k.compare(key, Qt::CaseInsensitive) == 0) {
+                out.FieldKey = k;
+                if (out.FieldTitle.isEmpty()) out.FieldTitle = caption;
+            }
+        const QLineEdit *e = headEdits_.value(key.toLower());
+        out.bCanModify = e && !e->isReadOnly();
+        return out;
+    }
+    const int c = columnOf(key);
+    if (c >= 0) {
+        out.FieldKey = bodyKeys_[c];
+        if (out.FieldTitle.isEmpty()) out.FieldTitle = grid_->TextMatrix(0, c);
+    }
+    out.bCanModify = columnEditable(key);
+    return out;
+}
+
+ctlVoucher::FieldState ctlVoucher::ItemState(int column, int section) const {
+    if (section == 0) return column >= 0 && column < headFields_.size() ? ItemState(headFields_[column].first, 0) : FieldState{};
+    return column >= 0 && column < bodyKeys_.size() ? ItemState(bodyKeys_[column], 1) : FieldState{};
+}
+
+void ctlVoucher::enableReferences(const db::ConnectionPtr &conn) {
+    const bool first = !refConn_;
+    refConn_ = conn;
+    applyReferenceButtons();
+    if (!first) return;
+    connect(grid_, &controls::SuperGrid::RefButton, this, [this](QString &text, int row, int col) {
+        picked_ = db::Recordset();
+        if (state_ == 0 || col < 0 || col >= bodyKeys_.size()) return;
+        const QString key = bodyKeys_[col];
+        const QString before = text;
+        RefSettings settings;
+        emit bodyRefer(row, key, text, settings);
+        if (settings.Cancel || settings.RefId.isEmpty()) return;  // the handler's pick, if any, is in text
+        const QString code = showList(settings, before);
+        if (code.isEmpty()) return;
+        text = code;
+        // the rows reach the check only when the grid runs it, as it does for a changed text
+        if (code == before || code == bodyText(row, key)) picked_ = db::Recordset();
+    });
+    // picked rows belong to the one check they were picked for: this runs after the card's own
+    // check, connected before it
+    connect(grid_, &controls::SuperGrid::ValidateCell, this, [this](QString &, int &, int, int) { picked_ = db::Recordset(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        // a focus coming back from a box or list of its own is no entering
+        if (!now || !old || !isAncestorOf(now) || isAncestorOf(old) || old == this || old->window() != window()) return;
+        emit cardEntered();
+        emit cardActivated();
+    });
+}
+
+void ctlVoucher::applyReferenceButtons() {
+    if (!refConn_) return;
+    for (int c = 0; c < bodyKeys_.size(); ++c) grid_->setColButtonKind(c, 1);
+    for (QLineEdit *e : std::as_const(headEdits_)) e->installEventFilter(this);
+}
+
+QString ctlVoucher::showList(const RefSettings &settings, const QString &startText) {
+    reference::ArchiveReference list;
+    list.setReferenceId(settings.RefId);
+    list.setMetaXml(settings.RefXml.isEmpty() ? QStringLiteral("<Ref><RefSet bMultiSel='0' bAuth='0' /></Ref>") : settings.RefXml);
+    list.setFilter(settings.Filter, settings.FilterParams);
+    list.setStartText(startText);
+    const bool ok = list.Show(*refConn_);
+    if (!ok) {
+        if (!list.errorText().isEmpty())
+            messages::MessageService::instance().ShowBox(list.errorText(), messages::IconInfo, window()->windowTitle(), this);
+        return {};
+    }
+    const reference::ReferenceSource *src = reference::findReferenceSource(settings.RefId);
+    if (!list.selection() || list.selection()->isEmpty() || !src) return {};
+    picked_ = *list.selection();
+    return picked_.text(src->codeColumn);
+}
+
+void ctlVoucher::referHead(const QString &key) {
+    QLineEdit *e = headEdits_.value(key.toLower());
+    if (!refConn_ || state_ == 0 || !e || e->isReadOnly()) return;
+    QString text = e->text();
+    const QString before = text;
+    RefSettings settings;
+    emit headRefer(key, text, settings);
+    if (!settings.Cancel && !settings.RefId.isEmpty()) {
+        text = showList(settings, before);
+        picked_ = db::Recordset();
+        if (text.isEmpty()) return;
+    }
+    if (text == before) return;
+    // a pick is checked as a typed value is
+    e->setText(text);
+    headEdited(key);
+}
+
+bool ctlVoucher::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+        for (auto it = headEdits_.cbegin(); it != headEdits_.cend(); ++it)
+            if (it.value() == watched) {
+                referHead(it.value()->objectName());
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+} // namespace voucherform
+
+// ---- voucher search and its hit list -------------------------------------------------------------
+
+#include <QHBoxLayout>
+
+namespace voucherform {
+
+void ctlVoucher::enableSearch() {
+    if (searchBar_) return;
+    searchBar_ = new QWidget(this);
+    searchBar_->setObjectName(QStringLiteral("SearchBar"));
+    auto *row = new QHBoxLayout(searchBar_);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLineEdit(searchBar_);
+    text->setObjectName(QStringLiteral("txtSearchVoucher"));
+    clearHits_ = new QPushButton(messages::text(QStringLiteral("Y6.Qv.Ctl.Search.Clear")), searchBar_);
+    clearHits_->setObjectName(QStringLiteral("cmdClearSearch"));
+    clearHits_->hide();
+    row->addWidget(text, 1);
+    row->addWidget(clearHits_);
+    hits_ = new QListWidget(this);
+    hits_->setObjectName(QStringLiteral("lstHits"));
+    hits_->hide();
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(0, searchBar_);
+    layout->insertWidget(1, hits_);
+    connect(text, &QLineEdit::returnPressed, this, [this, text] { emit searchVoucher(text->text()); });
+    connect(clearHits_, &QPushButton::clicked, this, [this] { clearHits(); });
+    const auto open = [this](QListWidgetItem *item) {
+        if (!item) return;
+        const QString id = item->data(Qt::UserRole).toString();
+        clearHits();
+        emit openVoucher(id);
+    };
+    connect(hits_, &QListWidget::itemActivated, this, open);
+}
+
+void ctlVoucher::setSearchTableName(const QString &table) {
+    hitTable_ = table;
+    if (!hits_) return;
+    hits_->clear();
+    if (table.isEmpty() || !refConn_) {
+        hits_->hide();
+        return;
+    }
+    db::requirePlainIdentifier(table);
+    const db::Recordset rs = refConn_->query(QStringLiteral("SELECT id, cVoucherName FROM %1 ORDER BY id").arg(table));
+    for (const auto &r : rs.rows()) {
+        auto *item = new QListWidgetItem(r.value(0).toString() + QStringLiteral("  ") + r.value(1).toString(), hits_);
+        item->setData(Qt::UserRole, r.value(0).toString());
+    }
+    hits_->setCurrentRow(0);
+    hits_->setVisible(hits_->count() > 0);
+}
+
+bool ctlVoucher::ClearButtonVisible() const { return clearHits_ && !clearHits_->isHidden(); }
+
+void ctlVoucher::setClearButtonVisible(bool on) {
+    if (clearHits_) clearHits_->setVisible(on);
+}
+
+void ctlVoucher::clearHits() {
+    hitTable_.clear();
+    if (hits_) {
+        hits_->clear();
+        hits_->hide();
+    }
+    setClearButtonVisible(false);
 }
 
 } // namespace voucherform

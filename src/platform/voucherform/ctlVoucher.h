@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/RecordsetXml.h"
+#include "voucherform/CardFields.h"
 #include "voucherform/CommonPublic.h"
 
 #include <QHash>
@@ -13,6 +14,8 @@
 
 class QGridLayout;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
 
 namespace controls {
 class SuperGrid;
@@ -152,6 +155,70 @@ private:
     QString accessoryCard_, accessoryKey_;
     QStringList files_;
     bool filesChanged_ = false;
+
+    // ---- field descriptors, reference lists and the card's events ----
+public:
+    using FieldState = voucherform::FieldState;
+    using RefSettings = voucherform::RefSettings;
+    // Section 0 head, 1 body; the key is a field key or a body column number (from 0).
+    FieldState ItemState(const QString &key, int section) const;
+    FieldState ItemState(int column, int section) const;
+    // The rules of a field beyond its key, title and editing switch.
+    void setFieldRules(const QString &key, const FieldState &rules) { rules_.insert(key.toLower(), rules); }
+    // While a cellTyped handler runs for rows picked in the card's own list: those rows; else
+    // empty (the value was typed).
+    const db::Recordset &pickedRows() const { return picked_; }
+    // Cells and head fields get their reference button (F2) once the card has the connection
+    // its lists read; a card without one offers none.
+    void enableReferences(const db::ConnectionPtr &conn);
+    // The reference button of a head field, as F2 in it does.
+    void referHead(const QString &key);
+
+signals:
+    // Before the card shows a list: the handler fills the settings, or cancels and may leave a
+    // picked value in text (the card then takes it as typed).
+    void bodyRefer(int row, const QString &key, QString &text, voucherform::RefSettings &settings);
+    void headRefer(const QString &key, QString &text, voucherform::RefSettings &settings);
+    // The card got the focus (activated) or a click or key reached it (entered).
+    void cardActivated();
+    void cardEntered();
+    // A line added by addLine (rows from 1).
+    void rowAdded(int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    // Shows the list the settings name; the code of the first row picked, "" for none.
+    QString showList(const RefSettings &settings, const QString &startText);
+    void applyReferenceButtons();
+    QHash<QString, FieldState> rules_;  // lower-case key
+    db::Recordset picked_;
+    db::ConnectionPtr refConn_;
+
+    // ---- voucher search and its hit list ----
+    Q_PROPERTY(QString SearchTableName READ SearchTableName WRITE setSearchTableName)
+    Q_PROPERTY(bool ClearButtonVisible READ ClearButtonVisible WRITE setClearButtonVisible)
+public:
+    // A search box above the head ("txtSearchVoucher"): Enter raises searchVoucher. A hit table
+    // given to the card (columns id and cVoucherName, on the connection of enableReferences)
+    // is listed under it ("lstHits"); Enter or a double click on a hit raises openVoucher.
+    void enableSearch();
+    QString SearchTableName() const { return hitTable_; }
+    void setSearchTableName(const QString &table);
+    bool ClearButtonVisible() const;
+    void setClearButtonVisible(bool on);
+
+signals:
+    void searchVoucher(const QString &text);
+    void openVoucher(const QString &id);
+
+private:
+    void clearHits();
+    QString hitTable_;
+    QWidget *searchBar_ = nullptr;
+    QListWidget *hits_ = nullptr;
+    QPushButton *clearHits_ = nullptr;
 };
 
 } // namespace voucherform
