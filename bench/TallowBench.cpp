@@ -3,7 +3,9 @@
 // saving a new voucher of that many lines (validation included) against plain inserts of the
 // same head and lines in one transaction; a batch fill by rate of 10,000 and 20,000 stocked items
 // against a plain-SQL statement writing the same lines into a table, read back; posting a voucher
-// of 10,000 and 20,000 lines against plain SQL writing the same rows.
+// of 10,000 and 20,000 lines against plain SQL writing the same rows; importing 10,000 and 20,000
+// price-adjustment entries from XML (100 a voucher, saved, not posted) through the import class
+// against plain inserts of the same heads and lines in one transaction.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -292,10 +294,113 @@ void Posting(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
+// The login day of the import: the service adds vouchers only on a day of the current costing
+// month not before the ledgers' latest posting, so that month is made current here.
+QDate importDay(db::Connection &c) {
+    const QVariant kept = c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary WHERE iYear = ?"), {kYear});
+    QDate day = kept.isNull() ? QDate() : kept.toDate();
+    if (!day.isValid() || day < QDate(kYear, 3, 2)) day = QDate(kYear, 3, 2);
+    return day;
+}
+
+void setCostingMonth(db::Connection &c, int month) {
+    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = CASE WHEN iPeriod < ? THEN 1 ELSE 0 END WHERE iYear = ?"), {month, kYear});
+}
+
+QString importDocument(int entries, const QDate &day) {
+    QString xml = QStringLiteral("<zkinterface roottag=\"r\" docid=\"bench\" proc=\"ADD\">");
+    xml.reserve(entries * 90);
+    for (int v = 0; v * 100 < entries; ++v) {
+        xml += QStringLiteral("<r><header><ID>V%1</ID><dCJVDate>%2</dCJVDate><cMaker>bench-import</cMaker><cMemo>m</cMemo></header><body>")
+                   .arg(v)
+                   .arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+        for (int i = v * 100; i < std::min(entries, v * 100 + 100); ++i)
+            xml += QStringLiteral("<entry><cInvCode>BB%1</cInvCode><iCJVACost>2.75</iCJVACost></entry>").arg(i, 5, 10, QLatin1Char('0'));
+        xml += QStringLiteral("</body></r>");
+    }
+    return xml + QStringLiteral("</zkinterface>");
+}
+
+void removeImported(db::Connection &c) {
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("DELETE FROM CostJustVouchs WHERE ID IN (SELECT ID FROM CostJustVouch WHERE cMaker = 'bench-import')"));
+    c.execute(QStringLiteral("DELETE FROM CostJustVouch WHERE cMaker = 'bench-import'"));
+    tx.commit();
+}
+
+// The same heads and lines by plain SQL: per voucher its head (key from RETURNING, number and
+// bar code) and one prepared insert a line, all in one transaction.
+void ImportFloor(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *useItems(e).database->connection();
+    const QString day = importDay(c).toString(QStringLiteral("yyyy-MM-dd"));
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        db::Statement head(c, QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cCode, ID, cMaker, "
+                                             "cAccounter, VT_ID, VouchType, cSysBarCode) VALUES (?, NULL, 0, 0, 'm', ?, 0, 'bench-import', NULL, "
+                                             "5101, '22', ?) RETURNING AutoID"));
+        db::Statement key(c, QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"));
+        db::Statement line(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice, bRandom) "
+                                             "VALUES (?, ?, ?, ?, 2.5, 2.75, ?, 0)"));
+        for (int v = 0; v * 100 < n; ++v) {
+            const QString code = QStringLiteral("BI%1").arg(v, 6, 10, QLatin1Char('0'));
+            const db::Recordset rs = head.query({day, code, QStringLiteral("||bar") + code});
+            const qint64 id = rs.at(0, 0).toLongLong();
+            key.execute({id});
+            for (int i = v * 100; i < std::min(n, v * 100 + 100); ++i)
+                line.execute({id, i % 2 ? QStringLiteral("06") : QStringLiteral("07"), 10 + i % 31,
+                              QStringLiteral("BB%1").arg(i, 5, 10, QLatin1Char('0')), (10 + i % 31) * 0.25});
+        }
+        tx.commit();
+        state.PauseTiming();
+        removeImported(c);
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
+void Import(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = useItems(e);
+    db::Connection &c = *d.database->connection();
+    const QDate day = importDay(c);
+    setCostingMonth(c, day.month());
+    const QString doc = importDocument(n, day);
+    auto loginConn = std::make_shared<db::Connection>(d.database->url(), QString());
+    host::HostLogin login;
+    if (!login.Login(loginConn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), bench::kDemoPassword, day)) {
+        state.SkipWithError(login.LastError().toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto handler = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+        if (!handler) {
+            state.SkipWithError("the import library is not built");
+            break;
+        }
+        QVariantList args{doc, QVariant::fromValue<QObject *>(&login)};
+        const QString reply = host::ComponentFactory::invoke(handler.get(), QStringLiteral("Transact"), args).toString();
+        state.PauseTiming();
+        const qint64 lines = c.scalar(QStringLiteral("SELECT COUNT(*) FROM CostJustVouchs WHERE ID IN (SELECT ID FROM CostJustVouch "
+                                                     "WHERE cMaker = 'bench-import')")).toLongLong();
+        if (lines != n) {
+            state.SkipWithError(("not every entry imported: " + reply.left(400)).toStdString().c_str());
+            break;
+        }
+        removeImported(c);
+        state.ResumeTiming();
+    }
+    setCostingMonth(c, 3);
+    state.counters["lines"] = n;
+}
+
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareBodyQuery", BareBodyQuery}, {"GetDBDom", GetDBDom}, {"PlainInserts", PlainInserts}, {"SaveNew", SaveNew},
                             {"BatchFloor", BatchFloor}, {"BatchFill", BatchFill}, {"PostingFloor", PostingFloor}, {"Posting", Posting}},
                         {10000, 20000}, 5, true);
+    // a document of 20,000 entries takes seconds: one import a run, repeated by the caller
+    bench::registerEach(e, {{"ImportFloor", ImportFloor}, {"Import", Import}}, bench::sizesFromEnv("TALLOW_IMPORT_ENTRIES", {10000, 20000}), 1,
+                        true);
 }
 
 } // namespace

@@ -456,8 +456,9 @@ bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc
     db::dropTableIfExists(c, table);
     c.executeUtility(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM CostJustVouchs WHERE 1 = 0").arg(table), {});
     {
-        // up to 100 lines a statement, the full batches through one prepared statement
-        constexpr int kBatch = 100;
+        // up to 25 lines a statement, the full batches through one prepared statement: preparing
+        // costs more than linearly in the placeholders (100 lines took 7x the time of 25 on SQLite)
+        constexpr int kBatch = 25;
         auto batchSql = [&](int rows) {
             QStringList values;
             for (int i = 0; i < rows; ++i) values << QStringLiteral("(?, %1)").arg(kLineMarks);

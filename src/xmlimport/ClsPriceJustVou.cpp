@@ -20,7 +20,8 @@ const QString kPlanned = QStringLiteral("计划价法");
 const QString kRetail = QStringLiteral("售价法");
 const QString kByInventory = QStringLiteral("按存货核算");
 const QString kByWarehouse = QStringLiteral("按仓库核算");
-constexpr int kLinesPerInsert = 100;
+// small batches: preparing a statement costs more than linearly in its placeholders
+constexpr int kLinesPerInsert = 25;
 
 QString day(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
