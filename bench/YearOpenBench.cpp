@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
 
 #include <map>
 
@@ -226,6 +228,7 @@ void writeFloor(db::Connection &c) {
     for (int i = 1; i <= 10; ++i) free << QStringLiteral("cFree%1").arg(i);
     const QString freeItems = free.join(QStringLiteral(", "));
     db::Transaction tx(c);
+    const db::PlannerBlock planner(c, yearhinge::runPlannerSettings());  // as the run's
     // pooled: grouped by the key the product's rows are distinct by (head account, free items, batch)
     c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, "
                              "iAInPrice, dVouDate, dKeepDate, cMaker, cAccounter, cHandler, cPZID, cInvHead, %1, cBatchQv) "
@@ -307,11 +310,33 @@ void writeFloor(db::Connection &c) {
     tx.commit();
 }
 
+// YEAR_OPEN_DUMP=file: the run's rows of the new year, every column but the keys the engine
+// numbers, in a stable order, so that two builds of the run can be compared row for row.
+void dumpNewYear(db::Connection &c, const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QTextStream out(&f);
+    const QVariantList y{kNew};
+    for (const auto &[sql, params] : std::vector<std::pair<QString, QVariantList>>{
+             {QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE iYear = ? ORDER BY AutoID"), y},
+             {QStringLiteral("SELECT * FROM Qv_EnSubsidiary WHERE iYear = ? ORDER BY AutoID"), y},
+             {QStringLiteral("SELECT * FROM Qv_Summary WHERE iYear = ? ORDER BY AutoID"), y},
+             {QStringLiteral("SELECT * FROM Qv_Valuationass WHERE dIKeepDate >= ? ORDER BY AutoID"), {db::dateParam(QDate(kNew, 1, 1))}}}) {
+        const db::Recordset rs = c.query(sql, params);
+        for (int r = 0; r < rs.RecordCount(); ++r) {
+            QStringList row;
+            for (int col = 0; col < rs.fieldCount(); ++col) row << rs.at(r, col).toString();
+            out << row.join(QLatin1Char('|')) << '\n';
+        }
+    }
+}
+
 // Before timing, at each size: the floor must write what the run writes.
 QString floorDiffers(db::Connection &c) {
     QString err;
     if (!yearhinge::OpenAcc(err)) return err;
     const QString product = digest(c);
+    if (const QString path = qEnvironmentVariable("YEAR_OPEN_DUMP"); !path.isEmpty()) dumpNewYear(c, path);
     unopen(c);
     writeFloor(c);
     const QString floor = digest(c);

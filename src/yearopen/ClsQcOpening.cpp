@@ -177,8 +177,10 @@ void ClsQc::SetLotOpeningCodes(Book &b) {
     const QString rows = QStringLiteral("AutoID IN (SELECT s.AutoID FROM Qv_Subsidiary s%1 WHERE s.iMonth = 0 AND s.iYear = :newYear "
                                         "AND s.cAccounter IS NULL AND %2 IN %3)")
                              .arg(b.methodJoin(QStringLiteral("s")), b.method(), kLayerMethods);
-    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CAST(-AutoID AS VARCHAR(30)) WHERE COALESCE(cVouCode, '') = '' AND ") + rows);
-    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = -AutoID WHERE COALESCE(ID, 0) = 0 AND ") + rows);
+    // the year and month outside as well, so that only the new year's openings are looked at
+    const QString opening = QStringLiteral("iYear = :newYear AND iMonth = 0 AND ");
+    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CAST(-AutoID AS VARCHAR(30)) WHERE COALESCE(cVouCode, '') = '' AND ") + opening + rows);
+    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = -AutoID WHERE COALESCE(ID, 0) = 0 AND ") + opening + rows);
 }
 
 // Standard costs per element of the new year's opening rows, where the cost side uses them.
