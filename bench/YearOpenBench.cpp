@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
 
 #include <map>
 
@@ -147,16 +149,29 @@ db::Connection &prepare(bench::Engine e, int rows) {
     return c;
 }
 
+// The run's login into the new year, for as long as it lives.
+struct RunLogin {
+    std::shared_ptr<db::Connection> conn;
+    host::HostLogin login;
+    QString error;
+    explicit RunLogin(bench::Engine e) : conn(std::make_shared<db::Connection>(engines()[e].database->url(), QString())) {
+        if (!login.Login(conn, QStringLiteral("001"), QString::number(kNew), QStringLiteral("bench"), bench::kDemoPassword, QDate(kNew, 1, 5))) {
+            error = login.LastError();
+            return;
+        }
+        yearhinge::initState(&login, engines()[e].database->connection());
+        yearhinge::setYears(kNew);
+    }
+    ~RunLogin() { yearhinge::state() = yearhinge::ModuleState(); }
+};
+
 void YearOpen(benchmark::State &state, bench::Engine e) {
     db::Connection &c = prepare(e, static_cast<int>(state.range(0)));
-    auto loginConn = std::make_shared<db::Connection>(engines()[e].database->url(), QString());
-    host::HostLogin login;
-    if (!login.Login(loginConn, QStringLiteral("001"), QString::number(kNew), QStringLiteral("bench"), bench::kDemoPassword, QDate(kNew, 1, 5))) {
-        state.SkipWithError(login.LastError().toStdString().c_str());
+    RunLogin run(e);
+    if (!run.error.isEmpty()) {
+        state.SkipWithError(run.error.toStdString().c_str());
         return;
     }
-    yearhinge::initState(&login, engines()[e].database->connection());
-    yearhinge::setYears(kNew);
     for (auto _ : state) {
         QString err;
         if (!yearhinge::OpenAcc(err)) {
@@ -167,54 +182,180 @@ void YearOpen(benchmark::State &state, bench::Engine e) {
         unopen(c);
         state.ResumeTiming();
     }
-    yearhinge::state() = yearhinge::ModuleState();
 }
 
-// The same opening rows by plain SQL: pooled keys grouped, open layers copied, receipts less
-// their links.
-void YearOpenFloor(benchmark::State &state, bench::Engine e) {
-    db::Connection &c = prepare(e, static_cast<int>(state.range(0)));
-    const QString cols = QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, iYear, iMonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, "
-                                        "dKeepDate, cMaker, ID, bFlag, bMoneyFlag, bSale) ");
+// What a run leaves for the new year, summed per table: the floor must leave the same.
+QString digest(db::Connection &c) {
+    const QVariantList y{kNew};
+    const QStringList queries{
+        QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(round(SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)), 4), 0) || '/' "
+                       "|| COALESCE(round(SUM(COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0)), 2), 0) || '/' || COALESCE(round(SUM(iInCost), 4), 0) "
+                       "|| '/' || COUNT(cAccounter) || '/' || COUNT(cHandler) || '/' || COUNT(ValueID) || '/' || COUNT(ID) || '/' || COUNT(cVouCode) "
+                       "|| '/' || SUM(CASE WHEN cPZID = '0' THEN 1 ELSE 0 END) || '/' || COUNT(DISTINCT dKeepDate) || '/' || SUM(bRdFlag) "
+                       "|| '/' || COUNT(DISTINCT cVouType) FROM Qv_Subsidiary WHERE iYear = ?"),
+        QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(round(SUM(iAInQuantity), 4), 0) || '/' || COALESCE(round(SUM(iAInPrice), 2), 0) || '/' "
+                       "|| COUNT(cAccounter) || '/' || COUNT(dKeepDate) FROM Qv_EnSubsidiary WHERE iYear = ?"),
+        QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(iMonth), 0) || '/' || COALESCE(round(SUM(iNum), 4), 0) || '/' "
+                       "|| COALESCE(round(SUM(iMoney), 2), 0) || '/' || COALESCE(round(SUM(iUnitPrice), 4), 0) || '/' || COALESCE(SUM(iDirect), 0) "
+                       "|| '/' || COALESCE(SUM(iperiod), 0) || '/' || COALESCE(round(SUM(iAbsNum), 4), 0) || '/' || COALESCE(round(SUM(iAbsMoney), 2), 0) "
+                       "|| '/' || COUNT(iINum) || '/' || COUNT(fMinInCost) FROM Qv_Summary WHERE iYear = ?"),
+        QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(round(SUM(iIQuantity), 4), 0) || '/' || COALESCE(round(SUM(iIPrice), 2), 0) || '/' "
+                       "|| SUM(CASE WHEN bakid = AutoID THEN 1 ELSE 0 END) || '/' || COUNT(cWhCode) FROM Qv_Valuationass WHERE dIKeepDate >= ?"),
+        QStringLiteral("SELECT COALESCE(SUM(bFlag_Qv), 0) || '/' || (SELECT COUNT(*) FROM AccInformation_Year WHERE cName = 'OpenAccFlag' AND iYear = ?) "
+                       "FROM Dz_mend WHERE iYear = ?"),
+    };
+    QStringList out;
+    for (const QString &q : queries) {
+        QVariantList params = q.contains(QLatin1String("dIKeepDate")) ? QVariantList{db::dateParam(QDate(kNew, 1, 1))} : y;
+        if (q.count(QLatin1Char('?')) == 2) params << kNew;
+        out << c.scalar(q, params).toString();
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
+// The product's own rows by plain SQL, one statement per kind, as a writer knowing this data
+// would write them: pooled keys grouped, open layers copied, receipts less their links, open
+// dispatch lines and direct purchases; stamped and numbered; the layers of the new layer-valued
+// rows; the summary of months 0 and 1; period 0 closed and the flag.
+void writeFloor(db::Connection &c) {
+    const QVariant begin = db::dateParam(QDate(kNew, 1, 1)), before = db::dateParam(QDate(kOld, 12, 31));
+    const QString user = QStringLiteral("bench");
+    const QString cols = QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, "
+                                        "iAInPrice, dVouDate, dKeepDate, cMaker, cAccounter, cHandler, cPZID, ID, cVouCode, cSrcVouType) ");
+    const QString stamp = QStringLiteral("?, ?, ?, ?, ?, '0'");
+    const QVariantList stamps{before, begin, user, user, user};
     QStringList free;
     for (int i = 1; i <= 10; ++i) free << QStringLiteral("cFree%1").arg(i);
     const QString freeItems = free.join(QStringLiteral(", "));
+    db::Transaction tx(c);
+    const db::PlannerBlock planner(c, yearhinge::runPlannerSettings());  // as the run's
+    // pooled: grouped by the key the product's rows are distinct by (head account, free items, batch)
+    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, iYear, iMonth, iymonth, cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, "
+                             "iAInPrice, dVouDate, dKeepDate, cMaker, cAccounter, cHandler, cPZID, cInvHead, %1, cBatchQv) "
+                             "SELECT 1, ?, 0, ?, '34', g.cWhCode, g.cInvCode, g.q, CASE WHEN w.cWhValueStyle IN ('计划价法', '售价法') "
+                             "THEN (SELECT MAX(f.fInvRCost) FROM InvCheckFreeQv870 f WHERE f.cInvCode = g.cInvCode) WHEN g.q <> 0 THEN round(g.m * 1.0 / g.q, 6) "
+                             "ELSE 0 END, g.m, %2, g.cInvHead, %1, g.cBatchQv "
+                             "FROM (SELECT s.cWhCode, s.cInvCode, s.cInvHead, %1, s.cBatchQv, round(SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)), 2) AS q, "
+                             "SUM(round(COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0), 2)) AS m FROM Qv_Subsidiary s WHERE s.iYear = ? "
+                             "AND s.cWhCode IN (SELECT cWhCode FROM Warehouse WHERE cWhValueStyle NOT IN ('先进先出法', '后进先出法', '个别计价法')) "
+                             "GROUP BY s.cWhCode, s.cInvCode, s.cInvHead, %1, s.cBatchQv) g JOIN Warehouse w ON w.cWhCode = g.cWhCode "
+                             "WHERE g.q <> 0 OR g.m <> 0")
+                  .arg(freeItems, stamp),
+              QVariantList{kNew, kNew * 100} + stamps + QVariantList{kOld});
+    // open receipt layers
+    c.execute(cols + QStringLiteral("SELECT 1, ?, 0, ?, '34', s.cWhCode, s.cInvCode, v.iIQuantity, round(v.iIPrice * 1.0 / v.iIQuantity, 6), v.iIPrice, %1, "
+                                    "v.InID, v.cIVouCode, v.cInVouType FROM Qv_Valuationass v JOIN Qv_Subsidiary s ON s.ID = v.InID AND s.cVouType = v.cInVouType "
+                                    "AND s.dKeepDate = v.dIKeepDate WHERE v.dOKeepDate IS NULL AND v.dIKeepDate < ?")
+                            .arg(stamp),
+              QVariantList{kNew, kNew * 100} + stamps + QVariantList{begin});
+    // specific identification: receipts less what their links took
+    c.execute(cols + QStringLiteral("SELECT 1, ?, 0, ?, '34', s.cWhCode, s.cInvCode, s.iAInQuantity - COALESCE(l.q, 0), "
+                                    "round((s.iAInPrice - COALESCE(l.m, 0)) * 1.0 / (s.iAInQuantity - COALESCE(l.q, 0)), 6), s.iAInPrice - COALESCE(l.m, 0), %1, "
+                                    "s.ID, s.cVouCode, s.cVouType FROM Qv_Subsidiary s "
+                                    "LEFT JOIN (SELECT l.cInID, SUM(l.cQuantity) AS q, SUM(o.iAOutPrice) AS m FROM Qv_Individual l "
+                                    "JOIN Qv_Subsidiary o ON o.ID = l.cOutId AND o.cVouType = l.cOutVouType GROUP BY l.cInID) l ON l.cInID = s.AutoID "
+                                    "WHERE s.iYear = ? AND s.cWhCode IN (SELECT cWhCode FROM Warehouse WHERE cWhValueStyle = '个别计价法') "
+                                    "AND s.cBatchCode IS NULL AND s.iAInQuantity <> 0")
+                            .arg(stamp),
+              QVariantList{kNew, kNew * 100} + stamps + QVariantList{kOld});
+    // numbers of their own for the grouped rows
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = -AutoID, cVouCode = CAST(-AutoID AS VARCHAR(30)) WHERE iYear = ? AND iMonth = 0 AND ID IS NULL"),
+              {kNew});
+    // direct purchases outside orders, less what the sales tied to them took
+    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, iYear, iMonth, iymonth, cVouType, cBusType, cWhCode, cInvCode, iAInQuantity, iInCost, "
+                             "iAInPrice, dVouDate, dKeepDate, cMaker, cAccounter, cHandler, cPZID, ID, cVouCode, bSale, bFlag, bMoneyFlag) "
+                             "SELECT 1, ?, 0, ?, s.cVouType, s.cBusType, s.cWhCode, s.cInvCode, s.iAInQuantity - COALESCE(SUM(q.iAOutQuantity), 0), s.iInCost, "
+                             "s.iAInPrice - COALESCE(SUM(q.iAOutPrice), 0), s.dVouDate, ?, s.cMaker, ?, ?, '0', s.ID, s.cVouCode, s.bSale, s.bFlag, s.bMoneyFlag "
+                             "FROM Qv_Subsidiary s LEFT JOIN Qv_Subsidiary q ON q.cDLCode = CAST(s.ID AS VARCHAR(30)) AND q.iYear = s.iYear "
+                             "WHERE s.iYear = ? AND s.cBusType = '直运采购' GROUP BY s.AutoID, s.cVouType, s.cBusType, s.cWhCode, s.cInvCode, s.iAInQuantity, "
+                             "s.iInCost, s.iAInPrice, s.dVouDate, s.cMaker, s.cPZID, s.ID, s.cVouCode, s.bSale, s.bFlag, s.bMoneyFlag"),
+              {kNew, kNew * 100, begin, user, user, kOld});
+    // open dispatch lines
+    c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary (bRdFlag, iYear, iMonth, iymonth, InID, iSrcID, cVouType, cSrcVouType, cInvCode, cWhCode, "
+                             "iAInQuantity, iAInPrice, iInCost, dKeepDate, cAccounter, cHandler, cMaker, bSale, bMoneyFlag) "
+                             "SELECT 1, ?, 0, ?, s.InID, s.InID, s.cVouType, s.cVouType, s.cInvCode, s.cWhCode, b.q, b.m, b.m * 1.0 / b.q, ?, ?, ?, ?, s.bSale, s.bSale "
+                             "FROM Qv_EnSubsidiary s JOIN (SELECT iSrcID, cSrcVouType, SUM(CASE WHEN bRdFlag = 1 THEN iAInQuantity ELSE -iAOutQuantity END) AS q, "
+                             "SUM(CASE WHEN bRdFlag = 1 THEN iAInPrice ELSE -iAOutPrice END) AS m FROM Qv_EnSubsidiary WHERE iYear = ? "
+                             "GROUP BY iSrcID, cSrcVouType) b ON b.iSrcID = s.InID AND b.cSrcVouType = s.cVouType "
+                             "WHERE s.iYear = ? AND s.bRdFlag = 1 AND b.q <> 0"),
+              {kNew, kNew * 100, begin, user, user, user, kOld, kOld});
+    // the layers of the new layer-valued rows, linked both ways
+    const qint64 mark = c.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Valuationass")).toLongLong();
+    c.execute(QStringLiteral("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cWhCode, cInvCode, dIDate, InID, bJustInFlag, bJustOutFlag, dIKeepDate, "
+                             "iIQuantity, iICost, iIPrice, bFlag, bMoneyFlag, cInVouType, iPreYear) "
+                             "SELECT s.AutoID, s.cVouCode, s.cWhCode, s.cInvCode, s.dVouDate, s.ID, 0, 0, s.dKeepDate, s.iAInQuantity, s.iInCost, s.iAInPrice, "
+                             "s.bFlag, s.bMoneyFlag, s.cVouType, 1 FROM Qv_Subsidiary s WHERE s.iYear = ? AND s.iMonth = 0 AND s.cVouType = '34' "
+                             "AND s.cWhCode IN (SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN ('先进先出法', '后进先出法')) ORDER BY s.AutoID"),
+              {kNew});
+    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ValueID = v.AutoID FROM Qv_Valuationass v WHERE v.AutoID > ? AND v.bakid = Qv_Subsidiary.AutoID"),
+              {mark});
+    c.execute(QStringLiteral("UPDATE Qv_Valuationass SET bakid = AutoID WHERE AutoID > ?"), {mark});
+    // the summary: month 0 per key, month 1 the same balances (no month-1 movements here)
+    const QString sumCols = QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, "
+                                           "iUnitPrice, iDifRate, iIDif, iODif, iDif, fMinInCost, fMaxInCost, iDirect, iperiod, iAbsNum, iAbsMoney, "
+                                           "iAbsINum, iAbsONum, iAbsIMoney, iAbsOMoney) ");
+    c.execute(sumCols + QStringLiteral("SELECT cWhCode, cInvCode, ?, 0, NULL, NULL, q, NULL, NULL, m, CASE WHEN q = 0 THEN 0 ELSE round(m * 1.0 / q, 6) END, "
+                                       "0, NULL, NULL, 0, 0, 0, d, 1, abs(q), abs(m), 0, 0, 0, 0 FROM (SELECT cWhCode, cInvCode, "
+                                       "CASE WHEN substr(COALESCE(cBusType, ''), 1, 2) = '直运' THEN 1 ELSE 0 END AS d, "
+                                       "round(SUM(COALESCE(iAInQuantity, 0)), 6) AS q, round(SUM(COALESCE(iAInPrice, 0)), 2) AS m "
+                                       "FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = 0 GROUP BY cWhCode, cInvCode, 3) g"),
+              {kNew, kNew});
+    c.execute(sumCols + QStringLiteral("SELECT cWhCode, cInvCode, iYear, 1, 0, 0, iNum, 0, 0, iMoney, NULL, NULL, 0, 0, iDif, NULL, NULL, iDirect, 0, "
+                                       "iAbsNum, iAbsMoney, 0, 0, 0, 0 FROM Qv_Summary WHERE iYear = ? AND iMonth = 0"),
+              {kNew});
+    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iYear = ? AND iPeriod < 1"), {kNew});
+    c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, cCaption, cValue, cDefault, iYear, bVisible, bEnable) "
+                             "VALUES ('Qv', 'OpenAccFlag', 'flag', '1', '0', ?, 1, 1)"),
+              {kNew});
+    tx.commit();
+}
+
+// YEAR_OPEN_DUMP=file: the run's rows of the new year, every column but the keys the engine
+// numbers, in a stable order, so that two builds of the run can be compared row for row.
+void dumpNewYear(db::Connection &c, const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QTextStream out(&f);
+    const QVariantList y{kNew};
+    for (const auto &[sql, params] : std::vector<std::pair<QString, QVariantList>>{
+             {QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE iYear = ? ORDER BY AutoID"), y},
+             {QStringLiteral("SELECT * FROM Qv_EnSubsidiary WHERE iYear = ? ORDER BY AutoID"), y},
+             {QStringLiteral("SELECT * FROM Qv_Summary WHERE iYear = ? ORDER BY AutoID"), y},
+             {QStringLiteral("SELECT * FROM Qv_Valuationass WHERE dIKeepDate >= ? ORDER BY AutoID"), {db::dateParam(QDate(kNew, 1, 1))}}}) {
+        const db::Recordset rs = c.query(sql, params);
+        for (int r = 0; r < rs.RecordCount(); ++r) {
+            QStringList row;
+            for (int col = 0; col < rs.fieldCount(); ++col) row << rs.at(r, col).toString();
+            out << row.join(QLatin1Char('|')) << '\n';
+        }
+    }
+}
+
+// Before timing, at each size: the floor must write what the run writes.
+QString floorDiffers(db::Connection &c) {
+    QString err;
+    if (!yearhinge::OpenAcc(err)) return err;
+    const QString product = digest(c);
+    if (const QString path = qEnvironmentVariable("YEAR_OPEN_DUMP"); !path.isEmpty()) dumpNewYear(c, path);
+    unopen(c);
+    writeFloor(c);
+    const QString floor = digest(c);
+    unopen(c);
+    return product == floor ? QString() : QStringLiteral("floor %1 / product %2").arg(floor, product);
+}
+
+void YearOpenFloor(benchmark::State &state, bench::Engine e) {
+    db::Connection &c = prepare(e, static_cast<int>(state.range(0)));
+    {
+        RunLogin run(e);
+        const QString differs = run.error.isEmpty() ? floorDiffers(c) : run.error;
+        if (!differs.isEmpty()) {
+            state.SkipWithError(differs.toStdString().c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
-        db::Transaction tx(c);
-        // grouped by the key the product's rows are distinct by: head account, free items, batch
-        c.execute(cols.left(cols.size() - 2) + QStringLiteral(", cInvHead, %1, cBatchQv) ").arg(freeItems)
-                      + QStringLiteral("SELECT 1, ?, 0, '34', s.cWhCode, s.cInvCode, SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)), 0, "
-                                       "SUM(COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0)), '2025-01-01', 'demo', NULL, 0, 0, 0, s.cInvHead, %1, s.cBatchQv "
-                                       "FROM Qv_Subsidiary s JOIN Warehouse w ON w.cWhCode = s.cWhCode WHERE s.iYear = ? "
-                                       "AND w.cWhValueStyle NOT IN ('先进先出法', '后进先出法', '个别计价法') "
-                                       "GROUP BY s.cWhCode, s.cInvCode, s.cInvHead, %1, s.cBatchQv")
-                            .arg(freeItems),
-                  {kNew, kOld});
-        c.execute(cols + QStringLiteral("SELECT 1, ?, 0, '34', s.cWhCode, s.cInvCode, v.iIQuantity, v.iICost, v.iIPrice, '2025-01-01', 'demo', v.InID, 0, 0, 0 "
-                                        "FROM Qv_Valuationass v JOIN Qv_Subsidiary s ON s.ID = v.InID AND s.cVouType = v.cInVouType "
-                                        "WHERE v.dOKeepDate IS NULL"),
-                  {kNew});
-        c.execute(cols + QStringLiteral("SELECT 1, ?, 0, '34', s.cWhCode, s.cInvCode, s.iAInQuantity - COALESCE(l.q, 0), s.iInCost, "
-                                        "s.iAInPrice - COALESCE(l.q, 0) * s.iInCost, '2025-01-01', 'demo', s.ID, 0, 0, 0 "
-                                        "FROM Qv_Subsidiary s JOIN Warehouse w ON w.cWhCode = s.cWhCode "
-                                        "LEFT JOIN (SELECT cInID, SUM(cQuantity) AS q FROM Qv_Individual GROUP BY cInID) l ON l.cInID = s.AutoID "
-                                        "WHERE w.cWhValueStyle = '个别计价法' AND s.iYear = ? AND s.cBatchCode IS NULL AND s.iAInQuantity <> 0"),
-                  {kNew, kOld});
-        // open dispatch lines and unmatched direct purchases
-        c.execute(QStringLiteral("INSERT INTO Qv_EnSubsidiary (bRdFlag, iYear, iMonth, InID, iSrcID, cVouType, cSrcVouType, cInvCode, "
-                                 "iAInQuantity, iAInPrice, iInCost) SELECT 1, ?, 0, s.InID, s.InID, s.cVouType, s.cVouType, s.cInvCode, b.q, b.m, b.m / b.q "
-                                 "FROM Qv_EnSubsidiary s JOIN (SELECT iSrcID, cSrcVouType, SUM(CASE WHEN bRdFlag = 1 THEN iAInQuantity ELSE -iAOutQuantity END) AS q, "
-                                 "SUM(CASE WHEN bRdFlag = 1 THEN iAInPrice ELSE -iAOutPrice END) AS m FROM Qv_EnSubsidiary WHERE iYear = ? "
-                                 "GROUP BY iSrcID, cSrcVouType) b ON b.iSrcID = s.InID AND b.cSrcVouType = s.cVouType "
-                                 "WHERE s.iYear = ? AND s.bRdFlag = 1 AND b.q <> 0"),
-                  {kNew, kOld, kOld});
-        c.execute(cols + QStringLiteral("SELECT 1, ?, 0, s.cVouType, s.cWhCode, s.cInvCode, s.iAInQuantity - COALESCE(SUM(q.iAOutQuantity), 0), s.iInCost, "
-                                        "s.iAInPrice - COALESCE(SUM(q.iAOutPrice), 0), '2025-01-01', 'demo', s.ID, 0, 0, 0 "
-                                        "FROM Qv_Subsidiary s LEFT JOIN Qv_Subsidiary q ON q.cDLCode = CAST(s.ID AS VARCHAR(30)) AND q.iYear = s.iYear "
-                                        "WHERE s.iYear = ? AND s.cBusType = '直运采购' GROUP BY s.AutoID, s.cVouType, s.cWhCode, s.cInvCode, s.iAInQuantity, "
-                                        "s.iInCost, s.iAInPrice, s.ID"),
-                  {kNew, kOld});
-        tx.commit();
+        writeFloor(c);
         state.PauseTiming();
         unopen(c);
         state.ResumeTiming();

@@ -1,6 +1,7 @@
 #include "yearopen/ClsQc.h"
 
 #include "db/Catalog.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "suite/YearOpenProcedures.h"
@@ -456,6 +457,7 @@ void ClsQc::carryIndividual(Carry &k) {
         "AND s.cBatchCode IS NULL AND (COALESCE(s.iAInQuantity, 0) <> 0 OR COALESCE(s.iAOutQuantity, 0) <> 0) AND s.AutoID > :subMark")
                                    .arg(k.methodJoins(QStringLiteral("s"), !k.byInventory), k.method()));
     db::createIndexIfMissing(k.sql.connection(), in + QStringLiteral("_a"), in, {QStringLiteral("AutoID")});
+    db::analyseWorkTable(k.sql.connection(), in);
 
     const QString layerKey = QStringLiteral("t.ID, t.voutype, t.cDep");
     const QString same = QStringLiteral("x.ID = %1.ID AND x.voutype = %1.voutype AND x.cDep = %1.cDep");

@@ -3,6 +3,7 @@
 #include "yearopen/ClsQc.h"
 
 #include "db/Catalog.h"
+#include "db/Tuning.h"
 #include "yearopen/ModPub.h"
 #include "yearopen/YearSql.h"
 
@@ -283,22 +284,24 @@ bool ClsQc::AccEnSubsidiary(QString &sErr) {
 bool ClsQc::AccSubsidiaryDir(QString &sErr) {
     try {
         ModuleState &s = state();
-        // every group needs direct rows of the old year
-        if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND cBusType LIKE '直运%' LIMIT 1) x"),
-                          {s.mOldYear})
-                .toInt()
-            == 0)
-            return true;
         Book b = book();
         b.sql.setInt(QStringLiteral("newMonth0"), s.mNewYear * 100);
         db::Connection &c = conn();
+        // the old year's direct rows, read once: every group below takes its rows from these
+        const QString dir = b.work(QStringLiteral("QvDirOld_"));
+        b.sql.createAs(dir, QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE iYear = :oldYear AND COALESCE(cBusType, '') LIKE '直运%'"));
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) x").arg(dir)).toInt() == 0) {
+            db::dropTableIfExists(c, dir);
+            return true;
+        }
+        db::createIndexIfMissing(c, dir + QStringLiteral("_a"), dir, {QStringLiteral("AutoID")});
+        db::analyseWorkTable(c, dir);
         const QStringList copiedList = directCopied();
         const QString copied = copiedList.join(QStringLiteral(", "));
         const QString target = QStringLiteral("INSERT INTO Qv_Subsidiary (%1, dKeepDate, iYear, iMonth, iymonth, cAccDep, iAInQuantity, "
                                               "iAOutQuantity, iInCost, iOutCost, iAInPrice, iAOutPrice%2) ")
                                    .arg(copied);
         const QString common = withAlias(copiedList, QStringLiteral("S.")) + QStringLiteral(", :begin, :newYear, 0, :newMonth0, S.cDepCode");
-        const QString direct = QStringLiteral("COALESCE(%1.cBusType, '') LIKE '直运%'");
 
         // A and B: every direct row of an order line still open, as it is
         const QString soTurn = b.work(QStringLiteral("QvSoTurn_"));
@@ -306,59 +309,59 @@ bool ClsQc::AccSubsidiaryDir(QString &sErr) {
             b.sql.createAs(soTurn, openLines);
             b.sql.execute(target.arg(QStringLiteral(", ") + orderColumn)
                           + QStringLiteral("SELECT %1, S.iAInQuantity, S.iAOutQuantity, S.iInCost, S.iOutCost, S.iAInPrice, S.iAOutPrice, S.%2 "
-                                           "FROM Qv_Subsidiary S WHERE S.iYear = :oldYear AND %3 AND S.%2 IN (SELECT id FROM %4) "
+                                           "FROM %3 S WHERE S.%2 IN (SELECT id FROM %4) "
                                            "AND (COALESCE(S.iAOutQuantity, 0) <> 0 OR COALESCE(S.iAOutPrice, 0) <> 0 "
                                            "OR COALESCE(S.iAInQuantity, 0) <> 0 OR COALESCE(S.iAInPrice, 0) <> 0) ORDER BY S.AutoID")
-                                .arg(common, orderColumn, direct.arg(QStringLiteral("S")), soTurn));
+                                .arg(common, orderColumn, dir, soTurn));
             db::dropTableIfExists(c, soTurn);
         };
-        const QString ledgerFlows = QStringLiteral("SELECT %1, SUM(iAInQuantity) AS inq, SUM(iAOutQuantity) AS outq FROM Qv_Subsidiary "
-                                                   "WHERE iYear = :oldYear AND %2 GROUP BY %1");
+        const QString ledgerFlows = QStringLiteral("SELECT %1, SUM(iAInQuantity) AS inq, SUM(iAOutQuantity) AS outq FROM %2 GROUP BY %1");
         orderLines(QStringLiteral("SELECT DISTINCT d.iSOsID AS id FROM Fz_sodetails d JOIN Fz_somain m ON m.id = d.id JOIN (%1) l "
                                   "ON l.isaleordersid = d.iSOsID WHERE COALESCE(m.cBusType, '') = '直运销售' "
                                   "AND (round(d.iQuantity, 9) <> round(COALESCE(d.fPurBillQty, 0), 9) "
                                   "OR round(COALESCE(d.fPurBillQty, 0), 9) <> round(COALESCE(l.inq, 0), 9) "
                                   "OR round(COALESCE(d.fPurBillQty, 0), 9) <> round(COALESCE(l.outq, 0), 9))")
-                       .arg(ledgerFlows.arg(QStringLiteral("isaleordersid"), direct.arg(QStringLiteral("Qv_Subsidiary")))),
+                       .arg(ledgerFlows.arg(QStringLiteral("isaleordersid"), dir)),
                    QStringLiteral("isaleordersid"));
         orderLines(QStringLiteral("SELECT DISTINCT d.AutoID AS id FROM yk_orderdetail d JOIN yk_order o ON o.id = d.id JOIN (%1) l "
                                   "ON l.iproorderid = d.AutoID WHERE o.iBusTypeID = 5 AND round(COALESCE(l.inq, 0), 8) <> round(COALESCE(l.outq, 0), 8)")
-                       .arg(ledgerFlows.arg(QStringLiteral("iproorderid"), direct.arg(QStringLiteral("Qv_Subsidiary")))),
+                       .arg(ledgerFlows.arg(QStringLiteral("iproorderid"), dir)),
                    QStringLiteral("iproorderid"));
 
         // C and D: rows outside orders, less what the rows tied to them took
-        const QString outside = QStringLiteral("S.iYear = :oldYear AND COALESCE(S.isaleordersid, 0) = 0 AND COALESCE(S.iproorderid, 0) = 0");
+        const QString outside = QStringLiteral("COALESCE(S.isaleordersid, 0) = 0 AND COALESCE(S.iproorderid, 0) = 0");
         const QString sid = QStringLiteral("CAST(S.ID AS VARCHAR(30))");
         const QString tmp1 = b.work(QStringLiteral("QvSubTmp1_")), tmp2 = b.work(QStringLiteral("QvSubTmp2_"));
         b.sql.createAs(tmp1, QStringLiteral("SELECT bRdFlag, COALESCE(cBusType, '') AS cBusType, cBillCode, SUM(COALESCE(iAOutQuantity, 0)) AS iAOutQuantity, "
-                                            "SUM(COALESCE(iAOutPrice, 0)) AS iAOutPrice FROM Qv_Subsidiary WHERE iYear = :oldYear "
-                                            "AND COALESCE(cBusType, '') = '直运销售' GROUP BY bRdFlag, COALESCE(cBusType, ''), cBillCode"));
+                                            "SUM(COALESCE(iAOutPrice, 0)) AS iAOutPrice FROM %1 WHERE COALESCE(cBusType, '') = '直运销售' "
+                                            "GROUP BY bRdFlag, COALESCE(cBusType, ''), cBillCode").arg(dir));
         db::createIndexIfMissing(c, tmp1 + QStringLiteral("_tt"), tmp1, {QStringLiteral("cBillCode"), QStringLiteral("cBusType")});
-        b.sql.createAs(tmp2, QStringLiteral("SELECT cBillCode, iAInQuantity, iAInPrice, bRdFlag FROM Qv_Subsidiary WHERE iYear = :oldYear "
-                                            "AND COALESCE(cBusType, '') = '直运采购' AND cBillCode IS NOT NULL"));
+        b.sql.createAs(tmp2, QStringLiteral("SELECT cBillCode, iAInQuantity, iAInPrice, bRdFlag FROM %1 "
+                                            "WHERE COALESCE(cBusType, '') = '直运采购' AND cBillCode IS NOT NULL").arg(dir));
         db::createIndexIfMissing(c, tmp2 + QStringLiteral("_tt"), tmp2, {QStringLiteral("cBillCode")});
         b.sql.execute(target.arg(QString())
                       + QStringLiteral("SELECT %1, NULL, y.q, NULL, S.iOutCost, NULL, y.m FROM (SELECT S.AutoID AS id, U.iAOutQuantity - SUM(COALESCE(P.iAInQuantity, 0)) AS q, "
-                                       "U.iAOutPrice - SUM(COALESCE(P.iAInPrice, 0)) AS m FROM Qv_Subsidiary S "
+                                       "U.iAOutPrice - SUM(COALESCE(P.iAInPrice, 0)) AS m FROM %6 S "
                                        "JOIN %2 U ON U.cBillCode = %3 AND U.cBusType = COALESCE(S.cBusType, '') LEFT JOIN %4 P ON P.cBillCode = %3 "
                                        "WHERE %5 AND COALESCE(S.cVouType, '') <> '21' AND COALESCE(S.cBusType, '') = '直运销售' AND S.cDLCode IS NULL "
                                        "GROUP BY S.AutoID, U.bRdFlag, U.cBusType, U.cBillCode, U.iAOutQuantity, U.iAOutPrice, P.bRdFlag) y "
-                                       "JOIN Qv_Subsidiary S ON S.AutoID = y.id WHERE round(COALESCE(y.q, 0), 8) <> 0 OR round(COALESCE(y.m, 0), 8) <> 0 "
+                                       "JOIN %6 S ON S.AutoID = y.id WHERE round(COALESCE(y.q, 0), 8) <> 0 OR round(COALESCE(y.m, 0), 8) <> 0 "
                                        "ORDER BY S.AutoID")
-                            .arg(common, tmp1, sid, tmp2, outside));
+                            .arg(common, tmp1, sid, tmp2, outside, dir));
         db::dropTableIfExists(c, tmp2);
         db::dropTableIfExists(c, tmp1);
-        b.sql.createAs(tmp1, QStringLiteral("SELECT cDLCode, iAOutQuantity, iAOutPrice, bRdFlag FROM Qv_Subsidiary WHERE iYear = :oldYear "
-                                            "AND COALESCE(cBusType, '') = '直运销售' AND cDLCode IS NOT NULL"));
+        b.sql.createAs(tmp1, QStringLiteral("SELECT cDLCode, iAOutQuantity, iAOutPrice, bRdFlag FROM %1 "
+                                            "WHERE COALESCE(cBusType, '') = '直运销售' AND cDLCode IS NOT NULL").arg(dir));
         db::createIndexIfMissing(c, tmp1 + QStringLiteral("_tt2"), tmp1, {QStringLiteral("cDLCode")});
         b.sql.execute(target.arg(QString())
                       + QStringLiteral("SELECT %1, y.q, NULL, S.iInCost, NULL, y.m, NULL FROM (SELECT S.AutoID AS id, S.iAInQuantity - SUM(COALESCE(Q.iAOutQuantity, 0)) AS q, "
-                                       "S.iAInPrice - SUM(COALESCE(Q.iAOutPrice, 0)) AS m FROM Qv_Subsidiary S LEFT JOIN %2 Q ON Q.cDLCode = %3 "
+                                       "S.iAInPrice - SUM(COALESCE(Q.iAOutPrice, 0)) AS m FROM %5 S LEFT JOIN %2 Q ON Q.cDLCode = %3 "
                                        "WHERE %4 AND COALESCE(S.cBusType, '') = '直运采购' AND S.cBillCode IS NULL "
                                        "GROUP BY S.AutoID, S.iAInQuantity, S.iAInPrice, Q.bRdFlag) y "
-                                       "JOIN Qv_Subsidiary S ON S.AutoID = y.id WHERE round(y.q, 8) <> 0 ORDER BY S.AutoID")
-                            .arg(common, tmp1, sid, outside));
+                                       "JOIN %5 S ON S.AutoID = y.id WHERE round(y.q, 8) <> 0 ORDER BY S.AutoID")
+                            .arg(common, tmp1, sid, outside, dir));
         db::dropTableIfExists(c, tmp1);
+        db::dropTableIfExists(c, dir);
         return true;
     } catch (const std::exception &e) {
         sErr = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);

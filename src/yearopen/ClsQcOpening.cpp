@@ -174,11 +174,14 @@ bool ClsQc::AccQC(bool just, QString &sErr, int bItem) {
 
 // Layer-valued opening rows not yet stamped get negative codes and ids of their own.
 void ClsQc::SetLotOpeningCodes(Book &b) {
+    // the rows are chosen inside, code test included, and found by their key: the planner does not
+    // know how many openings this run wrote, and a test on the outer rows lets it loop over them
     const QString rows = QStringLiteral("AutoID IN (SELECT s.AutoID FROM Qv_Subsidiary s%1 WHERE s.iMonth = 0 AND s.iYear = :newYear "
-                                        "AND s.cAccounter IS NULL AND %2 IN %3)")
+                                        "AND s.cAccounter IS NULL AND %2 IN %3 AND %4)")
                              .arg(b.methodJoin(QStringLiteral("s")), b.method(), kLayerMethods);
-    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CAST(-AutoID AS VARCHAR(30)) WHERE COALESCE(cVouCode, '') = '' AND ") + rows);
-    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = -AutoID WHERE COALESCE(ID, 0) = 0 AND ") + rows);
+    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CAST(-AutoID AS VARCHAR(30)) WHERE ")
+                  + rows.arg(QStringLiteral("COALESCE(s.cVouCode, '') = ''")));
+    b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ID = -AutoID WHERE ") + rows.arg(QStringLiteral("COALESCE(s.ID, 0) = 0")));
 }
 
 // Standard costs per element of the new year's opening rows, where the cost side uses them.

@@ -50,6 +50,7 @@ bool runYear(RunKind kind, QString &strErr, const std::function<void(ClsQc &)> &
         } release{l};
         db::Transaction tx(c);
         try {
+            const db::PlannerBlock planner(c, runPlannerSettings());
             const int flag = ReadOpenAccFlag();
             if (kind != RunKind::Cancel && flag != 0) throw RunStop{text("Y6.Qv.YearOpen.AlreadyOpen", {QString::number(state().mNewYear)})};
             if (kind == RunKind::Cancel && flag == 0) throw RunStop{text("Y6.Qv.YearOpen.NotOpen", {QString::number(state().mNewYear)})};
@@ -86,6 +87,8 @@ YearSql yearSql() {
 }
 
 } // namespace
+
+db::PlannerSettings runPlannerSettings() { return db::PlannerSettings().noCompiling().sortMemory(64); }
 
 bool OpenAcc(QString &strErr) {
     DoPBar(0, text("Y6.Qv.YearOpen.Step.Subsidiary"));

@@ -4,6 +4,8 @@
 // progress through the module state's Progress. False with the reason in strErr; nothing stays.
 #pragma once
 
+#include "db/Tuning.h"
+
 #include <QString>
 
 namespace yearhinge {
@@ -24,5 +26,9 @@ QString CancelRefusal();
 // costing key, inventory and valuation method. Empty when they agree, else the first keys
 // that differ with both figures.
 QString CheckCarry();
+
+// The planner settings a run works under (PostgreSQL): its statements are few and large, so no
+// compiling, and sort memory enough for the old year's grouped ledger not to spill.
+db::PlannerSettings runPlannerSettings();
 
 } // namespace yearhinge
