@@ -54,8 +54,9 @@ db::Connection &sbConnection(bench::Engine e) {
         for (int w = 0; w < 20; ++w)
             c.execute(QStringLiteral("INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle) VALUES (?, ?, ?)"),
                       {QStringLiteral("W%1").arg(w), QStringLiteral("W%1").arg(w), QStringLiteral("全月平均法")});
-        c.execute(bench::kSeq + QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName) SELECT 'INV' || CAST(i AS VARCHAR(10)), "
-                                               "'INV' || CAST(i AS VARCHAR(10)) FROM n"),
+        // INV0 to INV399, the codes the openings and the maps use
+        c.execute(bench::kSeq + QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName) SELECT 'INV' || CAST(i - 1 AS VARCHAR(10)), "
+                                               "'INV' || CAST(i - 1 AS VARCHAR(10)) FROM n"),
                   {400});
         // every inventory has a sub record and five mapped details, weights 1 to 5
         c.execute(QStringLiteral("INSERT INTO Inventory_Sub (cInvSubCode) SELECT cInvCode FROM Inventory"));
@@ -297,6 +298,7 @@ void sbSummary(db::Connection &c) {
         c.execute(QStringLiteral("INSERT INTO Qv_Summary (cInvCode, cWhCode, iYear, iMonth, iDirect, iNum) SELECT cInvCode, cWhCode, ?, ?, 0, SUM(iAInQuantity) "
                                  "FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = 0 GROUP BY cInvCode, cWhCode"),
                   {kYear, month, kYear});
+    c.execute(QStringLiteral("ANALYZE"));
 }
 
 // The posting in plain SQL: the work lines summed per summary key into the opening month's
@@ -307,6 +309,7 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
     auto vo = sbView(c, false);
     if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
     const QString area = seedbook::areaTable(QStringLiteral("Qv_AccountArea")), item = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item"));
+    double lines = 0;
     for (auto _ : state) {
         c.BeginTrans();
         c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iNum, iMoney, iUnitPrice, iUnitQuantity, iMonth, iYear) "
@@ -324,10 +327,13 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
         c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, iYear, cValue) VALUES ('Qv', 'IsFxAccount', ?, '1')"), {kYear});
         c.CommitTrans();
         state.PauseTiming();
+        // the same lines as the product's posting (its counter), or the comparison means nothing
+        lines = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
         c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
         c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'IsFxAccount'"));
         state.ResumeTiming();
     }
+    state.counters["lines"] = lines;
 }
 
 void Post(benchmark::State &state, bench::Engine e) {

@@ -6,6 +6,7 @@
 
 #include "db/Command.h"
 #include "db/DbError.h"
+#include "db/Tuning.h"
 #include "db/Upsert.h"
 #include "db/WorkTable.h"
 #include "itemopening/SeedbookTables.h"
@@ -344,13 +345,19 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     const QString areaKey = byDep ? QStringLiteral("COALESCE(wh.cDepCode, '')") : byInv ? QStringLiteral("''") : QStringLiteral("COALESCE(a.cwhcode, '')");
     // a constant is no grouping key on PostgreSQL
     const auto keyGroup = [&](const QString &key) { return byInv ? QString() : key + QStringLiteral(", "); };
+    // the inventory must exist, asked per row: joined, it led SQLite's plan into an index walk
+    // over the whole work area
     c.execute(QStringLiteral("INSERT INTO %1 (cInvCode, cWhCode, cDepCode, %2, cBatchQv, iItemDetailID, iItemID, iNum, iMoney) "
                              "SELECT a.cInvCode, %3, %4, %5, COALESCE(a.cBatchQv, ''), i.iItemDetailID, i.iItemID, SUM(i.iQuantity), SUM(i.iPrice) "
-                             "FROM %6 i INNER JOIN %7 a ON a.AreaID = i.AreaID INNER JOIN Inventory inv ON inv.cInvCode = a.cInvCode "
-                             "LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode "
-                             "GROUP BY a.cInvCode, i.iItemDetailID, i.iItemID, %8%5, COALESCE(a.cBatchQv, '')")
-                  .arg(sums, frees(QString()), byDep ? QStringLiteral("''") : areaKey, byDep ? areaKey : QStringLiteral("''"),
-                       freesOrEmpty(), T("Qv_AccountArea_Item"), T("Qv_AccountArea"), keyGroup(areaKey)));
+                             "FROM %6 i INNER JOIN %7 a ON a.AreaID = i.AreaID %8"
+                             "WHERE EXISTS (SELECT 1 FROM Inventory inv WHERE inv.cInvCode = a.cInvCode) "
+                             "GROUP BY a.cInvCode, i.iItemDetailID, i.iItemID, %9%5, COALESCE(a.cBatchQv, '')")
+                  .arg(sums, frees(QString()), byDep ? QStringLiteral("''") : areaKey, byDep ? areaKey : QStringLiteral("''"), freesOrEmpty(),
+                       T("Qv_AccountArea_Item"), T("Qv_AccountArea"),
+                       byDep ? QStringLiteral("LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode ") : QString(), keyGroup(areaKey)));
+    // PostgreSQL takes a temporary table it knows nothing of for a few rows, and then matches
+    // every sum with every summary row by the long key
+    db::analyseWorkTable(c, sums);
     const QString lineCols = QStringLiteral("iSumID, iItemDetailID, iItemID, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iUnitPrice, iUnitQuantity, "
                                             "iMonth, iYear");
     // the opening month: lines the summary row does not hold yet
@@ -363,10 +370,12 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
                   .arg(lineCols, sums, summaryMatch(basis, QStringLiteral("summ"), QStringLiteral("t"))),
               {pd, m0, y, m0, y});
     // carried into the start month: only to a summary row that month has
+    // from the summary rows to their lines, so each side is found through an index
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT nw.AutoID, bi.iItemDetailID, bi.iItemID, NULL, NULL, bi.iNum, NULL, NULL, bi.iMoney, "
-                             "NULL, NULL, nw.iMonth, bi.iYear FROM Qv_Summary_Item bi INNER JOIN Qv_Summary base ON base.AutoID = bi.iSumID "
+                             "NULL, NULL, nw.iMonth, bi.iYear FROM Qv_Summary base "
                              "INNER JOIN Qv_Summary nw ON nw.iYear = ? AND nw.iMonth = ? AND COALESCE(nw.iDirect, 0) = 0 AND %2 "
-                             "WHERE bi.iMonth = ? AND base.iYear = ? AND base.iMonth = ? AND COALESCE(base.iDirect, 0) = 0 ORDER BY nw.AutoID, bi.AutoID")
+                             "INNER JOIN Qv_Summary_Item bi ON bi.iSumID = base.AutoID AND bi.iMonth = ? "
+                             "WHERE base.iYear = ? AND base.iMonth = ? AND COALESCE(base.iDirect, 0) = 0 ORDER BY nw.AutoID, bi.AutoID")
                   .arg(lineCols, summaryMatch(basis, QStringLiteral("nw"), QStringLiteral("base"))),
               {y, m, m0, y, m0});
     c.execute(QStringLiteral("DELETE FROM ") + sums);
@@ -439,13 +448,17 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
                              "INNER JOIN Inventory inv ON inv.cInvCode = a.cInvCode INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = a.cInvCode")
                   .arg(T("Qv_AccountArea_Info"), frees(QString()), freesOrEmpty(), itemType(), area));
     if (!GetItemRefCost(c)) return false;
-    insertAnswerLines(c);
-    suite::Qv_SP_CalItemPriceByAccIDpl(c);
-    storeHandledLines(c, QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), fromQC_ ? QStringLiteral("a.cVouType = '61'") : QString());
-    if (fromQC_) storeHandledLines(c, QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), QStringLiteral("a.cVouType = '33'"));
+    // without added rows the line steps write nothing; run, they cost a pass over every work row
+    if (!c.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(handled)).isEmpty()) {
+        insertAnswerLines(c);
+        suite::Qv_SP_CalItemPriceByAccIDpl(c);
+        storeHandledLines(c, QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), fromQC_ ? QStringLiteral("a.cVouType = '61'") : QString());
+        if (fromQC_) storeHandledLines(c, QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), QStringLiteral("a.cVouType = '33'"));
+    }
     // the month's "24" rows take the negated splits of the estimates they reverse; other months keep theirs
-    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE EXISTS (SELECT 1 FROM Qv_Subsidiary s WHERE s.AutoID = Qv_Subsidiary_Item.iSubID "
-                             "AND s.cVouType = '24' AND s.iYear = ? AND s.iMonth = ?)"),
+    // by the ledger rows' ids, so the line index is used instead of a pass over every line
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT s.AutoID FROM Qv_Subsidiary s "
+                             "WHERE s.cVouType = '24' AND s.iYear = ? AND s.iMonth = ?)"),
               {y, m});
     const OpeningTables est = openingTables(fromQC_);
     c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, bRdFlag, iMonth, iYear, iItemInQuantity, iItemInPrice, iItemInCost) "

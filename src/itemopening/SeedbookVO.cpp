@@ -389,9 +389,18 @@ bool SeedbookVO::ExeclInputData(const QString &fileName) {
     if (!conn_) return refuse("Y6.Qv.Sb.NoConnection");
     if (!fileName.toLower().contains(QStringLiteral(".xls"))) return refuse("Y6.Qv.Y671.00225");
     FXQCExeclInputSO importer;
+    // the import dates its rows and checks them against the login's month
+    importer.setOLogIn(login_);
+    importer.setProgress([this](const QString &stage, int done, int total) {
+        if (!progress_) return;
+        const QString key = stage == QLatin1String("read")    ? QStringLiteral("Y6.Qv.Sb.StepImpRead")
+                            : stage == QLatin1String("check") ? QStringLiteral("Y6.Qv.Sb.StepImpCheck")
+                                                              : QStringLiteral("Y6.Qv.Sb.StepImpWrite");
+        progress_(done, total, key);
+    });
     if (!importer.DoInputData(fileName, *conn_, error_, so_.iFromQC())) return false;
-    so_.LoadData(*conn_, dom1_, dom2_, dom3_, false, {}, true);
-    return true;
+    // the rows are in; a failed reload keeps them and leaves its text like any load
+    return inTransaction([&] { so_.LoadData(*conn_, dom1_, dom2_, dom3_, false, {}, true); });
 }
 
 bool SeedbookVO::ShowReport() {

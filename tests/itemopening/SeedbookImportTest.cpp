@@ -11,6 +11,7 @@
 #include "host/HostLogin.h"
 #include "host/Users.h"
 #include "itemopening/FXQCExeclInputSO.h"
+#include "itemopening/SeedbookVO.h"
 #include "messages/MessageService.h"
 #include "workbook/Workbook.h"
 
@@ -419,6 +420,50 @@ TEST_F(SbImport, AFailureAtAnyStatementWritesNeitherTheDatabaseNorTheFile) {
     EXPECT_TRUE(c().failpointFired());
     c().armFailpoint(0);
     EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
+}
+
+TEST_F(SbImport, TheViewObjectsImportNeedsTheLoginReportsItsStagesAndReloadsTheList) {
+    const int a = impQcRow(c(), {{"iAInQuantity", 3}, {"iAInPrice", 90}});
+    testdb::insert(c(), "Qv_Subsidiary_QC_Item", {{"iSubQCID", a}, {"iItemID", 3}, {"iItemDetailID", 30}, {"bRdFlag", 1}, {"iYear", kYear},
+                                                  {"iMonth", 0}, {"iItemInPrice", 90}});
+    // an upper-case extension is taken
+    file = dir.filePath(QStringLiteral("OPENING.XLSX"));
+    Package::of({{"单据编号", "AUTOID", "仓库编码", "存货编码", "数量", "金额", "分项编码", "分项金额"},
+                 {"A", a, "01", "A1", 3, 90, "F1", 50},
+                 {"A", a, "01", "A1", 3, 90, "F2", 40}})
+        .write(file);
+    auto object = host::ComponentFactory::instance().createLoaded(QStringLiteral("Seedbook.SeedbookVO"));
+    auto *vo = qobject_cast<seedbook::SeedbookVO *>(object.get());
+    ASSERT_TRUE(vo);
+    vo->setConn(impHandle(c()));
+    vo->setIYear(kYear);
+    vo->setPageSize1(30);
+    vo->service().setIFromQC(true);
+    impOption(c(), "Vx", "iStrsQuanDecDgt", "2");
+    EXPECT_FALSE(vo->ExeclInputData(file));
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Sb.Imp.NoLogin"));
+    vo->setOLogIn(&login);
+    ASSERT_TRUE(vo->LoadData(true)) << vo->ErrorMessage().toStdString();
+    // the cost items of the row's split as the list shows them
+    const auto itemsShown = [&] {
+        const auto attr = [](const pugi::xml_node &n, const char *name) { return QString::fromUtf8(db::rowAttribute(n, QString::fromLatin1(name)).value()); };
+        const db::XmlDoc list = vo->Dom1();
+        for (const pugi::xpath_node &n : db::dataRows(list))
+            if (attr(n.node(), "AutoID") == QString::number(a)) vo->setRowIndex(attr(n.node(), "AreaID"));
+        const db::XmlDoc items = vo->Dom2();
+        QStringList out;
+        for (const pugi::xpath_node &n : db::dataRows(items)) out << attr(n.node(), "iItemID");
+        return out;
+    };
+    EXPECT_EQ(itemsShown(), QStringList {"3"});
+    QStringList keys;
+    vo->setProgress([&](int, int, const QString &key) {
+        if (!keys.contains(key)) keys << key;
+    });
+    ASSERT_TRUE(vo->ExeclInputData(file)) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(keys, (QStringList {"Y6.Qv.Sb.StepImpRead", "Y6.Qv.Sb.StepImpCheck", "Y6.Qv.Sb.StepImpWrite"}));
+    EXPECT_EQ(itemsShown(), (QStringList {"1", "2"})) << "the list is loaded again from the imported split";
+    EXPECT_EQ(cell(2, 9), kOk);
 }
 
 TEST(SbImportDemo, TheExampleWorkbookImportsOnTheDemoWithTwoRowsRefused) {

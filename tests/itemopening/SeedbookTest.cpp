@@ -15,9 +15,14 @@
 #include "itemopening/SeedbookTables.h"
 #include "itemopening/SeedbookVO.h"
 #include "messages/MessageService.h"
+#include "suite/KjHelper.h"
 #include "suite/YearOpenProcedures.h"
 
 #include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
 
 #include <future>
 #include <mutex>
@@ -976,6 +981,43 @@ TEST_F(SbPost, ItemAmountSpreadsOverItsDetailsHalfToEvenWithTheRestOnTheLargest)
     vo->setRowIndexChird(QStringLiteral("2"));
     EXPECT_FALSE(vo->SpiltItemPrice(0, 10));
     EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Sb.NoDetails")));
+}
+
+TEST_F(SbPost, SplitAndPostingReportProgressAndTheReportWindowListsTheirErrorRows) {
+    loadLedgerOpening();
+    QStringList steps;
+    vo->setProgress([&](int done, int n, const QString &key) { steps << QStringLiteral("%1/%2 %3").arg(done).arg(n).arg(key); });
+    EXPECT_FALSE(vo->LoadSpiltData(1).toBool()) << "C3 has no map";
+    EXPECT_EQ(steps, (QStringList {"0/1 Y6.Qv.Sb.StepSplit", "1/1 Y6.Qv.Sb.StepSplit"}));
+    suite::KjHelper helper(sbHandle(c()));
+    vo->setKjHelper(&helper);
+    ASSERT_TRUE(vo->ShowReport());
+    EXPECT_FALSE(vo->NeedShowReport());
+    QPointer<suite::ErrReportWindow> w = helper.window();
+    ASSERT_TRUE(w && w->isVisible());
+    const auto shown = [&] {
+        QStringList rows;
+        for (int r = 0; r < w->list()->rowCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < w->list()->columnCount(); ++col) cells << w->list()->item(r, col)->text();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    // the message as the split wrote it, the place as its catalogue text
+    EXPECT_EQ(shown(), QStringList {QStringLiteral("1|%1|%2|0").arg(messages::text(QStringLiteral("Y6.Qv.Y671.00289"), {QStringLiteral("C3"), QString()}),
+                                                                    messages::text("Y6.Qv.Convolution.002"))});
+    // a clean split empties the report; showing it again refills the open window
+    mapC3();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    ASSERT_TRUE(vo->ShowReport());
+    EXPECT_EQ(helper.window(), w.data());
+    EXPECT_EQ(shown(), QStringList());
+    QTest::keyClick(w->list(), Qt::Key_Escape);
+    EXPECT_FALSE(w && w->isVisible());
+    steps.clear();
+    ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
+    EXPECT_EQ(steps, (QStringList {"0/1 Y6.Qv.Sb.StepPost", "1/1 Y6.Qv.Sb.StepPost"}));
 }
 
 TEST_F(SbPost, AvailabilityFollowsPeriodPostingAndStartMonthAndTheImportChecksItsName) {

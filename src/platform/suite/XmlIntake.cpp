@@ -82,12 +82,10 @@ bool decodeXmlBytes(const QByteArray &bytes, QString &text, QString *why) {
     return true;
 }
 
-bool parseXmlSafely(const QString &text, pugi::xml_document &doc, const XmlLimits &limits, QString *why) {
-    doc.reset();
-    const QString tooLarge = QStringLiteral("文档超过 %1 字节的上限").arg(limits.maxBytes);
-    if (text.size() > limits.maxBytes) return refuse(why, tooLarge);
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() > limits.maxBytes) return refuse(why, tooLarge);
+namespace {
+
+bool parseUtf8Safely(QByteArrayView utf8, pugi::xml_document &doc, const XmlLimits &limits, QString *why) {
+    if (utf8.size() > limits.maxBytes) return refuse(why, QStringLiteral("文档超过 %1 字节的上限").arg(limits.maxBytes));
     // the DOCTYPE and the declaration are kept as nodes so that they can be refused; pugixml
     // itself never reads a DTD nor expands an entity it was not built with
     const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration;
@@ -116,6 +114,30 @@ bool parseXmlSafely(const QString &text, pugi::xml_document &doc, const XmlLimit
         return refuse(why, QStringLiteral("文档嵌套超过 %1 层").arg(limits.maxDepth));
     }
     return true;
+}
+
+} // namespace
+
+bool parseXmlSafely(const QString &text, pugi::xml_document &doc, const XmlLimits &limits, QString *why) {
+    doc.reset();
+    if (text.size() > limits.maxBytes) return refuse(why, QStringLiteral("文档超过 %1 字节的上限").arg(limits.maxBytes));
+    return parseUtf8Safely(text.toUtf8(), doc, limits, why);
+}
+
+bool parseXmlBytesSafely(const QByteArray &bytes, pugi::xml_document &doc, const XmlLimits &limits, QString *why) {
+    doc.reset();
+    // UTF-8 goes to the parser as it is: decoding megabytes into text and back costs more than the parse
+    const QByteArrayView bom("\xEF\xBB\xBF");
+    QByteArrayView view(bytes);
+    if (view.startsWith(bom)) view = view.sliced(bom.size());
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith(QByteArrayView("<\0", 2)) ||
+                       bytes.startsWith(QByteArrayView("\0<", 2)) || bytes.startsWith(QByteArrayView("\0\0", 2));
+    if (!utf16) {
+        if (!view.isValidUtf8()) return refuse(why, QStringLiteral("文件不是有效的 UTF-8 或 UTF-16 编码"));
+        return parseUtf8Safely(view, doc, limits, why);
+    }
+    QString text;
+    return decodeXmlBytes(bytes, text, why) && parseXmlSafely(text, doc, limits, why);
 }
 
 bool parseElementPath(const QString &path, QStringList &steps, QString *why) {

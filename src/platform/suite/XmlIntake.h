@@ -29,6 +29,8 @@ bool decodeXmlBytes(const QByteArray &bytes, QString &text, QString *why);
 
 // Parses text into doc under the limits. False with *why when refused; doc is then empty.
 bool parseXmlSafely(const QString &text, pugi::xml_document &doc, const XmlLimits &limits, QString *why);
+// The same for a file's bytes as decodeXmlBytes takes them, UTF-8 parsed without a detour.
+bool parseXmlBytesSafely(const QByteArray &bytes, pugi::xml_document &doc, const XmlLimits &limits, QString *why);
 
 // "a/b/c": element names separated by "/", taken from the node downwards. Empty: no steps.
 // False with *why for anything else (axes, predicates, functions, wildcards, "//", "..").

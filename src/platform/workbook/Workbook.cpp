@@ -12,9 +12,11 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -78,6 +80,29 @@ QVariant fromSerial(double serial, bool date1904) {
     const qint64 ms = qint64(std::llround(frac * 86400000.0));
     if (ms == 0) return d;
     return QDateTime(d, QTime(0, 0).addMSecs(int(std::min<qint64>(ms, 86399999))));
+}
+
+std::string_view trimmed(const char *text) {
+    std::string_view t(text);
+    const auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; };
+    while (!t.empty() && space(t.front())) t.remove_prefix(1);
+    while (!t.empty() && space(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+// A number cell's text: plain decimal or exponent notation read directly; anything else (a
+// leading "+", "inf", hexadecimal) as the text conversion reads it.
+double numberOf(const char *text, bool &ok) {
+    const std::string_view t = trimmed(text);
+    double n = 0;
+    if (!t.empty() && t.front() != '+') {
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (ec == std::errc() && end == t.data() + t.size()) {
+            ok = true;
+            return n;
+        }
+    }
+    return QString::fromUtf8(t.data(), qsizetype(t.size())).toDouble(&ok);
 }
 
 QString textOf(const pugi::xml_node &n) {
@@ -159,8 +184,8 @@ struct Workbook::Impl {
         suite::XmlLimits xl;
         xl.maxBytes = limits.maxUnpackedBytes;
         xl.maxDepth = 16;
-        QString text, why;
-        if (!suite::decodeXmlBytes(bytes, text, &why) || !suite::parseXmlSafely(text, doc, xl, &why) || !doc.document_element())
+        QString why;
+        if (!suite::parseXmlBytesSafely(bytes, doc, xl, &why) || !doc.document_element())
             refuse(QStringLiteral("部件 %1：%2").arg(name, why.isEmpty() ? QStringLiteral("没有根元素") : why));
     }
 
@@ -240,25 +265,28 @@ struct Workbook::Impl {
                     refuse(QStringLiteral("单元格引用 %1 不合法").arg(QString::fromUtf8(ref).left(20)));
                 if (r != row || c < 1 || c > limits.maxColumns) refuse(QStringLiteral("单元格 %1 超出范围").arg(cellRef(r, c)));
                 column = c;
-                const QString type = QString::fromUtf8(cn.attribute("t").value());
+                // compared as bytes: a sheet of many thousand rows spends its time in this loop
+                const std::string_view type = cn.attribute("t").value();
                 const pugi::xml_node v = cn.child("v");
                 QVariant value;
-                if (type == QLatin1String("inlineStr")) {
+                if (type == "inlineStr") {
                     value = textOf(cn.child("is"));
                 } else if (!v) {
                     continue;
-                } else if (type == QLatin1String("s")) {
-                    bool ok = false;
-                    const qulonglong i = QString::fromUtf8(v.text().get()).trimmed().toULongLong(&ok);
-                    if (!ok || i >= strings.size()) refuse(QStringLiteral("单元格 %1 的共享字符串序号 %2 不存在").arg(cellRef(r, c), QString::fromUtf8(v.text().get()).left(20)));
+                } else if (type == "s") {
+                    const std::string_view digits = trimmed(v.text().get());
+                    qulonglong i = 0;
+                    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
+                    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || i >= strings.size())
+                        refuse(QStringLiteral("单元格 %1 的共享字符串序号 %2 不存在").arg(cellRef(r, c), QString::fromUtf8(v.text().get()).left(20)));
                     value = strings[size_t(i)];
-                } else if (type == QLatin1String("b")) {
-                    value = QString::fromUtf8(v.text().get()).trimmed() == QLatin1String("1");
-                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                } else if (type == "b") {
+                    value = trimmed(v.text().get()) == "1";
+                } else if (type == "str" || type == "e") {
                     value = QString::fromUtf8(v.text().get());
                 } else {
                     bool ok = false;
-                    const double n = QString::fromUtf8(v.text().get()).trimmed().toDouble(&ok);
+                    const double n = numberOf(v.text().get(), ok);
                     if (!ok) refuse(QStringLiteral("单元格 %1 的数值不合法").arg(cellRef(r, c)));
                     const int s = cn.attribute("s").as_int();
                     value = s >= 0 && size_t(s) < dates.size() && dates[size_t(s)] ? fromSerial(n, date1904) : QVariant(n);
