@@ -2,6 +2,7 @@
 
 #include "host/CommonLogin.h"
 #include "host/ComponentFactory.h"
+#include "suite/KjHelper.h"
 #include "messages/MessageService.h"
 #include "voucherform/VoucherFormHost.h"
 
@@ -53,13 +54,12 @@ const bool deskOpenersRegistered = [] {
             error = messages::text("Y6.Qv.Desk.NoComponent", {QStringLiteral("Seedbook.ClsSeedbook")});
             return nullptr;
         }
+        // the cost-accounting helper (its error report) goes first: the window takes it as it opens;
+        // it lives as long as the desk's frame
+        QVariantList h{QVariant::fromValue<QObject *>(new suite::KjHelper(r.login->connection(), nullptr, r.business))};
+        host::ComponentFactory::invoke(entry.get(), QStringLiteral("InitParm"), h);
         QVariantList args{QVariant::fromValue(r.login), QVariant::fromValue(r.business), QVariant::fromValue(r.login->connection())};
         host::ComponentFactory::invoke(entry.get(), QStringLiteral("InitFXQC"), args);
-        // the cost-accounting helper, when a component of the desk offers one
-        if (auto helper = host::ComponentFactory::instance().createLoaded(QStringLiteral("Y6Kj.KjHelper"))) {
-            QVariantList h{QVariant::fromValue<QObject *>(helper.release())};
-            host::ComponentFactory::invoke(entry.get(), QStringLiteral("InitParm"), h);
-        }
         return nullptr;
     });
     return true;
