@@ -19,6 +19,7 @@
 #include "reconcile/clsDetail.h"
 #include "reconcile/clsOpp.h"
 #include "reconcile/clsSummary.h"
+#include "reports/ReportArgs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -345,6 +346,8 @@ void registerAll(bench::Engine e) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
+    // the kept run connections hold the databases the benchmark drops
+    reports::RunConnectionPool::clear();
     engines().clear();
     return 0;
 }
