@@ -3,8 +3,9 @@
 // aggregate floor: the same per-account figures of both sides by one grouped query into a table.
 // The stock-account detail of one account and month and the counter-account analysis of one
 // inventory account and month over the same rows (every ledger-voucher line carries the mark of
-// its costing row), against their bare queries: the figures per mark of both sides, and every
-// line of the month's marks summed per account.
+// its costing row): the detail against plain SQL writing its rows (a run whose rows differ from
+// the floor's fails), the counter-account analysis against every line of the month's marks
+// summed per account. PostgreSQL statistics and visibility map are settled before the runs.
 // Row counts: RECONCILE_ROWS="100000,200000" overrides them.
 #include "BenchDb.h"
 #include "BenchRegister.h"
