@@ -11,6 +11,7 @@
 #include "host/HostLogin.h"
 #include "host/Users.h"
 #include "itemreports/clsSFC_Item.h"
+#include "reports/ReportArgs.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportHost.h"
 
@@ -352,6 +353,8 @@ int main(int argc, char **argv) {
     // the providers register from their library
     (void)&foldview::clsSFC_Item::judgeGroup;
     bench::runOnEngines(&argc, argv, registerAll);
+    // the kept run connections hold the databases the benchmark drops
+    reports::RunConnectionPool::clear();
     engines().clear();
     return 0;
 }

@@ -3,13 +3,15 @@
 // aggregate floor: the same per-account figures of both sides by one grouped query into a table.
 // The stock-account detail of one account and month and the counter-account analysis of one
 // inventory account and month over the same rows (every ledger-voucher line carries the mark of
-// its costing row), against their bare queries: the figures per mark of both sides, and every
-// line of the month's marks summed per account.
+// its costing row): the detail against plain SQL writing its rows (a run whose rows differ from
+// the floor's fails), the counter-account analysis against every line of the month's marks
+// summed per account. PostgreSQL statistics and visibility map are settled before the runs.
 // Row counts: RECONCILE_ROWS="100000,200000" overrides them.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
 #include "db/Catalog.h"
+#include "db/SqlHelpers.h"
 #include "filter/FilterDefinitions.h"
 #include "filter/FilterSrv.h"
 #include "host/HostLogin.h"
@@ -18,11 +20,13 @@
 #include "reconcile/clsDetail.h"
 #include "reconcile/clsOpp.h"
 #include "reconcile/clsSummary.h"
+#include "reports/ReportArgs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -67,9 +71,10 @@ void writeData(db::Connection &c, int rows) {
                                     "SELECT ?, 'A' || (1 + (i - 1) / 12), 1 + (i - 1) % 12, '借', 500, 5, 1000, 400, 100, 40 FROM n"),
               {2 * kAccounts * 12, kYear});
     tx.commit();
-    // a settled database has its statistics (PostgreSQL plans an unanalysed table as nearly empty;
+    // a settled database has its statistics and visibility map, as autovacuum leaves them (PostgreSQL
+    // plans an unanalysed table as nearly empty;
     // on SQLite the statistics led the floor's range scan through an index, slower than a scan)
-    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE"));
+    if (c.isPostgres()) c.executeUtility(QStringLiteral("VACUUM ANALYZE"), {});
 }
 
 struct Prepared {
@@ -149,9 +154,26 @@ void ReconcileFloor(benchmark::State &state, bench::Engine e) {
     }
 }
 
+// A result's rows told apart by count, figure sums and text lengths; the detail's signature
+// written by its floor, per engine and size, for the product's run to match.
+QString signature(db::Connection &c, const QString &table) {
+    const db::Recordset rs = c.query(QStringLiteral(
+        "SELECT COUNT(*), SUM(QvCreditMoney), SUM(DzDebitMoney), SUM(DIFDebitMoney), SUM(DIFCreditMoney), SUM(bBanlance), "
+        "SUM(length(cReason)), SUM(length(cOrder)), SUM(length(cVouCode)), SUM(length(cCode_Name)), COUNT(cSource), SUM(iNo) FROM ") + table);
+    QStringList parts;
+    for (const QVariant &v : rs.rows().value(0)) parts << QString::number(v.toDouble(), 'f', 2);
+    return parts.join(QLatin1Char('/'));
+}
+
+std::map<std::pair<bench::Engine, int>, QString> &detailSignature() {
+    static std::map<std::pair<bench::Engine, int>, QString> s;
+    return s;
+}
+
 // A provider's data run into a table of its own, dropped outside the timing.
 template <class Provider>
-void runProvider(benchmark::State &state, bench::Engine e, const char *filterId, const QList<QPair<QString, QString>> &items) {
+void runProvider(benchmark::State &state, bench::Engine e, const char *filterId, const QList<QPair<QString, QString>> &items,
+                 const std::function<QString(bench::Engine, int)> &check = {}) {
     Prepared p = prepare(e, static_cast<int>(state.range(0)));
     auto flt = std::shared_ptr<filter::FilterObject>(filter::FilterSrv::LoadFilter(p.login, QString::fromLatin1(filterId)));
     for (const auto &[k, v] : items) flt->SetValue(k, v);
@@ -168,6 +190,13 @@ void runProvider(benchmark::State &state, bench::Engine e, const char *filterId,
             break;
         }
         state.PauseTiming();
+        if (check) {
+            const QString got = signature(*p.conn, table);
+            if (got != check(e, static_cast<int>(state.range(0)))) {
+                state.SkipWithError(("rows differ from the floor's: " + got.toStdString()).c_str());
+                break;
+            }
+        }
         db::dropTableIfExists(*p.conn, table);
         state.ResumeTiming();
     }
@@ -178,7 +207,8 @@ const QString kPeriod = QStringLiteral("%1.%2").arg(kYear).arg(kMonth, 2, 10, QL
 void Detail(benchmark::State &state, bench::Engine e) {
     runProvider<quillrun::clsDetail>(state, e, filter::ReconStockDetailId,
                                      {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cCode"), QString::fromLatin1(kAccount)},
-                                      {QStringLiteral("cHideBanlance"), QStringLiteral("0")}});
+                                      {QStringLiteral("cHideBanlance"), QStringLiteral("0")}},
+                                     [](bench::Engine e, int rows) { return detailSignature()[{e, rows}]; });
 }
 
 void Counter(benchmark::State &state, bench::Engine e) {
@@ -195,15 +225,105 @@ void floorQuery(benchmark::State &state, bench::Engine e, const QString &sql, co
     }
 }
 
-// Both sides' figures per mark of the account and month.
+// The detail's rows by one statement: its sum rows per mark (the result without an expanded
+// voucher), with their type lists, ledger figures, differences, flags and reasons, from the
+// costing lines of both account columns and the grouped ledger-voucher lines of the month.
+QString detailFloorSql(bool postgres) {
+    const QString key = QStringLiteral("CAST(d.iPeriod AS VARCHAR(2)) || d.cSign || substr('0000000000' || CAST(d.iNo_Id AS VARCHAR(10)), "
+                                       "length('0000000000' || CAST(d.iNo_Id AS VARCHAR(10))) - 9)");
+    const QString typeJoin = QStringLiteral(
+        " LEFT JOIN VouchType vt ON vt.cVouchType = CASE WHEN s.cVouType IN ('3201', '2501') THEN substr(s.cVouType, 1, 2) ELSE s.cVouType END "
+        "LEFT JOIN Vx_Enum en ON en.EnumCode = vt.cVouchName AND en.LocaleId = ? AND en.EnumType = 'Qv.VchType' ");
+    const QString types = postgres ? QStringLiteral("string_agg(tn, ';' ORDER BY tn)") : QStringLiteral("group_concat(tn, ';')");
+    const QString flags = QStringLiteral(
+        "CASE WHEN ddm = 0 AND dcm = 0 THEN 1 ELSE 0 END AS fm, CASE WHEN ddq = 0 AND dcq = 0 THEN 1 ELSE 0 END AS fq, "
+        "CASE WHEN ddm = 0 AND dcm = 0 AND ddq = 0 AND dcq = 0 THEN 1 ELSE 0 END AS fb");
+    return QStringLiteral(
+               "CREATE TABLE recon_floor AS WITH q AS ("
+               "SELECT s.cPZID AS k, s.cInvHead AS c, en.EnumName AS tn, COALESCE(s.iAInPrice, 0) AS qdm, COALESCE(s.iAInQuantity, 0) AS qdq, "
+               "COALESCE(s.iAOutPrice, 0) AS qcm, COALESCE(s.iAOutQuantity, 0) AS qcq FROM Qv_Subsidiary s") +
+           typeJoin +
+           QStringLiteral("WHERE s.cPZID IS NOT NULL AND s.cInvHead = ? AND s.cVouType <> '33' AND s.iMonth = ? AND s.iYear = ? "
+                          "UNION ALL SELECT s.cPZID, s.cDifHead, en.EnumName, COALESCE(s.iDebitDifCost, 0), 0, COALESCE(s.iCreditDifCost, 0), 0 "
+                          "FROM Qv_Subsidiary s") +
+           typeJoin +
+           QStringLiteral("WHERE s.cPZID IS NOT NULL AND s.cDifHead = ? AND s.cVouType <> '33' AND s.iMonth = ? AND s.iYear = ?), "
+                          "z AS (SELECT ") +
+           key +
+           QStringLiteral(" AS ord, d.iPeriod AS per, d.cSign AS sg, d.iNo_Id AS nr, d.cBook AS bk, ss.cSub_Name AS src, d.cOutNo_Id AS k, "
+                          "Code.cCode AS c, Code.cCode_Name AS cn, SUM(d.md) AS zdm, SUM(d.nd_s) AS zdq, SUM(d.mc) AS zcm, SUM(d.nc_s) AS zcq "
+                          "FROM dz_AccVouch d LEFT JOIN Code ON Code.cCode = d.cCode AND Code.iYear = ? "
+                          "LEFT JOIN Oq_SubSys ss ON ss.cSub_ID = CASE COALESCE(d.cOutSysName, '') WHEN '' THEN 'Dz' ELSE d.cOutSysName END "
+                          "WHERE d.iPeriod = ? AND d.iYear = ? AND COALESCE(d.iFlag, 0) <> 1 AND COALESCE(d.iBook, 0) = 1 AND d.cCode = ? "
+                          "GROUP BY d.iPeriod, d.cSign, d.dBill_Date, d.iNo_Id, Code.cCode, Code.cCode_Name, d.cBook, ss.cSub_Name, d.cOutNo_Id), "
+                          "t AS (SELECT k, c, SUM(qdm) AS qdm, SUM(qcm) AS qcm, SUM(qdq) AS qdq, SUM(qcq) AS qcq, SUM(zdm) AS zdm, SUM(zcm) AS zcm, "
+                          "SUM(zdq) AS zdq, SUM(zcq) AS zcq, round(SUM(qdm - zdm), 2) AS ddm, round(SUM(qcm - zcm), 2) AS dcm, "
+                          "round(SUM(qdq - zdq), 8) AS ddq, round(SUM(qcq - zcq), 8) AS dcq FROM ("
+                          "SELECT k, c, qdm, qcm, qdq, qcq, 0 AS zdm, 0 AS zcm, 0 AS zdq, 0 AS zcq FROM q "
+                          "UNION ALL SELECT k, c, 0, 0, 0, 0, zdm, zcm, zdq, zcq FROM z) x WHERE k IS NOT NULL GROUP BY k, c), "
+                          "tl AS (SELECT k, CASE WHEN length(l) + 1 > 30 THEN substr(l || ';', 1, 30) ELSE l END AS l FROM (SELECT k, ") +
+           types +
+           QStringLiteral(" AS l FROM (SELECT DISTINCT k, tn FROM q WHERE tn IS NOT NULL ORDER BY k, tn) y GROUP BY k) y), "
+                          "r AS (SELECT '' AS ID, COALESCE(tl.l, '') AS cVouCode, "
+                          "COALESCE(d.") +
+           QStringLiteral("ord, '') AS cOrder, d.per AS iMonth, d.nr AS iNo, Code.cCode, Code.cCode_Name, d.bk AS cBook, d.src AS cSource, "
+                          "d.sg AS cSign, d.k AS cOutNo, t.qdm AS QvDebitMoney, t.qcm AS QvCreditMoney, t.qdq AS QvDebitQuantity, "
+                          "t.qcq AS QvCreditQuantity, d.ib AS DzQcMoney, t.zdm AS DzDebitMoney, t.zcm AS DzCreditMoney, t.zdq AS DzDebitQuantity, "
+                          "t.zcq AS DzCreditQuantity, t.ddm AS DIFDebitMoney, t.dcm AS DIFCreditMoney, t.ddq AS DIFDebitQuantity, "
+                          "t.dcq AS DIFCreditQuantity, ") +
+           flags +
+           QStringLiteral(" FROM t LEFT JOIN (SELECT DISTINCT ") + key +
+           QStringLiteral(" AS ord, d.iPeriod AS per, d.iNo_Id AS nr, d.cBook AS bk, ss.cSub_Name AS src, d.cSign AS sg, d.cOutNo_Id AS k, "
+                          "d.iBook AS ib FROM dz_AccVouch d LEFT JOIN Oq_SubSys ss ON ss.cSub_ID = CASE COALESCE(d.cOutSysName, '') "
+                          "WHEN '' THEN 'Dz' ELSE d.cOutSysName END WHERE d.cOutNo_Id IN (SELECT k FROM t)) d ON d.k = t.k "
+                          "LEFT JOIN tl ON tl.k = t.k LEFT JOIN Code ON Code.cCode = t.c AND Code.iYear = ? WHERE t.k <> '0' "
+                          "UNION ALL SELECT '', COALESCE(tl.l, ''), '0', 0, 0, Code.cCode, Code.cCode_Name, NULL, '', '', '0', t.qdm, t.qcm, "
+                          "t.qdq, t.qcq, 9, 0, 0, 0, 0, t.ddm, t.dcm, t.ddq, t.dcq, ") +
+           flags +
+           QStringLiteral(" FROM t LEFT JOIN tl ON tl.k = t.k LEFT JOIN Code ON Code.cCode = t.c AND Code.iYear = ? WHERE t.k = '0' "
+                          "UNION ALL SELECT '', '', ord, ?, nr, c, cn, bk, src, sg, k, 0, 0, 0, 0, NULL, zdm, zcm, zdq, zcq, -COALESCE(zdm, 0), "
+                          "-COALESCE(zcm, 0), -COALESCE(zdq, 0), -COALESCE(zcq, 0), "
+                          "CASE WHEN COALESCE(zdm, 0) = 0 AND COALESCE(zcm, 0) = 0 THEN 1 ELSE 0 END, "
+                          "CASE WHEN COALESCE(zdq, 0) = 0 AND COALESCE(zcq, 0) = 0 THEN 1 ELSE 0 END, "
+                          "CASE WHEN COALESCE(zdm, 0) = 0 AND COALESCE(zcm, 0) = 0 AND COALESCE(zdq, 0) = 0 AND COALESCE(zcq, 0) = 0 THEN 1 ELSE 0 END "
+                          "FROM z WHERE k IS NULL) "
+                          "SELECT ID, 'sum' AS cVouTypeSrc, CAST(? AS VARCHAR(7)) AS iMonth, cCode, cCode_Name, cOutNo, cOrder, "
+                          "CAST(? AS VARCHAR(20)) AS cJudge, CAST(? AS VARCHAR(200)) AS cVouType, cVouCode, '' AS cInvCode, "
+                          "QvDebitMoney, QvCreditMoney, QvDebitQuantity, QvCreditQuantity, iNo, cSign, cBook, cSource, DzQcMoney, "
+                          "DzDebitMoney, DzCreditMoney, DzDebitQuantity, DzCreditQuantity, DIFDebitMoney, DIFCreditMoney, DIFDebitQuantity, "
+                          "DIFCreditQuantity, fm AS bBanlanceMoney, fq AS bBanlanceQuantity, fb AS bBanlance, "
+                          "CASE WHEN fm = 1 THEN NULL WHEN COALESCE(DzQcMoney, 0) = 9 THEN ? WHEN cSource <> ? THEN COALESCE(cSource, '') || ? "
+                          "WHEN iMonth <> ? THEN ? "
+                          "WHEN iMonth = ? AND EXISTS (SELECT 1 FROM Qv_Subsidiary s WHERE s.cPZID = r.cOutNo AND s.iMonth <> ?) THEN ? "
+                          "WHEN COALESCE(DzQcMoney, 0) = 0 AND iNo IS NOT NULL THEN ? || CAST(iNo AS VARCHAR(20)) || ? "
+                          "WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary o WHERE o.cOppHead = r.cCode) THEN ? ELSE ? END AS cReason FROM r");
+}
+
+// The detail's rows written by plain SQL; their signature is what the product's run must give.
 void DetailFloor(benchmark::State &state, bench::Engine e) {
-    floorQuery(state, e,
-               QStringLiteral("CREATE TABLE recon_floor AS SELECT k, SUM(q) AS q, SUM(z) AS z FROM ("
-                              "SELECT cPZID AS k, SUM(COALESCE(iAInPrice, 0)) AS q, 0 AS z FROM Qv_Subsidiary "
-                              "WHERE iYear = ? AND iMonth = ? AND cPZID IS NOT NULL AND cInvHead = ? GROUP BY cPZID "
-                              "UNION ALL SELECT cOutNo_Id, 0, SUM(md) FROM dz_AccVouch WHERE iYear = ? AND iPeriod = ? AND cCode = ? "
-                              "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) = 1 GROUP BY cOutNo_Id) x GROUP BY k"),
-               {kYear, kMonth, QString::fromLatin1(kAccount), kYear, kMonth, QString::fromLatin1(kAccount)});
+    Prepared p = prepare(e, static_cast<int>(state.range(0)));
+    const QString account = QString::fromLatin1(kAccount);
+    const QString locale = QString::number(db::localeIdOf(p.login->LanguageRegion()));
+    const auto [before, after] = [] {
+        const QString t = quillrun::keyText("Y6.Qv.Y671.00242");
+        const qsizetype at = t.indexOf(QStringLiteral("{0}"));
+        return at < 0 ? QPair<QString, QString>{t, QString()} : QPair<QString, QString>{t.left(at), t.mid(at + 3)};
+    }();
+    const db::Params values{locale, account, kMonth, kYear, locale, account, kMonth, kYear, kYear, kMonth, kYear, account, kYear, kYear, kMonth,
+                            kPeriod, QStringLiteral("核对金额"), quillrun::keyText("Y6.Qv.DORVEL.00184"),
+                            quillrun::keyText("Y6.Qv.Y671.00273"), quillrun::keyText("Y6.Qv.Y671.00277"), quillrun::keyText("Y6.Qv.Y671.00274"), kMonth,
+                            quillrun::keyText("Y6.Qv.Y671.00241"), kMonth, kMonth, quillrun::keyText("Y6.Qv.Y671.00241"), before, after,
+                            quillrun::keyText("Y6.Qv.Y671.00272"), quillrun::keyText("Y6.Qv.Y671.00281")};
+    const QString sql = detailFloorSql(p.conn->isPostgres());
+    bool first = true;
+    for (auto _ : state) {
+        p.conn->executeUtility(sql, values);
+        state.PauseTiming();
+        if (first) detailSignature()[{e, static_cast<int>(state.range(0))}] = signature(*p.conn, QStringLiteral("recon_floor"));
+        first = false;
+        db::dropTableIfExists(*p.conn, QStringLiteral("recon_floor"));
+        state.ResumeTiming();
+    }
 }
 
 // Every line of the month's costing marks on the account, summed per account.
@@ -227,6 +347,8 @@ void registerAll(bench::Engine e) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
+    // the kept run connections hold the databases the benchmark drops
+    reports::RunConnectionPool::clear();
     engines().clear();
     return 0;
 }

@@ -477,7 +477,8 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
     switch (kind_) {
     case Kind::Stock:
         quantityReasons();
-        plain(QStringLiteral("cCode IN (SELECT cOppHead FROM Qv_Subsidiary WHERE cOppHead IS NOT NULL)"), {}, "Y6.Qv.Y671.00272");
+        // a probe per row through the counter-account index, not a read of the whole ledger
+        plain(QStringLiteral("EXISTS (SELECT 1 FROM Qv_Subsidiary o WHERE o.cOppHead = ") + w + QStringLiteral(".cCode)"), {}, "Y6.Qv.Y671.00272");
         break;
     case Kind::Shipped:
         plain(QStringLiteral("cCode IN (SELECT cInvHead FROM Qv_Subsidiary WHERE iYear = ? AND cInvHead IS NOT NULL "

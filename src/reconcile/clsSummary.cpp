@@ -98,6 +98,8 @@ void clsSummary::GetReconcile(const ReconcileArgs &args) {
         }
         throw;
     }
+    // built: the connection serves the thread's next run, its work tables dropped
+    run.releaseRunConnection();
 }
 
 filter::SqlFragment clsSummary::RightCondOfRun() const {

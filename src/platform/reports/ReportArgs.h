@@ -39,6 +39,19 @@ private:
     QVariantList values_;
 };
 
+// Run connections kept between runs, per thread (a connection serves the thread that opened it)
+// and per database and credential. Opening a PostgreSQL connection starts a server process whose
+// first reads of the shared buffers cost more than the run's statements; a kept one has paid it.
+// A connection is given back only after a run that succeeded, its temporary tables dropped; one
+// in a transaction, a SQLite one or one that no longer answers is closed instead.
+class RunConnectionPool {
+public:
+    static std::shared_ptr<db::Connection> take(const QString &url, const QString &password);
+    static void give(const QString &url, const QString &password, std::shared_ptr<db::Connection> c);
+    // Closes every kept connection of the calling thread.
+    static void clear();
+};
+
 class ReportArgs {
 public:
     std::shared_ptr<filter::FilterObject> rawFilter;
@@ -66,6 +79,9 @@ public:
     db::Connection *runConnection() const { return run_.get(); }
     // Closes the run connection (its temporary tables go); nothing when there is none.
     void closeRunConnection() { run_.reset(); }
+    // After a run that succeeded: the connection's temporary tables go as on closing, but a
+    // PostgreSQL connection is kept for the thread's next run (RunConnectionPool).
+    void releaseRunConnection();
 
     // Set by the host.
     std::function<void()> refresher;
@@ -76,6 +92,7 @@ public:
 
 private:
     std::shared_ptr<db::Connection> run_;
+    bool poolable_ = false;
 };
 
 } // namespace reports

@@ -3,6 +3,10 @@
 #include "db/DbError.h"
 #include "host/HostLogin.h"
 
+#include <QCoreApplication>
+
+#include <vector>
+
 namespace reports {
 
 ReportDataProvider::~ReportDataProvider() = default;
@@ -18,15 +22,84 @@ ReportArgs::Connector &connectorSlot() {
     return c;
 }
 
+// Connections of a test's own connector are never kept.
+bool &ownConnector() {
+    static bool own = false;
+    return own;
+}
+
+struct Kept {
+    QString key;
+    std::shared_ptr<db::Connection> conn;
+};
+
+// At most this many idle connections per thread: a desk runs its reports on one database.
+constexpr int kKeptPerThread = 2;
+
+std::vector<Kept> &kept() {
+    thread_local std::vector<Kept> k;
+    return k;
+}
+
+QString keyOf(const QString &url, const QString &password) { return url + QChar(0x1f) + password; }
+
 } // namespace
 
-void ReportArgs::setConnector(Connector connector) { connectorSlot() = connector ? std::move(connector) : defaultConnector; }
+std::shared_ptr<db::Connection> RunConnectionPool::take(const QString &url, const QString &password) {
+    std::vector<Kept> &k = kept();
+    const QString key = keyOf(url, password);
+    for (auto it = k.begin(); it != k.end(); ++it) {
+        if (it->key != key) continue;
+        std::shared_ptr<db::Connection> c = std::move(it->conn);
+        k.erase(it);
+        try {
+            c->scalar(QStringLiteral("SELECT 1"));
+            return c;
+        } catch (const std::exception &) {
+            return {};  // the server closed it: a new one is opened
+        }
+    }
+    return {};
+}
+
+void RunConnectionPool::give(const QString &url, const QString &password, std::shared_ptr<db::Connection> c) {
+    if (!c || !c->isPostgres() || c->inTransaction()) return;
+    try {
+        // what a closed connection takes along: its temporary tables
+        c->executeUtility(QStringLiteral("DISCARD TEMP"), {});
+    } catch (const std::exception &) {
+        return;
+    }
+    std::vector<Kept> &k = kept();
+    static const bool cleared = [] {
+        // kept connections close before the application object and the SQL drivers go
+        qAddPostRoutine(&RunConnectionPool::clear);
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    if (static_cast<int>(k.size()) >= kKeptPerThread) k.erase(k.begin());
+    k.push_back({keyOf(url, password), std::move(c)});
+}
+
+void RunConnectionPool::clear() { kept().clear(); }
+
+void ReportArgs::setConnector(Connector connector) {
+    ownConnector() = static_cast<bool>(connector);
+    connectorSlot() = connector ? std::move(connector) : defaultConnector;
+}
 
 db::Connection &ReportArgs::openRunConnection() {
     if (!Login) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the report has no login"));
     run_.reset();
-    run_ = connectorSlot()(Login->ZkDbName(), Login->SysPassword());
+    poolable_ = !ownConnector();
+    if (poolable_) run_ = RunConnectionPool::take(Login->ZkDbName(), Login->SysPassword());
+    if (!run_) run_ = connectorSlot()(Login->ZkDbName(), Login->SysPassword());
     return *run_;
+}
+
+void ReportArgs::releaseRunConnection() {
+    if (run_ && poolable_ && Login) RunConnectionPool::give(Login->ZkDbName(), Login->SysPassword(), std::move(run_));
+    run_.reset();
 }
 
 void ReportArgs::Refresh() {
@@ -52,7 +125,7 @@ void ReportProvider::GETSQL(ReportArgs &e) {
     e.DataSource.Type = 2;
     table_ = e.DataSource.SQL;
     last_ = MoveDataDetail();
-    if (last_.isEmpty()) e.closeRunConnection();
+    if (last_.isEmpty()) e.releaseRunConnection();
     args_ = nullptr;
 }
 

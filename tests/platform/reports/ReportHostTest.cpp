@@ -2,6 +2,8 @@
 #include "ReportCommand.h"
 #include "Failpoint.h"
 #include "TestDb.h"
+#include "db/Catalog.h"
+#include "db/WorkTable.h"
 #include "filter/FilterSrv.h"
 #include "reports/ReportHost.h"
 
@@ -157,6 +159,33 @@ TEST(ReportHost, AFailureAtAnyStatementOfTheRunLeavesNothing) {
         EXPECT_EQ(failpoint::differences(before, failpoint::digest(*f.d.conn)), QStringList()) << armAt;
     }
     reports::ReportArgs::setConnector({});
+}
+
+// A run that succeeded leaves its PostgreSQL connection to the thread's next run, its temporary
+// tables dropped; a failed run's connection and one left in a transaction are closed.
+TEST(ReportHost, OnlyASucceededRunKeepsItsConnectionForTheNext) {
+    HostFixture f;
+    reports::ReportArgs a;
+    a.Login = f.session;
+    const bool pg = f.session->connection()->isPostgres();
+    // the server process behind the connection tells a kept connection from a new one
+    auto backend = [&](db::Connection &c) { return pg ? c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0; };
+    qint64 pid = backend(a.openRunConnection());
+    db::createTemporaryTable(*a.runConnection(), QStringLiteral("run_work"), QStringLiteral("n INTEGER"));
+    a.releaseRunConnection();
+    EXPECT_EQ(a.runConnection(), nullptr);
+    db::Connection &again = a.openRunConnection();
+    EXPECT_EQ(backend(again), pid);
+    EXPECT_FALSE(db::tableExists(again, QStringLiteral("run_work")));
+
+    a.closeRunConnection();  // as after a failed run
+    pid = backend(a.openRunConnection());
+    a.runConnection()->BeginTrans();
+    a.releaseRunConnection();
+    const qint64 next = backend(a.openRunConnection());
+    if (pg) EXPECT_NE(next, pid);
+    a.closeRunConnection();
+    reports::RunConnectionPool::clear();
 }
 
 TEST(ReportHost, DrillsAndRefreshGoBackToTheProvider) {
