@@ -12,7 +12,7 @@ namespace suite {
 
 namespace {
 
-QString msg(const char *key) { return messages::text(key); }
+QString reportText(const char *key) { return messages::text(key); }
 
 // errAt holds a catalogue key naming where the error arose; other text is shown as it is.
 QString placeText(const QString &at) { return messages::MessageService::instance().hasKey(at) ? messages::text(at) : at; }
@@ -21,12 +21,12 @@ QString placeText(const QString &at) { return messages::MessageService::instance
 
 ErrReportWindow::ErrReportWindow(QWidget *parent) : QDialog(parent), list_(new QTableWidget(this)) {
     setObjectName(QStringLiteral("ErrReportWindow"));
-    setWindowTitle(msg("Y6.Kj.ErrReport.Title"));
+    setWindowTitle(reportText("Y6.Kj.ErrReport.Title"));
     setAttribute(Qt::WA_DeleteOnClose);
     list_->setObjectName(QStringLiteral("lstErrors"));
     list_->setColumnCount(4);
-    list_->setHorizontalHeaderLabels({msg("Y6.Kj.ErrReport.No"), msg("Y6.Kj.ErrReport.Message"), msg("Y6.Kj.ErrReport.Place"),
-                                      msg("Y6.Kj.ErrReport.Level")});
+    list_->setHorizontalHeaderLabels({reportText("Y6.Kj.ErrReport.No"), reportText("Y6.Kj.ErrReport.Message"), reportText("Y6.Kj.ErrReport.Place"),
+                                      reportText("Y6.Kj.ErrReport.Level")});
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->verticalHeader()->hide();
