@@ -1,9 +1,9 @@
 # costing_add_test(NAME name SOURCES a.cpp b.cpp [LIBS lib...] [COST seconds] [SHARDS n])
-# One CTest entry per test program: the program builds its databases once and
-# reuses them for every case, which keeps the PostgreSQL pass fast. COST, about the program's
-# seconds on two cores, starts the long ones first, so that none is left running alone at the end.
-# SHARDS runs the program's cases as n entries (name_1 ... name_n, each every nth case), for a
-# program that would otherwise keep a many-core run waiting.
+# One test program, run on both engines (costing_engine_test). The program builds its databases
+# once and reuses them for every case, which keeps the PostgreSQL pass fast. COST, about the
+# program's seconds on two cores, starts the long ones first, so that none is left running alone
+# at the end. SHARDS runs the program's cases as n entries per engine (name_1 ... name_n, each
+# every nth case), for a program that would otherwise keep a many-core run waiting.
 function(costing_add_test)
   cmake_parse_arguments(T "" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -17,27 +17,62 @@ function(costing_add_test)
   # file empty: loading the precompiled header for it would cost seconds per program.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  # The programs of one run share their migrated templates (tests/support/TestDb.cpp); the
-  # fixture testdb_cache clears them before and after the run, also under ctest -R.
-  set(env "QT_QPA_PLATFORM=offscreen;COSTING_TEST_CACHE=${COSTING_TEST_CACHE}")
   if(NOT T_SHARDS)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 FIXTURES_REQUIRED testdb_cache)
-    if(T_COST)
-      set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
-    endif()
+    costing_engine_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}> COST ${T_COST})
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(i RANGE ${last})
     math(EXPR n "${i} + 1")
-    add_test(NAME ${T_NAME}_${n} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME}_${n} PROPERTIES
-      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
-      TIMEOUT 900 FIXTURES_REQUIRED testdb_cache)
-    if(T_COST)
-      set_tests_properties(${T_NAME}_${n} PROPERTIES COST ${T_COST})
-    endif()
+    costing_engine_test(NAME ${T_NAME}_${n} COMMAND $<TARGET_FILE:${T_NAME}> COST ${T_COST}
+      ENVIRONMENT GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${i})
+  endforeach()
+endfunction()
+
+# costing_engine_test(NAME name COMMAND command... [COST seconds] [ENVIRONMENT VAR=value...]
+#                     [NO_CACHE])
+# Two CTest entries, so that one ctest run tests both engines at once: name on SQLite (label
+# sqlite) and name.pg on the PostgreSQL server that COSTING_TEST_PG names (label postgresql),
+# skipped where it names none. The .pg entry has a home folder of its own (build/test-home-pg):
+# a program writes settings and layouts under the user's home, and its SQLite entry may be
+# running at the same time. Both share the run's migrated templates (fixtures testdb_cache and
+# testdb_cache_pg) unless NO_CACHE.
+function(costing_engine_test)
+  cmake_parse_arguments(T "NO_CACHE" "NAME;COST" "COMMAND;ENVIRONMENT" ${ARGN})
+  set(env ${T_ENVIRONMENT})
+  if(NOT env MATCHES "QT_QPA_PLATFORM=")
+    list(PREPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  set(sqlite_fixture "")
+  set(pg_fixture "")
+  if(NOT T_NO_CACHE)
+    list(PREPEND env COSTING_TEST_CACHE=${COSTING_TEST_CACHE})
+    set(sqlite_fixture testdb_cache)
+    set(pg_fixture testdb_cache_pg)
+  endif()
+  set(pg_home ${CMAKE_BINARY_DIR}/test-home-pg)
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "COSTING_TEST_PG=unset:"
+    LABELS sqlite TIMEOUT 900 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED "${sqlite_fixture}")
+  add_test(NAME ${T_NAME}.pg COMMAND sh -c
+    "if [ -z \"$COSTING_TEST_PG\" ]; then echo 'skipped: COSTING_TEST_PG names no PostgreSQL server'; exit 77; fi; mkdir -p \"$HOME\" && exec \"$@\""
+    sh ${T_COMMAND})
+  set_tests_properties(${T_NAME}.pg PROPERTIES ENVIRONMENT "${env};HOME=${pg_home}"
+    ENVIRONMENT_MODIFICATION "XDG_CONFIG_HOME=unset:;XDG_DATA_HOME=unset:;XDG_CACHE_HOME=unset:"
+    LABELS postgresql TIMEOUT 900 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED "${pg_fixture}")
+  if(T_COST)
+    # the PostgreSQL pass takes about half as long again
+    math(EXPR pg_cost "${T_COST} * 3 / 2")
+    set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
+    set_tests_properties(${T_NAME}.pg PROPERTIES COST ${pg_cost})
+  endif()
+endfunction()
+
+# costing_test_environment(name VAR=value...): more environment for both engines' entries of a
+# test program made by costing_add_test (without shards).
+function(costing_test_environment name)
+  foreach(t ${name} ${name}.pg)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ARGN})
   endforeach()
 endfunction()
 
