@@ -213,8 +213,8 @@ TEST_F(DeskModule, MenuNamesHelpTopicsAndQtTranslations) {
     }
     // with the year opening, the itemized adjustment, the two itemized summaries, the itemized
     // detail ledger and transaction list, the three reconciliation summaries, their three details
-    // and the counter-account analysis
-    EXPECT_EQ(names.size(), 55);
+    // and the counter-account analysis, and the itemized opening
+    EXPECT_EQ(names.size(), 56);
 
     // F1 in a window without its own help names the window's topic; the counter accounts name theirs
     w->runMenu(QStringLiteral("Qv010301"));
