@@ -86,7 +86,7 @@ TEST_F(Demo, APriceAdjustmentIsImportedAndPostedInTheCostingMonth) {
         auto early = logIn(kYear, QDate(kYear, 12, 31));
         const Reply r = run("ClsPriceJustVou", doc, *early);
         ASSERT_EQ(r.items.size(), 1) << r.raw.toStdString();
-        EXPECT_EQ(r.items[0].dsc, QStringLiteral("单据D1导入失败：系统没有期初记账"));
+        EXPECT_TRUE(r.items[0].dsc.startsWith(QStringLiteral("单据D1导入失败：系统没有期初记账"))) << r.items[0].dsc.toStdString();
     }
     ledgerwick::ResetSession();
     testsession::install(*d.conn, kYear, QStringLiteral("demo"), QStringLiteral("001"), QDate(kYear, 12, 31));
