@@ -417,7 +417,7 @@ TEST_F(FrontDoor, CostAccountingDifferenceGoesToItsComponent) {
 
 TEST_F(FrontDoor, WorkbenchOpensOnlyInsideTheCurrentPeriodAndOnce) {
     // current period 3: January and February closed
-    c().execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iYear = ? AND iPeriod IN (1, 2)"), {kYear});
+    c().execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = CASE WHEN iPeriod IN (1, 2) THEN 1 ELSE 0 END WHERE iYear = ?"), {kYear});
     for (const QDate date : {QDate(kYear, 2, 29), QDate(kYear, 4, 1)}) {
         startHost(true, date);
         ScriptedResponder r;

@@ -89,7 +89,7 @@ TEST_F(Demo, APriceAdjustmentIsImportedAndPostedInTheCostingMonth) {
         EXPECT_TRUE(r.items[0].dsc.startsWith(QStringLiteral("单据D1导入失败：系统没有期初记账"))) << r.items[0].dsc.toStdString();
     }
     ledgerwick::ResetSession();
-    testsession::install(*d.conn, kYear, QStringLiteral("demo"), QStringLiteral("001"), QDate(kYear, 12, 31));
+    testsession::install(*d.conn, kYear, QStringLiteral("poster"), QStringLiteral("001"), QDate(kYear, 12, 31));
     {
         ledgerwick::qc::QcPost post(kYear);
         ASSERT_TRUE(post.PostQc()) << post.message().key.toStdString() << " " << post.failure().toStdString();
