@@ -12,6 +12,7 @@
 #include "controls/DocListGrid.h"
 #include "controls/FileDialog.h"
 #include "controls/PzVoucherWindow.h"
+#include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
 #include "filter/FilterDialog.h"
 #include "controls/SmallControls.h"
@@ -584,8 +585,8 @@ TEST_F(DeskX, OpeningRowsTypedStoredAndPosted) {
 // document ticked and confirmed, the two lines no set-up names given their accounts by keyboard,
 // one voucher per document saved from the voucher window.
 TEST_F(DeskX, VouchersOfEveryDemoDocument) {
-    // in the first period: the workbench works in the login's period, and the demo year is open
-    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    // in the costing period: the workbench works in the login's period, and the demo year is open
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 12, 31)));
     ASSERT_NO_FATAL_FAILURE(postOpenings());
     QPointer<QWidget> bench;
     ASSERT_NO_FATAL_FAILURE(selectEveryDocument(bench));
@@ -768,7 +769,7 @@ TEST_F(DeskXFigures, OpeningGridAndSummaryShowEveryFigureWhole) {
 
 // The voucher workbench: its document list and its voucher lines show every amount and date whole.
 TEST_F(DeskXFigures, WorkbenchListAndLinesShowEveryFigureWhole) {
-    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 12, 31)));
     ASSERT_NO_FATAL_FAILURE(postOpenings());
     QPointer<QWidget> bench;
     QStringList listCut;
@@ -794,7 +795,7 @@ TEST_F(DeskXFigures, WorkbenchListAndLinesShowEveryFigureWhole) {
 // any editor the opening window with a row not yet written, and the workbench with its lines, ask
 // before anything is lost, and Cancel keeps the window with its work.
 TEST_F(DeskX, EscapeEndsTheEditAndAsksBeforeWorkIsLost) {
-    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 12, 31)));
     // what a close would have left to the event loop: queued events and the window's deletion
     auto settle = [] {
         QCoreApplication::processEvents();
@@ -913,8 +914,8 @@ TEST_F(DeskXFirstRun, NewUserPostsTheOpeningsAndSavesAVoucherGuidedByTheMessages
         desk::LoginDialog dlg(d.url);
         auto *date = dlg.findChild<QDateEdit *>(QStringLiteral("dtLoginDate"));
         ASSERT_TRUE(date);
-        // no period is closed on the demo: its first period, January
-        const QDate expected = today.month() == 1 ? today : QDate(year, 1, 31);
+        // the demo's costing month is December, and its ledgers' last posting is on the 30th
+        const QDate expected = today.month() == 12 ? std::max(today, QDate(year, 12, 30)) : QDate(year, 12, 31);
         EXPECT_EQ(date->text(), expected.toString(QStringLiteral("yyyy-MM-dd")));
         const QLocale chinese(QLocale::Chinese, QLocale::China);
         QCalendarWidget *cal = date->calendarWidget();
@@ -1118,7 +1119,7 @@ TEST_F(DeskX, PriceAdjustmentVouchersWalkedByKeys) {
 // refused for a change; the voucher workbench's document selection opens the demo's posted
 // BL-JG22 from its type-22 row as the voucher itself.
 TEST_F(DeskX, PriceAdjustmentPostedThenOpenedFromTheDocumentSelection) {
-    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 1, 31)));
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(QDate::currentDate().year(), 12, 31)));
     ASSERT_NO_FATAL_FAILURE(postOpenings());  // the workbench needs them
     QWidget *form = nullptr;
     QLineEdit *code = nullptr;
@@ -1769,6 +1770,172 @@ TEST_F(DeskX, DigestSetUpAndFindDialogFromTheFormsMenu) {
     trigger("actFormFindOther");
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(modals.boxTexts().contains(messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.APP.0506211705"))));
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+} // namespace
+
+// The demo's costing calendar: its months up to November closed, December current, so that
+// vouchers dated after the ledgers' last posting can be entered, imported and posted.
+namespace {
+// The price adjustment card of a desk's window and a key pressed in its lines, as a clerk does.
+struct PriceCard {
+    QWidget *top = nullptr;
+    voucherform::ctlVoucher *card = nullptr;
+    void press(Qt::Key k, Qt::KeyboardModifiers mods = {}) const {
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        card->grid()->setFocus();
+        QTest::keyClick(card->grid(), k, mods);
+    }
+    // Return opens the cell's editor, the text is typed, Return commits.
+    void type(int row, const char *key, const QString &t) const {
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        controls::SuperGrid *g = card->grid();
+        g->setRow(row);
+        g->setCol(card->columnOf(QString::fromLatin1(key)));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+        auto *ed = qobject_cast<QLineEdit *>(g->editorWidget());
+        ASSERT_TRUE(ed) << key;
+        ed->selectAll();
+        QTest::keyClicks(ed, t);
+        QTest::keyClick(ed, Qt::Key_Return);
+    }
+    QStringList column(const char *key) const {
+        QStringList out;
+        for (int r = 1; r <= card->rowCount(); ++r) out << card->bodyText(r, QString::fromLatin1(key));
+        return out;
+    }
+};
+
+// With the openings posted from the desk, an adjustment posted by the XML import (as the
+// integration sends it) is shown posted and refuses a change; a new one is added with its proposed number, an item typed into a line gives its
+// stocked warehouses' lines, a second line of it is refused, prices after are typed, checked and
+// saved. A second desk then changes and saves it, so the first desk's own change is refused;
+// cancel drops it and delete asks and deletes.
+TEST_F(DeskX, PriceAdjustmentImportedEnteredAndGuardedAgainstASecondDesk) {
+    const int year = QDate::currentDate().year();
+    const QDate day = desk::proposedLoginDate(std::shared_ptr<db::Connection>(d.conn.get(), [](db::Connection *) {}), QStringLiteral("001"),
+                                              year, QDate::currentDate());
+    ASSERT_EQ(day.month(), 12);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(postOpenings());  // the import refuses a year without them
+    {
+        host::HostLogin clerk;
+        ASSERT_TRUE(clerk.Login(QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), kPassword, day, d.url))
+            << clerk.LastError().toStdString();
+        auto import = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+        ASSERT_TRUE(import);
+        const QString xml = QStringLiteral("<zkinterface roottag=\"r\" docid=\"d1\" proc=\"add\"><r><header><ID>X1</ID><dCJVDate>%1</dCJVDate>"
+                                           "<cMaker>demo</cMaker><cAccounter>demo</cAccounter><cMemo>imported</cMemo></header><body><entry>"
+                                           "<cInvCode>0301001</cInvCode><iCJVACost>46</iCJVACost></entry></body></r></zkinterface>")
+                                .arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+        QVariantList args {xml, QVariant::fromValue<QObject *>(&clerk)};
+        const QString reply = host::ComponentFactory::invoke(import.get(), QStringLiteral("Transact"), args).toString();
+        ASSERT_TRUE(reply.contains(QStringLiteral("succeed=\"0\""))) << reply.toStdString();
+    }
+    db::Connection &c = *d.conn;
+    ASSERT_EQ(testdb::count(c, "CostJustVouch", "cCode = '0000000003' AND cAccounter IS NOT NULL"), 1) << "imported and posted";
+
+    QWidget *form = nullptr;
+    QLineEdit *code = nullptr;
+    controls::SuperGrid *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(form, code, grid));
+    PriceCard one {form, form->findChild<voucherform::ctlVoucher *>()};
+    ASSERT_TRUE(one.card);
+    EXPECT_EQ(one.card->headerText(QStringLiteral("cCode")), QStringLiteral("0000000003"));
+    modals.then(Modals::clickDefault);
+    one.press(Qt::Key_M, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08018"));
+
+    one.press(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(one.card->VoucherState(), 2) << modals.lastBox().toStdString();
+    EXPECT_EQ(one.card->headerText(QStringLiteral("cCode")), QStringLiteral("0000000004"));
+    ASSERT_NO_FATAL_FAILURE(one.type(1, "cInvCode", QStringLiteral("0102003")));
+    settle();
+    const int lines = one.card->rowCount();
+    ASSERT_GE(lines, 1) << modals.lastBox().toStdString();
+    EXPECT_EQ(one.column("cInvCode"), QStringList(lines, QStringLiteral("0102003")));
+    EXPECT_TRUE(one.column("cUnitCode").contains(QStringLiteral("06"))) << one.column("cUnitCode").join(' ').toStdString();
+    one.press(Qt::Key_I, Qt::ControlModifier);
+    modals.then(Modals::clickDefault);
+    ASSERT_NO_FATAL_FAILURE(one.type(lines + 1, "cInvCode", QStringLiteral("0102003")));
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Y671.0082"));
+    one.card->grid()->setRow(lines + 1);
+    one.press(Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    for (int r = 1; r <= lines; ++r) ASSERT_NO_FATAL_FAILURE(one.type(r, "iCJVACost", QStringLiteral("13")));
+    modals.then(Modals::clickDefault);
+    one.press(Qt::Key_K, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.VoucherForm.CheckPassed"));
+    one.press(Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(one.card->VoucherState(), 0) << modals.lastBox().toStdString();
+    EXPECT_FALSE(one.card->headerText(QStringLiteral("cSysBarCode")).isEmpty());
+    EXPECT_EQ(testdb::count(c, "CostJustVouchs", "ID = (SELECT ID FROM CostJustVouch WHERE cCode = '0000000004')"), lines);
+    one.press(Qt::Key_M, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(one.card->VoucherState(), 1) << modals.lastBox().toStdString();
+    ASSERT_NO_FATAL_FAILURE(one.type(1, "iCJVACost", QStringLiteral("14")));
+
+    // a second desk changes and saves the same voucher meanwhile
+    std::unique_ptr<desk::DeskWindow> first = std::move(w);
+    QTabWidget *firstTabs = tabs;
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(form, code, grid));
+    PriceCard two {form, form->findChild<voucherform::ctlVoucher *>()};
+    ASSERT_EQ(two.card->headerText(QStringLiteral("cCode")), QStringLiteral("0000000004"));
+    two.press(Qt::Key_M, Qt::ControlModifier);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(two.type(1, "iCJVACost", QStringLiteral("15")));
+    two.press(Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(two.card->VoucherState(), 0) << modals.lastBox().toStdString();
+    w->logOff();
+    w = std::move(first);
+    tabs = firstTabs;
+
+    modals.then(Modals::clickDefault);
+    one.press(Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Y671.00194"));
+    EXPECT_EQ(one.card->VoucherState(), 1);
+    one.press(Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(one.card->VoucherState(), 0);
+    EXPECT_NE(one.card->bodyText(1, QStringLiteral("iCJVACost")).toDouble(), 14.0) << "the unsaved change dropped";
+    modals.then(Modals::clickAnswer(messages::AnswerYes));
+    one.press(Qt::Key_D, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.VoucherForm.ConfirmDelete"));
+    EXPECT_EQ(testdb::count(c, "CostJustVouch", "cCode = '0000000004'"), 0);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// The demo's itemized adjustment FXTZ0001 posted from the toolbar in the costing month: its lines
+// reach the ledger and the voucher is marked, so the button goes off.
+TEST_F(DeskX, ItemizedAdjustmentPostedFromTheToolbar) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    choose("QvFX001001");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
+    QWidget *form = current();
+    clickVisible(form, "tlbFirst");
+    settle();
+    db::Connection &c = *d.conn;
+    ASSERT_EQ(testdb::count(c, "JustInVouchs", "cJVCode = 'FXTZ0001' AND cbAccounter IS NULL"), 2);
+    modals.then(Modals::clickDefault);
+    clickVisible(form, "tlbAccount");
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Y670.0412"));
+    EXPECT_EQ(testdb::count(c, "JustInVouchs", "cJVCode = 'FXTZ0001' AND cbAccounter IS NOT NULL"), 2);
+    EXPECT_EQ(testdb::count(c, "Qv_Subsidiary", "cVouCode = 'FXTZ0001' AND iMonth = 12"), 2);
+    QAction *post = testui::toolbarButton(form, "tlbAccount");
+    EXPECT_TRUE(!post || !post->isEnabled());
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 } // namespace

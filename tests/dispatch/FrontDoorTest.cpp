@@ -417,7 +417,7 @@ TEST_F(FrontDoor, CostAccountingDifferenceGoesToItsComponent) {
 
 TEST_F(FrontDoor, WorkbenchOpensOnlyInsideTheCurrentPeriodAndOnce) {
     // current period 3: January and February closed
-    c().execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iYear = ? AND iPeriod IN (1, 2)"), {kYear});
+    c().execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = CASE WHEN iPeriod IN (1, 2) THEN 1 ELSE 0 END WHERE iYear = ? AND iPeriod BETWEEN 1 AND 12"), {kYear});
     for (const QDate date : {QDate(kYear, 2, 29), QDate(kYear, 4, 1)}) {
         startHost(true, date);
         ScriptedResponder r;
@@ -501,7 +501,7 @@ TEST_F(FrontDoor, AnUnloadThatMeetsADatabaseErrorOrNoLoginShowsItAndGoesOn) {
         for (const bool noLogin : {false, true}) {
             {
                 ScriptedResponder opening;
-                startHost(true, QDate(kYear, 1, 15));  // inside the workbench's current period
+                startHost(true, QDate(kYear, 12, 15));  // inside the workbench's current period
                 call(QString::fromLatin1(k.menu));
                 ASSERT_TRUE(opening.shown().isEmpty()) << opening.lastText().toStdString();
             }

@@ -100,7 +100,7 @@ public:
     frmMakePz *open() {
         login = std::make_shared<host::HostLogin>();
         EXPECT_TRUE(login->Login(QStringLiteral("001"), QString::number(kWorkbenchYear), QStringLiteral("tester"), QStringLiteral("pw"),
-                                 QDate(kWorkbenchYear, 1, 15), d.url))
+                                 QDate(kWorkbenchYear, 12, 31), d.url))
             << login->LastError().toStdString();
         business = std::make_shared<host::HostBusiness>(login, &frame);
         facade = std::make_unique<clsProductFacade>();

@@ -103,7 +103,7 @@ protected:
         if (!facade) {
             login = std::make_shared<host::HostLogin>();
             EXPECT_TRUE(login->Login(kAcc, QString::number(kYear), QStringLiteral("tester"), QStringLiteral("pw"),
-                                     QDate(kYear, 1, 15), d.url))
+                                     QDate(kYear, 12, 31), d.url))
                 << login->LastError().toStdString();
             business = std::make_shared<host::HostBusiness>(login, &frame);
             facade = std::make_unique<clsProductFacade>();

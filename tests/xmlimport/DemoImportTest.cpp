@@ -2,6 +2,8 @@
 // into its next year they are imported and listed as the opening-balance window lists them;
 // inventory accounts are added, edited and refused among the demo's set-up rows.
 #include "BridgewellFixture.h"
+#include "TestSession.h"
+#include "opening/QcPost.h"
 #include "opening/QcStore.h"
 
 using namespace bwtest;
@@ -13,10 +15,10 @@ const QString kDemoPassword = QStringLiteral("demo-import-pw");
 class Demo : public ::testing::Test {
 protected:
     void SetUp() override { d = testdb::initialised(true, kYear, kDemoPassword); }
-    std::unique_ptr<host::HostLogin> logIn(int year) {
+    std::unique_ptr<host::HostLogin> logIn(int year, const QDate &date = {}) {
         auto l = std::make_unique<host::HostLogin>();
         EXPECT_TRUE(l->Login(db::ConnectionPtr(d.conn.get(), [](db::Connection *) {}), QStringLiteral("001"), QString::number(year),
-                             QStringLiteral("demo"), kDemoPassword, QDate(year, 1, 15)))
+                             QStringLiteral("demo"), kDemoPassword, date.isValid() ? date : QDate(year, 1, 15)))
             << l->LastError().toStdString();
         return l;
     }
@@ -70,6 +72,40 @@ TEST_F(Demo, InventoryAccountsAmongTheDemosSetUps) {
     EXPECT_EQ(r.items[0].code, 0);
     EXPECT_EQ(r.items[1].dsc, QStringLiteral("存货科目编码不合法。"));
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_HeadSet"), QStringLiteral("iYear = ?"), {kYear}), rows + 1);
+}
+
+// The demo's costing month is December, after its last posting: refused until the openings are
+// posted, then a price adjustment of a planned-price item is saved with a line per stocked
+// warehouse and posted into the ledger.
+TEST_F(Demo, APriceAdjustmentIsImportedAndPostedInTheCostingMonth) {
+    const QString doc = document(QStringLiteral("add"), {QStringLiteral("<header><ID>D1</ID><dCJVDate>%1-12-31</dCJVDate><cMaker>demo</cMaker>"
+                                                                        "<cAccounter>demo</cAccounter><cMemo>imported</cMemo></header><body>"
+                                                                        "<entry><cInvCode>0102003</cInvCode><iCJVACost>13.5</iCJVACost></entry></body>")
+                                                             .arg(kYear)});
+    {
+        auto early = logIn(kYear, QDate(kYear, 12, 31));
+        const Reply r = run("ClsPriceJustVou", doc, *early);
+        ASSERT_EQ(r.items.size(), 1) << r.raw.toStdString();
+        EXPECT_TRUE(r.items[0].dsc.startsWith(QStringLiteral("单据D1导入失败：系统没有期初记账"))) << r.items[0].dsc.toStdString();
+    }
+    ledgerwick::ResetSession();
+    testsession::install(*d.conn, kYear, QStringLiteral("poster"), QStringLiteral("001"), QDate(kYear, 12, 31));
+    {
+        ledgerwick::qc::QcPost post(kYear);
+        ASSERT_TRUE(post.PostQc()) << post.message().key.toStdString() << " " << post.failure().toStdString();
+    }
+    ledgerwick::ResetSession();
+    auto login = logIn(kYear, QDate(kYear, 12, 31));
+    const int vouchers = testdb::count(*d.conn, QStringLiteral("CostJustVouch"));
+    const Reply r = run("ClsPriceJustVou", doc, *login);
+    ASSERT_EQ(r.items.size(), 1) << r.raw.toStdString();
+    EXPECT_EQ(r.items[0].code, 0) << r.items[0].dsc.toStdString();
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("CostJustVouch")), vouchers + 1);
+    const QString code = d.conn->scalar(QStringLiteral("SELECT cCode FROM CostJustVouch WHERE cMemo = 'imported' AND cAccounter IS NOT NULL")).toString();
+    ASSERT_FALSE(code.isEmpty()) << "saved and posted";
+    const int lines = testdb::count(*d.conn, QStringLiteral("CostJustVouchs"), QStringLiteral("ID = (SELECT ID FROM CostJustVouch WHERE cCode = ?)"), {code});
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '22' AND cVouCode = ? AND iMonth = 12"), {code}), lines);
 }
 
 } // namespace

@@ -74,6 +74,11 @@ void writeDemo(db::Connection &c, int year) {
     // the costing openings may be posted after them
     c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES (?, 0, ?, 1, 0, 1)"),
               {year, year * 100});
+    // the ledgers hold postings up to the demo's last posting month, so the months before it are
+    // closed for costing and that month is the current one: a voucher dated in it may follow them
+    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iYear = ? AND iPeriod BETWEEN 1 AND 12 AND iPeriod < "
+                             "(SELECT COALESCE(MAX(iMonth), 1) FROM Qv_Subsidiary WHERE iYear = ?)"),
+              {year, year});
 }
 
 QString demoPasswordFromEnvironment() { return QString::fromUtf8(qgetenv("COSTING_DEMO_PASSWORD")); }

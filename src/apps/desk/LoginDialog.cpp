@@ -35,8 +35,12 @@ QDate proposedLoginDate(const std::shared_ptr<db::Connection> &c, const QString 
     const options::OptionService options(db::DatabaseHelper(c), accId, year, today);
     QDate begin, end;
     if (!host::PeriodCalendar(*c, accId).dates(year, options.CurrentPeriod(), begin, end)) return QDate(year, 1, 1);
-    if (today >= begin && today <= end) return today;
-    return end;
+    // nothing may be dated before the ledgers' latest posting, so a day before it is passed over
+    const QDate latest = c->scalar(QStringLiteral("SELECT MAX(d) FROM (SELECT MAX(dKeepDate) AS d FROM Qv_Subsidiary "
+                                                  "UNION ALL SELECT MAX(dKeepDate) FROM Qv_EnSubsidiary) L")).toDate();
+    const QDate from = latest.isValid() && latest > begin && latest <= end ? latest : begin;
+    if (today >= from && today <= end) return today;
+    return today < from && today >= begin ? from : end;
 }
 
 LoginDialog::LoginDialog(const QString &database, QWidget *parent) : QDialog(parent) {

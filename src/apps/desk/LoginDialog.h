@@ -21,7 +21,9 @@ class Connection;
 namespace desk {
 
 // The login date the dialog proposes: today when it lies in the account's current costing
-// period, else that period's last day (a demo set up for another month opens on its period).
+// period on or after the ledgers' latest posting in it, else that posting's day when today is
+// before it in the period, else the period's last day (a demo set up for another month opens on
+// its period).
 QDate proposedLoginDate(const std::shared_ptr<db::Connection> &c, const QString &accId, int year, const QDate &today);
 
 class LoginDialog : public QDialog {

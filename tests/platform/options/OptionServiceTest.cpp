@@ -24,7 +24,11 @@ protected:
         delete db_;
         db_ = nullptr;
     }
-    void SetUp() override { c().BeginTrans(); }
+    void SetUp() override {
+        c().BeginTrans();
+        // the demo's months open again: each test closes those it needs
+        c().execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iYear = ? AND iPeriod BETWEEN 1 AND 12"), {kYear});
+    }
     void TearDown() override { c().RollbackTrans(); }
 
     db::Connection &c() { return *conn_; }
