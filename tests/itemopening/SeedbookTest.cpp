@@ -62,13 +62,7 @@ int sbRow(db::Connection &c, const testdb::Row &row, const QList<SbSplit> &split
 // direct shipment; a 2025 opening. Ledger of 2026 for the fetch: an issue of A1, a late receipt,
 // a first-in-first-out warehouse, estimated receipts of D4 and a purchase receipt partly settled.
 void sbFill(db::Connection &c) {
-    testdb::insert(c, "Oq_Account", {{"cAcc_Id", "001"}, {"cAcc_Name", "001"}});
-    for (int y : {2025, 2026})
-        for (int m = 1; m <= 12; ++m) {
-            const QDate b(y, m, 1);
-            testdb::insert(c, "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
-                                            {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}, {"bIsDelete", 0}});
-        }
+    testdb::writeCalendar(c, {2025, 2026});
     sbOption(c, "Vx", "iStrsQuanDecDgt", "2");
     sbOption(c, "Vx", "iStrsPriDecDgt", "4");
     sbOption(c, "Qv", "cValueStyle", "按仓库核算");

@@ -48,13 +48,7 @@ void kvRow(db::Connection &c, const char *inv, double qty, double money, const Q
 // Openings of 2026 under itemized accounting from April: A1 10 / 100 split 60 + 40 on items
 // 1 and 2, B2 5 / 50 unsplit; maps for both; January to March closed.
 void kvFill(db::Connection &c) {
-    testdb::insert(c, "Oq_Account", {{"cAcc_Id", "001"}, {"cAcc_Name", "001"}});
-    for (int y : {2025, 2026})
-        for (int m = 1; m <= 12; ++m) {
-            const QDate b(y, m, 1);
-            testdb::insert(c, "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
-                                            {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}, {"bIsDelete", 0}});
-        }
+    testdb::writeCalendar(c, {2025, 2026});
     kvOption(c, "Vx", "iStrsQuanDecDgt", "0");
     kvOption(c, "Vx", "iStrsPriDecDgt", "3");
     kvOption(c, "Qv", "cValueStyle", "按仓库核算");

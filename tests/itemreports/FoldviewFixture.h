@@ -52,14 +52,8 @@ inline int ledgerRow(db::Connection &c, const testdb::Row &row, const QList<Spli
 }
 
 inline void fill(db::Connection &c) {
-    testdb::insert(c, "Oq_Account", {{"cAcc_Id", "001"}, {"cAcc_Name", "001"}});
-    for (int y : {2025, 2026})
-        for (int m = 1; m <= 12; ++m) {
-            const QDate b(y, m, 1);
-            testdb::insert(c, "Oq_Period", {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
-                                            {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}, {"bIsDelete", 0}});
-            if (y == 2025) testdb::insert(c, "Dz_mend", {{"iYear", y}, {"iPeriod", m}, {"bFlag_Qv", 1}});
-        }
+    testdb::writeCalendar(c, {2025, 2026});
+    for (int m = 1; m <= 12; ++m) testdb::insert(c, "Dz_mend", {{"iYear", 2025}, {"iPeriod", m}, {"bFlag_Qv", 1}});
     option(c, "Qv", "dFxStartDate", "2026-01-01");
     option(c, "Qv", "dQvStartDate", "2025-01-01");
     testdb::insert(c, "Warehouse", {{"cWhCode", "01"}, {"cWhName", "原料库"}});

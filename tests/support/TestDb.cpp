@@ -4,6 +4,7 @@
 #include "db/Migrations.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -258,6 +259,16 @@ Database initialised(bool demo, int year, const QString &demoPassword) {
         if (!shared.isEmpty()) s.seeds.insert(key, shared);
     }
     return seeded(key, [&](db::Connection &c) { admin::initDatabase(c, demo, year, {}, demoPassword); });
+}
+
+void writeCalendar(db::Connection &c, std::initializer_list<int> years) {
+    insert(c, QStringLiteral("Oq_Account"), {{"cAcc_Id", "001"}, {"cAcc_Name", "001"}});
+    for (int y : years)
+        for (int m = 1; m <= 12; ++m) {
+            const QDate b(y, m, 1);
+            insert(c, QStringLiteral("Oq_Period"), {{"cAcc_ID", "001"}, {"iYear", y}, {"iID", m}, {"dBegin", db::dateParam(b)},
+                                                    {"dEnd", db::dateParam(b.addMonths(1).addDays(-1))}, {"bIsDelete", 0}});
+        }
 }
 
 void insert(db::Connection &c, const QString &table, const Row &row) {

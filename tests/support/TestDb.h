@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 
 #include <memory>
@@ -39,6 +40,8 @@ Database initialised(bool demo, int year, const QString &demoPassword = {});
 using Row = std::vector<std::pair<QString, QVariant>>;
 // INSERT of one row, columns as given; returns nothing. Names come from the test code.
 void insert(db::Connection &c, const QString &table, const Row &row);
+// Account "001" with calendar months for each year (periods 1-12, the month's first to last day).
+void writeCalendar(db::Connection &c, std::initializer_list<int> years);
 // Each entry of more replaces the row's entry of that column (names compared ignoring case) or
 // is added after them.
 inline void overrideColumns(Row &row, const Row &more) {
