@@ -246,6 +246,8 @@ void IssueSummary(benchmark::State &state, bench::Engine e) {
 void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn, const QString &checkReport) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     db::Connection &c = *d.database->connection();
+    QString order = QStringLiteral("cWhCode, cInvCode");
+    if (!checkReport.isEmpty()) order = reports::ReportCatalog::instance().find(checkReport)->orderColumns.join(QStringLiteral(", "));
     for (auto _ : state) {
         {
             db::Transaction tx(c);
@@ -257,7 +259,9 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
             }
             tx.commit();
         }
-        const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY cWhCode, cInvCode"));
+        // read back in the order the report's host reads its rows (on SQLite the sort of the wide
+        // rows spills to files and runs while the rows are fetched, so the order is part of the cost)
+        const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY ") + order);
         benchmark::DoNotOptimize(rs.rows().size());
         if (!checkColumn.isEmpty()) {
             QStringList columns;

@@ -74,6 +74,50 @@ void insertGrouped(const QString &table, const QString &columns, const filter::S
     db::dropTemporaryTable(conn(), stage);
 }
 
+// The ledger balances grouped per account: period 1's opening balance (a credit balance
+// negative), the earlier periods' movements as opening, the month's debit and credit.
+filter::SqlFragment balanceSelect(int year, int month) {
+    const QString sign = QStringLiteral("CASE WHEN cBegind_c = ? THEN -1 ELSE 1 END");
+    return {QStringLiteral("SELECT cCode, "
+                           "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(mb, 0) ELSE 0 END + "
+                           "CASE WHEN iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END) AS qm, "
+                           "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(nb_s, 0) ELSE 0 END + "
+                           "CASE WHEN iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END) AS qq, "
+                           "SUM(CASE WHEN iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END) AS dm, "
+                           "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END) AS dq, "
+                           "SUM(CASE WHEN iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END) AS cm, "
+                           "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) AS cq "
+                           "FROM Dz_AccSum WHERE iYear = ? AND iPeriod <= ? GROUP BY cCode")
+                .arg(sign),
+            {QStringLiteral("贷"), month, QStringLiteral("贷"), month, month, month, month, month, year, month}};
+}
+
+// Voucher lines neither void nor posted grouped per account: of earlier periods and years as
+// opening, of the month as movement (earlier years are read anyway).
+filter::SqlFragment unpostedSelect(int year, int month) {
+    return {QStringLiteral("SELECT cCode, "
+                           "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END) AS qm, "
+                           "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END) AS qq, "
+                           "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END) AS dm, "
+                           "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END) AS dq, "
+                           "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END) AS cm, "
+                           "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) AS cq "
+                           "FROM ") + scanned(QStringLiteral("dz_AccVouch"), year, false) +
+                QStringLiteral(" WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
+                               "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode"),
+            {year, month, year, month, year, month, year, month, year, month, year, month, year, month, year}};
+}
+
+// The costing side of the stock accounts: inventory accounts, then difference accounts (amounts only).
+filter::SqlFragment stockSelect(int year, int month, const QStringList &codes) {
+    filter::SqlFragment both = invHeadColumn(year, month, codes);
+    const filter::SqlFragment dif = stockColumn(QStringLiteral("cDifHead"), QStringLiteral("iDebitDifCost"), QString(),
+                                                QStringLiteral("iCreditDifCost"), QString(), year, month, codes);
+    both.sql += QStringLiteral(" UNION ALL ") + dif.sql;
+    both.values += dif.values;
+    return both;
+}
+
 // round(expr, ?) with the decimals bound.
 QString rounded(const QString &expr) { return QStringLiteral("round(") + expr + QStringLiteral(", ?)"); }
 
@@ -133,13 +177,7 @@ void InputInvHead(const QString &table, int year, int month, const QStringList &
 }
 
 void InputStockLedger(const QString &table, int year, int month, const QStringList &codes) {
-    filter::SqlFragment both = invHeadColumn(year, month, codes);
-    // difference accounts carry amounts only
-    const filter::SqlFragment dif = stockColumn(QStringLiteral("cDifHead"), QStringLiteral("iDebitDifCost"), QString(),
-                                                QStringLiteral("iCreditDifCost"), QString(), year, month, codes);
-    both.sql += QStringLiteral(" UNION ALL ") + dif.sql;
-    both.values += dif.values;
-    insertGrouped(table, kCostingColumns, both);
+    insertGrouped(table, kCostingColumns, stockSelect(year, month, codes));
 }
 
 // `accounts` is a condition on cCode alone, so it narrows the grouped rows.
@@ -160,39 +198,9 @@ void InputLedgerSide(const QString &table, int year, int month, bool unposted, c
                           accounts);
         return;
     }
-    // period 1's opening balance (a credit balance negative), the earlier periods' movements as
-    // opening, the month's debit and credit
-    const QString sign = QStringLiteral("CASE WHEN cBegind_c = ? THEN -1 ELSE 1 END");
-    insertGrouped(table, kLedgerColumns,
-                  {QStringLiteral("SELECT cCode, "
-                                  "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(mb, 0) ELSE 0 END + "
-                                  "CASE WHEN iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END) AS qm, "
-                                  "SUM(CASE WHEN iPeriod = 1 THEN %1 * COALESCE(nb_s, 0) ELSE 0 END + "
-                                  "CASE WHEN iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END) AS qq, "
-                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END) AS dm, "
-                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END) AS dq, "
-                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END) AS cm, "
-                                  "SUM(CASE WHEN iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) AS cq "
-                                  "FROM Dz_AccSum WHERE iYear = ? AND iPeriod <= ? GROUP BY cCode")
-                       .arg(sign),
-                   {QStringLiteral("贷"), month, QStringLiteral("贷"), month, month, month, month, month, year, month}},
-                  accounts);
+    insertGrouped(table, kLedgerColumns, balanceSelect(year, month), accounts);
     if (!unposted) return;
-    // lines neither void nor posted: of earlier periods and years as opening, of the month as movement
-    // (earlier years are read anyway)
-    insertGrouped(table, kLedgerColumns,
-                  {QStringLiteral("SELECT cCode, "
-                                  "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(md, 0) - COALESCE(mc, 0) ELSE 0 END) AS qm, "
-                                  "SUM(CASE WHEN iYear < ? OR iPeriod < ? THEN COALESCE(nd_s, 0) - COALESCE(nc_s, 0) ELSE 0 END) AS qq, "
-                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(md, 0) ELSE 0 END) AS dm, "
-                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nd_s, 0) ELSE 0 END) AS dq, "
-                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(mc, 0) ELSE 0 END) AS cm, "
-                                  "SUM(CASE WHEN iYear = ? AND iPeriod = ? THEN COALESCE(nc_s, 0) ELSE 0 END) AS cq "
-                                  "FROM ") + scanned(QStringLiteral("dz_AccVouch"), year, false) +
-                       QStringLiteral(" WHERE ((iYear = ? AND iPeriod <= ?) OR iYear < ?) "
-                                      "AND COALESCE(iFlag, 0) <> 1 AND COALESCE(iBook, 0) <> 1 GROUP BY cCode"),
-                   {year, month, year, month, year, month, year, month, year, month, year, month, year, month, year}},
-                  accounts);
+    insertGrouped(table, kLedgerColumns, unpostedSelect(year, month), accounts);
 }
 
 void InputGeneralLedger(const QString &table, int year, int month, bool unposted) {
@@ -203,6 +211,31 @@ void InputGeneralLedger(const QString &table, int year, int month, bool unposted
                    QStringLiteral(" WHERE cCode IS NOT NULL"));
     InputLedgerSide(table, year, month, unposted, {QStringLiteral("cCode IN (SELECT cCode FROM ") + codes + QLatin1Char(')'), {}});
     db::dropTemporaryTable(conn(), codes);
+}
+
+void InputStockAndGeneralLedger(const QString &table, int year, int month, const QStringList &codes, bool unposted) {
+    // one staging statement over both ledgers, each group marked by its side ('Q' costing, 'D'
+    // general ledger): PostgreSQL reads the ledgers side by side, as the one grouped query would
+    filter::SqlFragment all = stockSelect(year, month, codes);
+    all.sql = QStringLiteral("SELECT 'Q' AS side, x.* FROM (") + all.sql + QStringLiteral(") x UNION ALL SELECT 'D', y.* FROM (");
+    const filter::SqlFragment balances = balanceSelect(year, month);
+    all.sql += balances.sql;
+    all.values += balances.values;
+    if (unposted) {
+        const filter::SqlFragment lines = unpostedSelect(year, month);
+        all.sql += QStringLiteral(" UNION ALL ") + lines.sql;
+        all.values += lines.values;
+    }
+    all.sql += QStringLiteral(") y");
+    const QString stage = workTableName(QStringLiteral("Qv_Recon_Stage"));
+    db::createTemporaryTableAs(conn(), stage, all.sql, all.values);
+    const QString figures = QStringLiteral(" SELECT cCode, qm, qq, dm, dq, cm, cq FROM ") + stage;
+    conn().execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kCostingColumns + figures + QStringLiteral(" WHERE side = 'Q'"));
+    // the ledger side covers exactly the accounts of the costing side
+    conn().execute(QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + kLedgerColumns + figures +
+                   QStringLiteral(" WHERE side = 'D' AND cCode IN (SELECT cCode FROM ") + stage +
+                   QStringLiteral(" WHERE side = 'Q' AND cCode IS NOT NULL)"));
+    db::dropTemporaryTable(conn(), stage);
 }
 
 void MergeWithNames(const QString &from, const QString &into, int year, int q) {

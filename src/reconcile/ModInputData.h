@@ -38,6 +38,8 @@ void InputLedgerSide(const QString &table, int year, int month, bool unposted, c
                      bool creditOnly = false);
 // The ledger side over exactly the accounts the costing side put into the table.
 void InputGeneralLedger(const QString &table, int year, int month, bool unposted);
+// InputStockLedger then InputGeneralLedger, the big ledgers grouped by one statement.
+void InputStockAndGeneralLedger(const QString &table, int year, int month, const QStringList &codes, bool unposted);
 
 // One line per account with its name of the year; closing = opening + debit - credit per side.
 void MergeWithNames(const QString &from, const QString &into, int year, int quantityDecimals);

@@ -373,19 +373,17 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
         db::dropTemporaryTable(c, l);
     }
 
-    // balance flags of the lines: from their mark's figures (and their account's, for estimates)
-    const QString match = QStringLiteral("b.cOutNo = ") + w + QStringLiteral(".cOutNo") +
-                          (estimate ? QStringLiteral(" AND b.cCode = COALESCE(") + w + QStringLiteral(".cCode, ") + w + QStringLiteral(".cDzCode)") : QString());
-    auto unbalanced = [&](const QString &cond) {
-        return QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM ") + t + QStringLiteral(" b WHERE ") + match + QStringLiteral(" AND (") + cond +
-               QStringLiteral(")) THEN 0 ELSE 1 END");
-    };
+    // balance flags of the lines: from their mark's figures (and their account's, for estimates),
+    // one pass over the grouped figures; a flag is 0 where any of them differs
     const QString money = QStringLiteral("b.DIFDebitMoney <> 0 OR b.DIFCreditMoney <> 0");
     const QString quantity = QStringLiteral("b.DIFDebitQuantity <> 0 OR b.DIFCreditQuantity <> 0");
-    c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET bBanlanceMoney = ") + unbalanced(money) +
-              QStringLiteral(", bBanlanceQuantity = ") + unbalanced(quantity) + QStringLiteral(", bBanlance = ") +
-              unbalanced(money + QStringLiteral(" OR ") + quantity) + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + t +
-              QStringLiteral(" b WHERE ") + match + QLatin1Char(')'));
+    auto flag = [](const QString &cond) { return QStringLiteral("MIN(CASE WHEN ") + cond + QStringLiteral(" THEN 0 ELSE 1 END)"); };
+    const QString keys = estimate ? QStringLiteral("b.cOutNo, b.cCode") : QStringLiteral("b.cOutNo");
+    c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET bBanlanceMoney = f.m, bBanlanceQuantity = f.q, bBanlance = f.a FROM (SELECT ") +
+              keys + QStringLiteral(", ") + flag(money) + QStringLiteral(" AS m, ") + flag(quantity) + QStringLiteral(" AS q, ") +
+              flag(money + QStringLiteral(" OR ") + quantity) + QStringLiteral(" AS a FROM ") + t + QStringLiteral(" b GROUP BY ") + keys +
+              QStringLiteral(") f WHERE f.cOutNo = ") + w + QStringLiteral(".cOutNo") +
+              (estimate ? QStringLiteral(" AND f.cCode = COALESCE(") + w + QStringLiteral(".cCode, ") + w + QStringLiteral(".cDzCode)") : QString()));
     c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET bBanlanceMoney = 0, bBanlanceQuantity = 0, bBanlance = 0 WHERE cOutNo IS NULL"));
 
     // sum rows: A lines with mark "0", B every other mark with its voucher, C voucher lines without a mark

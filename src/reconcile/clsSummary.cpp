@@ -54,13 +54,17 @@ void clsSummary::build(const QString &result) {
     createResultTable(result, q);
     createWorkTables(base, mid, q);
     progress(20);
-    costingSide(base);
-    progress(50);
-    ledgerSide(base);
+    bothSides(base);
     progress(80);
     MergeWithNames(base, mid, year, q);
     FillResult(mid, result, {monthText, judgeType, hideBalanced, includeUnposted}, q);
     progress(100);
+}
+
+void clsSummary::bothSides(const QString &base) {
+    costingSide(base);
+    progress(50);
+    ledgerSide(base);
 }
 
 QString clsSummary::MoveDataDetail() {
@@ -146,6 +150,7 @@ void clsSummary::otherDrill(reports::ReportArgs &e) {
 
 void clsStandard::costingSide(const QString &base) { InputStockLedger(base, year, month, accountCodes); }
 void clsStandard::ledgerSide(const QString &base) { InputGeneralLedger(base, year, month, includeUnposted); }
+void clsStandard::bothSides(const QString &base) { InputStockAndGeneralLedger(base, year, month, accountCodes, includeUnposted); }
 QString clsStandard::detailReport() const { return QStringLiteral("Qv[__]c4f4a1e6-682d-412d-99b0-8d4ae0733714"); }
 QString clsStandard::detailFilter() const { return QString::fromLatin1(filter::ReconStockDetailId); }
 

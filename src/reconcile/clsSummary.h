@@ -59,6 +59,8 @@ protected:
     virtual QString midName() const = 0;
     virtual void costingSide(const QString &base) = 0;
     virtual void ledgerSide(const QString &base) = 0;
+    // Both sides into the base table: the costing side, then the ledger side.
+    virtual void bothSides(const QString &base);
     // The detail report and its filter.
     virtual QString detailReport() const = 0;
     virtual QString detailFilter() const = 0;
@@ -88,6 +90,7 @@ protected:
     QString midName() const override { return QStringLiteral("Qv_OptVouchMid"); }
     void costingSide(const QString &base) override;
     void ledgerSide(const QString &base) override;
+    void bothSides(const QString &base) override;
     QString detailReport() const override;
     QString detailFilter() const override;
     void otherDrill(reports::ReportArgs &e) override;
