@@ -60,7 +60,7 @@ QString sameUsedFrees(const QString &flags, const QString &a, const QString &b) 
 
 bool clsTallow::ValidCheck_Account(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
                                    QString &AErr) {
-    if (!ValidCheck_Save(AHeadDom, ABodyDom, AErr, conn)) return false;
+    if (!validateForPosting(AHeadDom, ABodyDom, AErr, conn)) return false;
     const auto login = moLogin->Login();
     const int month = GetCurrentPeriod(*conn, login->iYear());
     // a month without a period row leaves both at the zero date
@@ -72,6 +72,22 @@ bool clsTallow::ValidCheck_Account(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, h
         return false;
     }
     return true;
+}
+
+// The save's checks in their order: the document's own lines for the checks that need no
+// database; those over the database read the saved lines, the ones the posting posts, where
+// they are (no copy). A voucher without a key is checked as a save checks it.
+bool clsTallow::validateForPosting(const db::XmlDoc &headDoc, const db::XmlDoc &bodyDoc, QString &err, db::ConnectionPtr &conn) {
+    const db::Recordset head = headRows(headDoc);
+    const QString key = head.isEmpty() || head.indexOf(QStringLiteral("ID")) < 0 ? QString() : head.text(QStringLiteral("ID")).trimmed();
+    bool numeric = false;
+    const qint64 id = key.toLongLong(&numeric);
+    if (!numeric) {
+        db::XmlDoc h = headDoc, b = bodyDoc;
+        return ValidCheck_Save(h, b, err, conn);
+    }
+    return checkLinesGiven(Check::Save, head, headRows(bodyDoc), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn)
+           && checkDate(head, err);
 }
 
 bool clsTallow::headVersionsHold(const db::XmlDoc &head, db::ConnectionPtr &conn) {
@@ -179,7 +195,7 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
     try {
         dropTables();
         if (!ValidCheckAccounted(AHeadDom)) return refuse(text("Y6.Qv.DORVEL.08018"));
-        if (headRows(ABodyDom).isEmpty()) return refuse(text("Y6.Qv.Y671.0086"));
+        if (db::dataRows(ABodyDom).empty()) return refuse(text("Y6.Qv.Y671.0086"));
         if (!ValidCheck_Account(AHeadDom, ABodyDom, moLogin, conn, Err)) return refuse(Err);
         emit postingProgress(1, kSteps);
         if (!CanAccount(AHeadDom, ABodyDom, oldTable, newTable, resultTable, moLogin, conn, Err))
