@@ -249,9 +249,12 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // quantities and amounts from current stock
         QString sameFrees;
         for (int n = 1; n <= 10; ++n) sameFrees += QStringLiteral(" AND COALESCE(R.cFree%1, '') = COALESCE(CostJustVouchs.cFree%1, '')").arg(n);
+        // a line that already holds the stock's figures is left as it is
         c.execute(QStringLiteral("UPDATE CostJustVouchs SET iNum = R.iNum, iCJVACost = round(R.iCJVACost, %1), iPrice = round(R.iCJVPrice, %1) "
                                  "FROM %2 R WHERE CostJustVouchs.ID = ? AND R.cUnitCode = CostJustVouchs.cUnitCode "
-                                 "AND R.cInvCode = CostJustVouchs.cInvCode%3")
+                                 "AND R.cInvCode = CostJustVouchs.cInvCode%3 AND (CostJustVouchs.iNum IS DISTINCT FROM R.iNum "
+                                 "OR CostJustVouchs.iCJVACost IS DISTINCT FROM round(R.iCJVACost, %1) "
+                                 "OR CostJustVouchs.iPrice IS DISTINCT FROM round(R.iCJVPrice, %1))")
                       .arg(p)
                       .arg(resultTable, sameFrees),
                   {id});
@@ -304,25 +307,27 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // and free items (the first such row), or on a new row of its own
         const QString unit = byWarehouse ? QStringLiteral("L.cUnitCode") : QStringLiteral("NULL");
         const QString dep = byDepartment ? QStringLiteral("W.cDepCode") : QStringLiteral("NULL");
-        QString target = QStringLiteral("SELECT MIN(S.AutoID) FROM Qv_Summary S WHERE S.iYear = ? AND S.iMonth = ? AND COALESCE(S.iDirect, 0) = 0 "
-                                        "AND S.cInvCode = G.cInvCode");
+        // one join over the groups rather than a look-up a group: the server can hash it
+        QString target = QStringLiteral("S.iYear = ? AND S.iMonth = ? AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode = G.cInvCode");
         if (byWarehouse) target += QStringLiteral(" AND COALESCE(S.cWhCode, '') = COALESCE(G.cUnitCode, '')");
         if (byDepartment) target += QStringLiteral(" AND COALESCE(S.cDepCode, '') = COALESCE(G.cDepCode, '')");
         for (int n = 1; n <= 10; ++n) target += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(n);
+        const QString groupColumns = QStringLiteral("G.cInvCode, G.cUnitCode, G.cDepCode") + freeList(QStringLiteral("G.")) + QStringLiteral(", G.iPrice");
         // the work tables are made and dropped here, not by WorkTables: nothing may run after the commit
         db::dropTableIfExists(c, oldTable);
         c.execute(QStringLiteral("CREATE TABLE %1 (cInvCode VARCHAR(60), cUnitCode VARCHAR(20), cDepCode VARCHAR(30)%2, iPrice NUMERIC(38,10), "
                                  "TargetID INTEGER)")
                       .arg(oldTable, kFreeColumnsDdl));
         const QString key = byWarehouse ? QStringLiteral(", L.cUnitCode") : byDepartment ? QStringLiteral(", W.cDepCode") : QString();
-        c.execute(QStringLiteral("INSERT INTO %1 SELECT G.*, (%2) FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
+        c.execute(QStringLiteral("INSERT INTO %1 SELECT %2, MIN(S.AutoID) FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
                                  "round(SUM(COALESCE(L.iPrice, 0)), %6) AS iPrice FROM CostJustVouchs L LEFT JOIN Inventory I "
-                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G")
-                      .arg(oldTable, target, unit, dep, masked(QStringLiteral("I"), QStringLiteral("L"), true))
+                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G LEFT JOIN Qv_Summary S ON %10 "
+                                 "GROUP BY %2")
+                      .arg(oldTable, groupColumns, unit, dep, masked(QStringLiteral("I"), QStringLiteral("L"), true))
                       .arg(p)
                       .arg(byDepartment ? QStringLiteral(" LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode") : QString(), key,
-                           masked(QStringLiteral("I"), QStringLiteral("L"))),
-                  {year, month, id});
+                           masked(QStringLiteral("I"), QStringLiteral("L")), target),
+                  {id, year, month});
         const QString receipt = QStringLiteral("iIMoney = COALESCE(iIMoney, 0) + G.iPrice, iIDif = COALESCE(iIDif, 0) - G.iPrice");
         const QString issue = QStringLiteral("iOMoney = COALESCE(iOMoney, 0) - G.iPrice, iODif = COALESCE(iODif, 0) + G.iPrice");
         c.execute(QStringLiteral("UPDATE Qv_Summary SET %1, iMoney = COALESCE(iMoney, 0) + G.iPrice, iDif = COALESCE(iDif, 0) - G.iPrice "
