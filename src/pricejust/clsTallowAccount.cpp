@@ -138,12 +138,14 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
                      params);
     // a saved line without stock behind it, or stock that no saved line covers
     const QString match = freeItemsMatch(QStringLiteral("I"), QStringLiteral("OT"), QStringLiteral("RT"));
+    // each side on its own (no OR around the NOT EXISTS), so the server can take them as anti-joins
     const QString mismatch =
-        QStringLiteral("SELECT 1 FROM %1 OT LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode IS NULL OR NOT EXISTS "
-                       "(SELECT 1 FROM %2 RT WHERE RT.cUnitCode = OT.cWhCode AND RT.cInvCode = OT.cInvCode%3) "
-                       "UNION ALL SELECT 1 FROM %2 RT WHERE RT.cUnitCode IS NULL OR NOT EXISTS (SELECT 1 FROM %1 OT "
-                       "LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode = RT.cUnitCode AND OT.cInvCode = RT.cInvCode%3) "
-                       "LIMIT 1")
+        QStringLiteral("SELECT 1 FROM %1 OT WHERE OT.cWhCode IS NULL UNION ALL SELECT 1 FROM %1 OT LEFT JOIN Inventory I "
+                       "ON I.cInvCode = OT.cInvCode WHERE NOT EXISTS (SELECT 1 FROM %2 RT WHERE RT.cUnitCode = OT.cWhCode "
+                       "AND RT.cInvCode = OT.cInvCode%3) "
+                       "UNION ALL SELECT 1 FROM %2 RT WHERE RT.cUnitCode IS NULL UNION ALL SELECT 1 FROM %2 RT WHERE NOT EXISTS "
+                       "(SELECT 1 FROM %1 OT LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode = RT.cUnitCode "
+                       "AND OT.cInvCode = RT.cInvCode%3) LIMIT 1")
             .arg(TempOldTable, TempNewTable, match);
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(TempNewTable));
