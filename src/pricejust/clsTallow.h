@@ -134,6 +134,10 @@ private:
     db::Recordset planPriceRows(const QString &typed, db::Connection &c, int limit);
     enum class Check { Save, Input };
     bool validate(Check kind, const db::XmlDoc &head, const db::XmlDoc &body, QString &err, db::ConnectionPtr &conn);
+    bool checkLinesGiven(Check kind, const db::Recordset &head, const db::Recordset &body, QString &err);
+    bool checkLinesStored(Check kind, const QString &table, qint64 id, QString &err, db::Connection &c);
+    bool checkDate(const db::Recordset &head, QString &err);
+    bool validateForPosting(const db::XmlDoc &head, const db::XmlDoc &body, QString &err, db::ConnectionPtr &conn);
     void saveLines(int voucherMode, qint64 id, const db::Recordset &body, db::Connection &c);
 
     Extend head_, body_, list_;

@@ -60,7 +60,7 @@ QString sameUsedFrees(const QString &flags, const QString &a, const QString &b) 
 
 bool clsTallow::ValidCheck_Account(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
                                    QString &AErr) {
-    if (!ValidCheck_Save(AHeadDom, ABodyDom, AErr, conn)) return false;
+    if (!validateForPosting(AHeadDom, ABodyDom, AErr, conn)) return false;
     const auto login = moLogin->Login();
     const int month = GetCurrentPeriod(*conn, login->iYear());
     // a month without a period row leaves both at the zero date
@@ -72,6 +72,22 @@ bool clsTallow::ValidCheck_Account(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, h
         return false;
     }
     return true;
+}
+
+// The save's checks in their order: the document's own lines for the checks that need no
+// database; those over the database read the saved lines, the ones the posting posts, where
+// they are (no copy). A voucher without a key is checked as a save checks it.
+bool clsTallow::validateForPosting(const db::XmlDoc &headDoc, const db::XmlDoc &bodyDoc, QString &err, db::ConnectionPtr &conn) {
+    const db::Recordset head = headRows(headDoc);
+    const QString key = head.isEmpty() || head.indexOf(QStringLiteral("ID")) < 0 ? QString() : head.text(QStringLiteral("ID")).trimmed();
+    bool numeric = false;
+    const qint64 id = key.toLongLong(&numeric);
+    if (!numeric) {
+        db::XmlDoc h = headDoc, b = bodyDoc;
+        return ValidCheck_Save(h, b, err, conn);
+    }
+    return checkLinesGiven(Check::Save, head, headRows(bodyDoc), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn)
+           && checkDate(head, err);
 }
 
 bool clsTallow::headVersionsHold(const db::XmlDoc &head, db::ConnectionPtr &conn) {
@@ -122,12 +138,14 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
                      params);
     // a saved line without stock behind it, or stock that no saved line covers
     const QString match = freeItemsMatch(QStringLiteral("I"), QStringLiteral("OT"), QStringLiteral("RT"));
+    // each side on its own (no OR around the NOT EXISTS), so the server can take them as anti-joins
     const QString mismatch =
-        QStringLiteral("SELECT 1 FROM %1 OT LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode IS NULL OR NOT EXISTS "
-                       "(SELECT 1 FROM %2 RT WHERE RT.cUnitCode = OT.cWhCode AND RT.cInvCode = OT.cInvCode%3) "
-                       "UNION ALL SELECT 1 FROM %2 RT WHERE RT.cUnitCode IS NULL OR NOT EXISTS (SELECT 1 FROM %1 OT "
-                       "LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode = RT.cUnitCode AND OT.cInvCode = RT.cInvCode%3) "
-                       "LIMIT 1")
+        QStringLiteral("SELECT 1 FROM %1 OT WHERE OT.cWhCode IS NULL UNION ALL SELECT 1 FROM %1 OT LEFT JOIN Inventory I "
+                       "ON I.cInvCode = OT.cInvCode WHERE NOT EXISTS (SELECT 1 FROM %2 RT WHERE RT.cUnitCode = OT.cWhCode "
+                       "AND RT.cInvCode = OT.cInvCode%3) "
+                       "UNION ALL SELECT 1 FROM %2 RT WHERE RT.cUnitCode IS NULL UNION ALL SELECT 1 FROM %2 RT WHERE NOT EXISTS "
+                       "(SELECT 1 FROM %1 OT LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode = RT.cUnitCode "
+                       "AND OT.cInvCode = RT.cInvCode%3) LIMIT 1")
             .arg(TempOldTable, TempNewTable, match);
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(TempNewTable));
@@ -179,7 +197,7 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
     try {
         dropTables();
         if (!ValidCheckAccounted(AHeadDom)) return refuse(text("Y6.Qv.DORVEL.08018"));
-        if (headRows(ABodyDom).isEmpty()) return refuse(text("Y6.Qv.Y671.0086"));
+        if (db::dataRows(ABodyDom).empty()) return refuse(text("Y6.Qv.Y671.0086"));
         if (!ValidCheck_Account(AHeadDom, ABodyDom, moLogin, conn, Err)) return refuse(Err);
         emit postingProgress(1, kSteps);
         if (!CanAccount(AHeadDom, ABodyDom, oldTable, newTable, resultTable, moLogin, conn, Err))
@@ -233,9 +251,12 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // quantities and amounts from current stock
         QString sameFrees;
         for (int n = 1; n <= 10; ++n) sameFrees += QStringLiteral(" AND COALESCE(R.cFree%1, '') = COALESCE(CostJustVouchs.cFree%1, '')").arg(n);
+        // a line that already holds the stock's figures is left as it is
         c.execute(QStringLiteral("UPDATE CostJustVouchs SET iNum = R.iNum, iCJVACost = round(R.iCJVACost, %1), iPrice = round(R.iCJVPrice, %1) "
                                  "FROM %2 R WHERE CostJustVouchs.ID = ? AND R.cUnitCode = CostJustVouchs.cUnitCode "
-                                 "AND R.cInvCode = CostJustVouchs.cInvCode%3")
+                                 "AND R.cInvCode = CostJustVouchs.cInvCode%3 AND (CostJustVouchs.iNum IS DISTINCT FROM R.iNum "
+                                 "OR CostJustVouchs.iCJVACost IS DISTINCT FROM round(R.iCJVACost, %1) "
+                                 "OR CostJustVouchs.iPrice IS DISTINCT FROM round(R.iCJVPrice, %1))")
                       .arg(p)
                       .arg(resultTable, sameFrees),
                   {id});
@@ -288,25 +309,27 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // and free items (the first such row), or on a new row of its own
         const QString unit = byWarehouse ? QStringLiteral("L.cUnitCode") : QStringLiteral("NULL");
         const QString dep = byDepartment ? QStringLiteral("W.cDepCode") : QStringLiteral("NULL");
-        QString target = QStringLiteral("SELECT MIN(S.AutoID) FROM Qv_Summary S WHERE S.iYear = ? AND S.iMonth = ? AND COALESCE(S.iDirect, 0) = 0 "
-                                        "AND S.cInvCode = G.cInvCode");
+        // one join over the groups rather than a look-up a group: the server can hash it
+        QString target = QStringLiteral("S.iYear = ? AND S.iMonth = ? AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode = G.cInvCode");
         if (byWarehouse) target += QStringLiteral(" AND COALESCE(S.cWhCode, '') = COALESCE(G.cUnitCode, '')");
         if (byDepartment) target += QStringLiteral(" AND COALESCE(S.cDepCode, '') = COALESCE(G.cDepCode, '')");
         for (int n = 1; n <= 10; ++n) target += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(n);
+        const QString groupColumns = QStringLiteral("G.cInvCode, G.cUnitCode, G.cDepCode") + freeList(QStringLiteral("G.")) + QStringLiteral(", G.iPrice");
         // the work tables are made and dropped here, not by WorkTables: nothing may run after the commit
         db::dropTableIfExists(c, oldTable);
         c.execute(QStringLiteral("CREATE TABLE %1 (cInvCode VARCHAR(60), cUnitCode VARCHAR(20), cDepCode VARCHAR(30)%2, iPrice NUMERIC(38,10), "
                                  "TargetID INTEGER)")
                       .arg(oldTable, kFreeColumnsDdl));
         const QString key = byWarehouse ? QStringLiteral(", L.cUnitCode") : byDepartment ? QStringLiteral(", W.cDepCode") : QString();
-        c.execute(QStringLiteral("INSERT INTO %1 SELECT G.*, (%2) FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
+        c.execute(QStringLiteral("INSERT INTO %1 SELECT %2, MIN(S.AutoID) FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
                                  "round(SUM(COALESCE(L.iPrice, 0)), %6) AS iPrice FROM CostJustVouchs L LEFT JOIN Inventory I "
-                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G")
-                      .arg(oldTable, target, unit, dep, masked(QStringLiteral("I"), QStringLiteral("L"), true))
+                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G LEFT JOIN Qv_Summary S ON %10 "
+                                 "GROUP BY %2")
+                      .arg(oldTable, groupColumns, unit, dep, masked(QStringLiteral("I"), QStringLiteral("L"), true))
                       .arg(p)
                       .arg(byDepartment ? QStringLiteral(" LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode") : QString(), key,
-                           masked(QStringLiteral("I"), QStringLiteral("L"))),
-                  {year, month, id});
+                           masked(QStringLiteral("I"), QStringLiteral("L")), target),
+                  {id, year, month});
         const QString receipt = QStringLiteral("iIMoney = COALESCE(iIMoney, 0) + G.iPrice, iIDif = COALESCE(iIDif, 0) - G.iPrice");
         const QString issue = QStringLiteral("iOMoney = COALESCE(iOMoney, 0) - G.iPrice, iODif = COALESCE(iODif, 0) + G.iPrice");
         c.execute(QStringLiteral("UPDATE Qv_Summary SET %1, iMoney = COALESCE(iMoney, 0) + G.iPrice, iDif = COALESCE(iDif, 0) - G.iPrice "

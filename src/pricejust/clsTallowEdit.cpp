@@ -429,23 +429,11 @@ bool clsTallow::ValidCheck_Input(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, QSt
 bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc &bodyDoc, QString &err, db::ConnectionPtr &conn) {
     db::Connection &c = *conn;
     auto &pub = voucherform::CommonPublic::instance();
-    const QString basis = ReadOption(kModule, QStringLiteral("cValueStyle"), c).toString();
     const db::Recordset head = pub.DomToRecordset(headDoc);
-    if (head.isEmpty()) {
-        err = text("Y6.Qv.Y671.0090");
-        return false;
-    }
+    const db::Recordset body = head.isEmpty() ? db::Recordset() : pub.DomToRecordset(bodyDoc);
+    if (!checkLinesGiven(kind, head, body, err)) return false;
     const QVariant headId = field(head, 0, "ID");
     const qint64 id = blank(headId) ? GetMaxID(conn, false) : headId.toString().trimmed().toLongLong();
-    const db::Recordset body = pub.DomToRecordset(bodyDoc);
-    if (body.isEmpty()) {
-        err = text("Y6.Qv.DORVEL.13013");
-        return false;
-    }
-    auto fail = [&](const char *key) {
-        err = text(key);
-        return false;
-    };
 
     const LineColumns cols(body);
     const db::WorkTables work(c, pub.WorkTableSuffix());
@@ -478,8 +466,19 @@ bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc
             }
         }
     }
+    return checkLinesStored(kind, table, id, err, c) && checkDate(head, err);
+}
 
-    // the price after (save) or the amount after (input), line by line in document order
+// The checks that need no database, in their order: a head, a line, each line's price after
+// (save) or amount after (input) in document order.
+bool clsTallow::checkLinesGiven(Check kind, const db::Recordset &head, const db::Recordset &body, QString &err) {
+    auto fail = [&](const char *key) {
+        err = text(key);
+        return false;
+    };
+    if (head.isEmpty()) return fail("Y6.Qv.Y671.0090");
+    if (body.isEmpty()) return fail("Y6.Qv.DORVEL.13013");
+    const LineColumns cols(body);
     for (int r = 0; r < body.RecordCount(); ++r) {
         if (kind == Check::Save) {
             const QVariant v = cols.at(r, cols.after);
@@ -491,18 +490,29 @@ bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc
             if (!blank(v) && number(v).toDouble() <= 0) return fail("Y6.Qv.Y671.0097");
         }
     }
+    return true;
+}
+
+// The checks over lines in a table (the work copy, or the lines a save has just written), each
+// one query, in their order.
+bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QString &err, db::Connection &c) {
+    const QString basis = ReadOption(kModule, QStringLiteral("cValueStyle"), c).toString();
+    auto fail = [&](const char *key) {
+        err = text(key);
+        return false;
+    };
     auto any = [&](const QString &sql, const db::Params &params) { return !c.query(sql + QStringLiteral(" LIMIT 1"), params).isEmpty(); };
 
     if (basis != kByInventory) {
-        if (any(QStringLiteral("SELECT 1 FROM Warehouse WHERE cWhCode IN (SELECT cUnitCode FROM %1) AND cWhValueStyle <> ? "
+        if (any(QStringLiteral("SELECT 1 FROM Warehouse WHERE cWhCode IN (SELECT cUnitCode FROM %1 WHERE ID = ?) AND cWhValueStyle <> ? "
                                "AND cWhValueStyle <> ?")
                     .arg(table),
-                priceMethods()))
+                db::Params{id} << priceMethods()))
             return fail("Y6.Qv.Y671.0092");
-    } else if (any(QStringLiteral("SELECT 1 FROM Inventory WHERE cInvCode IN (SELECT cInvCode FROM %1) AND cValueType <> ? "
+    } else if (any(QStringLiteral("SELECT 1 FROM Inventory WHERE cInvCode IN (SELECT cInvCode FROM %1 WHERE ID = ?) AND cValueType <> ? "
                                   "AND cValueType <> ?")
                        .arg(table),
-                   priceMethods())) {
+                   db::Params{id} << priceMethods())) {
         return fail("Y6.Qv.Y671.0092");
     }
 
@@ -535,10 +545,19 @@ bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc
                 .arg(table),
             {id}))
         return fail("Y6.Qv.Y671.0095");
+    return true;
+}
 
+bool clsTallow::checkDate(const db::Recordset &head, QString &err) {
     const QVariant date = field(head, 0, "dCJVDate");
-    if (blank(date)) return fail("Y6.Qv.Y671.0096");
-    if (date.metaType().id() != QMetaType::QDate && !documentDate(date.toString()).isValid()) return fail("Y6.Qv.DORVEL.08535");
+    if (blank(date)) {
+        err = text("Y6.Qv.Y671.0096");
+        return false;
+    }
+    if (date.metaType().id() != QMetaType::QDate && !documentDate(date.toString()).isValid()) {
+        err = text("Y6.Qv.DORVEL.08535");
+        return false;
+    }
     return true;
 }
 
@@ -581,6 +600,7 @@ bool clsTallow::Save(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, int VoucherMode, 
         return false;
     };
     const QString noNumber = text("Y6.Qv.Y671.0080") + QStringLiteral("\r\n") + text("Y6.Qv.Y671.0081");
+    bool savepoint = false;
     try {
         if (!ValidCheckAccounted(HeadDom)) return refuse(text("Y6.Qv.DORVEL.08018"));
         const pugi::xml_attribute codeAttr = firstRow(HeadDom).attribute("cCode");
@@ -590,15 +610,41 @@ bool clsTallow::Save(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, int VoucherMode, 
         const QVariant version = field(head, 0, "zkts");
         if (VoucherMode != 2 && !CheckTimeStamp(static_cast<int>(headId), version, kHeadView, conn))
             return refuse(text("Y6.Qv.Y671.00194"));
-        {
+        // A new voucher without deleted lines and with a valid date has its lines checked where
+        // the save writes them, inside its transaction, instead of in a copy made first: the same
+        // checks in the same order, and a refusal rolls the lines back. Otherwise (a changed
+        // voucher, deleted lines kept in the document, a date the last check refuses) the
+        // copy is checked before anything is written.
+        bool checkWritten = VoucherMode == 2;
+        if (checkWritten) {
+            const LineColumns cols(body);
+            for (int r = 0; checkWritten && r < body.RecordCount(); ++r)
+                checkWritten = nullText(cols.at(r, cols.mark)).trimmed().toUpper() != QLatin1String("D");
+            QString ignored;
+            checkWritten = checkWritten && checkDate(head, ignored);
+        }
+        if (!checkWritten) {
             db::XmlDoc h = HeadDom, b = BodyDom;
             if (!ValidCheck_Save(h, b, sErr, conn)) return false;
+        } else if (!checkLinesGiven(Check::Save, head, body, sErr)) {
+            return false;
         }
 
         if (!InTrans) {
             c.BeginTrans();
             ownTransaction_ = true;
+        } else if (checkWritten) {
+            // a savepoint inside the caller's transaction: a refusal takes back the lines alone
+            c.BeginTrans();
+            savepoint = true;
         }
+        auto undo = [&] {
+            if (savepoint || (!InTrans && ownTransaction_)) {
+                savepoint = false;
+                ownTransaction_ = false;
+                c.RollbackTrans();
+            }
+        };
         QString number = field(head, 0, "cCode").toString();
         if (VoucherMode == 1) {
             const QVariant memo = field(head, 0, "cMemo");
@@ -610,6 +656,32 @@ bool clsTallow::Save(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, int VoucherMode, 
             saveLines(1, headId, body, c);
         } else if (VoucherMode == 2) {
             const int provisional = GetMaxID(conn, true) + 1;
+            const QVariant date = field(head, 0, "dCJVDate");
+            const QVariant memo = field(head, 0, "cMemo");
+            const QVariant maker = field(head, 0, "cMaker");
+            const QVariant accounter = field(head, 0, "cAccounter");
+            const QVariant template_ = field(head, 0, "VT_ID");
+            auto insertHead = [&](const QString &code) {
+                const qint64 key = c.insertReturningId(
+                    QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cCode, ID, cMaker, cAccounter, "
+                                   "VT_ID, VouchType) VALUES (?, NULL, 0, 0, ?, ?, ?, ?, ?, ?, '22') RETURNING AutoID"),
+                    {blank(date) ? db::dateParam(moLogin->VoucherDate()) : QVariant(dayText(date)), textOrNull(memo), code, provisional,
+                     maker.isNull() ? kEmptyText : maker.toString(), textOrNull(accounter),
+                     blank(template_) ? QVariant() : QVariant(template_.toString().trimmed().toInt())});
+                if (key != provisional) c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"), {key});
+                return key;
+            };
+            qint64 autoId = 0;
+            if (checkWritten) {
+                // the number is taken only after the checks: until then the head holds a code no
+                // one can type, the session's own
+                autoId = insertHead(QChar(1) + pub.WorkTableSuffix());
+                saveLines(2, autoId, body, c);
+                if (!checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), autoId, sErr, c)) {
+                    undo();
+                    return false;
+                }
+            }
             // the number is settled before the head goes in: the number is unique in the table
             auto take = [&] { return GetVouchNum(moLogin, QStringLiteral("22"), pub.DomToRecordset(HeadDom), true, false); };
             if (!IsCodeUnique(-1, number, c)) {
@@ -620,24 +692,21 @@ bool clsTallow::Save(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, int VoucherMode, 
                 number = take();
             }
             if (number.trimmed().isEmpty()) throw db::DbError(db::DbError::Kind::Other, noNumber);
-            const QVariant date = field(head, 0, "dCJVDate");
-            const QVariant memo = field(head, 0, "cMemo");
-            const QVariant maker = field(head, 0, "cMaker");
-            const QVariant accounter = field(head, 0, "cAccounter");
-            const QVariant template_ = field(head, 0, "VT_ID");
-            const qint64 autoId = c.insertReturningId(
-                QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cCode, ID, cMaker, cAccounter, "
-                               "VT_ID, VouchType) VALUES (?, NULL, 0, 0, ?, ?, ?, ?, ?, ?, '22') RETURNING AutoID"),
-                {blank(date) ? db::dateParam(moLogin->VoucherDate()) : QVariant(dayText(date)), textOrNull(memo), number, provisional,
-                 maker.isNull() ? kEmptyText : maker.toString(), textOrNull(accounter),
-                 blank(template_) ? QVariant() : QVariant(template_.toString().trimmed().toInt())});
-            if (autoId != provisional) c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"), {autoId});
-            saveLines(2, autoId, body, c);
+            if (checkWritten) {
+                c.execute(QStringLiteral("UPDATE CostJustVouch SET cCode = ? WHERE AutoID = ?"), {number, autoId});
+            } else {
+                autoId = insertHead(number);
+                saveLines(2, autoId, body, c);
+            }
         }
         getBillBarCode(conn, moLogin->Login()->cAcc_Id(), GetCardNum(22, conn), number, QStringLiteral("22"), QString(),
                        QStringLiteral("CostJustVouch"), QString());
         db::XmlDoc newHead = db::newXmlDoc(), newBody = db::newXmlDoc();
         GetDBDom(QStringLiteral("22"), newHead, newBody, number, conn);
+        if (savepoint) {
+            savepoint = false;
+            c.CommitTrans();
+        }
         if (!InTrans && ownTransaction_) {
             ownTransaction_ = false;
             c.CommitTrans();
@@ -646,6 +715,10 @@ bool clsTallow::Save(db::XmlDoc &HeadDom, db::XmlDoc &BodyDom, int VoucherMode, 
         BodyDom = newBody;
         return true;
     } catch (const std::exception &e) {
+        if (savepoint) {
+            savepoint = false;
+            try { c.RollbackTrans(); } catch (...) {}
+        }
         if (!InTrans && ownTransaction_) {
             ownTransaction_ = false;
             try { c.RollbackTrans(); } catch (...) {}

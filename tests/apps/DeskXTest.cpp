@@ -1917,6 +1917,125 @@ TEST_F(DeskX, PriceAdjustmentImportedEnteredAndGuardedAgainstASecondDesk) {
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 
+// A new voucher filled by the batch dialog, by rate and then by a fixed price, is saved; after a
+// receipt in the price-valued warehouse a refresh replaces its lines from stock; posting writes
+// one type-22 row a line, then modify and delete are refused, and a new voucher for the item
+// shows the new price as its price before.
+TEST_F(DeskX, PriceAdjustmentBatchFilledRefreshedAndPosted) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    QWidget *form = nullptr;
+    QLineEdit *code = nullptr;
+    controls::SuperGrid *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(form, code, grid));
+    PriceCard card {form, form->findChild<voucherform::ctlVoucher *>()};
+    ASSERT_TRUE(card.card);
+    // the batch dialog answered by keys: the style chosen by Down, the inputs typed, Return
+    auto batch = [&](int styleDowns, const std::vector<std::pair<const char *, QString>> &typed) {
+        modals.then([styleDowns, typed](QWidget *m) {
+            ASSERT_EQ(m->objectName(), QStringLiteral("BatchFill"));
+            QWidget *last = m->findChild<QComboBox *>(QStringLiteral("Style"));
+            last->setFocus();
+            for (int i = 0; i < styleDowns; ++i) QTest::keyClick(last, Qt::Key_Down);
+            for (const auto &[name, t] : typed) {
+                auto *e = m->findChild<QLineEdit *>(QString::fromLatin1(name));
+                ASSERT_TRUE(e) << name;
+                e->setFocus();
+                QTest::keyClicks(e, t);
+                last = e;
+            }
+            QTest::keyClick(last, Qt::Key_Return);
+        });
+        card.press(Qt::Key_B, Qt::ControlModifier);
+        settle();
+    };
+    db::Connection &c = *d.conn;
+    auto rows = [&](const QString &sql) {
+        QStringList out;
+        for (const auto &r : c.query(sql).rows()) {
+            QStringList f;
+            for (int i = 0; i < r.size(); ++i) f << (i < 2 ? r[i].toString() : QString::number(r[i].toDouble()));
+            out << f.join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 1; r <= card.card->rowCount(); ++r)
+            out << QStringList{card.card->bodyText(r, QStringLiteral("cInvCode")), card.card->bodyText(r, QStringLiteral("cUnitCode")),
+                               QString::number(card.card->bodyText(r, QStringLiteral("iNum")).toDouble()),
+                               QString::number(card.card->bodyText(r, QStringLiteral("iCJVACost")).toDouble())}
+                       .join(QLatin1Char(' '));
+        out.sort();
+        return out;
+    };
+    const QString stock = QStringLiteral(
+        "SELECT cInvCode, cWhCode, SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)), %1 FROM Qv_Subsidiary WHERE cInvCode = '%2' "
+        "AND cVouType <> '33' AND cWhCode IN ('06', '07') GROUP BY cInvCode, cWhCode ORDER BY cWhCode");
+
+    card.press(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(card.card->VoucherState(), 2) << modals.lastBox().toStdString();
+    const QString number = card.card->headerText(QStringLiteral("cCode"));
+    // by rate: the planned price 12.5 times 1.1
+    batch(2, {{"Rate", QStringLiteral("1.1")}, {"CodeFrom", QStringLiteral("0102003")}, {"CodeTo", QStringLiteral("0102003")}});
+    EXPECT_EQ(shown(), rows(stock.arg(QStringLiteral("13.75"), QStringLiteral("0102003")))) << modals.lastBox().toStdString();
+    // by a fixed price: its lines replace the rate's
+    batch(3, {{"Price", QStringLiteral("46")}, {"CodeFrom", QStringLiteral("0301001")}, {"CodeTo", QStringLiteral("0301001")}});
+    const QStringList fixed = rows(stock.arg(QStringLiteral("46"), QStringLiteral("0301001")));
+    ASSERT_FALSE(fixed.isEmpty());
+    EXPECT_EQ(shown(), fixed) << modals.lastBox().toStdString();
+    card.press(Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(card.card->VoucherState(), 0) << modals.lastBox().toStdString();
+    const QString saved = QStringLiteral("SELECT L.cInvCode, L.cUnitCode, L.iNum, L.iCJVACost FROM CostJustVouchs L JOIN CostJustVouch H ON H.ID = L.ID "
+                                         "WHERE H.cCode = '%1' ORDER BY L.cUnitCode").arg(number);
+    EXPECT_EQ(rows(saved), fixed);
+
+    // a receipt of the item in both price-valued warehouses, then a refresh and a save
+    const int year = QDate::currentDate().year();
+    for (const char *wh : {"06", "07"})
+        testdb::insert(c, "Qv_Subsidiary", {{"cWhCode", wh}, {"cInvCode", "0301001"}, {"iYear", year}, {"iMonth", 12}, {"cVouType", "01"},
+                                            {"bRdFlag", 1}, {"iAInQuantity", 7}, {"iAInPrice", 315}, {"dVouDate", QStringLiteral("%1-12-30").arg(year)}});
+    const QStringList refreshed = rows(stock.arg(QStringLiteral("46"), QStringLiteral("0301001")));
+    ASSERT_NE(refreshed, fixed);
+    card.press(Qt::Key_F5);
+    settle();
+    ASSERT_EQ(card.card->VoucherState(), 1) << modals.lastBox().toStdString();
+    EXPECT_EQ(shown(), refreshed);
+    card.press(Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(card.card->VoucherState(), 0) << modals.lastBox().toStdString();
+    EXPECT_EQ(rows(saved), refreshed);
+
+    // posted: one ledger row a line, the head marked; no change and no delete
+    card.press(Qt::Key_F9);
+    settle();
+    EXPECT_EQ(testdb::count(c, "Qv_Subsidiary", QStringLiteral("cVouType = '22' AND cVouCode = ?"), {number}),
+              refreshed.size())
+        << modals.lastBox().toStdString();
+    EXPECT_FALSE(card.card->headerText(QStringLiteral("cAccounter")).isEmpty());
+    for (Qt::Key k : {Qt::Key_M, Qt::Key_D}) {
+        modals.then(Modals::clickDefault);
+        card.press(k, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08018"));
+        EXPECT_EQ(card.card->VoucherState(), 0);
+    }
+    EXPECT_EQ(rows(saved), refreshed);
+
+    // the next voucher of the item starts from the posted price
+    card.press(Qt::Key_N, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(card.card->VoucherState(), 2) << modals.lastBox().toStdString();
+    ASSERT_NO_FATAL_FAILURE(card.type(1, "cInvCode", QStringLiteral("0301001")));
+    settle();
+    ASSERT_GE(card.card->rowCount(), 1) << modals.lastBox().toStdString();
+    for (int r = 1; r <= card.card->rowCount(); ++r) EXPECT_EQ(card.card->bodyText(r, QStringLiteral("iCJVBCost")).toDouble(), 46.0);
+    card.press(Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
 // The demo's itemized adjustment FXTZ0001 posted from the toolbar in the costing month: its lines
 // reach the ledger and the voucher is marked, so the button goes off.
 TEST_F(DeskX, ItemizedAdjustmentPostedFromTheToolbar) {

@@ -271,6 +271,42 @@ TEST_F(TallowSave, ANewVoucherGetsItsKeyNumberAndBarCode) {
     EXPECT_EQ(testdb::count(c(), "CostJustVouch"), count);
 }
 
+// A new voucher's lines are checked where the save writes them: each refusal as the validator
+// gives it, and nothing left behind, in a transaction of the save's own or inside the caller's,
+// whose own work stays.
+TEST_F(TallowSave, ANewVoucherIsRefusedAfterItsLinesAreWrittenAndKeepsNothing) {
+    const QStringList refused[] = {{"06 P01 - 3 12 ", "08 P01 - 3 12 "}, {"06 Z01 - 3 12 "}, {"06 P01 x 3 12 "}, {"06 NOPE - 3 12 "},
+                                   {" P01 - 3 12 "}};
+    for (const bool inTrans : {false, true}) {
+        if (inTrans) {
+            c().BeginTrans();
+            c().execute("UPDATE CostJustVouch SET cMemo = 'kept' WHERE ID = 5");
+        }
+        const failpoint::Digest before = failpoint::digest(c());
+        for (const QStringList &body : refused) {
+            const db::XmlDoc h = head(), b = lines(body);
+            const QString expected = check("ValidCheck_Save", h, b);
+            ASSERT_NE(expected, "untouched") << body.join('|').toStdString();
+            const Saved s = save(h, b, 2, inTrans);
+            EXPECT_FALSE(s.ok);
+            EXPECT_EQ(s.err, expected) << body.join('|').toStdString();
+            EXPECT_EQ(db::xmlText(s.head), db::xmlText(h));
+        }
+        EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty()) << inTrans;
+        // the caller's transaction goes on: a sound voucher is saved in it
+        const QString code = inTrans ? "N-3" : "N-2";
+        const Saved ok = save(head(code), lines({"06 P01 - 3 12 "}), 2, inTrans);
+        ASSERT_TRUE(ok.ok) << ok.err.toStdString();
+        EXPECT_EQ(column(ok.head, "cCode"), QStringList{code});
+        EXPECT_EQ(testdb::count(c(), "CostJustVouchs", "ID = (SELECT ID FROM CostJustVouch WHERE cCode = ?)", {code}), 1);
+        if (inTrans) {
+            EXPECT_EQ(c().scalar("SELECT cMemo FROM CostJustVouch WHERE ID = 5").toString(), "kept");
+            c().RollbackTrans();
+        }
+        EXPECT_EQ(testdb::count(c(), "CostJustVouch", "cCode = ?", {code}), inTrans ? 0 : 1);
+    }
+}
+
 TEST_F(TallowSave, RefusalsComeBeforeAnyWrite) {
     struct Case {
         const char *name;
