@@ -365,13 +365,22 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     const QString lineCols = QStringLiteral("iSumID, iItemDetailID, iItemID, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iUnitPrice, iUnitQuantity, "
                                             "iMonth, iYear");
     // the opening month: lines the summary row does not hold yet
+    // Asked once: the month usually has no lines yet, and then the per-line test is left out.
+    // PostgreSQL planned it as a walk over every line of a detail for each sum (seconds at 20,000
+    // rows once the emptied line table's statistics were stale).
+    const bool monthHasLines = !c.query(QStringLiteral("SELECT 1 FROM Qv_Summary_Item x INNER JOIN Qv_Summary s ON s.AutoID = x.iSumID "
+                                                       "WHERE s.iYear = ? AND s.iMonth = ? LIMIT 1"),
+                                        {y, m0})
+                                    .isEmpty();
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT summ.AutoID, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
                              "CASE WHEN COALESCE(summ.iNum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / summ.iNum, ?) END, "
                              "CASE WHEN COALESCE(summ.iNum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / summ.iNum, 8) END, ?, ? "
                              "FROM %2 t INNER JOIN Qv_Summary summ ON %3 "
-                             "WHERE COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? AND summ.iYear = ? AND NOT EXISTS (SELECT 1 FROM Qv_Summary_Item x "
-                             "WHERE x.iSumID = summ.AutoID AND x.iItemDetailID = t.iItemDetailID AND x.iItemID = t.iItemID) ORDER BY summ.AutoID, t.iItemDetailID")
-                  .arg(lineCols, sums, summaryMatch(basis, QStringLiteral("summ"), QStringLiteral("t"))),
+                             "WHERE COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? AND summ.iYear = ?%4 ORDER BY summ.AutoID, t.iItemDetailID")
+                  .arg(lineCols, sums, summaryMatch(basis, QStringLiteral("summ"), QStringLiteral("t")),
+                       monthHasLines ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Qv_Summary_Item x WHERE x.iSumID = summ.AutoID "
+                                                      "AND x.iItemDetailID = t.iItemDetailID AND x.iItemID = t.iItemID)")
+                                     : QString()),
               {pd, m0, y, m0, y});
     // carried into the start month: only to a summary row that month has
     // from the summary rows to their lines, so each side is found through an index
