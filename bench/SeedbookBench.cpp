@@ -301,6 +301,14 @@ void sbSummary(db::Connection &c) {
     c.execute(QStringLiteral("ANALYZE"));
 }
 
+// The posted lines in one number (ids, keys, months and values), so the floor and the product
+// can be seen to write the same lines, not only as many.
+double postedDigest(db::Connection &c) {
+    return c.scalar(QStringLiteral("SELECT SUM(iSumID * 7 + iItemDetailID * 13 + iItemID * 17 + iMonth * 19 + COALESCE(iNum, 0) + COALESCE(iMoney, 0) * 3 "
+                                   "+ COALESCE(iUnitPrice, 0) * 5 + COALESCE(iUnitQuantity, 0) * 11) FROM Qv_Summary_Item"))
+        .toDouble();
+}
+
 // The posting in plain SQL: the work lines summed per summary key into the opening month's
 // lines with their unit values, those carried into April, and the year's flag.
 void PostFloor(benchmark::State &state, bench::Engine e) {
@@ -309,7 +317,7 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
     auto vo = sbView(c, false);
     if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
     const QString area = seedbook::areaTable(QStringLiteral("Qv_AccountArea")), item = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item"));
-    double lines = 0;
+    double lines = 0, digest = 0;
     for (auto _ : state) {
         c.BeginTrans();
         c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iNum, iMoney, iUnitPrice, iUnitQuantity, iMonth, iYear) "
@@ -329,11 +337,13 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
         state.PauseTiming();
         // the same lines as the product's posting (its counter), or the comparison means nothing
         lines = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
+        digest = postedDigest(c);
         c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
         c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'IsFxAccount'"));
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
+    state.counters["digest"] = digest;
 }
 
 void Post(benchmark::State &state, bench::Engine e) {
@@ -342,16 +352,18 @@ void Post(benchmark::State &state, bench::Engine e) {
     auto vo = sbView(c, false);
     vo->service().setCMonth(4);
     if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
-    double lines = 0;
+    double lines = 0, digest = 0;
     for (auto _ : state) {
         if (!vo->Account()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
         state.PauseTiming();
         lines = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
+        digest = postedDigest(c);
         c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
         c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cName = 'IsFxAccount'"));
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
+    state.counters["digest"] = digest;
 }
 
 void sbRegisterAll(bench::Engine e) {

@@ -266,9 +266,10 @@ bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter:
     indexWorkArea(c);
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item");
     const QString sums = QStringLiteral("(SELECT AreaID, round(SUM(iPrice), 2) AS fx FROM %1 GROUP BY AreaID)").arg(areaItem);
-    const int off = c.scalar(QStringLiteral("SELECT count(*) FROM %1 a LEFT JOIN %2 it ON it.AreaID = a.AreaID "
-                                            "WHERE round(COALESCE(it.fx, 0), 2) <> round(a.iprice, 2)")
-                                 .arg(area, sums))
+    // one index probe per work row: no grouped copy of every line to build and join
+    const int off = c.scalar(QStringLiteral("SELECT count(*) FROM %1 a WHERE round(COALESCE((SELECT SUM(i.iPrice) FROM %2 i WHERE i.AreaID = a.AreaID), 0), 2) "
+                                            "<> round(a.iprice, 2)")
+                                 .arg(area, areaItem))
                         .toInt();
     if (off == 0) return false;
     const QString page = ownTable(QStringLiteral("PageTempTable"));
@@ -346,28 +347,40 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // a constant is no grouping key on PostgreSQL
     const auto keyGroup = [&](const QString &key) { return byInv ? QString() : key + QStringLiteral(", "); };
     // the inventory must exist, asked per row: joined, it led SQLite's plan into an index walk
-    // over the whole work area
+    // over the whole work area. The long key is sorted once per work row (each row's group named
+    // by its smallest AreaID), so the lines are grouped by three numbers instead of fourteen texts.
+    const QString whJoin = byDep ? QStringLiteral("LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode ") : QString();
     c.execute(QStringLiteral("INSERT INTO %1 (cInvCode, cWhCode, cDepCode, %2, cBatchQv, iItemDetailID, iItemID, iNum, iMoney) "
-                             "SELECT a.cInvCode, %3, %4, %5, COALESCE(a.cBatchQv, ''), i.iItemDetailID, i.iItemID, SUM(i.iQuantity), SUM(i.iPrice) "
-                             "FROM %6 i INNER JOIN %7 a ON a.AreaID = i.AreaID %8"
-                             "WHERE EXISTS (SELECT 1 FROM Inventory inv WHERE inv.cInvCode = a.cInvCode) "
-                             "GROUP BY a.cInvCode, i.iItemDetailID, i.iItemID, %9%5, COALESCE(a.cBatchQv, '')")
+                             "SELECT a.cInvCode, %3, %4, %5, COALESCE(a.cBatchQv, ''), s.iItemDetailID, s.iItemID, s.q, s.m "
+                             "FROM (SELECT r.rep, i.iItemDetailID, i.iItemID, SUM(i.iQuantity) AS q, SUM(i.iPrice) AS m "
+                             "FROM (SELECT a.AreaID, MIN(a.AreaID) OVER (PARTITION BY a.cInvCode, %8%5, COALESCE(a.cBatchQv, '')) AS rep "
+                             "FROM %7 a %9WHERE EXISTS (SELECT 1 FROM Inventory inv WHERE inv.cInvCode = a.cInvCode)) r "
+                             "INNER JOIN %6 i ON i.AreaID = r.AreaID GROUP BY r.rep, i.iItemDetailID, i.iItemID) s "
+                             "INNER JOIN %7 a ON a.AreaID = s.rep %9")
                   .arg(sums, frees(QString()), byDep ? QStringLiteral("''") : areaKey, byDep ? areaKey : QStringLiteral("''"), freesOrEmpty(),
-                       T("Qv_AccountArea_Item"), T("Qv_AccountArea"),
-                       byDep ? QStringLiteral("LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode ") : QString(), keyGroup(areaKey)));
+                       T("Qv_AccountArea_Item"), T("Qv_AccountArea"), keyGroup(areaKey), whJoin));
     // PostgreSQL takes a temporary table it knows nothing of for a few rows, and then matches
     // every sum with every summary row by the long key
     db::analyseWorkTable(c, sums);
     const QString lineCols = QStringLiteral("iSumID, iItemDetailID, iItemID, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iUnitPrice, iUnitQuantity, "
                                             "iMonth, iYear");
     // the opening month: lines the summary row does not hold yet
+    // Asked once: the month usually has no lines yet, and then the per-line test is left out.
+    // PostgreSQL planned it as a walk over every line of a detail for each sum (seconds at 20,000
+    // rows once the emptied line table's statistics were stale).
+    const bool monthHasLines = !c.query(QStringLiteral("SELECT 1 FROM Qv_Summary_Item x INNER JOIN Qv_Summary s ON s.AutoID = x.iSumID "
+                                                       "WHERE s.iYear = ? AND s.iMonth = ? LIMIT 1"),
+                                        {y, m0})
+                                    .isEmpty();
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT summ.AutoID, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
                              "CASE WHEN COALESCE(summ.iNum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / summ.iNum, ?) END, "
                              "CASE WHEN COALESCE(summ.iNum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / summ.iNum, 8) END, ?, ? "
                              "FROM %2 t INNER JOIN Qv_Summary summ ON %3 "
-                             "WHERE COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? AND summ.iYear = ? AND NOT EXISTS (SELECT 1 FROM Qv_Summary_Item x "
-                             "WHERE x.iSumID = summ.AutoID AND x.iItemDetailID = t.iItemDetailID AND x.iItemID = t.iItemID) ORDER BY summ.AutoID, t.iItemDetailID")
-                  .arg(lineCols, sums, summaryMatch(basis, QStringLiteral("summ"), QStringLiteral("t"))),
+                             "WHERE COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? AND summ.iYear = ?%4 ORDER BY summ.AutoID, t.iItemDetailID")
+                  .arg(lineCols, sums, summaryMatch(basis, QStringLiteral("summ"), QStringLiteral("t")),
+                       monthHasLines ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Qv_Summary_Item x WHERE x.iSumID = summ.AutoID "
+                                                      "AND x.iItemDetailID = t.iItemDetailID AND x.iItemID = t.iItemID)")
+                                     : QString()),
               {pd, m0, y, m0, y});
     // carried into the start month: only to a summary row that month has
     // from the summary rows to their lines, so each side is found through an index

@@ -891,6 +891,24 @@ TEST_F(SbPost, PostingWritesSummaryAndReversalSplitsAndTheCancelTakesThemBack) {
     EXPECT_EQ(vo->ErrorMessage(), messages::text(QStringLiteral("Y6.Qv.Y671.00285")));
 }
 
+// The posting skips its per-line test when the month has no lines; with one line there, that
+// line stays as it is and only the missing ones are written.
+TEST_F(SbPost, AnOpeningMonthLineAlreadyThereIsKeptAndOnlyTheMissingOnesAreAdded) {
+    mapC3();
+    loadLedgerOpening();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    const int a1 = c().scalar(QStringLiteral("SELECT AutoID FROM Qv_Summary WHERE cInvCode = 'A1' AND iMonth = 0 AND cFree1 = 'red'")).toInt();
+    const int item = c().scalar(QStringLiteral("SELECT iFxID FROM Kj_FxMapExpDID WHERE iFxDID = 10")).toInt();
+    testdb::insert(c(), "Qv_Summary_Item", {{"iSumID", a1}, {"iItemDetailID", 10}, {"iItemID", item}, {"iMoney", 1}, {"iMonth", 0}, {"iYear", 2026}});
+    ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
+    QStringList got;
+    for (const auto &row : c().query(QStringLiteral("SELECT s.cInvCode, l.iItemDetailID, l.iMoney FROM Qv_Summary_Item l INNER JOIN Qv_Summary s "
+                                                    "ON s.AutoID = l.iSumID WHERE l.iMonth = 0 ORDER BY s.cInvCode, l.iItemDetailID"))
+                               .rows())
+        got << QStringLiteral("%1 %2 %3").arg(row.value(0).toString()).arg(row.value(1).toInt()).arg(row.value(2).toDouble());
+    EXPECT_EQ(got, (QStringList {"A1 10 1", "A1 20 30", "B2 40 50"}));
+}
+
 TEST_F(SbPost, EachCostingBasisAndOpeningSourcePostsToItsOwnKeyAndMonths) {
     // B2 is also opened in warehouse 02; both warehouses belong to department D1
     mapC3();
