@@ -82,6 +82,7 @@ struct ClsQc::Carry {
     bool commercial = false;
     bool itemCarry = false;
     bool itemSplit = false;  // bItem 1: the item balances go with the pooled rows
+    bool stamp = false;      // rows written with the bookkeeping's stamps
     HisMarks marks;
     QString itemKeys;        // keys (without item) that have an item balance
     qint64 pooledFrom = 0;   // this run's pooled quantity rows: AutoID in (from, to]
@@ -251,6 +252,11 @@ bool ClsQc::AccSummary(QString &sErr, int bItem) {
         k.sql.setDate(QStringLiteral("dayBefore"), mYearBeginDate.addDays(-1));
         k.sql.setInt(QStringLiteral("fxMonth"), s.mFxStartMonth);
 
+        k.stamp = mStampCarried;
+        const auto lastRow = [&] { return k.sql.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Subsidiary")).toLongLong(); };
+        mStampedFrom = mStampedTo = 0;
+        const qint64 firstMark = k.stamp ? lastRow() : 0;
+
         purgeIndividualLinks();
         // no batch where the inventory keeps none; empty free items and batches as NULL (one pass)
         const QString noBatch = QStringLiteral("(COALESCE(cBatchQv, '') <> '' AND EXISTS (SELECT 1 FROM Inventory b "
@@ -280,6 +286,10 @@ bool ClsQc::AccSummary(QString &sErr, int bItem) {
         carryIndividual(k);
         carryLayers(k);
         for (const QString &t : k.made) db::dropTableIfExists(c, t);
+        if (k.stamp) {
+            mStampedFrom = firstMark;
+            mStampedTo = lastRow();
+        }
         return true;
     } catch (const std::exception &e) {
         sErr = QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
@@ -302,11 +312,12 @@ void ClsQc::carryPooled(Carry &k) {
     const QString price = QStringLiteral("(SELECT MAX(f.fInvRCost) FROM InvCheckFreeQv870 f WHERE f.cInvCode = p.cInvCode AND %1)")
                               .arg(checkedFreeMatch(QStringLiteral("p"), QStringLiteral("p")));
     const QString common = QStringLiteral("bRdFlag, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cDepCode, cInvCode, "
-                                          "cItemCode, cName, cItem_class, cItemCName, cAccounter, cMaker, cPZID, %1, cBatchQv, cDefine7")
-                               .arg(freeColumns());
+                                          "cItemCode, cName, cItem_class, cItemCName, cAccounter, cMaker, cPZID, %1, cBatchQv, cDefine7%2")
+                               .arg(freeColumns(), k.stamp ? QStringLiteral(", cHandler") : QString());
     const QString commonValues = QStringLiteral("1, :dayBefore, :begin, :newYear, 0, :newMonth0, '34', p.cWhCode, p.cDepCode, p.cInvCode, "
-                                                "p.cItemCode, p.cName, p.cItem_class, p.cItemCName, NULL, :user, '0', %1, p.cBatchQv, NULL")
-                                     .arg(freeColumns(QStringLiteral("p.")));
+                                                "p.cItemCode, p.cName, p.cItem_class, p.cItemCName, %2, :user, '0', %1, p.cBatchQv, NULL%3")
+                                     .arg(freeColumns(QStringLiteral("p.")), k.stamp ? QStringLiteral(":user") : QStringLiteral("NULL"),
+                                          k.stamp ? QStringLiteral(", :user") : QString());
 
     const QString sumQ = QStringLiteral("round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd)");
     const QString sumM = QStringLiteral("round(SUM(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0)), 2)");
@@ -449,13 +460,17 @@ void ClsQc::purgeIndividualLinks() {
 // holds quantity or an amount, with its remaining quantity and amount and its receipt's codes.
 void ClsQc::carryIndividual(Carry &k) {
     const QString in = k.work(QStringLiteral("QvTmpIndividualIn"));
+    // the method found by the row's key (a join over warehouse and inventory walks every inventory
+    // on SQLite); the inventory must exist, as the join asked under a warehouse basis
     k.sql.createAs(in, QStringLiteral(
         "SELECT s.AutoID, s.ID, COALESCE(s.cDepCode, '') AS cDep, COALESCE(s.cSrcVouType, s.cVouType) AS voutype, "
         "s.iAInQuantity, s.iAInPrice, s.iAOutQuantity, s.iAOutPrice, s.iInCost, s.iOutCost "
-        "FROM Qv_Subsidiary s%1 WHERE COALESCE(s.cBusType, '') <> '假退料' AND %2 = '个别计价法' "
+        "FROM Qv_Subsidiary s WHERE COALESCE(s.cBusType, '') <> '假退料' AND %1%2 "
         "AND ((s.iMonth > 0 AND s.iYear <= :oldYear) OR (s.iMonth = 0 AND s.cVouType = '34' AND s.iYear = :firstYear)) "
         "AND s.cBatchCode IS NULL AND (COALESCE(s.iAInQuantity, 0) <> 0 OR COALESCE(s.iAOutQuantity, 0) <> 0) AND s.AutoID > :subMark")
-                                   .arg(k.methodJoins(QStringLiteral("s"), !k.byInventory), k.method()));
+                                   .arg(k.methodIn(QStringLiteral("s"), QStringLiteral("= '个别计价法'")),
+                                        k.byInventory ? QString()
+                                                      : QStringLiteral(" AND EXISTS (SELECT 1 FROM Inventory i WHERE i.cInvCode = s.cInvCode)")));
     db::createIndexIfMissing(k.sql.connection(), in + QStringLiteral("_a"), in, {QStringLiteral("AutoID")});
     db::analyseWorkTable(k.sql.connection(), in);
 
@@ -536,6 +551,9 @@ void ClsQc::moveStaged(Carry &k, const QString &methodList) {
         // the ledger's flags are never NULL
         if (name == QLatin1String("bFlag") || name == QLatin1String("bMoneyFlag") || name == QLatin1String("bSale"))
             values << QStringLiteral("COALESCE(%1, 0)").arg(name);
+        else if (k.stamp && (name == QLatin1String("cAccounter") || name == QLatin1String("cHandler") || name == QLatin1String("cMaker")))
+            values << QStringLiteral(":user");
+        else if (k.stamp && name == QLatin1String("cPZID")) values << QStringLiteral("'0'");
         else values << name;
     }
     k.sql.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (%1, iymonth) SELECT %2, iYear * 100 + iMonth FROM %3 ORDER BY iStageSeq")

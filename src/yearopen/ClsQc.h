@@ -66,6 +66,10 @@ public:
     // Goods-shipped openings valued from split and variances, with their dispatch-cost rows.
     void RevalueEnSubsidiaryST();
 
+    // Set by the open run, which books what AccSummary writes: its rows are written with the
+    // bookkeeping's stamps at once instead of being stamped by a second pass over them
+    bool mStampCarried = false;
+
     QDate mYearBeginDate;
     QDate mOpeningDate;  // begin of period 1 of the new year, read by AccQC
     // mYearBeginDate from period 1 of the new year; false when the calendar lacks it
@@ -74,6 +78,9 @@ public:
     struct Book;
 
 private:
+    // the rows AccSummary wrote stamped: AutoID in (from, to]
+    qint64 mStampedFrom = 0;
+    qint64 mStampedTo = 0;
     struct Carry;
     Book book();
     void openReceipts(Book &b, const QString &jz, bool vmi);

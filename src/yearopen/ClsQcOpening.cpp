@@ -176,8 +176,11 @@ bool ClsQc::AccQC(bool just, QString &sErr, int bItem) {
 void ClsQc::SetLotOpeningCodes(Book &b) {
     // the rows are chosen inside, code test included, and found by their key: the planner does not
     // know how many openings this run wrote, and a test on the outer rows lets it loop over them
+    // (rows AccSummary wrote stamped count as not yet stamped)
+    b.sql.setInt(QStringLiteral("stampedFrom"), int(mStampedFrom));
+    b.sql.setInt(QStringLiteral("stampedTo"), int(mStampedTo));
     const QString rows = QStringLiteral("AutoID IN (SELECT s.AutoID FROM Qv_Subsidiary s%1 WHERE s.iMonth = 0 AND s.iYear = :newYear "
-                                        "AND s.cAccounter IS NULL AND %2 IN %3 AND %4)")
+                                        "AND (s.cAccounter IS NULL OR (s.AutoID > :stampedFrom AND s.AutoID <= :stampedTo)) AND %2 IN %3 AND %4)")
                              .arg(b.methodJoin(QStringLiteral("s")), b.method(), kLayerMethods);
     b.sql.execute(QStringLiteral("UPDATE Qv_Subsidiary SET cVouCode = CAST(-AutoID AS VARCHAR(30)) WHERE ")
                   + rows.arg(QStringLiteral("COALESCE(s.cVouCode, '') = ''")));

@@ -94,6 +94,7 @@ bool OpenAcc(QString &strErr) {
     DoPBar(0, text("Y6.Qv.YearOpen.Step.Subsidiary"));
     return runYear(RunKind::Open, strErr, [](ClsQc &qc) {
         QString err;
+        qc.mStampCarried = true;  // AccQC books the run's rows
         requireStep(qc.AccSubsidiary3(err, 0), err);
         DoPBar(30, text("Y6.Qv.YearOpen.Step.Shipped"));
         requireStep(qc.AccEnSubsidiary(err), err);

@@ -324,6 +324,44 @@ TEST_F(BookTest, BookkeepingGateLayersAndRates) {
     EXPECT_THROW(qc.GetRdCount("NoSuchTable", "WHERE 1 = 1"), db::DbError);
 }
 
+// The open run writes the rows it carries with the bookkeeping's stamps at once: it leaves what
+// the steps leave run one after the other (stamped afterwards), the lot codes of a layer-valued
+// opening without id or code included.
+TEST_F(BookTest, TheOpenRunLeavesWhatTheStepsLeave) {
+    valued("S", "IS", "个别计价法");
+    row("S", "IS", 2, "01", 3, 30, 0, 0, {{"ID", 77}, {"cVouCode", "RK77"}});
+    row("A", "IA", 2, "01", 6, 66, 0, 0, {{"ID", 78}, {"cVouCode", "RK78"}});
+    row("F", "IF", 3, "01", 5, 60, 0, 0, {{"ID", 0}});
+    c().execute("UPDATE Qv_Valuationass SET cIVouCode = NULL WHERE AutoID = ?", {layer("IF", 0, "01", QDate(kOld, 3, 5), 5, 60)});
+    const auto rows = [&] {
+        const db::Recordset rs = c().query(
+            "SELECT cWhCode, cInvCode, cVouType, round(COALESCE(iAInQuantity, 0), 4), round(COALESCE(iAInPrice, 0), 2), cAccounter, cHandler, "
+            "cMaker, cPZID, dKeepDate, CASE WHEN cVouCode = CAST(-AutoID AS VARCHAR(30)) THEN 'own' ELSE cVouCode END, "
+            "CASE WHEN ID = -AutoID THEN 'own' ELSE CAST(ID AS VARCHAR(30)) END, CASE WHEN ValueID IS NULL THEN 0 ELSE 1 END "
+            "FROM Qv_Subsidiary WHERE iYear = ? ORDER BY cWhCode, cInvCode, cVouType, iAInQuantity",
+            {kNew});
+        QStringList out;
+        for (int r = 0; r < rs.RecordCount(); ++r) {
+            QStringList f;
+            for (int col = 0; col < rs.fieldCount(); ++col) f << rs.at(r, col).toString();
+            out << f.join('|');
+        }
+        return out;
+    };
+    yearhinge::ClsQc qc;
+    QString err;
+    ASSERT_TRUE(qc.readYearBegin());
+    ASSERT_TRUE(qc.AccSummary(err)) << err.toStdString();
+    ASSERT_TRUE(qc.AccQC(false, err)) << err.toStdString();
+    const QStringList steps = rows();
+    EXPECT_EQ(steps.filter("|own|own|1").size(), 1) << steps.join('\n').toStdString();
+    EXPECT_EQ(steps.filter("|clerk|").size(), 0) << steps.join('\n').toStdString();
+    unopen();
+    option("Qv", "bKovin", "False");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(rows(), steps);
+}
+
 // Itemized bookkeeping: rows whose items do not add up fail it with the catalogue's reason;
 // once they do, the summary's items add up to each summary row and IsFxAccount is written over
 // the row that was there.
