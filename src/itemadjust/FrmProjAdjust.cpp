@@ -142,6 +142,9 @@ void FrmProjAdjust::Form_Load() {
     loadData(5);
     ShowDocuments();
     SetToolBarStatus();
+    zkToolbar1_->SetVoucherCards({{QString::number(card1_->CardIndex()), QVariant::fromValue<QObject *>(card1_)},
+                                  {QString::number(card2_->CardIndex()), QVariant::fromValue<QObject *>(card2_)}},
+                                 this);
 }
 
 // ---- templates and layout -----------------------------------------------------------------------
@@ -974,8 +977,11 @@ void FrmProjAdjust::wireReferences() {
     auto *source = qobject_cast<voucherform::DefaultDataSource *>(
         (dataSource_ = host::ComponentFactory::instance().createOwned(QStringLiteral("IDataSource.DefaultDataSource"))).get());
     source->SetLogin(Module().Login);
+    card1_->setCardIndex(0);
+    card2_->setCardIndex(1);
     for (voucherform::ctlVoucher *card : {card1_, card2_}) {
         card->setDataSource(source);
+        card->setToolbar(zkToolbar1_);
         if (!source->connection()) card->enableReferences(Module().Conn);
     }
     card1_->enableSearch();

@@ -1972,6 +1972,11 @@ TEST_F(ItemswayWindow, CustomRelationsFillATypedLineEachPickedLineAndTheHead) {
     ASSERT_TRUE(lines->DataSource());
     EXPECT_EQ(lines->DataSource(), w->ctlVoucher2()->DataSource());
     EXPECT_EQ(lines->DataSource()->login(), Module().Login);
+    // the toolbar knows the cards by their index
+    const QVariantMap cards = w->ZkToolbar1()->voucherCards();
+    EXPECT_EQ(cards.value(QStringLiteral("0")).value<QObject *>(), lines);
+    EXPECT_EQ(cards.value(QStringLiteral("1")).value<QObject *>(), w->ctlVoucher2());
+    EXPECT_EQ(w->ZkToolbar1()->voucherCardsWindow(), w);
     ASSERT_TRUE(click("tlbAdd"));
     const auto grade = [&](int row) { return lines->bodyText(row, QStringLiteral("cdefine22")); };
 
@@ -1996,4 +2001,38 @@ TEST_F(ItemswayWindow, CustomRelationsFillATypedLineEachPickedLineAndTheHead) {
     EXPECT_EQ(filled, (QStringList{QStringLiteral("I011=特等"), QStringLiteral("I011=一等品"), QStringLiteral("I012=二等品"), QStringLiteral("P%1=")}));
     EXPECT_EQ(w->multiPickBlock(), qMakePair(0, 0));
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+}
+
+TEST_F(ItemswayWindow, EveryCellOfAPostedLineRefusesItsEditAndKeepsTheLine) {
+    cells::seedArchives(c());
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'x', cItem_class = '00', cItemCName = '项目管理' WHERE AutoID = 1012"));
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    ASSERT_TRUE(click("tlbModify"));
+    typeHead("cwhname", QStringLiteral("W1"));
+    voucherform::ctlVoucher *lines = w->ctlVoucher1(), *splits = w->ctlVoucher2();
+    lines->setCurrentRow(2);
+    w->RowChanged(2);
+    const auto line = [&] {
+        QStringList out;
+        for (const char *k : {"cinvcode", "citem_class", "citemcname", "citemcode", "cdefine22", "ijvprice"})
+            out << lines->bodyText(2, QString::fromLatin1(k));
+        return out;
+    };
+    const QStringList before = line();
+    ASSERT_EQ(before.value(1), QStringLiteral("00"));
+    for (const auto &[key, typed] : std::vector<std::pair<const char *, const char *>>{
+             {"cinvcode", "I011"}, {"citem_class", "CH"}, {"citemcode", "001"}, {"cdefine22", "x"}, {"ijvprice", "7"}}) {
+        SCOPED_TRACE(key);
+        boxes.clear();
+        typeCell(lines, 2, key, QString::fromLatin1(typed));
+        EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00237"));
+        EXPECT_EQ(line(), before);
+    }
+    // its splits too
+    ASSERT_EQ(splits->rowCount(), 1);
+    boxes.clear();
+    typeCell(splits, 1, "iprice", QStringLiteral("5"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00237"));
+    EXPECT_EQ(splits->bodyText(1, QStringLiteral("iprice")), QStringLiteral("100"));
 }

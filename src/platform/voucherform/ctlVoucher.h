@@ -225,6 +225,11 @@ public:
     // The cards read their lists through the data source's connection.
     void setDataSource(DefaultDataSource *source);
     DefaultDataSource *DataSource() const { return dataSource_; }
+    // The card's number in its window (0 head card, 1 item card) and the toolbar it serves.
+    int CardIndex() const { return cardIndex_; }
+    void setCardIndex(int index) { cardIndex_ = index; }
+    QObject *Toolbar() const { return toolbar_; }
+    void setToolbar(QObject *toolbar) { toolbar_ = toolbar; }
     // The custom relations of the auto-fill service, kept for the card's auto-fill: after a
     // confirmed line cell or head field the card raises fieldsAutoFill with them.
     void setRelationRecords(const db::Recordset &relations) { relations_ = relations; }
@@ -243,6 +248,8 @@ private:
     QHash<QString, QString> rowValues(int row) const;
     void raiseAutoFill(const QString &key, int row, const QHash<QString, QString> &before);
     DefaultDataSource *dataSource_ = nullptr;
+    int cardIndex_ = 0;
+    QObject *toolbar_ = nullptr;
     db::Recordset relations_;
 };
 
