@@ -849,3 +849,7 @@ UPDATE UserDef SET cDicDbName = 'cfree1' WHERE cID = '20';
 INSERT INTO UserDef (cID, cClass, cItem, cItemName, cType, iLength, bCheckVal, bArchive, cDicDbName) VALUES ('22', '单据体', '自定义项22', '质量等级', '文本', 10, 1, 0, 'cdefine22');
 INSERT INTO UserDefine (cID, cValue, cAlias) VALUES ('22', '一等品', '1'), ('22', '二等品', '2');
 INSERT INTO Dz_bDigest (cID, cText) VALUES ('01', '月末成本分项调整'), ('02', '返工费用分摊');
+-- A custom relation of the itemized adjustment card: an inventory typed or picked into a line
+-- brings its quality grade.
+INSERT INTO AutoFillRelation (cRelationID, cCardNum, cSection, cSourceField, cTargetField, iOrder) VALUES ('QV52-GRADE', 'Qv52', 'B', 'cinvcode', 'cdefine22', 1);
+INSERT INTO AutoFillRelationValue (cRelationID, cSourceValue, cTargetValue) VALUES ('QV52-GRADE', '0101001', '一等品'), ('QV52-GRADE', '0101002', '二等品');

@@ -7,6 +7,7 @@
 #include "controls/SuperGrid.h"
 #include "reference/ArchiveReference.h"
 #include "messages/MessageService.h"
+#include "voucherform/AutoFill.h"
 #include "voucherform/CommonPublic.h"
 #include "voucherform/ctlVoucher.h"
 #include "voucherform/DefineValueChecker.h"
@@ -136,10 +137,14 @@ void FrmProjAdjust::Form_Load() {
     zkToolbar1_->InitToolbar(toolbar1_, m.Conn, login, QStringLiteral("Qv_ProjectAdjust"), QStringLiteral("Qv"), cards);
     zkToolbar1_->LoadButtons(toolbar1_);
     card1_->setBillNumRule(call("GetBillNumRule").toString());
+    initAutoFill();
 
     loadData(5);
     ShowDocuments();
     SetToolBarStatus();
+    zkToolbar1_->SetVoucherCards({{QString::number(card1_->CardIndex()), QVariant::fromValue<QObject *>(card1_)},
+                                  {QString::number(card2_->CardIndex()), QVariant::fromValue<QObject *>(card2_)}},
+                                 this);
 }
 
 // ---- templates and layout -----------------------------------------------------------------------
@@ -968,7 +973,17 @@ QString rights(const char *column, const char *kind) {
 } // namespace
 
 void FrmProjAdjust::wireReferences() {
-    for (voucherform::ctlVoucher *card : {card1_, card2_}) card->enableReferences(Module().Conn);
+    // the cards read their lists through the data source of the login
+    auto *source = qobject_cast<voucherform::DefaultDataSource *>(
+        (dataSource_ = host::ComponentFactory::instance().createOwned(QStringLiteral("IDataSource.DefaultDataSource"))).get());
+    source->SetLogin(Module().Login);
+    card1_->setCardIndex(0);
+    card2_->setCardIndex(1);
+    for (voucherform::ctlVoucher *card : {card1_, card2_}) {
+        card->setDataSource(source);
+        card->setToolbar(zkToolbar1_);
+        if (!source->connection()) card->enableReferences(Module().Conn);
+    }
     card1_->enableSearch();
     connect(card1_, &voucherform::ctlVoucher::searchVoucher, this, &FrmProjAdjust::SearchVoucher, Qt::UniqueConnection);
     connect(card1_, &voucherform::ctlVoucher::openVoucher, this, &FrmProjAdjust::OpenVoucher, Qt::UniqueConnection);
@@ -1192,6 +1207,36 @@ void FrmProjAdjust::fillPickedInventories(const db::Recordset &picked) {
     }
     card1_->dropBlankRows();
     multiPickLastRow_ = card1_->currentRow();
+}
+
+// ---- data source and auto-fill of custom relations ---------------------------------------------
+
+void FrmProjAdjust::initAutoFill() {
+    autoFill_ = host::ComponentFactory::instance().createOwned(QStringLiteral("ScmPublicSrv.clsAutoFill"));
+    auto *service = qobject_cast<voucherform::clsAutoFill *>(autoFill_.get());
+    card1_->setRelationRecords(service->GetCustomRelationRecord(Module().Conn, vo_->property("CardNum").toString()));
+    connect(card1_, &voucherform::ctlVoucher::fieldsAutoFill, this, &FrmProjAdjust::FieldsAutoFill, Qt::UniqueConnection);
+}
+
+void FrmProjAdjust::FieldsAutoFill(const QString &, int, QVariantMap &fieldValues, voucherform::RelationValues &relationValues) {
+    auto *service = qobject_cast<voucherform::clsAutoFill *>(autoFill_.get());
+    // no relation: nothing runs, and a pending block stays pending
+    if (!service || relationValues.m_colCustom.RecordCount() < 1) return;
+    QString text;
+    const auto fill = [&] {
+        if (!service->AutoFillRelations(Module().Conn, card1_, fieldValues, relationValues, text) && !text.isEmpty())
+            box(text, messages::IconInfo);
+    };
+    fill();
+    if (!multiPickActive_) return;
+    const int current = card1_->currentRow();
+    for (int r = multiPickFirstRow_; r <= multiPickLastRow_; ++r) {
+        card1_->setCurrentRow(r);
+        relationValues.vtAppend = r;
+        fill();
+    }
+    card1_->setCurrentRow(current);
+    multiPickActive_ = false;
 }
 
 } // namespace itemsway

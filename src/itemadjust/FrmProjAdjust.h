@@ -21,6 +21,7 @@ class ZkToolbar;
 }
 namespace voucherform {
 class ctlVoucher;
+struct RelationValues;
 }
 
 namespace itemsway {
@@ -164,6 +165,16 @@ private:
     bool projectPicked_ = false;
     bool multiPickActive_ = false;
     int multiPickFirstRow_ = 0, multiPickLastRow_ = 0;
+
+    // ---- data source and auto-fill of custom relations ----
+public:
+    // Raised by the head card after a confirmed value: the custom relations fill the row, and
+    // every row of a pending multi-pick block, which it then consumes.
+    void FieldsAutoFill(const QString &, int, QVariantMap &fieldValues, voucherform::RelationValues &relationValues);
+
+private:
+    void initAutoFill();
+    std::unique_ptr<QObject> dataSource_, autoFill_;
 };
 
 } // namespace itemsway

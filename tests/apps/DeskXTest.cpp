@@ -1236,6 +1236,7 @@ TEST_F(DeskX, ItemizedAdjustmentVoucherTypedAndSaved) {
     ASSERT_EQ(lines->rowCount(), 1) << modals.lastBox().toStdString();
     EXPECT_EQ(warehouse->text(), QStringLiteral("原料仓")) << "the code typed is shown as the name";
     EXPECT_EQ(lines->bodyText(1, QStringLiteral("cinvname")), QStringLiteral("热轧钢板"));
+    EXPECT_EQ(lines->bodyText(1, QStringLiteral("cdefine22")), QStringLiteral("一等品")) << "the demo's custom relation fills the grade";
     ASSERT_NO_FATAL_FAILURE(type(splits, 1, "cfxcode", QStringLiteral("FX01")));
     ASSERT_EQ(splits->rowCount(), 1) << modals.lastBox().toStdString();
     EXPECT_EQ(splits->bodyText(1, QStringLiteral("cfxname")), QStringLiteral("材料费"));

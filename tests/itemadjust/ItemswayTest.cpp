@@ -18,6 +18,7 @@
 #include "itemadjust/ProjectAdjustVO.h"
 #include "messages/MessageService.h"
 #include "suite/YearOpenProcedures.h"
+#include "voucherform/AutoFill.h"
 #include "voucherform/ctlVoucher.h"
 
 #include <QAbstractItemView>
@@ -1866,4 +1867,172 @@ TEST_F(ItemswayWindow, ASearchWithSeveralHitsListsThemAndOpensThePickedOne) {
         EXPECT_EQ(head("cjvcode"), QStringLiteral("FX-2"));
         EXPECT_FALSE(hits->isVisible());
     }
+}
+
+// ---- custom relations: the auto-fill service and the card's auto-fill ---------------------------
+
+namespace autofill {
+
+// Relations of the head card (lines and head), one of another card, one naming a field the card
+// does not show.
+void seedRelations(db::Connection &c) {
+    struct R {
+        const char *id, *card, *section, *source, *target;
+        int order;
+    };
+    for (const R r : {R{"R1", "Qv52", "B", "cinvcode", "cdefine22", 2}, R{"R2", "Qv52", "T", "cdepcode", "cjvmemo", 1},
+                      R{"R3", "Qv52", "B", "cinvcode", "autoid", 3}, R{"R4", "Qv53", "B", "cinvcode", "cdefine22", 0},
+                      R{"R5", "Qv52", "B", "cfree1", "cdefine23", 4}})
+        insert(c, "AutoFillRelation", {{"cRelationID", r.id}, {"cCardNum", r.card}, {"cSection", r.section}, {"cSourceField", r.source},
+                                       {"cTargetField", r.target}, {"iOrder", r.order}});
+    struct V {
+        const char *id, *source, *target;
+    };
+    for (const V v : {V{"R1", "I01", "一等品"}, V{"R1", "I011", "一等品"}, V{"R1", "I012", "二等品"}, V{"R1", "I'0%_", "引号"},
+                      V{"R2", "D1", "车间月末"}, V{"R3", "I01", "999"}, V{"R4", "I01", "别卡"}, V{"R5", "红", "红品"}})
+        insert(c, "AutoFillRelationValue", {{"cRelationID", v.id}, {"cSourceValue", v.source}, {"cTargetValue", v.target}});
+}
+
+// A card of one head row and one line showing the fields given.
+struct FakeCard : voucherform::AutoFillCard {
+    QHash<int, QHash<QString, QString>> cells;
+    QString fillText(int row, const QString &key) const override { return cells.value(row).value(key.toLower()); }
+    void setFillText(int row, const QString &key, const QString &value) override { cells[row][key.toLower()] = value; }
+    bool showsField(int section, const QString &key) const override {
+        static const QStringList head{QStringLiteral("cdepcode"), QStringLiteral("cjvmemo")};
+        static const QStringList line{QStringLiteral("cinvcode"), QStringLiteral("cdefine22"), QStringLiteral("cdefine23"), QStringLiteral("cfree1")};
+        return (section == 0 ? head : line).contains(key, Qt::CaseInsensitive);
+    }
+};
+
+} // namespace autofill
+
+TEST_F(Itemsway, CustomRelationsFillTheTargetsOfTheFieldsJustSet) {
+    autofill::seedRelations(c());
+    voucherform::clsAutoFill service;
+    db::ConnectionPtr cn = conn;
+    const db::Recordset relations = service.GetCustomRelationRecord(cn, QStringLiteral("Qv52"));
+    EXPECT_EQ(cn, conn);
+    QStringList ids;
+    for (const auto &r : relations.rows()) ids << r.value(0).toString();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("R2"), QStringLiteral("R1"), QStringLiteral("R3"), QStringLiteral("R5")})) << "the card's own, in order";
+
+    struct Case {
+        const char *name;
+        int row;
+        QHash<QString, QString> before;
+        QStringList changed;
+        QHash<QString, QString> after;  // the row's fields afterwards (only these are compared)
+    };
+    const auto s = [](const char *t) { return QString::fromUtf8(t); };
+    const std::vector<Case> cases{
+        {"a listed inventory fills its grade; a field the card does not show is never written", 1, {{s("cinvcode"), s("I01")}},
+         {s("cinvcode")}, {{s("cdefine22"), s("一等品")}, {s("autoid"), QString()}}},
+        {"quotes and wildcards are matched as typed", 1, {{s("cinvcode"), s("I'0%_")}}, {s("cinvcode")}, {{s("cdefine22"), s("引号")}}},
+        {"a wildcard matches nothing else", 1, {{s("cinvcode"), s("I0%")}, {s("cdefine22"), s("原值")}}, {s("cinvcode")},
+         {{s("cdefine22"), s("原值")}}},
+        {"a target typed by the user is kept when its source did not change", 1, {{s("cinvcode"), s("I01")}, {s("cdefine22"), s("手填")}},
+         {s("cdefine22")}, {{s("cdefine22"), s("手填")}}},
+        {"two sources set at once fill both targets", 1, {{s("cinvcode"), s("I012")}, {s("cfree1"), s("红")}}, {s("cinvcode"), s("cfree1")},
+         {{s("cdefine22"), s("二等品")}, {s("cdefine23"), s("红品")}}},
+        {"the head takes the head's relations only", 0, {{s("cdepcode"), s("D1")}, {s("cinvcode"), s("I01")}}, {s("cdepcode"), s("cinvcode")},
+         {{s("cjvmemo"), s("车间月末")}, {s("cdefine22"), QString()}}},
+        {"an empty source fills nothing", 1, {{s("cdefine22"), s("原值")}}, {s("cinvcode")}, {{s("cdefine22"), s("原值")}}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        autofill::FakeCard card;
+        card.cells[k.row] = k.before;
+        QVariantMap fields;
+        for (const QString &f : k.changed) fields.insert(f, k.before.value(f));
+        voucherform::RelationValues rel{relations, k.row};
+        QString text = QStringLiteral("old");
+        EXPECT_TRUE(service.AutoFillRelations(cn, &card, fields, rel, text));
+        EXPECT_TRUE(text.isEmpty());
+        for (auto it = k.after.cbegin(); it != k.after.cend(); ++it) EXPECT_EQ(card.fillText(k.row, it.key()), it.value()) << it.key().toStdString();
+    }
+    // without relations nothing is read or written
+    autofill::FakeCard card;
+    card.cells[1] = {{s("cinvcode"), s("I01")}};
+    QVariantMap fields{{s("cinvcode"), s("I01")}};
+    voucherform::RelationValues none{db::Recordset(), 1};
+    QString text;
+    EXPECT_TRUE(service.AutoFillRelations(cn, &card, fields, none, text));
+    EXPECT_EQ(card.cells[1].size(), 1);
+}
+
+TEST_F(ItemswayWindow, CustomRelationsFillATypedLineEachPickedLineAndTheHead) {
+    cells::seedArchives(c());
+    autofill::seedRelations(c());
+    messages::ScriptedResponder boxes;
+    reference::ScriptedChooser lists;
+    open("FX-1");
+    voucherform::ctlVoucher *lines = w->ctlVoucher1();
+    // both cards read through the login's data source
+    ASSERT_TRUE(lines->DataSource());
+    EXPECT_EQ(lines->DataSource(), w->ctlVoucher2()->DataSource());
+    EXPECT_EQ(lines->DataSource()->login(), Module().Login);
+    // the toolbar knows the cards by their index
+    const QVariantMap cards = w->ZkToolbar1()->voucherCards();
+    EXPECT_EQ(cards.value(QStringLiteral("0")).value<QObject *>(), lines);
+    EXPECT_EQ(cards.value(QStringLiteral("1")).value<QObject *>(), w->ctlVoucher2());
+    EXPECT_EQ(w->ZkToolbar1()->voucherCardsWindow(), w);
+    ASSERT_TRUE(click("tlbAdd"));
+    const auto grade = [&](int row) { return lines->bodyText(row, QStringLiteral("cdefine22")); };
+
+    typeHead("cwhname", QStringLiteral("W1"));
+    typeHead("cdepname", QStringLiteral("一车间"));
+    typeCell(lines, 1, "cinvcode", QStringLiteral("I011"));
+    ASSERT_EQ(lines->rowCount(), 1) << boxes.lastText().toStdString();
+    EXPECT_EQ(grade(1), QStringLiteral("一等品"));
+    EXPECT_EQ(head("cdepcode"), QStringLiteral("D1"));
+    EXPECT_EQ(head("cjvmemo"), QStringLiteral("车间月末")) << "the department's code was set by the look-up";
+    // the user's own grade stays while other cells of the line are confirmed
+    typeCell(lines, 1, "cdefine22", QStringLiteral("特等"));
+    typeCell(lines, 1, "ijvprice", QStringLiteral("5"));
+    EXPECT_EQ(grade(1), QStringLiteral("特等"));
+
+    // three picked at once: every line of the block is filled, and the block is consumed
+    lists.pickMany({QStringLiteral("I012"), QStringLiteral("I011"), QStringLiteral("P%1")});
+    refs::pressF2(lines, 2, "cinvcode");
+    ASSERT_EQ(lines->rowCount(), 4) << boxes.lastText().toStdString();
+    QStringList filled;
+    for (int r = 1; r <= 4; ++r) filled << lines->bodyText(r, QStringLiteral("cinvcode")) + u'=' + grade(r);
+    EXPECT_EQ(filled, (QStringList{QStringLiteral("I011=特等"), QStringLiteral("I011=一等品"), QStringLiteral("I012=二等品"), QStringLiteral("P%1=")}));
+    EXPECT_EQ(w->multiPickBlock(), qMakePair(0, 0));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.lastText().toStdString();
+}
+
+TEST_F(ItemswayWindow, EveryCellOfAPostedLineRefusesItsEditAndKeepsTheLine) {
+    cells::seedArchives(c());
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'x', cItem_class = '00', cItemCName = '项目管理' WHERE AutoID = 1012"));
+    messages::ScriptedResponder boxes;
+    open("FX-1");
+    ASSERT_TRUE(click("tlbModify"));
+    typeHead("cwhname", QStringLiteral("W1"));
+    voucherform::ctlVoucher *lines = w->ctlVoucher1(), *splits = w->ctlVoucher2();
+    lines->setCurrentRow(2);
+    w->RowChanged(2);
+    const auto line = [&] {
+        QStringList out;
+        for (const char *k : {"cinvcode", "citem_class", "citemcname", "citemcode", "cdefine22", "ijvprice"})
+            out << lines->bodyText(2, QString::fromLatin1(k));
+        return out;
+    };
+    const QStringList before = line();
+    ASSERT_EQ(before.value(1), QStringLiteral("00"));
+    for (const auto &[key, typed] : std::vector<std::pair<const char *, const char *>>{
+             {"cinvcode", "I011"}, {"citem_class", "CH"}, {"citemcode", "001"}, {"cdefine22", "x"}, {"ijvprice", "7"}}) {
+        SCOPED_TRACE(key);
+        boxes.clear();
+        typeCell(lines, 2, key, QString::fromLatin1(typed));
+        EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00237"));
+        EXPECT_EQ(line(), before);
+    }
+    // its splits too
+    ASSERT_EQ(splits->rowCount(), 1);
+    boxes.clear();
+    typeCell(splits, 1, "iprice", QStringLiteral("5"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00237"));
+    EXPECT_EQ(splits->bodyText(1, QStringLiteral("iprice")), QStringLiteral("100"));
 }

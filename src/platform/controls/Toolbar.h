@@ -138,6 +138,13 @@ public:
     QString toolbarId() const { return toolbarId_; }
     QString module() const { return module_; }
     QToolBar *bar() const { return bar_; }
+    // The window's voucher cards by the text of their CardIndex, and the window they are in.
+    void SetVoucherCards(const QVariantMap &cards, QWidget *window) {
+        cards_ = cards;
+        cardsWindow_ = window;
+    }
+    QVariantMap voucherCards() const { return cards_; }
+    QWidget *voucherCardsWindow() const { return cardsWindow_; }
 
 signals:
     // kind 0 button, 1 menu entry.
@@ -150,6 +157,8 @@ private:
     std::shared_ptr<void> business_;
     QString toolbarId_, module_;
     int mode_ = 1;
+    QVariantMap cards_;
+    QPointer<QWidget> cardsWindow_;
 
     // ---- a combo hosted by a button ----
     // A button whose Tag holds a QComboBox shows a copy of that combo in its place (named by the

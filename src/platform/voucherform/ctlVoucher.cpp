@@ -48,6 +48,7 @@ ctlVoucher::ctlVoucher(QWidget *parent) : QWidget(parent) {
         if (state_ == 0 || col < 0 || col >= bodyKeys_.size()) return;
         bool accepted = true;
         const int before = lineChanges_;
+        const QHash<QString, QString> values = rowValues(row);
         emit cellTyped(row, bodyKeys_[col], text, accepted);
         if (!accepted) {
             answer = 0;
@@ -56,6 +57,7 @@ ctlVoucher::ctlVoucher(QWidget *parent) : QWidget(parent) {
         if (before == lineChanges_ && bodyRow(row)) {
             setLineValue(row, bodyKeys_[col], text);
             answer = 3;
+            raiseAutoFill(bodyKeys_[col], row, values);
         } else {
             // the lines changed under the grid: it shows the document again once the edit ends
             answer = 0;
@@ -319,9 +321,49 @@ void ctlVoucher::headEdited(const QString &key) {
     if (state_ == 0 || !e || e->isReadOnly() || e->text() == stored) return;
     QString text = e->text();
     bool accepted = true;
+    const QHash<QString, QString> values = rowValues(0);
     emit headTyped(key, text, accepted);
     // a refused value goes back to what the field held
     setHeaderText(key, accepted ? text : stored);
+    if (accepted) raiseAutoFill(key, 0, values);
+}
+
+// ---- data source and auto-fill of custom relations ----------------------------------------------
+
+void ctlVoucher::setDataSource(DefaultDataSource *source) {
+    dataSource_ = source;
+    if (source && source->connection()) enableReferences(source->connection());
+}
+
+void ctlVoucher::setFillText(int row, const QString &key, const QString &value) {
+    if (row == 0) setHeaderText(key, value);
+    else setLineValue(row, key, value);
+}
+
+bool ctlVoucher::showsField(int section, const QString &key) const {
+    if (section == 1) return bodyKeys_.contains(key, Qt::CaseInsensitive);
+    for (const auto &[k, caption] : headFields_)
+        if (k.compare(key, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QHash<QString, QString> ctlVoucher::rowValues(int row) const {
+    QHash<QString, QString> out;
+    pugi::xml_node r;
+    if (row == 0) r = head_ ? head_->select_node("//rs:data/z:row").node() : pugi::xml_node();
+    else r = bodyRow(row);
+    for (const pugi::xml_attribute &a : r.attributes()) out.insert(QString::fromUtf8(a.name()).toLower(), QString::fromUtf8(a.value()));
+    return out;
+}
+
+void ctlVoucher::raiseAutoFill(const QString &key, int row, const QHash<QString, QString> &before) {
+    const QHash<QString, QString> now = rowValues(row);
+    QVariantMap fields;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (it.key() != QLatin1String("editprop") && before.value(it.key()) != it.value()) fields.insert(it.key(), it.value());
+    fields.insert(key.toLower(), now.value(key.toLower()));
+    RelationValues relations{relations_, row};
+    emit fieldsAutoFill(key, row, fields, relations);
 }
 
 } // namespace voucherform

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/RecordsetXml.h"
+#include "voucherform/AutoFill.h"
 #include "voucherform/CardFields.h"
 #include "voucherform/CommonPublic.h"
 
@@ -23,7 +24,7 @@ class SuperGrid;
 
 namespace voucherform {
 
-class ctlVoucher : public QWidget {
+class ctlVoucher : public QWidget, public AutoFillCard {
     Q_OBJECT
 public:
     explicit ctlVoucher(QWidget *parent = nullptr);
@@ -219,6 +220,37 @@ private:
     QWidget *searchBar_ = nullptr;
     QListWidget *hits_ = nullptr;
     QPushButton *clearHits_ = nullptr;
+    // ---- data source and auto-fill of custom relations ----
+public:
+    // The cards read their lists through the data source's connection.
+    void setDataSource(DefaultDataSource *source);
+    DefaultDataSource *DataSource() const { return dataSource_; }
+    // The card's number in its window (0 head card, 1 item card) and the toolbar it serves.
+    int CardIndex() const { return cardIndex_; }
+    void setCardIndex(int index) { cardIndex_ = index; }
+    QObject *Toolbar() const { return toolbar_; }
+    void setToolbar(QObject *toolbar) { toolbar_ = toolbar; }
+    // The custom relations of the auto-fill service, kept for the card's auto-fill: after a
+    // confirmed line cell or head field the card raises fieldsAutoFill with them.
+    void setRelationRecords(const db::Recordset &relations) { relations_ = relations; }
+    const db::Recordset &relationRecords() const { return relations_; }
+    QString fillText(int row, const QString &key) const override { return row == 0 ? headerText(key) : bodyText(row, key); }
+    void setFillText(int row, const QString &key, const QString &value) override;
+    bool showsField(int section, const QString &key) const override;
+
+signals:
+    // Raised after a confirmed value was taken (key, row: 0 head, lines from 1): the field values
+    // are the row's fields that the confirmation set (lower-case keys), the relation values the
+    // card's relations and the row.
+    void fieldsAutoFill(const QString &key, int row, QVariantMap &fieldValues, voucherform::RelationValues &relationValues);
+
+private:
+    QHash<QString, QString> rowValues(int row) const;
+    void raiseAutoFill(const QString &key, int row, const QHash<QString, QString> &before);
+    DefaultDataSource *dataSource_ = nullptr;
+    int cardIndex_ = 0;
+    QObject *toolbar_ = nullptr;
+    db::Recordset relations_;
 };
 
 } // namespace voucherform
