@@ -2059,3 +2059,192 @@ TEST_F(DeskX, ItemizedAdjustmentPostedFromTheToolbar) {
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 } // namespace
+// The itemized opening from the Opening group under a real X server, logged in in its start
+// month: the filter confirmed, the demo's posting cancelled, a detail amount typed into the
+// lower grid's editor (Enter) refusing the posting and typed back (Tab), the posting then stopped
+// by the inventory without a cost-item map, all rows split again with the question answered by keyboard, the problems
+// of the one unmapped inventory listed in the error report (closed with Escape), and the window
+// closed with Ctrl+W.
+namespace {
+
+// Opens the menu of a toolbar button by its arrow and picks the entry by keys (Down, Enter).
+void chooseFromButtonMenu(QWidget *window, const char *button, const char *entry) {
+    QToolButton *b = nullptr;
+    for (QToolButton *t : window->findChildren<QToolButton *>(QString::fromLatin1(button)))
+        if (t->isVisible()) b = t;
+    QAction *action = testui::toolbarButton(window, button);
+    ASSERT_TRUE(b ? b->isEnabled() : action && action->isEnabled() && action->menu()) << button;
+    bool picked = false;
+    const QString want = QString::fromLatin1(entry);
+    // the menu runs its own loop: its keys are pressed from a timer once it is up
+    QTimer poll;
+    poll.setInterval(40);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        poll.stop();
+        for (int i = 0; i < menu->actions().size() && !(menu->activeAction() && menu->activeAction()->objectName() == want); ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        picked = menu->activeAction() && menu->activeAction()->objectName() == want;
+        QTest::keyClick(menu, picked ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    poll.start();
+    // a button the toolbar has no room for: its menu from the toolbar's overflow
+    if (b) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() - 4, b->height() / 2));
+    else action->menu()->popup(window->mapToGlobal(QPoint(window->width() - 40, 30)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poll.isActive(); }, 5000));
+    ASSERT_TRUE(picked) << entry;
+}
+
+// Tab until the box's answer button has the focus, then Space.
+Modals::Answer answerByKeys(int answer) {
+    return [answer](QWidget *m) {
+        auto *want = m->findChild<QPushButton *>(QStringLiteral("answer%1").arg(answer));
+        ASSERT_TRUE(want);
+        for (int i = 0; i < 6 && QApplication::focusWidget() != want; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), want);
+        QTest::keyClick(want, Qt::Key_Space);
+    };
+}
+
+TEST_F(DeskX, ItemizedOpeningPostedCancelledAndSplitWithItsErrorReport) {
+    const int year = QDate::currentDate().year();
+    db::Connection &c = *d.conn;
+    // the demo's itemized opening is posted, and a posting is cancelled only while no itemized
+    // business follows it: the lines of the demo's April transfer and May receipt and its June
+    // adjustments are taken away
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iYear = ? AND iMonth >= 4"), {year});
+    c.execute(QStringLiteral("DELETE FROM JustInVouchs WHERE ID IN (SELECT ID FROM JustInVouch WHERE cBusType = '分项调整')"));
+    c.execute(QStringLiteral("DELETE FROM JustInVouch WHERE cBusType = '分项调整'"));
+    // nor the next year's calendar yet: the cost accounting's current period is read from the
+    // last calendar year
+    c.execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear > ?"), {year});
+    // the itemized opening is posted in its start month, April on the demo
+    ASSERT_NO_FATAL_FAILURE(logIn(QDate(year, 4, 30)));
+    // the demo costs by warehouse: the warehouse is offered, the department not; the login's year
+    QString shownYear;
+    bool warehouseOn = false, departmentOn = true;
+    modals.then([&](QWidget *m) {
+        auto *dlg = qobject_cast<filter::FilterDialog *>(m);
+        ASSERT_TRUE(dlg) << m->metaObject()->className();
+        ASSERT_TRUE(dlg->valueEdit(QStringLiteral("iYear")) && dlg->valueEdit(QStringLiteral("cWhCode")) && dlg->valueEdit(QStringLiteral("cDepCode")));
+        shownYear = dlg->valueEdit(QStringLiteral("iYear"))->text();
+        warehouseOn = dlg->valueEdit(QStringLiteral("cWhCode"))->isEnabled();
+        departmentOn = dlg->valueEdit(QStringLiteral("cDepCode"))->isEnabled();
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    choose("QvFX000101");
+    ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString() << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shownYear, QString::number(year));
+    EXPECT_TRUE(warehouseOn);
+    EXPECT_FALSE(departmentOn);
+    QWidget *form = current();
+    ASSERT_EQ(form->objectName(), QStringLiteral("FrmKovin"));
+    auto *up = form->findChild<controls::VouchList *>(QStringLiteral("VouchList1"));
+    auto *items = form->findChild<controls::VouchList *>(QStringLiteral("VouchList2"));
+    auto *details = form->findChild<controls::VouchList *>(QStringLiteral("VouchList3"));
+    ASSERT_TRUE(up && items && details);
+    const int rows = testdb::count(c, "Qv_Subsidiary_QC", QStringLiteral("iYear = %1 AND cVouType = '34'").arg(year));
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(up->Rows() - 1, std::min(rows, 30));
+    ASSERT_EQ(items->Rows() - 1, 3);  // material, labour, overhead
+    ASSERT_EQ(details->Rows() - 1, 1);
+    const auto posted = [&] {
+        return testdb::count(c, "AccInformation_Year", QStringLiteral("cSysID = 'Qv' AND cName = 'IsFxAccount' AND cValue = '1' AND iYear = %1").arg(year));
+    };
+    // posted: only the cancel is offered, the amounts are locked
+    ASSERT_EQ(posted(), 1);
+    EXPECT_FALSE(testui::toolbarButton(form, "Account")->isEnabled());
+    EXPECT_FALSE(testui::toolbarButton(form, "CostSpit")->isEnabled());
+    EXPECT_TRUE(details->ReadOnly());
+    modals.then(Modals::pressEnter);
+    clickVisible(form, "UnAccount");
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Kovin.00739"));
+    EXPECT_EQ(posted(), 0);
+    EXPECT_FALSE(details->ReadOnly());
+
+    // a detail amount typed into the lower grid's editor (Enter opens it, Enter commits): the
+    // row no longer adds up and the posting is refused; the old amount typed back (Tab commits)
+    const auto typeAmount = [&](int row, const QString &t, Qt::Key commit) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        details->setFocus();
+        details->setRow(row);
+        details->setCol(details->GetColIndex(QStringLiteral("iPrice")));
+        QTest::keyClick(details, Qt::Key_Return);
+        QLineEdit *ed = details->editorWidget();
+        ASSERT_TRUE(ed) << "no editor on the amount";
+        ed->selectAll();
+        QTest::keyClicks(ed, t);
+        QTest::keyClick(ed, commit);
+        settle();
+    };
+    const auto amount = [](controls::VouchList *g, int r, const char *key) {
+        return QLocale::c().toDouble(g->TextMatrix(r, g->GetColIndex(QString::fromLatin1(key))).remove(QLatin1Char(',')));
+    };
+    const double material = amount(details, 1, "iPrice");
+    ASSERT_NO_FATAL_FAILURE(typeAmount(1, QString::number(material + 1, 'f', 2), Qt::Key_Return));
+    EXPECT_DOUBLE_EQ(amount(details, 1, "iPrice"), material + 1);
+    modals.then(Modals::pressEnter);
+    clickVisible(form, "Account");
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Y671.00201"));
+    EXPECT_EQ(posted(), 0);
+    ASSERT_GE(up->Rows(), 2);
+    up->setRow(1);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(typeAmount(1, QString::number(material, 'f', 2), Qt::Key_Tab));
+    EXPECT_DOUBLE_EQ(amount(details, 1, "iPrice"), material);
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+
+    // the amounts add up again: the posting now stops at the inventory without a cost-item map
+    modals.then(Modals::pressEnter);
+    clickVisible(form, "Account");
+    settle();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Y671.00357"));
+    EXPECT_EQ(posted(), 0);
+
+    // every row split again from the maps: the question answered Yes by keys; the unmapped
+    // inventory is reported, and the check report lists it
+    const QString unmapped =
+        c.scalar(QStringLiteral("SELECT MAX(cInvCode) FROM Qv_Subsidiary_QC WHERE iYear = ? AND cVouType = '34'"), {year}).toString();
+    const qsizetype before = modals.boxTexts().size();
+    modals.then(answerByKeys(messages::AnswerYes)).then(Modals::pressEnter).then(Modals::pressEnter);
+    ASSERT_NO_FATAL_FAILURE(chooseFromButtonMenu(form, "CostSpit", "costspitall"));
+    settle();
+    const QStringList boxes = modals.boxTexts().mid(before);
+    ASSERT_EQ(boxes.size(), 3) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.at(0), text("Y6.Qv.Y671.00204"));
+    EXPECT_EQ(boxes.at(1), text("Y6.Qv.Y671.00357"));
+    EXPECT_EQ(boxes.at(2), text("Y6.Qv.Y671.00238"));
+    EXPECT_GE(testdb::count(c, "kj_tmpresult", "cFuncID = 'Qv_FXQC'"), 1);
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromButtonMenu(form, "CostSpit", "checkreport"));
+    QWidget *report = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->objectName() == QLatin1String("ErrReportWindow") && t->isVisible()) report = t;
+        return report != nullptr;
+    }));
+    auto *list = report->findChild<QTableWidget *>(QStringLiteral("lstErrors"));
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->rowCount(), 1);
+    QStringList messagesShown;
+    for (int r = 0; r < list->rowCount(); ++r)
+        for (int col = 0; col < list->columnCount(); ++col)
+            if (list->item(r, col)) messagesShown << list->item(r, col)->text();
+    EXPECT_TRUE(messagesShown.join(QLatin1Char('|')).contains(unmapped)) << messagesShown.join(QLatin1Char('|')).toStdString();
+    report->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(report));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : report, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report->isVisible(); }, 2000));
+
+    closeTab();
+    EXPECT_EQ(tabs->count(), 0);
+    modals.forgetPending();  // the window closed without asking
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "TestToolbar.h"
 
 #include "controls/DocVouchList.h"
+#include "controls/FileDialog.h"
 #include "controls/PageDivider.h"
 #include "db/Catalog.h"
 #include "filter/FilterSrv.h"
@@ -22,6 +23,8 @@
 #include "messages/MessageService.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -434,6 +437,49 @@ TEST_F(KvWindow, AFailingStatementOfASplitFromTheWindowKeepsGridsAndDatabase) {
     EXPECT_TRUE(otherMayTake("QvFX000102"));
 }
 
+TEST_F(KvWindow, AFailingStatementOfAPostingFromTheWindowKeepsGridsAndDatabase) {
+    messages::ScriptedResponder boxes;
+    ASSERT_NE(open(), nullptr);
+    boxes.answer(messages::AnswerYes);
+    w->DoMenuCommand(QStringLiteral("costspitall"));
+    // what a posting writes: the summary lines, the year's flag and the split lines it rewrites
+    const auto written = [&] {
+        QStringList out;
+        for (const char *t : {"Qv_Summary_Item", "AccInformation_Year", "Qv_Subsidiary_Item", "kj_tmpresult"})
+            for (const QVector<QVariant> &row : c().query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t)).rows()) {
+                QStringList cells;
+                for (const QVariant &v : row) cells << failpoint::renderValue(v);
+                out << QString::fromLatin1(t) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+            }
+        out.sort();
+        return out;
+    };
+    const QStringList before = written();
+    const QStringList shown = column(w->VouchList2(), "cfxPrice");
+    // early, middle and late statements of the posting
+    for (int nth : {2, 12, 24}) {
+        boxes.clear();
+        c().armFailpoint(nth);
+        ASSERT_TRUE(testui::clickToolbar(w, "Account"));
+        const bool fired = c().failpointFired();
+        c().armFailpoint(0);
+        ASSERT_TRUE(fired) << nth;
+        EXPECT_FALSE(c().inTransaction()) << nth;
+        ASSERT_EQ(boxes.shown().size(), 1) << nth;
+        EXPECT_NE(boxes.lastText(), messages::text("Y6.Qv.Y670.0412")) << nth;
+        EXPECT_FALSE(boxes.lastText().isEmpty()) << nth;
+        EXPECT_EQ(written(), before) << nth;
+        EXPECT_EQ(column(w->VouchList2(), "cfxPrice"), shown) << nth;
+        EXPECT_TRUE(testui::toolbarEnabled(w, "Account")) << nth;
+        EXPECT_FALSE(testui::toolbarEnabled(w, "UnAccount")) << nth;
+        EXPECT_TRUE(otherMayTake("QvFX000103")) << nth;
+    }
+    // and the same posting without the failure goes through
+    boxes.clear();
+    ASSERT_TRUE(testui::clickToolbar(w, "Account"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y670.0412"));
+}
+
 TEST_F(KvWindow, PagesStopAtTheEdgesAndSplittersWithinTheirNeighbours) {
     messages::ScriptedResponder boxes;
     // 61 rows: two full pages of 30 and one row
@@ -484,6 +530,92 @@ TEST_F(KvWindow, PagesStopAtTheEdgesAndSplittersWithinTheirNeighbours) {
     QTest::mousePress(bar2, Qt::LeftButton, {}, QPoint(1, 5));
     QTest::mouseRelease(bar2, Qt::LeftButton, {}, QPoint(-left - 40, 5));
     EXPECT_EQ(w->VouchList2()->width(), left + 30);
+}
+
+// On the demo (itemized from April, its opening in the opening copy and posted) with no itemized
+// business from April on (its April transfer's and May receipt's lines and its adjustments taken
+// away): posting and its cancel are offered only in the itemized start month;
+// there, once the posting is cancelled, the window fetches the opening from the ledger and imports
+// the demo workbook picked in the file dialog, each with its message.
+TEST(KvDemo, ButtonsFollowTheMonthAndTheWindowFetchesAndImportsTheDemoWorkbook) {
+    constexpr int year = 2024;
+    auto d = testdb::initialised(true, year, QStringLiteral("pw"));
+    db::ConnectionPtr conn{d.conn.get(), [](db::Connection *) {}};
+    d.conn->execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iYear = ? AND iMonth >= 4"), {year});
+    d.conn->execute(QStringLiteral("DELETE FROM JustInVouchs WHERE ID IN (SELECT ID FROM JustInVouch WHERE cBusType = '分项调整')"));
+    d.conn->execute(QStringLiteral("DELETE FROM JustInVouch WHERE cBusType = '分项调整'"));
+    // nor the next year's calendar yet: the cost accounting's current period is read from the
+    // last calendar year
+    d.conn->execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear > ?"), {year});
+    messages::ScriptedResponder boxes;
+    QPointer<FrmKovin> w;
+    const auto close = [&] {
+        if (w) w->close();
+        delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // the module outlives the test: nothing of this database may stay in it
+        seedbook::Fx().Login.reset();
+        seedbook::Fx().Conn.reset();
+        seedbook::Fx().QvPub.reset();
+    };
+    struct Guard {
+        std::function<void()> atEnd;
+        ~Guard() { atEnd(); }
+    } guard{close};
+    const auto open = [&](const QDate &day) {
+        auto login = std::make_shared<host::HostLogin>();
+        EXPECT_TRUE(login->Login(conn, QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), QStringLiteral("pw"), day))
+            << login->LastError().toStdString();
+        seedbook::ClsSeedbook entry;
+        filter::ScriptedFilter sf;
+        sf.ok();
+        EXPECT_FALSE(entry.InitFXQC(login, nullptr, conn));
+        w = qobject_cast<FrmKovin *>(entry.lastWindow());
+        return w != nullptr;
+    };
+    // December, the demo's costing month: the posted opening is only shown
+    ASSERT_TRUE(open(QDate(year, 12, 30)));
+    for (const char *key : {"Account", "UnAccount", "CostSpit", "GetData", "InputData"}) EXPECT_FALSE(testui::toolbarEnabled(w, key)) << key;
+    EXPECT_TRUE(w->VouchList3()->ReadOnly());
+    close();
+    // April: the cancel, then everything but the cancel
+    ASSERT_TRUE(open(QDate(year, 4, 30)));
+    EXPECT_FALSE(testui::toolbarEnabled(w, "Account"));
+    ASSERT_TRUE(testui::clickToolbar(w, "UnAccount"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Kovin.00739"));
+    for (const char *key : {"Account", "CostSpit", "GetData", "InputData"}) EXPECT_TRUE(testui::toolbarEnabled(w, key)) << key;
+    EXPECT_FALSE(testui::toolbarEnabled(w, "UnAccount"));
+    EXPECT_FALSE(w->VouchList3()->ReadOnly());
+    const int rows = w->VouchList1()->TotalRowCount();
+    ASSERT_GT(rows, 0);
+
+    boxes.clear();
+    ASSERT_TRUE(testui::clickToolbar(w, "GetData"));
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00232"));
+    EXPECT_EQ(w->VouchList1()->TotalRowCount(), rows);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("itemized-opening.xlsx"));
+    QString source = qEnvironmentVariable("COSTING_SOURCE_DIR");
+    if (source.isEmpty()) source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    ASSERT_TRUE(QFile::copy(source + QStringLiteral("/resources/examples/itemized-opening.xlsx"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray original;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        original = f.readAll();
+    }
+    controls::FileDialog::setChooser([&](const QString &) { return file; });
+    boxes.clear();
+    const bool clicked = testui::clickToolbar(w, "InputData");
+    controls::FileDialog::setChooser({});
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(boxes.lastText(), messages::text("Y6.Qv.Y671.00224"));
+    // each row's outcome is written into the workbook
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_NE(after.readAll(), original);
 }
 
 } // namespace
