@@ -87,6 +87,7 @@ TEST_F(PriceImport, VouchersAreSavedWithTheirLinesAndPostedWhenAsked) {
     EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '22' AND cVouCode = ?"), {a2.value(1)}), 1);
     EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '22' AND cVouCode = ?"), {a1.value(1)}), 0);
     EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricejdata")).isEmpty()) << "the work tables go with the document";
+    EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("temptable"), Qt::CaseInsensitive).isEmpty()) << "the save's kept scratch table too";
 }
 
 TEST_F(PriceImport, EachCheckRefusesTheRecordWithItsOwnText) {
