@@ -332,8 +332,17 @@ void clsTallow::KeepWorkTables(bool on, const QString &ResultTableName, db::Conn
     keptOptions_.clear();
     if (!on) {
         keep_ = false;
+        // every table is tried; the first failure is raised after them
         const QStringList tables = std::exchange(keptTables_, {});
-        for (const QString &t : tables) db::dropTableIfExists(c, t);
+        std::exception_ptr first;
+        for (const QString &t : tables) {
+            try {
+                db::dropTableIfExists(c, t);
+            } catch (const db::DbError &) {
+                if (!first) first = std::current_exception();
+            }
+        }
+        if (first) std::rethrow_exception(first);
         return;
     }
     requireWorkTable(c, ResultTableName);

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 
 namespace bridgewell {
 
@@ -119,11 +120,23 @@ void ClsPriceJustVou::createPriceWorkTable() {
 void ClsPriceJustVou::releaseWorkTables() {
     linesInsert_.reset();
     if (!work_) return;
-    QVariantList release {false, resultTable_, QVariant::fromValue(connPtr_)};
-    call("KeepWorkTables", release);
-    work_->drop(QStringLiteral("Qv_tmpPriceJDATA_Result"));  // made by the service, not by us
-    work_->dropAll();
-    work_.reset();
+    // the service's tables and ours, each tried even when one before it failed
+    const std::unique_ptr<db::WorkTables> work = std::move(work_);
+    std::exception_ptr first;
+    auto attempt = [&](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const std::exception &) {
+            if (!first) first = std::current_exception();
+        }
+    };
+    attempt([&] {
+        QVariantList release {false, resultTable_, QVariant::fromValue(connPtr_)};
+        call("KeepWorkTables", release);
+    });
+    attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
+    attempt([&] { work->dropAll(); });
+    if (first) std::rethrow_exception(first);
 }
 
 void ClsPriceJustVou::checkDocument() {
