@@ -77,4 +77,7 @@ inline const QString kResourceColumns =
 // from stock does not (the stock decides again).
 void fillRefreshInput(db::Connection &c, const QString &table, qint64 id);
 
+// The columns of the lines Update writes.
+QString resultColumns();
+
 } // namespace pricejust::detail

@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/Upsert.h"
+#include "db/WorkTable.h"
 #include "host/ComponentFactory.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
@@ -314,9 +315,50 @@ QString clsTallow::getBillBarCode(db::ConnectionPtr &conn, const QString &accId,
 // ---- private procedures --------------------------------------------------------------------
 
 QVariant clsTallow::ReadOption(const QString &module, const QString &name, db::Connection &c) {
+    const QString key = module.toLower() + QLatin1Char('.') + name.toLower();
+    if (keep_) {
+        if (const auto it = keptOptions_.constFind(key); it != keptOptions_.cend()) return *it;
+    }
     const QString v = optionsOn(c, 0).value(module, name, options::DefaultPolicy::WhenEmpty);
-    if (v.isEmpty() && name.compare(QLatin1String("bRLOrST"), Qt::CaseInsensitive) == 0) return 0;
-    return v;
+    QVariant result = v;
+    if (v.isEmpty() && name.compare(QLatin1String("bRLOrST"), Qt::CaseInsensitive) == 0) result = 0;
+    if (keep_) keptOptions_.insert(key, result);
+    return result;
+}
+
+void clsTallow::KeepWorkTables(bool on, const QString &ResultTableName, db::ConnectionPtr &conn) {
+    db::Connection &c = *conn;
+    if (on == keep_) return;
+    keptOptions_.clear();
+    if (!on) {
+        keep_ = false;
+        // every table is tried; the first failure is raised after them
+        const QStringList tables = std::exchange(keptTables_, {});
+        std::exception_ptr first;
+        for (const QString &t : tables) {
+            try {
+                db::dropTableIfExists(c, t);
+            } catch (const db::DbError &) {
+                if (!first) first = std::current_exception();
+            }
+        }
+        if (first) std::rethrow_exception(first);
+        return;
+    }
+    requireWorkTable(c, ResultTableName);
+    const QString scratch = checkTable(c);
+    db::dropTableIfExists(c, scratch);
+    c.executeUtility(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM CostJustVouchs WHERE 1 = 0").arg(scratch), {});
+    keptTables_ = QStringList{scratch};
+    db::dropTableIfExists(c, ResultTableName);
+    c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(ResultTableName, resultColumns()));
+    keptTables_ << ResultTableName;
+    keep_ = true;
+}
+
+QString clsTallow::checkTable(db::Connection &c) const {
+    const db::WorkTables work(c, voucherform::CommonPublic::instance().WorkTableSuffix());
+    return work.name(QStringLiteral("TempTable"));
 }
 
 int clsTallow::GetCurrentPeriod(db::Connection &c, int year) {

@@ -95,6 +95,12 @@ public:
                                         QString &AErr);
     Q_INVOKABLE bool CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &OldBodyDom, const QString &TempOldTable, const QString &TempNewTable,
                                 const QString &ResultTable, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, QString &Err);
+    // For an import of many vouchers inside one transaction, called before and after it: while
+    // on, the save's scratch table and Update's result table stay and are emptied instead of
+    // re-created, and options are read once; off drops those tables and forgets the options.
+    // ResultTableName: the caller's work table Update will be given, made here too.
+    Q_INVOKABLE void KeepWorkTables(bool on, const QString &ResultTableName, db::ConnectionPtr &conn);
+
     Q_INVOKABLE bool DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, bool InTrans,
                                QString &Err);
 
@@ -119,6 +125,8 @@ private:
     QString voucherView(db::Connection &c, const QString &name);
     db::Recordset cardRow(db::Connection &c, const QString &vouchType);
 
+    // The save's scratch table of this session.
+    QString checkTable(db::Connection &c) const;
     QVariant ReadOption(const QString &module, const QString &name, db::Connection &c);
     int GetCurrentPeriod(db::Connection &c, int year);
     bool GetPeriodDates(int month, db::Connection &c, const host::CommonLoginPtr &moLogin, QVariant &start, QVariant &end);
@@ -142,6 +150,9 @@ private:
 
     Extend head_, body_, list_;
     bool ownTransaction_ = false;
+    bool keep_ = false;
+    QStringList keptTables_;
+    QHash<QString, QVariant> keptOptions_;
     LineKey lineKey_{QStringLiteral("14")};
 };
 

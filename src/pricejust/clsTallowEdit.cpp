@@ -5,6 +5,7 @@
 #include "db/Catalog.h"
 #include "db/WorkTable.h"
 #include "messages/MessageService.h"
+#include "db/StatementCache.h"
 #include "pricejust/PubMod.h"
 #include "pricejust/TallowInternal.h"
 
@@ -441,8 +442,13 @@ bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc
     // the copy runs in one transaction, rolled back at the end: the work table goes with it, and
     // no statement is left to run (and fail unseen) after the checks
     db::Transaction scratch(c);
-    db::dropTableIfExists(c, table);
-    c.executeUtility(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM CostJustVouchs WHERE 1 = 0").arg(table), {});
+    // a kept table was made before the caller's transaction and outlives this rollback: no
+    // schema change a voucher (on SQLite a schema reload after each rollback)
+    const bool kept = keep_ && keptTables_.contains(table, Qt::CaseInsensitive);
+    if (!kept) {
+        db::dropTableIfExists(c, table);
+        c.executeUtility(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM CostJustVouchs WHERE 1 = 0").arg(table), {});
+    }
     {
         // up to 25 lines a statement, the full batches through one prepared statement: preparing
         // costs more than linearly in the placeholders (100 lines took 7x the time of 25 on SQLite)
@@ -452,14 +458,15 @@ bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc
             for (int i = 0; i < rows; ++i) values << QStringLiteral("(?, %1)").arg(kLineMarks);
             return QStringLiteral("INSERT INTO %1 (ID, %2) VALUES ").arg(table, kLineColumns) + values.join(QStringLiteral(", "));
         };
-        std::unique_ptr<db::Statement> full;
+        std::shared_ptr<db::Statement> full;
         for (int start = 0; start < body.RecordCount(); start += kBatch) {
             const int rows = std::min(kBatch, body.RecordCount() - start);
             db::Params params;
             params.reserve(rows * 18);
             for (int r = start; r < start + rows; ++r) params << id << cols.values(r);
             if (rows == kBatch) {
-                if (!full) full = std::make_unique<db::Statement>(c, batchSql(kBatch));
+                // over a kept table the statement is prepared once for all the caller's vouchers
+                if (!full) full = kept ? db::preparedStatement(c, batchSql(kBatch)) : std::make_shared<db::Statement>(c, batchSql(kBatch));
                 full->execute(params);
             } else {
                 c.execute(batchSql(rows), params);

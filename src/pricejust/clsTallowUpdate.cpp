@@ -57,6 +57,8 @@ QString batchFilter(const QVariant &filter, db::Params &params) {
 
 } // namespace
 
+QString detail::resultColumns() { return kResultColumns; }
+
 void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id) {
     QString frees;
     for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", ") + usedFree(QStringLiteral("Inv"), QStringLiteral("OT"), n);
@@ -121,7 +123,8 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
     tt += QStringLiteral(" LEFT JOIN InvCheckFreeQv870 ckView ON ckView.cInvCode = NT.cInvCode")
           + freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("ckView"), QStringLiteral("NT"))
           + QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
-                           "AND COALESCE(iDirect, 0) = 0");
+                           "AND COALESCE(iDirect, 0) = 0 AND cInvCode IN (SELECT cInvCode FROM %1)")
+                .arg(ResourceTableName);
     tp << login->iYear() << login->iMonth();
     if (!byInventory) {
         tt += basis == kByWarehouse ? QStringLiteral(" AND cWhCode IN ") + priced
@@ -134,8 +137,10 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
 
     db::Params rp;
     QString unit, name, random, from;
+    // both summaries only over the resource's items: an import calls this once a voucher
     const QString whinv = QStringLiteral("LEFT JOIN (SELECT MAX(cwhcode) AS cwhcode, cinvcode AS cwhinvcode FROM whinvcontrapose "
-                                         "GROUP BY cinvcode) whinv ON whinv.cwhinvcode = TT.cInvCode");
+                                         "WHERE cinvcode IN (SELECT cInvCode FROM %1) GROUP BY cinvcode) whinv ON whinv.cwhinvcode = TT.cInvCode")
+                              .arg(ResourceTableName);
     if (!IsCheck) {
         // an item without stock rows: the resource row's warehouse, else the item's assigned one,
         // else the first warehouse that qualifies (none qualifying: no line)
@@ -175,8 +180,13 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
                         + tt + QStringLiteral(") TT") + from;
     db::Params all;
     all << ID << tp << rp;
-    db::dropTableIfExists(c, ResultTableName);
-    c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(ResultTableName, kResultColumns));
+    if (keep_ && keptTables_.contains(ResultTableName, Qt::CaseInsensitive)) {
+        // kept between calls: emptied, no schema change
+        c.execute(QStringLiteral("DELETE FROM %1").arg(ResultTableName));
+    } else {
+        db::dropTableIfExists(c, ResultTableName);
+        c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(ResultTableName, kResultColumns));
+    }
     c.execute(sql, all);
 }
 

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 
 namespace bridgewell {
 
@@ -116,6 +117,28 @@ void ClsPriceJustVou::createPriceWorkTable() {
     resultTable_ = work_->name(QStringLiteral("Qv_tmpPriceJDATA_Result"));
 }
 
+void ClsPriceJustVou::releaseWorkTables() {
+    linesInsert_.reset();
+    if (!work_) return;
+    // the service's tables and ours, each tried even when one before it failed
+    const std::unique_ptr<db::WorkTables> work = std::move(work_);
+    std::exception_ptr first;
+    auto attempt = [&](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const std::exception &) {
+            if (!first) first = std::current_exception();
+        }
+    };
+    attempt([&] {
+        QVariantList release {false, resultTable_, QVariant::fromValue(connPtr_)};
+        call("KeepWorkTables", release);
+    });
+    attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
+    attempt([&] { work->dropAll(); });
+    if (first) std::rethrow_exception(first);
+}
+
 void ClsPriceJustVou::checkDocument() {
     db::Connection &c = conn();
     documentRefusal_.clear();
@@ -206,9 +229,15 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
         basis_ = GetAccOption(QStringLiteral("Qv"), QStringLiteral("cValueStyle"));
         standardCosting_ = !GetAccOption(QStringLiteral("kj"), QStringLiteral("dKjFirstDate")).isEmpty()
                            && GetAccOption(QStringLiteral("kj"), QStringLiteral("bRLOrST")) == QLatin1String("1");
+        // the work tables carry this session's number, as the service's own do; they are made
+        // before the document's transaction and dropped after it: a schema change inside it would
+        // make SQLite reload the schema after every record's savepoint rollback
+        voucherform::CommonPublic::instance().setSession(commonLogin_->Login()->sessionNumber());
+        createPriceWorkTable();
+        QVariantList keep {true, resultTable_, QVariant::fromValue(connPtr_)};
+        call("KeepWorkTables", keep);
         {
             db::Transaction tx(conn());
-            createPriceWorkTable();
             checkDocument();
             const int total = int(records.size());
             int done = 0;
@@ -217,14 +246,21 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
                 if (!importRecord(record, refusal) && !refusal.isEmpty()) addItem(QString(), 999, refusal);
                 if (++done % 50 == 0 || done == total) emit progress(done, total);
             }
-            work_->drop(QStringLiteral("Qv_tmpPriceJDATA_Result"));  // made by the service, not by us
-            work_->dropAll();
             faultPoint(kFaultCommit);
             tx.commit();
         }
-        work_.reset();
+        // the document is in: a work table left by a failing drop is replaced by the next import
+        try {
+            releaseWorkTables();
+        } catch (const std::exception &) {
+        }
     } catch (const std::exception &e) {
         // the document is rolled back: no record may read as imported
+        try {
+            releaseWorkTables();
+        } catch (const std::exception &) {
+        }
+        linesInsert_.reset();
         work_.reset();
         dropSuccessItems();
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -335,9 +371,15 @@ bool ClsPriceJustVou::importRecord(const pugi::xml_node &record, QString &refusa
                         p << e.invCode << pricevou::roundedPrice(v, priceDigits_);
                         for (const QString &f : e.free) p << f;
                     }
-                    c.execute(QStringLiteral("INSERT INTO %1 (cWhCode, cInvCode, bRandom, iCJVACost, %2) VALUES %3")
-                                  .arg(lineTable_, pricevou::freeList({}), rows.join(QStringLiteral(", "))),
-                              p);
+                    const QString sql = QStringLiteral("INSERT INTO %1 (cWhCode, cInvCode, bRandom, iCJVACost, %2) VALUES %3")
+                                            .arg(lineTable_, pricevou::freeList({}), rows.join(QStringLiteral(", ")));
+                    if (int(to - from) < pricevou::kLinesPerInsert) {
+                        c.execute(sql, p);
+                    } else {
+                        // the work table lasts the document: a full batch is prepared once
+                        if (!linesInsert_) linesInsert_ = std::make_unique<db::Statement>(c, sql);
+                        linesInsert_->execute(p);
+                    }
                 }
                 QVariantList update {lineTable_, resultTable_, QVariant::fromValue(commonLogin_), QVariant::fromValue(connPtr_), -1, false};
                 call("Update", update);

@@ -53,12 +53,15 @@ private:
     QString checkVoucherLine(const pugi::xml_node &header, const Entry &e, const ItemFacts &facts) const;
     bool postImportedVoucher(qint64 id, QString &message);
     void createPriceWorkTable();
+    // The work tables of the document, the service's kept ones included; none made: nothing.
+    void releaseWorkTables();
     QVariant call(const char *member, QVariantList &args);
 
     std::unique_ptr<QObject> tallow_;
     host::CommonLoginPtr commonLogin_;
     db::ConnectionPtr connPtr_;
     std::unique_ptr<db::WorkTables> work_;
+    std::unique_ptr<db::Statement> linesInsert_;
     QString lineTable_, resultTable_;
     int priceDigits_ = 0;
     QString basis_;

@@ -87,6 +87,7 @@ TEST_F(PriceImport, VouchersAreSavedWithTheirLinesAndPostedWhenAsked) {
     EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '22' AND cVouCode = ?"), {a2.value(1)}), 1);
     EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouType = '22' AND cVouCode = ?"), {a1.value(1)}), 0);
     EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricejdata")).isEmpty()) << "the work tables go with the document";
+    EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("temptable"), Qt::CaseInsensitive).isEmpty()) << "the save's kept scratch table too";
 }
 
 TEST_F(PriceImport, EachCheckRefusesTheRecordWithItsOwnText) {
@@ -290,12 +291,22 @@ TEST_F(PriceImport, AFailingStatementLeavesItsRecordOutOrItsVoucherUnposted) {
     // every statement would cost minutes under the sanitizers: a stride through the document's
     // statements reaches its checks, the line table, the pricing, the save and the posting (the
     // service's own tests walk every statement of its save and posting)
-    int unposted = 0, undone = 0;
+    int unposted = 0, undone = 0, afterCommit = 0;
     const qint64 stride = std::max<qint64>(1, statements / 6);
     for (qint64 n = 1; n <= statements; n += (n + stride > statements && n != statements ? statements - n : stride)) {
         r = import(doc, QStringLiteral("add"), n);
         const QStringList diff = failpoint::differences(before, failpoint::digest(*d.conn));
-        if (r.count(0) == 1) {
+        if (r.count(0) == 1 && r.items.size() == 1) {
+            // a work table's drop after the commit: the document is in, posted and whole; at most
+            // the one table whose drop failed is left (the next import replaces it)
+            QStringList names;
+            for (const QString &t : diff)
+                if (!t.endsWith(QLatin1String("(new)"))) names << t.section(QLatin1Char(' '), 0, 0);
+            for (const QString &t : postedTables) EXPECT_TRUE(names.contains(t.section(QLatin1Char(' '), 0, 0))) << n << ": " << t.toStdString();
+            EXPECT_LE(diff.size() - names.size(), 1) << n << ": " << diff.join(QStringLiteral(", ")).toStdString();
+            ++afterCommit;
+            restore(diff);
+        } else if (r.count(0) == 1) {
             // saved: the posting failed and left the voucher saved and unposted
             ASSERT_EQ(r.items.size(), 2) << n << r.raw.toStdString();
             EXPECT_EQ(r.items[1].key, QStringLiteral("记账失败！")) << n;
@@ -310,6 +321,7 @@ TEST_F(PriceImport, AFailingStatementLeavesItsRecordOutOrItsVoucherUnposted) {
     }
     EXPECT_GT(unposted, 0);
     EXPECT_GT(undone, 0);
+    EXPECT_GT(afterCommit, 0) << "the last statement is a drop after the commit";
     // the commit failing: the document as before, no success item
     {
         FailAt fail(bridgewell::kFaultCommit, 1);
