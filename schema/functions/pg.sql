@@ -40,14 +40,16 @@ RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
   END $$;
 
 -- KjF_GetCurPeriod(): the cost-accounting current period as "YYYYMM": the row of Kj_CurPeriod
--- when there is one, else the costing module's (first month of the last Dz_mend year not
--- closed, 12 when all are). Twin of the SQLite function in SqlHelpers.cpp. plpgsql, whose body
+-- when there is one, else the costing module's: the first month not closed of the earliest
+-- Dz_mend year that has one (a next year's calendar, opened early, is not current yet), month 12
+-- of the last year when every month is closed. Twin of the SQLite function in SqlHelpers.cpp. plpgsql, whose body
 -- is checked when it runs: a database migrated to an older version has no Kj_CurPeriod yet.
 CREATE OR REPLACE FUNCTION KjF_GetCurPeriod()
 RETURNS varchar LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (SELECT COALESCE((SELECT min(cPeriod) FROM Kj_CurPeriod),
-                  CAST(COALESCE((SELECT max(iYear) FROM Dz_mend), 0) AS varchar)
-                  || lpad(CAST(COALESCE((SELECT min(d.iPeriod) FROM Dz_mend d WHERE d.iYear = (SELECT max(iYear) FROM Dz_mend)
-                                           AND d.iPeriod BETWEEN 1 AND 12 AND COALESCE(d.bFlag_Qv, 0) = 0), 12) AS varchar), 2, '0')));
+                  (SELECT CAST(d.iYear AS varchar) || lpad(CAST(min(d.iPeriod) AS varchar), 2, '0') FROM Dz_mend d
+                    WHERE d.iPeriod BETWEEN 1 AND 12 AND COALESCE(d.bFlag_Qv, 0) = 0
+                    GROUP BY d.iYear ORDER BY d.iYear LIMIT 1),
+                  CAST(COALESCE((SELECT max(iYear) FROM Dz_mend), 0) AS varchar) || '12'));
 END $$;

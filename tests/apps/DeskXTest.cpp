@@ -2117,9 +2117,6 @@ TEST_F(DeskX, ItemizedOpeningPostedCancelledAndSplitWithItsErrorReport) {
     c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iYear = ? AND iMonth >= 4"), {year});
     c.execute(QStringLiteral("DELETE FROM JustInVouchs WHERE ID IN (SELECT ID FROM JustInVouch WHERE cBusType = '分项调整')"));
     c.execute(QStringLiteral("DELETE FROM JustInVouch WHERE cBusType = '分项调整'"));
-    // nor the next year's calendar yet: the cost accounting's current period is read from the
-    // last calendar year
-    c.execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear > ?"), {year});
     // the itemized opening is posted in its start month, April on the demo
     ASSERT_NO_FATAL_FAILURE(logIn(QDate(year, 4, 30)));
     // the demo costs by warehouse: the warehouse is offered, the department not; the login's year

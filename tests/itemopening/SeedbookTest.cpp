@@ -625,6 +625,37 @@ namespace {
 // The demo itemizes from April: its opening is the stock at April's start in the opening copy,
 // split into three items whose details carry their expense names; a fetch in April finds the
 // same stock groups, so the rows keep their ids and splits.
+// Without a row of its own the cost accounting's current period is the costing module's: the
+// first month not closed of the earliest year that has one, so a next year's calendar opened
+// early does not move it; month 12 of the last year when every month is closed.
+TEST(SeedbookSchema, TheCurrentPeriodIsTheFirstOpenMonthOfTheEarliestOpenYear) {
+    auto d = testdb::fresh();
+    db::Connection &c = *d.conn;
+    struct Case {
+        const char *name;
+        int closedUpTo2025; // months 1..n of 2025 closed
+        bool with2026;      // 2026's calendar, all open
+        const char *own;    // a row of Kj_CurPeriod
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"open month in the only year", 3, false, nullptr, "202504"},
+        {"next year opened early", 11, true, nullptr, "202512"},
+        {"year closed, next year current", 12, true, nullptr, "202601"},
+        {"every month closed", 12, false, nullptr, "202512"},
+        {"its own period", 3, true, "202407", "202407"},
+    };
+    for (const Case &k : cases) {
+        c.execute(QStringLiteral("DELETE FROM Dz_mend"));
+        c.execute(QStringLiteral("DELETE FROM Kj_CurPeriod"));
+        for (int m = 1; m <= 12; ++m) testdb::insert(c, "Dz_mend", {{"iYear", 2025}, {"iPeriod", m}, {"bFlag_Qv", m <= k.closedUpTo2025 ? 1 : 0}});
+        if (k.with2026)
+            for (int m = 1; m <= 12; ++m) testdb::insert(c, "Dz_mend", {{"iYear", 2026}, {"iPeriod", m}, {"bFlag_Qv", 0}});
+        if (k.own) testdb::insert(c, "Kj_CurPeriod", {{"cPeriod", QString::fromLatin1(k.own)}});
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT KjF_GetCurPeriod()")).toString(), QString::fromLatin1(k.expected)) << k.name;
+    }
+}
+
 TEST(SeedbookDemo, TheDemoOpeningComesFromTheCopyAndSurvivesAFetch) {
     constexpr int year = 2024;
     auto d = testdb::initialised(true, year, QStringLiteral("pw"));

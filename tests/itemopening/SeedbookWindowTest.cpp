@@ -544,9 +544,6 @@ TEST(KvDemo, ButtonsFollowTheMonthAndTheWindowFetchesAndImportsTheDemoWorkbook) 
     d.conn->execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iYear = ? AND iMonth >= 4"), {year});
     d.conn->execute(QStringLiteral("DELETE FROM JustInVouchs WHERE ID IN (SELECT ID FROM JustInVouch WHERE cBusType = '分项调整')"));
     d.conn->execute(QStringLiteral("DELETE FROM JustInVouch WHERE cBusType = '分项调整'"));
-    // nor the next year's calendar yet: the cost accounting's current period is read from the
-    // last calendar year
-    d.conn->execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear > ?"), {year});
     messages::ScriptedResponder boxes;
     QPointer<FrmKovin> w;
     const auto close = [&] {

@@ -91,9 +91,10 @@ void sqlDifCost(sqlite3_context *c, int, sqlite3_value **v) {
 // query run on the calling connection
 void sqlKjCurPeriod(sqlite3_context *c, int, sqlite3_value **) {
     static const char *const sql =
-        "SELECT COALESCE((SELECT min(cPeriod) FROM Kj_CurPeriod), CAST(COALESCE((SELECT max(iYear) FROM Dz_mend), 0) AS TEXT) || "
-        "substr('0' || CAST(COALESCE((SELECT min(d.iPeriod) FROM Dz_mend d WHERE d.iYear = (SELECT max(iYear) FROM Dz_mend) "
-        "AND d.iPeriod BETWEEN 1 AND 12 AND COALESCE(d.bFlag_Qv, 0) = 0), 12) AS TEXT), -2))";
+        "SELECT COALESCE((SELECT min(cPeriod) FROM Kj_CurPeriod), "
+        "(SELECT CAST(d.iYear AS TEXT) || substr('0' || CAST(min(d.iPeriod) AS TEXT), -2) FROM Dz_mend d "
+        "WHERE d.iPeriod BETWEEN 1 AND 12 AND COALESCE(d.bFlag_Qv, 0) = 0 GROUP BY d.iYear ORDER BY d.iYear LIMIT 1), "
+        "CAST(COALESCE((SELECT max(iYear) FROM Dz_mend), 0) AS TEXT) || '12')";
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(sqlite3_context_db_handle(c), sql, -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_result_error(c, sqlite3_errmsg(sqlite3_context_db_handle(c)), -1);

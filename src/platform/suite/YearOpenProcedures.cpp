@@ -81,7 +81,11 @@ bool ClsQvPub::IsFxFinishQC(const QString &year, db::Connection &conn) {
 
 int ClsQvPub::CurPeriodYear(db::Connection &conn, int year) {
     if (year > 0) return year;
-    return conn.scalar(QStringLiteral("SELECT MAX(iYear) FROM Dz_mend")).toInt();
+    // the earliest year with a month not closed: a next year's calendar made early is not
+    // current yet (KjF_GetCurPeriod() reads the calendar the same way)
+    return conn.scalar(QStringLiteral("SELECT COALESCE((SELECT MIN(iYear) FROM Dz_mend WHERE iPeriod BETWEEN 1 AND 12 AND COALESCE(bFlag_Qv, 0) = 0), "
+                                      "(SELECT MAX(iYear) FROM Dz_mend))"))
+        .toInt();
 }
 
 int ClsQvPub::CurPeriod(db::Connection &conn, int year) {

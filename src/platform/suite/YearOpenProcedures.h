@@ -42,7 +42,8 @@ public:
     // The year option IsFxAccount: the itemized opening of that year is posted.
     static bool IsFxFinishQC(const QString &year, db::Connection &conn);
     // The costing period: the first month of the year not closed for costing (12 when all are);
-    // the year is the one given, else the latest of the calendar.
+    // the year is the one given, else the earliest of the calendar with a month not closed (the
+    // latest when every month is).
     static int CurPeriod(db::Connection &conn, int year = 0);
     static int CurPeriodYear(db::Connection &conn, int year = 0);
     // First and last day of an accounting month.
