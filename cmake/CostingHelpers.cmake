@@ -3,30 +3,72 @@
 # once and reuses them for every case, which keeps the PostgreSQL pass fast. COST, about the
 # program's seconds on two cores, starts the long ones first, so that none is left running alone
 # at the end. SHARDS runs the program's cases as n entries per engine (name_1 ... name_n, each
-# every nth case), for a program that would otherwise keep a many-core run waiting.
+# every nth case), for a program that would otherwise keep a many-core run waiting; COST is then
+# the seconds of one shard.
+# A folder's tests make one program: each program costs a link and, with a QObject of its own,
+# a moc step, and its files share unity batches (and so the compiling of the test headers'
+# inline code) only with files of the same program.
+# With BATCHES, each entry of SOURCES is compiled on its own, or in one batch with the files
+# joined to it by "+" (a+b.cpp: give a file's own helpers names of their own before it joins a
+# batch with other files).
 function(costing_add_test)
-  cmake_parse_arguments(T "" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS} GTest::gtest GTest::gmock)
-  # Compiled in a batch, a test file counts as a header to the compiler, which then warns that
-  # its fixtures in the anonymous namespace are bases of the test classes.
-  target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
-  # Same flags as the test support library, so its precompiled headers serve every test.
-  target_precompile_headers(${T_NAME} REUSE_FROM testsupport)
-  # A test's own moc output is included by its sources ("X.moc"), which leaves the target's moc
-  # file empty: loading the precompiled header for it would cost seconds per program.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  cmake_parse_arguments(T "BATCHES" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
+  set(sources "")
+  set(group 0)
+  foreach(entry ${T_SOURCES})
+    string(REPLACE "+" ";" files "${entry}")
+    list(APPEND sources ${files})
+    list(LENGTH files count)
+    if(T_BATCHES AND count GREATER 1)
+      math(EXPR group "${group} + 1")
+      set_source_files_properties(${files} PROPERTIES UNITY_GROUP ${T_NAME}_${group})
+    endif()
+  endforeach()
+  costing_test_program(${T_NAME} ${sources})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  if(T_BATCHES)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD_MODE GROUP)
+  endif()
   if(NOT T_SHARDS)
     costing_engine_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}> COST ${T_COST})
+    set_target_properties(${T_NAME} PROPERTIES COSTING_TESTS "${T_NAME};${T_NAME}.pg")
     return()
   endif()
+  set(tests "")
   math(EXPR last "${T_SHARDS} - 1")
   foreach(i RANGE ${last})
     math(EXPR n "${i} + 1")
     costing_engine_test(NAME ${T_NAME}_${n} COMMAND $<TARGET_FILE:${T_NAME}> COST ${T_COST}
       ENVIRONMENT GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${i})
+    list(APPEND tests ${T_NAME}_${n} ${T_NAME}_${n}.pg)
   endforeach()
+  set_target_properties(${T_NAME} PROPERTIES COSTING_TESTS "${tests}")
+endfunction()
+
+# costing_test_program(name sources...): a test executable on the test support library and
+# GoogleTest, with the tests' shared precompiled header; costing_add_test registers it as tests.
+function(costing_test_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE testsupport GTest::gtest GTest::gmock)
+  # Compiled in a batch, a test file counts as a header to the compiler, which then warns that
+  # its fixtures in the anonymous namespace are bases of the test classes.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  # Same flags as the test support library, so its precompiled headers serve every test.
+  target_precompile_headers(${name} REUSE_FROM testsupport)
+  # moc only for a program with a QObject of its own (its file includes "X.moc"): the step
+  # costs seconds per program, and its empty output would load the precompiled header.
+  set(moc OFF)
+  foreach(source ${ARGN})
+    file(STRINGS ${source} qobject REGEX "Q_OBJECT|Q_GADGET")
+    if(qobject)
+      set(moc ON)
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC ${moc})
+  if(moc)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # costing_engine_test(NAME name COMMAND command... [COST seconds] [ENVIRONMENT VAR=value...]
@@ -68,10 +110,11 @@ function(costing_engine_test)
   endif()
 endfunction()
 
-# costing_test_environment(name VAR=value...): more environment for both engines' entries of a
-# test program made by costing_add_test (without shards).
+# costing_test_environment(name VAR=value...): more environment for every entry (both engines,
+# every shard) of a test program made by costing_add_test.
 function(costing_test_environment name)
-  foreach(t ${name} ${name}.pg)
+  get_target_property(tests ${name} COSTING_TESTS)
+  foreach(t ${tests})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ARGN})
   endforeach()
 endfunction()

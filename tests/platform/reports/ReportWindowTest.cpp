@@ -162,7 +162,12 @@ TEST(ReportWindow, TheLinkOpenerShowsAReportWithTheFilterGiven) {
         if (auto *r = qobject_cast<reports::ReportWindow *>(w); r && r->isVisible()) shown = r;
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(column(shown->grid(), shown->table().columnOf("cWhCode")), (QStringList{"02", "", ""}));
+    // The window deletes itself when closed and logs its session off then: that has to happen
+    // while this test's database lives, not in a later test's event loop.
+    QPointer<reports::ReportWindow> closed(shown);
     shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
 }
 
 } // namespace
