@@ -34,6 +34,19 @@ namespace {
 
 using seedbook::FrmKovin;
 
+// Every row of the tables, one sorted text each: what a failed command must leave as it was.
+QStringList tableRows(db::Connection &c, std::initializer_list<const char *> tables) {
+    QStringList out;
+    for (const char *t : tables)
+        for (const QVector<QVariant> &row : c.query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t)).rows()) {
+            QStringList cells;
+            for (const QVariant &v : row) cells << failpoint::renderValue(v);
+            out << QString::fromLatin1(t) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+        }
+    out.sort();
+    return out;
+}
+
 void kvOption(db::Connection &c, const char *sys, const char *name, const char *value) {
     c.execute(QStringLiteral("DELETE FROM AccInformation WHERE cSysID = ? AND cName = ?"), {sys, name});
     testdb::insert(c, "AccInformation", {{"cSysID", sys}, {"cName", name}, {"cValue", QString::fromUtf8(value)}});
@@ -409,17 +422,7 @@ TEST_F(KvWindow, AFailingStatementOfASplitFromTheWindowKeepsGridsAndDatabase) {
     messages::ScriptedResponder boxes;
     ASSERT_NE(open(), nullptr);
     // the tables a split writes, row by row
-    const auto written = [&] {
-        QStringList out;
-        for (const char *t : {"Qv_Subsidiary_Item", "kj_tmpresult", "kj_tmpresult2"})
-            for (const QVector<QVariant> &row : c().query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t)).rows()) {
-                QStringList cells;
-                for (const QVariant &v : row) cells << failpoint::renderValue(v);
-                out << QString::fromLatin1(t) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
-            }
-        out.sort();
-        return out;
-    };
+    const auto written = [&] { return tableRows(c(), {"Qv_Subsidiary_Item", "kj_tmpresult", "kj_tmpresult2"}); };
     const QStringList before = written();
     const QStringList shown = column(w->VouchList2(), "cfxPrice");
     boxes.answer(messages::AnswerYes);
@@ -443,17 +446,7 @@ TEST_F(KvWindow, AFailingStatementOfAPostingFromTheWindowKeepsGridsAndDatabase) 
     boxes.answer(messages::AnswerYes);
     w->DoMenuCommand(QStringLiteral("costspitall"));
     // what a posting writes: the summary lines, the year's flag and the split lines it rewrites
-    const auto written = [&] {
-        QStringList out;
-        for (const char *t : {"Qv_Summary_Item", "AccInformation_Year", "Qv_Subsidiary_Item", "kj_tmpresult"})
-            for (const QVector<QVariant> &row : c().query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t)).rows()) {
-                QStringList cells;
-                for (const QVariant &v : row) cells << failpoint::renderValue(v);
-                out << QString::fromLatin1(t) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
-            }
-        out.sort();
-        return out;
-    };
+    const auto written = [&] { return tableRows(c(), {"Qv_Summary_Item", "AccInformation_Year", "Qv_Subsidiary_Item", "kj_tmpresult"}); };
     const QStringList before = written();
     const QStringList shown = column(w->VouchList2(), "cfxPrice");
     // early, middle and late statements of the posting
