@@ -1,6 +1,8 @@
 // The plain-SQL first load of the itemized opening (see the header).
 #include "SeedbookLoadFloor.h"
 
+#include "BenchDb.h"
+
 #include "db/Tuning.h"
 #include "itemopening/SeedbookTables.h"
 #include "worktables/WorkTableLayouts.h"
@@ -12,27 +14,57 @@
 
 namespace bench {
 
+void seedbookBenchArchives(db::Connection &c) {
+    for (int w = 0; w < 20; ++w)
+        c.execute(QStringLiteral("INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle) VALUES (?, ?, ?)"),
+                  {QStringLiteral("W%1").arg(w), QStringLiteral("W%1").arg(w), QStringLiteral("全月平均法")});
+    c.execute(kSeq + QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName) SELECT 'INV' || CAST(i - 1 AS VARCHAR(10)), "
+                                    "'INV' || CAST(i - 1 AS VARCHAR(10)) FROM n"),
+              {400});
+    c.execute(QStringLiteral("INSERT INTO Inventory_Sub (cInvSubCode) SELECT cInvCode FROM Inventory WHERE cInvCode NOT IN "
+                             "(SELECT cInvSubCode FROM Inventory_Sub)"));
+    c.execute(kSeq + QStringLiteral("INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, fRCost, fRQuantity) "
+                                    "SELECT i, (i - 1) % 5 + 1, 'INV' || CAST((i - 1) / 5 AS VARCHAR(10)), '0', (i - 1) % 5 + 1, 1 FROM n"),
+              {2000});
+}
+
+void seedbookBenchOpenings(db::Connection &c, int year, int n) {
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item"));
+    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary"));
+    c.execute(kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, bRdFlag, cWhCode, cInvCode, cInvHead, cFree1, "
+                                    "iAInQuantity, iInCost, iAInPrice) SELECT CAST(? AS INTEGER), 0, '34', 1, "
+                                    "'W' || CAST(i % 20 AS VARCHAR(10)), 'INV' || CAST(i % 400 AS VARCHAR(10)), '1403', "
+                                    "'F' || CAST(i AS VARCHAR(10)), 10, 5, 50 FROM n"),
+              {n, year});
+    for (int k = 1; k <= 5; ++k)
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, "
+                                 "iItemInPrice, iItemInCost) SELECT AutoID, ?, ?, 1, iYear, 0, 10, 10, 1 FROM Qv_Subsidiary WHERE iYear = ?"),
+                  {k, k * 10, year});
+    c.execute(QStringLiteral("ANALYZE"));
+}
+
 void seedbookLoadFloorPass(db::Connection &c, int year, int pageSize) {
     const auto table = [&](const QString &base) { return seedbook::areaTable(base); };
     const QString area = table(QStringLiteral("Qv_AccountArea")), item = table(QStringLiteral("Qv_AccountArea_Item"));
     const QString page = seedbook::ownTable(QStringLiteral("PageTempTable")), choose = seedbook::ownTable(QStringLiteral("tmpQvChoose"));
     const QString temp = c.isPostgres() ? QStringLiteral("pg_temp.") : QStringLiteral("temp.");
-    const auto remake = [&](const QString &name, const QString &how) {
+    const auto remake = [&](const QString &name, const QString &how, const db::Params &values = {}) {
         c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + temp + name);
-        c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + name + how);
+        c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE ") + name + how, values);
     };
     QStringList frees, freeCase;
     for (int i = 1; i <= 10; ++i) {
         frees << QStringLiteral("cFree%1").arg(i);
         freeCase << QStringLiteral("CASE WHEN COALESCE(inv.bCheckFree%1, 0) = 1 THEN COALESCE(s.cFree%1, '') ELSE '' END").arg(i);
     }
-    const QString pageRows = QStringLiteral("(SELECT AreaID, iprice FROM %1 WHERE id > 0 AND id <= %2)").arg(page).arg(pageSize);
+    const QString pageRows = QStringLiteral("(SELECT AreaID, iprice FROM %1 WHERE id > ? AND id <= ?)").arg(page);
+    const db::Params pageBounds{0, pageSize};
     c.BeginTrans();
     // a drop and a create per table, as the product's builder makes them
     worktables::clsCreateTmpTable().CreateTempTableOfAccAreaForFill(c);
     remake(table(QStringLiteral("Qv_Summary")), QStringLiteral(" AS SELECT ") + worktables::summaryCopyColumns().join(QStringLiteral(", ")) +
-                                                    QStringLiteral(" FROM Qv_Summary WHERE iDirect = 0 AND iYear = ") + QString::number(year));
-    remake(table(QStringLiteral("Qv_Summary_Item")), QStringLiteral(" AS SELECT * FROM Qv_Summary_Item WHERE iYear = ") + QString::number(year));
+                                                    QStringLiteral(" FROM Qv_Summary WHERE iDirect = 0 AND iYear = ?"), {year});
+    remake(table(QStringLiteral("Qv_Summary_Item")), QStringLiteral(" AS SELECT * FROM Qv_Summary_Item WHERE iYear = ?"), {year});
     remake(table(QStringLiteral("Qv_Valuationass")), QStringLiteral(" AS SELECT * FROM Qv_Valuationass WHERE InID IS NULL OR OutID IS NULL"));
     c.execute(QStringLiteral("INSERT INTO %1 (AutoID, cInvCode, %2, cBatchQv, cVouType, cBusType, brdflag, cwhcode, cdepcode, iquantity, "
                              "iunitprice, iprice, cValueStyle, iDebit, iCredit, bMoneyFlag, bSale, bFlag, cBusCode, imaterialfee, psvsid, ipzid) "
@@ -55,18 +87,20 @@ void seedbookLoadFloorPass(db::Connection &c, int year, int pageSize) {
                              "FROM %2").arg(page, area));
     const QString rows = seedbook::dom1Select(seedbook::openingTables(false),
                                               QStringLiteral("INNER JOIN %1 temp ON temp.AreaID = area.AreaID ").arg(page),
-                                              QStringLiteral("WHERE temp.id > 0 AND temp.id <= %1").arg(pageSize));
+                                              QStringLiteral("WHERE temp.id > ? AND temp.id <= ?"));
     c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + temp + choose);
-    c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE %1 AS %2 ORDER BY temp.id").arg(choose, rows), {year});
-    benchmark::DoNotOptimize(c.query(rows + QStringLiteral(" ORDER BY temp.id"), {year}).RecordCount());
+    c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE %1 AS %2 ORDER BY temp.id").arg(choose, rows), db::Params{year} << pageBounds);
+    benchmark::DoNotOptimize(c.query(rows + QStringLiteral(" ORDER BY temp.id"), db::Params{year} << pageBounds).RecordCount());
     benchmark::DoNotOptimize(c.query(QStringLiteral("SELECT i.AreaID, i.iItemID, SUM(i.iPrice) FROM %1 i INNER JOIN %2 p ON p.AreaID = i.AreaID "
-                                                    "GROUP BY i.AreaID, i.iItemID ORDER BY i.AreaID, i.iItemID").arg(item, pageRows))
+                                                    "GROUP BY i.AreaID, i.iItemID ORDER BY i.AreaID, i.iItemID").arg(item, pageRows),
+                                     pageBounds)
                                  .RecordCount());
     benchmark::DoNotOptimize(c.query(QStringLiteral("SELECT i.AreaID, i.iItemID, i.iItemDetailID, i.iQuantity, i.iPrice, i.iUnitPrice, s.fx "
                                                     "FROM %1 i INNER JOIN %2 p ON p.AreaID = i.AreaID INNER JOIN (SELECT AreaID, iItemID, SUM(iPrice) "
                                                     "AS fx FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2 q) GROUP BY AreaID, iItemID) s "
                                                     "ON s.AreaID = i.AreaID AND s.iItemID = i.iItemID ORDER BY i.AreaID, i.iItemID, i.iItemDetailID")
-                                     .arg(item, pageRows))
+                                     .arg(item, pageRows),
+                                     db::Params(pageBounds) << pageBounds)
                                  .RecordCount());
     benchmark::DoNotOptimize(c.query(QStringLiteral("SELECT SUM(a.iquantity), SUM(a.iprice), SUM(it.fx), SUM(a.iprice - COALESCE(it.fx, 0)) "
                                                     "FROM %1 a INNER JOIN %2 p ON p.AreaID = a.AreaID LEFT JOIN (SELECT AreaID, SUM(iPrice) AS fx "

@@ -7,6 +7,13 @@
 
 namespace bench {
 
+// The benchmarks' archives: 20 warehouses W0-W19, inventories INV0-INV399 with their sub records,
+// each mapped to five item details of weights 1 to 5.
+void seedbookBenchArchives(db::Connection &c);
+// n opening rows of the year over those archives, each split into the five item details (every
+// earlier ledger row goes).
+void seedbookBenchOpenings(db::Connection &c, int year, int n);
+
 // One pass, in one transaction, for the openings of the year with pages of `pageSize` rows.
 void seedbookLoadFloorPass(db::Connection &c, int year, int pageSize);
 

@@ -66,33 +66,11 @@ WinEngineData &winData(bench::Engine e, int n) {
                 c.execute(QStringLiteral("INSERT INTO Oq_Period (cAcc_ID, iYear, iID, dBegin, dEnd, bIsDelete) VALUES ('001', ?, ?, ?, ?, 0)"),
                           {kYear, m, db::dateParam(b), db::dateParam(b.addMonths(1).addDays(-1))});
             }
-        for (int w = 0; w < 20; ++w)
-            c.execute(QStringLiteral("INSERT INTO Warehouse (cWhCode, cWhName, cWhValueStyle) VALUES (?, ?, ?)"),
-                      {QStringLiteral("W%1").arg(w), QStringLiteral("W%1").arg(w), QStringLiteral("全月平均法")});
-        c.execute(bench::kSeq + QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName) SELECT 'INV' || CAST(i - 1 AS VARCHAR(10)), "
-                                               "'INV' || CAST(i - 1 AS VARCHAR(10)) FROM n"),
-                  {400});
-        c.execute(QStringLiteral("INSERT INTO Inventory_Sub (cInvSubCode) SELECT cInvCode FROM Inventory WHERE cInvCode NOT IN "
-                                 "(SELECT cInvSubCode FROM Inventory_Sub)"));
-        c.execute(bench::kSeq + QStringLiteral("INSERT INTO Kj_FxMapExpDID (iFxDID, iFxID, cInvCode, cAmoType, fRCost, fRQuantity) "
-                                               "SELECT i, (i - 1) % 5 + 1, 'INV' || CAST((i - 1) / 5 AS VARCHAR(10)), '0', (i - 1) % 5 + 1, 1 FROM n"),
-                  {2000});
+        bench::seedbookBenchArchives(c);
         d.login = bench::logInDemo(d.database->connection(), kYear, QDate(kYear, 1, 20));
     }
     if (d.openings != n) {
-        db::Connection &c = *d.database->connection();
-        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item"));
-        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary"));
-        c.execute(bench::kSeq + QStringLiteral("INSERT INTO Qv_Subsidiary (iYear, iMonth, cVouType, bRdFlag, cWhCode, cInvCode, cInvHead, cFree1, "
-                                               "iAInQuantity, iInCost, iAInPrice) SELECT CAST(? AS INTEGER), 0, '34', 1, "
-                                               "'W' || CAST(i % 20 AS VARCHAR(10)), 'INV' || CAST(i % 400 AS VARCHAR(10)), '1403', "
-                                               "'F' || CAST(i AS VARCHAR(10)), 10, 5, 50 FROM n"),
-                  {n, kYear});
-        for (int k = 1; k <= 5; ++k)
-            c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iSubID, iItemID, iItemDetailID, bRdFlag, iYear, iMonth, iItemInQuantity, "
-                                     "iItemInPrice, iItemInCost) SELECT AutoID, ?, ?, 1, iYear, 0, 10, 10, 1 FROM Qv_Subsidiary WHERE iYear = ?"),
-                      {k, k * 10, kYear});
-        c.execute(QStringLiteral("ANALYZE"));
+        bench::seedbookBenchOpenings(*d.database->connection(), kYear, n);
         d.openings = n;
     }
     return d;
