@@ -225,17 +225,33 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
                            " ELSE round(i.iItemOutQuantity * 1.0 / NULLIF(b.iAOutQuantity, 0), 2) END AS iUnitUsed")
          << QStringLiteral("CASE WHEN b.bRdFlag = 1 THEN ") + cost.arg("iItemInQuantity", "iItemInPrice") + QStringLiteral(" ELSE ") +
                 cost.arg("iItemOutQuantity", "iItemOutPrice") + QStringLiteral(" END AS iUnitCost");
+    const QString month = QStringLiteral("b.iYear = ? AND b.iMonth = 3 AND b.cVouType NOT IN ('33', '34')");
+    const QString joins = QStringLiteral(
+        " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
+        " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode"
+        " LEFT JOIN CustomerClass cc ON cc.cCCCode = cus.cCCCode LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode"
+        " LEFT JOIN VendorClass vc ON vc.cVCCode = ven.cVCCode LEFT JOIN Department dep ON dep.cDepCode = b.cAccDep"
+        " LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID"
+        " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
+        " LEFT JOIN (SELECT cOutNo_Id, MIN(iNo_Id) AS n FROM dz_AccVouch GROUP BY cOutNo_Id) dz ON dz.cOutNo_Id = b.cPZID");
+    const QString select = QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols.join(QStringLiteral(", "));
+    if (e == bench::Engine::PostgreSQL) {
+        floorRun(state, e,
+                 {select + QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + joins +
+                  QStringLiteral(" WHERE ") + month},
+                 QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
+        return;
+    }
+    // SQLite: one statement over the ledger and its splits is slower than the report's own steps
+    // (the month's lines first, their splits read by those lines), so the floor takes them too
     floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols.join(QStringLiteral(", ")) +
-              QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID"
-                             " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
-                             " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode"
-                             " LEFT JOIN CustomerClass cc ON cc.cCCCode = cus.cCCCode LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode"
-                             " LEFT JOIN VendorClass vc ON vc.cVCCode = ven.cVCCode LEFT JOIN Department dep ON dep.cDepCode = b.cAccDep"
-                             " LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID"
-                             " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
-                             " LEFT JOIN (SELECT cOutNo_Id, MIN(iNo_Id) AS n FROM dz_AccVouch GROUP BY cOutNo_Id) dz ON dz.cOutNo_Id = b.cPZID"
-                             " WHERE b.iYear = ? AND b.iMonth = 3 AND b.cVouType NOT IN ('33', '34')")},
+             {QStringLiteral("CREATE TEMP TABLE bench_lines AS SELECT b.AutoID FROM Qv_Subsidiary b WHERE ") + month,
+              QStringLiteral("CREATE TEMP TABLE bench_split AS SELECT i.iSubID, i.iItemID, i.iItemInQuantity, i.iItemInPrice, i.iItemOutQuantity,"
+                             " i.iItemOutPrice FROM bench_lines l CROSS JOIN Qv_Subsidiary_Item i WHERE i.iSubID = l.AutoID"),
+              QStringLiteral("CREATE INDEX ix_bench_split ON bench_split (iSubID)"),
+              select + QStringLiteral(" FROM bench_lines l JOIN Qv_Subsidiary b ON b.AutoID = l.AutoID LEFT JOIN bench_split i ON i.iSubID = b.AutoID") +
+                  joins,
+              QStringLiteral("DROP TABLE bench_split"), QStringLiteral("DROP TABLE bench_lines")},
              QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
 }
 void IssueSummary(benchmark::State &state, bench::Engine e) {
@@ -252,10 +268,11 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
         {
             db::Transaction tx(c);
             for (const QString &s : statements) {
+                const db::Params values = s.contains(QLatin1Char('?')) ? db::Params{kYear} : db::Params{};
                 if (s.startsWith(QLatin1String("CREATE")))
-                    c.executeUtility(s, {kYear});
+                    c.executeUtility(s, values);
                 else
-                    c.execute(s, {kYear});
+                    c.execute(s, values);
             }
             tx.commit();
         }
@@ -343,11 +360,15 @@ std::vector<int> sizes() {
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e,
-                        {{"ItemSummaryFloor", &ItemSummaryFloor}, {"ItemSummary", &ItemSummary}, {"IssueSummaryFloor", &IssueSummaryFloor},
-                         {"IssueSummary", &IssueSummary}, {"ItemLedgerFloor", &ItemLedgerFloor}, {"ItemLedger", &ItemLedger},
-                         {"ItemTransactionsFloor", &ItemTransactionsFloor}, {"ItemTransactions", &ItemTransactions}},
-                        sizes(), 1, true);
+    // the detail ledger is short: three runs, so that its figures are those of a run connection
+    // in use (the first run opens it) rather than of one cold run; the others take minutes a run
+    for (int n : sizes()) {
+        bench::registerEach(e, {{"ItemSummaryFloor", &ItemSummaryFloor}, {"ItemSummary", &ItemSummary}, {"IssueSummaryFloor", &IssueSummaryFloor},
+                                {"IssueSummary", &IssueSummary}},
+                            {n}, 1, true);
+        bench::registerEach(e, {{"ItemLedgerFloor", &ItemLedgerFloor}, {"ItemLedger", &ItemLedger}}, {n}, 3, true);
+        bench::registerEach(e, {{"ItemTransactionsFloor", &ItemTransactionsFloor}, {"ItemTransactions", &ItemTransactions}}, {n}, 1, true);
+    }
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 // The stock-account detail of one account and month and the counter-account analysis of one
 // inventory account and month over the same rows (every ledger-voucher line carries the mark of
 // its costing row): the detail against plain SQL writing its rows (a run whose rows differ from
-// the floor's fails), the counter-account analysis against every line of the month's marks
-// summed per account. PostgreSQL statistics and visibility map are settled before the runs.
+// the floor's fails), the counter-account analysis against plain SQL writing its rows (every
+// line of the month's marks sided, summed per side and account with its name, and the side
+// totals; a run whose rows differ fails). PostgreSQL statistics and visibility map are settled before the runs.
 // Row counts: RECONCILE_ROWS="100000,200000" overrides them.
 #include "BenchDb.h"
 #include "BenchRegister.h"
@@ -173,7 +174,8 @@ std::map<std::pair<bench::Engine, int>, QString> &detailSignature() {
 // A provider's data run into a table of its own, dropped outside the timing.
 template <class Provider>
 void runProvider(benchmark::State &state, bench::Engine e, const char *filterId, const QList<QPair<QString, QString>> &items,
-                 const std::function<QString(bench::Engine, int)> &check = {}) {
+                 const std::function<QString(bench::Engine, int)> &check = {},
+                 QString (*signatureOf)(db::Connection &, const QString &) = &signature) {
     Prepared p = prepare(e, static_cast<int>(state.range(0)));
     auto flt = std::shared_ptr<filter::FilterObject>(filter::FilterSrv::LoadFilter(p.login, QString::fromLatin1(filterId)));
     for (const auto &[k, v] : items) flt->SetValue(k, v);
@@ -191,7 +193,7 @@ void runProvider(benchmark::State &state, bench::Engine e, const char *filterId,
         }
         state.PauseTiming();
         if (check) {
-            const QString got = signature(*p.conn, table);
+            const QString got = signatureOf(*p.conn, table);
             if (got != check(e, static_cast<int>(state.range(0)))) {
                 state.SkipWithError(("rows differ from the floor's: " + got.toStdString()).c_str());
                 break;
@@ -211,19 +213,6 @@ void Detail(benchmark::State &state, bench::Engine e) {
                                      [](bench::Engine e, int rows) { return detailSignature()[{e, rows}]; });
 }
 
-void Counter(benchmark::State &state, bench::Engine e) {
-    runProvider<quillrun::clsOpp>(state, e, filter::ReconOppId, {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cInvHead"), QString::fromLatin1(kAccount)}});
-}
-
-void floorQuery(benchmark::State &state, bench::Engine e, const QString &sql, const db::Params &values) {
-    Prepared p = prepare(e, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        p.conn->executeUtility(sql, values);
-        state.PauseTiming();
-        db::dropTableIfExists(*p.conn, QStringLiteral("recon_floor"));
-        state.ResumeTiming();
-    }
-}
 
 // The detail's rows by one statement: its sum rows per mark (the result without an expanded
 // voucher), with their type lists, ledger figures, differences, flags and reasons, from the
@@ -326,13 +315,56 @@ void DetailFloor(benchmark::State &state, bench::Engine e) {
     }
 }
 
-// Every line of the month's costing marks on the account, summed per account.
+// The counter-account analysis's rows by one statement: every line of the month's costing marks
+// on the account, sided by its mark's figures on the account (a mark that only credits the account
+// sides its debit lines against it), summed per side and account with the account's name, and
+// each side's total row.
+QString counterFloorSql() {
+    return QStringLiteral(
+        "CREATE TABLE recon_floor AS WITH m AS (SELECT cOutNo_Id, SUM(COALESCE(md, 0)) AS md, SUM(COALESCE(mc, 0)) AS mc FROM dz_AccVouch "
+        "WHERE cOutSysName = 'Qv' AND COALESCE(iFlag, 0) <> 1 AND cCode = ? AND iYear = ? AND iPeriod = ? GROUP BY cOutNo_Id), "
+        "l AS (SELECT CASE WHEN m.md <> 0 OR m.mc = 0 THEN CASE WHEN d.md <> 0 THEN 0 ELSE 1 END ELSE CASE WHEN d.md <> 0 THEN 1 ELSE 0 END END "
+        "AS iDirect, Code.cCode, Code.cCode_Name, d.md, d.nd_s, d.mc, d.nc_s FROM m JOIN dz_AccVouch d ON d.cOutNo_Id = m.cOutNo_Id "
+        "JOIN Code ON Code.cCode = d.cCode AND Code.iYear = ?) "
+        "SELECT CAST(? AS VARCHAR(7)) AS iMonth, iDirect, 0 AS iSum, cCode, cCode_Name, SUM(md) AS iDebitMoney, SUM(nd_s) AS iDebitQuantity, "
+        "SUM(mc) AS iCreditMoney, SUM(nc_s) AS iCreditQuantity FROM l GROUP BY iDirect, cCode, cCode_Name "
+        "UNION ALL SELECT CAST(? AS VARCHAR(7)), iDirect, 1, CAST(? AS VARCHAR(40)), '', SUM(md), SUM(nd_s), SUM(mc), SUM(nc_s) FROM l "
+        "GROUP BY iDirect");
+}
+
+// A counter-account result told apart by count, figure sums, sides and name lengths.
+QString counterSignature(db::Connection &c, const QString &table) {
+    const db::Recordset rs = c.query(QStringLiteral("SELECT COUNT(*), SUM(iDebitMoney), SUM(iCreditMoney), SUM(iDebitQuantity), "
+                                                    "SUM(iCreditQuantity), SUM(iDirect), SUM(iSum), SUM(length(cCode_Name)), SUM(length(cCode)) FROM ") +
+                                     table);
+    QStringList parts;
+    for (const QVariant &v : rs.rows().value(0)) parts << QString::number(v.toDouble(), 'f', 2);
+    return parts.join(QLatin1Char('/'));
+}
+
+std::map<std::pair<bench::Engine, int>, QString> &counterFloorSignature() {
+    static std::map<std::pair<bench::Engine, int>, QString> s;
+    return s;
+}
+
 void CounterFloor(benchmark::State &state, bench::Engine e) {
-    floorQuery(state, e,
-               QStringLiteral("CREATE TABLE recon_floor AS SELECT d.cCode, SUM(d.md) AS md, SUM(d.mc) AS mc FROM "
-                              "(SELECT cOutNo_Id FROM dz_AccVouch WHERE cOutSysName = 'Qv' AND COALESCE(iFlag, 0) <> 1 AND cCode = ? "
-                              "AND iYear = ? AND iPeriod = ? GROUP BY cOutNo_Id) m JOIN dz_AccVouch d ON d.cOutNo_Id = m.cOutNo_Id GROUP BY d.cCode"),
-               {QString::fromLatin1(kAccount), kYear, kMonth});
+    Prepared p = prepare(e, static_cast<int>(state.range(0)));
+    const db::Params values{QString::fromLatin1(kAccount), kYear, kMonth, kYear, kPeriod, kPeriod, quillrun::keyText("Y6.Qv.DORVEL.00184")};
+    const QString sql = counterFloorSql();
+    bool first = true;
+    for (auto _ : state) {
+        p.conn->executeUtility(sql, values);
+        state.PauseTiming();
+        if (first) counterFloorSignature()[{e, static_cast<int>(state.range(0))}] = counterSignature(*p.conn, QStringLiteral("recon_floor"));
+        first = false;
+        db::dropTableIfExists(*p.conn, QStringLiteral("recon_floor"));
+        state.ResumeTiming();
+    }
+}
+
+void Counter(benchmark::State &state, bench::Engine e) {
+    runProvider<quillrun::clsOpp>(state, e, filter::ReconOppId, {{QStringLiteral("iMonth"), kPeriod}, {QStringLiteral("cInvHead"), QString::fromLatin1(kAccount)}},
+                                  [](bench::Engine e, int rows) { return counterFloorSignature()[{e, rows}]; }, &counterSignature);
 }
 
 void registerAll(bench::Engine e) {

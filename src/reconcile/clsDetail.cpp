@@ -324,10 +324,12 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
                                             "DIFDebitQuantity NUMERIC(34,%2), DIFCreditQuantity NUMERIC(34,%2)")
                                  .arg(q_)
                                  .arg(difQ));
-    // key repair: lines whose voucher line carried no key take their mark's voucher
-    c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET cOrder = (SELECT ") + voucherKey(QStringLiteral("d")) +
-              QStringLiteral(" FROM dz_AccVouch d WHERE d.cOutNo_Id = ") + w +
-              QStringLiteral(".cOutNo ORDER BY d.iYear, d.iPeriod, d.cSign, d.iNo_Id, d.inid LIMIT 1) WHERE cOrder IS NULL AND cOutNo IS NOT NULL"));
+    // key repair: lines whose voucher line carried no key take their mark's voucher. Only an
+    // expanded voucher shows such lines (by that key); without one the result holds sum rows only
+    if (!drillValue.isEmpty())
+        c.execute(QStringLiteral("UPDATE ") + w + QStringLiteral(" SET cOrder = (SELECT ") + voucherKey(QStringLiteral("d")) +
+                  QStringLiteral(" FROM dz_AccVouch d WHERE d.cOutNo_Id = ") + w +
+                  QStringLiteral(".cOutNo ORDER BY d.iYear, d.iPeriod, d.cSign, d.iNo_Id, d.inid LIMIT 1) WHERE cOrder IS NULL AND cOutNo IS NOT NULL"));
     auto dif = [](const char *what, int places) {
         return QStringLiteral("round(SUM(COALESCE(Qv%1, 0) - COALESCE(Dz%1, 0)), %2)").arg(QString::fromLatin1(what)).arg(places);
     };

@@ -54,34 +54,27 @@ QString clsOpp::MoveDataDetail() {
                                 .arg(q);
         const QString result = orvan_tmpTable();
         db::requirePlainIdentifier(result);
-        const QString w = workTableName(QStringLiteral("Qv_OppBase"));
-        db::createTemporaryTable(c, w, ddl);
         c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" (") + ddl + QLatin1Char(')'));
         const int year = sYear.toInt();
-        const QString cols = QStringLiteral("(iDirect, iSum, cCode, cCode_Name, iDebitMoney, iDebitQuantity, iCreditMoney, iCreditQuantity)");
         // every line of the month's costing vouchers on the account, in one pass over their marks:
-        // a voucher that only credits the account sides its debit lines against it
-        c.execute(QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols +
-                      QStringLiteral(" SELECT CASE WHEN m.md <> 0 OR m.mc = 0 THEN CASE WHEN d.md <> 0 THEN 0 ELSE 1 END "
-                                     "ELSE CASE WHEN d.md <> 0 THEN 1 ELSE 0 END END, 0, Code.cCode, Code.cCode_Name, d.md, d.nd_s, d.mc, d.nc_s "
-                                     "FROM (SELECT cOutNo_Id, SUM(COALESCE(md, 0)) AS md, SUM(COALESCE(mc, 0)) AS mc FROM dz_AccVouch "
-                                     "WHERE cOutSysName = 'Qv' AND COALESCE(iFlag, 0) <> 1 AND cCode = ? AND iYear = ? AND iPeriod = ? "
-                                     "GROUP BY cOutNo_Id) m "
-                                     "JOIN dz_AccVouch d ON d.cOutNo_Id = m.cOutNo_Id "
-                                     "JOIN Code ON Code.cCode = d.cCode AND Code.iYear = ?"),
-                  {sInvHead, year, iPeriodNo, year});
-        progress(50);
-        c.execute(QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols +
-                      QStringLiteral(" SELECT iDirect, 1, CAST(? AS VARCHAR(40)), '', SUM(iDebitMoney), SUM(iDebitQuantity), SUM(iCreditMoney), SUM(iCreditQuantity) "
-                                     "FROM ") +
-                      w + QStringLiteral(" GROUP BY iDirect"),
-                  {keyText("Y6.Qv.DORVEL.00184")});
+        // a voucher that only credits the account sides its debit lines against it. Each line is
+        // taken at the result's decimals, then summed per side and account, with each side's total
+        const QString money = QStringLiteral("NUMERIC(34,2)"), quantity = QStringLiteral("NUMERIC(34,%1)").arg(q);
         c.execute(QStringLiteral("INSERT INTO ") + result +
                       QStringLiteral(" (iMonth, iDirect, iSum, cCode, cCode_Name, iDebitMoney, iDebitQuantity, iCreditMoney, iCreditQuantity) "
-                                     "SELECT CAST(? AS VARCHAR(7)), iDirect, iSum, cCode, cCode_Name, SUM(iDebitMoney), SUM(iDebitQuantity), SUM(iCreditMoney), "
-                                     "SUM(iCreditQuantity) FROM ") +
-                      w + QStringLiteral(" GROUP BY iDirect, iSum, cCode, cCode_Name"),
-                  {sPeriod});
+                                     "WITH m AS (SELECT cOutNo_Id, SUM(COALESCE(md, 0)) AS md, SUM(COALESCE(mc, 0)) AS mc FROM dz_AccVouch "
+                                     "WHERE cOutSysName = 'Qv' AND COALESCE(iFlag, 0) <> 1 AND cCode = ? AND iYear = ? AND iPeriod = ? "
+                                     "GROUP BY cOutNo_Id), "
+                                     "l AS (SELECT CASE WHEN m.md <> 0 OR m.mc = 0 THEN CASE WHEN d.md <> 0 THEN 0 ELSE 1 END "
+                                     "ELSE CASE WHEN d.md <> 0 THEN 1 ELSE 0 END END AS iDirect, Code.cCode, Code.cCode_Name, "
+                                     "CAST(d.md AS %1) AS md, CAST(d.nd_s AS %2) AS nd, CAST(d.mc AS %1) AS mc, CAST(d.nc_s AS %2) AS nc "
+                                     "FROM m JOIN dz_AccVouch d ON d.cOutNo_Id = m.cOutNo_Id JOIN Code ON Code.cCode = d.cCode AND Code.iYear = ?) "
+                                     "SELECT CAST(? AS VARCHAR(7)), iDirect, 0, cCode, cCode_Name, SUM(md), SUM(nd), SUM(mc), SUM(nc) FROM l "
+                                     "GROUP BY iDirect, cCode, cCode_Name "
+                                     "UNION ALL SELECT CAST(? AS VARCHAR(7)), iDirect, 1, CAST(? AS VARCHAR(40)), '', SUM(md), SUM(nd), SUM(mc), SUM(nc) "
+                                     "FROM l GROUP BY iDirect")
+                          .arg(money, quantity),
+                  {sInvHead, year, iPeriodNo, year, sPeriod, sPeriod, keyText("Y6.Qv.DORVEL.00184")});
         progress(100);
         return {};
     } catch (const std::exception &e) {

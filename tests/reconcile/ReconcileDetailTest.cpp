@@ -167,7 +167,7 @@ protected:
         e.RelateData = reports::ReportRow({"cVouTypeSrc", "cOrder", "ID"}, {"sum", order, ""});
         d.Execute(e);
     }
-    void failEach(const char *report, const QList<QPair<QString, QString>> &values, bool withParam) {
+    void failEach(const char *report, const QList<QPair<QString, QString>> &values, bool withParam, qint64 atLeast = 5) {
         armAt = 0;
         auto h = ran(f, report, values);
         ASSERT_TRUE(h);
@@ -180,7 +180,7 @@ protected:
             EXPECT_FALSE(db::tableExists(*f.d.conn, param()));
             expand("3记0000000012");
         }
-        ASSERT_GE(statements, 5);
+        ASSERT_GE(statements, atLeast);
         for (armAt = 1; armAt <= statements; ++armAt) {
             EXPECT_FALSE(h->run()) << armAt;
             EXPECT_TRUE(keep->failpointFired()) << armAt;
@@ -198,7 +198,8 @@ protected:
 
 TEST_F(FailAtEachStatement, TheDetailRun) { failEach("recon-stock-detail", kMarch1405, true); }
 
-TEST_F(FailAtEachStatement, TheCounterAccountsRun) { failEach("recon-counter", {{"iMonth", "2026.03"}, {"cInvHead", "1405"}}, false); }
+// the counter accounts: the option read, the result's table and its one insert
+TEST_F(FailAtEachStatement, TheCounterAccountsRun) { failEach("recon-counter", {{"iMonth", "2026.03"}, {"cInvHead", "1405"}}, false, 3); }
 
 TEST_F(FailAtEachStatement, TheDrillsParameterWrite) {
     expand("3记0000000012");
