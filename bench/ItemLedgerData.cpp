@@ -44,7 +44,6 @@ void writeItemLedger(db::Connection &c, const ItemLedgerShape &s) {
                                  "round(iAInPrice * ?, 2), iAOutQuantity, round(iAOutPrice * ?, 2) FROM Qv_Subsidiary"),
                   {item, item, share, share});
     tx.commit();
-    if (c.isPostgres()) c.execute(QStringLiteral("ANALYZE"));
 }
 
 } // namespace bench

@@ -58,6 +58,11 @@ EngineData &prepare(bench::Engine e, int rows) {
         for (int m = 0; m <= 12; ++m)
             c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES (?, ?, ?, 1, 1, 1)"),
                       {kYear, m, kYear * 100 + m});
+        // a settled database, as the floor and the report find it in use: on SQLite the generated
+        // rows moved from the log into the file (else whichever statement commits first pays the
+        // checkpoint of the whole data), on PostgreSQL their visibility and statistics known
+        if (c.isPostgres()) c.executeUtility(QStringLiteral("VACUUM ANALYZE"), {});
+        else c.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         d.rows = rows;
     }
     return d;

@@ -44,10 +44,13 @@ QList<Col> rowColumns(bool byDepartment) {
         {"cUnitName", "unit.cComUnitName", "unit.cComUnitName"},
         {"cVouDate", "base.dVouDate", "base.dVouDate"},
         {"dKeepDate", "base.dKeepDate", "base.dKeepDate"},
-        {"cPZCode", "CAST(NULL AS VARCHAR(40))", "CAST(NULL AS VARCHAR(40))"},
+        // the voucher number of the line's mark, written with the line
+        {"cPZCode", "CAST(NULL AS VARCHAR(40))",
+         "(SELECT MIN(dz.cSign || ' ' || CAST(dz.iNo_Id AS VARCHAR(10))) FROM dz_AccVouch dz WHERE dz.cOutNo_Id = base.cPZID)"},
         {"cPZID", "base.cPZID", "base.cPZID"},
         {"iPZID", "base.iPZID", "base.iPZID"},
-        {"cVouType", "CAST(NULL AS VARCHAR(200))", "base.cVouType"},
+        // the document type by its name in the session's language (3201 as 32), else its code
+        {"cVouType", "CAST(NULL AS VARCHAR(200))", "COALESCE(vt.n, base.cVouType)"},
         {"cVouCode", "base.cVouCode", "base.cVouCode"},
         {"cPZdigest", "CAST(NULL AS VARCHAR(255))", "base.cPzdigest"},
         {"bRdFlag", "CAST(NULL AS VARCHAR(60))", "rd.cRdName"},
@@ -181,6 +184,9 @@ const QString kItemDelta = QStringLiteral("COALESCE(item.iItemInQuantity, 0) - C
                                           "COALESCE(item.iItemInPrice, 0) - COALESCE(item.iItemOutPrice, 0) AS da");
 const QString kLineDelta = QStringLiteral("COALESCE(base.iAInQuantity, 0) - COALESCE(base.iAOutQuantity, 0) AS dq, "
                                           "COALESCE(base.iAInPrice, 0) - COALESCE(base.iAOutPrice, 0) AS da");
+
+// The unit cost of an opening or a month end, from the balance its update writes.
+const QString kBalanceCost = QStringLiteral("CASE WHEN COALESCE(o.q, 0) = 0 THEN NULL ELSE o.a * 1.0 / o.q END");
 
 QString prefixed(const QStringList &cols, const QString &alias) {
     QStringList out;
@@ -406,7 +412,8 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                                                                  QStringLiteral("iSubQCID"), qcOpening));
         ins.add(QStringLiteral(") x GROUP BY ") + cols5);
         c.execute(ins.sql, ins.values);
-        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a FROM (SELECT ") + gNames +
+        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a, iCost = ") + kBalanceCost +
+                        QStringLiteral(" FROM (SELECT ") + gNames +
                         QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
                     {}};
         upd.add(lineRows(QStringLiteral("Qv_Subsidiary"), ledgerBefore));
@@ -425,6 +432,9 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                         baseJoins + QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") +
                         (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
                         QStringLiteral(" LEFT JOIN Rd_Style rd ON rd.cRdCode = base.cRdCode"
+                                       " LEFT JOIN (SELECT v.cVouchType, MIN(e.EnumName) AS n FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
+                                       " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
+                                       " GROUP BY v.cVouchType) vt ON vt.cVouchType = CASE WHEN base.cVouType = '3201' THEN '32' ELSE base.cVouType END"
                                        " WHERE base.dKeepDate >= ? AND base.dKeepDate <= ? AND base.iMonth >= ? AND base.iYear = ?"),
                     {db::dateParam(span.startDate), db::dateParam(span.endDate), span.startMonth, y}};
         c.execute(ins.add(K).sql, ins.values);
@@ -469,7 +479,8 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         lineWhere.add(K);
         SqlPart lineRowsM = lineRows(QStringLiteral("Qv_Subsidiary"), {}, QStringLiteral("mm.m AS m, "));
         lineRowsM.add(upTo).add(lineWhere).add(monthRule);
-        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a FROM (SELECT x.m, ") + prefixed(g.names, "x") +
+        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a, iCost = ") + kBalanceCost +
+                        QStringLiteral(" FROM (SELECT x.m, ") + prefixed(g.names, "x") +
                         QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
                     {}};
         upd.add(lineRowsM).add(QStringLiteral(") x GROUP BY x.m, ") +
@@ -479,18 +490,6 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     }
     progress(70);
 
-    c.execute(QStringLiteral("UPDATE ") + R +
-              QStringLiteral(" SET iCost = CASE WHEN COALESCE(iQuantity, 0) = 0 THEN NULL ELSE iPrice * 1.0 / iQuantity END WHERE Datatype IN (0, 2)"));
-    // voucher numbers, and document types by their names in the session's language (3201 as 32)
-    c.execute(QStringLiteral("UPDATE ") + R + QStringLiteral(" SET cPZCode = (SELECT MIN(dz.cSign || ' ' || CAST(dz.iNo_Id AS VARCHAR(10)))"
-                                                             " FROM dz_AccVouch dz WHERE dz.cOutNo_Id = ") +
-              R + QStringLiteral(".cPZID) WHERE Datatype = 1 AND cPZID IS NOT NULL"));
-    const QString vou = QStringLiteral("(SELECT MIN(e.EnumName) FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
-                                       " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
-                                       " WHERE v.cVouchType = CASE WHEN ") +
-                        R + QStringLiteral(".cVouType = '3201' THEN '32' ELSE ") + R + QStringLiteral(".cVouType END)");
-    c.execute(QStringLiteral("UPDATE ") + R + QStringLiteral(" SET cVouType = ") + vou + QStringLiteral(" WHERE Datatype = 1 AND ") + vou +
-              QStringLiteral(" IS NOT NULL"));
     progress(85);
 
     // the result: numbered in the ledger's order, one number per line (or opening, or month end)
