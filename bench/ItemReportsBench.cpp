@@ -269,6 +269,9 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
     db::Connection &c = *d.database->connection();
     QString order = QStringLiteral("cWhCode, cInvCode");
     if (!checkReport.isEmpty()) order = reports::ReportCatalog::instance().find(checkReport)->orderColumns.join(QStringLiteral(", "));
+    // the rows read stay until the next run reads its own, as the report's host keeps its result
+    // (freeing the rows of a wide result costs seconds: both sides pay it at the same point)
+    db::Recordset rs;
     for (auto _ : state) {
         {
             db::Transaction tx(c);
@@ -283,7 +286,7 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
         }
         // read back in the order the report's host reads its rows (on SQLite the sort of the wide
         // rows spills to files and runs while the rows are fetched, so the order is part of the cost)
-        const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY ") + order);
+        rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY ") + order);
         benchmark::DoNotOptimize(rs.rows().size());
         if (!checkColumn.isEmpty()) {
             QStringList columns;

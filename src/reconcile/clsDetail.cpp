@@ -201,11 +201,11 @@ void clsDetail::AddLedgerLines(const QString &w) {
         "(ID, %1cVouTypeSrc, dVouDate, dKeepDate, cVouType, cVouCode, cCode, cCode_Name, cOutNo, cWhCode, cWhName, cInvCode, cInvName, "
         "cInvStd, cRdCode, cDigest, iMonth, QvQcMoney, QvQcQuantity, QvDebitMoney, QvDebitQuantity, QvCreditMoney, QvCreditQuantity)")
                              .arg(kind_ == Kind::Shipped ? QString() : QStringLiteral("AutoID, "));
-    // one insert: source type, the account column, the figures, the table and its conditions
-    auto insert = [&](const QString &srcType, const QString &mappedType, const QString &accountCol, const QString &nameCol,
+    // one select of lines: source type, the account column, the figures, the table and its conditions
+    auto select = [&](const QString &srcType, const QString &mappedType, const QString &accountCol, const QString &nameCol,
                       const QString &figures, const QString &from, const QString &where, db::Params before, const db::Params &after) {
         const QString sql =
-            QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols + QStringLiteral(" SELECT CAST(s.iPzID AS VARCHAR(50)), ") +
+            QStringLiteral(" SELECT CAST(s.iPzID AS VARCHAR(50)), ") +
             (kind_ == Kind::Shipped ? QString() : QStringLiteral("s.AutoID, ")) + srcType +
             QStringLiteral(", substr(CAST(s.dVouDate AS TEXT), 1, 10), substr(CAST(s.dKeepDate AS TEXT), 1, 10), en.EnumName, s.cVouCode, ") +
             accountCol + QStringLiteral(", ") + nameCol +
@@ -217,7 +217,12 @@ void clsDetail::AddLedgerLines(const QString &w) {
             mappedType +
             QStringLiteral(" LEFT JOIN Vx_Enum en ON en.EnumCode = vt.cVouchName AND en.LocaleId = ? AND en.EnumType = 'Qv.VchType' WHERE ") +
             where;
-        c.execute(sql, before << locale << after);
+        return QPair<QString, db::Params>{sql, before << locale << after};
+    };
+    auto insert = [&](const QString &srcType, const QString &mappedType, const QString &accountCol, const QString &nameCol,
+                      const QString &figures, const QString &from, const QString &where, const db::Params &before, const db::Params &after) {
+        const auto [sql, values] = select(srcType, mappedType, accountCol, nameCol, figures, from, where, before, after);
+        c.execute(QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols + sql, values);
     };
     if (kind_ == Kind::Stock) {
         const QString src = QStringLiteral("CASE WHEN s.cVouType = '01' AND s.cBusType = ? THEN '25' ELSE s.cVouType END");
@@ -225,6 +230,9 @@ void clsDetail::AddLedgerLines(const QString &w) {
         struct Side {
             const char *column, *figures;
         };
+        // both account columns in one insert
+        QStringList sides;
+        db::Params values;
         for (const Side &side : {Side{"cInvHead", "COALESCE(s.iAInPrice, 0), COALESCE(s.iAInQuantity, 0), COALESCE(s.iAOutPrice, 0), "
                                                   "COALESCE(s.iAOutQuantity, 0)"},
                                  Side{"cDifHead", "COALESCE(s.iDebitDifCost, 0), 0, COALESCE(s.iCreditDifCost, 0), 0"}}) {
@@ -236,10 +244,14 @@ void clsDetail::AddLedgerLines(const QString &w) {
                 where += QStringLiteral(" AND ") + col + QStringLiteral(" = ?");
                 after << account;
             }
-            insert(src, mapped, col, QStringLiteral("Code.cCode_Name"), QString::fromLatin1(side.figures),
-                   QStringLiteral("Qv_Subsidiary s LEFT JOIN Code ON Code.cCode = ") + col + QStringLiteral(" AND Code.iYear = ?"), where,
-                   {QStringLiteral("直运采购"), year}, after);
+            const auto [sql, sideValues] = select(src, mapped, col, QStringLiteral("Code.cCode_Name"), QString::fromLatin1(side.figures),
+                                                  QStringLiteral("Qv_Subsidiary s LEFT JOIN Code ON Code.cCode = ") + col +
+                                                      QStringLiteral(" AND Code.iYear = ?"),
+                                                  where, {QStringLiteral("直运采购"), year}, after);
+            sides << sql;
+            values += sideValues;
         }
+        c.execute(QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols + sides.join(QStringLiteral(" UNION ALL")), values);
         return;
     }
     const QString mapped = QStringLiteral("CASE WHEN s.cVouType = '3201' THEN '32' ELSE s.cVouType END");
@@ -351,28 +363,25 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
         // sorted here, not by the engine's collation, so both engines join the same list
         QMap<QString, QStringList> lists;
         for (const auto &row : rs.rows()) lists[row.value(0).toString()] << row.value(1).toString();
-        const QString l = workTableName(QStringLiteral("Qv_Tmp_VouType"));
-        db::createTemporaryTable(c, l, QStringLiteral("cOutNo VARCHAR(50), cVouType VARCHAR(200)"));
-        db::createTemporaryIndex(c, l + QStringLiteral("_mark"), l, {QStringLiteral("cOutNo")});
+        // written straight into the grouped figures, a batch of marks a statement
         QStringList marks;
         db::Params values;
         auto flush = [&] {
             if (marks.isEmpty()) return;
-            c.execute(QStringLiteral("INSERT INTO ") + l + QStringLiteral(" (cOutNo, cVouType) VALUES ") + marks.join(QStringLiteral(", ")), values);
+            c.execute(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET cVouType = v.column2 FROM (VALUES ") + marks.join(QStringLiteral(", ")) +
+                          QStringLiteral(") v WHERE ") + t + QStringLiteral(".cOutNo = v.column1"),
+                      values);
             marks.clear();
             values.clear();
         };
         for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
-            marks << QStringLiteral("(?, ?)");
+            marks << QStringLiteral("(CAST(? AS VARCHAR(50)), CAST(? AS VARCHAR(200)))");
             QStringList names = it.value();
             names.sort();
             values << it.key() << cutTypeList(kind_, names.join(QLatin1Char(';')) + QLatin1Char(';'));
             if (marks.size() == 200) flush();
         }
         flush();
-        c.execute(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET cVouType = (SELECT l.cVouType FROM ") + l + QStringLiteral(" l WHERE l.cOutNo = ") +
-                  t + QStringLiteral(".cOutNo) WHERE cOutNo IN (SELECT cOutNo FROM ") + l + QLatin1Char(')'));
-        db::dropTemporaryTable(c, l);
     }
 
     // balance flags of the lines: from their mark's figures (and their account's, for estimates),
@@ -404,22 +413,20 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
         "CASE WHEN T.DIFDebitQuantity = 0 AND T.DIFCreditQuantity = 0 THEN 1 ELSE 0 END, "
         "CASE WHEN T.DIFDebitMoney = 0 AND T.DIFCreditMoney = 0 AND T.DIFDebitQuantity = 0 AND T.DIFCreditQuantity = 0 THEN 1 ELSE 0 END");
     const QString sumText = keyText("Y6.Qv.DORVEL.00184");
+    // the three kinds in one insert (the voucher lines read are none of its sum rows)
     c.execute(QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols + QStringLiteral(" SELECT CAST(? AS VARCHAR(50)), T.cVouType, '0', '0', 'sum', CAST(? AS VARCHAR(200)), 0, Code.cCode, Code.cCode_Name, ") +
                   (estimate ? QStringLiteral("'', '', ") : QString()) + QStringLiteral("NULL, '', '', '0', 0, 0, ") + tFigures +
                   QStringLiteral(", 9, 0, 0, 0, 0, 0, ") + tFlags + QStringLiteral(" FROM ") + t +
-                  QStringLiteral(" T LEFT JOIN Code ON Code.cCode = T.cCode AND Code.iYear = ? WHERE T.cOutNo = '0'"),
-              {drillValue, sumText, year});
-    c.execute(QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols + QStringLiteral(" SELECT DISTINCT CAST(? AS VARCHAR(50)), T.cVouType, ") + voucherKey(QStringLiteral("d")) +
+                  QStringLiteral(" T LEFT JOIN Code ON Code.cCode = T.cCode AND Code.iYear = ? WHERE T.cOutNo = '0'") +
+                  QStringLiteral(" UNION ALL SELECT DISTINCT CAST(? AS VARCHAR(50)), T.cVouType, ") + voucherKey(QStringLiteral("d")) +
                   QStringLiteral(", CAST(d.iPeriod AS VARCHAR(7)), 'sum', CAST(? AS VARCHAR(200)), d.iNo_Id, Code.cCode, Code.cCode_Name, ") +
                   (estimate ? QStringLiteral("Code.cCode, Code.cCode_Name, ") : QString()) +
                   QStringLiteral("d.cBook, ss.cSub_Name, d.cSign, d.cOutNo_Id, 0, 0, ") + tFigures + QStringLiteral(", d.iBook, 0, ") + tLedger +
                   QStringLiteral(", ") + tFlags + QStringLiteral(" FROM ") + t +
                   QStringLiteral(" T LEFT JOIN dz_AccVouch d ON d.cOutNo_Id = T.cOutNo") + subsysJoin(QStringLiteral("d")) +
-                  QStringLiteral(" LEFT JOIN Code ON Code.cCode = T.cCode AND Code.iYear = ? WHERE T.cOutNo <> '0'"),
-              {drillValue, sumText, year});
-    // only voucher lines: a sum row of a vanished voucher (no mark either) is not taken again
-    c.execute(QStringLiteral("INSERT INTO ") + w + QLatin1Char(' ') + cols +
-                  QStringLiteral(" SELECT DISTINCT CAST(? AS VARCHAR(50)), cVouType, cOrder, CAST(? AS VARCHAR(7)), 'sum', CAST(? AS VARCHAR(200)), iNo, ") +
+                  QStringLiteral(" LEFT JOIN Code ON Code.cCode = T.cCode AND Code.iYear = ? WHERE T.cOutNo <> '0'") +
+                  // only voucher lines: a sum row of a vanished voucher (no mark either) is not taken again
+                  QStringLiteral(" UNION ALL SELECT DISTINCT CAST(? AS VARCHAR(50)), cVouType, cOrder, CAST(? AS VARCHAR(7)), 'sum', CAST(? AS VARCHAR(200)), iNo, ") +
                   (estimate ? QStringLiteral("NULL, NULL, cDzCode, cDzCode_Name, ") : QStringLiteral("cCode, cCode_Name, ")) +
                   QStringLiteral("cBook, cSource, cSign, cOutNo, 0, 0, 0, 0, 0, 0, 0, 0, DzDebitMoney, DzCreditMoney, DzDebitQuantity, "
                                  "DzCreditQuantity, -COALESCE(DzDebitMoney, 0), -COALESCE(DzCreditMoney, 0), -COALESCE(DzDebitQuantity, 0), "
@@ -429,7 +436,7 @@ void clsDetail::MergeAnlysis(const QString &sTable) {
                                  "CASE WHEN COALESCE(DzDebitMoney, 0) = 0 AND COALESCE(DzCreditMoney, 0) = 0 AND "
                                  "COALESCE(DzDebitQuantity, 0) = 0 AND COALESCE(DzCreditQuantity, 0) = 0 THEN 1 ELSE 0 END FROM ") +
                   w + QStringLiteral(" WHERE cOutNo IS NULL AND COALESCE(cVouTypeSrc, '') <> 'sum'"),
-              {drillValue, QString::number(month), sumText});
+              {drillValue, sumText, year, drillValue, sumText, year, drillValue, QString::number(month), sumText});
 
     // reasons: the first that matches an unbalanced sum row, in one statement
     const QString judge = judgeType == kAmounts      ? QStringLiteral(" AND bBanlanceMoney = 0")
