@@ -6,10 +6,11 @@
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "common/Session.h"
+
 #include "host/HostLogin.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "itemadjust/ProjectAdjustVO.h"
-#include "host/HostLogin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -125,37 +127,6 @@ void removeSaved(db::Connection &c) {
     tx.commit();
 }
 
-// Floor: the same heads, lines and splits as plain inserts in one transaction.
-void PlainSaveInserts(benchmark::State &state, bench::Engine e) {
-    const int n = static_cast<int>(state.range(0));
-    db::Connection &c = *useForSaving(e).database->connection();
-    for (auto _ : state) {
-        db::Transaction tx(c);
-        db::Statement head(c, QStringLiteral("INSERT INTO JustInVouch (cJVCode, dJVDate, cVouchType, cBusType, cWhCode, cMaker) "
-                                             "VALUES (?, '2024-03-02', '21', '分项调整', '01', 'bench')"));
-        db::Statement line(c, QStringLiteral("INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode, iJVPrice) VALUES (?, ?, ?, ?, ?)"));
-        db::Statement item(c, QStringLiteral("INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity) "
-                                             "VALUES (?, ?, ?, ?, ?)"));
-        qlonglong key = c.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs")).toLongLong();
-        for (int v = 0; v < n / kLinesPerVoucher; ++v) {
-            const QString code = QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'));
-            head.execute({code});
-            const qlonglong id = c.scalar(QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = ?"), {code}).toLongLong();
-            for (int l = 0; l < kLinesPerVoucher; ++l) {
-                ++key;
-                line.execute({key, id, code, saveInv(l), 10 + l % 31});
-                item.execute({key, 9001, 9101, 7 + l % 31, 2});
-                item.execute({key, 9002, 9102, 3, QVariant()});
-            }
-        }
-        tx.commit();
-        state.PauseTiming();
-        removeSaved(c);
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = n;
-}
-
 // ---- posting ----
 
 // What a posting of IB-1 wrote goes again, untimed: ledger and item rows, the summary rows of
@@ -216,49 +187,191 @@ void Post(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
-// Product: the view object saves each voucher from its three documents, as the window hands them.
+// The three documents of each voucher, as the window hands them to the view object.
+std::vector<std::array<db::XmlDoc, 3>> saveDocuments(int n) {
+    std::vector<std::array<db::XmlDoc, 3>> docs;
+    for (int v = 0; v < n / kLinesPerVoucher; ++v) {
+        std::vector<std::vector<std::pair<const char *, QString>>> lines, items;
+        for (int l = 0; l < kLinesPerVoucher; ++l) {
+            const QString g = QStringLiteral("g%1").arg(l);
+            lines.push_back({{"guid", g}, {"editprop", "A"}, {"cinvcode", saveInv(l)}, {"ijvprice", QString::number(10 + l % 31)}});
+            items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9001"}, {"iitemdetailid", "9101"},
+                             {"iprice", QString::number(7 + l % 31)}, {"iquantity", "2"}});
+            items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9002"}, {"iitemdetailid", "9102"}, {"iprice", "3"}});
+        }
+        docs.push_back({rowsDoc({{{"editprop", "A"}, {"cjvcode", QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'))},
+                                  {"djvdate", "2024-03-02"}, {"cvouchtype", "21"}, {"cbustype", "分项调整"}, {"cwhcode", "01"},
+                                  {"cmaker", "bench"}}}),
+                        rowsDoc(lines), rowsDoc(items)});
+    }
+    return docs;
+}
+
+QString saveVouchers(EngineData &d, const std::vector<std::array<db::XmlDoc, 3>> &docs) {
+    for (const auto &[head, body, items] : docs) {
+        itemsway::ProjectAdjustVO vo;
+        vo.setConn(d.database->connection());
+        vo.setHeadDom(head);
+        vo.setBodyDom(body);
+        vo.setRowIndex(QString());
+        vo.setChirdDom(items);
+        if (!vo.Save(QStringLiteral("2"))) return vo.ErrorMessage();
+    }
+    return {};
+}
+
+bool sameSavedRows(EngineData &d, int n, QString &prefix, QString &why);
+
+// Product: the view object saves each voucher from its three documents, one save each.
 void SaveVouchers(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
     EngineData &d = useForSaving(e);
     db::Connection &c = *d.database->connection();
+    QString prefix, why;
+    if (!sameSavedRows(d, n, prefix, why)) {
+        state.SkipWithError(why.toStdString().c_str());
+        for (auto _ : state) {}
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::array<db::XmlDoc, 3>> docs;
-        for (int v = 0; v < n / kLinesPerVoucher; ++v) {
-            std::vector<std::vector<std::pair<const char *, QString>>> lines, items;
-            for (int l = 0; l < kLinesPerVoucher; ++l) {
-                const QString g = QStringLiteral("g%1").arg(l);
-                lines.push_back({{"guid", g}, {"editprop", "A"}, {"cinvcode", saveInv(l)}, {"ijvprice", QString::number(10 + l % 31)}});
-                items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9001"}, {"iitemdetailid", "9101"},
-                                 {"iprice", QString::number(7 + l % 31)}, {"iquantity", "2"}});
-                items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9002"}, {"iitemdetailid", "9102"}, {"iprice", "3"}});
-            }
-            docs.push_back({rowsDoc({{{"editprop", "A"}, {"cjvcode", QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'))},
-                                      {"djvdate", "2024-03-02"}, {"cvouchtype", "21"}, {"cbustype", "分项调整"}, {"cwhcode", "01"},
-                                      {"cmaker", "bench"}}}),
-                            rowsDoc(lines), rowsDoc(items)});
-        }
+        const auto docs = saveDocuments(n);
         state.ResumeTiming();
-        for (const auto &[head, body, items] : docs) {
-            itemsway::ProjectAdjustVO vo;
-            vo.setConn(d.database->connection());
-            vo.setHeadDom(head);
-            vo.setBodyDom(body);
-            vo.setRowIndex(QString());
-            vo.setChirdDom(items);
-            if (!vo.Save(QStringLiteral("2"))) {
-                state.SkipWithError(vo.ErrorMessage().toStdString().c_str());
-                break;
-            }
-        }
+        const QString failed = saveVouchers(d, docs);
         state.PauseTiming();
-        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouchs WHERE cJVCode LIKE 'SB%'")).toInt() != n)
+        if (!failed.isEmpty()) state.SkipWithError(failed.toStdString().c_str());
+        else if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouchs WHERE cJVCode LIKE 'SB%'")).toInt() != n)
             state.SkipWithError("wrong line count");
         removeSaved(c);
         state.ResumeTiming();
     }
     state.counters["lines"] = n;
 }
+
+// What the saves wrote, as sorted text without the generated head ids: heads, lines (each
+// linked to its head or not), splits, and how far the voucher number's counter moved.
+QString saveDigest(db::Connection &c, qlonglong counterBefore) {
+    QStringList out;
+    const auto add = [&](const QString &sql, const QStringList &skip) {
+        const db::Recordset rs = c.query(sql);
+        QStringList rows;
+        for (const auto &row : rs.rows()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                if (!skip.contains(rs.fieldName(i).toLower())) cells << rs.fieldName(i).toLower() + QLatin1Char('=') + row.value(i).toString();
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+        out << QString::number(rows.size()) << rows;
+    };
+    add(QStringLiteral("SELECT * FROM JustInVouch WHERE cJVCode LIKE 'SB%'"), {QStringLiteral("id")});
+    add(QStringLiteral("SELECT L.*, CASE WHEN L.ID = H.ID THEN 1 ELSE 0 END AS linked FROM JustInVouchs L "
+                       "LEFT JOIN JustInVouch H ON H.cJVCode = L.cJVCode WHERE L.cJVCode LIKE 'SB%'"),
+        {QStringLiteral("id")});
+    add(QStringLiteral("SELECT T.* FROM Qv_JustInvouchs_Item T JOIN JustInVouchs L ON L.AutoID = T.iJustAutoID WHERE L.cJVCode LIKE 'SB%'"),
+        {QStringLiteral("autoid")});
+    out << QStringLiteral("counter +%1").arg(c.scalar(QStringLiteral("SELECT COALESCE(SUM(iLast), 0) FROM VoucherNumberCounter WHERE CardNumber = '0402'"))
+                                                  .toLongLong() -
+                                              counterBefore);
+    return out.join(u'\n');
+}
+
+qlonglong counterSum(db::Connection &c) {
+    return c.scalar(QStringLiteral("SELECT COALESCE(SUM(iLast), 0) FROM VoucherNumberCounter WHERE CardNumber = '0402'")).toLongLong();
+}
+
+// The floor: the same heads, lines, splits and number counter by plain statements, each kept
+// prepared, the line keys counted on from the largest as the save does. perVoucher commits each
+// voucher as each save does; otherwise one transaction holds them all.
+void plainSave(db::Connection &c, int n, const QString &prefix, bool perVoucher) {
+    std::optional<db::Transaction> all;
+    if (!perVoucher) all.emplace(c);
+    db::Statement head(c, QStringLiteral("INSERT INTO JustInVouch (cJVCode, dJVDate, cVouchType, cBusType, cWhCode, cMaker, cSysBarCode, dnmaketime, bSale) "
+                                         "VALUES (?, '2024-03-02', '21', '分项调整', '01', 'bench', ?, ?, 0) RETURNING ID"));
+    db::Statement line(c, QStringLiteral("INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode, iJVPrice) VALUES (?, ?, ?, ?, ?)"));
+    db::Statement item(c, QStringLiteral("INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity) "
+                                         "VALUES (?, ?, ?, ?, ?)"));
+    db::Statement counter(c, QStringLiteral("UPDATE VoucherNumberCounter SET iLast = iLast + 1 WHERE CardNumber = '0402' AND cPrefix = ?"));
+    const QVariant day = db::dateParam(itemsway::Module().Login->CurDate());
+    qlonglong key = c.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs")).toLongLong();
+    for (int v = 0; v < n / kLinesPerVoucher; ++v) {
+        std::optional<db::Transaction> one;
+        if (perVoucher) one.emplace(c);
+        const QString code = QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'));
+        counter.execute({prefix});
+        const qlonglong id = head.scalar({code, QStringLiteral("||0402|") + code, day}).toLongLong();
+        for (int l = 0; l < kLinesPerVoucher; ++l) {
+            ++key;
+            line.execute({key, id, code, saveInv(l), 10 + l % 31});
+            item.execute({key, 9001, 9101, 7 + l % 31, 2});
+            item.execute({key, 9002, 9102, 3, QVariant()});
+        }
+        if (one) one->commit();
+    }
+    if (all) all->commit();
+}
+
+// Once per database and size, untimed: the product's saves and the floor write the same rows.
+// Gives the counter's prefix the saves number under, or the difference.
+bool sameSavedRows(EngineData &d, int n, QString &prefix, QString &why) {
+    static std::map<std::pair<const bench::BenchDatabase *, int>, std::pair<QString, QString>> checked;
+    const auto key = std::make_pair(d.database.get(), n);
+    if (const auto it = checked.find(key); it != checked.end()) {
+        prefix = it->second.first;
+        why = it->second.second;
+        return why.isEmpty();
+    }
+    db::Connection &c = *d.database->connection();
+    removeSaved(c);
+    const db::Recordset before = c.query(QStringLiteral("SELECT cPrefix, iLast FROM VoucherNumberCounter WHERE CardNumber = '0402'"));
+    qlonglong sum = counterSum(c);
+    why = saveVouchers(d, saveDocuments(n));
+    const QString product = saveDigest(c, sum);
+    // statistics of tables holding saved vouchers, not of the nearly empty ones the set-up left
+    c.execute(QStringLiteral("ANALYZE"));
+    for (const auto &row : c.query(QStringLiteral("SELECT cPrefix, iLast FROM VoucherNumberCounter WHERE CardNumber = '0402'")).rows()) {
+        bool same = false;
+        for (const auto &old : before.rows()) same = same || (old.value(0) == row.value(0) && old.value(1) == row.value(1));
+        if (!same) prefix = row.value(0).toString();
+    }
+    removeSaved(c);
+    sum = counterSum(c);
+    plainSave(c, n, prefix, true);
+    const QString floor = saveDigest(c, sum);
+    removeSaved(c);
+    if (why.isEmpty() && product != floor) {
+        const QStringList a = product.split(u'\n'), b = floor.split(u'\n');
+        for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i)) {
+                why = QStringLiteral("floor and product differ:\n product %1\n floor   %2").arg(a.value(i), b.value(i));
+                break;
+            }
+    }
+    checked[key] = {prefix, why};
+    return why.isEmpty();
+}
+
+void plainSaveBench(benchmark::State &state, bench::Engine e, bool perVoucher) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = useForSaving(e);
+    db::Connection &c = *d.database->connection();
+    QString prefix, why;
+    if (!sameSavedRows(d, n, prefix, why)) {
+        state.SkipWithError(why.toStdString().c_str());
+        for (auto _ : state) {}
+        return;
+    }
+    for (auto _ : state) {
+        plainSave(c, n, prefix, perVoucher);
+        state.PauseTiming();
+        removeSaved(c);
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
+void PlainSaveInserts(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, false); }
+void PlainSaveInsertsPerVoucher(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, true); }
 
 // ---- the posting's floor ----
 
@@ -436,7 +549,7 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareQueries", BareQueries}, {"LoadDocuments", LoadDocuments}, {"PostFloor", PostFloor}, {"Post", Post}},
                         {10000, 20000}, 5, true);
-    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"SaveVouchers", SaveVouchers}}, {10000, 20000}, 3, true);
+    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"PlainSaveInsertsPerVoucher", PlainSaveInsertsPerVoucher}, {"SaveVouchers", SaveVouchers}}, {10000, 20000}, 3, true);
 }
 
 } // namespace
@@ -444,7 +557,10 @@ void registerAll(bench::Engine e) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
+    // the connections go while the SQL driver registry still exists: the session's hold and the
+    // module's first, so that the statements kept prepared on them go with them
     itemsway::Module() = {};
+    ledgerwick::ResetSession();
     data().clear();
     return 0;
 }
