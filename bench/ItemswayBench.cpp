@@ -6,10 +6,11 @@
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "common/Session.h"
+
 #include "host/HostLogin.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "itemadjust/ProjectAdjustVO.h"
-#include "host/HostLogin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -125,37 +127,6 @@ void removeSaved(db::Connection &c) {
     tx.commit();
 }
 
-// Floor: the same heads, lines and splits as plain inserts in one transaction.
-void PlainSaveInserts(benchmark::State &state, bench::Engine e) {
-    const int n = static_cast<int>(state.range(0));
-    db::Connection &c = *useForSaving(e).database->connection();
-    for (auto _ : state) {
-        db::Transaction tx(c);
-        db::Statement head(c, QStringLiteral("INSERT INTO JustInVouch (cJVCode, dJVDate, cVouchType, cBusType, cWhCode, cMaker) "
-                                             "VALUES (?, '2024-03-02', '21', '分项调整', '01', 'bench')"));
-        db::Statement line(c, QStringLiteral("INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode, iJVPrice) VALUES (?, ?, ?, ?, ?)"));
-        db::Statement item(c, QStringLiteral("INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity) "
-                                             "VALUES (?, ?, ?, ?, ?)"));
-        qlonglong key = c.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs")).toLongLong();
-        for (int v = 0; v < n / kLinesPerVoucher; ++v) {
-            const QString code = QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'));
-            head.execute({code});
-            const qlonglong id = c.scalar(QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = ?"), {code}).toLongLong();
-            for (int l = 0; l < kLinesPerVoucher; ++l) {
-                ++key;
-                line.execute({key, id, code, saveInv(l), 10 + l % 31});
-                item.execute({key, 9001, 9101, 7 + l % 31, 2});
-                item.execute({key, 9002, 9102, 3, QVariant()});
-            }
-        }
-        tx.commit();
-        state.PauseTiming();
-        removeSaved(c);
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = n;
-}
-
 // ---- posting ----
 
 // What a posting of IB-1 wrote goes again, untimed: ledger and item rows, the summary rows of
@@ -175,6 +146,10 @@ void unpost(db::Connection &c) {
                              "SELECT AutoID, 9101, 9001, iYear, iMonth, 0, 0 FROM Qv_Summary WHERE cInvCode LIKE 'IB%'"));
     c.execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = NULL, dKeepDate = NULL WHERE cJVCode = 'IB-1'"));
     tx.commit();
+    // the dead rows of the last posting go, so that the product and its floor each start on
+    // tables as a vacuumed database holds them, whichever ran before
+    if (c.isPostgres())
+        c.execute(QStringLiteral("VACUUM JustInVouch, JustInVouchs, Qv_Subsidiary, Qv_Subsidiary_Item, Qv_Summary, Qv_Summary_Item"));
 }
 
 void preparePosting(EngineData &d) {
@@ -212,43 +187,60 @@ void Post(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
-// Product: the view object saves each voucher from its three documents, as the window hands them.
+// The three documents of each voucher, as the window hands them to the view object.
+std::vector<std::array<db::XmlDoc, 3>> saveDocuments(int n) {
+    std::vector<std::array<db::XmlDoc, 3>> docs;
+    for (int v = 0; v < n / kLinesPerVoucher; ++v) {
+        std::vector<std::vector<std::pair<const char *, QString>>> lines, items;
+        for (int l = 0; l < kLinesPerVoucher; ++l) {
+            const QString g = QStringLiteral("g%1").arg(l);
+            lines.push_back({{"guid", g}, {"editprop", "A"}, {"cinvcode", saveInv(l)}, {"ijvprice", QString::number(10 + l % 31)}});
+            items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9001"}, {"iitemdetailid", "9101"},
+                             {"iprice", QString::number(7 + l % 31)}, {"iquantity", "2"}});
+            items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9002"}, {"iitemdetailid", "9102"}, {"iprice", "3"}});
+        }
+        docs.push_back({rowsDoc({{{"editprop", "A"}, {"cjvcode", QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'))},
+                                  {"djvdate", "2024-03-02"}, {"cvouchtype", "21"}, {"cbustype", "分项调整"}, {"cwhcode", "01"},
+                                  {"cmaker", "bench"}}}),
+                        rowsDoc(lines), rowsDoc(items)});
+    }
+    return docs;
+}
+
+QString saveVouchers(EngineData &d, const std::vector<std::array<db::XmlDoc, 3>> &docs) {
+    for (const auto &[head, body, items] : docs) {
+        itemsway::ProjectAdjustVO vo;
+        vo.setConn(d.database->connection());
+        vo.setHeadDom(head);
+        vo.setBodyDom(body);
+        vo.setRowIndex(QString());
+        vo.setChirdDom(items);
+        if (!vo.Save(QStringLiteral("2"))) return vo.ErrorMessage();
+    }
+    return {};
+}
+
+bool sameSavedRows(EngineData &d, int n, QString &prefix, QString &why);
+
+// Product: the view object saves each voucher from its three documents, one save each.
 void SaveVouchers(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
     EngineData &d = useForSaving(e);
     db::Connection &c = *d.database->connection();
+    QString prefix, why;
+    if (!sameSavedRows(d, n, prefix, why)) {
+        state.SkipWithError(why.toStdString().c_str());
+        for (auto _ : state) {}
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::array<db::XmlDoc, 3>> docs;
-        for (int v = 0; v < n / kLinesPerVoucher; ++v) {
-            std::vector<std::vector<std::pair<const char *, QString>>> lines, items;
-            for (int l = 0; l < kLinesPerVoucher; ++l) {
-                const QString g = QStringLiteral("g%1").arg(l);
-                lines.push_back({{"guid", g}, {"editprop", "A"}, {"cinvcode", saveInv(l)}, {"ijvprice", QString::number(10 + l % 31)}});
-                items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9001"}, {"iitemdetailid", "9101"},
-                                 {"iprice", QString::number(7 + l % 31)}, {"iquantity", "2"}});
-                items.push_back({{"guid", g}, {"editprop", "A"}, {"iitemid", "9002"}, {"iitemdetailid", "9102"}, {"iprice", "3"}});
-            }
-            docs.push_back({rowsDoc({{{"editprop", "A"}, {"cjvcode", QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'))},
-                                      {"djvdate", "2024-03-02"}, {"cvouchtype", "21"}, {"cbustype", "分项调整"}, {"cwhcode", "01"},
-                                      {"cmaker", "bench"}}}),
-                            rowsDoc(lines), rowsDoc(items)});
-        }
+        const auto docs = saveDocuments(n);
         state.ResumeTiming();
-        for (const auto &[head, body, items] : docs) {
-            itemsway::ProjectAdjustVO vo;
-            vo.setConn(d.database->connection());
-            vo.setHeadDom(head);
-            vo.setBodyDom(body);
-            vo.setRowIndex(QString());
-            vo.setChirdDom(items);
-            if (!vo.Save(QStringLiteral("2"))) {
-                state.SkipWithError(vo.ErrorMessage().toStdString().c_str());
-                break;
-            }
-        }
+        const QString failed = saveVouchers(d, docs);
         state.PauseTiming();
-        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouchs WHERE cJVCode LIKE 'SB%'")).toInt() != n)
+        if (!failed.isEmpty()) state.SkipWithError(failed.toStdString().c_str());
+        else if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM JustInVouchs WHERE cJVCode LIKE 'SB%'")).toInt() != n)
             state.SkipWithError("wrong line count");
         removeSaved(c);
         state.ResumeTiming();
@@ -256,77 +248,300 @@ void SaveVouchers(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
-// The same rows and changes by plain statements in one transaction: ledger rows, item rows, the
-// grouped summary change and insert, the same for the item summary, the marks.
+// What the saves wrote, as sorted text without the generated head ids: heads, lines (each
+// linked to its head or not), splits, and how far the voucher number's counter moved.
+QString saveDigest(db::Connection &c, qlonglong counterBefore) {
+    QStringList out;
+    const auto add = [&](const QString &sql, const QStringList &skip) {
+        const db::Recordset rs = c.query(sql);
+        QStringList rows;
+        for (const auto &row : rs.rows()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                if (!skip.contains(rs.fieldName(i).toLower())) cells << rs.fieldName(i).toLower() + QLatin1Char('=') + row.value(i).toString();
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+        out << QString::number(rows.size()) << rows;
+    };
+    add(QStringLiteral("SELECT * FROM JustInVouch WHERE cJVCode LIKE 'SB%'"), {QStringLiteral("id")});
+    add(QStringLiteral("SELECT L.*, CASE WHEN L.ID = H.ID THEN 1 ELSE 0 END AS linked FROM JustInVouchs L "
+                       "LEFT JOIN JustInVouch H ON H.cJVCode = L.cJVCode WHERE L.cJVCode LIKE 'SB%'"),
+        {QStringLiteral("id")});
+    add(QStringLiteral("SELECT T.* FROM Qv_JustInvouchs_Item T JOIN JustInVouchs L ON L.AutoID = T.iJustAutoID WHERE L.cJVCode LIKE 'SB%'"),
+        {QStringLiteral("autoid")});
+    out << QStringLiteral("counter +%1").arg(c.scalar(QStringLiteral("SELECT COALESCE(SUM(iLast), 0) FROM VoucherNumberCounter WHERE CardNumber = '0402'"))
+                                                  .toLongLong() -
+                                              counterBefore);
+    return out.join(u'\n');
+}
+
+qlonglong counterSum(db::Connection &c) {
+    return c.scalar(QStringLiteral("SELECT COALESCE(SUM(iLast), 0) FROM VoucherNumberCounter WHERE CardNumber = '0402'")).toLongLong();
+}
+
+// The floor: the same heads, lines, splits and number counter by plain statements, each kept
+// prepared, the line keys counted on from the largest as the save does. perVoucher commits each
+// voucher as each save does; otherwise one transaction holds them all.
+void plainSave(db::Connection &c, int n, const QString &prefix, bool perVoucher) {
+    std::optional<db::Transaction> all;
+    if (!perVoucher) all.emplace(c);
+    db::Statement head(c, QStringLiteral("INSERT INTO JustInVouch (cJVCode, dJVDate, cVouchType, cBusType, cWhCode, cMaker, cSysBarCode, dnmaketime, bSale) "
+                                         "VALUES (?, '2024-03-02', '21', '分项调整', '01', 'bench', ?, ?, 0) RETURNING ID"));
+    db::Statement line(c, QStringLiteral("INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode, iJVPrice) VALUES (?, ?, ?, ?, ?)"));
+    db::Statement item(c, QStringLiteral("INSERT INTO Qv_JustInvouchs_Item (iJustAutoID, iItemID, iItemDetailID, iPrice, iquantity) "
+                                         "VALUES (?, ?, ?, ?, ?)"));
+    db::Statement counter(c, QStringLiteral("UPDATE VoucherNumberCounter SET iLast = iLast + 1 WHERE CardNumber = '0402' AND cPrefix = ?"));
+    const QVariant day = db::dateParam(itemsway::Module().Login->CurDate());
+    qlonglong key = c.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs")).toLongLong();
+    for (int v = 0; v < n / kLinesPerVoucher; ++v) {
+        std::optional<db::Transaction> one;
+        if (perVoucher) one.emplace(c);
+        const QString code = QStringLiteral("SB%1").arg(v, 5, 10, QLatin1Char('0'));
+        counter.execute({prefix});
+        const qlonglong id = head.scalar({code, QStringLiteral("||0402|") + code, day}).toLongLong();
+        for (int l = 0; l < kLinesPerVoucher; ++l) {
+            ++key;
+            line.execute({key, id, code, saveInv(l), 10 + l % 31});
+            item.execute({key, 9001, 9101, 7 + l % 31, 2});
+            item.execute({key, 9002, 9102, 3, QVariant()});
+        }
+        if (one) one->commit();
+    }
+    if (all) all->commit();
+}
+
+// Once per database and size, untimed: the product's saves and the floor write the same rows.
+// Gives the counter's prefix the saves number under, or the difference.
+bool sameSavedRows(EngineData &d, int n, QString &prefix, QString &why) {
+    static std::map<std::pair<const bench::BenchDatabase *, int>, std::pair<QString, QString>> checked;
+    const auto key = std::make_pair(d.database.get(), n);
+    if (const auto it = checked.find(key); it != checked.end()) {
+        prefix = it->second.first;
+        why = it->second.second;
+        return why.isEmpty();
+    }
+    db::Connection &c = *d.database->connection();
+    removeSaved(c);
+    const db::Recordset before = c.query(QStringLiteral("SELECT cPrefix, iLast FROM VoucherNumberCounter WHERE CardNumber = '0402'"));
+    qlonglong sum = counterSum(c);
+    why = saveVouchers(d, saveDocuments(n));
+    const QString product = saveDigest(c, sum);
+    // statistics of tables holding saved vouchers, not of the nearly empty ones the set-up left
+    c.execute(QStringLiteral("ANALYZE"));
+    for (const auto &row : c.query(QStringLiteral("SELECT cPrefix, iLast FROM VoucherNumberCounter WHERE CardNumber = '0402'")).rows()) {
+        bool same = false;
+        for (const auto &old : before.rows()) same = same || (old.value(0) == row.value(0) && old.value(1) == row.value(1));
+        if (!same) prefix = row.value(0).toString();
+    }
+    removeSaved(c);
+    sum = counterSum(c);
+    plainSave(c, n, prefix, true);
+    const QString floor = saveDigest(c, sum);
+    removeSaved(c);
+    if (why.isEmpty() && product != floor) {
+        const QStringList a = product.split(u'\n'), b = floor.split(u'\n');
+        for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i)) {
+                why = QStringLiteral("floor and product differ:\n product %1\n floor   %2").arg(a.value(i), b.value(i));
+                break;
+            }
+    }
+    checked[key] = {prefix, why};
+    return why.isEmpty();
+}
+
+void plainSaveBench(benchmark::State &state, bench::Engine e, bool perVoucher) {
+    const int n = static_cast<int>(state.range(0));
+    EngineData &d = useForSaving(e);
+    db::Connection &c = *d.database->connection();
+    QString prefix, why;
+    if (!sameSavedRows(d, n, prefix, why)) {
+        state.SkipWithError(why.toStdString().c_str());
+        for (auto _ : state) {}
+        return;
+    }
+    for (auto _ : state) {
+        plainSave(c, n, prefix, perVoucher);
+        state.PauseTiming();
+        removeSaved(c);
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = n;
+}
+
+void PlainSaveInserts(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, false); }
+void PlainSaveInsertsPerVoucher(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, true); }
+
+// ---- the posting's floor ----
+
+// Everything one posting of IB-1 writes, as sorted text without the generated keys: ledger and
+// item rows (an item row names its line), the summary rows of the bench's inventories with their
+// item rows (named by the summary row's key), the head's version and the line marks.
+QString postingDigest(db::Connection &c) {
+    QStringList out;
+    const auto add = [&](const QString &tag, const QString &sql, const QStringList &skip) {
+        const db::Recordset rs = c.query(sql);
+        QStringList rows;
+        for (const auto &row : rs.rows()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                if (!skip.contains(rs.fieldName(i).toLower())) cells << rs.fieldName(i).toLower() + QLatin1Char('=') + row.value(i).toString();
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+        out << tag + QStringLiteral(": %1 rows").arg(rows.size()) << rows;
+    };
+    add(QStringLiteral("ledger"), QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE cVouCode = 'IB-1' AND cVouType = '21'"), {QStringLiteral("autoid")});
+    add(QStringLiteral("ledger items"),
+        QStringLiteral("SELECT T.*, S.ID AS line FROM Qv_Subsidiary_Item T JOIN Qv_Subsidiary S ON S.AutoID = T.iSubID "
+                       "WHERE S.cVouCode = 'IB-1' AND S.cVouType = '21'"),
+        {QStringLiteral("autoid"), QStringLiteral("isubid")});
+    add(QStringLiteral("summary"), QStringLiteral("SELECT * FROM Qv_Summary WHERE cInvCode LIKE 'IB%'"), {QStringLiteral("autoid")});
+    add(QStringLiteral("summary items"),
+        QStringLiteral("SELECT T.*, S.cInvCode AS inv, S.cWhCode AS wh, S.cFree1 AS f1, S.cBatchQv AS b FROM Qv_Summary_Item T "
+                       "JOIN Qv_Summary S ON S.AutoID = T.iSumID WHERE S.cInvCode LIKE 'IB%'"),
+        {QStringLiteral("autoid"), QStringLiteral("isumid")});
+    add(QStringLiteral("marks"), QStringLiteral("SELECT AutoID, cbAccounter, dKeepDate FROM JustInVouchs WHERE cJVCode = 'IB-1'"), {});
+    add(QStringLiteral("head"), QStringLiteral("SELECT zkts FROM JustInVouch WHERE cJVCode = 'IB-1'"), {});
+    return out.join(u'\n');
+}
+
+// The floor's statements: the product's rows and changes under the bench's basis (by warehouse)
+// with every guard, look-up of the basis and check of what was written left out. The summary
+// target of each group is found once, into a work table, as the product does: the change and
+// the insert both need it, and the insert must not see the rows the change just matched.
+void postFloor(db::Connection &c, const host::HostLogin &l) {
+    const QVariant day = db::dateParam(l.CurDate());
+    const int year = l.iYear(), month = l.iMonth();
+    const QString user = l.cUserName();
+    QString frees, lineFrees, groupFrees, counted, countedGroup, target;
+    for (int k = 1; k <= 10; ++k) {
+        frees += QStringLiteral(", cFree%1").arg(k);
+        lineFrees += QStringLiteral(", L.cFree%1").arg(k);
+        groupFrees += QStringLiteral(", G.cFree%1").arg(k);
+        counted += QStringLiteral(", CAST(CASE WHEN I.bCheckFree%1 = 1 THEN COALESCE(L.cFree%1, '') ELSE '' END AS VARCHAR(120)) AS cFree%1").arg(k);
+        countedGroup += QStringLiteral(", CASE WHEN I.bCheckFree%1 = 1 THEN COALESCE(L.cFree%1, '') ELSE '' END").arg(k);
+        target += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(k);
+    }
+    counted += QStringLiteral(", CAST(CASE WHEN I.bCheckBatch = 1 THEN COALESCE(L.cJVBatch, '') ELSE '' END AS VARCHAR(60)) AS cBatchQv");
+    countedGroup += QStringLiteral(", CASE WHEN I.bCheckBatch = 1 THEN COALESCE(L.cJVBatch, '') ELSE '' END");
+    target = QStringLiteral("SELECT MIN(S.AutoID) FROM Qv_Summary S WHERE S.iYear = ? AND S.iMonth = ? AND COALESCE(S.iDirect, 0) = 0 "
+                            "AND S.cInvCode = G.cInvCode AND COALESCE(S.cWhCode, '') = COALESCE(G.cWhCode, '')") +
+             target + QStringLiteral(" AND COALESCE(S.cBatchQv, '') = G.cBatchQv");
+    const QString amounts = QStringLiteral("FloorPostA"), items = QStringLiteral("FloorPostI");
+
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("UPDATE JustInVouch SET zkts = zkts + 1 WHERE cJVCode = 'IB-1'"));
+    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouType, bMoneyFlag, cInvCode, iAOutPrice, cWhCode, dVouDate, cBusType, cVouCode, "
+                             "iPZID, ID, JustID, bFlag, bSale, cMemo, dKeepDate, iMonth, cAccounter, cMaker%1, iYear, cRdCode, cBatchQv) "
+                             "SELECT 0, '21', 1, L.cInvCode, L.iJVPrice, H.cWhCode, H.dJVDate, H.cBusType, H.cJVCode, H.ID, L.AutoID, L.AutoID, 0, 0, "
+                             "H.cJVMemo, ?, ?, ?, ?%2, ?, H.cRdCode, L.cJVBatch FROM JustInVouch H JOIN JustInVouchs L ON L.cJVCode = H.cJVCode "
+                             "WHERE H.cJVCode = 'IB-1'")
+                  .arg(frees, lineFrees),
+              {day, month, user, user, year});
+    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, iItemOutQuantity, iItemOutPrice, bRdFlag, iMonth, iYear) "
+                             "SELECT T.iItemDetailID, T.iItemID, S.AutoID, T.iquantity, T.iPrice, 0, ?, ? FROM JustInVouchs L "
+                             "JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Qv_Subsidiary S ON S.cVouCode = L.cJVCode "
+                             "AND S.cVouType = '21' AND S.ID = L.AutoID WHERE L.cJVCode = 'IB-1' AND S.iYear = ? AND S.iMonth = ?"),
+              {month, year, year, month});
+    db::createTemporaryTableAs(c, amounts,
+                               QStringLiteral("SELECT G.*, (%1) AS TargetID FROM (SELECT L.cInvCode AS cInvCode, H.cWhCode AS cWhCode%2, "
+                                              "SUM(COALESCE(L.iJVPrice, 0)) AS iPrice FROM JustInVouch H JOIN JustInVouchs L ON L.cJVCode = H.cJVCode "
+                                              "LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode WHERE H.cJVCode = 'IB-1' GROUP BY L.cInvCode, H.cWhCode%3) G")
+                                   .arg(target, counted, countedGroup),
+                               {year, month});
+    c.execute(QStringLiteral("UPDATE Qv_Summary SET iOMoney = COALESCE(iOMoney, 0) + G.p, iMoney = COALESCE(iMoney, 0) - G.p "
+                             "FROM (SELECT TargetID, SUM(iPrice) AS p FROM %1 WHERE TargetID IS NOT NULL GROUP BY TargetID) G "
+                             "WHERE G.TargetID = Qv_Summary.AutoID")
+                  .arg(amounts));
+    c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iIDif, iODif, iDif, "
+                             "iDirect%1, bManual, iYear, cBatchQv) SELECT G.cWhCode, G.cInvCode, ?, 0, 0, 0, 0, G.iPrice, -G.iPrice, 0, 0, 0, 0%2, 0, ?, "
+                             "G.cBatchQv FROM %3 G WHERE G.TargetID IS NULL")
+                  .arg(frees, groupFrees, amounts),
+              {month, year});
+    db::dropTemporaryTable(c, amounts);
+    db::createTemporaryTableAs(
+        c, items,
+        QStringLiteral("SELECT G.*, (%1) AS SumID, CAST(NULL AS BIGINT) AS ItemTargetID FROM "
+                       "(SELECT T.iItemDetailID, T.iItemID, SUM(COALESCE(T.iPrice, 0)) AS iPrice, SUM(COALESCE(T.iquantity, 0)) AS iquantity, "
+                       "L.cInvCode AS cInvCode, H.cWhCode AS cWhCode%2 FROM JustInVouch H JOIN JustInVouchs L ON L.cJVCode = H.cJVCode "
+                       "JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Inventory I ON I.cInvCode = L.cInvCode "
+                       "WHERE H.cJVCode = 'IB-1' GROUP BY T.iItemDetailID, T.iItemID, L.cInvCode, H.cWhCode%3) G")
+            .arg(target, counted, countedGroup),
+        {year, month});
+    c.execute(QStringLiteral("UPDATE %1 SET ItemTargetID = (SELECT MIN(Q.AutoID) FROM Qv_Summary_Item Q WHERE Q.iSumID = %1.SumID "
+                             "AND Q.iItemDetailID = %1.iItemDetailID AND Q.iItemID = %1.iItemID AND Q.iYear = ? AND Q.iMonth = ?) "
+                             "WHERE SumID IS NOT NULL")
+                  .arg(items),
+              {year, month});
+    c.execute(QStringLiteral("UPDATE Qv_Summary_Item SET iOMoney = COALESCE(iOMoney, 0) + G.p, iMoney = COALESCE(iMoney, 0) - G.p, "
+                             "iONum = COALESCE(iONum, 0) + G.q, iNum = COALESCE(iNum, 0) - G.q FROM (SELECT ItemTargetID, SUM(iPrice) AS p, "
+                             "SUM(iquantity) AS q FROM %1 WHERE ItemTargetID IS NOT NULL GROUP BY ItemTargetID) G WHERE G.ItemTargetID = Qv_Summary_Item.AutoID")
+                  .arg(items));
+    c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iMonth, iYear) "
+                             "SELECT SumID, iItemDetailID, iItemID, 0, SUM(iquantity), -SUM(iquantity), 0, SUM(iPrice), -SUM(iPrice), ?, ? "
+                             "FROM %1 WHERE ItemTargetID IS NULL AND SumID IS NOT NULL GROUP BY SumID, iItemDetailID, iItemID")
+                  .arg(items),
+              {month, year});
+    db::dropTemporaryTable(c, items);
+    c.execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = ?, dKeepDate = ? WHERE cJVCode = 'IB-1'"), {user, day});
+    tx.commit();
+}
+
+// Once per engine and size, untimed: the product's posting and the floor's write the same rows.
+bool sameRowsAsTheProduct(EngineData &d, QString &why) {
+    static std::map<std::pair<const bench::BenchDatabase *, int>, QString> checked;
+    const auto key = std::make_pair(d.database.get(), d.lines);
+    if (const auto it = checked.find(key); it != checked.end()) {
+        why = it->second;
+        return why.isEmpty();
+    }
+    db::Connection &c = *d.database->connection();
+    itemsway::ProjectAdjustVO vo;
+    vo.setConn(d.database->connection());
+    vo.setProperty("CurPeriod", itemsway::Module().Login->iMonth());
+    vo.setProperty("CurPeriodYear", kYear);
+    unpost(c);
+    vo.setCurID(QStringLiteral("IB-1"));
+    vo.LoadData(5);
+    QString product, floor;
+    if (!vo.Account()) why = QStringLiteral("the product's posting failed: ") + vo.ErrorMessage();
+    else product = postingDigest(c);
+    unpost(c);
+    // the version the product raised stays raised: the floor starts from the same one
+    c.execute(QStringLiteral("UPDATE JustInVouch SET zkts = zkts - 1 WHERE cJVCode = 'IB-1'"));
+    postFloor(c, *itemsway::Module().Login);
+    floor = postingDigest(c);
+    if (why.isEmpty() && product != floor) {
+        const QStringList a = product.split(u'\n'), b = floor.split(u'\n');
+        for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i)) {
+                why = QStringLiteral("floor and product differ:\n product %1\n floor   %2").arg(a.value(i), b.value(i));
+                break;
+            }
+    }
+    if (why.isEmpty() && !product.contains(QStringLiteral("ledger: %1 rows").arg(d.lines))) why = QStringLiteral("no ledger row per line");
+    checked[key] = why;
+    return why.isEmpty();
+}
+
 void PostFloor(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
     EngineData &d = use(e, n);
     preparePosting(d);
     db::Connection &c = *d.database->connection();
-    const host::HostLogin &l = *itemsway::Module().Login;
-    const QVariant day = db::dateParam(l.CurDate());
-    const int month = l.iMonth();
-    QString frees, masked, same, sameSum;
-    for (int k = 1; k <= 10; ++k) {
-        frees += QStringLiteral(", cFree%1").arg(k);
-        masked += QStringLiteral(", CASE WHEN I.bCheckFree%1 = 1 THEN COALESCE(L.cFree%1, '') ELSE '' END AS cFree%1").arg(k);
-        same += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(k);
+    QString why;
+    if (!sameRowsAsTheProduct(d, why)) {
+        state.SkipWithError(why.toStdString().c_str());
+        for (auto _ : state) {}
+        return;
     }
-    const QString grouped = QStringLiteral("SELECT L.cInvCode, H.cWhCode%1, CASE WHEN I.bCheckBatch = 1 THEN COALESCE(L.cJVBatch, '') ELSE '' END AS cBatchQv, "
-                                           "SUM(L.iJVPrice) AS p FROM JustInVouch H JOIN JustInVouchs L ON L.cJVCode = H.cJVCode "
-                                           "LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode WHERE H.cJVCode = 'IB-1' GROUP BY 1, 2%2, 13")
-                                .arg(masked, QStringLiteral(", 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"));
-    const QString match = QStringLiteral("S.iYear = %1 AND S.iMonth = %2 AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode = G.cInvCode "
-                                         "AND COALESCE(S.cWhCode, '') = COALESCE(G.cWhCode, '')%3 AND COALESCE(S.cBatchQv, '') = G.cBatchQv")
-                              .arg(kYear)
-                              .arg(month)
-                              .arg(same);
     for (auto _ : state) {
         state.PauseTiming();
         unpost(c);
         state.ResumeTiming();
-        db::Transaction tx(c);
-        c.execute(QStringLiteral("UPDATE JustInVouch SET zkts = zkts + 1 WHERE cJVCode = 'IB-1'"));
-        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouType, bMoneyFlag, cInvCode, iAOutPrice, cWhCode, dVouDate, cBusType, cVouCode, "
-                                 "iPZID, ID, JustID, bFlag, bSale, cMemo, dKeepDate, iMonth, cAccounter, cMaker%1, iYear, cRdCode, cBatchQv) "
-                                 "SELECT 0, '21', 1, L.cInvCode, L.iJVPrice, H.cWhCode, H.dJVDate, H.cBusType, H.cJVCode, H.ID, L.AutoID, L.AutoID, 0, 0, "
-                                 "H.cJVMemo, ?, ?, 'bench', 'bench'%2, ?, H.cRdCode, L.cJVBatch FROM JustInVouch H JOIN JustInVouchs L "
-                                 "ON L.cJVCode = H.cJVCode WHERE H.cJVCode = 'IB-1'")
-                      .arg(frees, QString(frees).replace(QStringLiteral(", c"), QStringLiteral(", L.c"))),
-                  {day, month, kYear});
-        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, iItemOutQuantity, iItemOutPrice, bRdFlag, iMonth, iYear) "
-                                 "SELECT T.iItemDetailID, T.iItemID, S.AutoID, T.iquantity, T.iPrice, 0, ?, ? FROM JustInVouchs L "
-                                 "JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Qv_Subsidiary S ON S.cVouCode = L.cJVCode "
-                                 "AND S.cVouType = '21' AND S.ID = L.AutoID WHERE L.cJVCode = 'IB-1' AND S.iYear = ? AND S.iMonth = ?"),
-                  {month, kYear, kYear, month});
-        c.execute(QStringLiteral("UPDATE Qv_Summary SET iOMoney = COALESCE(iOMoney, 0) + G.p, iMoney = COALESCE(iMoney, 0) - G.p FROM (%1) G WHERE %2")
-                      .arg(grouped, QString(match).replace(QStringLiteral("S."), QStringLiteral("Qv_Summary."))));
-        c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iIDif, iODif, iDif, "
-                                 "iDirect%1, bManual, iYear, cBatchQv) SELECT G.cWhCode, G.cInvCode, %2, 0, 0, 0, 0, G.p, -G.p, 0, 0, 0, 0%3, 0, %4, "
-                                 "G.cBatchQv FROM (%5) G WHERE NOT EXISTS (SELECT 1 FROM Qv_Summary S WHERE %6)")
-                      .arg(frees)
-                      .arg(month)
-                      .arg(QString(frees).replace(QStringLiteral(", c"), QStringLiteral(", G.c")))
-                      .arg(kYear)
-                      .arg(grouped, match));
-        c.execute(QStringLiteral("UPDATE Qv_Summary_Item SET iOMoney = COALESCE(iOMoney, 0) + T.p, iMoney = COALESCE(iMoney, 0) - T.p, "
-                                 "iONum = COALESCE(iONum, 0) + T.q, iNum = COALESCE(iNum, 0) - T.q FROM (SELECT S.AutoID AS sid, T.iItemDetailID, T.iItemID, "
-                                 "SUM(T.iPrice) AS p, SUM(T.iquantity) AS q FROM JustInVouchs L JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID "
-                                 "JOIN Qv_Summary S ON S.cInvCode = L.cInvCode AND S.iYear = %1 AND S.iMonth = %2 AND S.cWhCode = '01' "
-                                 "AND COALESCE(S.cFree1, '') = COALESCE(L.cFree1, '') WHERE L.cJVCode = 'IB-1' GROUP BY S.AutoID, T.iItemDetailID, T.iItemID) T "
-                                 "WHERE Qv_Summary_Item.iSumID = T.sid AND Qv_Summary_Item.iItemDetailID = T.iItemDetailID AND Qv_Summary_Item.iItemID = T.iItemID")
-                      .arg(kYear)
-                      .arg(month));
-        c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iMonth, iYear) "
-                                 "SELECT S.AutoID, T.iItemDetailID, T.iItemID, 0, SUM(T.iquantity), -SUM(T.iquantity), 0, SUM(T.iPrice), -SUM(T.iPrice), %2, %1 "
-                                 "FROM JustInVouchs L JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Qv_Summary S ON S.cInvCode = L.cInvCode "
-                                 "AND S.iYear = %1 AND S.iMonth = %2 AND S.cWhCode = '01' AND COALESCE(S.cFree1, '') = COALESCE(L.cFree1, '') "
-                                 "WHERE L.cJVCode = 'IB-1' AND NOT EXISTS (SELECT 1 FROM Qv_Summary_Item Q WHERE Q.iSumID = S.AutoID "
-                                 "AND Q.iItemDetailID = T.iItemDetailID AND Q.iItemID = T.iItemID) GROUP BY S.AutoID, T.iItemDetailID, T.iItemID")
-                      .arg(kYear)
-                      .arg(month));
-        c.execute(QStringLiteral("UPDATE JustInVouchs SET cbAccounter = 'bench', dKeepDate = ? WHERE cJVCode = 'IB-1'"), {day});
-        tx.commit();
+        postFloor(c, *itemsway::Module().Login);
     }
     state.counters["lines"] = n;
 }
@@ -334,7 +549,7 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareQueries", BareQueries}, {"LoadDocuments", LoadDocuments}, {"PostFloor", PostFloor}, {"Post", Post}},
                         {10000, 20000}, 5, true);
-    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"SaveVouchers", SaveVouchers}}, {10000, 20000}, 3, true);
+    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"PlainSaveInsertsPerVoucher", PlainSaveInsertsPerVoucher}, {"SaveVouchers", SaveVouchers}}, {10000, 20000}, 3, true);
 }
 
 } // namespace
@@ -342,7 +557,10 @@ void registerAll(bench::Engine e) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
+    // the connections go while the SQL driver registry still exists: the session's hold and the
+    // module's first, so that the statements kept prepared on them go with them
     itemsway::Module() = {};
+    ledgerwick::ResetSession();
     data().clear();
     return 0;
 }

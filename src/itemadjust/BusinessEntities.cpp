@@ -290,9 +290,13 @@ void JustInVouchBE::Delete(db::Connection &conn) {
 }
 
 void ClearItemQuantities(db::Connection &conn) {
-    conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE EXISTS (SELECT 1 FROM Kj_FxDef b, Kj_FxMapExpDID c "
-                                "WHERE b.iFxID = Qv_JustInvouchs_Item.iItemID AND c.iFxDID = Qv_JustInvouchs_Item.iItemDetailID "
-                                "AND b.iFxDefault = 0 AND c.bCalQua = 0)"));
+    // Over the whole table, as ever: the item and the detail are two independent conditions.
+    // Only rows that still hold a quantity are written (a row already empty stays as it is),
+    // and the partial index on them makes the pass as long as the rows left to clear, not as
+    // long as the table.
+    conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL "
+                                "AND iItemID IN (SELECT b.iFxID FROM Kj_FxDef b WHERE b.iFxDefault = 0) "
+                                "AND iItemDetailID IN (SELECT c.iFxDID FROM Kj_FxMapExpDID c WHERE c.bCalQua = 0)"));
 }
 
 } // namespace itemsway

@@ -1,5 +1,6 @@
 #include "itemadjust/ModProjAdjustPub.h"
 
+#include "db/StatementCache.h"
 #include "messages/MessageService.h"
 
 namespace itemsway {
@@ -12,7 +13,9 @@ void StatementBatch::append(BoundSql statement, db::Connection &conn, bool flush
     for (const BoundSql &s : pending_) {
         if (observer) observer(s);
         if (s.call) s.call(conn);
-        else if (!s.sql.isEmpty()) conn.execute(s.sql, s.params);
+        // kept prepared: the lines and splits of a voucher, and every voucher saved after it,
+        // repeat a few texts
+        else if (!s.sql.isEmpty()) db::preparedStatement(conn, s.sql)->execute(s.params);
     }
     reset();
 }

@@ -148,14 +148,20 @@ bool ProjectAdjustSO::Account(db::Connection &conn, const host::HostLogin &login
     // line whose inventory is missing takes no part
     db::createTemporaryTableAs(
         c, items,
-        QStringLiteral("SELECT X.*, (SELECT MIN(Q.AutoID) FROM Qv_Summary_Item Q WHERE Q.iSumID = X.SumID AND Q.iItemDetailID = X.iItemDetailID "
-                       "AND Q.iItemID = X.iItemID AND Q.iYear = ? AND Q.iMonth = ?) AS ItemTargetID FROM (SELECT G.*, (%1) AS SumID FROM "
+        QStringLiteral("SELECT G.*, (%1) AS SumID, CAST(NULL AS BIGINT) AS ItemTargetID FROM "
                        "(SELECT T.iItemDetailID, T.iItemID, SUM(COALESCE(T.iPrice, 0)) AS iPrice, SUM(COALESCE(T.iquantity, 0)) AS iquantity, "
                        "L.cInvCode AS cInvCode%2%3 FROM JustInVouch H JOIN JustInVouchs L ON L.cJVCode = H.cJVCode "
                        "JOIN Qv_JustInvouchs_Item T ON T.iJustAutoID = L.AutoID JOIN Inventory I ON I.cInvCode = L.cInvCode%4 "
-                       "WHERE H.cJVCode = ? GROUP BY T.iItemDetailID, T.iItemID, L.cInvCode%5%6) G) X")
+                       "WHERE H.cJVCode = ? GROUP BY T.iItemDetailID, T.iItemID, L.cInvCode%5%6) G")
             .arg(target, keyColumn(basis), countedColumns(), warehouseJoin(basis), keyGroup(basis), countedGroup()),
-        {year, month, year, month, code});
+        {year, month, code});
+    // the item row of each work row, in a statement of its own: written into the statement
+    // above, the summary row's look-up went into this one's condition, where no index serves it
+    c.execute(QStringLiteral("UPDATE %1 SET ItemTargetID = (SELECT MIN(Q.AutoID) FROM Qv_Summary_Item Q WHERE Q.iSumID = %1.SumID "
+                             "AND Q.iItemDetailID = %1.iItemDetailID AND Q.iItemID = %1.iItemID AND Q.iYear = ? AND Q.iMonth = ?) "
+                             "WHERE SumID IS NOT NULL")
+                  .arg(items),
+              {year, month});
     c.execute(QStringLiteral("UPDATE Qv_Summary_Item SET iOMoney = COALESCE(iOMoney, 0) + G.p, iMoney = COALESCE(iMoney, 0) - G.p, "
                              "iONum = COALESCE(iONum, 0) + G.q, iNum = COALESCE(iNum, 0) - G.q "
                              "FROM (SELECT ItemTargetID, SUM(iPrice) AS p, SUM(iquantity) AS q FROM %1 WHERE ItemTargetID IS NOT NULL "
@@ -192,7 +198,7 @@ bool ProjectAdjustVO::CherkPeriod() {
     const Basis basis = readBasis(c);
     const QString wh = mianBE_->Fileds().value(QStringLiteral("cwhcode"));
     QString key;
-    db::Params params;
+    db::Params params{so_->cJVCode()};
     if (basis.warehouse) {
         key = QStringLiteral(" AND S.cWhCode = ?");
         params << wh;
@@ -200,12 +206,14 @@ bool ProjectAdjustVO::CherkPeriod() {
         key = QStringLiteral(" AND S.cDepCode IN (SELECT cDepCode FROM Warehouse WHERE cWhCode = ?)");
         params << wh;
     }
-    params << curPeriodYear_ << curPeriod_ << so_->cJVCode();
+    params << curPeriodYear_ << curPeriod_;
     // the stored lines of the shown voucher (browse: the loaded ones); the first summary row of
-    // each line's inventory decides
-    return c.query(QStringLiteral("SELECT 1 FROM JustInVouchs L WHERE (SELECT COALESCE(S.iperiod, 0) FROM Qv_Summary S "
-                                  "WHERE S.cInvCode = L.cInvCode%1 AND S.iYear = ? AND S.iMonth = ? ORDER BY S.AutoID LIMIT 1) = 1 "
-                                  "AND L.cJVCode = ? LIMIT 1")
+    // each of their inventories decides. The first rows are found per inventory by a grouped
+    // minimum: a first row by "ORDER BY AutoID LIMIT 1" per line lets PostgreSQL walk the whole
+    // summary in key order for every line whose inventory has no row.
+    return c.query(QStringLiteral("SELECT 1 FROM Qv_Summary F WHERE F.AutoID IN (SELECT MIN(S.AutoID) FROM Qv_Summary S "
+                                  "JOIN (SELECT DISTINCT cInvCode FROM JustInVouchs WHERE cJVCode = ?) L ON S.cInvCode = L.cInvCode "
+                                  "WHERE 1 = 1%1 AND S.iYear = ? AND S.iMonth = ? GROUP BY S.cInvCode) AND COALESCE(F.iperiod, 0) = 1 LIMIT 1")
                        .arg(key),
                    params)
         .isEmpty();

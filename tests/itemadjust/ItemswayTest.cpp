@@ -355,6 +355,37 @@ TEST_F(Itemsway, NewVoucherWritesHeadLinesAndItemsInOrder) {
         << "the clearing runs over the whole item table";
 }
 
+// Both whole-table passes of a save, found through indexes, still reach every voucher: lines of
+// other vouchers without a link or with a stale one get their head's id (a line whose code has
+// no head keeps its own), and a split that counts no quantity loses it wherever it is, also
+// when its detail stopped counting after it was stored.
+TEST_F(Itemsway, ASaveRepairsEveryLinesLinkAndClearsQuantitiesOverTheWholeTable) {
+    c().execute("UPDATE JustInVouchs SET ID = NULL WHERE AutoID = 1021");
+    c().execute("UPDATE JustInVouchs SET ID = 999 WHERE AutoID = 1031");
+    c().execute("UPDATE JustInVouchs SET ID = 1 WHERE AutoID = 1041");
+    insert(c(), "JustInVouchs", {{"AutoID", 1091}, {"ID", 555}, {"cJVCode", "NO-HEAD"}, {"cInvCode", "I01"}});
+    insert(c(), "JustInVouchs", {{"AutoID", 1092}, {"cJVCode", "NO-HEAD"}, {"cInvCode", "I01"}});
+    c().execute("UPDATE Qv_JustInvouchs_Item SET iquantity = 7 WHERE iJustAutoID = 1021");  // detail 11: counts none
+    c().execute("UPDATE Kj_FxMapExpDID SET bCalQua = 0 WHERE iFxDID = 12");                  // 1011's second split stops counting
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    JustInVouchBE &be = *vo->MianBE();
+    be.Fileds().set("cjvmemo", QStringLiteral("saved again"));
+    saveTraced(be);
+    const db::Recordset links = c().query("SELECT AutoID, ID FROM JustInVouchs WHERE AutoID IN (1011, 1021, 1031, 1041, 1091, 1092) ORDER BY AutoID");
+    QStringList got;
+    for (const auto &row : links.rows()) got << row.value(0).toString() + u'>' + (row.value(1).isNull() ? QStringLiteral("~") : row.value(1).toString());
+    EXPECT_EQ(got.join(u' '), QStringLiteral("1011>101 1021>102 1031>103 1041>104 1091>555 1092>~"));
+    EXPECT_EQ(testdb::count(c(), "Qv_JustInvouchs_Item", "iquantity IS NOT NULL"), 0) << "every split under a non-counting detail";
+    c().execute("UPDATE Kj_FxMapExpDID SET bCalQua = 1 WHERE iFxDID = 12");
+    c().execute("UPDATE Qv_JustInvouchs_Item SET iquantity = 3 WHERE iJustAutoID = 1011 AND iItemDetailID = 12");
+    c().execute("UPDATE Qv_JustInvouchs_Item SET iquantity = 4 WHERE iJustAutoID = 1041");
+    c().execute("UPDATE Kj_FxDef SET iFxDefault = 1 WHERE iFxID = 1");  // a default item keeps its quantities
+    vo->LoadData(5);
+    saveTraced(*vo->MianBE());
+    EXPECT_EQ(testdb::count(c(), "Qv_JustInvouchs_Item", "iquantity IS NOT NULL"), 2);
+}
+
 TEST_F(Itemsway, StoredVoucherFollowsEachRowsMark) {
     vo->setCurID(QStringLiteral("FX-1"));
     vo->LoadData(5);
