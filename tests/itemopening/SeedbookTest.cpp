@@ -940,6 +940,39 @@ TEST_F(SbPost, AnOpeningMonthLineAlreadyThereIsKeptAndOnlyTheMissingOnesAreAdded
     EXPECT_EQ(got, (QStringList {"A1 10 1", "A1 20 30", "B2 40 50"}));
 }
 
+// A posting on a work area fresh from the load (none of the split's indexes made yet), without
+// and with a "61" row to split on the way; two summary rows of one key each take the key's sum,
+// and both are carried into April.
+TEST_F(SbPost, APostingRightAfterTheLoadGivesEverySummaryRowOfAKeyItsSum) {
+    mapC3();
+    summary("A1", 0, 10, "red", "B1");
+    loadLedgerOpening();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    const auto lines = [&](int month) {
+        QStringList out;
+        for (const auto &row : c().query(QStringLiteral("SELECT s.cInvCode, l.iItemDetailID, l.iMoney, l.iUnitPrice FROM Qv_Summary_Item l INNER JOIN "
+                                                        "Qv_Summary s ON s.AutoID = l.iSumID WHERE l.iMonth = ? ORDER BY s.cInvCode, l.iItemDetailID, l.iSumID"),
+                                         {month})
+                                   .rows())
+            out << QStringLiteral("%1 %2 %3 %4").arg(row.value(0).toString()).arg(row.value(1).toInt()).arg(row.value(2).toDouble()).arg(row.value(3).toDouble());
+        return out;
+    };
+    for (const bool with61 : {false, true}) {
+        SCOPED_TRACE(with61 ? "with a 61 row" : "opening rows only");
+        c().execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
+        c().execute(QStringLiteral("DELETE FROM AccInformation_Year"));
+        const int r61 = with61 ? sbRow(c(), {{"iMonth", 4}, {"cVouType", "61"}, {"cBusType", "普通采购"}, {"cInvCode", "B2"}, {"iAInQuantity", 1},
+                                             {"iAInPrice", 20}})
+                               : 0;
+        loadLedgerOpening();
+        ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
+        EXPECT_EQ(lines(0), (QStringList {"A1 10 70 7", "A1 10 70 7", "A1 20 30 3", "A1 20 30 3", "B2 40 50 10"}));
+        EXPECT_EQ(lines(4), (QStringList {"A1 10 70 0", "A1 10 70 0", "A1 20 30 0", "A1 20 30 0", with61 ? "B2 40 70 14" : "B2 40 50 0"}));
+        if (with61)
+            EXPECT_EQ(c().scalar(QStringLiteral("SELECT iItemInPrice FROM Qv_Subsidiary_Item WHERE iSubID = ? AND iItemDetailID = 40"), {r61}).toDouble(), 20);
+    }
+}
+
 TEST_F(SbPost, EachCostingBasisAndOpeningSourcePostsToItsOwnKeyAndMonths) {
     // B2 is also opened in warehouse 02; both warehouses belong to department D1
     mapC3();
