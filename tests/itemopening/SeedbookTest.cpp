@@ -824,6 +824,36 @@ TEST_F(SbPost, SplitKindsReplaceReportAndReproportionTheLines) {
     EXPECT_EQ(report(), QString());
 }
 
+// The pricing of a split: equal weights leave a rounding rest on the first of the largest lines,
+// whose unit cost follows its final amount; a row without quantity has no unit costs.
+TEST_F(SbPost, TheSplitPricesEachLineWithItsUnitCostAndTheRestOnTheLargest) {
+    mapC3();
+    for (int d : {42, 43}) testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", d}, {"iFxID", 1}, {"cInvCode", "D4"}, {"cAmoType", "0"}, {"fRCost", 1}});
+    struct Case {
+        double qty, money;
+        QStringList lines;  // detail:amount@unit cost
+    };
+    const QList<Case> cases = {
+        {3, 100, {"41:33.34@11.1133", "42:33.33@11.11", "43:33.33@11.11"}},
+        {-3, -100, {"41:-33.34@11.1133", "42:-33.33@11.11", "43:-33.33@11.11"}},
+        {0, 10, {"41:3.34@-", "42:3.33@-", "43:3.33@-"}},
+    };
+    QList<int> rows;
+    for (const Case &k : cases) rows << sbRow(c(), {{"cInvCode", "D4"}, {"iAInQuantity", k.qty}, {"iAInPrice", k.money}});
+    loadLedgerOpening();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    for (int i = 0; i < cases.size(); ++i) {
+        QStringList got;
+        for (const auto &row : c().query(QStringLiteral("SELECT iItemDetailID, iItemInPrice, iItemInCost FROM Qv_Subsidiary_Item WHERE iSubID = ? "
+                                                        "ORDER BY iItemDetailID"),
+                                         {rows[i]})
+                                   .rows())
+            got << QStringLiteral("%1:%2@%3").arg(row.value(0).toInt()).arg(row.value(1).toDouble()).arg(row.value(2).isNull() ? QStringLiteral("-")
+                                                                                                                              : QString::number(row.value(2).toDouble()));
+        EXPECT_EQ(got, cases[i].lines) << "row " << i;
+    }
+}
+
 TEST_F(SbPost, ALookupFailingAsAWholeKeepsNothingAndAFailingStatementNeither) {
     mapC3();
     loadLedgerOpening();
