@@ -31,13 +31,6 @@ QString frees(const QString &alias) {
     return out.join(QStringLiteral(", "));
 }
 
-// The work row's free items (alias a), null read as empty text.
-QString freesOrEmpty() {
-    QStringList out;
-    for (int i = 1; i <= 10; ++i) out << QStringLiteral("COALESCE(a.cFree%1, '')").arg(i);
-    return out.join(QStringLiteral(", "));
-}
-
 // Free items of two sides equal, null read as empty text.
 QString freesMatch(const QString &a, const QString &b) {
     QStringList out;
@@ -57,6 +50,23 @@ QString handledRows() {
     return QStringLiteral("%1 g INNER JOIN %2 a ON a.AreaID = g.AreaID INNER JOIN Inventory inv ON inv.cInvCode = a.cInvCode "
                           "INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = a.cInvCode")
         .arg(T("Qv_GetItemInfoAccID"), T("Qv_AccountArea"));
+}
+
+// The look-up request of the work rows in from (which names the work row a): one row per
+// inventory, free items (null as empty) and item type. The rows' own part is made distinct
+// first, so that each inventory is read once rather than once per work row.
+QString requestInsert(const QString &from) {
+    QStringList own, outer;
+    for (int i = 1; i <= 10; ++i) {
+        own << QStringLiteral("COALESCE(a.cFree%1, '') AS cFree%1").arg(i);
+        outer << QStringLiteral("x.cFree%1").arg(i);
+    }
+    return QStringLiteral("INSERT INTO %1 (cinvcode, %2, iItemType) SELECT DISTINCT x.cInvCode, %3, "
+                          "COALESCE(x.kind, CASE WHEN inv.bSelf = 0 AND inv.bProxyForeign = 1 THEN 2 WHEN inv.bSelf = 0 THEN 1 ELSE 0 END) "
+                          "FROM (SELECT DISTINCT a.cInvCode, %4, CASE WHEN a.cVouType IN ('01', '70', '24', '30', '33') THEN "
+                          "(CASE WHEN COALESCE(a.cBusType, '') <> '委外加工' THEN 1 ELSE 2 END) END AS kind FROM %5) x "
+                          "INNER JOIN Inventory inv ON inv.cInvCode = x.cInvCode INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = x.cInvCode")
+        .arg(areaTable(QStringLiteral("Qv_AccountArea_Info")), frees(QString()), outer.join(QStringLiteral(", ")), own.join(QStringLiteral(", ")), from);
 }
 
 // The costing basis's key of a summary row (alias) and of a work or ledger row.
@@ -149,8 +159,7 @@ bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
         which = QStringLiteral(" WHERE EXISTS (SELECT 1 FROM %1 ch WHERE ch.AreaID = a.AreaID AND CAST(ch.SelCol AS VARCHAR(10)) IN ('1', 'True', 'true'))")
                     .arg(ownTable(QStringLiteral("tmpQvChoose")));
     c.execute(QStringLiteral("INSERT INTO %1 (AreaID) SELECT a.AreaID FROM %2 a%3 ORDER BY a.AreaID").arg(handled, area, which));
-    c.execute(QStringLiteral("INSERT INTO %1 (cinvcode, %2, iItemType) SELECT DISTINCT a.cInvCode, %3, %4 FROM %5")
-                  .arg(T("Qv_AccountArea_Info"), frees(QString()), freesOrEmpty(), itemType(), handledRows()));
+    c.execute(requestInsert(QStringLiteral("%1 g INNER JOIN %2 a ON a.AreaID = g.AreaID").arg(handled, area)));
     const bool ok = GetItemRefCost(c);
     if (lookupFailed_) return false;
     const OpeningTables t = openingTables(fromQC_);
@@ -263,7 +272,7 @@ void SeedbookSO::SpiltDifData(db::Connection &c) {
 
 bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter::SqlFragment &where) {
     if (!isAccount) return refillUnbalanced(c, where);
-    indexWorkArea(c);
+    // the lines' AreaID index, made with the work area, is all the check reads by
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item");
     const QString sums = QStringLiteral("(SELECT AreaID, round(SUM(iPrice), 2) AS fx FROM %1 GROUP BY AreaID)").arg(areaItem);
     // one index probe per work row: no grouped copy of every line to build and join
@@ -322,7 +331,9 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
                   {y, m, m});
         return false;
     }
-    indexWorkArea(c);
+    // The work area's other indexes are left to the steps that read by them: the posting reads
+    // the work rows whole and their lines by AreaID (indexed with the work area), and at 20,000
+    // rows making them all cost about as much as the posting itself.
     const int m0 = fromQC_ ? m - 1 : 0;
     const QString basis = suite::ClsQvPub::GetAccInformation(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), c);
     const QString pdText = suite::ClsQvPub::GetAccInformation(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c).trimmed();
@@ -330,38 +341,8 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     const int pd = pdText.toInt(&okPd);
     if (!okPd) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Sb.BadOption", {QStringLiteral("iStrsPriDecDgt"), pdText}));
 
-    // item sums per summary key, a temporary table of the session
-    const QString sums = ownTable(QStringLiteral("FXItem"));
-    db::dropTemporaryTable(c, sums);
-    QStringList freeCols;
-    for (int i = 1; i <= 10; ++i) freeCols << QStringLiteral("cFree%1 VARCHAR(120)").arg(i);
-    db::createTemporaryTable(c, sums, QStringLiteral("cInvCode VARCHAR(60), cWhCode VARCHAR(20), cDepCode VARCHAR(20), %1, cBatchQv VARCHAR(120), "
-                                                     "iItemDetailID INTEGER, iItemID INTEGER, iINum NUMERIC(38,10), iONum NUMERIC(38,10), "
-                                                     "iNum NUMERIC(38,10), iIMoney NUMERIC(38,2), iOMoney NUMERIC(38,2), iMoney NUMERIC(38,2)")
-                                          .arg(freeCols.join(QStringLiteral(", "))));
-    // the sums meet the summary rows by inventory first
-    db::createTemporaryIndex(c, QStringLiteral("IX_FXItem_cInvCode"), sums, {QStringLiteral("cInvCode")});
     const bool byDep = basis == kByDepartment;
     const bool byInv = basis != kByWarehouse && !byDep;
-    const QString areaKey = byDep ? QStringLiteral("COALESCE(wh.cDepCode, '')") : byInv ? QStringLiteral("''") : QStringLiteral("COALESCE(a.cwhcode, '')");
-    // a constant is no grouping key on PostgreSQL
-    const auto keyGroup = [&](const QString &key) { return byInv ? QString() : key + QStringLiteral(", "); };
-    // the inventory must exist, asked per row: joined, it led SQLite's plan into an index walk
-    // over the whole work area. The long key is sorted once per work row (each row's group named
-    // by its smallest AreaID), so the lines are grouped by three numbers instead of fourteen texts.
-    const QString whJoin = byDep ? QStringLiteral("LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode ") : QString();
-    c.execute(QStringLiteral("INSERT INTO %1 (cInvCode, cWhCode, cDepCode, %2, cBatchQv, iItemDetailID, iItemID, iNum, iMoney) "
-                             "SELECT a.cInvCode, %3, %4, %5, COALESCE(a.cBatchQv, ''), s.iItemDetailID, s.iItemID, s.q, s.m "
-                             "FROM (SELECT r.rep, i.iItemDetailID, i.iItemID, SUM(i.iQuantity) AS q, SUM(i.iPrice) AS m "
-                             "FROM (SELECT a.AreaID, MIN(a.AreaID) OVER (PARTITION BY a.cInvCode, %8%5, COALESCE(a.cBatchQv, '')) AS rep "
-                             "FROM %7 a %9WHERE EXISTS (SELECT 1 FROM Inventory inv WHERE inv.cInvCode = a.cInvCode)) r "
-                             "INNER JOIN %6 i ON i.AreaID = r.AreaID GROUP BY r.rep, i.iItemDetailID, i.iItemID) s "
-                             "INNER JOIN %7 a ON a.AreaID = s.rep %9")
-                  .arg(sums, frees(QString()), byDep ? QStringLiteral("''") : areaKey, byDep ? areaKey : QStringLiteral("''"), freesOrEmpty(),
-                       T("Qv_AccountArea_Item"), T("Qv_AccountArea"), keyGroup(areaKey), whJoin));
-    // PostgreSQL takes a temporary table it knows nothing of for a few rows, and then matches
-    // every sum with every summary row by the long key
-    db::analyseWorkTable(c, sums);
     const QString lineCols = QStringLiteral("iSumID, iItemDetailID, iItemID, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iUnitPrice, iUnitQuantity, "
                                             "iMonth, iYear");
     // the opening month: lines the summary row does not hold yet
@@ -372,13 +353,28 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
                                                        "WHERE s.iYear = ? AND s.iMonth = ? LIMIT 1"),
                                         {y, m0})
                                     .isEmpty();
-    c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT summ.AutoID, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
-                             "CASE WHEN COALESCE(summ.iNum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / summ.iNum, ?) END, "
-                             "CASE WHEN COALESCE(summ.iNum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / summ.iNum, 8) END, ?, ? "
-                             "FROM %2 t INNER JOIN Qv_Summary summ ON %3 "
-                             "WHERE COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? AND summ.iYear = ?%4 ORDER BY summ.AutoID, t.iItemDetailID")
-                  .arg(lineCols, sums, summaryMatch(basis, QStringLiteral("summ"), QStringLiteral("t")),
-                       monthHasLines ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Qv_Summary_Item x WHERE x.iSumID = summ.AutoID "
+    // Each work row meets the summary rows of its key (inventory, costing basis, free items,
+    // batch) and its lines are summed per summary row: the same sums as grouping the lines by
+    // the key first, without writing and sorting the long key. The inventory must exist, asked
+    // per row: joined, it led SQLite's plan into an index walk over the whole work area.
+    const QString rowKey = byDep ? QStringLiteral("wh.cDepCode") : QStringLiteral("a.cwhcode");
+    // PostgreSQL cannot tell how many work rows meet a summary row by so long a key, so it sorts
+    // every line for the grouping: with the server's sort memory on disk
+    const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64));
+    c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
+                             "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / t.snum, ?) END, "
+                             "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / t.snum, 8) END, ?, ? "
+                             "FROM (SELECT summ.AutoID AS sid, summ.iNum AS snum, i.iItemDetailID, i.iItemID, SUM(i.iQuantity) AS iNum, "
+                             "SUM(i.iPrice) AS iMoney FROM %2 a %3CROSS JOIN Qv_Summary summ CROSS JOIN %7 i "
+                             "WHERE summ.cInvCode = a.cInvCode AND %4 = %5 AND %6 "
+                             "AND COALESCE(summ.cBatchQv, '') = COALESCE(a.cBatchQv, '') AND COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? "
+                             "AND summ.iYear = ? AND i.AreaID = a.AreaID "
+                             "AND EXISTS (SELECT 1 FROM Inventory inv WHERE inv.cInvCode = a.cInvCode) "
+                             "GROUP BY summ.AutoID, summ.iNum, i.iItemDetailID, i.iItemID) t%8 ORDER BY t.sid, t.iItemDetailID")
+                  .arg(lineCols, T("Qv_AccountArea"), byDep ? QStringLiteral("LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode ") : QString(),
+                       summaryKey(basis, QStringLiteral("summ")), byInv ? QStringLiteral("''") : QStringLiteral("COALESCE(%1, '')").arg(rowKey),
+                       freesMatch(QStringLiteral("summ"), QStringLiteral("a")), T("Qv_AccountArea_Item"),
+                       monthHasLines ? QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM Qv_Summary_Item x WHERE x.iSumID = t.sid "
                                                       "AND x.iItemDetailID = t.iItemDetailID AND x.iItemID = t.iItemID)")
                                      : QString()),
               {pd, m0, y, m0, y});
@@ -391,16 +387,30 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
                              "WHERE base.iYear = ? AND base.iMonth = ? AND COALESCE(base.iDirect, 0) = 0 ORDER BY nw.AutoID, bi.AutoID")
                   .arg(lineCols, summaryMatch(basis, QStringLiteral("nw"), QStringLiteral("base"))),
               {y, m, m0, y, m0});
-    c.execute(QStringLiteral("DELETE FROM ") + sums);
 
     if (!SpiltEstimateData(c)) return false;
 
-    // the start month's reversal rows; a null business type counts as none
+    // the start month's reversal rows summed per summary key, a temporary table of the session;
+    // a null business type counts as none. Without such rows nothing is made.
+    if (c.query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType IN ('24', '61') LIMIT 1"), {y, m}).isEmpty())
+        return true;
+    const QString sums = ownTable(QStringLiteral("FXItem"));
+    db::dropTemporaryTable(c, sums);
+    QStringList freeCols;
+    for (int i = 1; i <= 10; ++i) freeCols << QStringLiteral("cFree%1 VARCHAR(120)").arg(i);
+    db::createTemporaryTable(c, sums, QStringLiteral("cInvCode VARCHAR(60), cWhCode VARCHAR(20), cDepCode VARCHAR(20), %1, cBatchQv VARCHAR(120), "
+                                                     "iItemDetailID INTEGER, iItemID INTEGER, iINum NUMERIC(38,10), iONum NUMERIC(38,10), "
+                                                     "iNum NUMERIC(38,10), iIMoney NUMERIC(38,2), iOMoney NUMERIC(38,2), iMoney NUMERIC(38,2)")
+                                          .arg(freeCols.join(QStringLiteral(", "))));
+    // the sums meet the summary rows by inventory first
+    db::createTemporaryIndex(c, QStringLiteral("IX_FXItem_cInvCode"), sums, {QStringLiteral("cInvCode")});
+    // a constant is no grouping key on PostgreSQL
+    const auto keyGroup = [&](const QString &key) { return byInv ? QString() : key + QStringLiteral(", "); };
     const QString ledgerKey = byDep ? QStringLiteral("COALESCE(wh.cDepCode, '')") : byInv ? QStringLiteral("''") : QStringLiteral("COALESCE(s.cWhCode, '')");
     QStringList fr;
     for (int i = 1; i <= 10; ++i) fr << QStringLiteral("CASE WHEN COALESCE(inv.bCheckFree%1, 0) = 1 THEN COALESCE(s.cFree%1, '') ELSE '' END").arg(i);
     const QString batch = QStringLiteral("CASE WHEN COALESCE(inv.bCheckBatch, 0) = 1 THEN COALESCE(s.cBatchQv, '') ELSE '' END");
-    c.execute(QStringLiteral("INSERT INTO %1 (cInvCode, cWhCode, cDepCode, %2, cBatchQv, iItemDetailID, iItemID, iINum, iIMoney, iONum, iOMoney, iNum, iMoney) "
+    const int reversals = c.execute(QStringLiteral("INSERT INTO %1 (cInvCode, cWhCode, cDepCode, %2, cBatchQv, iItemDetailID, iItemID, iINum, iIMoney, iONum, iOMoney, iNum, iMoney) "
                              "SELECT s.cInvCode, %3, %4, %5, %6, si.iItemDetailID, si.iItemID, SUM(si.iItemInQuantity), SUM(si.iItemInPrice), "
                              "SUM(si.iItemOutQuantity), SUM(si.iItemOutPrice), SUM(COALESCE(si.iItemInQuantity, 0) - COALESCE(si.iItemOutQuantity, 0)), "
                              "SUM(COALESCE(si.iItemInPrice, 0) - COALESCE(si.iItemOutPrice, 0)) "
@@ -411,6 +421,13 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
                        fr.join(QStringLiteral(", ")), batch,
                        byDep ? QStringLiteral("INNER JOIN Warehouse wh ON s.cWhCode = wh.cWhCode ") : QString(), keyGroup(ledgerKey)),
               {QStringLiteral("直运"), m, y});
+    if (reversals == 0) {
+        db::dropTemporaryTable(c, sums);
+        return true;
+    }
+    // PostgreSQL takes a temporary table it knows nothing of for a few rows, and then matches
+    // every sum with every summary row by the long key
+    db::analyseWorkTable(c, sums);
     const QString startRows = QStringLiteral("(SELECT S.AutoID AS sid, S.iNum AS snum, t.* FROM Qv_Summary S INNER JOIN %1 t ON %2 "
                                              "WHERE COALESCE(S.iDirect, 0) = 0 AND S.iMonth = ? AND S.iYear = ?)")
                                   .arg(sums, summaryMatch(basis, QStringLiteral("S"), QStringLiteral("t")));
@@ -442,39 +459,49 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
                               QStringLiteral("后进先出法"), quantityDecimals_, priceDecimals_, valueStyle_, QStringLiteral("按存货核算")};
     db::Params p = methods;
     p << y << m << (fromQC_ ? 1 : 0);
-    c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
-                         QStringLiteral("s.iYear = ? AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "
-                                        "AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33')) ORDER BY s.AutoID")),
-              p);
+    // the type list ahead of the alternatives lets the year's ledger be read by type
+    int added = c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
+                                     QStringLiteral("s.iYear = ? AND s.cVouType IN ('61', '33') "
+                                                    "AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "
+                                                    "AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33')) ORDER BY s.AutoID")),
+                          p);
     if (fromQC_) {
         p = methods;
         p << y;
-        c.execute(areaInsert(QStringLiteral("Qv_Subsidiary_QC"), true,
+        added += c.execute(areaInsert(QStringLiteral("Qv_Subsidiary_QC"), true,
                              QStringLiteral("s.iYear = ? AND s.cVouType = '33' AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_QC_Item si "
                                             "WHERE si.iSubQCID = s.AutoID) ORDER BY s.AutoID")),
                   p);
     }
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item"), handled = T("Qv_GetItemInfoAccID");
-    c.execute(QStringLiteral("INSERT INTO %1 (AreaID) SELECT AreaID FROM %2 WHERE cVouType IN ('61', '33') ORDER BY AreaID").arg(handled, area));
+    // The work area holds opening rows ("34") only, but for the rows just added: without them
+    // the steps over "61" and "33" rows find nothing, and run, they cost passes over every row.
+    if (added > 0) {
+        // the added rows are split as the split does, by the work area's indexes
+        indexWorkArea(c);
+        c.execute(QStringLiteral("INSERT INTO %1 (AreaID) SELECT AreaID FROM %2 WHERE cVouType IN ('61', '33') ORDER BY AreaID").arg(handled, area));
+    }
     // the request covers every work row, the opening rows too
-    c.execute(QStringLiteral("INSERT INTO %1 (cinvcode, %2, iItemType) SELECT DISTINCT a.cInvCode, %3, %4 FROM %5 a "
-                             "INNER JOIN Inventory inv ON inv.cInvCode = a.cInvCode INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = a.cInvCode")
-                  .arg(T("Qv_AccountArea_Info"), frees(QString()), freesOrEmpty(), itemType(), area));
+    c.execute(requestInsert(area + QStringLiteral(" a")));
     if (!GetItemRefCost(c)) return false;
-    // without added rows the line steps write nothing; run, they cost a pass over every work row
-    if (!c.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(handled)).isEmpty()) {
+    if (added > 0) {
         insertAnswerLines(c);
         suite::Qv_SP_CalItemPriceByAccIDpl(c);
         storeHandledLines(c, QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), fromQC_ ? QStringLiteral("a.cVouType = '61'") : QString());
         if (fromQC_) storeHandledLines(c, QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), QStringLiteral("a.cVouType = '33'"));
     }
     // the month's "24" rows take the negated splits of the estimates they reverse; other months keep theirs
+    // Asked once by the ledger's index: the statements below, without rows to read, were still
+    // planned as a pass over the year's ledger.
+    const bool reversalRows = !c.query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType = '24' LIMIT 1"), {y, m})
+                                   .isEmpty();
     // by the ledger rows' ids, so the line index is used instead of a pass over every line
-    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT s.AutoID FROM Qv_Subsidiary s "
+    if (reversalRows) c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT s.AutoID FROM Qv_Subsidiary s "
                              "WHERE s.cVouType = '24' AND s.iYear = ? AND s.iMonth = ?)"),
               {y, m});
     const OpeningTables est = openingTables(fromQC_);
-    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, bRdFlag, iMonth, iYear, iItemInQuantity, iItemInPrice, iItemInCost) "
+    if (reversalRows)
+        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, bRdFlag, iMonth, iYear, iItemInQuantity, iItemInPrice, iItemInCost) "
                              "SELECT ni.iItemDetailID, ni.iItemID, base.AutoID, base.bRdFlag, base.iMonth, base.iYear, -1 * ni.iItemInQuantity, "
                              "-1 * ni.iItemInPrice, ni.iItemInCost FROM Qv_Subsidiary base INNER JOIN %1 nw ON base.ID = nw.ID "
                              "AND base.cSrcVouType = nw.cSrcVouType INNER JOIN %2 ni ON ni.%3 = nw.AutoID "
@@ -482,8 +509,10 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
                              "ORDER BY base.AutoID, ni.AutoID")
                   .arg(est.rows, est.items, est.itemKey),
               {y, m, y});
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2 WHERE cVouType IN ('61', '33'))").arg(areaItem, area));
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE cVouType IN ('61', '33')").arg(area));
+    if (added > 0) {
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2 WHERE cVouType IN ('61', '33'))").arg(areaItem, area));
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE cVouType IN ('61', '33')").arg(area));
+    }
     for (const char *done : {"Qv_AccountArea_Info", "Qv_AccountArea_Info_Item", "Qv_GetItemInfoAccID"})
         c.execute(QStringLiteral("DELETE FROM ") + T(done));
     return true;

@@ -824,6 +824,36 @@ TEST_F(SbPost, SplitKindsReplaceReportAndReproportionTheLines) {
     EXPECT_EQ(report(), QString());
 }
 
+// The pricing of a split: equal weights leave a rounding rest on the first of the largest lines,
+// whose unit cost follows its final amount; a row without quantity has no unit costs.
+TEST_F(SbPost, TheSplitPricesEachLineWithItsUnitCostAndTheRestOnTheLargest) {
+    mapC3();
+    for (int d : {42, 43}) testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", d}, {"iFxID", 1}, {"cInvCode", "D4"}, {"cAmoType", "0"}, {"fRCost", 1}});
+    struct Case {
+        double qty, money;
+        QStringList lines;  // detail:amount@unit cost
+    };
+    const QList<Case> cases = {
+        {3, 100, {"41:33.34@11.1133", "42:33.33@11.11", "43:33.33@11.11"}},
+        {-3, -100, {"41:-33.34@11.1133", "42:-33.33@11.11", "43:-33.33@11.11"}},
+        {0, 10, {"41:3.34@-", "42:3.33@-", "43:3.33@-"}},
+    };
+    QList<int> rows;
+    for (const Case &k : cases) rows << sbRow(c(), {{"cInvCode", "D4"}, {"iAInQuantity", k.qty}, {"iAInPrice", k.money}});
+    loadLedgerOpening();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    for (int i = 0; i < cases.size(); ++i) {
+        QStringList got;
+        for (const auto &row : c().query(QStringLiteral("SELECT iItemDetailID, iItemInPrice, iItemInCost FROM Qv_Subsidiary_Item WHERE iSubID = ? "
+                                                        "ORDER BY iItemDetailID"),
+                                         {rows[i]})
+                                   .rows())
+            got << QStringLiteral("%1:%2@%3").arg(row.value(0).toInt()).arg(row.value(1).toDouble()).arg(row.value(2).isNull() ? QStringLiteral("-")
+                                                                                                                              : QString::number(row.value(2).toDouble()));
+        EXPECT_EQ(got, cases[i].lines) << "row " << i;
+    }
+}
+
 TEST_F(SbPost, ALookupFailingAsAWholeKeepsNothingAndAFailingStatementNeither) {
     mapC3();
     loadLedgerOpening();
@@ -938,6 +968,39 @@ TEST_F(SbPost, AnOpeningMonthLineAlreadyThereIsKeptAndOnlyTheMissingOnesAreAdded
                                .rows())
         got << QStringLiteral("%1 %2 %3").arg(row.value(0).toString()).arg(row.value(1).toInt()).arg(row.value(2).toDouble());
     EXPECT_EQ(got, (QStringList {"A1 10 1", "A1 20 30", "B2 40 50"}));
+}
+
+// A posting on a work area fresh from the load (none of the split's indexes made yet), without
+// and with a "61" row to split on the way; two summary rows of one key each take the key's sum,
+// and both are carried into April.
+TEST_F(SbPost, APostingRightAfterTheLoadGivesEverySummaryRowOfAKeyItsSum) {
+    mapC3();
+    summary("A1", 0, 10, "red", "B1");
+    loadLedgerOpening();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    const auto lines = [&](int month) {
+        QStringList out;
+        for (const auto &row : c().query(QStringLiteral("SELECT s.cInvCode, l.iItemDetailID, l.iMoney, l.iUnitPrice FROM Qv_Summary_Item l INNER JOIN "
+                                                        "Qv_Summary s ON s.AutoID = l.iSumID WHERE l.iMonth = ? ORDER BY s.cInvCode, l.iItemDetailID, l.iSumID"),
+                                         {month})
+                                   .rows())
+            out << QStringLiteral("%1 %2 %3 %4").arg(row.value(0).toString()).arg(row.value(1).toInt()).arg(row.value(2).toDouble()).arg(row.value(3).toDouble());
+        return out;
+    };
+    for (const bool with61 : {false, true}) {
+        SCOPED_TRACE(with61 ? "with a 61 row" : "opening rows only");
+        c().execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
+        c().execute(QStringLiteral("DELETE FROM AccInformation_Year"));
+        const int r61 = with61 ? sbRow(c(), {{"iMonth", 4}, {"cVouType", "61"}, {"cBusType", "普通采购"}, {"cInvCode", "B2"}, {"iAInQuantity", 1},
+                                             {"iAInPrice", 20}})
+                               : 0;
+        loadLedgerOpening();
+        ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
+        EXPECT_EQ(lines(0), (QStringList {"A1 10 70 7", "A1 10 70 7", "A1 20 30 3", "A1 20 30 3", "B2 40 50 10"}));
+        EXPECT_EQ(lines(4), (QStringList {"A1 10 70 0", "A1 10 70 0", "A1 20 30 0", "A1 20 30 0", with61 ? "B2 40 70 14" : "B2 40 50 0"}));
+        if (with61)
+            EXPECT_EQ(c().scalar(QStringLiteral("SELECT iItemInPrice FROM Qv_Subsidiary_Item WHERE iSubID = ? AND iItemDetailID = 40"), {r61}).toDouble(), 20);
+    }
 }
 
 TEST_F(SbPost, EachCostingBasisAndOpeningSourcePostsToItsOwnKeyAndMonths) {

@@ -134,8 +134,12 @@ void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c) {
         return ok ? v : fallback;
     };
     const int qd = option("iStrsQuanDecDgt", 2), pd = option("iStrsPriDecDgt", 2);
+    // Each line's unit price is written with its amount, and again on the line that takes the
+    // rest: a third pass over every line only for the unit prices rewrote each line once more
+    // (PostgreSQL writes a new version of a row for every change).
     c.execute(QStringLiteral("UPDATE %1 SET iPrice = round(COALESCE(x.total, 0) * x.share, 2), "
-                             "iQuantity = CASE WHEN %1.fRQuantity IS NULL THEN NULL ELSE round(%1.fRQuantity * COALESCE(x.qty, 0), ?) END "
+                             "iQuantity = CASE WHEN %1.fRQuantity IS NULL THEN NULL ELSE round(%1.fRQuantity * COALESCE(x.qty, 0), ?) END, "
+                             "iUnitPrice = CASE WHEN COALESCE(x.qty, 0) = 0 THEN NULL ELSE round(round(COALESCE(x.total, 0) * x.share, 2) * 1.0 / x.qty, ?) END "
                              "FROM (SELECT i.AutoID AS id, a.iprice AS total, a.iquantity AS qty, "
                              "CASE WHEN round(t.ref, 10) <> 0 THEN COALESCE(i.fRCost, 0) * 1.0 / t.ref ELSE 1.0 / t.n END AS share "
                              "FROM %1 i JOIN %2 a ON a.AreaID = i.AreaID "
@@ -143,17 +147,15 @@ void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c) {
                              "WHERE AreaID IN (SELECT AreaID FROM %3) GROUP BY AreaID) t ON t.AreaID = i.AreaID) x "
                              "WHERE x.id = %1.AutoID")
                   .arg(items, area, handled),
-              {qd});
+              {qd, pd});
     // the rest on the largest line of each row
-    c.execute(QStringLiteral("UPDATE %1 SET iPrice = iPrice + r.rest FROM (SELECT p.pick, round(COALESCE(a.iprice, 0), 2) - p.amount AS rest "
+    c.execute(QStringLiteral("UPDATE %1 SET iPrice = iPrice + r.rest, "
+                             "iUnitPrice = CASE WHEN COALESCE(r.qty, 0) = 0 THEN NULL ELSE round((iPrice + r.rest) * 1.0 / r.qty, ?) END "
+                             "FROM (SELECT p.pick, round(COALESCE(a.iprice, 0), 2) - p.amount AS rest, a.iquantity AS qty "
                              "FROM (SELECT i.AreaID, MIN(i.AutoID) AS pick, MAX(s.amount) AS amount FROM %1 i "
                              "JOIN (SELECT AreaID, MAX(iPrice) AS top, SUM(iPrice) AS amount FROM %1 WHERE AreaID IN (SELECT AreaID FROM %3) "
                              "GROUP BY AreaID) s ON s.AreaID = i.AreaID AND i.iPrice = s.top GROUP BY i.AreaID) p "
                              "JOIN %2 a ON a.AreaID = p.AreaID) r WHERE r.pick = %1.AutoID AND round(r.rest, 2) <> 0")
-                  .arg(items, area, handled));
-    c.execute(QStringLiteral("UPDATE %1 SET iUnitPrice = CASE WHEN COALESCE(a.iquantity, 0) = 0 THEN NULL "
-                             "ELSE round(%1.iPrice * 1.0 / a.iquantity, ?) END FROM %2 a "
-                             "WHERE a.AreaID = %1.AreaID AND %1.AreaID IN (SELECT AreaID FROM %3)")
                   .arg(items, area, handled),
               {pd});
 }
