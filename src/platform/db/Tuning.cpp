@@ -96,4 +96,6 @@ QString byteOrder(const Connection &c, const QString &expr) {
 
 QString plannerFence(const Connection &c) { return c.isPostgres() ? QStringLiteral(" OFFSET 0") : QString(); }
 
+QString readInTableOrder(const Connection &c) { return c.isPostgres() ? QString() : QStringLiteral(" NOT INDEXED"); }
+
 } // namespace db

@@ -87,5 +87,10 @@ QString byteOrder(const Connection &c, const QString &expr);
 // Appended to a subquery the planner must run as written, rather than merge into the statement
 // around it (its rows are found before anything is joined to them).
 QString plannerFence(const Connection &c);
+// Appended to a table and its alias in FROM, for a statement that reads most of that table's
+// rows (a whole year of a ledger): SQLite reads them in table order instead of looking each one
+// up through an index whose leading column hardly narrows them. PostgreSQL plans by its
+// statistics and needs nothing.
+QString readInTableOrder(const Connection &c);
 
 } // namespace db
