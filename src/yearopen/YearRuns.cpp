@@ -89,7 +89,8 @@ YearSql yearSql() {
 
 } // namespace
 
-db::PlannerSettings runPlannerSettings() { return db::PlannerSettings().noCompiling().sortMemory(64); }
+// the run passes over the old year's ledger several times: on SQLite it stays in memory between passes
+db::PlannerSettings runPlannerSettings() { return db::PlannerSettings().noCompiling().sortMemory(64).pageCache(256); }
 
 bool OpenAcc(QString &strErr) {
     DoPBar(0, text("Y6.Qv.YearOpen.Step.Subsidiary"));
