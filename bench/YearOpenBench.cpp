@@ -236,11 +236,11 @@ void writeFloor(db::Connection &c) {
                              "THEN (SELECT MAX(f.fInvRCost) FROM InvCheckFreeQv870 f WHERE f.cInvCode = g.cInvCode) WHEN g.q <> 0 THEN round(g.m * 1.0 / g.q, 6) "
                              "ELSE 0 END, g.m, %2, g.cInvHead, %1, g.cBatchQv "
                              "FROM (SELECT s.cWhCode, s.cInvCode, s.cInvHead, %1, s.cBatchQv, round(SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)), 2) AS q, "
-                             "SUM(round(COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0), 2)) AS m FROM Qv_Subsidiary s WHERE s.iYear = ? "
+                             "SUM(round(COALESCE(iAInPrice, 0) - COALESCE(iAOutPrice, 0), 2)) AS m FROM Qv_Subsidiary s%3 WHERE s.iYear = ? "
                              "AND s.cWhCode IN (SELECT cWhCode FROM Warehouse WHERE cWhValueStyle NOT IN ('先进先出法', '后进先出法', '个别计价法')) "
                              "GROUP BY s.cWhCode, s.cInvCode, s.cInvHead, %1, s.cBatchQv) g JOIN Warehouse w ON w.cWhCode = g.cWhCode "
                              "WHERE g.q <> 0 OR g.m <> 0")
-                  .arg(freeItems, stamp),
+                  .arg(freeItems, stamp, db::readInTableOrder(c)),  // as the run reads the old year
               QVariantList{kNew, kNew * 100} + stamps + QVariantList{kOld});
     // open receipt layers
     c.execute(cols + QStringLiteral("SELECT 1, ?, 0, ?, '34', s.cWhCode, s.cInvCode, v.iIQuantity, round(v.iIPrice * 1.0 / v.iIQuantity, 6), v.iIPrice, %1, "

@@ -321,19 +321,21 @@ void ClsQc::carryPooled(Carry &k) {
 
     const QString sumQ = QStringLiteral("round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), :qd)");
     const QString sumM = QStringLiteral("round(SUM(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0)), 2)");
+    // the whole old year is read: in table order, not row by row through an index on the year
+    const QString yearRead = db::readInTableOrder(k.sql.connection());
     const QString grouped = QStringLiteral(
         "SELECT s.cWhCode, %1 AS cDepCode, s.cInvCode, s.cInvHead, %2, s.cBatchQv, %3, %4 AS SumQ, "
         "SUM(round(COALESCE(s.iAInPrice, 0) - COALESCE(s.iAOutPrice, 0), 2)) AS SumM "
-        "FROM Qv_Subsidiary s WHERE %5 AND %6%7 GROUP BY s.cWhCode%8, s.cInvCode, s.cInvHead, %2, s.cBatchQv%9 HAVING %10")
+        "FROM Qv_Subsidiary s%11 WHERE %5 AND %6%7 GROUP BY s.cWhCode%8, s.cInvCode, s.cInvHead, %2, s.cBatchQv%9 HAVING %10")
                                 .arg(dept, freeColumns(QStringLiteral("s.")), items, sumQ,
                                      k.methodIn(QStringLiteral("s"), QStringLiteral("NOT IN ('个别计价法', '先进先出法', '后进先出法')")), balance);
-    QString source = grouped.arg(QString(), deptGroup, itemGroup, QStringLiteral("%1 <> 0 OR %2 <> 0").arg(sumQ, sumM));
+    QString source = grouped.arg(QString(), deptGroup, itemGroup, QStringLiteral("%1 <> 0 OR %2 <> 0").arg(sumQ, sumM), yearRead);
     if (k.itemSplit) {
         // keys whose balance is nil but whose items are not still get a row of 0 and 0
         const QString withItems = QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 t WHERE %2)").arg(k.itemKeys, itemKeyMatch(QStringLiteral("s"), true));
         source += QStringLiteral(" UNION ALL ")
             + grouped.arg(withItems, deptGroup, itemGroup,
-                          QStringLiteral("round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2) = 0 AND %1 = 0").arg(sumM));
+                          QStringLiteral("round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2) = 0 AND %1 = 0").arg(sumM), yearRead);
     }
     k.pooledFrom = k.sql.scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Subsidiary")).toLongLong();
     k.sql.execute(QStringLiteral(
@@ -356,13 +358,13 @@ void ClsQc::carryPooled(Carry &k) {
         "SELECT %2, p.cDifHead, %3, %4, %5 "
         "FROM (SELECT s.cWhCode, %6 AS cDepCode, s.cInvCode, s.cDifHead, %7, s.cBatchQv, %8, %9, "
         "SUM(round(COALESCE(s.iDebitDifCost, 0) - COALESCE(s.iCreditDifCost, 0), 2)) AS SumDif "
-        "FROM Qv_Subsidiary s LEFT JOIN Inventory i ON i.cInvCode = s.cInvCode WHERE %10 "
+        "FROM Qv_Subsidiary s%13 LEFT JOIN Inventory i ON i.cInvCode = s.cInvCode WHERE %10 "
         "AND (COALESCE(s.iDebitDifCost, 0) <> 0 OR COALESCE(s.iCreditDifCost, 0) <> 0) "
         "GROUP BY s.cWhCode%11, s.cInvCode, s.cDifHead, %7, s.cBatchQv%12, %9 "
         "HAVING round(SUM(COALESCE(s.iDebitDifCost, 0) - COALESCE(s.iCreditDifCost, 0)), 2) <> 0) p "
         "ORDER BY p.cWhCode, p.cDepCode, p.cInvCode")
                       .arg(common, commonValues, price, debit, credit, dept, freeColumns(QStringLiteral("s.")), items, checks, balance,
-                           deptGroup, itemGroup));
+                           deptGroup, itemGroup, yearRead));
 }
 
 // Item balances of the old year per balance key (empty texts for NULL) and cost item, as a work

@@ -307,35 +307,44 @@ void ClsQc::rebuildSummary(Book &b) {
     // R3: the ledger per key and month (in-month columns 0 for month 0)
     create(sum, keyTypes + QStringLiteral(", iMonth INTEGER, iDirect SMALLINT, iUnitPrice NUMERIC, ") + numeric.join(QStringLiteral(", ")));
     const QString direct = QStringLiteral("CASE WHEN substr(COALESCE(s.cBusType, ''), 1, 2) = '直运' THEN 1 ELSE 0 END");
-    const QString whJoin = b.byInventory ? QString() : QStringLiteral(" LEFT JOIN Warehouse w ON w.cWhCode = s.cWhCode");
+    const QString whJoin = b.byInventory ? QString() : QStringLiteral(" LEFT JOIN Warehouse w ON w.cWhCode = p.cWhCode");
+    // the ledger's rows are summed by their plain columns first; the key's masks and the
+    // inventory's flags then apply to those few sums rather than to every row
+    const QString rawKey = QStringLiteral("s.cWhCode, s.cDepCode, s.cInvCode, %1, s.cBatchQv, s.iMonth").arg(series(QStringLiteral("s.cFree%1"), 1, 10));
+    const QString partial = QStringLiteral(
+        "SELECT %1, %2 AS iDirect, SUM(s.iAInQuantity) AS inQ, SUM(s.iAOutQuantity) AS outQ, SUM(s.iAInPrice) AS inM, "
+        "SUM(s.iAOutPrice) AS outM, SUM(s.iDebitDifCost) AS debit, SUM(s.iCreditDifCost) AS credit, SUM(abs(s.iAInQuantity)) AS absInQ, "
+        "SUM(abs(s.iAOutQuantity)) AS absOutQ, SUM(abs(s.iAInPrice)) AS absInM, SUM(abs(s.iAOutPrice)) AS absOutM FROM Qv_Subsidiary s "
+        "WHERE s.iYear = :newYear AND ((s.iMonth = 0 AND s.cVouType <> '33' AND s.dKeepDate = :open) OR s.cVouType IN ('24', '61')) "
+        "GROUP BY %1, %2")
+                                .arg(rawKey, direct);
     const auto inMonth = [](const QString &col, int dec) {
-        return QStringLiteral("round(SUM(CASE WHEN s.iMonth = 0 THEN 0 ELSE %1 END), %2)").arg(col).arg(dec);
+        return QStringLiteral("round(SUM(CASE WHEN p.iMonth = 0 THEN 0 ELSE %1 END), %2)").arg(col).arg(dec);
     };
     const auto net = [](const QString &in, const QString &out, int dec) {
         return QStringLiteral("round(COALESCE(SUM(%1), 0) - COALESCE(SUM(%2), 0), %3)").arg(in, out).arg(dec);
     };
-    const auto absNet = [&](const QString &in, const QString &out, int dec) {
-        return QStringLiteral("CASE WHEN %1 = 0 THEN 0 ELSE abs(%2) END").arg(net(in, out, dec), net(QStringLiteral("abs(%1)").arg(in), QStringLiteral("abs(%1)").arg(out), dec));
+    const auto absNet = [&](const QString &in, const QString &out, const QString &absIn, const QString &absOut, int dec) {
+        return QStringLiteral("CASE WHEN %1 = 0 THEN 0 ELSE abs(%2) END").arg(net(in, out, dec), net(absIn, absOut, dec));
     };
-    const QString qNet = net(QStringLiteral("s.iAInQuantity"), QStringLiteral("s.iAOutQuantity"), 6);
-    const QString mNet = net(QStringLiteral("s.iAInPrice"), QStringLiteral("s.iAOutPrice"), 2);
-    const QString group = k.locCol(QStringLiteral("s.")) + QStringLiteral("s.cInvCode, %1, %2, s.iMonth, %3")
-                              .arg(SumKey::freeMasked(QStringLiteral("s")), k.batch(QStringLiteral("s"), direct), direct);
-    const QStringList values{qNet, mNet, net(QStringLiteral("s.iDebitDifCost"), QStringLiteral("s.iCreditDifCost"), 2),
-                             inMonth(QStringLiteral("s.iAInQuantity"), 6), inMonth(QStringLiteral("s.iAOutQuantity"), 6),
-                             inMonth(QStringLiteral("s.iAInPrice"), 2), inMonth(QStringLiteral("s.iAOutPrice"), 2),
-                             inMonth(QStringLiteral("s.iDebitDifCost"), 2), inMonth(QStringLiteral("s.iCreditDifCost"), 2),
-                             absNet(QStringLiteral("s.iAInQuantity"), QStringLiteral("s.iAOutQuantity"), 6),
-                             absNet(QStringLiteral("s.iAInPrice"), QStringLiteral("s.iAOutPrice"), 2),
-                             inMonth(QStringLiteral("abs(s.iAInQuantity)"), 6), inMonth(QStringLiteral("abs(s.iAOutQuantity)"), 6),
-                             inMonth(QStringLiteral("abs(s.iAInPrice)"), 2), inMonth(QStringLiteral("abs(s.iAOutPrice)"), 2)};
+    const QString qNet = net(QStringLiteral("p.inQ"), QStringLiteral("p.outQ"), 6);
+    const QString mNet = net(QStringLiteral("p.inM"), QStringLiteral("p.outM"), 2);
+    const QString group = k.locCol(QStringLiteral("p.")) + QStringLiteral("p.cInvCode, %1, %2, p.iMonth, p.iDirect")
+                              .arg(SumKey::freeMasked(QStringLiteral("p")), k.batch(QStringLiteral("p"), QStringLiteral("p.iDirect")));
+    const QStringList values{qNet, mNet, net(QStringLiteral("p.debit"), QStringLiteral("p.credit"), 2),
+                             inMonth(QStringLiteral("p.inQ"), 6), inMonth(QStringLiteral("p.outQ"), 6),
+                             inMonth(QStringLiteral("p.inM"), 2), inMonth(QStringLiteral("p.outM"), 2),
+                             inMonth(QStringLiteral("p.debit"), 2), inMonth(QStringLiteral("p.credit"), 2),
+                             absNet(QStringLiteral("p.inQ"), QStringLiteral("p.outQ"), QStringLiteral("p.absInQ"), QStringLiteral("p.absOutQ"), 6),
+                             absNet(QStringLiteral("p.inM"), QStringLiteral("p.outM"), QStringLiteral("p.absInM"), QStringLiteral("p.absOutM"), 2),
+                             inMonth(QStringLiteral("p.absInQ"), 6), inMonth(QStringLiteral("p.absOutQ"), 6),
+                             inMonth(QStringLiteral("p.absInM"), 2), inMonth(QStringLiteral("p.absOutM"), 2)};
     b.sql.execute(QStringLiteral(
         "INSERT INTO %1 (%2, iMonth, iDirect, iUnitPrice, %3) "
         "SELECT %4, CASE WHEN %5 = 0 THEN 0 ELSE round(%6 * 1.0 / %5, 6) END, %7 "
-        "FROM Qv_Subsidiary s LEFT JOIN Inventory i ON i.cInvCode = s.cInvCode%8 "
-        "WHERE s.iYear = :newYear AND ((s.iMonth = 0 AND s.cVouType <> '33' AND s.dKeepDate = :open) OR s.cVouType IN ('24', '61')) "
+        "FROM (%9) p LEFT JOIN Inventory i ON i.cInvCode = p.cInvCode%8 "
         "GROUP BY %4")
-                      .arg(sum, keyCols, sums, group, qNet, mNet, values.join(QStringLiteral(", ")), whJoin));
+                      .arg(sum, keyCols, sums, group, qNet, mNet, values.join(QStringLiteral(", ")), whJoin, partial));
 
     // R5: both months per key (items missing from the inventory drop out)
     create(sum1, keyTypes + QStringLiteral(", iDirect SMALLINT, ") + numeric.join(QStringLiteral(", ")));

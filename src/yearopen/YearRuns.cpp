@@ -1,6 +1,7 @@
 #include "yearopen/YearRuns.h"
 
 #include "db/Catalog.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
 #include "yearopen/ClsQc.h"
@@ -88,7 +89,8 @@ YearSql yearSql() {
 
 } // namespace
 
-db::PlannerSettings runPlannerSettings() { return db::PlannerSettings().noCompiling().sortMemory(64); }
+// the run passes over the old year's ledger several times: on SQLite it stays in memory between passes
+db::PlannerSettings runPlannerSettings() { return db::PlannerSettings().noCompiling().sortMemory(64).pageCache(256); }
 
 bool OpenAcc(QString &strErr) {
     DoPBar(0, text("Y6.Qv.YearOpen.Step.Subsidiary"));
@@ -241,7 +243,7 @@ QString CheckCarry() {
         "round(SUM(g.nq), :qd) AS nq, round(SUM(g.nm), 2) AS nm FROM ("
         "SELECT s.cWhCode, %1 AS cDep, s.cInvCode, CASE WHEN s.AutoID <= :subMark THEN 1 ELSE 0 END AS early, "
         "CASE WHEN s.cVouType IN ('24', '30') THEN 1 ELSE 0 END AS reversal, SUM(%3) AS oq, SUM(%4) AS om, 0 AS nq, 0 AS nm "
-        "FROM Qv_Subsidiary s WHERE s.iYear = :oldYear AND (s.iMonth > 0 OR (s.iMonth = 0 AND s.cVouType = '34')) "
+        "FROM Qv_Subsidiary s%6 WHERE s.iYear = :oldYear AND (s.iMonth > 0 OR (s.iMonth = 0 AND s.cVouType = '34')) "
         "GROUP BY 1, 2, 3, 4, 5 "
         "UNION ALL SELECT s.cWhCode, %1, s.cInvCode, 0, 0, 0, 0, SUM(%3), SUM(%4) FROM Qv_Subsidiary s "
         "WHERE s.iYear = :newYear AND s.iMonth = 0 AND s.cVouType = '34' GROUP BY 1, 2, 3) g "
@@ -250,7 +252,7 @@ QString CheckCarry() {
         "GROUP BY g.cWhCode, g.cDep, g.cInvCode, %2 "
         "HAVING round(SUM(g.oq), :qd) <> round(SUM(g.nq), :qd) OR round(SUM(g.om), 2) <> round(SUM(g.nm), 2) "
         "ORDER BY g.cWhCode, g.cDep, g.cInvCode LIMIT 3")
-                                          .arg(dept, method, qty, amount, excluded));
+                                          .arg(dept, method, qty, amount, excluded, db::readInTableOrder(conn())));
     QStringList keys;
     for (int r = 0; r < rs.RecordCount(); ++r) {
         const auto num = [&](int col, int dec) { return QString::number(rs.at(r, col).toDouble(), 'f', dec); };

@@ -3,7 +3,10 @@
 #include "db/Catalog.h"
 #include "db/Recordset.h"
 
+#include <QSqlQuery>
+
 #include <optional>
+#include <utility>
 
 namespace db {
 
@@ -63,13 +66,33 @@ PlannerBlock::PlannerBlock(Connection &c, const PlannerSettings &s) {
     if (s.sortMemoryMb > 0) values.append({QStringLiteral("work_mem"), QStringLiteral("%1MB").arg(s.sortMemoryMb)});
     if (s.statisticsTarget > 0) values.append({QStringLiteral("default_statistics_target"), QString::number(s.statisticsTarget)});
     settings_ = std::make_unique<LocalSettings>(c, values);
+    if (!c.isPostgres() && s.pageCacheMb > 0) {
+        // a pragma of the connection, outside the statements counted and refused after a failure
+        QSqlQuery q(c.qdb());
+        if (q.exec(QStringLiteral("PRAGMA cache_size")) && q.next()) {
+            sqliteCacheWas_ = q.value(0);
+            q.finish();
+            if (q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(-qint64(s.pageCacheMb) * 1024))) sqlite_ = c.qdb();
+        }
+    }
 }
 
-PlannerBlock::~PlannerBlock() = default;
-PlannerBlock::PlannerBlock(PlannerBlock &&) noexcept = default;
+PlannerBlock::~PlannerBlock() { restoreSqliteCache(); }
+PlannerBlock::PlannerBlock(PlannerBlock &&o) noexcept
+    : settings_(std::move(o.settings_)), sqlite_(std::exchange(o.sqlite_, QSqlDatabase())), sqliteCacheWas_(o.sqliteCacheWas_) {}
 
 void PlannerBlock::restore() {
     if (settings_) settings_->restore();
+    restoreSqliteCache();
+}
+
+void PlannerBlock::restoreSqliteCache() noexcept {
+    if (!sqlite_.isValid()) return;
+    if (sqlite_.isOpen()) {
+        QSqlQuery q(sqlite_);
+        q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(sqliteCacheWas_.toLongLong()));
+    }
+    sqlite_ = QSqlDatabase();
 }
 
 QString dateHole(const Connection &c) { return c.isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?"); }
@@ -95,5 +118,7 @@ QString byteOrder(const Connection &c, const QString &expr) {
 }
 
 QString plannerFence(const Connection &c) { return c.isPostgres() ? QStringLiteral(" OFFSET 0") : QString(); }
+
+QString readInTableOrder(const Connection &c) { return c.isPostgres() ? QString() : QStringLiteral(" NOT INDEXED"); }
 
 } // namespace db

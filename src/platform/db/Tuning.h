@@ -11,7 +11,9 @@
 #include "db/Connection.h"
 #include "db/LocalSettings.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 #include <memory>
@@ -49,14 +51,20 @@ struct PlannerSettings {
     bool compile = true;       // false: no JIT compiling, which costs more than short statements take
     int sortMemoryMb = 0;      // memory for sorts and hashes before they spill to files; 0: the server's
     int statisticsTarget = 0;  // sample size of the statistics gathered meanwhile; 0: the server's
+    int pageCacheMb = 0;       // SQLite: database pages this connection keeps in memory meanwhile
+                               // (its own cache of 2 MB rereads a large table from the file on
+                               // every pass); 0: the connection's. PostgreSQL's cache is the server's.
 
     PlannerSettings &noCompiling() { compile = false; return *this; }
     PlannerSettings &sortMemory(int mb) { sortMemoryMb = mb; return *this; }
     PlannerSettings &statisticsSample(int target) { statisticsTarget = target; return *this; }
+    PlannerSettings &pageCache(int mb) { pageCacheMb = mb; return *this; }
 };
 
 // Set on construction (PostgreSQL: for the transaction or savepoint it runs in), put back by
-// restore(). After a failure the rollback takes the settings with it. Nothing on SQLite.
+// restore(). After a failure the rollback takes the PostgreSQL settings with it; SQLite's page
+// cache belongs to the connection, not the transaction, and is put back by restore() or the
+// destructor, whatever happened meanwhile (not counted as statements).
 class PlannerBlock {
 public:
     PlannerBlock(Connection &c, const PlannerSettings &s);
@@ -67,7 +75,10 @@ public:
     void restore();
 
 private:
+    void restoreSqliteCache() noexcept;
     std::unique_ptr<LocalSettings> settings_;
+    QSqlDatabase sqlite_;       // the SQLite connection whose page cache was set
+    QVariant sqliteCacheWas_;   // its cache size before, to put back
 };
 
 // ---- spellings -----------------------------------------------------------------------------
@@ -87,5 +98,10 @@ QString byteOrder(const Connection &c, const QString &expr);
 // Appended to a subquery the planner must run as written, rather than merge into the statement
 // around it (its rows are found before anything is joined to them).
 QString plannerFence(const Connection &c);
+// Appended to a table and its alias in FROM, for a statement that reads most of that table's
+// rows (a whole year of a ledger): SQLite reads them in table order instead of looking each one
+// up through an index whose leading column hardly narrows them. PostgreSQL plans by its
+// statistics and needs nothing.
+QString readInTableOrder(const Connection &c);
 
 } // namespace db
