@@ -44,6 +44,14 @@ void takeLockRow(Connection &c, const QString &name) {
               {{QStringLiteral("taken_at"), dateTimeParam(QDateTime::currentDateTime())}});
 }
 
+void lockRows(Connection &c, const QString &table, const QString &keyColumn, const QString &keys, const Params &params) {
+    requirePlainIdentifier(table);
+    requirePlainIdentifier(keyColumn);
+    if (!c.isPostgres() || !c.inTransaction()) return;
+    // in key order, so that two holders of overlapping rows queue instead of deadlocking
+    c.query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (%3) ORDER BY %2 FOR UPDATE").arg(table, keyColumn, keys), params);
+}
+
 void holdOffWriters(Connection &c, const QStringList &tables) {
     if (!c.inTransaction())
         throw DbError(DbError::Kind::Usage, QStringLiteral("tables %1 held outside a transaction").arg(tables.join(QStringLiteral(", "))));
