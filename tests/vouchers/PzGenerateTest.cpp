@@ -630,6 +630,42 @@ TEST_F(PzGenerateTest, ASaveWaitsForAnotherSessionsUncommittedMarkAndIsRefused) 
     EXPECT_EQ(stored(), 0);
 }
 
+// A deadlock met during the save rolls the whole save back and runs it again; after three tries
+// the save fails with it and nothing of it stays.
+TEST_F(PzGenerateTest, ASaveThatMeetsADeadlockIsTriedAgainWholeThreeTimesAtMost) {
+    const int s1 = a.receipt(1, "R1", 10);
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result);
+    const QString clue = a.clues().value(0);
+    auto pz = std::make_unique<ledger::clsPZ>();
+    auto sys = g.pub;
+    pz->setGzSys(sys);
+    int calls = 0, failing = 0;
+    QObject::connect(pz.get(), &ledger::clsPZ::Save, [&](ledger::CurrentVouch &v, bool &ok) {
+        ++calls;
+        PzSaveHandler(a.ctx, v, ok);  // the write-back is done when the deadlock comes
+        if (failing-- > 0) throw db::DbError(db::DbError::Kind::Conflict, "deadlock detected", "40P01");
+    });
+    bool done = false;
+    pz->StartUpPz("Qv", "*QvSCPZ", 0, "CN", {}, done);
+    failing = 3;
+    QString why;
+    EXPECT_FALSE(pz->SaveVoucher(0, &why));
+    EXPECT_EQ(why, "deadlock detected");
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(c().scalar("SELECT cPZID FROM Qv_Subsidiary WHERE AutoID = ?", {s1}).isNull());
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 2);
+
+    calls = 0;
+    failing = 1;
+    EXPECT_TRUE(pz->SaveVoucher(0, &why));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(pz->retries(), 3);  // two before the give-up, one now
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(c().scalar("SELECT cPZID FROM Qv_Subsidiary WHERE AutoID = ?", {s1}).toString(), clue);
+}
+
 // The write-back runs before the voucher is numbered; the payables detail still gets the number
 // the voucher was stored under, and the lines leave the table after it has read them.
 TEST_F(PzGenerateTest, PayablesDetailCarriesTheNumberTheVoucherWasStoredUnder) {

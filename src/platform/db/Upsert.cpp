@@ -1,5 +1,7 @@
 #include "db/Upsert.h"
 
+#include "db/StatementCache.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -49,7 +51,9 @@ void lockRows(Connection &c, const QString &table, const QString &keyColumn, con
     requirePlainIdentifier(keyColumn);
     if (!c.isPostgres() || !c.inTransaction()) return;
     // in key order, so that two holders of overlapping rows queue instead of deadlocking
-    c.query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (%3) ORDER BY %2 FOR UPDATE").arg(table, keyColumn, keys), params);
+    // kept prepared: a save-all runs the same text once per voucher
+    preparedStatement(c, QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (%3) ORDER BY %2 FOR UPDATE").arg(table, keyColumn, keys))
+        ->query(params);
 }
 
 void holdOffWriters(Connection &c, const QStringList &tables) {
