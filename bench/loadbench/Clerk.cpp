@@ -28,6 +28,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 
@@ -148,7 +149,8 @@ frmp::BillListInputs selectionInputs(const QStringList &types, const QStringList
 
 class VoucherClerk {
 public:
-    VoucherClerk(ClerkLog &log, int index, int docsPerRound) : log_(log), index_(index), docs_(docsPerRound) {}
+    VoucherClerk(ClerkLog &log, int index, int docsPerRound, int pauseMs)
+        : log_(log), index_(index), docs_(docsPerRound), pauseMs_(pauseMs) {}
 
     void round(int n) {
         Session &s = session();
@@ -180,6 +182,9 @@ public:
             });
         if (selected && listed) work(merge);
         close();
+        // a person told who holds the documents reads it and tries again a little later, not at
+        // once: every try queues on the lock check's row
+        if (!selected && pauseMs_ > 0) QThread::msleep(ulong(pauseMs_ / 2 + QRandomGenerator::global()->bounded(pauseMs_ + 1)));
     }
 
 private:
@@ -230,6 +235,8 @@ private:
             pz.StartUpPz(QStringLiteral("Qv"), QStringLiteral("*QvSCPZ"), 0, QStringLiteral("CN"), {}, done);
             const int vouchers = int(pz.vouchers().size());
             const int saved = pz.SaveAll({}, &whys);
+            // saves tried again after a deadlock or serialization failure: rare, but to be seen
+            if (pz.retries() > 0) log_.op("save-retried", 0, ErrorKind::None, QString::number(pz.retries()));
             // the lines of a saved voucher leave the table: the others were not saved
             QSet<QString> left;
             for (const auto &r : s.db().query(QStringLiteral("SELECT DISTINCT strClue FROM %1").arg(ctx.linesTable)).rows())
@@ -259,6 +266,7 @@ private:
     ClerkLog &log_;
     int index_;
     int docs_;
+    int pauseMs_;
 };
 
 // ---- the opening books ----------------------------------------------------------------------
@@ -353,7 +361,7 @@ int runClerk(const ClerkArgs &a) {
         auto login = logIn(shared, clerkUser(a.index));
         log.line(QStringLiteral("session %1").arg(login->sessionNumber()));
         login->TaskExec(QStringLiteral("QvSCPZ"), host::TaskMode::Register);
-        VoucherClerk clerk(log, a.index, a.docsPerRound);
+        VoucherClerk clerk(log, a.index, a.docsPerRound, a.pauseMs);
         for (int n = 0; more(n, voucherDeadline); ++n) clerk.round(n);
         login->LogOff();
     }

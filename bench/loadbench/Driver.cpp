@@ -198,7 +198,8 @@ int runDriver(const RunArgs &a, const QString &program) {
         logs << QDir(folder.path()).filePath(QStringLiteral("clerk%1.log").arg(i));
         QStringList args{QStringLiteral("--clerk"), QString::number(i), QStringLiteral("--role"), role, QStringLiteral("--url"), shared.url(),
                          QStringLiteral("--log"), logs.last(), QStringLiteral("--deadline"), QString::number(deadline),
-                         QStringLiteral("--rounds"), QString::number(a.rounds), QStringLiteral("--docs-per-round"), QString::number(a.docsPerRound)};
+                         QStringLiteral("--rounds"), QString::number(a.rounds), QStringLiteral("--docs-per-round"), QString::number(a.docsPerRound),
+                         QStringLiteral("--pause-ms"), QString::number(a.pauseMs)};
         if (role != QLatin1String("voucher")) args << QStringLiteral("--opening-url") << accounts[size_t(account)]->url();
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedChannels);

@@ -25,6 +25,7 @@ struct ClerkArgs {
     qint64 deadlineMs = 0;  // since the epoch
     int rounds = 0;         // 0: until the deadline
     int docsPerRound = 12;
+    int pauseMs = 1000;     // after a refused lock check, before the next try (about; 0: none)
 };
 
 int runClerk(const ClerkArgs &a);
@@ -37,6 +38,7 @@ struct RunArgs {
     int rounds = 0;          // per clerk, in place of the time
     int docs = 3000;         // documents at the start, and the refill's batch
     int docsPerRound = 12;
+    int pauseMs = 1000;      // a refused clerk's pause before it tries again
     bool sqlite = false;
     bool keep = false;
     QString pg;              // admin address of the server

@@ -4,7 +4,8 @@
 //   loadbench --clerks 4 --seconds 20 --sqlite
 // Options: --opening-clerks N (default a fifth, at least one), --rounds N (per clerk, in place of
 // the time), --docs N (documents at the start; the list is refilled as vouchers consume it),
-// --docs-per-round N, --pg URL, --keep (leave the databases). Exit status 1 when an invariant fails.
+// --docs-per-round N, --pause-ms N (a clerk refused by the lock check waits about this long before
+// trying again, as a person would; 0 retries at once), --pg URL, --keep (leave the databases). Exit status 1 when an invariant fails.
 #include "LoadBench.h"
 
 #include "messages/MessageService.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
         c.deadlineMs = value("--deadline").toLongLong();
         c.rounds = value("--rounds", QStringLiteral("0")).toInt();
         c.docsPerRound = value("--docs-per-round", QStringLiteral("12")).toInt();
+        c.pauseMs = value("--pause-ms", QStringLiteral("1000")).toInt();
         return loadbench::runClerk(c);
     }
     loadbench::RunArgs r;
@@ -42,6 +44,7 @@ int main(int argc, char **argv) {
     r.rounds = value("--rounds", QStringLiteral("0")).toInt();
     r.docs = value("--docs", QStringLiteral("3000")).toInt();
     r.docsPerRound = value("--docs-per-round", QStringLiteral("12")).toInt();
+    r.pauseMs = value("--pause-ms", QStringLiteral("1000")).toInt();
     r.sqlite = has("--sqlite");
     r.keep = has("--keep");
     r.pg = value("--pg", qEnvironmentVariable("COSTING_TEST_PG"));

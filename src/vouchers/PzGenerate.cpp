@@ -794,6 +794,8 @@ QString PzSaveHandler(const PzContext &ctx, ledger::CurrentVouch &rstCurrentVouc
     try {
         WriteBackPz(ctx, rstCurrentVouch);
     } catch (const db::DbError &e) {
+        // a deadlock or serialization failure is the component's to try again whole
+        if (e.worthRetryingWhole()) throw;
         IsSuccess = false;
         return PzErrorText(e);
     }

@@ -146,7 +146,8 @@ void CheckPzSource(db::Connection &conn, const QString &linesTable, const QStrin
                    const QString &documentName);
 
 // The Save event's handler: IsSuccess True, the write-back, and on an error IsSuccess False
-// with the text to show (the error number followed directly by its description).
+// with the text to show (the error number followed directly by its description). A deadlock or
+// serialization failure is raised on to the component, which tries the save again whole.
 QString PzSaveHandler(const PzContext &ctx, ledger::CurrentVouch &rstCurrentVouch, bool &IsSuccess);
 
 // The text shown for an error: its number followed directly by its description.

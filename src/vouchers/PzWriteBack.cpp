@@ -5,6 +5,7 @@
 
 #include "ledger/clsPZ.h"
 #include "db/StatementCache.h"
+#include "db/Upsert.h"
 #include "messages/MessageService.h"
 
 #include <QSet>
@@ -190,7 +191,6 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     db::Connection &c = *cur.ActiveConnection;
     const db::Recordset &f = cur.fields;
     const QString G = f.text(QStringLiteral("coutno_id"));
-    const QString N = f.text(QStringLiteral("iNo_id"));
     const QString D = f.text(QStringLiteral("doutbilldate")).left(10);
     const QString S = f.text(QStringLiteral("csign"));
     const QString T = f.text(QStringLiteral("cDigest"));
@@ -200,6 +200,16 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     const QString mine = QStringLiteral("Qv_Result.strClue = ?");
     // The same texts run for every voucher of a save-all: each is prepared once.
     auto run = [&](const QString &sql, const db::Params &params) { db::preparedStatement(c, sql.arg(L))->execute(params); };
+
+    // The source rows whose marks the checks read are held first, every save in the same order
+    // (tables as below, rows by key): a save of the same documents waits here for this one's
+    // commit and its checks then see this one's marks. No save-wide lock is needed for them.
+    auto hold = [&](const QString &table, const QString &key, const QString &lineColumn, const QString &lines) {
+        db::lockRows(c, table, key,
+                     QStringLiteral("SELECT Qv_Result.%1 FROM %2 Qv_Result WHERE ").arg(lineColumn, L) + mine + QStringLiteral(" AND ") + lines,
+                     {G});
+    };
+    hold(QStringLiteral("Qv_Subsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"), kSubSources + QStringLiteral(" AND ") + kNotPayables);
 
     // Which kinds of lines the voucher has: a step whose lines it lacks would change nothing. The
     // same pass makes the source check of the detail-ledger rows (its columns 10 and 11). Whether
@@ -246,6 +256,15 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                hasDec = kinds.value(15).toInt() == 1;
 
     const QString enLines = QStringLiteral("FROM %1 Qv_Result WHERE ") + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'EN'");
+    const QString notVj = QStringLiteral("COALESCE(Qv_Result.cSub_ID, '') <> 'Vj'");
+    const QString isVj = QStringLiteral("Qv_Result.cSub_ID = 'Vj'");
+    const QString payLines = kPayKinds + QStringLiteral(" AND upper(Qv_Result.cSource) IN ('SUB', 'JSD') AND ");
+    if (hasEn) hold(QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("AutoID"), QStringLiteral("iQvSubID"), QStringLiteral("upper(Qv_Result.cSource) = 'EN'"));
+    if (hasYk) hold(QStringLiteral("yk_drawback"), QStringLiteral("ID"), QStringLiteral("iRdsID"), QStringLiteral("upper(Qv_Result.cSource) = 'YK'"));
+    if (hasPay) {
+        hold(QStringLiteral("PurBillVouchs"), QStringLiteral("PBVID"), QStringLiteral("iJsdsID"), payLines + notVj);
+        hold(QStringLiteral("Vj_InvoiceDetail"), QStringLiteral("ID"), QStringLiteral("iJsdsID"), payLines + isVj);
+    }
 
     if (hasSub) {
         // 2. the detail-ledger rows of every ledger line exist and carry no other voucher's mark
@@ -430,37 +449,38 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
             {G, G});
     }
     if (hasPay) {
-        // 18. payables detail
+        // 18. payables detail, which carries the voucher's number: written once it is numbered
         const QString jqSet = QStringLiteral(
             "UPDATE Jq_Detail AS j SET cGLSign = ?, iGLNo_ID = ?, cPZID = ?, iSignSeq = ?, cCode = Qv_Result.cCode, "
             "cDeptCode = Qv_Result.cDepCode, cItem_Class = Qv_Result.cItemClass, cItemCode = Qv_Result.cItemCode ");
-        const db::Params jqParams{S, N.toLongLong(), G, P, G};
         const QString purKey = QStringLiteral("h.cPBVBillType");
         const QString vjKey = QStringLiteral(
             "v.cVouchType || CASE WHEN CAST(v.cInvoiceTypeCode AS VARCHAR(10)) = '0' THEN '' "
             "ELSE CAST(v.cInvoiceTypeCode AS VARCHAR(10)) END");
         const QString cashKinds = QStringLiteral("Qv_Result.strCodeType IN ('现付', '折扣', '结算', '运费')");
-        const QString notVj = QStringLiteral("COALESCE(Qv_Result.cSub_ID, '') <> 'Vj'");
-        const QString isVj = QStringLiteral("Qv_Result.cSub_ID = 'Vj'");
-        auto jq = [&](const QString &head, const QString &key, const QString &code, const QString &kinds, const QString &vj,
-                      bool co, const QString &extra) {
-            run(jqSet + QStringLiteral("FROM %1 Qv_Result, ") + head + QStringLiteral(" WHERE ") + mine
-                    + QStringLiteral(" AND ") + kSubSources + QStringLiteral(" AND ") + kinds + QStringLiteral(" AND ") + vj
-                    + QStringLiteral(" AND j.cFlag = 'Jq' AND (j.cProcStyle = ") + key
-                    + QStringLiteral(" OR j.cProcStyle = 'XJ') AND ")
-                    + (co ? QStringLiteral("j.cCoVouchType = %1 AND j.cCoVouchID = %2").arg(key, code)
-                          : QStringLiteral("j.cVouchType = %1 AND j.cVouchID = %2").arg(key, code))
-                    + extra,
-                jqParams);
-        };
-        const QString purHead = QStringLiteral("PurBillVouch h");
-        const QString purLink = QStringLiteral(" AND h.PBVID = Qv_Result.iJsdsID");
-        jq(purHead, purKey, QStringLiteral("h.cPBVCode"), cashKinds, notVj, true, purLink + QStringLiteral(" AND COALESCE(h.bPayment, 0) <> 0"));
-        jq(purHead, purKey, QStringLiteral("h.cPBVCode"), QStringLiteral("Qv_Result.strCodeType = '应付'"), notVj, false, purLink);
-        const QString vjHead = QStringLiteral("Vj_Invoice v");
-        const QString vjLink = QStringLiteral(" AND v.ID = Qv_Result.iJsdsID");
-        jq(vjHead, vjKey, QStringLiteral("v.cCode"), cashKinds, isVj, true, vjLink + QStringLiteral(" AND v.iPayment IS NOT NULL"));
-        jq(vjHead, vjKey, QStringLiteral("v.cCode"), QStringLiteral("Qv_Result.strCodeType = '应付'"), isVj, false, vjLink);
+        cur.whenNumbered.push_back([=, &c](qint64 number) {
+            const db::Params jqParams{S, number, G, P, G};
+            auto jq = [&](const QString &head, const QString &key, const QString &code, const QString &kinds, const QString &vj,
+                          bool co, const QString &extra) {
+                db::preparedStatement(c, (jqSet + QStringLiteral("FROM %1 Qv_Result, ") + head + QStringLiteral(" WHERE ") + mine
+                                          + QStringLiteral(" AND ") + kSubSources + QStringLiteral(" AND ") + kinds + QStringLiteral(" AND ") + vj
+                                          + QStringLiteral(" AND j.cFlag = 'Jq' AND (j.cProcStyle = ") + key
+                                          + QStringLiteral(" OR j.cProcStyle = 'XJ') AND ")
+                                          + (co ? QStringLiteral("j.cCoVouchType = %1 AND j.cCoVouchID = %2").arg(key, code)
+                                                : QStringLiteral("j.cVouchType = %1 AND j.cVouchID = %2").arg(key, code))
+                                          + extra)
+                                             .arg(L))
+                    ->execute(jqParams);
+            };
+            const QString purHead = QStringLiteral("PurBillVouch h");
+            const QString purLink = QStringLiteral(" AND h.PBVID = Qv_Result.iJsdsID");
+            jq(purHead, purKey, QStringLiteral("h.cPBVCode"), cashKinds, notVj, true, purLink + QStringLiteral(" AND COALESCE(h.bPayment, 0) <> 0"));
+            jq(purHead, purKey, QStringLiteral("h.cPBVCode"), QStringLiteral("Qv_Result.strCodeType = '应付'"), notVj, false, purLink);
+            const QString vjHead = QStringLiteral("Vj_Invoice v");
+            const QString vjLink = QStringLiteral(" AND v.ID = Qv_Result.iJsdsID");
+            jq(vjHead, vjKey, QStringLiteral("v.cCode"), cashKinds, isVj, true, vjLink + QStringLiteral(" AND v.iPayment IS NOT NULL"));
+            jq(vjHead, vjKey, QStringLiteral("v.cCode"), QStringLiteral("Qv_Result.strCodeType = '应付'"), isVj, false, vjLink);
+        });
 
         // 19-20. purchase invoices of payables lines
         CheckPzSource(c, L, QStringLiteral("PurBillVouchs"), QStringLiteral("PBVID"), QStringLiteral("iJsdsID"),
@@ -499,8 +519,10 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
                                              .arg(QLatin1String(h.first)))
                     ->execute({Y, G, QString::fromLatin1(h.second)});
     }
-    // 24. the voucher's lines leave the table
-    run(QStringLiteral("DELETE FROM %1 WHERE strClue = ?"), {G});
+    // 24. the voucher's lines leave the table; after the payables detail, which reads them
+    const QString dropLines = QStringLiteral("DELETE FROM %1 WHERE strClue = ?").arg(L);
+    if (hasPay) cur.whenNumbered.push_back([dropLines, G, &c](qint64) { db::preparedStatement(c, dropLines)->execute({G}); });
+    else run(QStringLiteral("DELETE FROM %1 WHERE strClue = ?"), {G});
 }
 
 } // namespace ledgerwick

@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 using namespace ledgerwick;
@@ -598,6 +600,108 @@ TEST_F(PzGenerateTest, TwoSessionsOnTheSameDocumentsVoucherThemOnce) {
     EXPECT_EQ(stored(), 2);
     EXPECT_EQ(c().scalar("SELECT cPZID FROM Qv_Subsidiary WHERE AutoID = ?", {s1}).toString(), clueA);
     EXPECT_EQ(testdb::count(*second, b.ctx.linesTable), 2);  // the refused voucher keeps its lines
+}
+
+// The save holds the rows of its documents before it checks them: a mark another session has
+// written but not yet committed is waited for, then refuses the save (no second voucher over it).
+TEST_F(PzGenerateTest, ASaveWaitsForAnotherSessionsUncommittedMarkAndIsRefused) {
+    const int s1 = a.receipt(1, "R1", 10);
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result);
+    QStringList shown;
+    auto pz = a.component(g.pub, &shown);
+    std::promise<void> held;
+    std::thread other([&] {
+        auto conn = d.connect();
+        db::Transaction tx(*conn);
+        conn->execute("UPDATE Qv_Subsidiary SET cPZID = 'PZ-OTHER' WHERE AutoID = ?", {s1});
+        held.set_value();
+        // long enough for the save to reach the row; the outcome does not depend on it
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tx.commit();
+    });
+    held.get_future().wait();
+    EXPECT_FALSE(pz->SaveVoucher(0));
+    other.join();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceVouchered",
+                                                                                        {text("Y6.Qv.Pz.Doc.Sub")})));
+    EXPECT_EQ(c().scalar("SELECT cPZID FROM Qv_Subsidiary WHERE AutoID = ?", {s1}).toString(), "PZ-OTHER");
+    EXPECT_EQ(stored(), 0);
+}
+
+// A deadlock met during the save rolls the whole save back and runs it again; after three tries
+// the save fails with it and nothing of it stays.
+TEST_F(PzGenerateTest, ASaveThatMeetsADeadlockIsTriedAgainWholeThreeTimesAtMost) {
+    const int s1 = a.receipt(1, "R1", 10);
+    const PzGenerateResult g = a.generate(false);
+    ASSERT_TRUE(g.result);
+    const QString clue = a.clues().value(0);
+    auto pz = std::make_unique<ledger::clsPZ>();
+    auto sys = g.pub;
+    pz->setGzSys(sys);
+    int calls = 0, failing = 0;
+    QObject::connect(pz.get(), &ledger::clsPZ::Save, [&](ledger::CurrentVouch &v, bool &ok) {
+        ++calls;
+        PzSaveHandler(a.ctx, v, ok);  // the write-back is done when the deadlock comes
+        if (failing-- > 0) throw db::DbError(db::DbError::Kind::Conflict, "deadlock detected", "40P01");
+    });
+    bool done = false;
+    pz->StartUpPz("Qv", "*QvSCPZ", 0, "CN", {}, done);
+    failing = 3;
+    QString why;
+    EXPECT_FALSE(pz->SaveVoucher(0, &why));
+    EXPECT_EQ(why, "deadlock detected");
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(c().scalar("SELECT cPZID FROM Qv_Subsidiary WHERE AutoID = ?", {s1}).isNull());
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 2);
+
+    calls = 0;
+    failing = 1;
+    EXPECT_TRUE(pz->SaveVoucher(0, &why));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(pz->retries(), 3);  // two before the give-up, one now
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(c().scalar("SELECT cPZID FROM Qv_Subsidiary WHERE AutoID = ?", {s1}).toString(), clue);
+}
+
+// The write-back runs before the voucher is numbered; the payables detail still gets the number
+// the voucher was stored under, and the lines leave the table after it has read them.
+TEST_F(PzGenerateTest, PayablesDetailCarriesTheNumberTheVoucherWasStoredUnder) {
+    testdb::insert(c(), "Code", {{"iYear", kYear}, {"cCode", "2203"}, {"cCode_Name", "2203"}, {"bEnd", 1}, {"cOther", ""}});
+    testdb::insert(c(), "dz_AccVouch", {{"iYear", kYear}, {"iPeriod", 3}, {"cSign", "记"}, {"iNo_Id", 6}, {"inid", 1},
+                                        {"cOutNo_Id", "OLD"}, {"md", 0}, {"mc", 0}});
+    const int sub = a.receipt(1, "R1", 10);
+    const qint64 head = c().insertReturningId(
+        "INSERT INTO PurBillVouch (cPBVCode, cPBVBillType) VALUES ('INV1', '01') RETURNING PBVID", {});
+    testdb::insert(c(), "PurBillVouchs", {{"PBVID", head}});
+    testdb::insert(c(), "Jq_Detail", {{"cFlag", "Jq"}, {"cProcStyle", "01"}, {"cVouchType", "01"}, {"cVouchID", "INV1"}});
+    c().execute("INSERT INTO " + a.ctx.linesTable +
+                    " (bSel, cVouType, cVouCode, cDigest, strCodeType, strCodeTypeDis, cCode, iDebitPrice, iCreditPrice, "
+                    "iQvSubID, iJsdsID, bCodeFlag, cInvCode, cVouDate, cSource) "
+                    "VALUES (1, '01', 'R1', 'receipt R1', ?, ?, ?, ?, ?, ?, ?, ?, 'I1', '2026-03-10 00:00:00', 'Sub')",
+                {"应付", "应付", "2203", QVariant(), 7, sub, head, 2});
+    c().execute("INSERT INTO " + a.ctx.linesTable +
+                    " (bSel, cVouType, cVouCode, cDigest, strCodeType, strCodeTypeDis, cCode, iDebitPrice, iCreditPrice, "
+                    "iQvSubID, bCodeFlag, cInvCode, cVouDate, cSource) "
+                    "VALUES (1, '01', 'R1', 'receipt R1', '存货', '存货', '1403', 7, NULL, ?, 1, 'I1', '2026-03-10 00:00:00', 'Sub')",
+                {sub});
+    const PzGenerateResult g = a.generate(true);
+    ASSERT_TRUE(g.result) << (g.messages.isEmpty() ? std::string() : g.messages[0].text.toStdString());
+    const QString clue = a.clues().value(0);
+    QStringList shown;
+    auto pz = a.component(g.pub, &shown);
+    ASSERT_TRUE(pz->SaveVoucher(0)) << shown.join("; ").toStdString();
+    const auto jq = c().query("SELECT cGLSign, iGLNo_ID, cPZID, cCode FROM Jq_Detail").rows().value(0);
+    EXPECT_EQ(jq.value(0).toString(), "记");
+    EXPECT_EQ(jq.value(1).toInt(), 7);
+    EXPECT_EQ(jq.value(2).toString(), clue);
+    EXPECT_EQ(jq.value(3).toString(), "2203");
+    EXPECT_GT(stored("cOutNo_Id = '" + clue + "'"), 0);
+    EXPECT_EQ(stored("iNo_Id = 7"), stored("cOutNo_Id = '" + clue + "'"));
+    EXPECT_EQ(c().scalar("SELECT cClue FROM PurBillVouchs").toString(), clue);
+    EXPECT_EQ(testdb::count(c(), a.ctx.linesTable), 0);
 }
 
 // Two sessions reserving and saving at the same time on their own connections.

@@ -26,6 +26,10 @@ long DbError::number() const {
     }
 }
 
+bool DbError::worthRetryingWhole() const {
+    return kind_ == Kind::Conflict && (native_ == QLatin1String("40P01") || native_ == QLatin1String("40001"));
+}
+
 static DbError::Kind classifyPostgres(const QString &state) {
     if (state.startsWith(QLatin1String("23"))) return DbError::Kind::Constraint;
     if (state == QLatin1String("22001")) return DbError::Kind::Truncated;

@@ -37,6 +37,10 @@ public:
     const QString &text() const { return text_; }
     const QString &nativeCode() const { return native_; }
 
+    // A deadlock or serialization failure: the engine rolled the whole transaction back, and the
+    // unit of work may run again from its start.
+    bool worthRetryingWhole() const;
+
     // The error numbers the module's windows compare with (integrity constraint and so on).
     long number() const;
 

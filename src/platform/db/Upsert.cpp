@@ -1,5 +1,7 @@
 #include "db/Upsert.h"
 
+#include "db/StatementCache.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -42,6 +44,16 @@ void takeLockRow(Connection &c, const QString &name) {
         throw DbError(DbError::Kind::Usage, QStringLiteral("lock row %1 taken outside a transaction").arg(name));
     upsertRow(c, QStringLiteral("app_locks"), {{QStringLiteral("lock_name"), name}},
               {{QStringLiteral("taken_at"), dateTimeParam(QDateTime::currentDateTime())}});
+}
+
+void lockRows(Connection &c, const QString &table, const QString &keyColumn, const QString &keys, const Params &params) {
+    requirePlainIdentifier(table);
+    requirePlainIdentifier(keyColumn);
+    if (!c.isPostgres() || !c.inTransaction()) return;
+    // in key order, so that two holders of overlapping rows queue instead of deadlocking
+    // kept prepared: a save-all runs the same text once per voucher
+    preparedStatement(c, QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (%3) ORDER BY %2 FOR UPDATE").arg(table, keyColumn, keys))
+        ->query(params);
 }
 
 void holdOffWriters(Connection &c, const QStringList &tables) {

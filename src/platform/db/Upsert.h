@@ -26,6 +26,14 @@ void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, co
 // afterwards sees the first one's committed rows (SQLite's write lock already queues them).
 void takeLockRow(Connection &c, const QString &name);
 
+// The rows of `table` whose `keyColumn` is among the values of `keys` (a one-column select, its
+// values bound in `params`) are held, in key order, until the caller's transaction ends: a row
+// another transaction holds is waited for, and a check run afterwards sees that transaction's
+// committed rows. PostgreSQL locks the rows (FOR UPDATE); SQLite's write transaction already
+// keeps every other writer out. Outside a transaction there is nothing to hold them for and
+// nothing is done. Names are checked (letters, digits, underscores).
+void lockRows(Connection &c, const QString &table, const QString &keyColumn, const QString &keys, const Params &params = {});
+
 // Inside the caller's transaction (DbError Usage outside one): until it ends, other sessions'
 // writes to these tables wait while their reads go on, so what a check reads afterwards stays
 // so until the commit. PostgreSQL locks the tables (SHARE ROW EXCLUSIVE, one holder at a

@@ -109,9 +109,38 @@ void clsPZ::saveOne(Voucher &v) {
     // Every voucher of a save-all runs the same texts: each is prepared once.
     auto st = [&c](const QString &sql) { return db::preparedStatement(c, sql); };
     db::Transaction tx(c);
-    // The lock row first: every other save waits here until this one ends, so the write-back's
-    // source checks see every voucher committed before them. Its count tells whether another
-    // save came between this component's last one and this one.
+    // The entries are checked before anything is written: none (the voucher is gone) or unequal
+    // sides refuse the save.
+    const auto entries = st(QStringLiteral("SELECT COALESCE(md, 0), COALESCE(mc, 0) FROM %1 WHERE coutno_id = ?").arg(table_))
+                             ->query({v.outNoId});
+    if (entries.isEmpty())
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Gone"));
+    db::Decimal debit, credit;
+    for (const auto &r : entries.rows()) {
+        debit = debit + db::Decimal::fromVariant(r.value(0));
+        credit = credit + db::Decimal::fromVariant(r.value(1));
+    }
+    if (!(debit.rounded(2) == credit.rounded(2)))
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
+                                  msg("Y6.Qv.Pz.Unbalanced"));
+
+    // The Save event (the write-back) before the numbering: it holds only the rows it checks and
+    // writes, so the saves of other documents go on meanwhile.
+    CurrentVouch cur;
+    cur.fields = db::Recordset({QStringLiteral("coutno_id"), QStringLiteral("iNo_id"), QStringLiteral("doutbilldate"),
+                                QStringLiteral("csign"), QStringLiteral("cDigest"), QStringLiteral("iPeriod")},
+                               {{v.outNoId, QVariant(), v.billDate, v.sign, v.digest, v.period}});
+    cur.ActiveConnection = conn;
+    bool ok = true;
+    emit Save(cur, ok);
+    if (!ok)
+        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
+                                  msg("Y6.Qv.Pz.SaveRefused"));
+
+    // The numbering last: the lock row is held from here to the commit, so numbers run without
+    // gaps (a save that fails gives its number back) and every save waits only for this short
+    // stretch of the one before it. Its count tells whether another save came between this
+    // component's last one and this one.
     const auto lock = st(QStringLiteral("UPDATE app_locks SET taken_at = CURRENT_TIMESTAMP, taken_count = taken_count + 1 "
                                         "WHERE lock_name = ? RETURNING taken_count"))
                           ->query({saveLockName()});
@@ -131,9 +160,7 @@ void clsPZ::saveOne(Voucher &v) {
                                                         "AND cSign = ? AND iNo_Id IS NOT NULL ORDER BY iNo_Id DESC LIMIT 1), 0) + 1"),
                                          {v.year, v.period, v.sign})
                                     .toLongLong();
-    // The entries come back to be checked: none (the voucher is gone) or unequal sides roll the
-    // insert back.
-    const auto entries =
+    const int stored =
         st(QStringLiteral(
                "INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cBill, cDigest, cCode, "
                "  md, mc, md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, cCus_ID, cSup_ID, "
@@ -141,36 +168,23 @@ void clsPZ::saveOne(Voucher &v) {
                "SELECT ioutyear, ioutperiod, csign, ?, InID, doutbilldate, cbill, cdigest, cCode, "
                "  COALESCE(md, 0), COALESCE(mc, 0), md_f, mc_f, nfrat, nd_s, nc_s, cexch_name, cDept_ID, cPerson_ID, "
                "  cCus_ID, cSup_ID, cItem_ID, citem_class, coutaccset, coutsysname, coutno_id, coutbillsign, coutid, 0, 0 "
-               "FROM %1 WHERE coutno_id = ? RETURNING md, mc")
+               "FROM %1 WHERE coutno_id = ?")
                .arg(table_))
-            ->query({no, v.outNoId});
-    if (entries.isEmpty())
+            ->execute({no, v.outNoId});
+    // the Save event may have taken the voucher's rows away
+    if (stored != entries.rows().size())
         throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"), msg("Y6.Qv.Pz.Gone"));
-    db::Decimal debit, credit;
-    for (const auto &r : entries.rows()) {
-        debit = debit + db::Decimal::fromVariant(r.value(0));
-        credit = credit + db::Decimal::fromVariant(r.value(1));
-    }
-    if (!(debit.rounded(2) == credit.rounded(2)))
-        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
-                                  msg("Y6.Qv.Pz.Unbalanced"));
-
-    CurrentVouch cur;
-    cur.fields = db::Recordset({QStringLiteral("coutno_id"), QStringLiteral("iNo_id"), QStringLiteral("doutbilldate"),
-                                QStringLiteral("csign"), QStringLiteral("cDigest"), QStringLiteral("iPeriod")},
-                               {{v.outNoId, no, v.billDate, v.sign, v.digest, v.period}});
-    cur.ActiveConnection = conn;
-    bool ok = true;
-    emit Save(cur, ok);
-    if (!ok)
-        throw db::DbError::raised(db::DbError::ComponentRefused, QStringLiteral("GzPz.clsPZ"),
-                                  msg("Y6.Qv.Pz.SaveRefused"));
+    for (const auto &write : cur.whenNumbered) write(no);
     st(QStringLiteral("DELETE FROM %1 WHERE coutno_id = ?").arg(table_))->execute({v.outNoId});
     tx.commit();
     last_ = {count, v.year, v.period, v.sign, no};  // only a committed save numbers on
     v.saved = true;
     v.number = no;
 }
+
+namespace {
+constexpr int kSaveAttempts = 3;
+} // namespace
 
 bool clsPZ::saveAt(int index, QString *why) {
     if (index < 0 || index >= vouchers_.size()) {
@@ -179,13 +193,19 @@ bool clsPZ::saveAt(int index, QString *why) {
     }
     Voucher &v = vouchers_[index];
     if (v.saved) return true;
-    try {
-        saveOne(v);
-    } catch (const db::DbError &e) {
-        if (why) *why = e.text();
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            saveOne(v);
+            return true;
+        } catch (const db::DbError &e) {
+            if (attempt < kSaveAttempts && e.worthRetryingWhole()) {
+                ++retries_;
+                continue;
+            }
+            if (why) *why = e.text();
+            return false;
+        }
     }
-    return true;
 }
 
 bool clsPZ::SaveVoucher(int index, QString *why) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace host {
 class HostLogin;
@@ -25,9 +26,12 @@ class LedgerPub;
 
 // The saved voucher handed to the Save event: its current row carries coutno_id, iNo_id,
 // doutbilldate, csign, cDigest and iPeriod; ActiveConnection is the connection it is saved on.
+// The event runs before the voucher is numbered (iNo_id is NULL then): writes that need the
+// number go into whenNumbered, which the component runs with it just before the commit.
 struct CurrentVouch {
     db::Recordset fields;
     db::ConnectionPtr ActiveConnection;
+    std::vector<std::function<void(qint64 number)>> whenNumbered;
 };
 
 class clsPZ : public QObject {
@@ -70,11 +74,15 @@ public:
     QString module() const { return module_; }
 
     // Saves one voucher in one transaction. False with the reason in *why when it was refused or
-    // failed; then nothing of it is stored. A voucher already saved answers True.
+    // failed; then nothing of it is stored. A voucher already saved answers True. A save that
+    // meets a deadlock or a serialization failure is rolled back and tried again whole, a few
+    // times, before it fails with that error.
     bool SaveVoucher(int index, QString *why = nullptr);
     // Saves every unsaved voucher in order; progress(done, total) is told after each one and may
     // answer False to stop. Returns how many were saved; the reasons of the others in *whys.
     int SaveAll(const std::function<bool(int, int)> &progress = {}, QStringList *whys = nullptr);
+    // How many saves met a deadlock or serialization failure and were tried again.
+    int retries() const { return retries_; }
     // Ends the component: Unload is raised once (a handler may keep it open with Cancel).
     // Returns whether it is closed.
     bool Close();
@@ -91,7 +99,8 @@ public:
     using Viewer = std::function<void(clsPZ &)>;
     static void setViewer(Viewer v);
 
-    // The name of the write-back lock row that every save writes first.
+    // The name of the numbering lock row that every save writes as its last step before the
+    // commit.
     static QString saveLockName() { return QStringLiteral("ledger.voucher.save"); }
 
 signals:
@@ -119,6 +128,7 @@ private:
         qint64 number = 0;
     } last_;
     bool unloaded_ = false;
+    int retries_ = 0;
     QString viewMark_;
     int viewYear_ = 0;
     db::Recordset viewLines_;
