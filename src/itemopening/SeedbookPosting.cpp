@@ -54,7 +54,8 @@ QString handledRows() {
 
 // The look-up request of the work rows in from (which names the work row a): one row per
 // inventory, free items (null as empty) and item type. The rows' own part is made distinct
-// first, so that each inventory is read once rather than once per work row.
+// first, so that each inventory is read once rather than once per work row. The request rows are
+// numbered in key order, so the error rows read in their order come alike on both engines.
 QString requestInsert(const QString &from) {
     QStringList own, outer;
     for (int i = 1; i <= 10; ++i) {
@@ -65,7 +66,8 @@ QString requestInsert(const QString &from) {
                           "COALESCE(x.kind, CASE WHEN inv.bSelf = 0 AND inv.bProxyForeign = 1 THEN 2 WHEN inv.bSelf = 0 THEN 1 ELSE 0 END) "
                           "FROM (SELECT DISTINCT a.cInvCode, %4, CASE WHEN a.cVouType IN ('01', '70', '24', '30', '33') THEN "
                           "(CASE WHEN COALESCE(a.cBusType, '') <> '委外加工' THEN 1 ELSE 2 END) END AS kind FROM %5) x "
-                          "INNER JOIN Inventory inv ON inv.cInvCode = x.cInvCode INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = x.cInvCode")
+                          "INNER JOIN Inventory inv ON inv.cInvCode = x.cInvCode INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = x.cInvCode "
+                          "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12")
         .arg(areaTable(QStringLiteral("Qv_AccountArea_Info")), frees(QString()), outer.join(QStringLiteral(", ")), own.join(QStringLiteral(", ")), from);
 }
 
