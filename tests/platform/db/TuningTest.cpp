@@ -67,11 +67,27 @@ TEST_F(Tuning, InsideATransactionOnlyTheSessionsOwnTablesAreAnalysed) {
 
 TEST_F(Tuning, PlannerSettingsHoldForTheBlockAndArePutBack) {
     if (!c().isPostgres()) {
-        // nothing to set, nothing sent
-        const qint64 before = c().statementCount();
-        PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10));
-        b.restore();
-        EXPECT_EQ(c().statementCount(), before);
+        // only the connection's page cache is set, and no statement is counted for it
+        const auto cacheSize = [&] { return c().scalar(QStringLiteral("PRAGMA cache_size")).toLongLong(); };
+        const qint64 cache = cacheSize();
+        {
+            const qint64 before = c().statementCount();
+            PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10).pageCache(16));
+            EXPECT_EQ(c().statementCount(), before);
+            EXPECT_EQ(cacheSize(), -16 * 1024);
+            b.restore();
+            EXPECT_EQ(cacheSize(), cache);
+        }
+        EXPECT_EQ(cacheSize(), cache);
+        // no rollback takes it back: the block's end does, though the transaction refuses statements
+        Transaction tx(c());
+        EXPECT_THROW(([&] {
+                         PlannerBlock failing(c(), PlannerSettings().pageCache(16));
+                         c().execute(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
+                     }()),
+                     DbError);
+        tx.rollback();
+        EXPECT_EQ(cacheSize(), cache);
         return;
     }
     const auto setting = [&](const char *name) { return c().scalar(QStringLiteral("SELECT current_setting(?)"), {QString::fromLatin1(name)}).toString(); };
@@ -114,6 +130,9 @@ TEST_F(Tuning, SpellingsGiveTheSameRowsOnBothEngines) {
     EXPECT_EQ(testdb::count(c(), QStringLiteral("tune_dates"), QStringLiteral("d = ? AND ts > ?"),
                             {dateParam(QDate(2026, 2, 28)), dateTimeParam(QDateTime(QDate(2026, 2, 28), QTime(10, 0)))}),
               1);
+
+    // a table read in table order gives the rows an index would
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT SUM(n) FROM tune_work w%1 WHERE n > 1").arg(readInTableOrder(c()))).toInt(), 9);
 
     // an identity key numbers the rows; a fenced subquery keeps its rows
     c().execute(QStringLiteral("CREATE TABLE tune_ids (AutoID %1, k VARCHAR(10))").arg(identityColumn(c())));
