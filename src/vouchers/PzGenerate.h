@@ -125,7 +125,9 @@ PzGenerateResult GeneratePz(const PzContext &ctx, bool merge, const QString &sig
                             const std::function<std::shared_ptr<ledger::LedgerPub>()> &makePub = {});
 
 // The write-back of a saved voucher, on its connection; raises DbError (SourceRefused for a
-// source check) and leaves the transaction to the caller.
+// source check) and leaves the transaction to the caller. It holds the source rows it checks
+// until the commit. The payables detail carries the voucher's number, so for a voucher with
+// payables lines that step and the removal of its lines are left in whenNumbered.
 void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &rstCurrentVouch);
 
 // The split rows' account columns the write-back keeps, each with the line kinds it takes its
