@@ -1919,9 +1919,10 @@ TEST_F(DeskX, PriceAdjustmentImportedEnteredAndGuardedAgainstASecondDesk) {
 }
 
 // A new voucher filled by the batch dialog, by rate and then by a fixed price, is saved; after a
-// receipt in the price-valued warehouse a refresh replaces its lines from stock; posting writes
-// one type-22 row a line, then modify and delete are refused, and a new voucher for the item
-// shows the new price as its price before.
+// receipt in the price-valued warehouse a refresh replaces its lines from stock. Posting is
+// refused once a second desk has changed the voucher; read again under standard costing,
+// refreshed and saved, it posts one issue-side type-22 row and one split row a line, then modify
+// and delete are refused, and a new voucher for the item shows the new price as its price before.
 TEST_F(DeskX, PriceAdjustmentBatchFilledRefreshedAndPosted) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     QWidget *form = nullptr;
@@ -2008,12 +2009,66 @@ TEST_F(DeskX, PriceAdjustmentBatchFilledRefreshedAndPosted) {
     ASSERT_EQ(card.card->VoucherState(), 0) << modals.lastBox().toStdString();
     EXPECT_EQ(rows(saved), refreshed);
 
-    // posted: one ledger row a line, the head marked; no change and no delete
+    // a second desk changes the first line's price after and saves: this desk's posting, still
+    // holding the version it read, is refused and posts nothing
+    const auto posted = [&] {
+        return testdb::count(c, "Qv_Subsidiary", QStringLiteral("cVouType = '22' AND cVouCode = ?"), {number});
+    };
+    {
+        std::unique_ptr<desk::DeskWindow> first = std::move(w);
+        QTabWidget *firstTabs = tabs;
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        QWidget *otherForm = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(otherForm, code, grid));
+        PriceCard two {otherForm, otherForm->findChild<voucherform::ctlVoucher *>()};
+        ASSERT_EQ(two.card->headerText(QStringLiteral("cCode")), number);
+        two.press(Qt::Key_M, Qt::ControlModifier);
+        settle();
+        ASSERT_NO_FATAL_FAILURE(two.type(1, "iCJVACost", QStringLiteral("47")));
+        two.press(Qt::Key_S, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(two.card->VoucherState(), 0) << modals.lastBox().toStdString();
+        w->logOff();
+        w = std::move(first);
+        tabs = firstTabs;
+    }
+    modals.then(Modals::clickDefault);
     card.press(Qt::Key_F9);
     settle();
-    EXPECT_EQ(testdb::count(c, "Qv_Subsidiary", QStringLiteral("cVouType = '22' AND cVouCode = ?"), {number}),
-              refreshed.size())
-        << modals.lastBox().toStdString();
+    EXPECT_EQ(modals.lastBox(), text("Y6.Qv.Y671.00194"));
+    EXPECT_EQ(posted(), 0);
+    EXPECT_TRUE(card.card->headerText(QStringLiteral("cAccounter")).isEmpty());
+
+    // standard costing on (the difference taken on the issue side): the voucher read again,
+    // refreshed from the stock before the login month, saved and posted
+    c.execute(QStringLiteral("UPDATE AccInformation SET cValue = '1' WHERE cSysID = 'Kj' AND cName = 'bRLOrST'"));
+    c.execute(QStringLiteral("UPDATE AccInformation SET cValue = '0' WHERE cSysID = 'Kj' AND cName = 'iCyFtMethod'"));
+    card.press(Qt::Key_End, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(card.card->headerText(QStringLiteral("cCode")), number);
+    card.press(Qt::Key_F5);
+    settle();
+    ASSERT_EQ(card.card->VoucherState(), 1) << modals.lastBox().toStdString();
+    // the price after of each item is the highest of its lines: the other desk's 47
+    const QStringList before = rows(QString(stock).replace(QStringLiteral("cVouType <> '33'"), QStringLiteral("cVouType <> '33' AND iMonth < 12"))
+                                        .arg(QStringLiteral("47"), QStringLiteral("0301001")));
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(shown(), before) << modals.lastBox().toStdString();
+    card.press(Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(card.card->VoucherState(), 0) << modals.lastBox().toStdString();
+
+    // posted: one ledger row a line on the issue side with its split row, the head marked; no
+    // change and no delete
+    card.press(Qt::Key_F9);
+    settle();
+    EXPECT_EQ(posted(), before.size()) << modals.lastBox().toStdString();
+    EXPECT_EQ(testdb::count(c, "Qv_Subsidiary", QStringLiteral("cVouType = '22' AND cVouCode = ? AND bRdFlag = 0 AND iAOutPrice IS NOT NULL"),
+                            {number}),
+              before.size());
+    EXPECT_EQ(testdb::count(c, "Qv_Subsidiary_STSub",
+                            QStringLiteral("iQvSubID IN (SELECT AutoID FROM Qv_Subsidiary WHERE cVouType = '22' AND cVouCode = ?)"), {number}),
+              before.size());
     EXPECT_FALSE(card.card->headerText(QStringLiteral("cAccounter")).isEmpty());
     for (Qt::Key k : {Qt::Key_M, Qt::Key_D}) {
         modals.then(Modals::clickDefault);
@@ -2022,7 +2077,7 @@ TEST_F(DeskX, PriceAdjustmentBatchFilledRefreshedAndPosted) {
         EXPECT_EQ(modals.lastBox(), text("Y6.Qv.DORVEL.08018"));
         EXPECT_EQ(card.card->VoucherState(), 0);
     }
-    EXPECT_EQ(rows(saved), refreshed);
+    EXPECT_EQ(rows(saved), before);
 
     // the next voucher of the item starts from the posted price
     card.press(Qt::Key_N, Qt::ControlModifier);
@@ -2031,7 +2086,7 @@ TEST_F(DeskX, PriceAdjustmentBatchFilledRefreshedAndPosted) {
     ASSERT_NO_FATAL_FAILURE(card.type(1, "cInvCode", QStringLiteral("0301001")));
     settle();
     ASSERT_GE(card.card->rowCount(), 1) << modals.lastBox().toStdString();
-    for (int r = 1; r <= card.card->rowCount(); ++r) EXPECT_EQ(card.card->bodyText(r, QStringLiteral("iCJVBCost")).toDouble(), 46.0);
+    for (int r = 1; r <= card.card->rowCount(); ++r) EXPECT_EQ(card.card->bodyText(r, QStringLiteral("iCJVBCost")).toDouble(), 47.0);
     card.press(Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();

@@ -101,6 +101,30 @@ TEST_F(Tallow, DocumentsRoundTripWithNullsAbsent) {
     EXPECT_FALSE(call("ValidCheckAccounted", accounted).toBool());
 }
 
+// A query's document (on SQLite written from the engine's cursor) is byte for byte the one its
+// recordset gives: nulls left out, a column typed by its first value, integers, reals, dates,
+// markup, line breaks and text beyond ASCII.
+TEST_F(Tallow, AQueryGivesTheDocumentItsRecordsetGives) {
+    c().execute("CREATE TABLE xml_same (k INTEGER, i BIGINT, n NUMERIC(38,10), r DOUBLE PRECISION, d DATE, t VARCHAR(200), e VARCHAR(10))");
+    const QVariantList rows[] = {
+        {1, QVariant(), 3, 2.5, QStringLiteral("2024-03-02"), QStringLiteral("a&b <c> \"d\" 'e'"), QVariant()},
+        {2, 9223372036854775807LL, 1.335, 0.1 + 0.2, QVariant(), QStringLiteral("line\nbreak\r\n\ttab 钢板 😀"), QString()},
+        {3, -7, QVariant(), 1e-7, QStringLiteral("2024-12-31"), QString(), QVariant()},
+        {4, 0, -0.5, -123456789.125, QStringLiteral("2024-01-01"), QVariant(), QVariant()},
+    };
+    for (const QVariantList &r : rows)
+        c().execute("INSERT INTO xml_same (k, i, n, r, d, t, e) VALUES (?, ?, ?, ?, ?, ?, ?)", r);
+    for (const char *sql : {"SELECT * FROM xml_same ORDER BY k", "SELECT t AS \"Tx\", i, e, '' AS editprop FROM xml_same ORDER BY k DESC",
+                            "SELECT * FROM xml_same WHERE k < 0", "SELECT * FROM V_Qv_CostJustVouchB ORDER BY AutoID"}) {
+        const QString direct = db::xmlText(db::queryToDom(c(), QString::fromLatin1(sql)));
+        EXPECT_EQ(direct.toStdString(), db::xmlText(db::recordsetToDom(c().query(QString::fromLatin1(sql)))).toStdString()) << sql;
+        EXPECT_EQ(db::domToRecordset(db::xmlFromText(direct)).RecordCount(), c().query(QString::fromLatin1(sql)).RecordCount()) << sql;
+    }
+    const db::Recordset back = db::domToRecordset(db::queryToDom(c(), "SELECT t FROM xml_same WHERE k = 2"));
+    EXPECT_EQ(back.text("t"), QStringLiteral("line\nbreak\r\n\ttab 钢板 😀"));
+    c().execute("DROP TABLE xml_same");
+}
+
 TEST_F(Tallow, NewVoucherDocumentsAndLines) {
     QVariantList a{QStringLiteral("V_Qv_CostJustVouchT"), QStringLiteral("V_Qv_CostJustVouchB"), doc(), doc(), connArg()};
     call("Add", a);

@@ -15,9 +15,11 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace db {
 
@@ -350,6 +352,40 @@ void Statement::each(const Params &params, const std::function<void(const QStrin
     }
     d->q.finish();
 }
+
+bool Statement::eachSqliteRow(const Params &params, const std::function<void(const QStringList &names)> &columns,
+                              const std::function<void(sqlite3_stmt *row)> &visit) {
+    if (d->conn.isPostgres()) return false;
+    d->run(params);
+    QStringList names;
+    const QSqlRecord rec = d->q.record();
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    columns(names);
+    // The driver steps to the first row when it runs the statement and holds that row back
+    // for the first next(): after it the engine's cursor still stands on the first row.
+    if (d->q.next()) {
+        const QVariant h = d->q.result()->handle();
+        sqlite3_stmt *st = h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0 ? *static_cast<sqlite3_stmt *const *>(h.constData()) : nullptr;
+        if (!st) {
+            d->q.finish();
+            throw DbError(DbError::Kind::Usage, QStringLiteral("SQLite: no statement handle"));
+        }
+        int rc = SQLITE_ROW;
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) visit(st);
+        if (rc != SQLITE_DONE) {
+            const DbError e = DbError::fromSql(QSqlError(QStringLiteral("Unable to fetch row"),
+                                                         QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), QSqlError::StatementError,
+                                                         QString::number(rc)),
+                                               false);
+            d->q.finish();
+            d->conn.noteFailure(e);
+            throw e;
+        }
+    }
+    d->q.finish();
+    return true;
+}
+
 Statement::~Statement() = default;
 
 int Statement::execute(const Params &params) {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace db {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -59,6 +61,11 @@ public:
     // something else at once, never held as a recordset.
     void each(const Params &params, const std::function<void(const QStringList &names)> &columns,
               const std::function<void(const QVector<QVariant> &row)> &visit);
+    // On SQLite, the rows read from the engine's own cursor (sqlite3_column_*), each value
+    // without a QVariant: for a large result written out at once. The column names are the
+    // ones each() gives. False, with nothing run, on another engine.
+    bool eachSqliteRow(const Params &params, const std::function<void(const QStringList &names)> &columns,
+                       const std::function<void(sqlite3_stmt *row)> &visit);
 
 private:
     struct Impl;

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -58,20 +60,35 @@ QVariant typedValue(const QString &text, const QString &type) {
 
 std::string utf8(const QString &s) { return s.toStdString(); }
 
-// typedValue of an attribute's text, numbers read without a QString between.
-QVariant cellValue(const char *text, const QString &type) {
-    if (type == QLatin1String("float") || type == QLatin1String("r8")) {
+enum class CellKind { Real, Integer, Text, Other };
+
+CellKind cellKind(const QString &type) {
+    if (type == QLatin1String("float") || type == QLatin1String("r8")) return CellKind::Real;
+    if (type == QLatin1String("int") || type == QLatin1String("i8") || type == QLatin1String("i4")) return CellKind::Integer;
+    if (type == QLatin1String("string")) return CellKind::Text;
+    return CellKind::Other;
+}
+
+// typedValue of an attribute's text, numbers read without a QString between; the column's kind
+// is worked out once, not per cell.
+QVariant cellValue(const char *text, CellKind kind, const QString &type) {
+    switch (kind) {
+    case CellKind::Real: {
         double d = 0;
         const char *end = text + std::strlen(text);
         const auto r = std::from_chars(text, end, d);
         if (r.ec == std::errc() && r.ptr == end && r.ptr != text) return d;
-    } else if (type == QLatin1String("int") || type == QLatin1String("i8") || type == QLatin1String("i4")) {
+        break;
+    }
+    case CellKind::Integer: {
         long long n = 0;
         const char *end = text + std::strlen(text);
         const auto r = std::from_chars(text, end, n);
         if (r.ec == std::errc() && r.ptr == end && r.ptr != text) return n;
-    } else if (type == QLatin1String("string")) {
-        return QString::fromUtf8(text);
+        break;
+    }
+    case CellKind::Text: return QString::fromUtf8(text);
+    case CellKind::Other: break;
     }
     return typedValue(QString::fromUtf8(text), type);
 }
@@ -150,6 +167,34 @@ public:
         }
     }
 
+    // UTF-8 text as escaped() writes its UTF-16 form: the same escapes, other bytes as they are.
+    void escapedUtf8(const char *p, int n) {
+        for (int i = 0; i < n; ++i) {
+            switch (p[i]) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            case '\t': out += "&#9;"; break;
+            default: {
+                // the run up to the next byte that needs an escape, in one append
+                int j = i + 1;
+                while (j < n && !needsEscape(p[j])) ++j;
+                out.append(p + i, static_cast<size_t>(j - i));
+                i = j - 1;
+                continue;
+            }
+            }
+            escapes = true;
+        }
+    }
+
+    static bool needsEscape(char c) {
+        return c == '&' || c == '<' || c == '>' || c == '"' || c == '\n' || c == '\r' || c == '\t';
+    }
+
     // The text xmlValueText gives, without making it a QString first for numbers.
     void value(const QVariant &v) {
         char buf[32];
@@ -185,7 +230,7 @@ public:
         addEditProp_ = !std::any_of(names_.cbegin(), names_.cend(),
                                     [](const QString &n) { return n.compare(QLatin1String("editprop"), Qt::CaseInsensitive) == 0; });
         if (addEditProp_) names_ << QStringLiteral("editprop");
-        samples_.resize(names_.size());
+        types_.resize(names_.size());
         attrs_.reserve(names_.size());
         for (const QString &n : names_) {
             XmlWriter a;
@@ -204,9 +249,45 @@ public:
         for (int c = 0; c < fields_; ++c) {
             const QVariant &v = values.at(c);
             if (v.isNull() || !v.isValid()) continue;
-            if (!samples_[c].isValid()) samples_[c] = v;
+            if (types_[c].empty()) types_[c] = utf8(xmlDataType(v));
             w.raw(attrs_[c]);
             w.value(v);
+            w.out += '"';
+        }
+        if (addEditProp_) w.raw(" editprop=\"\"");
+        w.raw("/>");
+    }
+
+    // A row from SQLite's cursor, written as row() writes the values the driver would give:
+    // integers as 64-bit, reals as doubles, text and blobs as text.
+    void row(sqlite3_stmt *st) {
+        XmlWriter &w = rows();
+        char buf[32];
+        w.raw("<z:row");
+        for (int c = 0; c < fields_; ++c) {
+            const int type = sqlite3_column_type(st, c);
+            if (type == SQLITE_NULL) continue;
+            w.raw(attrs_[c]);
+            switch (type) {
+            case SQLITE_INTEGER: {
+                if (types_[c].empty()) types_[c] = "i8";
+                const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(sqlite3_column_int64(st, c)));
+                w.out.append(buf, r.ptr);
+                break;
+            }
+            case SQLITE_FLOAT: {
+                if (types_[c].empty()) types_[c] = "float";
+                const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, c), std::chars_format::general, 15);
+                w.out.append(buf, r.ptr);
+                break;
+            }
+            default: {
+                if (types_[c].empty()) types_[c] = "string";
+                const char *t = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(st, c))
+                                                    : reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                w.escapedUtf8(t, sqlite3_column_bytes(st, c));
+            }
+            }
             w.out += '"';
         }
         if (addEditProp_) w.raw(" editprop=\"\"");
@@ -230,7 +311,7 @@ public:
             head.raw("\" rs:number=\"");
             head.raw(std::to_string(c + 1));
             head.raw("\" rs:nullable=\"true\" rs:writeunknown=\"true\"><s:datatype dt:type=\"");
-            head.raw(utf8(xmlDataType(samples_[c])));
+            head.raw(types_[c].empty() ? std::string("string") : types_[c]);
             head.raw("\"/></s:AttributeType>");
         }
         head.raw("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema><rs:data>");
@@ -262,7 +343,7 @@ private:
     QStringList names_;
     int fields_;
     bool addEditProp_ = false;
-    QVector<QVariant> samples_;
+    std::vector<std::string> types_;  // each column's type, by its first non-null value
     std::vector<std::string> attrs_;
 };
 
@@ -277,6 +358,10 @@ XmlDoc recordsetToDom(const Recordset &rs) {
 XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params) {
     Statement st(c, sql);
     std::unique_ptr<DomBuilder> b;
+    // on SQLite the values go from the engine's cursor into the text, with no QVariant between
+    if (st.eachSqliteRow(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); },
+                         [&](sqlite3_stmt *row) { b->row(row); }))
+        return b->finish();
     st.each(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); }, [&](const QVector<QVariant> &row) { b->row(row); });
     return b->finish();
 }
@@ -303,10 +388,12 @@ Recordset domToRecordset(const XmlDoc &doc) {
         throw DbError(DbError::Kind::Usage, QStringLiteral("XML: not a recordset document"));
     QStringList names;
     QStringList types;
+    std::vector<CellKind> kinds;
     std::vector<std::string> keys;  // the names as the rows spell them
     for (const pugi::xpath_node &n : doc->select_nodes("//s:Schema/s:ElementType/s:AttributeType")) {
         names << QString::fromUtf8(n.node().attribute("name").value());
         types << QString::fromUtf8(n.node().child("s:datatype").attribute("dt:type").value());
+        kinds.push_back(cellKind(types.back()));
         keys.emplace_back(n.node().attribute("name").value());
     }
     // a row's attributes come in schema order as a rule: each is tried where the last one ended
@@ -329,12 +416,13 @@ Recordset domToRecordset(const XmlDoc &doc) {
                 // a column written into the rows only (a form's own mark)
                 names << QString::fromUtf8(a.name());
                 types << QStringLiteral("string");
+                kinds.push_back(CellKind::Text);
                 keys.emplace_back(a.name());
                 for (auto &r : rows) r.resize(names.size());
                 row.resize(names.size());
                 c = names.size() - 1;
             }
-            row[c] = cellValue(a.value(), types[c]);
+            row[c] = cellValue(a.value(), kinds[static_cast<size_t>(c)], types[c]);
             next = c + 1;
         }
         rows.append(std::move(row));
