@@ -383,11 +383,10 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                   {}};
         return s.add(where);
     };
-    const QString sums = QStringLiteral("SUM(x.dq), SUM(x.da)");
     const QString cols5 = gNames + QStringLiteral(", ") + itemNames;
-    auto matchKeys = [&](const QString &alias) {
+    auto joinKeys = [&](const QString &left, const QString &right) {
         QStringList out;
-        for (const QString &k : g.keys) out << R + QLatin1Char('.') + k + QStringLiteral(" = ") + alias + QLatin1Char('.') + k;
+        for (const QString &k : g.keys) out << left + QLatin1Char('.') + k + QStringLiteral(" = ") + right + QLatin1Char('.') + k;
         return out.join(QStringLiteral(" AND "));
     };
 
@@ -402,25 +401,22 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         ledgerBefore.add(QStringLiteral(" WHERE (base.dKeepDate < ? OR base.iMonth = 0) AND base.iYear = ?"), {db::dateParam(span.startDate), y});
     ledgerBefore.add(K);
     {
+        // each item's opening with its group's opening balance beside it (a group without lines keeps none)
         SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (") + cols5 +
-                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, curimonth, id) SELECT ") + cols5 + QStringLiteral(", ") +
-                        sums + QStringLiteral(", ?, 0, 0, 0 FROM ("),
+                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, curimonth, id, iQuantity, iPrice, iCost) SELECT ") +
+                        prefixed(g.names + kItemNames, QStringLiteral("i")) + QStringLiteral(", i.q, i.a, ?, 0, 0, 0, o.q, o.a, ") + kBalanceCost +
+                        QStringLiteral(" FROM (SELECT ") + cols5 + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
                     {openingText}};
         ins.add(itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), ledgerBefore));
         if (span.fromQc)
             ins.add(QStringLiteral(" UNION ALL ")).add(itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"),
                                                                  QStringLiteral("iSubQCID"), qcOpening));
-        ins.add(QStringLiteral(") x GROUP BY ") + cols5);
+        ins.add(QStringLiteral(") x GROUP BY ") + cols5 + QStringLiteral(") i LEFT JOIN (SELECT ") + gNames +
+                QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("));
+        ins.add(lineRows(QStringLiteral("Qv_Subsidiary"), ledgerBefore));
+        if (span.fromQc) ins.add(QStringLiteral(" UNION ALL ")).add(lineRows(QStringLiteral("Qv_Subsidiary_QC"), qcOpening));
+        ins.add(QStringLiteral(") x GROUP BY ") + gNames + QStringLiteral(") o ON ") + joinKeys(QStringLiteral("i"), QStringLiteral("o")));
         c.execute(ins.sql, ins.values);
-        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a, iCost = ") + kBalanceCost +
-                        QStringLiteral(" FROM (SELECT ") + gNames +
-                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
-                    {}};
-        upd.add(lineRows(QStringLiteral("Qv_Subsidiary"), ledgerBefore));
-        if (span.fromQc) upd.add(QStringLiteral(" UNION ALL ")).add(lineRows(QStringLiteral("Qv_Subsidiary_QC"), qcOpening));
-        upd.add(QStringLiteral(") x GROUP BY ") + gNames + QStringLiteral(") o WHERE ") + R +
-                QStringLiteral(".Datatype = 0 AND ") + matchKeys(QStringLiteral("o")));
-        c.execute(upd.sql, upd.values);
     }
     progress(30);
 
@@ -457,9 +453,12 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         SqlPart ledgerPart{QStringLiteral(" WHERE base.iYear = ?"), {y}};
         ledgerPart.add(K);
         if (span.fromQc) ledgerPart.add(QStringLiteral(" AND base.iMonth >= ?"), {span.qcMonth});
+        // each item's month end with its group's balance of that month beside it
         SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (curimonth, ") + cols5 +
-                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, id) SELECT x.m, ") + prefixed(g.names + kItemNames, "x") +
-                        QStringLiteral(", ") + sums + QStringLiteral(", CAST(x.m AS VARCHAR(4)) || ?, 2, x.m FROM ("),
+                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, id, iQuantity, iPrice, iCost) SELECT i.m, ") +
+                        prefixed(g.names + kItemNames, QStringLiteral("i")) + QStringLiteral(", i.q, i.a, CAST(i.m AS VARCHAR(4)) || ?, 2, i.m, o.q, o.a, ") +
+                        kBalanceCost + QStringLiteral(" FROM (SELECT x.m, ") + prefixed(g.names + kItemNames, "x") +
+                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
                     {endText}};
         SqlPart ledgerRows = itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), {}, QStringLiteral("mm.m AS m, "));
         // the month join goes before the WHERE of the row source
@@ -471,25 +470,16 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
             qcRows.add(QStringLiteral(" CROSS JOIN ")).add(months).add(QStringLiteral(" mm WHERE base.iYear = ?"), {y}).add(K);
             ins.add(QStringLiteral(" UNION ALL ")).add(qcRows);
         }
-        ins.add(QStringLiteral(") x GROUP BY x.m, ") +
-                prefixed(g.names + kItemNames, "x"));
-        c.execute(ins.sql, ins.values);
-
+        ins.add(QStringLiteral(") x GROUP BY x.m, ") + prefixed(g.names + kItemNames, "x") + QStringLiteral(") i LEFT JOIN (SELECT x.m, ") +
+                prefixed(g.names, "x") + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("));
         SqlPart lineWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
         lineWhere.add(K);
         SqlPart lineRowsM = lineRows(QStringLiteral("Qv_Subsidiary"), {}, QStringLiteral("mm.m AS m, "));
         lineRowsM.add(upTo).add(lineWhere).add(monthRule);
-        SqlPart upd{QStringLiteral("UPDATE ") + R + QStringLiteral(" SET iQuantity = o.q, iPrice = o.a, iCost = ") + kBalanceCost +
-                        QStringLiteral(" FROM (SELECT x.m, ") + prefixed(g.names, "x") +
-                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
-                    {}};
-        upd.add(lineRowsM).add(QStringLiteral(") x GROUP BY x.m, ") +
-                               prefixed(g.names, "x") + QStringLiteral(") o WHERE ") + R + QStringLiteral(".Datatype = 2 AND ") + R +
-                               QStringLiteral(".curimonth = o.m AND ") + matchKeys(QStringLiteral("o")));
-        c.execute(upd.sql, upd.values);
+        ins.add(lineRowsM).add(QStringLiteral(") x GROUP BY x.m, ") + prefixed(g.names, "x") + QStringLiteral(") o ON o.m = i.m AND ") +
+                               joinKeys(QStringLiteral("i"), QStringLiteral("o")));
+        c.execute(ins.sql, ins.values);
     }
-    progress(70);
-
     progress(85);
 
     // the result: numbered in the ledger's order, one number per line (or opening, or month end)

@@ -99,6 +99,8 @@ QString clsDetail::MoveDataDetail() {
     failure_.clear();
     try {
         UseConnection use(runConnection(), runArgs().Login);
+        // one transaction: its tables and statements commit once, not one by one
+        db::Transaction tx(conn());
         ReadDrillParameters(runFilter());
         const QString w = workTable();
         CreateDetailTables(orvan_tmpTable());
@@ -113,6 +115,7 @@ QString clsDetail::MoveDataDetail() {
         // the drill value applies to this one run: consumed once the run has succeeded
         const QString param = paramTable(kind_, *runArgs().Login);
         if (db::tableExists(conn(), param)) conn().execute(QStringLiteral("DROP TABLE ") + param);
+        tx.commit();
         progress(100);
         return {};
     } catch (const std::exception &e) {

@@ -46,6 +46,7 @@ QString clsOpp::MoveDataDetail() {
     try {
         UseConnection use(runConnection(), runArgs().Login);
         db::Connection &c = conn();
+        db::Transaction tx(c);
         ReadOppFilter(runFilter());
         const int q = quantityDecimals();
         const QString ddl = QStringLiteral(
@@ -75,6 +76,7 @@ QString clsOpp::MoveDataDetail() {
                                      "FROM l GROUP BY iDirect")
                           .arg(money, quantity),
                   {sInvHead, year, iPeriodNo, year, sPeriod, sPeriod, keyText("Y6.Qv.DORVEL.00184")});
+        tx.commit();
         progress(100);
         return {};
     } catch (const std::exception &e) {
