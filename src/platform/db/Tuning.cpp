@@ -89,6 +89,40 @@ QString codeListRows(const Connection &c) {
                           : QStringLiteral("(SELECT value AS code FROM json_each(?))");
 }
 
+std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes) {
+    std::vector<CodeSlice> out;
+    if (codes.isEmpty()) return out;
+    if (!c.isPostgres()) {
+        // the array written directly: a JSON document of many thousand codes costs more to build
+        QString json;
+        json.reserve(codes.size() * 12 + 2);
+        json += QLatin1Char('[');
+        for (const QString &code : codes) {
+            if (json.size() > 1) json += QLatin1Char(',');
+            json += QLatin1Char('"');
+            for (const QChar ch : code) {
+                if (ch == QLatin1Char('"') || ch == QLatin1Char('\\')) json += QLatin1Char('\\');
+                if (ch.unicode() < 0x20) json += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+                else json += ch;
+            }
+            json += QLatin1Char('"');
+        }
+        json += QLatin1Char(']');
+        out.push_back({QStringLiteral("SELECT value FROM json_each(?)"), QStringLiteral("(SELECT value AS code FROM json_each(?))"), {json}});
+        return out;
+    }
+    constexpr qsizetype kSlice = 500;
+    for (qsizetype from = 0; from < codes.size(); from += kSlice) {
+        const qsizetype n = std::min(kSlice, codes.size() - from);
+        CodeSlice s;
+        s.list = QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
+        s.rows = QStringLiteral("(SELECT v.code FROM (VALUES %1) AS v(code))").arg(QStringList(n, QStringLiteral("(?)")).join(QLatin1Char(',')));
+        for (qsizetype i = from; i < from + n; ++i) s.values << codes.at(i);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 QString byteOrder(const Connection &c, const QString &expr) {
     // SQLite compares text by its bytes already
     return c.isPostgres() ? expr + QStringLiteral(" COLLATE \"C\"") : expr;

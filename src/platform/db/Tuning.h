@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace db {
 
@@ -82,6 +83,17 @@ QString identityColumn(Engine e);
 inline QString identityColumn(const Connection &c) { return identityColumn(c.engine()); }
 // A list of codes as rows of one column "code", from one bound value: a JSON array of texts.
 QString codeListRows(const Connection &c);
+// A list of codes bound in as few statements as suit the engine: each slice gives the text for
+// "column IN (list)", the same codes as a row source of one column "code" (rows), and the values
+// either one binds. SQLite takes every code at once as one JSON array (a long list of
+// placeholders costs more to parse and bind than the look-ups); PostgreSQL takes bound lists of
+// 500, which it plans as constants (rows of a function it would join without statistics).
+struct CodeSlice {
+    QString list;
+    QString rows;
+    Params values;
+};
+std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes);
 // expr for ORDER BY in code-point order, whatever the database's collation.
 QString byteOrder(const Connection &c, const QString &expr);
 // Appended to a subquery the planner must run as written, rather than merge into the statement
