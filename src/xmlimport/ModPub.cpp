@@ -102,16 +102,6 @@ void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &cod
     }
 }
 
-void KnownCodes::load(db::Connection &c, const QString &found, const QStringList &codes, const db::Params &after) {
-    missing.clear();
-    for (const db::CodeSlice &slice : db::codeSlices(c, codes)) {
-        db::Params params = slice.values;
-        params << after;
-        const QString sql = QStringLiteral("SELECT x.code FROM %1 x WHERE NOT EXISTS (%2)").arg(slice.rows, found);
-        for (const auto &row : c.query(sql, params).rows()) missing.insert(row.value(0).toString());
-    }
-}
-
 void ItemArchive::load(db::Connection &c, const QHash<QString, QSet<QString>> &codes) {
     classes.clear();
     projects.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 
 #include <QHash>
@@ -63,14 +64,16 @@ QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &s
 void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &codes, const std::function<void(QVector<QVariant> &)> &f,
                    const db::Params &before = {});
 
-// Which of the codes a table does not hold: `found` is the condition that a row holds x.code
-// ("SELECT 1 FROM T WHERE T.c = x.code AND ..."), its values in after. Only the missing codes
-// come back, as a set the records' look-ups ask.
+// Which of the records' codes a table holds (db::codesMissing: table alias t, condition and its
+// values in after); only the missing codes are kept.
 struct KnownCodes {
     QSet<QString> missing;
     // for a code among those asked only
     bool contains(const QString &code) const { return !missing.contains(code); }
-    void load(db::Connection &c, const QString &found, const QStringList &codes, const db::Params &after = {});
+    void load(db::Connection &c, const QString &table, const QString &column, const QString &condition, const QStringList &codes,
+              const db::Params &after = {}) {
+        missing = db::codesMissing(c, table, column, condition, codes, after);
+    }
 };
 
 // Project classes and the projects the records name, read once per document. A class whose

@@ -96,11 +96,10 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
         const QString cls = textOf(r, "citem_class");
         if (!cls.isEmpty()) projectCodes[cls].insert(textOf(r, "citemcode"));
     }
-    inventory_.load(conn(), QStringLiteral("SELECT 1 FROM Inventory i WHERE i.cInvCode = x.code AND i.bService = 0 AND i.bInvType = 0 AND "
-                                           "COALESCE(i.bPTOModel, 0) = 0"),
-                    listOf(invs));
-    classes_.load(conn(), QStringLiteral("SELECT 1 FROM InventoryClass c WHERE c.cInvCCode = x.code"), listOf(classes));
-    warehouses_.load(conn(), QStringLiteral("SELECT 1 FROM Warehouse w WHERE w.cWhCode = x.code"), listOf(whs));
+    inventory_.load(conn(), QStringLiteral("Inventory"), QStringLiteral("cInvCode"),
+                    QStringLiteral("t.bService = 0 AND t.bInvType = 0 AND COALESCE(t.bPTOModel, 0) = 0"), listOf(invs));
+    classes_.load(conn(), QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"), QString(), listOf(classes));
+    warehouses_.load(conn(), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QString(), listOf(whs));
     rdStyles_.clear();
     for (const auto &[code, row] : rowsByCode(conn(), QStringLiteral("SELECT cRdCode, bRdEnd FROM Rd_Style WHERE cRdCode IN (%1)"), listOf(rds)).asKeyValueRange())
         rdStyles_.insert(code, row.value(1).toInt() == 1);
@@ -108,8 +107,7 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
     for (const auto &[code, row] :
          rowsByCode(conn(), QStringLiteral("SELECT cDepCode, bDepEnd FROM Department WHERE cDepCode IN (%1)"), listOf(deps)).asKeyValueRange())
         departments_.insert(code, row.value(1).toInt() == 1);
-    leafAccounts_.load(conn(), QStringLiteral("SELECT 1 FROM Code a WHERE a.cCode = x.code AND a.iYear = ? AND a.bEnd = 1"), listOf(accs),
-                       {year()});
+    leafAccounts_.load(conn(), QStringLiteral("Code"), QStringLiteral("cCode"), QStringLiteral("t.iYear = ? AND t.bEnd = 1"), listOf(accs), {year()});
 
     items_.load(conn(), projectCodes);
 }

@@ -108,7 +108,7 @@ std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes)
             json += QLatin1Char('"');
         }
         json += QLatin1Char(']');
-        out.push_back({QStringLiteral("SELECT value FROM json_each(?)"), QStringLiteral("(SELECT value AS code FROM json_each(?))"), {json}});
+        out.push_back({QStringLiteral("SELECT value FROM json_each(?)"), {json}});
         return out;
     }
     constexpr qsizetype kSlice = 500;
@@ -116,11 +116,34 @@ std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes)
         const qsizetype n = std::min(kSlice, codes.size() - from);
         CodeSlice s;
         s.list = QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
-        s.rows = QStringLiteral("(SELECT v.code FROM (VALUES %1) AS v(code))").arg(QStringList(n, QStringLiteral("(?)")).join(QLatin1Char(',')));
         for (qsizetype i = from; i < from + n; ++i) s.values << codes.at(i);
         out.push_back(std::move(s));
     }
     return out;
+}
+
+QSet<QString> codesMissing(Connection &c, const QString &table, const QString &column, const QString &condition, const QStringList &codes,
+                           const Params &after) {
+    requirePlainIdentifier(table);
+    requirePlainIdentifier(column);
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition);
+    QSet<QString> missing;
+    for (const CodeSlice &slice : codeSlices(c, codes)) {
+        Params params = slice.values;
+        params << after;
+        if (!c.isPostgres()) {
+            const QString sql = QStringLiteral("SELECT x.code FROM %1 x WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE t.%3 = x.code%4)")
+                                    .arg(codeListRows(c), table, column, where);
+            for (const auto &row : c.query(sql, params).rows()) missing.insert(row.value(0).toString());
+            continue;
+        }
+        QSet<QString> found;
+        const QString sql = QStringLiteral("SELECT t.%1 FROM %2 t WHERE t.%1 IN (%3)%4").arg(column, table, slice.list, where);
+        for (const auto &row : c.query(sql, params).rows()) found.insert(row.value(0).toString());
+        for (const QVariant &code : std::as_const(slice.values))
+            if (!found.contains(code.toString())) missing.insert(code.toString());
+    }
+    return missing;
 }
 
 QString byteOrder(const Connection &c, const QString &expr) {
