@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
+
 namespace bridgewell {
 
 namespace {
@@ -56,7 +59,10 @@ bool isFigureElement(const QString &lower) {
            lower == QLatin1String("cvoutype");
 }
 
-QString freeText(const pugi::xml_node &r, int n) { return GetNodeText(r, QStringLiteral("cFree%1").arg(n)); }
+const QString &freeText(const RecordTexts &r, int n) {
+    static const char *const names[] = {"cFree1", "cFree2", "cFree3", "cFree4", "cFree5", "cFree6", "cFree7", "cFree8", "cFree9", "cFree10"};
+    return r.text(names[n - 1]);
+}
 
 QString recordKey(const QString &wh, const QString &inv) {
     QString key;
@@ -192,13 +198,13 @@ void ClsBridgewell::prepare(const std::vector<pugi::xml_node> &records) {
     items_.load(conn(), projectCodes);
 }
 
-QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method, QVariant &refCost) {
-    const QString wh = GetNodeText(r, "cWhCode");
-    const QString code = GetNodeText(r, "cInvCode");
+QString ClsBridgewell::checkRecordCodes(const RecordTexts &r, QString &method, QVariant &refCost) {
+    const QString wh = r.text("cWhCode");
+    const QString code = r.text("cInvCode");
     QString m;
     if (wh.isEmpty()) m += QStringLiteral("仓库编码不能为空。");
     if (code.isEmpty()) m += QStringLiteral("存货编码不能为空。");
-    if (GetNodeText(r, "iPrice").isEmpty()) m += QStringLiteral("金额不能为空。");
+    if (r.text("iPrice").isEmpty()) m += QStringLiteral("金额不能为空。");
     if (!m.isEmpty()) return m;
     const auto inv = inventory_.constFind(code);
     if (inv == inventory_.cend() || !inv->valid) return QStringLiteral("存货编码不合法。");
@@ -218,10 +224,10 @@ QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method
     }
     static const QStringList batchMethods {QStringLiteral("全月平均法"), QStringLiteral("移动平均法"), QStringLiteral("先进先出法"),
                                            QStringLiteral("后进先出法")};
-    if (batchMethods.contains(method) && inv->checkBatch && GetNodeText(r, "cBatchCode").isEmpty())
+    if (batchMethods.contains(method) && inv->checkBatch && r.text("cBatchCode").isEmpty())
         return QStringLiteral("批次核算的存货未录入批号，不允许导入。");
-    const QString cls = GetNodeText(r, "cItem_class");
-    const QString item = GetNodeText(r, "cItemCode");
+    const QString cls = r.text("cItem_class");
+    const QString item = r.text("cItemCode");
     if (!cls.isEmpty()) {
         if (item.isEmpty()) return QStringLiteral("没有录入项目。");
         const ItemArchive::ItemClass *ic = items_.itemClass(cls);
@@ -234,9 +240,9 @@ QString ClsBridgewell::checkRecordCodes(const pugi::xml_node &r, QString &method
     return {};
 }
 
-QString ClsBridgewell::checkRecordDates(const pugi::xml_node &r, const Inv &inv) {
+QString ClsBridgewell::checkRecordDates(const RecordTexts &r, const Inv &inv) {
     const QDate floor(1949, 1, 1);
-    const QString vouDate = GetNodeText(r, "dVouDate");
+    const QString vouDate = r.text("dVouDate");
     if (!vouDate.isEmpty()) {
         const QDate d = parseDate(vouDate);
         if (!d.isValid()) return QStringLiteral("入库日期日期不合法！");
@@ -248,19 +254,19 @@ QString ClsBridgewell::checkRecordDates(const pugi::xml_node &r, const Inv &inv)
         const char *name;
     } defines[] = {{"cDefine4", "表头自定义项4"}, {"cDefine6", "表头自定义项6"}, {"cDefine36", "表体自定义项15"}, {"cDefine37", "表体自定义项16"}};
     for (const auto &f : defines) {
-        const QString t = GetNodeText(r, QString::fromLatin1(f.element));
+        const QString t = r.text(f.element);
         if (t.isEmpty()) continue;
         const QDate d = parseDate(t);
         if (!d.isValid()) return QString::fromUtf8(f.name) + QStringLiteral("日期不合法！");
         if (d <= floor) return QString::fromUtf8(f.name) + QStringLiteral("日期输入不合法");
     }
-    const QString batch = GetNodeText(r, "cBatchCode");
+    const QString batch = r.text("cBatchCode");
     if (!batch.isEmpty()) {
         if (!inv.batch) return QStringLiteral("不是批次管理的存货！");
         if (batch.size() > 60) return QStringLiteral("批次超长！");
     }
-    const QString made = GetNodeText(r, "dMadeDate");
-    const QString expiry = GetNodeText(r, "dVDate");
+    const QString made = r.text("dMadeDate");
+    const QString expiry = r.text("dVDate");
     if (inv.quality && !made.isEmpty() && !expiry.isEmpty()) {
         const QDate m = parseDate(made), v = parseDate(expiry);
         if (!m.isValid()) return QStringLiteral("生产日期不合法！");
@@ -273,27 +279,28 @@ QString ClsBridgewell::checkRecordDates(const pugi::xml_node &r, const Inv &inv)
     return {};
 }
 
-void ClsBridgewell::importRecord(const pugi::xml_node &r) {
-    const QString key = recordKey(GetNodeText(r, "cWhCode"), GetNodeText(r, "cInvCode"));
+void ClsBridgewell::importRecord(const pugi::xml_node &record) {
+    const RecordTexts r(record);
+    const QString key = recordKey(r.text("cWhCode"), r.text("cInvCode"));
     QString method;
     QVariant refCost;
     QString m = checkRecordCodes(r, method, refCost);
     if (!m.isEmpty()) return addItem(key, 101, m);
-    const Inv &inv = inventory_[GetNodeText(r, "cInvCode")];
+    const Inv &inv = inventory_[r.text("cInvCode")];
     m = checkRecordDates(r, inv);
     if (!m.isEmpty()) return addItem(key, 101, m);
 
-    const double qty = leadingNumber(GetNodeText(r, "iQuantity"));
-    double amount = leadingNumber(GetNodeText(r, "iPrice"));
+    const double qty = leadingNumber(r.text("iQuantity"));
+    double amount = leadingNumber(r.text("iPrice"));
     double unitCost = 0, debit = 0, credit = 0;
     if (qty < 0 && method == kSpecific) m = QStringLiteral("个别计价法不允许录入负数量。");
     else if (qty < 0 && inv.track) m = QStringLiteral("跟踪型管理的存货不允许录入负数量。");
     else if (!refCost.isNull() && refCost.toDouble() < 0) m = QStringLiteral("单价必须大于等于零。");
-    else if (method != kPlanned && method != kRetail) unitCost = leadingNumber(GetNodeText(r, "iCost"));
+    else if (method != kPlanned && method != kRetail) unitCost = leadingNumber(r.text("iCost"));
     else if (qty == 0) m = QStringLiteral("计划价/售价法不允许导入数量为0的期初数据。");
     else {
         // a price of the inventory's free items replaces the catalogue's
-        for (const FreePrice &p : freePrices_.value(GetNodeText(r, "cInvCode"))) {
+        for (const FreePrice &p : freePrices_.value(r.text("cInvCode"))) {
             bool match = true;
             for (int i = 0; i < 10 && match; ++i) match = p.free[i].isEmpty() || p.free[i] == freeText(r, i + 1);
             if (match) {
@@ -318,64 +325,74 @@ void ClsBridgewell::importRecord(const pugi::xml_node &r) {
     insertOpeningRow(r, key, qty, unitCost, amount, debit, credit);
 }
 
-void ClsBridgewell::insertOpeningRow(const pugi::xml_node &r, const QString &key, double qty, double unitCost, double amount,
+void ClsBridgewell::insertOpeningRow(const RecordTexts &r, const QString &key, double qty, double unitCost, double amount,
                                      double debitDif, double creditDif) {
-    QStringList columns {QStringLiteral("iYear"), QStringLiteral("cVouType"), QStringLiteral("bRdFlag"), QStringLiteral("cBusType")};
-    db::Params values {year(), QStringLiteral("34"), 1, QStringLiteral("EAI")};
-    QSet<QString> seen;
+    std::vector<std::pair<const char *, QVariant>> values {{"iYear", year()}};
+    const auto seen = [&](const char *column) {
+        return std::any_of(values.cbegin(), values.cend(), [&](const auto &v) { return std::strcmp(v.first, column) == 0; });
+    };
     const auto &allowed = openingColumns();
     // the project's names come from the archives, whether the record carries them or not
-    const QString cls = GetNodeText(r, "cItem_class");
+    const QString cls = r.text("cItem_class");
     QString className, projectName;
     if (const ItemArchive::ItemClass *ic = cls.isEmpty() ? nullptr : items_.itemClass(cls)) {
         className = ic->name.toString();
-        if (const QVariant *name = items_.project(*ic, GetNodeText(r, "cItemCode"))) projectName = name->toString();
+        if (const QVariant *name = items_.project(*ic, r.text("cItemCode"))) projectName = name->toString();
     }
-    for (pugi::xml_node e = r.first_child(); e; e = e.next_sibling()) {
+    for (pugi::xml_node e = r.node().first_child(); e; e = e.next_sibling()) {
         if (e.type() != pugi::node_element) continue;
         const QString name = QString::fromUtf8(e.name());
         const QString lower = name.toLower();
         if (isFigureElement(lower)) continue;
         const auto col = allowed.constFind(lower);
         if (col == allowed.cend()) return addItem(key, 101, QStringLiteral("期初数据不能导入字段 %1。").arg(name.left(60)));
-        const QString column = QString::fromLatin1(col->column);
-        if (seen.contains(column)) return addItem(key, 101, QStringLiteral("字段 %1 重复。").arg(name.left(60)));
-        seen.insert(column);
-        QString text = GetNodeText(r, name);
-        if (!cls.isEmpty() && column == QLatin1String("cItemCName")) text = className;
-        if (!cls.isEmpty() && column == QLatin1String("cName")) text = projectName;
+        if (seen(col->column)) return addItem(key, 101, QStringLiteral("字段 %1 重复。").arg(name.left(60)));
+        QString text = r.text(e.name());
+        if (!cls.isEmpty() && std::strcmp(col->column, "cItemCName") == 0) text = className;
+        if (!cls.isEmpty() && std::strcmp(col->column, "cName") == 0) text = projectName;
         QVariant v;
         if (text.isEmpty()) v = db::nullParam();
         else if (col->kind == ColumnKind::Date) v = db::dateParam(parseDate(text));
         else if (col->kind == ColumnKind::Integer) v = qint64(leadingNumber(text));
         else v = text;
-        columns << column;
-        values << v;
+        values.emplace_back(col->column, std::move(v));
     }
     if (!cls.isEmpty()) {
-        for (const auto &[column, name] : {std::pair {QStringLiteral("cItemCName"), className}, std::pair {QStringLiteral("cName"), projectName}})
-            if (!seen.contains(column)) {
-                columns << column;
-                values << (name.isEmpty() ? db::nullParam() : QVariant(name));
-            }
+        for (const auto &[column, name] : {std::pair {"cItemCName", className}, std::pair {"cName", projectName}})
+            if (!seen(column)) values.emplace_back(column, name.isEmpty() ? db::nullParam() : QVariant(name));
     }
     const auto orNull = [](double x) { return x == 0 ? db::nullParam() : QVariant(x); };
     if (qty != 0) {
-        columns << QStringLiteral("iAInQuantity") << QStringLiteral("iInCost") << QStringLiteral("iAInPrice");
-        values << qty << unitCost << amount;
+        values.emplace_back("iAInQuantity", qty);
+        values.emplace_back("iInCost", unitCost);
+        values.emplace_back("iAInPrice", amount);
     } else {
-        columns << QStringLiteral("iAInPrice");
-        values << orNull(amount);
+        values.emplace_back("iAInPrice", orNull(amount));
     }
-    columns << QStringLiteral("iDebitDifCost") << QStringLiteral("iCreditDifCost");
-    values << orNull(db::roundHalfAway(debitDif, 2)) << orNull(db::roundHalfAway(creditDif, 2));
+    values.emplace_back("iDebitDifCost", orNull(db::roundHalfAway(debitDif, 2)));
+    values.emplace_back("iCreditDifCost", orNull(db::roundHalfAway(creditDif, 2)));
 
-    const QString list = columns.join(QLatin1Char(','));
-    auto &stmt = inserts_[list];
-    if (!stmt)
-        stmt = std::make_shared<db::Statement>(conn(), QStringLiteral("INSERT INTO Qv_Subsidiary (%1) VALUES (%2)")
-                                                           .arg(list, QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    queueWrite(key, [stmt, values] { stmt->execute(values); });
+    // one statement for each list of columns and its empty values, which are written into its
+    // text with the fixed ones: fewer values to bind
+    QByteArray shape;
+    db::Params bound;
+    for (const auto &[column, v] : values) {
+        shape += column;
+        shape += v.isNull() ? '0' : '1';
+        if (!v.isNull()) bound << v;
+    }
+    auto &stmt = inserts_[shape];
+    if (!stmt) {
+        QStringList columns, holes;
+        for (const auto &[column, v] : values) {
+            columns << QString::fromLatin1(column);
+            holes << (v.isNull() ? QStringLiteral("NULL") : QStringLiteral("?"));
+        }
+        stmt = std::make_shared<db::Statement>(conn(), QStringLiteral("INSERT INTO Qv_Subsidiary (cVouType, bRdFlag, cBusType, %1) "
+                                                                      "VALUES ('34', 1, 'EAI', %2)")
+                                                           .arg(columns.join(QLatin1Char(',')), holes.join(QLatin1Char(','))));
+    }
+    queueWrite(key, [stmt, bound] { stmt->execute(bound); });
 }
 
 } // namespace bridgewell

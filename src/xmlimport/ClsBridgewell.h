@@ -37,10 +37,10 @@ protected:
 
 private:
     // "" passed; else the refusal text (an item is added by the caller)
-    QString checkRecordCodes(const pugi::xml_node &r, QString &method, QVariant &refCost);
-    QString checkRecordDates(const pugi::xml_node &r, const Inv &inv);
+    QString checkRecordCodes(const RecordTexts &r, QString &method, QVariant &refCost);
+    QString checkRecordDates(const RecordTexts &r, const Inv &inv);
     // Queues the row's insert, or refuses an element that no opening column takes.
-    void insertOpeningRow(const pugi::xml_node &r, const QString &key, double qty, double unitCost, double amount,
+    void insertOpeningRow(const RecordTexts &r, const QString &key, double qty, double unitCost, double amount,
                           double debitDif, double creditDif);
     bool isPeriodClosed(const QString &module, int period);
 
@@ -56,7 +56,7 @@ private:
         QVariant cost;
     };
     QHash<QString, QVector<FreePrice>> freePrices_;
-    QHash<QString, std::shared_ptr<db::Statement>> inserts_;  // by column list
+    QHash<QByteArray, std::shared_ptr<db::Statement>> inserts_;  // by columns and empty values
 };
 
 } // namespace bridgewell

@@ -1,11 +1,15 @@
 #include "xmlimport/ModPub.h"
 
+#include "db/Tuning.h"
 #include "host/FaultSeam.h"
 #include "host/HostError.h"
 #include "options/OptionService.h"
 #include "suite/EaiXmlHelper.h"
 #include "suite/XmlIntake.h"
 #include "xmlimport/ImportValues.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace bridgewell {
 
@@ -15,8 +19,6 @@ const QString kParseError = QStringLiteral("解析XML时发生错误,请你检�
 // Error numbers of the frame's own refusals (the run-time errors the original raised there).
 const QString kErrBadLogin = QStringLiteral("91");
 const QString kErrReused = QStringLiteral("3705");
-// codes bound per look-up statement: few statements, and a list the planner takes as constants
-constexpr int kChunk = 500;
 constexpr int kProgressEvery = 500;
 constexpr int kBatch = 200;
 
@@ -31,9 +33,9 @@ QString errorReply(const QString &code, const QString &text) {
 
 QString GetNodeText(const pugi::xml_node &node, const QString &name) { return GetNodeText(node, name.toUtf8().constData()); }
 
-QString GetNodeText(const pugi::xml_node &node, const char *name) {
-    const pugi::xml_node child = node.child(name);
-    if (!child) return {};
+namespace {
+
+QString elementText(const pugi::xml_node &child) {
     const pugi::xml_node only = child.first_child();
     if (!only) return {};
     if (!only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
@@ -50,6 +52,29 @@ QString GetNodeText(const pugi::xml_node &node, const char *name) {
         if (n && n != child) n = n.next_sibling();
     }
     return QString::fromStdString(text).trimmed();
+}
+
+} // namespace
+
+QString GetNodeText(const pugi::xml_node &node, const char *name) {
+    const pugi::xml_node child = node.child(name);
+    return child ? elementText(child) : QString();
+}
+
+RecordTexts::RecordTexts(const pugi::xml_node &record) : node_(record) {
+    for (pugi::xml_node e = record.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element) continue;
+        const char *name = e.name();
+        if (std::none_of(fields_.cbegin(), fields_.cend(), [&](const auto &f) { return std::strcmp(f.first, name) == 0; }))
+            fields_.emplace_back(name, elementText(e));
+    }
+}
+
+const QString &RecordTexts::text(const char *name) const {
+    static const QString none;
+    for (const auto &f : fields_)
+        if (std::strcmp(f.first, name) == 0) return f.second;
+    return none;
 }
 
 bool IsDecemberOpen(int year, db::Connection &c) {
@@ -70,11 +95,10 @@ QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &s
 
 void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &codes, const std::function<void(QVector<QVariant> &)> &f,
                    const db::Params &before) {
-    for (qsizetype from = 0; from < codes.size(); from += kChunk) {
-        const QStringList chunk = codes.mid(from, kChunk);
+    for (const db::CodeSlice &slice : db::codeSlices(c, codes)) {
         db::Params params = before;
-        for (const QString &code : chunk) params << code;
-        for (auto &row : c.query(sql.arg(QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','))), params).rows()) f(row);
+        params << slice.values;
+        for (auto &row : c.query(sql.arg(slice.list), params).rows()) f(row);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 
 #include <QHash>
@@ -32,6 +33,22 @@ inline constexpr char kFaultCommit[] = "bridgewell.commit";  // the document's c
 // there is none. Names are matched exactly.
 QString GetNodeText(const pugi::xml_node &node, const QString &name);
 QString GetNodeText(const pugi::xml_node &node, const char *name);
+// The texts of a record's child elements, each read once (as GetNodeText reads it, the first
+// element of a name counting); the record's document must outlive it.
+class RecordTexts {
+public:
+    RecordTexts() = default;
+    explicit RecordTexts(const pugi::xml_node &record);
+    const pugi::xml_node &node() const { return node_; }
+    // "" when the record has no such element
+    const QString &text(const char *name) const;
+    bool given(const char *name) const { return !text(name).isEmpty(); }
+
+private:
+    pugi::xml_node node_;
+    std::vector<std::pair<const char *, QString>> fields_;
+};
+
 // True when December of the year is not closed for costing.
 bool IsDecemberOpen(int year, db::Connection &c);
 // A database error as a reply may carry it: its first line.
@@ -40,12 +57,24 @@ QString firstLine(const QString &text);
 QString errorReply(const QString &code, const QString &text);
 
 // Rows of `sql` (its first column the key, "%1" where the IN list of bound codes goes) for
-// the given codes, read in chunks; the first row of each key is kept.
+// the given codes, in the statements db::codeSlices gives; the first row of each key is kept.
 QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &sql, const QStringList &codes,
                                              const db::Params &before = {});
 // The same, every row handed to f.
 void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &codes, const std::function<void(QVector<QVariant> &)> &f,
                    const db::Params &before = {});
+
+// Which of the records' codes a table holds (db::codesMissing: table alias t, condition and its
+// values in after); only the missing codes are kept.
+struct KnownCodes {
+    QSet<QString> missing;
+    // for a code among those asked only
+    bool contains(const QString &code) const { return !missing.contains(code); }
+    void load(db::Connection &c, const QString &table, const QString &column, const QString &condition, const QStringList &codes,
+              const db::Params &after = {}) {
+        missing = db::codesMissing(c, table, column, condition, codes, after);
+    }
+};
 
 // Project classes and the projects the records name, read once per document. A class whose
 // table is not a known item table has no projects.

@@ -18,8 +18,8 @@ QStringList listOf(const QSet<QString> &set) {
     return l;
 }
 
-bool given(const pugi::xml_node &r, const char *element) { return !GetNodeText(r, element).isEmpty(); }
-QString textOf(const pugi::xml_node &r, const char *element) { return GetNodeText(r, element); }
+bool given(const RecordTexts &r, const char *element) { return r.given(element); }
+const QString &textOf(const RecordTexts &r, const char *element) { return r.text(element); }
 
 } // namespace
 
@@ -30,18 +30,18 @@ void SettingsImport::appendKeyPart(QString &key, const QString &part, bool first
     key += part;
 }
 
-QString SettingsImport::keyPart(const SettingsField &f, const pugi::xml_node &r) {
+QString SettingsImport::keyPart(const SettingsField &f, const RecordTexts &r) {
     const QString t = textOf(r, f.element);
     return t.isEmpty() ? QString() : QString::fromUtf8(f.text) + t;
 }
 
-QString SettingsImport::lookupKey(const pugi::xml_node &r) const {
+QString SettingsImport::lookupKey(const RecordTexts &r) const {
     QStringList parts;
     for (const SettingsField &f : keys()) parts << textOf(r, f.element);
     return parts.join(QChar(0x1f));
 }
 
-std::optional<QString> SettingsImport::accountRefusal(const pugi::xml_node &r) const {
+std::optional<QString> SettingsImport::accountRefusal(const RecordTexts &r) const {
     for (const SettingsField &f : accounts()) {
         const QString code = textOf(r, f.element);
         if (!code.isEmpty() && !leafAccounts_.contains(code)) return QString::fromUtf8(f.text);
@@ -60,15 +60,10 @@ void SettingsImport::emptyTable() {
 }
 
 void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
-    // the row's statements, prepared once for the document
-    QStringList columns;
+    columns_.clear();
+    statements_.clear();
     for (const QVector<SettingsField> *fields : {&keys(), &accounts()})
-        for (const SettingsField &f : *fields) columns << QString::fromLatin1(f.column);
-    insert_ = std::make_unique<db::Statement>(conn(), QStringLiteral("INSERT INTO %1 (iYear, %2) VALUES (?, %3)")
-                                                          .arg(table(), columns.join(QLatin1Char(',')),
-                                                               QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    update_ = std::make_unique<db::Statement>(
-        conn(), QStringLiteral("UPDATE %1 SET iYear = ?, %2 = ? WHERE AutoID = ?").arg(table(), columns.join(QStringLiteral(" = ?, "))));
+        for (const SettingsField &f : *fields) columns_ << QString::fromLatin1(f.column);
 
     // the year's rows by their key (an empty element matches NULL or ""), the lowest AutoID first
     existing_.clear();
@@ -86,7 +81,11 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
 
     QSet<QString> invs, classes, whs, rds, deps, accs;
     QHash<QString, QSet<QString>> projectCodes;
-    for (const pugi::xml_node &r : records) {
+    texts_.clear();
+    texts_.reserve(records.size());
+    next_ = 0;
+    for (const pugi::xml_node &node : records) {
+        const RecordTexts &r = texts_.emplace_back(node);
         invs.insert(textOf(r, "cInvCode"));
         classes.insert(textOf(r, "cInvCCode"));
         classes.insert(textOf(r, "cInvcCode"));
@@ -97,16 +96,10 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
         const QString cls = textOf(r, "citem_class");
         if (!cls.isEmpty()) projectCodes[cls].insert(textOf(r, "citemcode"));
     }
-    const auto keysOf = [](const QHash<QString, QVector<QVariant>> &rows) {
-        QSet<QString> s;
-        for (auto it = rows.cbegin(); it != rows.cend(); ++it) s.insert(it.key());
-        return s;
-    };
-    inventory_ = keysOf(rowsByCode(conn(), QStringLiteral("SELECT cInvCode FROM Inventory WHERE bService = 0 AND bInvType = 0 AND "
-                                                          "COALESCE(bPTOModel, 0) = 0 AND cInvCode IN (%1)"),
-                                   listOf(invs)));
-    classes_ = keysOf(rowsByCode(conn(), QStringLiteral("SELECT cInvCCode FROM InventoryClass WHERE cInvCCode IN (%1)"), listOf(classes)));
-    warehouses_ = keysOf(rowsByCode(conn(), QStringLiteral("SELECT cWhCode FROM Warehouse WHERE cWhCode IN (%1)"), listOf(whs)));
+    inventory_.load(conn(), QStringLiteral("Inventory"), QStringLiteral("cInvCode"),
+                    QStringLiteral("t.bService = 0 AND t.bInvType = 0 AND COALESCE(t.bPTOModel, 0) = 0"), listOf(invs));
+    classes_.load(conn(), QStringLiteral("InventoryClass"), QStringLiteral("cInvCCode"), QString(), listOf(classes));
+    warehouses_.load(conn(), QStringLiteral("Warehouse"), QStringLiteral("cWhCode"), QString(), listOf(whs));
     rdStyles_.clear();
     for (const auto &[code, row] : rowsByCode(conn(), QStringLiteral("SELECT cRdCode, bRdEnd FROM Rd_Style WHERE cRdCode IN (%1)"), listOf(rds)).asKeyValueRange())
         rdStyles_.insert(code, row.value(1).toInt() == 1);
@@ -114,10 +107,36 @@ void SettingsImport::prepare(const std::vector<pugi::xml_node> &records) {
     for (const auto &[code, row] :
          rowsByCode(conn(), QStringLiteral("SELECT cDepCode, bDepEnd FROM Department WHERE cDepCode IN (%1)"), listOf(deps)).asKeyValueRange())
         departments_.insert(code, row.value(1).toInt() == 1);
-    leafAccounts_ = keysOf(rowsByCode(conn(), QStringLiteral("SELECT cCode FROM Code WHERE iYear = ? AND bEnd = 1 AND cCode IN (%1)"),
-                                      listOf(accs), {year()}));
+    leafAccounts_.load(conn(), QStringLiteral("Code"), QStringLiteral("cCode"), QStringLiteral("t.iYear = ? AND t.bEnd = 1"), listOf(accs), {year()});
 
     items_.load(conn(), projectCodes);
+}
+
+void SettingsImport::write(bool update, const db::Params &values) {
+    // one statement for each pattern of empty values
+    quint64 mask = update ? 1 : 0;
+    db::Params bound {values.at(0)};
+    for (qsizetype i = 0; i < columns_.size(); ++i) {
+        const QVariant &v = values.at(1 + i);
+        if (v.isNull()) mask |= quint64(2) << i;
+        else bound << v;
+    }
+    auto &stmt = statements_[mask];
+    if (!stmt) {
+        QStringList holes;
+        for (qsizetype i = 0; i < columns_.size(); ++i) holes << ((mask & (quint64(2) << i)) ? QStringLiteral("NULL") : QStringLiteral("?"));
+        QString sql;
+        if (update) {
+            QStringList sets;
+            for (qsizetype i = 0; i < columns_.size(); ++i) sets << columns_.at(i) + QStringLiteral(" = ") + holes.at(i);
+            sql = QStringLiteral("UPDATE %1 SET iYear = ?, %2 WHERE AutoID = ?").arg(table(), sets.join(QStringLiteral(", ")));
+        } else {
+            sql = QStringLiteral("INSERT INTO %1 (iYear, %2) VALUES (?, %3)").arg(table(), columns_.join(QLatin1Char(',')), holes.join(QLatin1Char(',')));
+        }
+        stmt = std::make_shared<db::Statement>(conn(), sql);
+    }
+    if (update) bound << values.last();
+    stmt->execute(bound);
 }
 
 qint64 SettingsImport::insertedId(const QString &k, const db::Params &values) {
@@ -135,7 +154,11 @@ qint64 SettingsImport::insertedId(const QString &k, const db::Params &values) {
     return id;
 }
 
-void SettingsImport::importRecord(const pugi::xml_node &r) {
+void SettingsImport::importRecord(const pugi::xml_node &record) {
+    // the records come in the order prepare read them
+    const RecordTexts fresh = next_ < texts_.size() && texts_[next_].node() == record ? RecordTexts() : RecordTexts(record);
+    const RecordTexts &r = fresh.node() ? fresh : texts_[next_];
+    ++next_;
     QString key;
     for (int i = 0; i < keyParts(); ++i) appendKeyPart(key, keyPart(keys().at(i), r), i == 0);
     if (const auto refusal = checkRecord(key, r)) return addItem(key, 101, *refusal);
@@ -155,10 +178,10 @@ void SettingsImport::importRecord(const pugi::xml_node &r) {
         }
     if (found != existing_.cend()) {
         values << (*found != 0 ? *found : insertedId(k, values));
-        return queueWrite(key, [this, values] { update_->execute(values); });
+        return queueWrite(key, [this, values] { write(true, values); });
     }
     pendingKeys_.insert(k);
-    queueWrite(key, [this, values] { insert_->execute(values); }, [this, k](bool ok) {
+    queueWrite(key, [this, values] { write(false, values); }, [this, k](bool ok) {
         pendingKeys_.remove(k);
         if (ok) existing_.insert(k, 0);  // its AutoID is read when a later record edits it
     });
@@ -181,7 +204,7 @@ const QVector<SettingsField> &ClsInvSubject::accounts() const {
     return a;
 }
 
-std::optional<QString> ClsInvSubject::checkRecord(QString &key, const pugi::xml_node &r) {
+std::optional<QString> ClsInvSubject::checkRecord(QString &key, const RecordTexts &r) {
     QString m;
     if (key.isEmpty()) m = QStringLiteral("仓库编码、存货分类编码、存货编码三者必须输入其中之一。");
     if (given(r, "cInvCode") && given(r, "cInvCCode")) m = QStringLiteral("存货和存货分类不能同时存在。");
@@ -208,7 +231,7 @@ const QVector<SettingsField> &ClsOppSubject::accounts() const {
     return a;
 }
 
-std::optional<QString> ClsOppSubject::checkRecord(QString &key, const pugi::xml_node &r) {
+std::optional<QString> ClsOppSubject::checkRecord(QString &key, const RecordTexts &r) {
     QString m;
     if (key.isEmpty()) m = QStringLiteral("收发类别编码、存货分类编码、存货编码、部门编码四项必须输入其中之一。");
     for (int i = 4; i < 6; ++i) appendKeyPart(key, keyPart(keys().at(i), r), false);
@@ -279,7 +302,7 @@ const QVector<SettingsField> &ClsOppSubjectST::accounts() const {
     return a;
 }
 
-std::optional<QString> ClsOppSubjectST::checkRecord(QString &key, const pugi::xml_node &r) {
+std::optional<QString> ClsOppSubjectST::checkRecord(QString &key, const RecordTexts &r) {
     if (key.isEmpty()) return QStringLiteral("收发类别编码、存货分类编码、部门编码三项必须输入其中之一。");
     if (given(r, "cInvcCode") && !classes_.contains(textOf(r, "cInvcCode"))) return QStringLiteral("存货分类编码不合法。");
     if (given(r, "cRdCode") && !rdStyles_.value(textOf(r, "cRdCode"))) return QStringLiteral("收发类别编码不合法。");

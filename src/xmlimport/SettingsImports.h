@@ -30,7 +30,7 @@ protected:
     // How many of keys() make the record key before the checks (the rest they may append).
     virtual int keyParts() const { return int(keys().size()); }
     // The record's refusal, or nothing; may extend the record key.
-    virtual std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) = 0;
+    virtual std::optional<QString> checkRecord(QString &key, const RecordTexts &r) = 0;
 
     QString gate() override;
     bool supportsEmpty() const override { return true; }
@@ -40,26 +40,33 @@ protected:
 
     // "label" + text, appended by the separator rule of the record key.
     static void appendKeyPart(QString &key, const QString &part, bool first);
-    static QString keyPart(const SettingsField &f, const pugi::xml_node &r);
+    static QString keyPart(const SettingsField &f, const RecordTexts &r);
     // The first account given that is not a leaf of the login year's chart: its refusal.
-    std::optional<QString> accountRefusal(const pugi::xml_node &r) const;
+    std::optional<QString> accountRefusal(const RecordTexts &r) const;
 
     // Archives the records name, read in prepare.
-    QSet<QString> inventory_;       // costed goods: not a service, type or PTO model
-    QSet<QString> classes_;         // inventory classes
-    QSet<QString> warehouses_;
+    // each answers for the codes the records give
+    KnownCodes inventory_;          // costed goods: not a service, type or PTO model
+    KnownCodes classes_;            // inventory classes
+    KnownCodes warehouses_;
     QHash<QString, bool> rdStyles_;     // code -> leaf
     QHash<QString, bool> departments_;  // code -> leaf
-    QSet<QString> leafAccounts_;        // leaves of the login year's chart
+    KnownCodes leafAccounts_;           // leaves of the login year's chart
     ItemArchive items_;
 
 private:
-    QString lookupKey(const pugi::xml_node &r) const;
+    QString lookupKey(const RecordTexts &r) const;
     // The AutoID of a row this document inserted (values: the record's, year first).
     qint64 insertedId(const QString &k, const db::Params &values);
     QHash<QString, qint64> existing_;  // the year's rows by key: the lowest AutoID
     QSet<QString> pendingKeys_;        // keys of inserts queued, not yet run
-    std::unique_ptr<db::Statement> insert_, update_;
+    std::vector<RecordTexts> texts_;   // the records' texts, in document order
+    size_t next_ = 0;                  // the record importRecord is to see next
+    // The insert or update of a record's values (the year first, then keys() and accounts(),
+    // an update's AutoID last); the empty values are written into its text, so fewer are bound.
+    void write(bool update, const db::Params &values);
+    QStringList columns_;  // keys() and accounts()
+    QHash<quint64, std::shared_ptr<db::Statement>> statements_;  // by write and empty values
 };
 
 class ClsInvSubject : public SettingsImport {
@@ -71,7 +78,7 @@ protected:
     QString table() const override { return QStringLiteral("Qv_HeadSet"); }
     const QVector<SettingsField> &keys() const override;
     const QVector<SettingsField> &accounts() const override;
-    std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) override;
+    std::optional<QString> checkRecord(QString &key, const RecordTexts &r) override;
 };
 
 class ClsOppSubject : public SettingsImport {
@@ -84,7 +91,7 @@ protected:
     const QVector<SettingsField> &keys() const override;
     const QVector<SettingsField> &accounts() const override;
     int keyParts() const override { return 4; }
-    std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) override;
+    std::optional<QString> checkRecord(QString &key, const RecordTexts &r) override;
 };
 
 class ClsOppSubjectST : public SettingsImport {
@@ -97,7 +104,7 @@ protected:
     QString table() const override { return QStringLiteral("Qv_OppHead"); }
     const QVector<SettingsField> &keys() const override;
     const QVector<SettingsField> &accounts() const override;
-    std::optional<QString> checkRecord(QString &key, const pugi::xml_node &r) override;
+    std::optional<QString> checkRecord(QString &key, const RecordTexts &r) override;
 };
 
 } // namespace bridgewell

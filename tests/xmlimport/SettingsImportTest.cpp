@@ -54,9 +54,16 @@ TEST_F(Settings, InventoryAccountChecksAndKeys) {
         {"direct-shipment account", QStringLiteral("<cWhCode>W1</cWhCode><czyHead>9</czyHead>"), 101, QStringLiteral("直运科目编码不合法。"), {}},
         {"warehouse and inventory", QStringLiteral("<cWhCode>W1</cWhCode><cInvCode>I1</cInvCode><cInvHead>140301</cInvHead>"), 0, {},
          QStringLiteral("仓库编码：W1， ， 存货编码：I1")},
+        // the codes travel to the look-up as one bound list: its quoting characters are data
+        {"quote and backslash in a known code", QStringLiteral("<cInvCode>I\"\\[2]</cInvCode><cInvHead>140301</cInvHead>"), 0, {},
+         QStringLiteral("存货编码：I\"\\[2]")},
+        {"quote and backslash in an unknown code", QStringLiteral("<cInvCode>I\"\\[3]</cInvCode><cInvHead>140301</cInvHead>"), 101,
+         QStringLiteral("存货编码不合法。"), {}},
     };
+    d.conn->execute(QStringLiteral("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode) VALUES (?, 'quoted', '01')"),
+                    {QStringLiteral("I\"\\[2]")});
     expectItems(run("ClsInvSubject", document(QStringLiteral("add"), recordsOf(cases))), cases);
-    EXPECT_EQ(count(QStringLiteral("Qv_HeadSet")), 1);
+    EXPECT_EQ(count(QStringLiteral("Qv_HeadSet")), 2);
     EXPECT_EQ(count(QStringLiteral("Qv_HeadSet"), QStringLiteral("iYear = ? AND cWhCode = 'W1' AND cInvCode = 'I1' AND cInvCCode IS NULL AND "
                                                                  "cInvHead = '140301' AND cDifHead IS NULL"),
                     {kYear}),

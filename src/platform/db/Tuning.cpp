@@ -112,6 +112,63 @@ QString codeListRows(const Connection &c) {
                           : QStringLiteral("(SELECT value AS code FROM json_each(?))");
 }
 
+std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes) {
+    std::vector<CodeSlice> out;
+    if (codes.isEmpty()) return out;
+    if (!c.isPostgres()) {
+        // the array written directly: a JSON document of many thousand codes costs more to build
+        QString json;
+        json.reserve(codes.size() * 12 + 2);
+        json += QLatin1Char('[');
+        for (const QString &code : codes) {
+            if (json.size() > 1) json += QLatin1Char(',');
+            json += QLatin1Char('"');
+            for (const QChar ch : code) {
+                if (ch == QLatin1Char('"') || ch == QLatin1Char('\\')) json += QLatin1Char('\\');
+                if (ch.unicode() < 0x20) json += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+                else json += ch;
+            }
+            json += QLatin1Char('"');
+        }
+        json += QLatin1Char(']');
+        out.push_back({QStringLiteral("SELECT value FROM json_each(?)"), {json}});
+        return out;
+    }
+    constexpr qsizetype kSlice = 500;
+    for (qsizetype from = 0; from < codes.size(); from += kSlice) {
+        const qsizetype n = std::min(kSlice, codes.size() - from);
+        CodeSlice s;
+        s.list = QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
+        for (qsizetype i = from; i < from + n; ++i) s.values << codes.at(i);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+QSet<QString> codesMissing(Connection &c, const QString &table, const QString &column, const QString &condition, const QStringList &codes,
+                           const Params &after) {
+    requirePlainIdentifier(table);
+    requirePlainIdentifier(column);
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition);
+    QSet<QString> missing;
+    for (const CodeSlice &slice : codeSlices(c, codes)) {
+        Params params = slice.values;
+        params << after;
+        if (!c.isPostgres()) {
+            const QString sql = QStringLiteral("SELECT x.code FROM %1 x WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE t.%3 = x.code%4)")
+                                    .arg(codeListRows(c), table, column, where);
+            for (const auto &row : c.query(sql, params).rows()) missing.insert(row.value(0).toString());
+            continue;
+        }
+        QSet<QString> found;
+        const QString sql = QStringLiteral("SELECT t.%1 FROM %2 t WHERE t.%1 IN (%3)%4").arg(column, table, slice.list, where);
+        for (const auto &row : c.query(sql, params).rows()) found.insert(row.value(0).toString());
+        for (const QVariant &code : std::as_const(slice.values))
+            if (!found.contains(code.toString())) missing.insert(code.toString());
+    }
+    return missing;
+}
+
 QString byteOrder(const Connection &c, const QString &expr) {
     // SQLite compares text by its bytes already
     return c.isPostgres() ? expr + QStringLiteral(" COLLATE \"C\"") : expr;

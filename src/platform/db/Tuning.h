@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/LocalSettings.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -18,6 +19,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace db {
 
@@ -93,6 +95,21 @@ QString identityColumn(Engine e);
 inline QString identityColumn(const Connection &c) { return identityColumn(c.engine()); }
 // A list of codes as rows of one column "code", from one bound value: a JSON array of texts.
 QString codeListRows(const Connection &c);
+// A list of codes bound in as few statements as suit the engine: each slice gives the text for
+// "column IN (list)" and its values. SQLite takes every code at once as one JSON array (a long list of
+// placeholders costs more to parse and bind than the look-ups); PostgreSQL takes bound lists of
+// 500, which it plans as constants (rows of a function it would join without statistics).
+struct CodeSlice {
+    QString list;
+    Params values;
+};
+std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes);
+// Which of the codes no row of `table` (alias t) holds in `column` where `condition` (may be
+// empty) holds, its values in after. SQLite asks for the missing codes only (fetching the found
+// ones costs more than the look-ups); PostgreSQL reads the found ones by bound lists, as an
+// anti-join over bound rows it plans as a scan per list. Table and column: plain identifiers.
+QSet<QString> codesMissing(Connection &c, const QString &table, const QString &column, const QString &condition, const QStringList &codes,
+                           const Params &after = {});
 // expr for ORDER BY in code-point order, whatever the database's collation.
 QString byteOrder(const Connection &c, const QString &expr);
 // Appended to a subquery the planner must run as written, rather than merge into the statement
