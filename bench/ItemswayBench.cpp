@@ -422,7 +422,8 @@ void postFloor(db::Connection &c, const host::HostLogin &l) {
         groupFrees += QStringLiteral(", G.cFree%1").arg(k);
         counted += QStringLiteral(", CAST(CASE WHEN I.bCheckFree%1 = 1 THEN COALESCE(L.cFree%1, '') ELSE '' END AS VARCHAR(120)) AS cFree%1").arg(k);
         countedGroup += QStringLiteral(", CASE WHEN I.bCheckFree%1 = 1 THEN COALESCE(L.cFree%1, '') ELSE '' END").arg(k);
-        target += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(k);
+        target += k == 1 ? QStringLiteral(" AND CAST(COALESCE(S.cFree1, '') AS VARCHAR(120)) = G.cFree1")
+                         : QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(k);
     }
     counted += QStringLiteral(", CAST(CASE WHEN I.bCheckBatch = 1 THEN COALESCE(L.cJVBatch, '') ELSE '' END AS VARCHAR(60)) AS cBatchQv");
     countedGroup += QStringLiteral(", CASE WHEN I.bCheckBatch = 1 THEN COALESCE(L.cJVBatch, '') ELSE '' END");

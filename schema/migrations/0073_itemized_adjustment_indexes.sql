@@ -7,9 +7,5 @@ CREATE INDEX IF NOT EXISTS ix_qvjustinvouchsitem_quantity ON Qv_JustInvouchs_Ite
 -- A month's summary row of an inventory and free item: a posting finds the row of each group of
 -- its lines by inventory, key, free items and batch (empty equal to null). By year and inventory
 -- alone the look-up read every row of the inventory's year, as many as it has free-item values.
-CREATE INDEX IF NOT EXISTS ix_qvsummary_month_inv_free1 ON Qv_Summary (iYear, iMonth, cInvCode, (COALESCE(cFree1, '')));
+CREATE INDEX IF NOT EXISTS ix_qvsummary_month_inv_free1 ON Qv_Summary (iYear, iMonth, cInvCode, (CAST(COALESCE(cFree1, '') AS VARCHAR(120))));
 
--- The adjustment lines by code and head link: every save repairs the links of all lines whose
--- link is missing or differs from their head's id, looking each head's lines up by code and by
--- link below or above the head's id instead of reading every line.
-CREATE INDEX IF NOT EXISTS ix_justinvouchs_code_id ON JustInVouchs (cJVCode, ID);

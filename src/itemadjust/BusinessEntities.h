@@ -27,6 +27,10 @@ public:
     const std::vector<std::pair<QString, QString>> &items() const { return items_; }
     void clear();
     bool isEmpty() const { return items_.empty(); }
+    void reserve(int n) {
+        items_.reserve(static_cast<size_t>(n));
+        index_.reserve(n);
+    }
 
 private:
     std::vector<std::pair<QString, QString>> items_;

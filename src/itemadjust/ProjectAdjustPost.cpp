@@ -56,7 +56,10 @@ QString summaryTarget(const Basis &b) {
                                "AND S.cInvCode = G.cInvCode");
     if (b.warehouse) t += QStringLiteral(" AND COALESCE(S.cWhCode, '') = COALESCE(G.cWhCode, '')");
     if (b.department) t += QStringLiteral(" AND COALESCE(S.cDepCode, '') = COALESCE(G.cDepCode, '')");
-    for (int n = 1; n <= 10; ++n) t += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(n);
+    // free item 1 written as the month index has it, so the look-up goes through it (compared
+    // as text on both sides, which SQLite needs to use an index on an expression)
+    t += QStringLiteral(" AND CAST(COALESCE(S.cFree1, '') AS VARCHAR(120)) = G.cFree1");
+    for (int n = 2; n <= 10; ++n) t += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(n);
     return t + QStringLiteral(" AND COALESCE(S.cBatchQv, '') = G.cBatchQv");
 }
 

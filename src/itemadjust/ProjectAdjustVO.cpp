@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <QRegularExpression>
 
 namespace itemsway {
@@ -17,10 +19,33 @@ const QString kGuid = QStringLiteral("guid");
 
 pugi::xml_node dataNode(const db::XmlDoc &doc) { return doc ? doc->select_node("//rs:data").node() : pugi::xml_node(); }
 
-QString guidOf(const pugi::xml_node &row) { return QString::fromUtf8(db::rowAttribute(row, kGuid).value()); }
+// A row's "guid" in any letter case, compared in place: every line and item row is asked once.
+QString guidOf(const pugi::xml_node &row) {
+    for (const pugi::xml_attribute &a : row.attributes())
+        if (qstricmp(a.name(), "guid") == 0) return QString::fromUtf8(a.value());
+    return {};
+}
 
-void fillFields(Fields &f, const pugi::xml_node &row) {
-    for (const pugi::xml_attribute &a : row.attributes()) f.add(QString::fromUtf8(a.name()).toLower(), QString::fromUtf8(a.value()));
+// The field names of a document's rows, each made once in lower case and then shared by every
+// row: a voucher of thousands of lines repeats the same few dozen names on each.
+class FieldNames {
+public:
+    const QString &operator()(const char *name) {
+        const std::string_view key(name);
+        const auto it = names_.find(key);
+        if (it != names_.end()) return it->second;
+        return names_.emplace(key, QString::fromUtf8(name).toLower()).first->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> names_;  // views into the document being read
+};
+
+void fillFields(Fields &f, const pugi::xml_node &row, FieldNames &names) {
+    int n = 0;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) ++n;
+    f.reserve(n);
+    for (const pugi::xml_attribute &a : row.attributes()) f.add(names(a.name()), QString::fromUtf8(a.value()));
 }
 
 } // namespace
@@ -60,17 +85,18 @@ void ProjectAdjustVO::setChirdDom(const db::XmlDoc &given) {
 
 std::unique_ptr<JustInVouchBE> ProjectAdjustVO::BuildEntities(const db::XmlDoc &head, const db::XmlDoc &body, const db::XmlDoc &items) {
     auto be = std::make_unique<JustInVouchBE>();
+    FieldNames names;
     if (!dataNode(head)) return be;
-    for (const pugi::xpath_node &n : db::dataRows(head)) fillFields(be->Fileds(), n.node());
+    for (const pugi::xpath_node &n : db::dataRows(head)) fillFields(be->Fileds(), n.node(), names);
     if (!dataNode(body)) return be;
-    for (const pugi::xpath_node &n : db::dataRows(body)) fillFields(be->addLine(guidOf(n.node()))->Fileds(), n.node());
+    for (const pugi::xpath_node &n : db::dataRows(body)) fillFields(be->addLine(guidOf(n.node()))->Fileds(), n.node(), names);
     if (!dataNode(items)) return be;
     for (const pugi::xpath_node &n : db::dataRows(items)) {
         const QString guid = guidOf(n.node());
         JustInVouchsBE *line = be->line(guid);
         if (!line) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.ItemWithoutLine", {guid}));
         auto item = std::make_unique<Qv_JustInvouchs_ItemBE>();
-        fillFields(item->Fileds(), n.node());
+        fillFields(item->Fileds(), n.node(), names);
         line->Qv_JustInVouchs_Items().push_back(std::move(item));
     }
     return be;

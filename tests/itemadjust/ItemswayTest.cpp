@@ -355,7 +355,7 @@ TEST_F(Itemsway, NewVoucherWritesHeadLinesAndItemsInOrder) {
         << "the clearing runs over the whole item table";
 }
 
-// Both whole-table passes of a save, found through indexes, still reach every voucher: lines of
+// Both whole-table passes of a save reach every voucher (the clearing through its index): lines of
 // other vouchers without a link or with a stale one get their head's id (a line whose code has
 // no head keeps its own), and a split that counts no quantity loses it wherever it is, also
 // when its detail stopped counting after it was stored.
