@@ -173,6 +173,10 @@ Connection::Connection(const QString &connectionString, const QString &password)
         execRaw(QStringLiteral("SET standard_conforming_strings = on"));
     } else {
         if (info_.path != QLatin1String(":memory:")) execRaw(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // SQLite's own 2 MB page caches make a run over a large ledger or work table reread the
+        // file on every pass; pages are held only as they are read, up to 64 MB each.
+        execRaw(QStringLiteral("PRAGMA cache_size = -65536"));
+        execRaw(QStringLiteral("PRAGMA temp.cache_size = -65536"));
         registerSqliteHelpers(db);
     }
 }
