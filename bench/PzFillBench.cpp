@@ -8,6 +8,7 @@
 
 #include "apps/cli/InitDb.h"
 #include "common/Session.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
 #include "vouchers/ModPz.h"
@@ -83,12 +84,12 @@ const char *const kFloorWrite =
     "FROM lk k JOIN Qv_HeadSet s ON s.iYear = ? AND (CASE WHEN k.zy = 1 THEN s.cZyHead ELSE s.cInvHead END) IS NOT NULL), "
     "hr AS (SELECT cls, wh, zy, v, pass, row_number() OVER (PARTITION BY cls, wh, zy, pass ORDER BY CASE WHEN pass = 3 THEN 0 ELSE len END DESC, sid) AS rn "
     "FROM hp WHERE pass IS NOT NULL), "
-    "h AS (SELECT x.* FROM (SELECT COALESCE('v' || cls, '') AS ecls, COALESCE('v' || wh, '') AS ewh, zy, v, "
+    "h AS MATERIALIZED (SELECT x.* FROM (SELECT COALESCE('v' || cls, '') AS ecls, COALESCE('v' || wh, '') AS ewh, zy, v, "
     "row_number() OVER (PARTITION BY cls, wh, zy ORDER BY CASE WHEN v = '' THEN 1 ELSE 0 END, pass) AS rn FROM hr WHERE rn = 1) x WHERE x.rn = 1), "
     "ok AS (SELECT DISTINCT l.cRdCode AS rd, ci.cInvCCode AS cls, l.cInvCode AS inv, l.cDepCode AS dep, l.cItemClass AS icls, l.cItemCode AS item "
     "FROM %1 l LEFT JOIN Inventory ci ON ci.cInvCode = l.cInvCode "
     "WHERE l.strCodeTypeDis = ? AND (l.cCode IS NULL OR l.cCode = '') AND l.cStandby IS NULL), "
-    "o AS (SELECT x.* FROM (SELECT COALESCE('v' || k.rd, '') AS erd, COALESCE('v' || k.cls, '') AS ecls, COALESCE('v' || k.inv, '') AS einv, "
+    "o AS MATERIALIZED (SELECT x.* FROM (SELECT COALESCE('v' || k.rd, '') AS erd, COALESCE('v' || k.cls, '') AS ecls, COALESCE('v' || k.inv, '') AS einv, "
     "COALESCE('v' || k.dep, '') AS edep, COALESCE('v' || k.icls, '') AS eicls, COALESCE('v' || k.item, '') AS eitem, s.cOppHead AS v, "
     "row_number() OVER (PARTITION BY k.rd, k.cls, k.inv, k.dep, k.icls, k.item ORDER BY "
     "NULLIF(rtrim(s.cRdCode), '') DESC NULLS LAST, NULLIF(rtrim(s.cInvCode), '') DESC NULLS LAST, "
@@ -149,6 +150,7 @@ void FillFloor(benchmark::State &state, bench::Engine e) {
     const db::Params params = floorParams();
     // the floor must write exactly the product's values before it is timed
     seedLines(c);
+    db::analyseWorkTable(c, t);
     c.execute(write, params);
     if (const int bad = differing(c, t)) {
         state.SkipWithError(QStringLiteral("the floor differs from the fill in %1 lines").arg(bad).toStdString().c_str());
@@ -159,7 +161,13 @@ void FillFloor(benchmark::State &state, bench::Engine e) {
         seedLines(c);
         state.ResumeTiming();
         db::Transaction tx(c);
-        c.execute(write, params);
+        {
+            // the fill's own planner settings and statistics of the fresh lines
+            db::PlannerBlock planner(c, db::PlannerSettings().noCompiling().statisticsSample(10));
+            db::analyseWorkTable(c, t);
+            c.execute(write, params);
+            planner.restore();
+        }
         tx.commit();
     }
     state.counters["lines"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt();
