@@ -1,13 +1,14 @@
 // Completion of the voucher lines at 10,000 and 20,000 costed documents: accounts, account
 // names, digests, currency and item class over an inventory line and a counter line per ledger
-// row, against the plain-SQL floor that writes the same values into the same lines by one
-// UPDATE from a table holding them, in one transaction, on the same engine.
+// row, against the plain-SQL floor that finds the same accounts in the same rule tables and
+// writes the same values into the same lines by one UPDATE, in one transaction, on the same engine.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 #include "DocListData.h"
 
 #include "apps/cli/InitDb.h"
 #include "common/Session.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "options/OptionService.h"
 #include "vouchers/ModPz.h"
@@ -65,7 +66,78 @@ void Fill(benchmark::State &state, bench::Engine e) {
     state.counters["accounted"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COALESCE(cCode, '') <> ''").arg(t)).toInt();
 }
 
-// The values the fills write, kept aside once, then written back by one plain UPDATE.
+// The floor finds the accounts itself with the product's technique (the set-up rows ranked once
+// per distinct key of the lines, one UPDATE ... FROM joining the chart): the inventory lines from
+// Qv_HeadSet in its three passes (class and warehouse, class alone, warehouse alone; the direct
+// purchases' own column), the counter lines from Qv_OppHead on their six keys, names and the item
+// class from Code. Digests, currency and the item class's caption are copied from a table kept
+// aside once (they read no account rule).
+const char *const kFloorWrite =
+    "WITH lk AS (SELECT DISTINCT ci.cInvCCode AS cls, l.cWhCode AS wh, "
+    "CASE WHEN substr(COALESCE(l.cBusType, ''), 1, 2) = ? THEN 1 ELSE 0 END AS zy "
+    "FROM %1 l LEFT JOIN Inventory ci ON ci.cInvCode = l.cInvCode WHERE l.strCodeTypeDis = ? AND (l.cCode IS NULL OR l.cCode = '')), "
+    "hp AS (SELECT k.cls, k.wh, k.zy, CASE WHEN k.zy = 1 THEN s.cZyHead ELSE s.cInvHead END AS v, s.AutoID AS sid, "
+    "CASE WHEN %2 AND (s.cWhCode = k.wh OR k.wh = '') THEN 1 "
+    "WHEN %2 AND COALESCE(rtrim(s.cWhCode), '') = '' AND COALESCE(rtrim(s.cInvCode), '') = '' THEN 2 "
+    "WHEN (s.cWhCode = k.wh OR k.wh = '') AND COALESCE(rtrim(s.cInvCCode), '') = '' AND COALESCE(rtrim(s.cInvCode), '') = '' THEN 3 END AS pass, "
+    "COALESCE(length(NULLIF(rtrim(s.cInvCCode), '')), 0) AS len "
+    "FROM lk k JOIN Qv_HeadSet s ON s.iYear = ? AND (CASE WHEN k.zy = 1 THEN s.cZyHead ELSE s.cInvHead END) IS NOT NULL), "
+    "hr AS (SELECT cls, wh, zy, v, pass, row_number() OVER (PARTITION BY cls, wh, zy, pass ORDER BY CASE WHEN pass = 3 THEN 0 ELSE len END DESC, sid) AS rn "
+    "FROM hp WHERE pass IS NOT NULL), "
+    "h AS MATERIALIZED (SELECT x.* FROM (SELECT COALESCE('v' || cls, '') AS ecls, COALESCE('v' || wh, '') AS ewh, zy, v, "
+    "row_number() OVER (PARTITION BY cls, wh, zy ORDER BY CASE WHEN v = '' THEN 1 ELSE 0 END, pass) AS rn FROM hr WHERE rn = 1) x WHERE x.rn = 1), "
+    "ok AS (SELECT DISTINCT l.cRdCode AS rd, ci.cInvCCode AS cls, l.cInvCode AS inv, l.cDepCode AS dep, l.cItemClass AS icls, l.cItemCode AS item "
+    "FROM %1 l LEFT JOIN Inventory ci ON ci.cInvCode = l.cInvCode "
+    "WHERE l.strCodeTypeDis = ? AND (l.cCode IS NULL OR l.cCode = '') AND l.cStandby IS NULL), "
+    "o AS MATERIALIZED (SELECT x.* FROM (SELECT COALESCE('v' || k.rd, '') AS erd, COALESCE('v' || k.cls, '') AS ecls, COALESCE('v' || k.inv, '') AS einv, "
+    "COALESCE('v' || k.dep, '') AS edep, COALESCE('v' || k.icls, '') AS eicls, COALESCE('v' || k.item, '') AS eitem, s.cOppHead AS v, "
+    "row_number() OVER (PARTITION BY k.rd, k.cls, k.inv, k.dep, k.icls, k.item ORDER BY "
+    "NULLIF(rtrim(s.cRdCode), '') DESC NULLS LAST, NULLIF(rtrim(s.cInvCode), '') DESC NULLS LAST, "
+    "length(NULLIF(rtrim(s.cInvCCode), '')) DESC NULLS LAST, NULLIF(rtrim(s.cDepCode), '') DESC NULLS LAST, "
+    "NULLIF(rtrim(s.cObjCode), '') DESC NULLS LAST, NULLIF(rtrim(s.cItemCode), '') DESC NULLS LAST, "
+    "NULLIF(rtrim(s.cItem_class), '') DESC NULLS LAST, s.AutoID DESC) AS rn "
+    "FROM ok k JOIN Qv_OppHead s ON s.iYear = ? AND s.cOppHead IS NOT NULL "
+    "AND (COALESCE(rtrim(s.cRdCode), '') = '' OR s.cRdCode = k.rd) "
+    "AND (COALESCE(rtrim(s.cInvCCode), '') = '' OR %3) "
+    "AND (COALESCE(rtrim(s.cInvCode), '') = '' OR s.cInvCode = k.inv) "
+    "AND (COALESCE(rtrim(s.cDepCode), '') = '' OR s.cDepCode = k.dep) "
+    "AND (COALESCE(rtrim(s.cItem_class), '') = '' OR s.cItem_class = k.icls) "
+    "AND (COALESCE(rtrim(s.cItemCode), '') = '' OR s.cItemCode = k.item)) x WHERE x.rn = 1) "
+    "UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END, "
+    "cItemClass = CASE WHEN x.ch = 1 THEN 'ch' ELSE %1.cItemClass END, "
+    "cItemClassName = CASE WHEN x.ch = 1 THEN f.cItemClassName ELSE %1.cItemClassName END, "
+    "cItemCode = CASE WHEN x.ch = 1 AND NOT (COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> '') THEN %1.cInvCode ELSE %1.cItemCode END, "
+    "cItemName = CASE WHEN x.ch = 1 AND NOT (COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> '') THEN %1.cInvName ELSE %1.cItemName END, "
+    "cDigest = f.cDigest, cMoneyType = f.cMoneyType, iRate = f.iRate, iForMoney = f.iForMoney "
+    "FROM (SELECT y.id, y.c, CASE WHEN COALESCE(y.c, '') <> '' THEN k.cCode END AS k, substr(k.cCode_Name, 1, 100) AS n, "
+    "CASE WHEN COALESCE(y.icls, '') = 'ch' OR (COALESCE(k.bItem, 0) = 1 AND COALESCE(k.cAss_Item, '') = 'ch') THEN 1 ELSE 0 END AS ch "
+    "FROM (SELECT l.AutoID AS id, l.cItemClass AS icls, CASE WHEN NOT (l.cCode IS NULL OR l.cCode = '') THEN l.cCode "
+    "ELSE COALESCE(NULLIF(h.v, ''), NULLIF(o.v, ''), h.v, o.v, l.cCode) END AS c "
+    "FROM %1 l LEFT JOIN Inventory ci ON ci.cInvCode = l.cInvCode "
+    "LEFT JOIN h ON l.strCodeTypeDis = ? AND (l.cCode IS NULL OR l.cCode = '') AND h.ecls = COALESCE('v' || ci.cInvCCode, '') "
+    "AND h.ewh = COALESCE('v' || l.cWhCode, '') AND h.zy = CASE WHEN substr(COALESCE(l.cBusType, ''), 1, 2) = ? THEN 1 ELSE 0 END "
+    "LEFT JOIN o ON l.strCodeTypeDis = ? AND (l.cCode IS NULL OR l.cCode = '') AND l.cStandby IS NULL "
+    "AND o.erd = COALESCE('v' || l.cRdCode, '') AND o.ecls = COALESCE('v' || ci.cInvCCode, '') AND o.einv = COALESCE('v' || l.cInvCode, '') "
+    "AND o.edep = COALESCE('v' || l.cDepCode, '') AND o.eicls = COALESCE('v' || l.cItemClass, '') AND o.eitem = COALESCE('v' || l.cItemCode, '')) y "
+    "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = y.c) x "
+    "JOIN floor_fill f ON f.AutoID = x.id WHERE x.id = %1.AutoID";
+
+QString floorWrite(const QString &t) {
+    const QString byClass = QStringLiteral("(COALESCE(rtrim(s.cInvCCode), '') <> '' AND rtrim(s.cInvCCode) = substr(k.cls, 1, length(rtrim(s.cInvCCode))))");
+    return QString::fromLatin1(kFloorWrite).arg(t, byClass, byClass);
+}
+
+db::Params floorParams() {
+    const QString direct = QString::fromUtf8("直运"), inv = QString::fromUtf8("直接材料"), opp = QString::fromUtf8("直接材料对方");
+    return {direct, inv, kYear, opp, kYear, inv, direct, opp, kYear};
+}
+
+// Lines whose filled values differ between the product's and the floor's write.
+int differing(db::Connection &c, const QString &t) {
+    const QString cols = QString::fromLatin1(kFilled);
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT AutoID, %1 FROM %2 EXCEPT SELECT AutoID, %1 FROM floor_fill) d").arg(cols, t)).toInt();
+}
+
 void FillFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = use(e, int(state.range(0)));
     seedLines(c);
@@ -73,14 +145,29 @@ void FillFloor(benchmark::State &state, bench::Engine e) {
     const QString t = session().strMakePzTable;
     c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_fill"));
     c.execute(QStringLiteral("CREATE TABLE floor_fill AS SELECT AutoID, %1 FROM %2").arg(QString::fromLatin1(kFilled), t));
-    QStringList sets;
-    for (const QString &col : QString::fromLatin1(kFilled).split(QStringLiteral(", "))) sets << col + QStringLiteral(" = f.") + col;
+    c.execute(QStringLiteral("CREATE UNIQUE INDEX floor_fill_id ON floor_fill (AutoID)"));
+    const QString write = floorWrite(t);
+    const db::Params params = floorParams();
+    // the floor must write exactly the product's values before it is timed
+    seedLines(c);
+    db::analyseWorkTable(c, t);
+    c.execute(write, params);
+    if (const int bad = differing(c, t)) {
+        state.SkipWithError(QStringLiteral("the floor differs from the fill in %1 lines").arg(bad).toStdString().c_str());
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         seedLines(c);
         state.ResumeTiming();
         db::Transaction tx(c);
-        c.execute(QStringLiteral("UPDATE %1 SET %2 FROM floor_fill f WHERE f.AutoID = %1.AutoID").arg(t, sets.join(QStringLiteral(", "))));
+        {
+            // the fill's own planner settings and statistics of the fresh lines
+            db::PlannerBlock planner(c, db::PlannerSettings().noCompiling().statisticsSample(10));
+            db::analyseWorkTable(c, t);
+            c.execute(write, params);
+            planner.restore();
+        }
         tx.commit();
     }
     state.counters["lines"] = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt();
