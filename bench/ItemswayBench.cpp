@@ -222,17 +222,22 @@ QString saveVouchers(EngineData &d, const std::vector<std::array<db::XmlDoc, 3>>
 
 bool sameSavedRows(EngineData &d, int n, QString &prefix, QString &why);
 
+// Both sides are timed only once the floor's rows were found equal to the product's.
+bool savedRowsAgree(benchmark::State &state, EngineData &d, int n, QString &prefix) {
+    QString why;
+    if (sameSavedRows(d, n, prefix, why)) return true;
+    state.SkipWithError(why.toStdString().c_str());
+    for (auto _ : state) {}
+    return false;
+}
+
 // Product: the view object saves each voucher from its three documents, one save each.
 void SaveVouchers(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
     EngineData &d = useForSaving(e);
     db::Connection &c = *d.database->connection();
-    QString prefix, why;
-    if (!sameSavedRows(d, n, prefix, why)) {
-        state.SkipWithError(why.toStdString().c_str());
-        for (auto _ : state) {}
-        return;
-    }
+    QString prefix;
+    if (!savedRowsAgree(state, d, n, prefix)) return;
     for (auto _ : state) {
         state.PauseTiming();
         const auto docs = saveDocuments(n);
@@ -355,12 +360,8 @@ void plainSaveBench(benchmark::State &state, bench::Engine e, bool perVoucher) {
     const int n = static_cast<int>(state.range(0));
     EngineData &d = useForSaving(e);
     db::Connection &c = *d.database->connection();
-    QString prefix, why;
-    if (!sameSavedRows(d, n, prefix, why)) {
-        state.SkipWithError(why.toStdString().c_str());
-        for (auto _ : state) {}
-        return;
-    }
+    QString prefix;
+    if (!savedRowsAgree(state, d, n, prefix)) return;
     for (auto _ : state) {
         plainSave(c, n, prefix, perVoucher);
         state.PauseTiming();

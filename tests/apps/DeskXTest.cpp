@@ -338,6 +338,10 @@ protected:
 
     testdb::Database d;
     Modals modals;
+    // A second desk opens the price-adjustment voucher shown, types the first line's price after
+    // and saves; this desk is the current one again afterwards.
+    void changeOnSecondDesk(const QString &number, const QString &price);
+
     std::unique_ptr<desk::DeskWindow> w;
     QTabWidget *tabs = nullptr;
 };
@@ -1810,6 +1814,27 @@ struct PriceCard {
     }
 };
 
+void DeskX::changeOnSecondDesk(const QString &number, const QString &price) {
+    std::unique_ptr<desk::DeskWindow> first = std::move(w);
+    QTabWidget *firstTabs = tabs;
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    QWidget *form = nullptr;
+    QLineEdit *code = nullptr;
+    controls::SuperGrid *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(form, code, grid));
+    PriceCard two {form, form->findChild<voucherform::ctlVoucher *>()};
+    ASSERT_EQ(two.card->headerText(QStringLiteral("cCode")), number);
+    two.press(Qt::Key_M, Qt::ControlModifier);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(two.type(1, "iCJVACost", price));
+    two.press(Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(two.card->VoucherState(), 0) << modals.lastBox().toStdString();
+    w->logOff();
+    w = std::move(first);
+    tabs = firstTabs;
+}
+
 // With the openings posted from the desk, an adjustment posted by the XML import (as the
 // integration sends it) is shown posted and refuses a change; a new one is added with its proposed number, an item typed into a line gives its
 // stocked warehouses' lines, a second line of it is refused, prices after are typed, checked and
@@ -1885,21 +1910,7 @@ TEST_F(DeskX, PriceAdjustmentImportedEnteredAndGuardedAgainstASecondDesk) {
     ASSERT_NO_FATAL_FAILURE(one.type(1, "iCJVACost", QStringLiteral("14")));
 
     // a second desk changes and saves the same voucher meanwhile
-    std::unique_ptr<desk::DeskWindow> first = std::move(w);
-    QTabWidget *firstTabs = tabs;
-    ASSERT_NO_FATAL_FAILURE(logIn());
-    ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(form, code, grid));
-    PriceCard two {form, form->findChild<voucherform::ctlVoucher *>()};
-    ASSERT_EQ(two.card->headerText(QStringLiteral("cCode")), QStringLiteral("0000000004"));
-    two.press(Qt::Key_M, Qt::ControlModifier);
-    settle();
-    ASSERT_NO_FATAL_FAILURE(two.type(1, "iCJVACost", QStringLiteral("15")));
-    two.press(Qt::Key_S, Qt::ControlModifier);
-    settle();
-    ASSERT_EQ(two.card->VoucherState(), 0) << modals.lastBox().toStdString();
-    w->logOff();
-    w = std::move(first);
-    tabs = firstTabs;
+    ASSERT_NO_FATAL_FAILURE(changeOnSecondDesk(QStringLiteral("0000000004"), QStringLiteral("15")));
 
     modals.then(Modals::clickDefault);
     one.press(Qt::Key_S, Qt::ControlModifier);
@@ -2014,24 +2025,7 @@ TEST_F(DeskX, PriceAdjustmentBatchFilledRefreshedAndPosted) {
     const auto posted = [&] {
         return testdb::count(c, "Qv_Subsidiary", QStringLiteral("cVouType = '22' AND cVouCode = ?"), {number});
     };
-    {
-        std::unique_ptr<desk::DeskWindow> first = std::move(w);
-        QTabWidget *firstTabs = tabs;
-        ASSERT_NO_FATAL_FAILURE(logIn());
-        QWidget *otherForm = nullptr;
-        ASSERT_NO_FATAL_FAILURE(openPriceAdjustment(otherForm, code, grid));
-        PriceCard two {otherForm, otherForm->findChild<voucherform::ctlVoucher *>()};
-        ASSERT_EQ(two.card->headerText(QStringLiteral("cCode")), number);
-        two.press(Qt::Key_M, Qt::ControlModifier);
-        settle();
-        ASSERT_NO_FATAL_FAILURE(two.type(1, "iCJVACost", QStringLiteral("47")));
-        two.press(Qt::Key_S, Qt::ControlModifier);
-        settle();
-        ASSERT_EQ(two.card->VoucherState(), 0) << modals.lastBox().toStdString();
-        w->logOff();
-        w = std::move(first);
-        tabs = firstTabs;
-    }
+    ASSERT_NO_FATAL_FAILURE(changeOnSecondDesk(number, QStringLiteral("47")));
     modals.then(Modals::clickDefault);
     card.press(Qt::Key_F9);
     settle();

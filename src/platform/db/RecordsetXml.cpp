@@ -138,17 +138,12 @@ public:
         for (qsizetype i = 0; i < n; ++i) {
             char32_t c = p[i];
             if (c < 0x80) {
-                switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\n': out += "&#10;"; break;
-                case '\r': out += "&#13;"; break;
-                case '\t': out += "&#9;"; break;
-                default: out += static_cast<char>(c); continue;
+                if (const char *e = escapeOf(static_cast<char>(c))) {
+                    out += e;
+                    escapes = true;
+                } else {
+                    out += static_cast<char>(c);
                 }
-                escapes = true;
                 continue;
             }
             if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000)
@@ -170,29 +165,31 @@ public:
     // UTF-8 text as escaped() writes its UTF-16 form: the same escapes, other bytes as they are.
     void escapedUtf8(const char *p, int n) {
         for (int i = 0; i < n; ++i) {
-            switch (p[i]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += "&#9;"; break;
-            default: {
-                // the run up to the next byte that needs an escape, in one append
-                int j = i + 1;
-                while (j < n && !needsEscape(p[j])) ++j;
-                out.append(p + i, static_cast<size_t>(j - i));
-                i = j - 1;
+            if (const char *e = escapeOf(p[i])) {
+                out += e;
+                escapes = true;
                 continue;
             }
-            }
-            escapes = true;
+            // the run up to the next byte that needs an escape, in one append
+            int j = i + 1;
+            while (j < n && !escapeOf(p[j])) ++j;
+            out.append(p + i, static_cast<size_t>(j - i));
+            i = j - 1;
         }
     }
 
-    static bool needsEscape(char c) {
-        return c == '&' || c == '<' || c == '>' || c == '"' || c == '\n' || c == '\r' || c == '\t';
+    // The attribute escapes; line breaks and tabs as references. Null: written as it is.
+    static const char *escapeOf(char c) {
+        switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return "&quot;";
+        case '\n': return "&#10;";
+        case '\r': return "&#13;";
+        case '\t': return "&#9;";
+        default: return nullptr;
+        }
     }
 
     // The text xmlValueText gives, without making it a QString first for numbers.
