@@ -2294,3 +2294,50 @@ TEST_F(DeskX, ItemizedOpeningPostedCancelledAndSplitWithItsErrorReport) {
 }
 
 } // namespace
+
+// Inventory accounts sent by the XML import (as `costing import --kind inventory-accounts` sends
+// them) are added, edited or refused one by one, and the inventory-account window then shows
+// what was stored.
+TEST_F(DeskX, InventoryAccountsImportedThenShownInTheirWindow) {
+    const int year = QDate::currentDate().year();
+    const QDate day = desk::proposedLoginDate(std::shared_ptr<db::Connection>(d.conn.get(), [](db::Connection *) {}), QStringLiteral("001"),
+                                              year, QDate::currentDate());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    {
+        host::HostLogin clerk;
+        ASSERT_TRUE(clerk.Login(QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), kPassword, day, d.url))
+            << clerk.LastError().toStdString();
+        auto import = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.ClsInvSubject"));
+        ASSERT_TRUE(import);
+        const QString xml = QStringLiteral("<zkinterface roottag=\"r\" docid=\"d1\" proc=\"edit\">"
+                                           "<r><cWhCode>06</cWhCode><cInvHead>140301</cInvHead></r>"
+                                           "<r><cInvCCode>0101</cInvCCode><cInvHead>140302</cInvHead></r>"
+                                           "<r><cWhCode>06</cWhCode><cInvHead>1403</cInvHead></r></zkinterface>");
+        QVariantList args {xml, QVariant::fromValue<QObject *>(&clerk)};
+        const QString reply = host::ComponentFactory::invoke(import.get(), QStringLiteral("Transact"), args).toString();
+        EXPECT_EQ(reply.count(QStringLiteral("succeed=\"0\"")), 2) << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QStringLiteral("存货科目编码不合法。"))) << reply.toStdString();
+    }
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_HeadSet"), QStringLiteral("cWhCode = '06' AND cInvHead = '140301'")), 1);
+    EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_HeadSet"), QStringLiteral("cInvCCode = '0101' AND iYear = ?"), {year}), 1) << "edited, not added";
+
+    choose("Qv010301");
+    ASSERT_EQ(tabs->count(), 1);
+    QWidget *head = current();
+    auto *grid = head->findChild<controls::VouchList *>(QStringLiteral("Grid"));
+    ASSERT_TRUE(grid);
+    const int cls = grid->GetColIndex(QStringLiteral("cInvCCode"));
+    const int wh = grid->GetColIndex(QStringLiteral("cWhCode"));
+    const int acc = grid->GetColIndex(QStringLiteral("cInvHead"));
+    ASSERT_GE(cls, 0);
+    ASSERT_GE(wh, 0);
+    ASSERT_GE(acc, 0);
+    QString edited, added;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        if (grid->TextMatrix(r, cls) == QStringLiteral("0101")) edited = grid->TextMatrix(r, acc);
+        if (grid->TextMatrix(r, wh) == QStringLiteral("06")) added = grid->TextMatrix(r, acc);
+    }
+    EXPECT_EQ(edited, QStringLiteral("140302")) << "the edited class row";
+    EXPECT_EQ(added, QStringLiteral("140301")) << "the added warehouse row, not the refused edit";
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
