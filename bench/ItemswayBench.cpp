@@ -253,20 +253,26 @@ void SaveVouchers(benchmark::State &state, bench::Engine e) {
     state.counters["lines"] = n;
 }
 
+// A query's rows as sorted text, each cell named by its column, the columns in skip left out.
+QStringList digestRows(db::Connection &c, const QString &sql, const QStringList &skip) {
+    const db::Recordset rs = c.query(sql);
+    QStringList rows;
+    for (const auto &row : rs.rows()) {
+        QStringList cells;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            if (!skip.contains(rs.fieldName(i).toLower())) cells << rs.fieldName(i).toLower() + QLatin1Char('=') + row.value(i).toString();
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
 // What the saves wrote, as sorted text without the generated head ids: heads, lines (each
 // linked to its head or not), splits, and how far the voucher number's counter moved.
 QString saveDigest(db::Connection &c, qlonglong counterBefore) {
     QStringList out;
     const auto add = [&](const QString &sql, const QStringList &skip) {
-        const db::Recordset rs = c.query(sql);
-        QStringList rows;
-        for (const auto &row : rs.rows()) {
-            QStringList cells;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                if (!skip.contains(rs.fieldName(i).toLower())) cells << rs.fieldName(i).toLower() + QLatin1Char('=') + row.value(i).toString();
-            rows << cells.join(u'|');
-        }
-        rows.sort();
+        const QStringList rows = digestRows(c, sql, skip);
         out << QString::number(rows.size()) << rows;
     };
     add(QStringLiteral("SELECT * FROM JustInVouch WHERE cJVCode LIKE 'SB%'"), {QStringLiteral("id")});
@@ -382,15 +388,7 @@ void PlainSaveInsertsPerVoucher(benchmark::State &state, bench::Engine e) { plai
 QString postingDigest(db::Connection &c) {
     QStringList out;
     const auto add = [&](const QString &tag, const QString &sql, const QStringList &skip) {
-        const db::Recordset rs = c.query(sql);
-        QStringList rows;
-        for (const auto &row : rs.rows()) {
-            QStringList cells;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                if (!skip.contains(rs.fieldName(i).toLower())) cells << rs.fieldName(i).toLower() + QLatin1Char('=') + row.value(i).toString();
-            rows << cells.join(u'|');
-        }
-        rows.sort();
+        const QStringList rows = digestRows(c, sql, skip);
         out << tag + QStringLiteral(": %1 rows").arg(rows.size()) << rows;
     };
     add(QStringLiteral("ledger"), QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE cVouCode = 'IB-1' AND cVouType = '21'"), {QStringLiteral("autoid")});

@@ -341,6 +341,9 @@ protected:
     // A second desk opens the price-adjustment voucher shown, types the first line's price after
     // and saves; this desk is the current one again afterwards.
     void changeOnSecondDesk(const QString &number, const QString &price);
+    // A clerk logged in on day sends xml to the import class cls (as the integration does); its
+    // reply in reply.
+    void importByXml(const QString &cls, const QString &xml, const QDate &day, QString &reply);
 
     std::unique_ptr<desk::DeskWindow> w;
     QTabWidget *tabs = nullptr;
@@ -1814,6 +1817,16 @@ struct PriceCard {
     }
 };
 
+void DeskX::importByXml(const QString &cls, const QString &xml, const QDate &day, QString &reply) {
+    host::HostLogin clerk;
+    ASSERT_TRUE(clerk.Login(QStringLiteral("001"), QString::number(day.year()), QStringLiteral("demo"), kPassword, day, d.url))
+        << clerk.LastError().toStdString();
+    auto import = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.") + cls);
+    ASSERT_TRUE(import);
+    QVariantList args {xml, QVariant::fromValue<QObject *>(&clerk)};
+    reply = host::ComponentFactory::invoke(import.get(), QStringLiteral("Transact"), args).toString();
+}
+
 void DeskX::changeOnSecondDesk(const QString &number, const QString &price) {
     std::unique_ptr<desk::DeskWindow> first = std::move(w);
     QTabWidget *firstTabs = tabs;
@@ -1848,17 +1861,12 @@ TEST_F(DeskX, PriceAdjustmentImportedEnteredAndGuardedAgainstASecondDesk) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(postOpenings());  // the import refuses a year without them
     {
-        host::HostLogin clerk;
-        ASSERT_TRUE(clerk.Login(QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), kPassword, day, d.url))
-            << clerk.LastError().toStdString();
-        auto import = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.ClsPriceJustVou"));
-        ASSERT_TRUE(import);
         const QString xml = QStringLiteral("<zkinterface roottag=\"r\" docid=\"d1\" proc=\"add\"><r><header><ID>X1</ID><dCJVDate>%1</dCJVDate>"
                                            "<cMaker>demo</cMaker><cAccounter>demo</cAccounter><cMemo>imported</cMemo></header><body><entry>"
                                            "<cInvCode>0301001</cInvCode><iCJVACost>46</iCJVACost></entry></body></r></zkinterface>")
                                 .arg(day.toString(QStringLiteral("yyyy-MM-dd")));
-        QVariantList args {xml, QVariant::fromValue<QObject *>(&clerk)};
-        const QString reply = host::ComponentFactory::invoke(import.get(), QStringLiteral("Transact"), args).toString();
+        QString reply;
+        ASSERT_NO_FATAL_FAILURE(importByXml(QStringLiteral("ClsPriceJustVou"), xml, day, reply));
         ASSERT_TRUE(reply.contains(QStringLiteral("succeed=\"0\""))) << reply.toStdString();
     }
     db::Connection &c = *d.conn;
@@ -2304,17 +2312,12 @@ TEST_F(DeskX, InventoryAccountsImportedThenShownInTheirWindow) {
                                               year, QDate::currentDate());
     ASSERT_NO_FATAL_FAILURE(logIn());
     {
-        host::HostLogin clerk;
-        ASSERT_TRUE(clerk.Login(QStringLiteral("001"), QString::number(year), QStringLiteral("demo"), kPassword, day, d.url))
-            << clerk.LastError().toStdString();
-        auto import = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.ClsInvSubject"));
-        ASSERT_TRUE(import);
         const QString xml = QStringLiteral("<zkinterface roottag=\"r\" docid=\"d1\" proc=\"edit\">"
                                            "<r><cWhCode>06</cWhCode><cInvHead>140301</cInvHead></r>"
                                            "<r><cInvCCode>0101</cInvCCode><cInvHead>140302</cInvHead></r>"
                                            "<r><cWhCode>06</cWhCode><cInvHead>1403</cInvHead></r></zkinterface>");
-        QVariantList args {xml, QVariant::fromValue<QObject *>(&clerk)};
-        const QString reply = host::ComponentFactory::invoke(import.get(), QStringLiteral("Transact"), args).toString();
+        QString reply;
+        ASSERT_NO_FATAL_FAILURE(importByXml(QStringLiteral("ClsInvSubject"), xml, day, reply));
         EXPECT_EQ(reply.count(QStringLiteral("succeed=\"0\"")), 2) << reply.toStdString();
         EXPECT_TRUE(reply.contains(QStringLiteral("存货科目编码不合法。"))) << reply.toStdString();
     }

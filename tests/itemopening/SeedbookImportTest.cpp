@@ -2,6 +2,7 @@
 // their order and their spread to a document's other rows, both modes' writes, the cells of each
 // kind and the end of the data, the outcome column of the same file; refused files and a failure
 // at any statement leave the file and the database as they were.
+#include "ExampleWorkbook.h"
 #include "Failpoint.h"
 #include "TestDb.h"
 #include "WorkbookPackage.h"
@@ -471,12 +472,8 @@ TEST(SbImportDemo, TheExampleWorkbookImportsOnTheDemoWithTwoRowsRefused) {
     auto d = testdb::initialised(true, year);
     db::Connection &c = *d.conn;
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("itemized-opening.xlsx"));
-    // ctest names the source tree; run by hand from build/bin, it is two folders up
-    QString source = qEnvironmentVariable("COSTING_SOURCE_DIR");
-    if (source.isEmpty()) source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    ASSERT_TRUE(QFile::copy(source + QStringLiteral("/resources/examples/itemized-opening.xlsx"), file));
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QString file = copyExampleWorkbook(dir);
+    ASSERT_FALSE(file.isEmpty());
     host::Users::addUser(c, QStringLiteral("tester"), QStringLiteral("测试员"), QStringLiteral("pw"), 1000);
     host::HostLogin login;
     ASSERT_TRUE(login.Login(impHandle(c), QStringLiteral("001"), QString::number(year), QStringLiteral("tester"), QStringLiteral("pw"), QDate(year, 1, 31)))

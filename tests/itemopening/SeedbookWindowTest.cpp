@@ -1,6 +1,7 @@
 // The itemized opening window as a person uses it: the entry with its rights, the filter and its
 // callbacks, the three grids with their cascade, marks, pages and typed amounts, the toolbar's
 // commands with their questions, messages and rights, and the splitter bars.
+#include "ExampleWorkbook.h"
 #include "Failpoint.h"
 #include "ScriptedAnswers.h"
 #include "TestDb.h"
@@ -585,11 +586,8 @@ TEST(KvDemo, ButtonsFollowTheMonthAndTheWindowFetchesAndImportsTheDemoWorkbook) 
     EXPECT_EQ(w->VouchList1()->TotalRowCount(), rows);
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("itemized-opening.xlsx"));
-    QString source = qEnvironmentVariable("COSTING_SOURCE_DIR");
-    if (source.isEmpty()) source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    ASSERT_TRUE(QFile::copy(source + QStringLiteral("/resources/examples/itemized-opening.xlsx"), file));
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QString file = copyExampleWorkbook(dir);
+    ASSERT_FALSE(file.isEmpty());
     QByteArray original;
     {
         QFile f(file);
