@@ -61,6 +61,11 @@ private:
     QTextStream out_;
 };
 
+// About `ms` (half to one and a half times), as a person pauses.
+void pauseAbout(int ms) {
+    if (ms > 0) QThread::msleep(ulong(ms / 2 + QRandomGenerator::global()->bounded(ms + 1)));
+}
+
 // Times one operation and logs it with the kind of its error, if any.
 template <typename F>
 bool timed(ClerkLog &log, const char *name, F &&f) {
@@ -184,7 +189,7 @@ public:
         close();
         // a person told who holds the documents reads it and tries again a little later, not at
         // once: every try queues on the lock check's row
-        if (!selected && pauseMs_ > 0) QThread::msleep(ulong(pauseMs_ / 2 + QRandomGenerator::global()->bounded(pauseMs_ + 1)));
+        if (!selected) pauseAbout(pauseMs_);
     }
 
 private:
@@ -362,7 +367,10 @@ int runClerk(const ClerkArgs &a) {
         log.line(QStringLiteral("session %1").arg(login->sessionNumber()));
         login->TaskExec(QStringLiteral("QvSCPZ"), host::TaskMode::Register);
         VoucherClerk clerk(log, a.index, a.docsPerRound, a.pauseMs);
-        for (int n = 0; more(n, voucherDeadline); ++n) clerk.round(n);
+        for (int n = 0; more(n, voucherDeadline); ++n) {
+            clerk.round(n);
+            pauseAbout(a.thinkMs);
+        }
         login->LogOff();
     }
     if (opening) {
@@ -370,7 +378,10 @@ int runClerk(const ClerkArgs &a) {
         auto login = logIn(own, QStringLiteral("demo"));
         log.line(QStringLiteral("opening-session %1").arg(login->sessionNumber()));
         OpeningClerk clerk(log, shared);
-        for (int n = 0; more(n, a.deadlineMs); ++n) clerk.round(n);
+        for (int n = 0; more(n, a.deadlineMs); ++n) {
+            clerk.round(n);
+            pauseAbout(a.thinkMs);
+        }
         log.line(clerk.books());
         login->LogOff();
     }

@@ -199,7 +199,8 @@ int runDriver(const RunArgs &a, const QString &program) {
         QStringList args{QStringLiteral("--clerk"), QString::number(i), QStringLiteral("--role"), role, QStringLiteral("--url"), shared.url(),
                          QStringLiteral("--log"), logs.last(), QStringLiteral("--deadline"), QString::number(deadline),
                          QStringLiteral("--rounds"), QString::number(a.rounds), QStringLiteral("--docs-per-round"), QString::number(a.docsPerRound),
-                         QStringLiteral("--pause-ms"), QString::number(a.pauseMs)};
+                         QStringLiteral("--pause-ms"), QString::number(a.pauseMs),
+                         QStringLiteral("--think-ms"), QString::number(a.thinkMs)};
         if (role != QLatin1String("voucher")) args << QStringLiteral("--opening-url") << accounts[size_t(account)]->url();
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -231,8 +232,8 @@ int runDriver(const RunArgs &a, const QString &program) {
     verdicts = checkVoucherInvariants(shared.c(), saved, before, sessions) + verdicts;
     if (failedClerks > 0) verdicts << QStringLiteral("FAIL %1 clerks ended abnormally").arg(failedClerks);
 
-    std::printf("loadbench %s: %d clerks (%d voucher, %d opening), %.1f s, %d documents at the start, %d added, %lld vouchers saved\n",
-                qPrintable(engine), a.clerks, voucherClerks, openingClerks, seconds, a.docs, refilled, qlonglong(saved.size()));
+    std::printf("loadbench %s: %d clerks (%d voucher, %d opening), %.1f s, think %d ms, %d documents at the start, %d added, %lld vouchers saved\n",
+                qPrintable(engine), a.clerks, voucherClerks, openingClerks, seconds, a.thinkMs, a.docs, refilled, qlonglong(saved.size()));
     std::printf("%-16s %7s %6s %8s %6s %6s %9s %9s %9s\n", "operation", "count", "lock", "deadlock", "serial", "other", "p50 ms", "p95 ms",
                 "max ms");
     for (auto it = ops.cbegin(); it != ops.cend(); ++it) {

@@ -26,6 +26,7 @@ struct ClerkArgs {
     int rounds = 0;         // 0: until the deadline
     int docsPerRound = 12;
     int pauseMs = 1000;     // after a refused lock check, before the next try (about; 0: none)
+    int thinkMs = 0;        // a person's pause between rounds (about; 0: none)
 };
 
 int runClerk(const ClerkArgs &a);
@@ -39,6 +40,7 @@ struct RunArgs {
     int docs = 3000;         // documents at the start, and the refill's batch
     int docsPerRound = 12;
     int pauseMs = 1000;      // a refused clerk's pause before it tries again
+    int thinkMs = 0;         // each clerk's pause between rounds, as a person reads what it got
     bool sqlite = false;
     bool keep = false;
     QString pg;              // admin address of the server

@@ -34,6 +34,7 @@ int main(int argc, char **argv) {
         c.rounds = value("--rounds", QStringLiteral("0")).toInt();
         c.docsPerRound = value("--docs-per-round", QStringLiteral("12")).toInt();
         c.pauseMs = value("--pause-ms", QStringLiteral("1000")).toInt();
+        c.thinkMs = value("--think-ms", QStringLiteral("0")).toInt();
         return loadbench::runClerk(c);
     }
     loadbench::RunArgs r;
@@ -45,6 +46,7 @@ int main(int argc, char **argv) {
     r.docs = value("--docs", QStringLiteral("3000")).toInt();
     r.docsPerRound = value("--docs-per-round", QStringLiteral("12")).toInt();
     r.pauseMs = value("--pause-ms", QStringLiteral("1000")).toInt();
+    r.thinkMs = value("--think-ms", QStringLiteral("0")).toInt();
     r.sqlite = has("--sqlite");
     r.keep = has("--keep");
     r.pg = value("--pg", qEnvironmentVariable("COSTING_TEST_PG"));
