@@ -435,7 +435,22 @@ void WriteBackPz(const PzContext &ctx, ledger::CurrentVouch &cur) {
     }
     if (hasDec) {
         // write-down provisions carry their voucher too: the document list offers only those
-        // without one, so an unmarked provision would be vouchered again
+        // without one, so an unmarked provision would be vouchered again. Their heads are held
+        // and checked first, as the other sources are: two saves of one provision would otherwise
+        // both pass and both mark it.
+        const QString decLines = QStringLiteral("FROM %1 Qv_Result LEFT JOIN Qv_DecReadys ds ON ds.AutoID = Qv_Result.iQvSubID "
+                                                "WHERE ").arg(L) + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'DEC'");
+        db::lockRows(c, QStringLiteral("Qv_DecReady"), QStringLiteral("ID"), QStringLiteral("SELECT ds.ID ") + decLines, {G});
+        const auto found = db::preparedStatement(
+                               c, QStringLiteral("SELECT max(CASE WHEN h.ID IS NULL THEN 1 ELSE 0 END), "
+                                                 "  max(CASE WHEN COALESCE(rtrim(h.cPZID), '') NOT IN ('', ?) THEN 1 ELSE 0 END) ")
+                                      + decLines.left(decLines.indexOf(QStringLiteral(" WHERE ")))
+                                      + QStringLiteral(" LEFT JOIN Qv_DecReady h ON h.ID = ds.ID")
+                                      + decLines.mid(decLines.indexOf(QStringLiteral(" WHERE "))))
+                               ->query({G, G})
+                               .rows()
+                               .value(0);
+        refuseSources(found.value(0).toInt() == 1, found.value(1).toInt() == 1, writeBackText(QStringLiteral("Y6.Qv.Pz.Doc.Dec")));
         run(QStringLiteral("UPDATE Qv_DecReady SET cPZID = ? WHERE ID IN (SELECT ds.ID FROM Qv_DecReadys ds "
                            "JOIN %1 Qv_Result ON Qv_Result.iQvSubID = ds.AutoID WHERE ")
                 + mine + QStringLiteral(" AND upper(Qv_Result.cSource) = 'DEC')"),

@@ -553,6 +553,15 @@ TEST_F(PzGenerateTest, SaveRefusalsRollBackVoucherNumberAndMarksAndKeepTheLines)
              c().execute("UPDATE " + a.ctx.linesTable + " SET iRdsID = ? WHERE cSource = 'Yk'", {yk});
          },
          messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {text("Y6.Qv.Pz.Doc.Yk")})},
+        {"write-down provision gone", [&](int) { a.line(1, "01", "R1", "对方", "1471", 0, 0.0, 999999, "Dec"); },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceDeleted", {text("Y6.Qv.Pz.Doc.Dec")})},
+        {"write-down provision vouchered elsewhere",
+         [&](int) {
+             const qint64 head = c().insertReturningId("INSERT INTO Qv_DecReady (cDecCode, cPZID) VALUES ('D1', 'other') RETURNING ID");
+             const qint64 row = c().insertReturningId("INSERT INTO Qv_DecReadys (ID, cInvCode) VALUES (?, 'I1') RETURNING AutoID", {head});
+             a.line(1, "01", "R1", "对方", "1471", 0, 0.0, int(row), "Dec");
+         },
+         messages::MessageService::instance().GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {text("Y6.Qv.Pz.Doc.Dec")})},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
