@@ -102,20 +102,26 @@ TEST_F(Tallow, DocumentsRoundTripWithNullsAbsent) {
 }
 
 // A query's document (on SQLite written from the engine's cursor) is byte for byte the one its
-// recordset gives: nulls left out, a column typed by its first value, integers, reals, dates,
-// markup, line breaks and text beyond ASCII.
+// recordset gives (on PostgreSQL read from libpq's result): nulls left out, a column typed by its
+// first value, integers, exact and long numerics, reals, dates, timestamps, booleans, markup,
+// line breaks and text beyond ASCII.
 TEST_F(Tallow, AQueryGivesTheDocumentItsRecordsetGives) {
-    c().execute("CREATE TABLE xml_same (k INTEGER, i BIGINT, n NUMERIC(38,10), r DOUBLE PRECISION, d DATE, t VARCHAR(200), e VARCHAR(10))");
+    c().execute("CREATE TABLE xml_same (k INTEGER, i BIGINT, n NUMERIC(38,10), r DOUBLE PRECISION, d DATE, t VARCHAR(200), e VARCHAR(10), b BOOLEAN, ts TIMESTAMP, s SMALLINT)");
     const QVariantList rows[] = {
-        {1, QVariant(), 3, 2.5, QStringLiteral("2024-03-02"), QStringLiteral("a&b <c> \"d\" 'e'"), QVariant()},
-        {2, 9223372036854775807LL, 1.335, 0.1 + 0.2, QVariant(), QStringLiteral("line\nbreak\r\n\ttab 钢板 😀"), QString()},
-        {3, -7, QVariant(), 1e-7, QStringLiteral("2024-12-31"), QString(), QVariant()},
-        {4, 0, -0.5, -123456789.125, QStringLiteral("2024-01-01"), QVariant(), QVariant()},
+        {1, QVariant(), 3, 2.5, QStringLiteral("2024-03-02"), QStringLiteral("a&b <c> \"d\" 'e'"), QVariant(), 1,
+         QStringLiteral("2024-03-02 10:11:12"), 7},
+        {2, 9223372036854775807LL, 1.335, 0.1 + 0.2, QVariant(), QStringLiteral("line\nbreak\r\n\ttab 钢板 😀"), QString(), 0,
+         QStringLiteral("2024-12-31 23:59:59.5"), -1},
+        {3, -7, QVariant(), 1e-7, QStringLiteral("2024-12-31"), QString(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {4, 0, -0.5, -123456789.125, QStringLiteral("2024-01-01"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        // more digits than a double keeps
+        {5, QVariant(), QStringLiteral("12345678901234.5678901"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 0},
     };
     for (const QVariantList &r : rows)
-        c().execute("INSERT INTO xml_same (k, i, n, r, d, t, e) VALUES (?, ?, ?, ?, ?, ?, ?)", r);
+        c().execute("INSERT INTO xml_same (k, i, n, r, d, t, e, b, ts, s) VALUES (?, ?, ?, ?, ?, ?, ?, ? = 1, ?, ?)", r);
     for (const char *sql : {"SELECT * FROM xml_same ORDER BY k", "SELECT t AS \"Tx\", i, e, '' AS editprop FROM xml_same ORDER BY k DESC",
-                            "SELECT * FROM xml_same WHERE k < 0", "SELECT * FROM V_Qv_CostJustVouchB ORDER BY AutoID"}) {
+                            "SELECT * FROM xml_same WHERE k < 0", "SELECT * FROM V_Qv_CostJustVouchB ORDER BY AutoID",
+                            "SELECT k, CAST(r AS REAL) AS f, CAST(k AS VARCHAR(5)) || 'x' AS kx FROM xml_same ORDER BY k"}) {
         const QString direct = db::xmlText(db::queryToDom(c(), QString::fromLatin1(sql)));
         EXPECT_EQ(direct.toStdString(), db::xmlText(db::recordsetToDom(c().query(QString::fromLatin1(sql)))).toStdString()) << sql;
         EXPECT_EQ(db::domToRecordset(db::xmlFromText(direct)).RecordCount(), c().query(QString::fromLatin1(sql)).RecordCount()) << sql;

@@ -390,6 +390,62 @@ bool Statement::eachSqliteRow(const Params &params, const std::function<void(con
     return true;
 }
 
+namespace {
+// the driver's handle names the type by its struct or by libpq's alias
+bool isPgResult(const QVariant &h) {
+    return h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0);
+}
+} // namespace
+
+bool Statement::eachPgRow(const Params &params,
+                          const std::function<void(const QStringList &names, const QVector<unsigned> &types)> &columns,
+                          const std::function<void(const pg_result *res, int row, const std::function<QVariant(int c)> &value)> &visit) {
+    if (!d->conn.isPostgres()) return false;
+    d->run(params);
+    QStringList names;
+    QVector<int> metaTypes;
+    const QSqlRecord rec = d->q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        names << rec.fieldName(i);
+        metaTypes << rec.field(i).metaType().id();
+    }
+    QVector<unsigned> oids(names.size(), 0);
+    const std::function<QVariant(int)> value = [&](int c) { return d->conn.normaliseResult(d->q.value(c), metaTypes[c]); };
+    bool first = true;
+    // the driver still steps the rows (a forward-only query may come one row per result); only
+    // the values are read from its result
+    while (d->q.next()) {
+        const QVariant h = d->q.result()->handle();
+        const PGresult *res = h.isValid() && isPgResult(h) ? *static_cast<PGresult *const *>(h.constData()) : nullptr;
+        if (!res) {
+            d->q.finish();
+            throw DbError(DbError::Kind::Usage, QStringLiteral("PostgreSQL: no result handle"));
+        }
+        if (first) {
+            for (int i = 0; i < names.size(); ++i) oids[i] = PQftype(res, i);
+            columns(names, oids);
+            first = false;
+        }
+        visit(res, PQntuples(res) == 1 ? 0 : d->q.at(), value);
+    }
+    if (first) {
+        // no row: the types as the driver read them (the handle may already be gone)
+        const QVariant h = d->q.result()->handle();
+        const PGresult *res = h.isValid() && isPgResult(h) ? *static_cast<PGresult *const *>(h.constData()) : nullptr;
+        if (res && PQnfields(res) == names.size())
+            for (int i = 0; i < names.size(); ++i) oids[i] = PQftype(res, i);
+        columns(names, oids);
+    }
+    const QSqlError err = d->q.lastError();
+    d->q.finish();
+    if (err.isValid()) {
+        const DbError e = DbError::fromSql(err, true);
+        d->conn.noteFailure(e);
+        throw e;
+    }
+    return true;
+}
+
 Statement::~Statement() = default;
 
 int Statement::execute(const Params &params) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 struct sqlite3_stmt;
+struct pg_result;
 
 namespace db {
 
@@ -66,6 +67,11 @@ public:
     // ones each() gives. False, with nothing run, on another engine.
     bool eachSqliteRow(const Params &params, const std::function<void(const QStringList &names)> &columns,
                        const std::function<void(sqlite3_stmt *row)> &visit);
+    // On PostgreSQL, each row as libpq holds it (PQgetvalue, PQgetisnull), with the column type
+    // ids (PQftype); value(c) is the value each() gives for column c of that row, for the types
+    // not read by hand. False, with nothing run, on another engine.
+    bool eachPgRow(const Params &params, const std::function<void(const QStringList &names, const QVector<unsigned> &types)> &columns,
+                   const std::function<void(const pg_result *res, int row, const std::function<QVariant(int c)> &value)> &visit);
 
 private:
     struct Impl;

@@ -5,10 +5,13 @@
 
 #include <QRegularExpression>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <functional>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -291,6 +294,103 @@ public:
         w.raw("/>");
     }
 
+    // How each PostgreSQL column is read by row(res, ...): the types whose text the driver's value
+    // writes back unchanged, or nearly, by hand; any other through the driver's own value.
+    enum class PgKind { Driver, Text, Integer, BigInt, Numeric, Real, Bool, Date, Timestamp };
+    void pgTypes(const QVector<unsigned> &oids) {
+        pgKinds_.assign(static_cast<size_t>(fields_), PgKind::Driver);
+        for (int c = 0; c < fields_ && c < oids.size(); ++c) {
+            switch (oids[c]) {
+            case 16: pgKinds_[c] = PgKind::Bool; break;
+            case 20: pgKinds_[c] = PgKind::BigInt; break;
+            case 21:
+            case 23: pgKinds_[c] = PgKind::Integer; break;
+            case 19:
+            case 25:
+            case 1042:
+            case 1043: pgKinds_[c] = PgKind::Text; break;
+            case 701: pgKinds_[c] = PgKind::Real; break;
+            case 1082: pgKinds_[c] = PgKind::Date; break;
+            case 1114: pgKinds_[c] = PgKind::Timestamp; break;
+            case 1700: pgKinds_[c] = PgKind::Numeric; break;
+            default: break;
+            }
+        }
+    }
+
+    // A row of a PostgreSQL result, written as row() writes the driver's values: numerics as
+    // doubles where a double keeps every digit (else their exact text), dates and timestamps
+    // as the connection writes them, booleans as True / False.
+    void row(const pg_result *res, int r, const std::function<QVariant(int)> &driverValue) {
+        XmlWriter &w = rows();
+        char buf[32];
+        w.raw("<z:row");
+        for (int c = 0; c < fields_; ++c) {
+            if (PQgetisnull(res, r, c)) continue;
+            const char *t = PQgetvalue(res, r, c);
+            const int n = PQgetlength(res, r, c);
+            PgKind kind = pgKinds_[c];
+            double real = 0;
+            // values off the common form go the driver's way
+            switch (kind) {
+            case PgKind::Numeric:
+                if (!plainDecimal(t, n)) kind = PgKind::Driver;
+                else if (decimalDigits(t, n) <= 15) {
+                    std::from_chars(*t == '+' ? t + 1 : t, t + n, real);
+                    kind = PgKind::Real;
+                } else kind = PgKind::Text;
+                break;
+            case PgKind::Real: {
+                const auto x = std::from_chars(t, t + n, real);
+                if (x.ec != std::errc() || x.ptr != t + n || !std::isfinite(real)) kind = PgKind::Driver;
+                break;
+            }
+            case PgKind::Date:
+                if (!(n == 10 && t[4] == '-' && t[7] == '-' && digitsAt(t, {0, 1, 2, 3, 5, 6, 8, 9}))) kind = PgKind::Driver;
+                break;
+            case PgKind::Timestamp:
+                if (!(n == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':' &&
+                      digitsAt(t, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})))
+                    kind = PgKind::Driver;
+                break;
+            default: break;
+            }
+            if (kind == PgKind::Driver) {
+                const QVariant v = driverValue(c);
+                if (v.isNull() || !v.isValid()) continue;
+                if (types_[c].empty()) types_[c] = utf8(xmlDataType(v));
+                w.raw(attrs_[c]);
+                w.value(v);
+                w.out += '"';
+                continue;
+            }
+            w.raw(attrs_[c]);
+            switch (kind) {
+            case PgKind::Integer:
+            case PgKind::BigInt:
+                if (types_[c].empty()) types_[c] = kind == PgKind::Integer ? "int" : "i8";
+                w.out.append(t, static_cast<size_t>(n));
+                break;
+            case PgKind::Real: {
+                if (types_[c].empty()) types_[c] = "float";
+                const auto x = std::to_chars(buf, buf + sizeof buf, real, std::chars_format::general, 15);
+                w.out.append(buf, x.ptr);
+                break;
+            }
+            case PgKind::Bool:
+                if (types_[c].empty()) types_[c] = "boolean";
+                w.raw(*t == 't' ? "True" : "False");
+                break;
+            default:  // text, exact numerics, dates, timestamps
+                if (types_[c].empty()) types_[c] = "string";
+                w.escapedUtf8(t, n);
+            }
+            w.out += '"';
+        }
+        if (addEditProp_) w.raw(" editprop=\"\"");
+        w.raw("/>");
+    }
+
     XmlDoc finish() {
         XmlWriter head;
         head.raw("<xml xmlns:s=\"");
@@ -342,6 +442,37 @@ private:
     bool addEditProp_ = false;
     std::vector<std::string> types_;  // each column's type, by its first non-null value
     std::vector<std::string> attrs_;
+    std::vector<PgKind> pgKinds_;
+
+    static bool digitsAt(const char *t, std::initializer_list<int> at) {
+        return std::all_of(at.begin(), at.end(), [t](int i) { return t[i] >= '0' && t[i] <= '9'; });
+    }
+    // [-]digits[.digits], as PostgreSQL writes a finite numeric
+    static bool plainDecimal(const char *t, int n) {
+        int i = t[0] == '-' ? 1 : 0, digits = 0, dots = 0;
+        for (; i < n; ++i) {
+            if (t[i] == '.') ++dots;
+            else if (t[i] >= '0' && t[i] <= '9') ++digits;
+            else return false;
+        }
+        return digits > 0 && dots <= 1;
+    }
+    // the significant digits, as the connection counts them to keep a numeric as a double
+    static int decimalDigits(const char *t, int n) {
+        if (std::memchr(t, '.', static_cast<size_t>(n))) {
+            while (n > 0 && t[n - 1] == '0') --n;
+            if (n > 0 && t[n - 1] == '.') --n;
+        }
+        int digits = 0;
+        bool leading = true;
+        for (int i = 0; i < n; ++i) {
+            if (t[i] < '0' || t[i] > '9') continue;
+            if (leading && t[i] == '0') continue;
+            leading = false;
+            ++digits;
+        }
+        return digits;
+    }
 };
 
 } // namespace
@@ -358,6 +489,15 @@ XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params)
     // on SQLite the values go from the engine's cursor into the text, with no QVariant between
     if (st.eachSqliteRow(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); },
                          [&](sqlite3_stmt *row) { b->row(row); }))
+        return b->finish();
+    // on PostgreSQL from libpq's result, the driver's value only for the less common types
+    if (st.eachPgRow(
+            params,
+            [&](const QStringList &names, const QVector<unsigned> &types) {
+                b = std::make_unique<DomBuilder>(names);
+                b->pgTypes(types);
+            },
+            [&](const pg_result *res, int row, const std::function<QVariant(int)> &value) { b->row(res, row, value); }))
         return b->finish();
     st.each(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); }, [&](const QVector<QVariant> &row) { b->row(row); });
     return b->finish();
