@@ -370,17 +370,16 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     const QString groupJoins = (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
                                (byWh ? QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") : QString());
     // one source row: its group, its cost item and its (in - out) quantity and amount
-    auto itemRows = [&](const QString &table, const QString &itemTable, const QString &key, const SqlPart &where, const QString &extra = {}) {
-        SqlPart s{QStringLiteral("SELECT ") + extra + gExprs + QStringLiteral(", ") + kItemExprs + QStringLiteral(", ") + kItemDelta +
-                      QStringLiteral(" FROM ") + table + QStringLiteral(" base LEFT JOIN ") + itemTable + QStringLiteral(" item ON item.") + key +
-                      QStringLiteral(" = base.AutoID") + kItemJoins + groupJoins,
-                  {}};
+    auto itemRows = [&](const QString &table, const QString &itemTable, const QString &key, const SqlPart &where, const SqlPart &extra = {}) {
+        SqlPart s{QStringLiteral("SELECT "), {}};
+        s.add(extra).add(gExprs + QStringLiteral(", ") + kItemExprs + QStringLiteral(", ") + kItemDelta + QStringLiteral(" FROM ") + table +
+                         QStringLiteral(" base LEFT JOIN ") + itemTable + QStringLiteral(" item ON item.") + key + QStringLiteral(" = base.AutoID") +
+                         kItemJoins + groupJoins);
         return s.add(where);
     };
-    auto lineRows = [&](const QString &table, const SqlPart &where, const QString &extra = {}) {
-        SqlPart s{QStringLiteral("SELECT ") + extra + gExprs + QStringLiteral(", ") + kLineDelta + QStringLiteral(" FROM ") + table +
-                      QStringLiteral(" base") + groupJoins,
-                  {}};
+    auto lineRows = [&](const QString &table, const SqlPart &where, const SqlPart &extra = {}) {
+        SqlPart s{QStringLiteral("SELECT "), {}};
+        s.add(extra).add(gExprs + QStringLiteral(", ") + kLineDelta + QStringLiteral(" FROM ") + table + QStringLiteral(" base") + groupJoins);
         return s.add(where);
     };
     const QString cols5 = gNames + QStringLiteral(", ") + itemNames;
@@ -442,14 +441,19 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     SqlPart months{QStringLiteral("(SELECT CAST(? AS INTEGER) AS m"), {span.startMonth}};
     for (int m = span.startMonth + 1; m <= span.endMonth; ++m) months.add(QStringLiteral(" UNION ALL SELECT CAST(? AS INTEGER)"), {m});
     months.add(QStringLiteral(")"));
-    // the months joined after the inventory's rows (CROSS JOIN keeps that order on SQLite, which
-    // otherwise scans the ledger once per month), the month's rule in the WHERE
-    SqlPart upTo{QStringLiteral(" CROSS JOIN "), {}};
-    upTo.add(months).add(QStringLiteral(" mm"));
-    const SqlPart monthRule{QStringLiteral(" AND ((mm.m < ? AND base.iMonth <= mm.m) OR (mm.m = ? AND (base.iMonth = 0 OR base.dKeepDate <= ?)))"),
-                            {span.endMonth, span.endMonth, db::dateParam(span.endDate)}};
+    // each source row summed once per month it belongs to and whether it counts for the last
+    // month by its date; the months are then joined to these few sums instead of to every row
+    // (joined to the rows, the ledger was read once per month). Months before the last take the
+    // sums up to their number, the last those its date takes (an opening row counts whatever its
+    // date); opening copies count for every month.
+    const SqlPart tagged{QStringLiteral("base.iMonth AS im, CASE WHEN base.iMonth = 0 OR base.dKeepDate <= ? THEN 1 ELSE 0 END AS fe, "),
+                         {db::dateParam(span.endDate)}};
+    const SqlPart always{QStringLiteral("0 AS im, 1 AS fe, "), {}};
+    SqlPart perMonth{QStringLiteral(" CROSS JOIN "), {}};
+    perMonth.add(months).add(QStringLiteral(" mm WHERE (mm.m < ? AND x.im <= mm.m) OR (mm.m = ? AND x.fe = 1)"), {span.endMonth, span.endMonth});
     {
         const QString endText = QStringLiteral(" ") + messages::text("Y6.Qv.Y671.00298");
+        const QString itemKeys = prefixed(g.names + kItemNames, QStringLiteral("y")), lineKeys = prefixed(g.names, QStringLiteral("y"));
         SqlPart ledgerPart{QStringLiteral(" WHERE base.iYear = ?"), {y}};
         ledgerPart.add(K);
         if (span.fromQc) ledgerPart.add(QStringLiteral(" AND base.iMonth >= ?"), {span.qcMonth});
@@ -457,27 +461,29 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (curimonth, ") + cols5 +
                         QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, id, iQuantity, iPrice, iCost) SELECT i.m, ") +
                         prefixed(g.names + kItemNames, QStringLiteral("i")) + QStringLiteral(", i.q, i.a, CAST(i.m AS VARCHAR(4)) || ?, 2, i.m, o.q, o.a, ") +
-                        kBalanceCost + QStringLiteral(" FROM (SELECT x.m, ") + prefixed(g.names + kItemNames, "x") +
-                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
+                        kBalanceCost + QStringLiteral(" FROM (SELECT mm.m, ") + prefixed(g.names + kItemNames, "x") +
+                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT y.im, y.fe, ") + itemKeys +
+                        QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("),
                     {endText}};
-        SqlPart ledgerRows = itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), {}, QStringLiteral("mm.m AS m, "));
-        // the month join goes before the WHERE of the row source
-        ledgerRows.add(upTo).add(ledgerPart).add(monthRule);
-        ins.add(ledgerRows);
+        ins.add(itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), ledgerPart, tagged));
         if (span.fromQc) {
-            SqlPart qcRows = itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), {},
-                                      QStringLiteral("mm.m AS m, "));
-            qcRows.add(QStringLiteral(" CROSS JOIN ")).add(months).add(QStringLiteral(" mm WHERE base.iYear = ?"), {y}).add(K);
-            ins.add(QStringLiteral(" UNION ALL ")).add(qcRows);
+            SqlPart qcWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
+            qcWhere.add(K);
+            ins.add(QStringLiteral(" UNION ALL "))
+                .add(itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), qcWhere, always));
         }
-        ins.add(QStringLiteral(") x GROUP BY x.m, ") + prefixed(g.names + kItemNames, "x") + QStringLiteral(") i LEFT JOIN (SELECT x.m, ") +
-                prefixed(g.names, "x") + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("));
+        ins.add(QStringLiteral(") y GROUP BY y.im, y.fe, ") + itemKeys + QStringLiteral(") x"))
+            .add(perMonth)
+            .add(QStringLiteral(" GROUP BY mm.m, ") + prefixed(g.names + kItemNames, "x") + QStringLiteral(") i LEFT JOIN (SELECT mm.m, ") +
+                 prefixed(g.names, "x") + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT y.im, y.fe, ") + lineKeys +
+                 QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("));
         SqlPart lineWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
         lineWhere.add(K);
-        SqlPart lineRowsM = lineRows(QStringLiteral("Qv_Subsidiary"), {}, QStringLiteral("mm.m AS m, "));
-        lineRowsM.add(upTo).add(lineWhere).add(monthRule);
-        ins.add(lineRowsM).add(QStringLiteral(") x GROUP BY x.m, ") + prefixed(g.names, "x") + QStringLiteral(") o ON o.m = i.m AND ") +
-                               joinKeys(QStringLiteral("i"), QStringLiteral("o")));
+        ins.add(lineRows(QStringLiteral("Qv_Subsidiary"), lineWhere, tagged))
+            .add(QStringLiteral(") y GROUP BY y.im, y.fe, ") + lineKeys + QStringLiteral(") x"))
+            .add(perMonth)
+            .add(QStringLiteral(" GROUP BY mm.m, ") + prefixed(g.names, "x") + QStringLiteral(") o ON o.m = i.m AND ") +
+                 joinKeys(QStringLiteral("i"), QStringLiteral("o")));
         c.execute(ins.sql, ins.values);
     }
     progress(85);

@@ -1,6 +1,7 @@
 // The detail ledger of one inventory and the transaction list: their periods, rows, conditions,
 // filter callbacks and drills, on the small itemized ledger of FoldviewFixture.h.
 #include "FoldviewFixture.h"
+#include "ReportCommand.h"
 #include "itemreports/ItemDrill.h"
 #include "itemreports/clsFXDetail.h"
 #include "itemreports/clsFXWt.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <QTextStream>
 
 namespace {
 
@@ -306,6 +309,41 @@ TEST(ItemTransactions, LinesWithTheirItemsAndWhatIsLeftOut) {
     EXPECT_EQ(listLines(runReport(f, "item-transactions", {{"PzNoId", "12"}})), (QStringList{"01|F1|30|0", "01|F2|25|0"}));
     EXPECT_EQ(listLines(runReport(f, "item-transactions", {{"dKeepDate", "2026-02-01", "2026-02-28"}})), (QStringList{"32|F1|0|24", "32|F2|0|16"}));
     EXPECT_EQ(listLines(runReport(f, "item-transactions", {{"cWhCode", "99"}})), (QStringList{"01|F3|9|0"}));
+}
+
+// The command line prints what the report's window shows for the same filter values, line for line.
+TEST(ReportCommand, PrintsTheLedgerAndTheListAsTheirWindowsShowThem) {
+    Fixture f;
+    prepare(f);
+    host::Users::grantFunctions(f.c(), QStringLiteral("demo"), {QStringLiteral("QvFX0203"), QStringLiteral("QvFX0204")});
+    struct Case {
+        const char *report;
+        QList<QStringList> values;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"item-ledger", {{"iYear", "2026"}, {"cWhCode", "01"}, {"cInvCode", "A1"}}, {"--filter", "iYear=2026", "--filter", "cWhCode=01", "--filter", "cInvCode=A1"}},
+        {"item-transactions", {{"dKeepDate", "2026-01-01", "2026-02-28"}}, {"--filter", "dKeepDate=2026-01-01..2026-02-28"}},
+    };
+    for (const Case &k : cases) {
+        const reports::ReportResult r = runReport(f, k.report, k.values);
+        EXPECT_GE(r.rows.size(), 4) << k.report;
+        auto h = f.host(k.report);
+        ASSERT_TRUE(h->prepareFilter());
+        for (const QStringList &v : k.values) ASSERT_TRUE(h->setValue(v[0], v[1], v.value(2)));
+        ASSERT_TRUE(h->run()) << h->lastError().toStdString();
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        ASSERT_EQ(cli::reportCommand(QStringList{"report", k.report, "--user", "demo"} + k.args, o, e,
+                                     [&](const cli::BatchLoginArgs &, QString *) {
+                                         auto l = std::make_unique<host::HostLogin>();
+                                         l->Login(fxtest::handleOf(f.c()), "001", "2026", "demo", "pw", QDate(2026, 3, 15));
+                                         return l;
+                                     }),
+                  0)
+            << k.report << " " << err.toStdString();
+        EXPECT_EQ(out, h->table().toText()) << k.report;
+    }
 }
 
 TEST(ItemTransactions, ALineCountsOnceHoweverItsSplitIsStored) {

@@ -5,7 +5,10 @@
 #include "Failpoint.h"
 #include "ReconcileFixture.h"
 #include "ReportCommand.h"
+#include "db/DatabaseHelper.h"
+#include "db/DbError.h"
 #include "host/HostBusiness.h"
+#include "ledger/LedgerPub.h"
 #include "ledger/clsPZ.h"
 #include "messages/MessageService.h"
 #include "reconcile/ModRpt.h"
@@ -15,6 +18,9 @@
 #include "suite/ViewerOpeners.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
 
 #include <QApplication>
 #include <QWidget>
@@ -322,6 +328,45 @@ TEST(DetailDrill, LedgerVoucherByMarkAndYear) {
     EXPECT_EQ(e.notice.text, text("Y6.Qv.DORVEL.02787"));
     EXPECT_EQ(e.notice.style, 64);
     EXPECT_EQ(e.notice.title, text("Y6.Qv.Y671.00248"));
+    ledger::clsPZ::setViewer({});
+}
+
+// Viewing mode 3 on its own: the lines of one mark and year in voucher order, through the viewer,
+// changing nothing; the modes that are not built still refuse.
+TEST(LedgerVoucherViewer, ModeThreeShowsOneMarksLinesOfItsYearReadOnly) {
+    Fixture f;
+    db::Connection &c = *f.d.conn;
+    for (const auto &[year, period, no, inid, mark] : std::vector<std::tuple<int, int, int, int, QString>>{
+             {2026, 4, 902, 2, "VW"}, {2026, 4, 902, 1, "VW"}, {2026, 3, 901, 1, "VW"}, {2025, 4, 902, 1, "VW"}, {2026, 4, 903, 1, "VX"}})
+        testdb::insert(c, "dz_AccVouch", {{"iYear", year}, {"iPeriod", period}, {"cSign", "记"}, {"iNo_Id", no}, {"inid", inid}, {"cCode", "1405"},
+                                          {"md", 1}, {"mc", 0}, {"cOutNo_Id", mark}, {"cOutSysName", "Qv"}});
+    const auto lines = [&] { return c.scalar("SELECT COUNT(*) FROM dz_AccVouch").toInt(); };
+    const int before = lines();
+    auto helper = std::make_shared<db::DatabaseHelper>(std::shared_ptr<db::Connection>(&c, [](db::Connection *) {}));
+    auto pub = std::make_shared<ledger::LedgerPub>();
+    pub->setOLogIn(f.session);
+    pub->InitPubs2("Qv", nullptr, helper, f.session->cAcc_Id(), 2026, f.session->cUserName(), f.session->CurDate(), {});
+    QStringList seen;
+    ledger::clsPZ::setViewer([&](ledger::clsPZ &pz) {
+        for (const auto &r : pz.viewedLines().rows())
+            seen << QStringLiteral("%1 %2 %3").arg(r.value(0).toInt()).arg(r.value(2).toInt()).arg(r.value(3).toInt());
+    });
+    ledger::clsPZ pz;
+    pz.setGzSys(pub);
+    bool done = false;
+    pz.StartUpPz("Qv", "*QvCXPZ", 3, "CN", {"Qv", QVariant(), "存货核算", " VW ", 2026}, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(pz.viewedMark(), "VW");
+    EXPECT_EQ(seen, (QStringList{"3 901 1", "4 902 1", "4 902 2"}));
+    EXPECT_EQ(lines(), before);
+    seen.clear();
+    for (int mode : {1, 2}) {
+        ledger::clsPZ other;
+        other.setGzSys(pub);
+        bool d = false;
+        EXPECT_THROW(other.StartUpPz("Qv", "*QvCXPZ", mode, "CN", {"Qv", QVariant(), "存货核算", "VW", 2026}, d), db::DbError) << mode;
+    }
+    EXPECT_TRUE(seen.isEmpty());
     ledger::clsPZ::setViewer({});
 }
 
