@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace bridgewell {
@@ -121,6 +122,7 @@ void ClsPriceJustVou::createPriceWorkTable() {
 void ClsPriceJustVou::releaseWorkTables() {
     linesInsert_.reset();
     bulkInsert_.reset();
+    bulkInsertFree_.reset();
     if (!work_) return;
     // the service's tables and ours, each tried even when one before it failed
     const std::unique_ptr<db::WorkTables> work = std::move(work_);
@@ -235,9 +237,14 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
         // before the document's transaction and dropped after it: a schema change inside it would
         // make SQLite reload the schema after every record's savepoint rollback
         voucherform::CommonPublic::instance().setSession(commonLogin_->Login()->sessionNumber());
-        createPriceWorkTable();
-        QVariantList keep {true, resultTable_, QVariant::fromValue(connPtr_)};
-        call("KeepWorkTables", keep);
+        {
+            // made together: one commit (on SQLite one sync of the disk) instead of one a table
+            db::Transaction made(conn());
+            createPriceWorkTable();
+            QVariantList keep {true, resultTable_, QVariant::fromValue(connPtr_)};
+            call("KeepWorkTables", keep);
+            made.commit();
+        }
         // what every voucher of the document takes from the service alike, asked once; when it
         // cannot be had, each voucher asks the service itself (and is refused on its own)
         bulkReady_ = false;
@@ -305,6 +312,7 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
         }
         linesInsert_.reset();
         bulkInsert_.reset();
+        bulkInsertFree_.reset();
         work_.reset();
         dropSuccessItems();
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -318,11 +326,35 @@ ClsPriceJustVou::Record ClsPriceJustVou::readRecord(const pugi::xml_node &record
     r.header = record.child("header");
     r.senderId = GetNodeText(r.header, "ID");
     for (const pugi::xml_node &n : record.child("body").children("entry")) {
+        // one pass over the entry's elements, the first of each name counting as GetNodeText reads
         Entry e;
-        e.invCode = GetNodeText(n, "cInvCode");
-        e.whCode = GetNodeText(n, "cWhCode");
-        e.price = GetNodeText(n, "iCJVACost");
-        for (int i = 0; i < 10; ++i) e.free[size_t(i)] = GetNodeText(n, QStringLiteral("cFree%1").arg(i + 1));
+        std::array<bool, 13> seen {};
+        for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
+            if (f.type() != pugi::node_element) continue;
+            const char *name = f.name();
+            QString *target = nullptr;
+            size_t slot = 0;
+            if (std::strcmp(name, "cInvCode") == 0) {
+                target = &e.invCode;
+                slot = 10;
+            } else if (std::strcmp(name, "cWhCode") == 0) {
+                target = &e.whCode;
+                slot = 11;
+            } else if (std::strcmp(name, "iCJVACost") == 0) {
+                target = &e.price;
+                slot = 12;
+            } else if (std::strncmp(name, "cFree", 5) == 0) {
+                const QByteArray digits(name + 5);
+                const int k = digits.toInt();
+                if (k >= 1 && k <= 10 && QByteArray::number(k) == digits) {
+                    target = &e.free[size_t(k - 1)];
+                    slot = size_t(k - 1);
+                }
+            }
+            if (!target || seen[slot]) continue;
+            seen[slot] = true;
+            *target = GetNodeText(n, name);
+        }
         r.entries.push_back(std::move(e));
     }
     r.headerRefusal = checkHeader(r.header);

@@ -89,7 +89,7 @@ private:
     std::unique_ptr<db::Statement> linesInsert_;
     QString lineTable_, resultTable_;
     QString bulkLines_, bulkResult_, bulkHeads_;
-    std::unique_ptr<db::Statement> bulkInsert_;
+    std::unique_ptr<db::Statement> bulkInsert_, bulkInsertFree_;
     int templateId_ = 0;
     QString cardNumber_;
     bool oneByOne_ = false;

@@ -7,6 +7,7 @@
 #include "xmlimport/ClsPriceJustVou.h"
 
 #include "db/DatabaseHelper.h"
+#include "db/Tuning.h"
 #include "db/Upsert.h"
 #include "db/WorkTable.h"
 #include "host/ComponentFactory.h"
@@ -15,6 +16,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bridgewell {
@@ -96,37 +98,52 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
     std::vector<bool> written(run.size(), false);
     const bool ok = c.tryInSavepoint(
         [&] {
+            // large statements: compiling them costs more than they take
+            const db::PlannerBlock planner(c, db::PlannerSettings().noCompiling());
             // the sender's lines, each with its record's place in the run
             c.execute(QStringLiteral("DELETE FROM %1").arg(bulkLines_));
             c.execute(QStringLiteral("DELETE FROM %1").arg(bulkResult_));
             c.execute(QStringLiteral("DELETE FROM %1").arg(bulkHeads_));
+            // lines without free items (most) bind three values a row, the others thirteen; a free
+            // item not sent is NULL, as the one-voucher path binds it
             const QString insertHead = QStringLiteral("INSERT INTO %1 (iSeq, cWhCode, cInvCode, bRandom, iCJVACost, %2) VALUES ").arg(bulkLines_, runsql::frees({}));
-            const QString row = QStringLiteral("(?, '', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            QStringList rows;
-            db::Params params;
-            auto flush = [&] {
-                if (rows.isEmpty()) return;
-                if (rows.size() == runsql::kLinesPerInsert) {
-                    if (!bulkInsert_) bulkInsert_ = std::make_unique<db::Statement>(c, insertHead + rows.join(QStringLiteral(", ")));
-                    bulkInsert_->execute(params);
+            struct Batch {
+                QString row;
+                std::unique_ptr<db::Statement> &full;
+                QStringList rows;
+                db::Params params;
+            };
+            Batch plain {QStringLiteral("(?, '', ?, 0, ?, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"), bulkInsert_, {}, {}};
+            Batch withFree {QStringLiteral("(?, '', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), bulkInsertFree_, {}, {}};
+            auto flush = [&](Batch &b) {
+                if (b.rows.isEmpty()) return;
+                if (b.rows.size() == runsql::kLinesPerInsert) {
+                    if (!b.full) b.full = std::make_unique<db::Statement>(c, insertHead + b.rows.join(QStringLiteral(", ")));
+                    b.full->execute(b.params);
                 } else {
-                    c.execute(insertHead + rows.join(QStringLiteral(", ")), params);
+                    c.execute(insertHead + b.rows.join(QStringLiteral(", ")), b.params);
                 }
-                rows.clear();
-                params.clear();
+                b.rows.clear();
+                b.params.clear();
             };
             for (size_t i = 0; i < run.size(); ++i) {
                 for (const Entry *e : run[i]->accepted) {
                     const double v = e->price.trimmed().toDouble();  // checked a number before
-                    rows << row;
-                    params << int(i) << e->invCode << runsql::roundedPrice(v, priceDigits_);
-                    for (const QString &f : e->free) params << f;
-                    if (rows.size() == runsql::kLinesPerInsert) flush();
+                    const bool frees = std::any_of(e->free.cbegin(), e->free.cend(), [](const QString &f) { return !f.isNull(); });
+                    Batch &b = frees ? withFree : plain;
+                    b.rows << b.row;
+                    b.params << int(i) << e->invCode << runsql::roundedPrice(v, priceDigits_);
+                    if (frees)
+                        for (const QString &f : e->free) b.params << f;
+                    if (b.rows.size() == runsql::kLinesPerInsert) flush(b);
                 }
             }
-            flush();
+            flush(plain);
+            flush(withFree);
+            // PostgreSQL plans the pricing by the counts of the empty table otherwise
+            db::analyseWorkTable(c, bulkLines_, db::Sample().of({QStringLiteral("iSeq"), QStringLiteral("cInvCode")}));
 
-            // the lines runsql::priced against stock, as the service's Update prices one voucher's
+            // the lines priced against stock, as the service's Update prices one voucher's
             db::Params tp;
             QString fs, freeGroup;
             for (int n = 1; n <= 10; ++n) {
@@ -172,7 +189,7 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                 tp << runsql::priced();
             }
             tt += QStringLiteral(" GROUP BY cInvCode) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 "
-                                 "GROUP BY NT.iSeq, NT.cInvCode, Inv.cInvStd, Inv.cInvAddCode, Inv.cInvName, ckView.fInvRCost, NT.iCJVACost")
+                                 "GROUP BY NT.iSeq, NT.cInvCode, ckView.fInvRCost, NT.iCJVACost")
                   + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
             // an item without stock rows: the resource row's warehouse, else the item's assigned
             // one, else the first warehouse that qualifies (none qualifying: no line)
@@ -190,29 +207,27 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                           + tt + QStringLiteral(") TT") + from,
                       all);
 
+            db::analyseWorkTable(c, bulkResult_, db::Sample().of({QStringLiteral("iSeq"), QStringLiteral("cInvCode"), QStringLiteral("cUnitCode")}));
+
             // The checks of the service's save over the lines as it writes them (numbers NULL as 0):
             // a voucher one of them refuses, or without lines, is left to the service.
-            const QString wrongWh = byInventory
-                                        ? QStringLiteral("SELECT R.iSeq FROM %1 R JOIN Inventory I ON I.cInvCode = R.cInvCode "
-                                                         "WHERE I.cValueType <> ? AND I.cValueType <> ?")
-                                        : QStringLiteral("SELECT R.iSeq FROM %1 R JOIN Warehouse W ON W.cWhCode = R.cUnitCode "
-                                                         "WHERE W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?");
+            // one pass over the lines: each line's checks in the save's order, any of them refusing
+            const QString wrongWh = byInventory ? QStringLiteral("(I.cValueType <> ? AND I.cValueType <> ?)")
+                                                : QStringLiteral("(W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?)");
             QString wrongFree;
             for (int n = 1; n <= 10; ++n)
-                wrongFree += QStringLiteral("%1(COALESCE(I.bCheckFree%2, 0) <> 0 AND COALESCE(R.cFree%2, '') = '') "
-                                            "OR (COALESCE(I.bCheckFree%2, 0) = 0 AND COALESCE(R.cFree%2, '') <> '')")
-                                 .arg(n == 1 ? QString() : QStringLiteral(" OR "))
+                wrongFree += QStringLiteral(" OR (COALESCE(I.bCheckFree%1, 0) <> 0 AND COALESCE(R.cFree%1, '') = '') "
+                                            "OR (COALESCE(I.bCheckFree%1, 0) = 0 AND COALESCE(R.cFree%1, '') <> '')")
                                  .arg(n);
+            // no price row of the line's free items, or one without a price
+            const QString price = QStringLiteral("FROM InvCheckFreeQv870 Invc WHERE Invc.cInvCode = R.cInvCode")
+                                  + runsql::freeItemsMatch(QStringLiteral("I"), QStringLiteral("R"), QStringLiteral("Invc"));
             const QString refusedSql =
-                QStringLiteral("SELECT iSeq FROM %1 WHERE iCJVACost IS NULL OR iCJVACost < 0 UNION ").arg(bulkResult_) + wrongWh.arg(bulkResult_)
-                + QStringLiteral(" UNION SELECT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode "
-                                 "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = R.cInvCode")
-                      .arg(bulkResult_)
-                + runsql::freeItemsMatch(QStringLiteral("I"), QStringLiteral("R"), QStringLiteral("Invc"))
-                + QStringLiteral(" WHERE Invc.fInvRCost IS NULL UNION SELECT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode WHERE %2 "
-                                 "UNION SELECT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode "
-                                 "LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode WHERE COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = ''")
-                      .arg(bulkResult_, wrongFree);
+                QStringLiteral("SELECT DISTINCT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode "
+                               "LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode WHERE R.iCJVACost IS NULL OR R.iCJVACost < 0 OR %2 "
+                               "OR NOT EXISTS (SELECT 1 %3) OR EXISTS (SELECT 1 %3 AND Invc.fInvRCost IS NULL)%4 "
+                               "OR COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = ''")
+                    .arg(bulkResult_, wrongWh, price, wrongFree);
             QSet<int> refused;
             for (const auto &r : c.query(refusedSql, runsql::priced()).rows()) refused.insert(r.value(0).toInt());
             QSet<int> withLines;
