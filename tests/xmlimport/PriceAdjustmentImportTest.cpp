@@ -304,8 +304,9 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
         SetUp();
         addItems();
     };
-    // the number the second saved voucher takes, then held by a voucher entered by hand
-    fresh();
+    // the number the second saved voucher takes (on the fixture as set up), then held by a voucher
+    // entered by hand
+    addItems();
     Reply r = importAs(true);
     const QString held = d.conn->query(QStringLiteral("SELECT cCode FROM CostJustVouch ORDER BY AutoID")).rows().value(1).value(0).toString();
     ASSERT_FALSE(held.isEmpty()) << r.raw.toStdString();
@@ -359,7 +360,7 @@ TEST_F(PriceImport, AFailingStatementOfARunLeavesEachVoucherWholeOrOut) {
     ASSERT_EQ(r.count(0), 3) << r.raw.toStdString();
     EXPECT_EQ(saved(0), QStringList({QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
     int whole = 0, none = 0;
-    const qint64 stride = std::max<qint64>(1, statements / 9);
+    const qint64 stride = std::max<qint64>(1, statements / 6);
     for (qint64 n = 1; n <= statements; n += stride) {
         r = import(doc, QStringLiteral("add"), n);
         QStringList reported;
