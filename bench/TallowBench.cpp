@@ -5,10 +5,11 @@
 // against a plain-SQL statement writing the same lines into a table, read back; posting a voucher
 // of 10,000 and 20,000 lines against plain SQL writing the same rows; importing 10,000 and 20,000
 // price-adjustment entries from XML (100 a voucher, saved, not posted) through the import class
-// against plain inserts of the same heads and lines in one transaction.
+// against plain SQL writing the same heads and lines in one transaction (checked to agree first).
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "db/Upsert.h"
 #include "host/CommonLogin.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
@@ -328,30 +329,146 @@ void removeImported(db::Connection &c) {
     tx.commit();
 }
 
-// The same heads and lines by plain SQL: per voucher its head (key from RETURNING, number and
-// bar code) and one prepared insert a line, all in one transaction.
+// What an import wrote: heads and lines by their sums, each value compared (codes aside, which
+// the counter moves on between runs; their bar code must follow them).
+QString importDigest(db::Connection &c) {
+    QStringList out;
+    for (const auto &r : c.query(QStringLiteral(
+                                     "SELECT COUNT(*), SUM(zkts), SUM(CASE WHEN cSysBarCode = '||qv51|' || cCode THEN 1 ELSE 0 END), "
+                                     "SUM(CASE WHEN ID = AutoID THEN 1 ELSE 0 END), MIN(dCJVDate), MAX(dCJVDate), MAX(cMemo), MAX(cAccounter), "
+                                     "MIN(VT_ID), MAX(VouchType), SUM(iCJVBCost), SUM(iCJVACost), COUNT(cInvCode) FROM CostJustVouch WHERE cMaker = 'bench-import'"))
+                             .rows())
+        for (const QVariant &v : r) out << v.toString();
+    for (const auto &r : c.query(QStringLiteral(
+                                     "SELECT COUNT(*), COUNT(DISTINCT l.ID), SUM(l.iNum), SUM(l.iCJVBCost), SUM(l.iCJVACost), SUM(l.iPrice), "
+                                     "SUM(l.bRandom), SUM(LENGTH(l.cUnitCode)), SUM(LENGTH(l.cInvCode)), COUNT(l.cFree1), COUNT(l.cFree10), "
+                                     "SUM(LENGTH(l.cFree1)), COUNT(l.cBVenCode), SUM(l.iNum * l.iCJVACost), SUM(LENGTH(l.cInvCode) * l.iPrice) "
+                                     "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID WHERE h.cMaker = 'bench-import'"))
+                             .rows())
+        for (const QVariant &v : r) out << QString::number(v.toDouble(), 'f', 4);
+    return out.join(QLatin1Char('|'));
+}
+
+// The same heads and lines by plain SQL with the product's techniques, in one transaction: the
+// entries by reused multi-row inserts into a table, the heads by multi-row inserts returning
+// their keys, numbered from the counter as the product numbers them, and the lines by one
+// INSERT ... SELECT pricing each entry against its stock per price-valued warehouse.
+void importFloor(db::Connection &c, int n, const QString &day, int quantityDigits) {
+    db::Transaction tx(c);
+    c.execute(QStringLiteral("DELETE FROM bench_import_entries"));
+    c.execute(QStringLiteral("DELETE FROM bench_import_heads"));
+    constexpr int kRows = 25;
+    auto rowsSql = [](const QString &head, const QString &row, int rows) { return head + QStringList(rows, row).join(QStringLiteral(", ")); };
+    const QString entryHead = QStringLiteral("INSERT INTO bench_import_entries (iSeq, cInvCode, iCJVACost) VALUES ");
+    db::Statement entries(c, rowsSql(entryHead, QStringLiteral("(?, ?, ?)"), kRows));
+    db::Params p;
+    for (int i = 0; i < n; ++i) {
+        p << i / 100 << QStringLiteral("BB%1").arg(i, 5, 10, QLatin1Char('0')) << 2.75;
+        if (p.size() == kRows * 3) {
+            entries.execute(p);
+            p.clear();
+        }
+    }
+    if (!p.isEmpty()) c.execute(rowsSql(entryHead, QStringLiteral("(?, ?, ?)"), int(p.size() / 3)), p);
+    const qint64 last = c.scalar(QStringLiteral("SELECT iLast FROM VoucherNumberCounter WHERE CardNumber = 'Qv51' AND cPrefix = ''")).toLongLong();
+    const int vouchers = (n + 99) / 100;
+    const QString headHead = QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cCode, ID, cMaker, cAccounter, "
+                                            "VT_ID, VouchType, cSysBarCode, zkts) VALUES ");
+    const QString headRow = QStringLiteral("(?, NULL, 0, 0, 'm', ?, 0, 'bench-import', '', 5101, '22', ?, 2)");
+    QStringList keyRows;
+    db::Params keys;
+    for (int from = 0; from < vouchers; from += kRows) {
+        const int rows = std::min(kRows, vouchers - from);
+        db::Params hp;
+        for (int v = from; v < from + rows; ++v) {
+            const QString code = QString::number(last + 1 + v).rightJustified(10, QLatin1Char('0'));
+            hp << day << code << QStringLiteral("||qv51|") + code;
+        }
+        for (const auto &r : c.query(rowsSql(headHead, headRow, rows) + QStringLiteral(" RETURNING AutoID, cCode"), hp).rows()) {
+            keyRows << QStringLiteral("(?, ?)");
+            keys << int(r.value(1).toLongLong() - last - 1) << r.value(0);
+        }
+    }
+    c.execute(QStringLiteral("INSERT INTO bench_import_heads (iSeq, ID) VALUES ") + keyRows.join(QStringLiteral(", ")), keys);
+    c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID IN (SELECT ID FROM bench_import_heads)"));
+    const QString qty = QStringLiteral("round(SUM(COALESCE(S.iAInQuantity, 0) - COALESCE(S.iAOutQuantity, 0)), %1)").arg(quantityDigits);
+    c.execute(QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice, cFree1, cFree2, cFree3, cFree4, "
+                             "cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, bRandom) "
+                             "SELECT H.ID, S.cWhCode, %1, E.cInvCode, F.fInvRCost, E.iCJVACost, "
+                             "round(round(%1 * E.iCJVACost, 2) - round(SUM(round(COALESCE(S.iAInPrice, 0), 2)) - SUM(round(COALESCE(S.iAOutPrice, 0), 2)), 2), 2), "
+                             "'', '', '', '', '', '', '', '', '', '', 0 FROM bench_import_entries E JOIN bench_import_heads H ON H.iSeq = E.iSeq "
+                             "JOIN Qv_Subsidiary S ON S.cInvCode = E.cInvCode AND S.iYear = ? AND S.cVouType <> '33' "
+                             "AND S.cWhCode IN (SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN ('计划价法', '售价法')) "
+                             "JOIN InvCheckFree F ON F.cInvCode = E.cInvCode "
+                             "GROUP BY E.iSeq, H.ID, E.cInvCode, S.cWhCode, F.fInvRCost, E.iCJVACost ORDER BY E.iSeq, E.cInvCode, S.cWhCode")
+                  .arg(qty),
+              {kYear});
+    db::upsertRow(c, QStringLiteral("VoucherNumberCounter"), {{QStringLiteral("CardNumber"), QStringLiteral("Qv51")}, {QStringLiteral("cPrefix"), QString("")}},
+                  {{QStringLiteral("iLast"), last + vouchers}});
+    tx.commit();
+}
+
+// The import as the platform calls it, by class name, with the login given.
+QString runImport(const QString &doc, host::HostLogin &login) {
+    auto handler = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+    if (!handler) return QStringLiteral("the import library is not built");
+    QVariantList args{doc, QVariant::fromValue<QObject *>(&login)};
+    return host::ComponentFactory::invoke(handler.get(), QStringLiteral("Transact"), args).toString();
+}
+
+struct ImportSetup {
+    QString day;
+    QString doc;
+    int quantityDigits = 2;
+    std::shared_ptr<db::Connection> loginConn;
+    host::HostLogin login;
+    QString error;
+};
+
+// Logs in on the import day, and checks once a size that the floor writes what the product
+// writes (a floor that differs fails the run before any timing).
+ImportSetup &importSetup(bench::Engine e, int n) {
+    static std::map<std::pair<bench::Engine, int>, std::unique_ptr<ImportSetup>> setups;
+    auto &slot = setups[{e, n}];
+    if (slot) return *slot;
+    slot = std::make_unique<ImportSetup>();
+    ImportSetup &s = *slot;
+    EngineData &d = useItems(e);
+    db::Connection &c = *d.database->connection();
+    const QDate day = importDay(c);
+    s.day = day.toString(QStringLiteral("yyyy-MM-dd"));
+    s.doc = importDocument(n, day);
+    s.quantityDigits = c.scalar(QStringLiteral("SELECT cValue FROM AccInformation WHERE cSysID = 'Vx' AND cName = 'iStrsQuanDecDgt'")).toInt();
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_import_entries"));
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_import_heads"));
+    c.execute(QStringLiteral("CREATE TABLE bench_import_entries (iSeq INTEGER NOT NULL, cInvCode VARCHAR(60) NOT NULL, iCJVACost NUMERIC(38,10))"));
+    c.execute(QStringLiteral("CREATE TABLE bench_import_heads (iSeq INTEGER NOT NULL, ID INTEGER NOT NULL)"));
+    setCostingMonth(c, day.month());
+    s.loginConn = std::make_shared<db::Connection>(d.database->url(), QString());
+    if (!s.login.Login(s.loginConn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), bench::kDemoPassword, day)) {
+        s.error = s.login.LastError();
+        return s;
+    }
+    const QString reply = runImport(s.doc, s.login);
+    const QString product = importDigest(c);
+    removeImported(c);
+    importFloor(c, n, s.day, s.quantityDigits);
+    const QString floor = importDigest(c);
+    removeImported(c);
+    if (product != floor) s.error = QStringLiteral("the floor writes other rows than the import:\n%1\n%2\n%3").arg(product, floor, reply.left(300));
+    return s;
+}
+
 void ImportFloor(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
+    ImportSetup &s = importSetup(e, n);
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
     db::Connection &c = *useItems(e).database->connection();
-    const QString day = importDay(c).toString(QStringLiteral("yyyy-MM-dd"));
     for (auto _ : state) {
-        db::Transaction tx(c);
-        db::Statement head(c, QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cCode, ID, cMaker, "
-                                             "cAccounter, VT_ID, VouchType, cSysBarCode) VALUES (?, NULL, 0, 0, 'm', ?, 0, 'bench-import', NULL, "
-                                             "5101, '22', ?) RETURNING AutoID"));
-        db::Statement key(c, QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"));
-        db::Statement line(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice, bRandom) "
-                                             "VALUES (?, ?, ?, ?, 2.5, 2.75, ?, 0)"));
-        for (int v = 0; v * 100 < n; ++v) {
-            const QString code = QStringLiteral("BI%1").arg(v, 6, 10, QLatin1Char('0'));
-            const db::Recordset rs = head.query({day, code, QStringLiteral("||bar") + code});
-            const qint64 id = rs.at(0, 0).toLongLong();
-            key.execute({id});
-            for (int i = v * 100; i < std::min(n, v * 100 + 100); ++i)
-                line.execute({id, i % 2 ? QStringLiteral("06") : QStringLiteral("07"), 10 + i % 31,
-                              QStringLiteral("BB%1").arg(i, 5, 10, QLatin1Char('0')), (10 + i % 31) * 0.25});
-        }
-        tx.commit();
+        importFloor(c, n, s.day, s.quantityDigits);
         state.PauseTiming();
         removeImported(c);
         state.ResumeTiming();
@@ -361,25 +478,14 @@ void ImportFloor(benchmark::State &state, bench::Engine e) {
 
 void Import(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
-    EngineData &d = useItems(e);
-    db::Connection &c = *d.database->connection();
-    const QDate day = importDay(c);
-    setCostingMonth(c, day.month());
-    const QString doc = importDocument(n, day);
-    auto loginConn = std::make_shared<db::Connection>(d.database->url(), QString());
-    host::HostLogin login;
-    if (!login.Login(loginConn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), bench::kDemoPassword, day)) {
-        state.SkipWithError(login.LastError().toStdString().c_str());
+    ImportSetup &s = importSetup(e, n);
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
+    db::Connection &c = *useItems(e).database->connection();
     for (auto _ : state) {
-        auto handler = host::ComponentFactory::instance().createLoaded(QStringLiteral("Bridgewell.ClsPriceJustVou"));
-        if (!handler) {
-            state.SkipWithError("the import library is not built");
-            break;
-        }
-        QVariantList args{doc, QVariant::fromValue<QObject *>(&login)};
-        const QString reply = host::ComponentFactory::invoke(handler.get(), QStringLiteral("Transact"), args).toString();
+        const QString reply = runImport(s.doc, s.login);
         state.PauseTiming();
         const qint64 lines = c.scalar(QStringLiteral("SELECT COUNT(*) FROM CostJustVouchs WHERE ID IN (SELECT ID FROM CostJustVouch "
                                                      "WHERE cMaker = 'bench-import')")).toLongLong();
@@ -390,7 +496,6 @@ void Import(benchmark::State &state, bench::Engine e) {
         removeImported(c);
         state.ResumeTiming();
     }
-    setCostingMonth(c, 3);
     state.counters["lines"] = n;
 }
 

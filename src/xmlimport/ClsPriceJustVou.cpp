@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace bridgewell {
@@ -115,10 +116,13 @@ void ClsPriceJustVou::createPriceWorkTable() {
     lineTable_ = work_->create(QStringLiteral("Qv_tmpPriceJDATA"),
                                QStringLiteral("cWhCode VARCHAR(20), cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER, iCJVACost NUMERIC(38,10)") + frees);
     resultTable_ = work_->name(QStringLiteral("Qv_tmpPriceJDATA_Result"));
+    createBulkTables();
 }
 
 void ClsPriceJustVou::releaseWorkTables() {
     linesInsert_.reset();
+    bulkInsert_.reset();
+    bulkInsertFree_.reset();
     if (!work_) return;
     // the service's tables and ours, each tried even when one before it failed
     const std::unique_ptr<db::WorkTables> work = std::move(work_);
@@ -233,18 +237,64 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
         // before the document's transaction and dropped after it: a schema change inside it would
         // make SQLite reload the schema after every record's savepoint rollback
         voucherform::CommonPublic::instance().setSession(commonLogin_->Login()->sessionNumber());
-        createPriceWorkTable();
-        QVariantList keep {true, resultTable_, QVariant::fromValue(connPtr_)};
-        call("KeepWorkTables", keep);
+        {
+            // made together: one commit (on SQLite one sync of the disk) instead of one a table
+            db::Transaction made(conn());
+            createPriceWorkTable();
+            QVariantList keep {true, resultTable_, QVariant::fromValue(connPtr_)};
+            call("KeepWorkTables", keep);
+            made.commit();
+        }
+        // what every voucher of the document takes from the service alike, asked once; when it
+        // cannot be had, each voucher asks the service itself (and is refused on its own)
+        bulkReady_ = false;
+        db::DbError ignored(db::DbError::Kind::Other, QString());
+        conn().tryInSavepoint(
+            [&] {
+                QVariantList tpl {QStringLiteral("Qv51"), QVariant::fromValue(connPtr_)};
+                templateId_ = call("GetDefaultTemplateID", tpl).toInt();
+                QVariantList card {22, QVariant::fromValue(connPtr_)};
+                cardNumber_ = call("GetCardNum", card).toString();
+                bulkReady_ = !cardNumber_.isEmpty();
+            },
+            &ignored);
         {
             db::Transaction tx(conn());
             checkDocument();
             const int total = int(records.size());
             int done = 0;
-            for (const pugi::xml_node &record : records) {
-                QString refusal;
-                if (!importRecord(record, refusal) && !refusal.isEmpty()) addItem(QString(), 999, refusal);
-                if (++done % 50 == 0 || done == total) emit progress(done, total);
+            // Records are read and checked in batches, each ending with a record that asks for
+            // posting (a posting changes what the checks and the pricing of later records read);
+            // the batch's other vouchers are written together before it, in record order.
+            for (size_t from = 0; from < records.size();) {
+                size_t to = from;
+                std::vector<Record> batch;
+                while (to < records.size()) {
+                    batch.push_back(readRecord(records[to++]));
+                    if (batch.back().post) break;
+                }
+                ItemFacts facts;
+                loadFacts(batch, facts);
+                std::vector<const Record *> run;
+                for (Record &r : batch) {
+                    checkRecord(r, facts);
+                    if (r.refusal.isEmpty() && !r.post && !oneByOne_ && bulkReady_) run.push_back(&r);
+                }
+                std::vector<bool> saved(run.size(), false);
+                if (!run.empty()) saveRun(run, saved);
+                size_t k = 0;
+                for (const Record &r : batch) {
+                    if (!r.refusal.isEmpty()) {
+                        addItem(QString(), 999, r.refusal);
+                    } else if (k < run.size() && run[k] == &r && saved[k++]) {
+                        addItem(QStringLiteral("单据") + r.senderId, 0, QStringLiteral("成功导入："));
+                    } else {
+                        QString refusal;
+                        if (!saveRecord(r, refusal) && !refusal.isEmpty()) addItem(QString(), 999, refusal);
+                    }
+                    if (++done % 50 == 0 || done == total) emit progress(done, total);
+                }
+                from = to;
             }
             faultPoint(kFaultCommit);
             tx.commit();
@@ -261,6 +311,8 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
         } catch (const std::exception &) {
         }
         linesInsert_.reset();
+        bulkInsert_.reset();
+        bulkInsertFree_.reset();
         work_.reset();
         dropSuccessItems();
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -269,88 +321,146 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
     return replyXml();
 }
 
-bool ClsPriceJustVou::importRecord(const pugi::xml_node &record, QString &refusal) {
-    db::Connection &c = conn();
-    const pugi::xml_node header = record.child("header");
-    const QString senderId = GetNodeText(header, "ID");
-    std::vector<Entry> entries;
-    QStringList codes;
+ClsPriceJustVou::Record ClsPriceJustVou::readRecord(const pugi::xml_node &record) const {
+    Record r;
+    r.header = record.child("header");
+    r.senderId = GetNodeText(r.header, "ID");
     for (const pugi::xml_node &n : record.child("body").children("entry")) {
+        // one pass over the entry's elements, the first of each name counting as GetNodeText reads
         Entry e;
-        e.invCode = GetNodeText(n, "cInvCode");
-        e.whCode = GetNodeText(n, "cWhCode");
-        e.price = GetNodeText(n, "iCJVACost");
-        for (int i = 0; i < 10; ++i) e.free[size_t(i)] = GetNodeText(n, QStringLiteral("cFree%1").arg(i + 1));
-        if (!e.invCode.isEmpty() && !codes.contains(e.invCode)) codes << e.invCode;
-        entries.push_back(std::move(e));
-    }
-
-    // the checks of every line: the header's once, the items' set-based
-    const QString headerRefusal = checkHeader(header);
-    ItemFacts facts;
-    if (headerRefusal.isEmpty() && !codes.isEmpty()) {
-        QString checks;
-        for (int n = 1; n <= 10; ++n) checks += QStringLiteral(", bCheckFree%1").arg(n);
-        eachRowByCode(c, QStringLiteral("SELECT cInvCode, cValueType, bService, bInvType, bPTOModel%1 FROM Inventory WHERE cInvCode IN (%2)")
-                             .arg(checks, QStringLiteral("%1")),
-                      codes, [&](QVector<QVariant> &r) {
-                          ItemFacts::Inv inv;
-                          inv.valueType = r.value(1).toString();
-                          inv.valid = r.value(2).toInt() == 0 && r.value(3).toInt() == 0 && r.value(4).toInt() == 0;
-                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = r.value(5 + n).toInt() != 0;
-                          facts.inventory.insert(r.value(0).toString(), inv);
-                      });
-        eachRowByCode(c, QStringLiteral("SELECT cInvCode, %1 FROM InvCheckFreeQv870 WHERE cInvCode IN (%2)").arg(pricevou::freeList({}), QStringLiteral("%1")),
-                      codes, [&](QVector<QVariant> &r) {
-                          std::array<QString, 10> f;
-                          for (int n = 0; n < 10; ++n) f[size_t(n)] = r.value(1 + n).toString();
-                          facts.prices[r.value(0).toString()].push_back(f);
-                      });
-        QString closed;
-        db::Params before {year_, month_};
-        if (basis_ == pricevou::kByInventory) {
-            closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 "
-                                    "AND S.iYear = ? AND S.iMonth = ? AND S.cInvCode IN (%1)");
-        } else {
-            closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S JOIN Warehouse W ON W.cWhCode = S.%1 "
-                                    "WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 AND S.iYear = ? AND S.iMonth = ? "
-                                    "AND W.cWhValueStyle IN (?, ?) AND S.cInvCode IN (%2)")
-                         .arg(basis_ == pricevou::kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
-            before << pricevou::kPlanned << pricevou::kRetail;
+        std::array<bool, 13> seen {};
+        for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
+            if (f.type() != pugi::node_element) continue;
+            const char *name = f.name();
+            QString *target = nullptr;
+            size_t slot = 0;
+            if (std::strcmp(name, "cInvCode") == 0) {
+                target = &e.invCode;
+                slot = 10;
+            } else if (std::strcmp(name, "cWhCode") == 0) {
+                target = &e.whCode;
+                slot = 11;
+            } else if (std::strcmp(name, "iCJVACost") == 0) {
+                target = &e.price;
+                slot = 12;
+            } else if (std::strncmp(name, "cFree", 5) == 0) {
+                const QByteArray digits(name + 5);
+                const int k = digits.toInt();
+                if (k >= 1 && k <= 10 && QByteArray::number(k) == digits) {
+                    target = &e.free[size_t(k - 1)];
+                    slot = size_t(k - 1);
+                }
+            }
+            if (!target || seen[slot]) continue;
+            seen[slot] = true;
+            *target = GetNodeText(n, name);
         }
-        eachRowByCode(c, closed, codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
-        if (standardCosting_)
-            eachRowByCode(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE cInvCode IN (%1)"), codes,
-                          [&](QVector<QVariant> &r) { facts.products.insert(r.value(0).toString()); });
+        r.entries.push_back(std::move(e));
     }
+    r.headerRefusal = checkHeader(r.header);
+    r.post = !GetNodeText(r.header, "cAccounter").trimmed().isEmpty();
+    r.voucherDate = pricevou::day(pricevou::parseDate(GetNodeText(r.header, "dCJVDate")));
+    return r;
+}
 
-    std::vector<const Entry *> accepted;
+// The items of the records whose header passes, each look-up once for all of them.
+void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &facts) {
+    db::Connection &c = conn();
+    QStringList codes;
+    QSet<QString> seen;
+    for (const Record &r : records) {
+        if (!r.headerRefusal.isEmpty()) continue;
+        for (const Entry &e : r.entries)
+            if (!e.invCode.isEmpty() && !seen.contains(e.invCode)) {
+                seen.insert(e.invCode);
+                codes << e.invCode;
+            }
+    }
+    if (codes.isEmpty()) return;
+    // few columns a row: reading each value costs more than the look-up itself
+    QString mask;
+    for (int n = 1; n <= 10; ++n) mask += QStringLiteral(" + CASE WHEN COALESCE(bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n - 1));
+    eachRowByCode(c, QStringLiteral("SELECT cInvCode, cValueType, CASE WHEN COALESCE(bService, 0) = 0 AND COALESCE(bInvType, 0) = 0 "
+                                    "AND COALESCE(bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1 FROM Inventory WHERE cInvCode IN (%2)")
+                         .arg(mask, QStringLiteral("%1")),
+                  codes, [&](QVector<QVariant> &r) {
+                      ItemFacts::Inv inv;
+                      inv.valueType = r.value(1).toString();
+                      inv.valid = r.value(2).toInt() == 1;
+                      const int m = r.value(3).toInt();
+                      for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (m >> n) & 1;
+                      facts.inventory.insert(r.value(0).toString(), inv);
+                  });
+    // the free items of a price row in one text, a separator no XML text can hold between them;
+    // NULL for a row without any (most rows: nothing to split)
+    const QString sep = QString(QChar(0x1f));
+    QString joined = QStringLiteral("COALESCE(cFree1, '')"), none = QStringLiteral("cFree1 IS NULL");
+    for (int n = 2; n <= 10; ++n) {
+        joined += QStringLiteral(" || ? || COALESCE(cFree%1, '')").arg(n);
+        none += QStringLiteral(" AND cFree%1 IS NULL").arg(n);
+    }
+    const std::array<QString, 10> noFrees {};
+    eachRowByCode(c, QStringLiteral("SELECT cInvCode, CASE WHEN %1 THEN NULL ELSE %2 END FROM InvCheckFreeQv870 WHERE cInvCode IN (%3)")
+                         .arg(none, joined, QStringLiteral("%1")),
+                  codes, [&](QVector<QVariant> &r) {
+                      auto &rows = facts.prices[r.value(0).toString()];
+                      if (r.value(1).isNull()) {
+                          rows.push_back(noFrees);
+                          return;
+                      }
+                      const QStringList parts = r.value(1).toString().split(sep);
+                      std::array<QString, 10> f;
+                      for (int n = 0; n < 10 && n < parts.size(); ++n) f[size_t(n)] = parts[n];
+                      rows.push_back(f);
+                  }, db::Params(9, sep));
+    QString closed;
+    db::Params before {year_, month_};
+    if (basis_ == pricevou::kByInventory) {
+        closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 "
+                                "AND S.iYear = ? AND S.iMonth = ? AND S.cInvCode IN (%1)");
+    } else {
+        closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S JOIN Warehouse W ON W.cWhCode = S.%1 "
+                                "WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 AND S.iYear = ? AND S.iMonth = ? "
+                                "AND W.cWhValueStyle IN (?, ?) AND S.cInvCode IN (%2)")
+                     .arg(basis_ == pricevou::kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
+        before << pricevou::kPlanned << pricevou::kRetail;
+    }
+    eachRowByCode(c, closed, codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
+    if (standardCosting_)
+        eachRowByCode(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE cInvCode IN (%1)"), codes,
+                      [&](QVector<QVariant> &r) { facts.products.insert(r.value(0).toString()); });
+}
+
+void ClsPriceJustVou::checkRecord(Record &r, const ItemFacts &facts) const {
     QStringList refusals;
-    for (const Entry &e : entries) {
+    for (const Entry &e : r.entries) {
         // an accepted line of the item whose free items are empty or the same takes its place
         bool duplicate = false;
-        for (const Entry *a : accepted) {
+        for (const Entry *a : r.accepted) {
             if (a->invCode != e.invCode) continue;
             bool same = true;
             for (size_t n = 0; n < 10 && same; ++n) same = a->free[n].isEmpty() || a->free[n] == e.free[n];
             if (same) duplicate = true;
         }
-        const QString why = headerRefusal.isEmpty() ? checkVoucherLine(header, e, facts) : headerRefusal;
+        const QString why = r.headerRefusal.isEmpty() ? checkVoucherLine(r.header, e, facts) : r.headerRefusal;
         if (why.isEmpty() && !duplicate) {
-            accepted.push_back(&e);
+            r.accepted.push_back(&e);
             continue;
         }
-        QString text = QStringLiteral("单据%1导入失败：").arg(senderId) + why;
+        QString text = QStringLiteral("单据%1导入失败：").arg(r.senderId) + why;
         if (duplicate) text += QStringLiteral("存货%1重复").arg(e.invCode);
         refusals << text;
     }
-    if (!refusals.isEmpty()) {
-        refusal = refusals.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        return false;
-    }
+    if (!refusals.isEmpty()) r.refusal = refusals.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
 
-    const bool post = !GetNodeText(header, "cAccounter").trimmed().isEmpty();
-    QString voucherDate = pricevou::day(pricevou::parseDate(GetNodeText(header, "dCJVDate")));
+bool ClsPriceJustVou::saveRecord(const Record &r, QString &refusal) {
+    db::Connection &c = conn();
+    const pugi::xml_node header = r.header;
+    const QString &senderId = r.senderId;
+    const std::vector<const Entry *> &accepted = r.accepted;
+    const bool post = r.post;
+    QString voucherDate = r.voucherDate;
     if (voucherDate.isEmpty()) voucherDate = pricevou::day(login().CurDate());
     QString saveRefusal, postFailure;
     qint64 savedId = -1;

@@ -29,6 +29,10 @@ public:
     // calendar has no such period (the dates stay as they were).
     Q_INVOKABLE bool GetStartEndDate(int &intMonth, int &intYear, QVariant &varStart, QVariant &varEnd);
 
+    // Test switch: every voucher through the service's own save, one at a time, as the records
+    // that ask for posting always go (the reference the shared save of a run is compared with).
+    void saveOneByOne(bool on) { oneByOne_ = on; }
+
 protected:
     bool ownsDispatch() const override { return true; }
     QString dispatch(const std::vector<pugi::xml_node> &records) override;
@@ -41,12 +45,33 @@ private:
         QString invCode, whCode, price;
         std::array<QString, 10> free;
     };
-    // What the checks of a record's lines read, set-based for all its items.
+    // What the checks of the records' lines read, set-based for all their items.
     struct ItemFacts;
+    // A record read from the document, and what its checks left of it.
+    struct Record {
+        pugi::xml_node header;
+        QString senderId;
+        std::vector<Entry> entries;
+        QString headerRefusal;
+        QString refusal;                     // the import's own checks; "" when they pass
+        std::vector<const Entry *> accepted;
+        bool post = false;
+        QString voucherDate;
+    };
 
     QString importRecords(const std::vector<pugi::xml_node> &records);
-    // One voucher; false with its refusal in refusal. posted: the posting was asked for.
-    bool importRecord(const pugi::xml_node &record, QString &refusal);
+    Record readRecord(const pugi::xml_node &record) const;
+    void loadFacts(const std::vector<Record> &records, ItemFacts &facts);
+    void checkRecord(Record &r, const ItemFacts &facts) const;
+    // One voucher through the service's save (and posting); false when it is not saved, with its
+    // refusal in refusal.
+    bool saveRecord(const Record &r, QString &refusal);
+    // The vouchers of a run of records that ask for no posting, written together in one
+    // savepoint; saved[i] tells which were. A record the shared save cannot take as the service
+    // would (a check of the service's save refuses it) is left for saveRecord; so is the whole
+    // run when a statement fails.
+    void saveRun(const std::vector<const Record *> &run, std::vector<bool> &saved);
+    void createBulkTables();
     // The checks that depend on no line: run once per document; "" when they pass.
     void checkDocument();
     QString checkHeader(const pugi::xml_node &header) const;
@@ -63,6 +88,12 @@ private:
     std::unique_ptr<db::WorkTables> work_;
     std::unique_ptr<db::Statement> linesInsert_;
     QString lineTable_, resultTable_;
+    QString bulkLines_, bulkResult_, bulkHeads_;
+    std::unique_ptr<db::Statement> bulkInsert_, bulkInsertFree_;
+    int templateId_ = 0;
+    QString cardNumber_;
+    bool oneByOne_ = false;
+    bool bulkReady_ = false;
     int priceDigits_ = 0;
     QString basis_;
     bool standardCosting_ = false;

@@ -5,6 +5,7 @@
 
 #include "Failpoint.h"
 #include "ImportCommand.h"
+#include "xmlimport/ClsPriceJustVou.h"
 #include "xmlimport/ModPub.h"
 
 #include <tuple>
@@ -247,6 +248,131 @@ TEST_F(PriceImport, TheCommandReportsSavedVouchersAndRefusedLines) {
     EXPECT_TRUE(o.endsWith(QStringLiteral("1 imported, 1 refused\n"))) << o.toStdString();
     EXPECT_TRUE(e.contains(QStringLiteral("progress 2/2 records"))) << e.toStdString();
     EXPECT_EQ(count(QStringLiteral("CostJustVouch"), QStringLiteral("cAccounter IS NOT NULL")), 1);
+}
+
+// The vouchers of a document that ask for no posting are written together; the service's own
+// save, one voucher at a time, is the reference: the same replies, heads, lines, numbers and
+// postings, with a posting record between runs, a number held by hand, a voucher the service's
+// save refuses and one priced without stock.
+TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
+    auto addItems = [&] {
+        d.conn->executeBatch(QStringLiteral(
+            "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P3', 'no stock', '01', '计划价法');\n"
+            "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P4', 'no planned price', '01', '计划价法');\n"
+            "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p3', 'P3', 7);\n"
+            "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p4', 'P4', NULL);\n"
+            "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WR', 'P1', 2026, 1, '10', 3, 18);\n"
+            "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WP', 'P4', 2026, 1, '10', 2, 8)"));
+    };
+    const QString p1 = entry(QStringLiteral("P1"), QStringLiteral("3.33335"));
+    const QString p2 = entry(QStringLiteral("P2"), QStringLiteral("6.5"), QStringLiteral("<cFree1>red</cFree1>"));
+    const QStringList doc {record(QStringLiteral("R1"), {p1, p2}),
+                           record(QStringLiteral("R2"), {entry(QStringLiteral("P3"), QStringLiteral("8"))}),
+                           record(QStringLiteral("R3"), {entry(QStringLiteral("P1"), QStringLiteral("-2"))}),
+                           record(QStringLiteral("R4"), {entry(QStringLiteral("P1"), QStringLiteral("4"))}, QStringLiteral("clerk")),
+                           record(QStringLiteral("R5"), {entry(QStringLiteral("P4"), QStringLiteral("4"))}),
+                           record(QStringLiteral("R6"), {p2, entry(QStringLiteral("P1"), QStringLiteral("5"))}),
+                           QStringLiteral("<header><ID>R7</ID><dCJVDate>2026-01-20</dCJVDate><cMaker>clerk</cMaker></header><body>%1</body>").arg(p1)};
+    auto importAs = [&](bool oneByOne) {
+        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+        qobject_cast<bridgewell::ClsPriceJustVou *>(obj.get())->saveOneByOne(oneByOne);
+        QVariantList args {document(QStringLiteral("ADD"), doc), QVariant::fromValue<QObject *>(login.get())};
+        return parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
+    };
+    auto rows = [&](const QString &sql) {
+        QStringList out;
+        for (const auto &r : d.conn->query(sql).rows()) {
+            QStringList f;
+            for (const QVariant &v : r) f << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << f.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    auto stored = [&] {
+        QStringList all;
+        all << rows(QStringLiteral("SELECT cCode, dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cMaker, cAccounter, dAccountDate, VT_ID, "
+                                   "VouchType, zkts, cSysBarCode, CASE WHEN ID = AutoID THEN 1 ELSE 0 END FROM CostJustVouch ORDER BY cCode"));
+        all << rows(QStringLiteral("SELECT h.cCode, l.cUnitCode, l.cInvCode, l.cFree1, l.cFree2, l.cFree3, l.cFree4, l.cFree5, l.cFree6, l.cFree7, "
+                                   "l.cFree8, l.cFree9, l.cFree10, l.iNum, l.iCJVBCost, l.iCJVACost, l.iPrice, l.bRandom, l.cBVenCode "
+                                   "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID ORDER BY h.cCode, l.cInvCode, l.cUnitCode, l.cFree1"));
+        all << rows(QStringLiteral("SELECT * FROM VoucherNumberCounter ORDER BY 1, 2"));
+        all << rows(QStringLiteral("SELECT cVouCode, cWhCode, cInvCode, iAInPrice FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY 1, 2, 3"));
+        all << rows(QStringLiteral("SELECT cInvCode, cFree1, fInvRCost FROM InvCheckFree ORDER BY 1, 2"));
+        return all;
+    };
+    auto fresh = [&] {
+        SetUp();
+        addItems();
+    };
+    // the number the second saved voucher takes (on the fixture as set up), then held by a voucher
+    // entered by hand
+    addItems();
+    Reply r = importAs(true);
+    const QString held = d.conn->query(QStringLiteral("SELECT cCode FROM CostJustVouch ORDER BY AutoID")).rows().value(1).value(0).toString();
+    ASSERT_FALSE(held.isEmpty()) << r.raw.toStdString();
+    auto importFresh = [&](bool oneByOne, QStringList &rowsOut) {
+        fresh();
+        d.conn->execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VouchType) VALUES (900, ?, '2026-01-02', 'hand', '22')"), {held});
+        const Reply reply = importAs(oneByOne);
+        rowsOut = stored();
+        return reply;
+    };
+    QStringList alone, together;
+    const Reply one = importFresh(true, alone);
+    const Reply run = importFresh(false, together);
+    ASSERT_EQ(one.items.size(), 7) << one.raw.toStdString();
+    EXPECT_EQ(one.count(0), 5) << one.raw.toStdString();
+    EXPECT_EQ(one.items[4].dsc, QStringLiteral("存货没有计划价或售价。\r\n")) << "the service's save refuses R5";
+    EXPECT_EQ(run.raw, one.raw);
+    EXPECT_EQ(together.join(QLatin1Char('\n')).toStdString(), alone.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(count(QStringLiteral("CostJustVouch"), QStringLiteral("cCode = ?"), {held}), 1);
+    EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricej"), Qt::CaseInsensitive).isEmpty()) << "the run's work tables go too";
+}
+
+// A failing statement while a run of vouchers is written together: the run is undone and its
+// vouchers go through the service one at a time; each record is saved whole, with all its
+// lines, or leaves nothing, and the reply says which.
+TEST_F(PriceImport, AFailingStatementOfARunLeavesEachVoucherWholeOrOut) {
+    auto rec = [](const char *id, const QStringList &entries) {
+        return QStringLiteral("<header><ID>%1</ID><dCJVDate>2026-01-20</dCJVDate><cMaker>clerk</cMaker><cMemo>%1</cMemo></header><body>%2</body>")
+            .arg(QString::fromLatin1(id), entries.join(QString()));
+    };
+    const QStringList doc {rec("S1", {entry(QStringLiteral("P1"), QStringLiteral("3"))}),
+                           rec("S2", {entry(QStringLiteral("P2"), QStringLiteral("4"), QStringLiteral("<cFree1>red</cFree1>")),
+                                      entry(QStringLiteral("P1"), QStringLiteral("5"))}),
+                           rec("S3", {entry(QStringLiteral("P1"), QStringLiteral("6"))})};
+    const QHash<QString, int> lines {{QStringLiteral("S1"), 1}, {QStringLiteral("S2"), 2}, {QStringLiteral("S3"), 1}};
+    // which records are in, each checked whole; then taken out again for the next try
+    auto saved = [&](qint64 n) {
+        QStringList in;
+        for (const auto &row : d.conn->query(QStringLiteral("SELECT h.cMemo, COUNT(l.AutoID) FROM CostJustVouch h LEFT JOIN CostJustVouchs l "
+                                                            "ON l.ID = h.ID WHERE h.cMaker = 'clerk' GROUP BY h.cMemo ORDER BY h.cMemo"))
+                                   .rows()) {
+            in << row.value(0).toString();
+            EXPECT_EQ(row.value(1).toInt(), lines.value(row.value(0).toString())) << n << " " << row.value(0).toString().toStdString();
+        }
+        d.conn->execute(QStringLiteral("DELETE FROM CostJustVouchs WHERE ID IN (SELECT ID FROM CostJustVouch WHERE cMaker = 'clerk')"));
+        d.conn->execute(QStringLiteral("DELETE FROM CostJustVouch WHERE cMaker = 'clerk'"));
+        return in;
+    };
+    qint64 statements = 0;
+    Reply r = import(doc, QStringLiteral("add"), 0, &statements);
+    ASSERT_EQ(r.count(0), 3) << r.raw.toStdString();
+    EXPECT_EQ(saved(0), QStringList({QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
+    int whole = 0, none = 0;
+    const qint64 stride = std::max<qint64>(1, statements / 6);
+    for (qint64 n = 1; n <= statements; n += stride) {
+        r = import(doc, QStringLiteral("add"), n);
+        QStringList reported;
+        for (const Item &i : r.items)
+            if (i.code == 0) reported << i.key.mid(2);
+        const QStringList in = saved(n);
+        EXPECT_EQ(in, reported) << n << r.raw.toStdString();
+        if (in.size() == 3) ++whole;
+        if (in.isEmpty()) ++none;
+    }
+    EXPECT_GT(whole, 0) << "a failure inside the run is answered one voucher at a time";
+    EXPECT_GT(none, 0) << "a failure before the records leaves the document out";
 }
 
 TEST_F(PriceImport, AFailingStatementLeavesItsRecordOutOrItsVoucherUnposted) {

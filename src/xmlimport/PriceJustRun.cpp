@@ -1,0 +1,316 @@
+// The shared save of a run of imported price-adjustment vouchers: the lines of all of them priced
+// against stock by one statement, the checks of the service's save over all of them at once, the
+// heads and lines written by multi-row and INSERT ... SELECT statements. It writes what the
+// service's Update and Save write for each voucher alone (the tests compare both); a voucher whose
+// lines a check of that save refuses, or the whole run after a failing statement, goes through
+// the service one voucher at a time.
+#include "xmlimport/ClsPriceJustVou.h"
+
+#include "db/DatabaseHelper.h"
+#include "db/Tuning.h"
+#include "db/Upsert.h"
+#include "db/WorkTable.h"
+#include "host/ComponentFactory.h"
+#include "options/OptionService.h"
+#include "voucherform/CommonPublic.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace bridgewell {
+
+// named: the unity build puts this file beside the others' unnamed namespaces
+namespace runsql {
+
+const QString kPlanned = QStringLiteral("计划价法");
+const QString kRetail = QStringLiteral("售价法");
+const QString kByInventory = QStringLiteral("按存货核算");
+const QString kByWarehouse = QStringLiteral("按仓库核算");
+constexpr int kLinesPerInsert = 25;
+constexpr int kHeadsPerInsert = 25;
+
+db::Params priced() { return {kPlanned, kRetail}; }
+
+// An empty text, never NULL (a null QString binds as NULL).
+QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+QString frees(const QString &alias) {
+    QStringList l;
+    for (int n = 1; n <= 10; ++n) l << QStringLiteral("%1cFree%2").arg(alias).arg(n);
+    return l.join(QStringLiteral(", "));
+}
+
+// " AND (COALESCE(flags.bCheckFree1, 0) = 0 OR a.cFree1 = b.cFree1) ..." for the ten free items.
+QString freeItemsMatch(const QString &flags, const QString &a, const QString &b) {
+    QString s;
+    for (int n = 1; n <= 10; ++n)
+        s += QStringLiteral(" AND (COALESCE(%1.bCheckFree%4, 0) = 0 OR %2.cFree%4 = %3.cFree%4)").arg(flags, a, b).arg(n);
+    return s;
+}
+
+QString usedFree(const QString &flags, const QString &row, int n) {
+    return QStringLiteral("CASE WHEN COALESCE(%1.bCheckFree%3, 0) = 1 THEN COALESCE(%2.cFree%3, '') ELSE '' END").arg(flags, row).arg(n);
+}
+
+// Half away from zero at the given decimals, as the one-voucher path rounds the sender's price.
+double roundedPrice(double v, int digits) {
+    const double p = std::pow(10.0, digits);
+    return std::round(v * p * (1 + 1e-12)) / p;
+}
+
+} // namespace runsql
+
+void ClsPriceJustVou::createBulkTables() {
+    QString f;
+    for (int n = 1; n <= 10; ++n) f += QStringLiteral(", cFree%1 VARCHAR(120)").arg(n);
+    bulkLines_ = work_->create(QStringLiteral("Qv_tmpPriceJRun"),
+                               QStringLiteral("iSeq INTEGER NOT NULL, cWhCode VARCHAR(20), cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER, "
+                                              "iCJVACost NUMERIC(38,10)")
+                                   + f);
+    // the types of the service's result table, so that every value is cast as it casts it
+    bulkResult_ = work_->create(QStringLiteral("Qv_tmpPriceJRunResult"),
+                                QStringLiteral("iSeq INTEGER NOT NULL, cUnitCode VARCHAR(20), cInvCode VARCHAR(60)") + f
+                                    + QStringLiteral(", iCJVBCost NUMERIC(38,10), iCJVACost NUMERIC(38,10), iNum NUMERIC(38,10), "
+                                                     "iCJVPrice NUMERIC(38,2), bRandom SMALLINT"));
+    bulkHeads_ = work_->create(QStringLiteral("Qv_tmpPriceJRunHeads"), QStringLiteral("iSeq INTEGER NOT NULL, ID INTEGER NOT NULL"));
+}
+
+void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vector<bool> &saved) {
+    db::Connection &c = conn();
+    // the options as the service reads them; one it could not read leaves every voucher to it
+    const options::OptionService opts(db::DatabaseHelper(db::ConnectionPtr(&c, [](db::Connection *) {})), QString(), 0, QDate());
+    auto option = [&](const char *module, const char *name) {
+        return opts.value(QString::fromLatin1(module), QString::fromLatin1(name), options::DefaultPolicy::WhenEmpty);
+    };
+    bool okQ = false, okP = false;
+    const int q = option("Vx", "iStrsQuanDecDgt").toInt(&okQ);
+    const int p = option("Vx", "iStrsPriDecDgt").toInt(&okP);
+    if (!okQ || !okP) return;
+    const QString bRLOrST = option("Kj", "bRLOrST").trimmed();
+    const bool standardCosting = bRLOrST.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || bRLOrST.toInt() != 0;
+    const QString basis = option("Qv", "cValueStyle");
+    const bool byInventory = basis == runsql::kByInventory;
+    const host::HostLogin &lg = login();
+
+    db::DbError failure(db::DbError::Kind::Other, QString());
+    std::vector<bool> written(run.size(), false);
+    const bool ok = c.tryInSavepoint(
+        [&] {
+            // large statements: compiling them costs more than they take
+            const db::PlannerBlock planner(c, db::PlannerSettings().noCompiling());
+            // the sender's lines, each with its record's place in the run
+            c.execute(QStringLiteral("DELETE FROM %1").arg(bulkLines_));
+            c.execute(QStringLiteral("DELETE FROM %1").arg(bulkResult_));
+            c.execute(QStringLiteral("DELETE FROM %1").arg(bulkHeads_));
+            // lines without free items (most) bind three values a row, the others thirteen; a free
+            // item not sent is NULL, as the one-voucher path binds it
+            const QString insertHead = QStringLiteral("INSERT INTO %1 (iSeq, cWhCode, cInvCode, bRandom, iCJVACost, %2) VALUES ").arg(bulkLines_, runsql::frees({}));
+            struct Batch {
+                QString row;
+                std::unique_ptr<db::Statement> &full;
+                QStringList rows;
+                db::Params params;
+            };
+            Batch plain {QStringLiteral("(?, '', ?, 0, ?, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"), bulkInsert_, {}, {}};
+            Batch withFree {QStringLiteral("(?, '', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), bulkInsertFree_, {}, {}};
+            auto flush = [&](Batch &b) {
+                if (b.rows.isEmpty()) return;
+                if (b.rows.size() == runsql::kLinesPerInsert) {
+                    if (!b.full) b.full = std::make_unique<db::Statement>(c, insertHead + b.rows.join(QStringLiteral(", ")));
+                    b.full->execute(b.params);
+                } else {
+                    c.execute(insertHead + b.rows.join(QStringLiteral(", ")), b.params);
+                }
+                b.rows.clear();
+                b.params.clear();
+            };
+            for (size_t i = 0; i < run.size(); ++i) {
+                for (const Entry *e : run[i]->accepted) {
+                    const double v = e->price.trimmed().toDouble();  // checked a number before
+                    const bool frees = std::any_of(e->free.cbegin(), e->free.cend(), [](const QString &f) { return !f.isNull(); });
+                    Batch &b = frees ? withFree : plain;
+                    b.rows << b.row;
+                    b.params << int(i) << e->invCode << runsql::roundedPrice(v, priceDigits_);
+                    if (frees)
+                        for (const QString &f : e->free) b.params << f;
+                    if (b.rows.size() == runsql::kLinesPerInsert) flush(b);
+                }
+            }
+            flush(plain);
+            flush(withFree);
+            // PostgreSQL plans the pricing by the counts of the empty table otherwise
+            db::analyseWorkTable(c, bulkLines_, db::Sample().of({QStringLiteral("iSeq"), QStringLiteral("cInvCode")}));
+
+            // the lines priced against stock, as the service's Update prices one voucher's
+            db::Params tp;
+            QString fs, freeGroup;
+            for (int n = 1; n <= 10; ++n) {
+                const QString e = runsql::usedFree(QStringLiteral("Inv"), QStringLiteral("NT"), n);
+                fs += QStringLiteral(", %1 AS cFree%2").arg(e).arg(n);
+                freeGroup += QStringLiteral(", ") + e;
+            }
+            const QString wh = QStringLiteral("CASE WHEN COALESCE(S.cWhCode, '') = '' THEN NT.cWhCode ELSE S.cWhCode END");
+            const QString noStock = QStringLiteral("CASE WHEN COALESCE(S.cWhCode, '') = '' THEN 1 ELSE 0 END");
+            // S holds the stock summed per item, warehouse and free items once for the run
+            const QString qty = QStringLiteral("round(SUM(COALESCE(S.iQty, 0)), %1)").arg(q);
+            const QString after = QStringLiteral("round(MAX(NT.iCJVACost), %1)").arg(p);
+            const QString before = QStringLiteral("round(SUM(COALESCE(S.iInPrice, 0)) - SUM(COALESCE(S.iOutPrice, 0)), 2)");
+            QString tt = QStringLiteral("SELECT NT.iSeq, NT.cInvCode, %1 AS cWhCode, %2 AS iCJVACost").arg(wh, after) + fs
+                         + QStringLiteral(", ckView.fInvRCost AS iCJVBCost, %1 AS iNum, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, "
+                                          "%4 AS bNewRandom FROM %5 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
+                               .arg(qty, before, after, noStock, bulkLines_);
+            if (byInventory) {
+                tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
+                tp << runsql::priced();
+            }
+            // the stock rows summed once per item, warehouse and free items (a line's free items
+            // match whole groups), then per line over the groups it matches
+            tt += QStringLiteral(" LEFT JOIN (SELECT cInvCode, cWhCode, %1, SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)) AS iQty, "
+                                 "SUM(round(COALESCE(iAInPrice, 0), 2)) AS iInPrice, SUM(round(COALESCE(iAOutPrice, 0), 2)) AS iOutPrice "
+                                 "FROM Qv_Subsidiary WHERE cInvCode IN (SELECT cInvCode FROM %2) AND cVouType <> '33' AND iYear = ? "
+                                 "AND COALESCE(cBusType, '') NOT IN (?, ?)")
+                      .arg(runsql::frees({}), bulkLines_);
+            tp << lg.iYear() << QStringLiteral("直运销售") << QStringLiteral("直运采购");
+            const QString pricedWh = QStringLiteral("(SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN (?, ?))");
+            if (!byInventory) {
+                tt += QStringLiteral(" AND cWhCode IN ") + pricedWh;
+                tp << runsql::priced();
+            }
+            if (standardCosting) {
+                tt += QStringLiteral(" AND iMonth < ?");
+                tp << lg.iMonth();
+            }
+            tt += QStringLiteral(" GROUP BY cInvCode, cWhCode, %1) S ON S.cInvCode = NT.cInvCode").arg(runsql::frees({}))
+                  + runsql::freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("NT"), QStringLiteral("S"));
+            tt += QStringLiteral(" LEFT JOIN InvCheckFreeQv870 ckView ON ckView.cInvCode = NT.cInvCode")
+                  + runsql::freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("ckView"), QStringLiteral("NT"))
+                  + QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
+                                   "AND COALESCE(iDirect, 0) = 0 AND cInvCode IN (SELECT cInvCode FROM %1)")
+                        .arg(bulkLines_);
+            tp << lg.iYear() << lg.iMonth();
+            if (!byInventory) {
+                tt += basis == runsql::kByWarehouse ? QStringLiteral(" AND cWhCode IN ") + pricedWh
+                                            : QStringLiteral(" AND cDepCode IN (SELECT cDepCode FROM Warehouse WHERE cWhValueStyle IN (?, ?))");
+                tp << runsql::priced();
+            }
+            tt += QStringLiteral(" GROUP BY cInvCode) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 "
+                                 "GROUP BY NT.iSeq, NT.cInvCode, ckView.fInvRCost, NT.iCJVACost")
+                  + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
+            // an item without stock rows: the resource row's warehouse, else the item's assigned
+            // one, else the first warehouse that qualifies (none qualifying: no line)
+            const QString unit = QStringLiteral("CASE WHEN COALESCE(TT.cWhCode, '') = '' THEN COALESCE(whinv.cwhcode, RdmWH.cWhCode) ELSE TT.cWhCode END");
+            QString from = QStringLiteral(" CROSS JOIN (SELECT cWhCode FROM Warehouse") + (byInventory ? QString() : QStringLiteral(" WHERE cWhValueStyle IN (?, ?)"))
+                           + QStringLiteral(" ORDER BY cWhCode LIMIT 1) RdmWH LEFT JOIN (SELECT MAX(cwhcode) AS cwhcode, cinvcode AS cwhinvcode FROM "
+                                            "whinvcontrapose WHERE cinvcode IN (SELECT cInvCode FROM %1) GROUP BY cinvcode) whinv "
+                                            "ON whinv.cwhinvcode = TT.cInvCode")
+                                 .arg(bulkLines_);
+            db::Params all = tp;
+            if (!byInventory) all << runsql::priced();
+            c.execute(QStringLiteral("INSERT INTO %1 (iSeq, cUnitCode, cInvCode, %2, iCJVBCost, iCJVACost, iNum, iCJVPrice, bRandom) "
+                                     "SELECT TT.iSeq, %3, TT.cInvCode, %4, TT.iCJVBCost, TT.iCJVACost, TT.iNum, TT.iCJVPrice, TT.bNewRandom FROM (")
+                              .arg(bulkResult_, runsql::frees({}), unit, runsql::frees(QStringLiteral("TT.")))
+                          + tt + QStringLiteral(") TT") + from,
+                      all);
+
+            db::analyseWorkTable(c, bulkResult_, db::Sample().of({QStringLiteral("iSeq"), QStringLiteral("cInvCode"), QStringLiteral("cUnitCode")}));
+
+            // The checks of the service's save over the lines as it writes them (numbers NULL as 0):
+            // a voucher one of them refuses, or without lines, is left to the service.
+            // one pass over the lines: each line's checks in the save's order, any of them refusing
+            const QString wrongWh = byInventory ? QStringLiteral("(I.cValueType <> ? AND I.cValueType <> ?)")
+                                                : QStringLiteral("(W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?)");
+            QString wrongFree;
+            for (int n = 1; n <= 10; ++n)
+                wrongFree += QStringLiteral(" OR (COALESCE(I.bCheckFree%1, 0) <> 0 AND COALESCE(R.cFree%1, '') = '') "
+                                            "OR (COALESCE(I.bCheckFree%1, 0) = 0 AND COALESCE(R.cFree%1, '') <> '')")
+                                 .arg(n);
+            // no price row of the line's free items, or one without a price
+            const QString price = QStringLiteral("FROM InvCheckFreeQv870 Invc WHERE Invc.cInvCode = R.cInvCode")
+                                  + runsql::freeItemsMatch(QStringLiteral("I"), QStringLiteral("R"), QStringLiteral("Invc"));
+            const QString refusedSql =
+                QStringLiteral("SELECT DISTINCT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode "
+                               "LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode WHERE R.iCJVACost IS NULL OR R.iCJVACost < 0 OR %2 "
+                               "OR NOT EXISTS (SELECT 1 %3) OR EXISTS (SELECT 1 %3 AND Invc.fInvRCost IS NULL)%4 "
+                               "OR COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = ''")
+                    .arg(bulkResult_, wrongWh, price, wrongFree);
+            QSet<int> refused;
+            for (const auto &r : c.query(refusedSql, runsql::priced()).rows()) refused.insert(r.value(0).toInt());
+            QSet<int> withLines;
+            for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT iSeq FROM %1").arg(bulkResult_)).rows()) withLines.insert(r.value(0).toInt());
+
+            std::vector<size_t> take;
+            for (size_t i = 0; i < run.size(); ++i)
+                if (withLines.contains(int(i)) && !refused.contains(int(i))) take.push_back(i);
+            if (take.empty()) return;
+
+            // numbers in record order, as the service's save takes them: a number held by a
+            // voucher entered by hand is passed over
+            db::takeLockRow(c, QStringLiteral("CostJustVouch.ID"));
+            db::Statement used(c, QStringLiteral("SELECT COUNT(*) FROM CostJustVouch WHERE cCode = ?"));
+            const QStringList headNames {QStringLiteral("AutoId"), QStringLiteral("dCJVDate"), QStringLiteral("cMemo"), QStringLiteral("cCode"),
+                                         QStringLiteral("ID"), QStringLiteral("cMaker"), QStringLiteral("cAccounter"), QStringLiteral("VT_ID"),
+                                         QStringLiteral("VouchType"), QStringLiteral("cInvCode"), QStringLiteral("iCJVBCost"),
+                                         QStringLiteral("iCJVACost")};
+            const QString loginDay = lg.CurDate().toString(QStringLiteral("yyyy-MM-dd"));
+            std::vector<QString> numbers(run.size());
+            for (size_t i : take) {
+                const Record &r = *run[i];
+                const QString day = r.voucherDate.isEmpty() ? loginDay : r.voucherDate;
+                const db::Recordset headRs(headNames, {{QString(), day, GetNodeText(r.header, "cMemo"), QString(), -1, GetNodeText(r.header, "cMaker"),
+                                                        QString(), QString::number(templateId_), QStringLiteral("22"), QString(), 0, 0}});
+                QString number;
+                for (int tries = 0; tries < 100 && (tries == 0 || used.scalar({number}).toInt() > 0); ++tries) {
+                    QVariantList args {QVariant::fromValue(commonLogin_), QStringLiteral("22"), QVariant::fromValue(headRs), true, false};
+                    number = call("GetVouchNum", args).toString();
+                    if (number.trimmed().isEmpty()) throw db::DbError(db::DbError::Kind::Other, QStringLiteral("no voucher number"));
+                }
+                numbers[i] = number;
+            }
+
+            // the heads, their key as their ID, their bar code written (the row version counts it)
+            const QString headSql = QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cCode, ID, cMaker, "
+                                                   "cAccounter, VT_ID, VouchType, cSysBarCode, zkts) VALUES ");
+            QHash<QString, size_t> byNumber;
+            for (size_t i : take) byNumber.insert(numbers[i], i);
+            QStringList idRows;
+            db::Params idParams;
+            for (size_t from = 0; from < take.size(); from += runsql::kHeadsPerInsert) {
+                const size_t to = std::min(take.size(), from + runsql::kHeadsPerInsert);
+                QStringList values;
+                db::Params hp;
+                for (size_t k = from; k < to; ++k) {
+                    const Record &r = *run[take[k]];
+                    const auto [message, bar] = voucherform::BarcodeService::barcode(c.ConnectionString(), lg.cAcc_Id(), cardNumber_, numbers[take[k]]);
+                    if (bar.isEmpty()) throw db::DbError(db::DbError::Kind::Other, message);
+                    values << QStringLiteral("(?, NULL, 0, 0, ?, ?, 0, ?, '', ?, '22', ?, 2)");
+                    // a missing memo or maker is stored as empty text, as the service stores it
+                    hp << (r.voucherDate.isEmpty() ? loginDay : r.voucherDate) << runsql::text(GetNodeText(r.header, "cMemo")) << numbers[take[k]]
+                       << runsql::text(GetNodeText(r.header, "cMaker")) << templateId_ << bar;
+                }
+                for (const auto &key : c.query(headSql + values.join(QStringLiteral(", ")) + QStringLiteral(" RETURNING AutoID, cCode"), hp).rows()) {
+                    idRows << QStringLiteral("(?, ?)");
+                    idParams << int(byNumber.value(key.value(1).toString())) << key.value(0).toLongLong();
+                    if (idRows.size() == 200) {
+                        c.execute(QStringLiteral("INSERT INTO %1 (iSeq, ID) VALUES ").arg(bulkHeads_) + idRows.join(QStringLiteral(", ")), idParams);
+                        idRows.clear();
+                        idParams.clear();
+                    }
+                }
+            }
+            if (!idRows.isEmpty())
+                c.execute(QStringLiteral("INSERT INTO %1 (iSeq, ID) VALUES ").arg(bulkHeads_) + idRows.join(QStringLiteral(", ")), idParams);
+            c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID IN (SELECT ID FROM %1)").arg(bulkHeads_));
+            c.execute(QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice, %1, bRandom) "
+                                     "SELECT H.ID, R.cUnitCode, COALESCE(R.iNum, 0), R.cInvCode, COALESCE(R.iCJVBCost, 0), COALESCE(R.iCJVACost, 0), "
+                                     "COALESCE(R.iCJVPrice, 0), %2, COALESCE(R.bRandom, 0) FROM %3 R JOIN %4 H ON H.iSeq = R.iSeq "
+                                     "ORDER BY R.iSeq, R.cInvCode, R.cUnitCode, %2")
+                          .arg(runsql::frees({}), runsql::frees(QStringLiteral("R.")), bulkResult_, bulkHeads_));
+            for (size_t i : take) written[i] = true;
+        },
+        &failure);
+    if (ok) saved = written;
+}
+
+} // namespace bridgewell
