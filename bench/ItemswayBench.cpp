@@ -125,6 +125,9 @@ void removeSaved(db::Connection &c) {
     c.execute(QStringLiteral("DELETE FROM JustInVouchs WHERE cJVCode LIKE 'SB%'"));
     c.execute(QStringLiteral("DELETE FROM JustInVouch WHERE cJVCode LIKE 'SB%'"));
     tx.commit();
+    // the deleted rows go, as autovacuum would take them: the next run's keys are the same
+    // numbers, and the largest key was otherwise found behind all of them on every save
+    if (c.isPostgres()) c.execute(QStringLiteral("VACUUM JustInVouch, JustInVouchs, Qv_JustInvouchs_Item"));
 }
 
 // ---- posting ----

@@ -331,12 +331,27 @@ void JustInVouchBE::Delete(db::Connection &conn) {
 
 void ClearItemQuantities(db::Connection &conn) {
     // Over the whole table, as ever: the item and the detail are two independent conditions.
-    // Only rows that still hold a quantity are written (a row already empty stays as it is),
-    // and the partial index on them makes the pass as long as the rows left to clear, not as
-    // long as the table.
-    conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL "
-                                "AND iItemID IN (SELECT b.iFxID FROM Kj_FxDef b WHERE b.iFxDefault = 0) "
-                                "AND iItemDetailID IN (SELECT c.iFxDID FROM Kj_FxMapExpDID c WHERE c.bCalQua = 0)"));
+    // First the pairs of a non-default item and a non-counting detail that still have a split
+    // holding a quantity, each pair looked up in the partial index of those splits (usually none
+    // is found and nothing is written). Joined with the two lists in one update, PostgreSQL read
+    // every split holding a quantity on every save.
+    const db::Recordset pairs = conn.query(
+        QStringLiteral("SELECT b.iFxID, c.iFxDID FROM (SELECT DISTINCT iFxID FROM Kj_FxDef WHERE iFxDefault = 0) b, "
+                       "(SELECT DISTINCT iFxDID FROM Kj_FxMapExpDID WHERE bCalQua = 0) c WHERE EXISTS (SELECT 1 FROM Qv_JustInvouchs_Item t "
+                       "WHERE t.iItemID = b.iFxID AND t.iItemDetailID = c.iFxDID AND t.iquantity IS NOT NULL)"));
+    if (pairs.isEmpty()) return;
+    QList<qlonglong> items, details;
+    for (const auto &row : pairs.rows()) {
+        if (!items.contains(row.value(0).toLongLong())) items << row.value(0).toLongLong();
+        if (!details.contains(row.value(1).toLongLong())) details << row.value(1).toLongLong();
+    }
+    db::Params params;
+    for (qlonglong i : items) params << i;
+    for (qlonglong d : details) params << d;
+    // each found item with each found detail: every such split is one to clear
+    conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL AND iItemID IN (%1) AND iItemDetailID IN (%2)")
+                     .arg(QStringList(items.size(), QStringLiteral("?")).join(u','), QStringList(details.size(), QStringLiteral("?")).join(u',')),
+                 params);
 }
 
 } // namespace itemsway

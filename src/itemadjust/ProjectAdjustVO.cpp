@@ -1,5 +1,6 @@
 #include "itemadjust/ProjectAdjustVO.h"
 
+#include "db/StatementCache.h"
 #include "db/Upsert.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "messages/MessageService.h"
@@ -305,9 +306,8 @@ bool ProjectAdjustVO::CheckBodyRows() {
         db::Params params;
         for (const QString &inv : part) params << inv;
         const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');
-        for (const auto &row : conn_->query(QStringLiteral("SELECT cInvCode FROM Inventory WHERE COALESCE(bCheckBatch, 0) <> 0 AND cInvCode IN (%1)").arg(marks),
-                                            params)
-                                   .rows())
+        const QString sql = QStringLiteral("SELECT cInvCode FROM Inventory WHERE COALESCE(bCheckBatch, 0) <> 0 AND cInvCode IN (%1)").arg(marks);
+        for (const auto &row : db::preparedStatement(*conn_, sql)->query(params).rows())
             batched.insert(row.value(0).toString());
     }
     int lines = 0;
@@ -350,7 +350,7 @@ bool ProjectAdjustVO::IsTimeStampCurrent() {
     const QString id = h.value(QStringLiteral("id")).trimmed();
     bool numeric = false;
     const qlonglong key = id.toLongLong(&numeric);
-    const db::Recordset rs = conn_->query(QStringLiteral("SELECT zkts FROM Qv_V_justinvouchAdjust WHERE id = ?"), {numeric ? key : -1});
+    const db::Recordset rs = db::preparedStatement(*conn_, QStringLiteral("SELECT zkts FROM Qv_V_justinvouchAdjust WHERE id = ?"))->query({numeric ? key : -1});
     // only a voucher never stored passes without its row: a stored one was deleted meanwhile
     if (rs.isEmpty()) return id.isEmpty();
     return sameVersion(rs.value(QStringLiteral("zkts")), h.value(QStringLiteral("zkts")));
@@ -401,7 +401,7 @@ bool ProjectAdjustVO::EnsureUniqueCode() {
         bool free = false;
         for (int attempt = 0; attempt <= 100 && !free; ++attempt) {
             // any voucher of the table, whatever its type
-            if (conn_->query(QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = ? LIMIT 1"), {code}).isEmpty()) {
+            if (db::preparedStatement(*conn_, QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = ? LIMIT 1"))->query({code}).isEmpty()) {
                 if (attempt == 0) GetBillNum(true);  // a number is taken even when the code stays
                 free = true;
             } else {
