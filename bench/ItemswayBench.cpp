@@ -125,6 +125,9 @@ void removeSaved(db::Connection &c) {
     c.execute(QStringLiteral("DELETE FROM JustInVouchs WHERE cJVCode LIKE 'SB%'"));
     c.execute(QStringLiteral("DELETE FROM JustInVouch WHERE cJVCode LIKE 'SB%'"));
     tx.commit();
+    // the deleted rows go, as autovacuum would take them: the next run's keys are the same
+    // numbers, and the largest key was otherwise found behind all of them on every save
+    if (c.isPostgres()) c.execute(QStringLiteral("VACUUM JustInVouch, JustInVouchs, Qv_JustInvouchs_Item"));
 }
 
 // ---- posting ----
@@ -279,7 +282,9 @@ QString saveDigest(db::Connection &c, qlonglong counterBefore) {
     add(QStringLiteral("SELECT L.*, CASE WHEN L.ID = H.ID THEN 1 ELSE 0 END AS linked FROM JustInVouchs L "
                        "LEFT JOIN JustInVouch H ON H.cJVCode = L.cJVCode WHERE L.cJVCode LIKE 'SB%'"),
         {QStringLiteral("id")});
-    add(QStringLiteral("SELECT T.* FROM Qv_JustInvouchs_Item T JOIN JustInVouchs L ON L.AutoID = T.iJustAutoID WHERE L.cJVCode LIKE 'SB%'"),
+    // a list of the lines, not a join: under statistics of nearly empty tables SQLite scanned every
+    // split for each line
+    add(QStringLiteral("SELECT T.* FROM Qv_JustInvouchs_Item T WHERE T.iJustAutoID IN (SELECT AutoID FROM JustInVouchs WHERE cJVCode LIKE 'SB%')"),
         {QStringLiteral("autoid")});
     out << QStringLiteral("counter +%1").arg(c.scalar(QStringLiteral("SELECT COALESCE(SUM(iLast), 0) FROM VoucherNumberCounter WHERE CardNumber = '0402'"))
                                                   .toLongLong() -

@@ -20,6 +20,7 @@ QStringList lower(std::initializer_list<const char *> names) {
 
 const QString kEditProp = QStringLiteral("editprop");
 const QString kAutoId = QStringLiteral("autoid");
+const QString kEntityCode = QStringLiteral("cjvcode");
 
 QDate loginDate() {
     const auto &l = Module().Login;
@@ -28,33 +29,63 @@ QDate loginDate() {
 
 QString loginUser() { return Module().Login ? Module().Login->cUserName() : QString(); }
 
-BoundSql procedureCall() {
-    return {QStringLiteral("exec Qv_sp_SetJustInVouchsID"), {}, suite::Qv_sp_SetJustInVouchsID};
+// The links of the lines just written (those of the voucher's codes) and of lines without one.
+BoundSql procedureCall(QStringList codes) {
+    codes.removeAll(QString());
+    codes.removeDuplicates();
+    return {QStringLiteral("exec Qv_sp_SetJustInVouchsID"), {},
+            [codes = std::move(codes)](db::Connection &c) { suite::Qv_sp_SetJustInVouchsID(c, codes); }};
 }
 
 } // namespace
 
+std::shared_ptr<const FieldLayout> FieldLayout::make(const std::vector<QString> &names) {
+    auto l = std::make_shared<FieldLayout>();
+    l->names_.reserve(names.size());
+    l->index_.reserve(qsizetype(names.size()));
+    for (const QString &n : names) {
+        if (l->index_.contains(n)) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.DuplicateField", {n}));
+        l->index_.insert(n, int(l->names_.size()));
+        l->names_.push_back(n);
+    }
+    return l;
+}
+
+std::shared_ptr<const FieldLayout> FieldLayout::with(const QString &key) const {
+    for (const auto &[name, layout] : next_)
+        if (name == key) return layout;
+    std::vector<QString> names = names_;
+    names.push_back(key);
+    next_.emplace_back(key, make(names));
+    return next_.back().second;
+}
+
 void Fields::add(const QString &key, const QString &value) {
-    if (index_.contains(key))
-        throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.DuplicateField", {key}));
-    index_.insert(key, int(items_.size()));
-    items_.emplace_back(key, value);
+    if (contains(key)) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.DuplicateField", {key}));
+    layout_ = layout_ ? layout_->with(key) : FieldLayout::make({key});
+    values_.push_back(value);
 }
 
 void Fields::set(const QString &key, const QString &value) {
-    const auto it = index_.constFind(key);
-    if (it == index_.cend()) add(key, value);
-    else items_[*it].second = value;
+    const int i = layout_ ? layout_->indexOf(key) : -1;
+    if (i < 0) add(key, value);
+    else values_[size_t(i)] = value;
 }
 
 QString Fields::value(const QString &key) const {
-    const auto it = index_.constFind(key);
-    return it == index_.cend() ? QString() : items_[*it].second;
+    const int i = layout_ ? layout_->indexOf(key) : -1;
+    return i < 0 ? QString() : values_[size_t(i)];
 }
 
 void Fields::clear() {
-    items_.clear();
-    index_.clear();
+    layout_.reset();
+    values_.clear();
+}
+
+void Fields::assign(std::shared_ptr<const FieldLayout> layout, std::vector<QString> values) {
+    Q_ASSERT(layout && layout->names().size() == values.size());
+    layout_ = std::move(layout);
+    values_ = std::move(values);
 }
 
 ColumnKind ColumnLists::kindOf(const QString &field) const {
@@ -128,7 +159,8 @@ QVariant BusinessEntity::bound(ColumnKind kind, const QString &field, const QStr
 
 BusinessEntity::Lists BusinessEntity::insertLists(const ColumnLists &cols, const QStringList &skip) const {
     Lists l;
-    for (const auto &[name, value] : fields_.items()) {
+    for (qsizetype i = 0; i < fields_.size(); ++i) {
+        const QString &name = fields_.nameAt(i), &value = fields_.valueAt(i);
         if (value.isEmpty() || skip.contains(name)) continue;
         const ColumnKind kind = cols.kindOf(name);
         if (kind == ColumnKind::None) continue;
@@ -141,7 +173,8 @@ BusinessEntity::Lists BusinessEntity::insertLists(const ColumnLists &cols, const
 
 BusinessEntity::Lists BusinessEntity::setList(const ColumnLists &cols) const {
     Lists l;
-    for (const auto &[name, value] : fields_.items()) {
+    for (qsizetype i = 0; i < fields_.size(); ++i) {
+        const QString &name = fields_.nameAt(i), &value = fields_.valueAt(i);
         const ColumnKind kind = cols.kindOf(name);
         if (kind == ColumnKind::None) continue;
         if (value.isEmpty()) {
@@ -246,6 +279,13 @@ void JustInVouchBE::clearLines() {
     lineIndex_.clear();
 }
 
+QStringList JustInVouchBE::writtenCodes() const {
+    QStringList codes{fields_.value(kEntityCode)};
+    for (const auto &[guid, line] : lines_)
+        if (line->editprop() != QLatin1String("D")) codes << line->Fileds().value(kEntityCode);
+    return codes;
+}
+
 void JustInVouchBE::Save(db::Connection &conn) {
     ResetBatchSql();
     if (fields_.isEmpty()) return;
@@ -265,7 +305,7 @@ void JustInVouchBE::Insert(db::Connection &conn) {
                    conn, false);
     for (const auto &[guid, line] : lines_)
         if (line->editprop() != QLatin1String("D")) line->Insert(conn);
-    AppendBatchSql(procedureCall(), conn, true);
+    AppendBatchSql(procedureCall(writtenCodes()), conn, true);
 }
 
 void JustInVouchBE::Update(db::Connection &conn) {
@@ -277,7 +317,7 @@ void JustInVouchBE::Update(db::Connection &conn) {
     l.params << bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")));
     AppendBatchSql({QStringLiteral("UPDATE JustInVouch SET %1 WHERE ID = ?").arg(l.columns.join(u',')), std::move(l.params), {}}, conn, false);
     for (const auto &[guid, line] : lines_) line->Save(conn);
-    AppendBatchSql(procedureCall(), conn, true);
+    AppendBatchSql(procedureCall(writtenCodes()), conn, true);
 }
 
 void JustInVouchBE::Delete(db::Connection &conn) {
@@ -286,17 +326,32 @@ void JustInVouchBE::Delete(db::Connection &conn) {
     AppendBatchSql({QStringLiteral("DELETE FROM JustInVouch WHERE ID = ?"),
                     {bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")))}, {}},
                    conn, false);
-    AppendBatchSql(procedureCall(), conn, true);
+    AppendBatchSql(procedureCall({fields_.value(kEntityCode)}), conn, true);
 }
 
 void ClearItemQuantities(db::Connection &conn) {
     // Over the whole table, as ever: the item and the detail are two independent conditions.
-    // Only rows that still hold a quantity are written (a row already empty stays as it is),
-    // and the partial index on them makes the pass as long as the rows left to clear, not as
-    // long as the table.
-    conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL "
-                                "AND iItemID IN (SELECT b.iFxID FROM Kj_FxDef b WHERE b.iFxDefault = 0) "
-                                "AND iItemDetailID IN (SELECT c.iFxDID FROM Kj_FxMapExpDID c WHERE c.bCalQua = 0)"));
+    // First the pairs of a non-default item and a non-counting detail that still have a split
+    // holding a quantity, each pair looked up in the partial index of those splits (usually none
+    // is found and nothing is written). Joined with the two lists in one update, PostgreSQL read
+    // every split holding a quantity on every save.
+    const db::Recordset pairs = conn.query(
+        QStringLiteral("SELECT b.iFxID, c.iFxDID FROM (SELECT DISTINCT iFxID FROM Kj_FxDef WHERE iFxDefault = 0) b, "
+                       "(SELECT DISTINCT iFxDID FROM Kj_FxMapExpDID WHERE bCalQua = 0) c WHERE EXISTS (SELECT 1 FROM Qv_JustInvouchs_Item t "
+                       "WHERE t.iItemID = b.iFxID AND t.iItemDetailID = c.iFxDID AND t.iquantity IS NOT NULL)"));
+    if (pairs.isEmpty()) return;
+    QList<qlonglong> items, details;
+    for (const auto &row : pairs.rows()) {
+        if (!items.contains(row.value(0).toLongLong())) items << row.value(0).toLongLong();
+        if (!details.contains(row.value(1).toLongLong())) details << row.value(1).toLongLong();
+    }
+    db::Params params;
+    for (qlonglong i : items) params << i;
+    for (qlonglong d : details) params << d;
+    // each found item with each found detail: every such split is one to clear
+    conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL AND iItemID IN (%1) AND iItemDetailID IN (%2)")
+                     .arg(QStringList(items.size(), QStringLiteral("?")).join(u','), QStringList(details.size(), QStringLiteral("?")).join(u',')),
+                 params);
 }
 
 } // namespace itemsway

@@ -16,25 +16,42 @@
 
 namespace itemsway {
 
+// The names of a row's fields in order, shared by every row that has the same ones: a voucher of
+// thousands of lines repeats the same few dozen names on each. Never changed once made; adding a
+// name gives the layout one name longer, made once and then shared too.
+class FieldLayout {
+public:
+    const std::vector<QString> &names() const { return names_; }
+    int indexOf(const QString &key) const { return index_.value(key, -1); }
+    // Raises DbError(Usage) when the name is there already.
+    static std::shared_ptr<const FieldLayout> make(const std::vector<QString> &names);
+    std::shared_ptr<const FieldLayout> with(const QString &key) const;
+
+private:
+    std::vector<QString> names_;
+    QHash<QString, int> index_;
+    mutable std::vector<std::pair<QString, std::shared_ptr<const FieldLayout>>> next_;
+};
+
 // Fields in the order they were added; keys are unique.
 class Fields {
 public:
     // Raises DbError(Usage) when the key is there already (a second head row, say).
     void add(const QString &key, const QString &value);
     void set(const QString &key, const QString &value);
-    bool contains(const QString &key) const { return index_.contains(key); }
+    bool contains(const QString &key) const { return layout_ && layout_->indexOf(key) >= 0; }
     QString value(const QString &key) const;
-    const std::vector<std::pair<QString, QString>> &items() const { return items_; }
+    qsizetype size() const { return qsizetype(values_.size()); }
+    const QString &nameAt(qsizetype i) const { return layout_->names()[size_t(i)]; }
+    const QString &valueAt(qsizetype i) const { return values_[size_t(i)]; }
     void clear();
-    bool isEmpty() const { return items_.empty(); }
-    void reserve(int n) {
-        items_.reserve(static_cast<size_t>(n));
-        index_.reserve(n);
-    }
+    bool isEmpty() const { return values_.empty(); }
+    // A whole row at once: one value per name of the layout, in its order.
+    void assign(std::shared_ptr<const FieldLayout> layout, std::vector<QString> values);
 
 private:
-    std::vector<std::pair<QString, QString>> items_;
-    QHash<QString, int> index_;
+    std::shared_ptr<const FieldLayout> layout_;
+    std::vector<QString> values_;
 };
 
 enum class ColumnKind { None, Number, Date, Text };
@@ -114,6 +131,8 @@ public:
     void Delete(db::Connection &conn);
 
 private:
+    // The head's code and those of the lines kept or added.
+    QStringList writtenCodes() const;
     std::vector<std::pair<QString, std::unique_ptr<JustInVouchsBE>>> lines_;
     QHash<QString, int> lineIndex_;
 };

@@ -1,5 +1,6 @@
 #include "itemadjust/ProjectAdjustVO.h"
 
+#include "db/StatementCache.h"
 #include "db/Upsert.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "messages/MessageService.h"
@@ -7,6 +8,8 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <QRegularExpression>
@@ -26,27 +29,71 @@ QString guidOf(const pugi::xml_node &row) {
     return {};
 }
 
-// The field names of a document's rows, each made once in lower case and then shared by every
-// row: a voucher of thousands of lines repeats the same few dozen names on each.
-class FieldNames {
+// Reads a document's rows into fields. Each distinct attribute name is made lower case once,
+// rows with the same names share one layout, and a value equal to the one its column had in the
+// last row of the same layout shares that row's text: a voucher of thousands of lines repeats the
+// same names and many of the same values (code, head id, warehouse) on every line.
+class RowReader {
 public:
-    const QString &operator()(const char *name) {
-        const std::string_view key(name);
-        const auto it = names_.find(key);
-        if (it != names_.end()) return it->second;
-        return names_.emplace(key, QString::fromUtf8(name).toLower()).first->second;
+    // The row's "guid" in any letter case, or "".
+    QString read(const pugi::xml_node &row, Fields &f) {
+        ids_.clear();
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) ids_.push_back(nameId(a.name()));
+        Shape &shape = shapeOf();
+        std::vector<QString> values;
+        values.reserve(ids_.size());
+        size_t k = 0;
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute(), ++k) {
+            const char *v = a.value();
+            auto &[text, value] = shape.last[k];
+            if (!text || std::strcmp(text, v) != 0) {
+                value = QString::fromUtf8(v);
+                text = v;
+            }
+            values.push_back(value);
+        }
+        QString guid = shape.guid >= 0 ? values[size_t(shape.guid)] : QString();
+        f.assign(shape.layout, std::move(values));
+        return guid;
     }
 
 private:
-    std::unordered_map<std::string_view, QString> names_;  // views into the document being read
-};
+    struct Shape {
+        std::shared_ptr<const FieldLayout> layout;
+        std::vector<std::pair<const char *, QString>> last;  // the text last read in each column
+        int guid = -1;
+    };
 
-void fillFields(Fields &f, const pugi::xml_node &row, FieldNames &names) {
-    int n = 0;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) ++n;
-    f.reserve(n);
-    for (const pugi::xml_attribute &a : row.attributes()) f.add(names(a.name()), QString::fromUtf8(a.value()));
-}
+    int nameId(const char *name) {
+        const auto it = ids_by_name_.find(std::string_view(name));
+        if (it != ids_by_name_.end()) return it->second;
+        names_.push_back(QString::fromUtf8(name).toLower());
+        return ids_by_name_.emplace(std::string_view(name), int(names_.size() - 1)).first->second;
+    }
+
+    Shape &shapeOf() {
+        if (last_ && last_->first == ids_) return last_->second;
+        auto it = shapes_.find(ids_);
+        if (it == shapes_.end()) {
+            std::vector<QString> names;
+            names.reserve(ids_.size());
+            for (int id : ids_) names.push_back(names_[size_t(id)]);
+            Shape s;
+            s.layout = FieldLayout::make(names);  // a name twice in one row raises
+            s.last.resize(ids_.size());
+            s.guid = s.layout->indexOf(kGuid);
+            it = shapes_.emplace(ids_, std::move(s)).first;
+        }
+        last_ = &*it;
+        return it->second;
+    }
+
+    std::unordered_map<std::string_view, int> ids_by_name_;  // views into the document being read
+    std::vector<QString> names_;
+    std::map<std::vector<int>, Shape> shapes_;
+    std::pair<const std::vector<int>, Shape> *last_ = nullptr;
+    std::vector<int> ids_;
+};
 
 } // namespace
 
@@ -85,18 +132,27 @@ void ProjectAdjustVO::setChirdDom(const db::XmlDoc &given) {
 
 std::unique_ptr<JustInVouchBE> ProjectAdjustVO::BuildEntities(const db::XmlDoc &head, const db::XmlDoc &body, const db::XmlDoc &items) {
     auto be = std::make_unique<JustInVouchBE>();
-    FieldNames names;
     if (!dataNode(head)) return be;
-    for (const pugi::xpath_node &n : db::dataRows(head)) fillFields(be->Fileds(), n.node(), names);
+    // a second head row adds its names again, which raises
+    for (const pugi::xpath_node &n : db::dataRows(head))
+        for (const pugi::xml_attribute &a : n.node().attributes())
+            be->Fileds().add(QString::fromUtf8(a.name()).toLower(), QString::fromUtf8(a.value()));
     if (!dataNode(body)) return be;
-    for (const pugi::xpath_node &n : db::dataRows(body)) fillFields(be->addLine(guidOf(n.node()))->Fileds(), n.node(), names);
+    RowReader lines;
+    Fields f;
+    for (const pugi::xpath_node &n : db::dataRows(body)) {
+        const QString guid = lines.read(n.node(), f);
+        JustInVouchsBE *line = be->addLine(guid);
+        line->Fileds() = std::move(f);
+        f = Fields();
+    }
     if (!dataNode(items)) return be;
+    RowReader splits;
     for (const pugi::xpath_node &n : db::dataRows(items)) {
-        const QString guid = guidOf(n.node());
+        auto item = std::make_unique<Qv_JustInvouchs_ItemBE>();
+        const QString guid = splits.read(n.node(), item->Fileds());
         JustInVouchsBE *line = be->line(guid);
         if (!line) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.ItemWithoutLine", {guid}));
-        auto item = std::make_unique<Qv_JustInvouchs_ItemBE>();
-        fillFields(item->Fileds(), n.node(), names);
         line->Qv_JustInVouchs_Items().push_back(std::move(item));
     }
     return be;
@@ -250,9 +306,8 @@ bool ProjectAdjustVO::CheckBodyRows() {
         db::Params params;
         for (const QString &inv : part) params << inv;
         const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');
-        for (const auto &row : conn_->query(QStringLiteral("SELECT cInvCode FROM Inventory WHERE COALESCE(bCheckBatch, 0) <> 0 AND cInvCode IN (%1)").arg(marks),
-                                            params)
-                                   .rows())
+        const QString sql = QStringLiteral("SELECT cInvCode FROM Inventory WHERE COALESCE(bCheckBatch, 0) <> 0 AND cInvCode IN (%1)").arg(marks);
+        for (const auto &row : db::preparedStatement(*conn_, sql)->query(params).rows())
             batched.insert(row.value(0).toString());
     }
     int lines = 0;
@@ -295,7 +350,7 @@ bool ProjectAdjustVO::IsTimeStampCurrent() {
     const QString id = h.value(QStringLiteral("id")).trimmed();
     bool numeric = false;
     const qlonglong key = id.toLongLong(&numeric);
-    const db::Recordset rs = conn_->query(QStringLiteral("SELECT zkts FROM Qv_V_justinvouchAdjust WHERE id = ?"), {numeric ? key : -1});
+    const db::Recordset rs = db::preparedStatement(*conn_, QStringLiteral("SELECT zkts FROM Qv_V_justinvouchAdjust WHERE id = ?"))->query({numeric ? key : -1});
     // only a voucher never stored passes without its row: a stored one was deleted meanwhile
     if (rs.isEmpty()) return id.isEmpty();
     return sameVersion(rs.value(QStringLiteral("zkts")), h.value(QStringLiteral("zkts")));
@@ -346,7 +401,7 @@ bool ProjectAdjustVO::EnsureUniqueCode() {
         bool free = false;
         for (int attempt = 0; attempt <= 100 && !free; ++attempt) {
             // any voucher of the table, whatever its type
-            if (conn_->query(QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = ? LIMIT 1"), {code}).isEmpty()) {
+            if (db::preparedStatement(*conn_, QStringLiteral("SELECT ID FROM JustInVouch WHERE cJVCode = ? LIMIT 1"))->query({code}).isEmpty()) {
                 if (attempt == 0) GetBillNum(true);  // a number is taken even when the code stays
                 free = true;
             } else {

@@ -359,7 +359,10 @@ TEST_F(Itemsway, NewVoucherWritesHeadLinesAndItemsInOrder) {
 // other vouchers without a link or with a stale one get their head's id (a line whose code has
 // no head keeps its own), and a split that counts no quantity loses it wherever it is, also
 // when its detail stopped counting after it was stored.
-TEST_F(Itemsway, ASaveRepairsEveryLinesLinkAndClearsQuantitiesOverTheWholeTable) {
+// The link repair covers the voucher saved and every line without a link; a stale link in
+// another voucher stays (finding one would compare every line with its head on every save).
+TEST_F(Itemsway, ASaveLinksItsOwnAndUnlinkedLinesAndClearsQuantitiesOverTheWholeTable) {
+    c().execute("UPDATE JustInVouchs SET ID = 999 WHERE AutoID = 1012");
     c().execute("UPDATE JustInVouchs SET ID = NULL WHERE AutoID = 1021");
     c().execute("UPDATE JustInVouchs SET ID = 999 WHERE AutoID = 1031");
     c().execute("UPDATE JustInVouchs SET ID = 1 WHERE AutoID = 1041");
@@ -372,10 +375,10 @@ TEST_F(Itemsway, ASaveRepairsEveryLinesLinkAndClearsQuantitiesOverTheWholeTable)
     JustInVouchBE &be = *vo->MianBE();
     be.Fileds().set("cjvmemo", QStringLiteral("saved again"));
     saveTraced(be);
-    const db::Recordset links = c().query("SELECT AutoID, ID FROM JustInVouchs WHERE AutoID IN (1011, 1021, 1031, 1041, 1091, 1092) ORDER BY AutoID");
+    const db::Recordset links = c().query("SELECT AutoID, ID FROM JustInVouchs WHERE AutoID IN (1011, 1012, 1021, 1031, 1041, 1091, 1092) ORDER BY AutoID");
     QStringList got;
     for (const auto &row : links.rows()) got << row.value(0).toString() + u'>' + (row.value(1).isNull() ? QStringLiteral("~") : row.value(1).toString());
-    EXPECT_EQ(got.join(u' '), QStringLiteral("1011>101 1021>102 1031>103 1041>104 1091>555 1092>~"));
+    EXPECT_EQ(got.join(u' '), QStringLiteral("1011>101 1012>101 1021>102 1031>999 1041>1 1091>555 1092>~"));
     EXPECT_EQ(testdb::count(c(), "Qv_JustInvouchs_Item", "iquantity IS NOT NULL"), 0) << "every split under a non-counting detail";
     c().execute("UPDATE Kj_FxMapExpDID SET bCalQua = 1 WHERE iFxDID = 12");
     c().execute("UPDATE Qv_JustInvouchs_Item SET iquantity = 3 WHERE iJustAutoID = 1011 AND iItemDetailID = 12");
@@ -637,6 +640,41 @@ db::XmlDoc rowsDoc(const std::vector<Row> &rows) {
 
 void setCell(const db::XmlDoc &d, int row, const char *key, const QString &value) {
     db::setRowValue(db::dataRows(d)[static_cast<size_t>(row)].node(), QString::fromLatin1(key), value);
+}
+
+// Lines read with the same column names share them; each line's values and later fields stay its own.
+TEST_F(Itemsway, LinesWithTheSameColumnsKeepTheirOwnValuesAndFields) {
+    const db::XmlDoc body = rowsDoc({{{"guid", "1"}, {"cInvCode", "I01"}, {"cfree1", "红"}, {"ijvprice", "10"}},
+                                     {{"GUID", "2"}, {"cInvCode", "I01"}, {"ijvprice", "10"}},  // a null cfree1 has no attribute
+                                     {{"guid", "3"}, {"cInvCode", "I02"}, {"cfree1", "红"}, {"ijvprice", "11"}},
+                                     {{"guid", "4"}, {"cInvCode", "I01"}, {"cfree1", "红"}, {"ijvprice", "10"}}});
+    const auto be = ProjectAdjustVO::BuildEntities(rowsDoc({{{"cjvcode", "N-1"}}}), body, itemDoc({"2", "4"}));
+    ASSERT_EQ(be->JustInVouchss().size(), 4u);
+    Fields &one = be->line("1")->Fileds(), &two = be->line("2")->Fileds(), &three = be->line("3")->Fileds(), &four = be->line("4")->Fileds();
+    EXPECT_FALSE(two.contains("cfree1"));
+    EXPECT_EQ(two.value("cinvcode"), QStringLiteral("I01"));
+    EXPECT_EQ(three.value("cinvcode") + three.value("ijvprice"), QStringLiteral("I0211"));
+    EXPECT_EQ(be->line("4")->Qv_JustInVouchs_Items().size(), 1u);
+    one.set("cinvcode", QStringLiteral("I09"));
+    one.set("cjvcode", QStringLiteral("N-1"));
+    four.set("autoid", QStringLiteral("5"));
+    four.set("cjvcode", QStringLiteral("N-2"));
+    EXPECT_EQ(four.value("cinvcode"), QStringLiteral("I01")) << "a value equal to the line before's is still its own";
+    EXPECT_FALSE(three.contains("cjvcode"));
+    EXPECT_FALSE(one.contains("autoid"));
+    const auto names = [](const Fields &f) {
+        QStringList out;
+        for (qsizetype i = 0; i < f.size(); ++i) out << f.nameAt(i) + u'=' + f.valueAt(i);
+        return out.join(u' ');
+    };
+    EXPECT_EQ(names(one), QStringLiteral("guid=1 cinvcode=I09 cfree1=红 ijvprice=10 cjvcode=N-1"));
+    EXPECT_EQ(names(four), QStringLiteral("guid=4 cinvcode=I01 cfree1=红 ijvprice=10 autoid=5 cjvcode=N-2"));
+    EXPECT_THROW(four.add("autoid", QStringLiteral("6")), db::DbError);
+
+    // one name twice in a row, in any letter case, is refused as a second head row is
+    const db::XmlDoc twice = rowsDoc({{{"guid", "1"}}});
+    db::dataRows(twice)[0].node().append_attribute("GUID") = "1";
+    EXPECT_THROW(ProjectAdjustVO::BuildEntities(rowsDoc({{{"cjvcode", "N-1"}}}), twice, nullptr), db::DbError);
 }
 
 // A new voucher: two lines of I01, each split 60 + 40.
