@@ -360,19 +360,23 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // the key first, without writing and sorting the long key. The inventory must exist, asked
     // per row: joined, it led SQLite's plan into an index walk over the whole work area.
     const QString rowKey = byDep ? QStringLiteral("wh.cDepCode") : QStringLiteral("a.cwhcode");
-    // PostgreSQL cannot tell how many work rows meet a summary row by so long a key, so it sorts
-    // every line for the grouping: with the server's sort memory on disk
+    // The planner must know the work area's size, and the key beyond the inventory is asked as
+    // one test: as thirteen equalities PostgreSQL took them for one matching row in 10^30, walked
+    // the lines of each work row by index and sorted every line to sum them. Nothing asks the
+    // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum.
+    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}).smallSample());
     const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64));
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / t.snum, ?) END, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / t.snum, 8) END, ?, ? "
                              "FROM (SELECT summ.AutoID AS sid, summ.iNum AS snum, i.iItemDetailID, i.iItemID, SUM(i.iQuantity) AS iNum, "
                              "SUM(i.iPrice) AS iMoney FROM %2 a %3CROSS JOIN Qv_Summary summ CROSS JOIN %7 i "
-                             "WHERE summ.cInvCode = a.cInvCode AND %4 = %5 AND %6 "
-                             "AND COALESCE(summ.cBatchQv, '') = COALESCE(a.cBatchQv, '') AND COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? "
+                             "WHERE summ.cInvCode = a.cInvCode AND (CASE WHEN %4 = %5 AND %6 "
+                             "AND COALESCE(summ.cBatchQv, '') = COALESCE(a.cBatchQv, '') THEN 1 ELSE 0 END) <> 0 "
+                             "AND (summ.iDirect = 0 OR summ.iDirect IS NULL) AND summ.iMonth = ? "
                              "AND summ.iYear = ? AND i.AreaID = a.AreaID "
                              "AND EXISTS (SELECT 1 FROM Inventory inv WHERE inv.cInvCode = a.cInvCode) "
-                             "GROUP BY summ.AutoID, summ.iNum, i.iItemDetailID, i.iItemID) t%8 ORDER BY t.sid, t.iItemDetailID")
+                             "GROUP BY summ.AutoID, summ.iNum, i.iItemDetailID, i.iItemID) t%8")
                   .arg(lineCols, T("Qv_AccountArea"), byDep ? QStringLiteral("LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode ") : QString(),
                        summaryKey(basis, QStringLiteral("summ")), byInv ? QStringLiteral("''") : QStringLiteral("COALESCE(%1, '')").arg(rowKey),
                        freesMatch(QStringLiteral("summ"), QStringLiteral("a")), T("Qv_AccountArea_Item"),
