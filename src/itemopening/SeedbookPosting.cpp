@@ -152,6 +152,8 @@ bool SeedbookSO::LoadSpiltData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &
 
 bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
     indexWorkArea(c);
+    // PostgreSQL would take the never-gathered work area for a few hundred rows
+    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}).smallSample());
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item"), handled = T("Qv_GetItemInfoAccID");
     QString which;
     if (spiltType == 2 || spiltType == 3)
@@ -165,9 +167,16 @@ bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
     const bool ok = GetItemRefCost(c);
     if (lookupFailed_) return false;
     const OpeningTables t = openingTables(fromQC_);
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 g INNER JOIN %3 a ON a.AreaID = g.AreaID WHERE a.AutoID = %1.%4)")
-                  .arg(t.items, handled, area, t.itemKey));
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2)").arg(areaItem, handled));
+    if (which.isEmpty()) {
+        // every work row is handled: their stored lines by the rows' own ids and all work lines,
+        // without the handled list (on PostgreSQL a walk of the lines' index per handled row)
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT AutoID FROM %3)").arg(t.items, t.itemKey, area));
+        c.execute(QStringLiteral("DELETE FROM ") + areaItem);
+    } else {
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 g INNER JOIN %3 a ON a.AreaID = g.AreaID WHERE a.AutoID = %1.%4)")
+                      .arg(t.items, handled, area, t.itemKey));
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2)").arg(areaItem, handled));
+    }
     insertAnswerLines(c);
     suite::Qv_SP_CalItemPriceByAccIDpl(c);
     storeHandledLines(c, t.items, t.itemKey, {});
