@@ -372,9 +372,10 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // The planner must know the work area's size, and the key beyond the inventory is asked as
     // one test: as thirteen equalities PostgreSQL took them for one matching row in 10^30, walked
     // the lines of each work row by index and sorted every line to sum them. Nothing asks the
-    // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum.
-    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}).smallSample());
-    const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64));
+    // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum
+    // (a small sample, gathered under the block's settings).
+    const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64).statisticsSample(10));
+    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / t.snum, ?) END, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / t.snum, 8) END, ?, ? "
@@ -475,11 +476,15 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
     db::Params p = methods;
     p << y << m << (fromQC_ ? 1 : 0);
     // the type list ahead of the alternatives lets the year's ledger be read by type
-    int added = c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
-                                     QStringLiteral("s.iYear = ? AND s.cVouType IN ('61', '33') "
-                                                    "AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "
-                                                    "AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33')) ORDER BY s.AutoID")),
-                          p);
+    const QString estimates = QStringLiteral("s.iYear = ? AND s.cVouType IN ('61', '33') AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33'))");
+    // Asked first by the ledger's type index: mostly there are none, and the insert, ordered by
+    // the rows' ids, reads the year's ledger whole to find none.
+    const bool anyEstimate = !c.query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary s WHERE %1 LIMIT 1").arg(estimates), {y, m, fromQC_ ? 1 : 0}).isEmpty();
+    int added = !anyEstimate ? 0
+                             : c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
+                                                    estimates + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "
+                                                                               "ORDER BY s.AutoID")),
+                                         p);
     if (fromQC_) {
         p = methods;
         p << y;
