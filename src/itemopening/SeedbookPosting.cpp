@@ -152,6 +152,8 @@ bool SeedbookSO::LoadSpiltData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &
 
 bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
     indexWorkArea(c);
+    // PostgreSQL would take the never-gathered work area for a few hundred rows
+    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}).smallSample());
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item"), handled = T("Qv_GetItemInfoAccID");
     QString which;
     if (spiltType == 2 || spiltType == 3)
@@ -165,9 +167,16 @@ bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
     const bool ok = GetItemRefCost(c);
     if (lookupFailed_) return false;
     const OpeningTables t = openingTables(fromQC_);
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 g INNER JOIN %3 a ON a.AreaID = g.AreaID WHERE a.AutoID = %1.%4)")
-                  .arg(t.items, handled, area, t.itemKey));
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2)").arg(areaItem, handled));
+    if (which.isEmpty()) {
+        // every work row is handled: their stored lines by the rows' own ids and all work lines,
+        // without the handled list (on PostgreSQL a walk of the lines' index per handled row)
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT AutoID FROM %3)").arg(t.items, t.itemKey, area));
+        c.execute(QStringLiteral("DELETE FROM ") + areaItem);
+    } else {
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 g INNER JOIN %3 a ON a.AreaID = g.AreaID WHERE a.AutoID = %1.%4)")
+                      .arg(t.items, handled, area, t.itemKey));
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2)").arg(areaItem, handled));
+    }
     insertAnswerLines(c);
     suite::Qv_SP_CalItemPriceByAccIDpl(c);
     storeHandledLines(c, t.items, t.itemKey, {});
@@ -360,19 +369,24 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // the key first, without writing and sorting the long key. The inventory must exist, asked
     // per row: joined, it led SQLite's plan into an index walk over the whole work area.
     const QString rowKey = byDep ? QStringLiteral("wh.cDepCode") : QStringLiteral("a.cwhcode");
-    // PostgreSQL cannot tell how many work rows meet a summary row by so long a key, so it sorts
-    // every line for the grouping: with the server's sort memory on disk
-    const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64));
+    // The planner must know the work area's size, and the key beyond the inventory is asked as
+    // one test: as thirteen equalities PostgreSQL took them for one matching row in 10^30, walked
+    // the lines of each work row by index and sorted every line to sum them. Nothing asks the
+    // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum
+    // (a small sample, gathered under the block's settings).
+    const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64).statisticsSample(10));
+    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / t.snum, ?) END, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / t.snum, 8) END, ?, ? "
                              "FROM (SELECT summ.AutoID AS sid, summ.iNum AS snum, i.iItemDetailID, i.iItemID, SUM(i.iQuantity) AS iNum, "
                              "SUM(i.iPrice) AS iMoney FROM %2 a %3CROSS JOIN Qv_Summary summ CROSS JOIN %7 i "
-                             "WHERE summ.cInvCode = a.cInvCode AND %4 = %5 AND %6 "
-                             "AND COALESCE(summ.cBatchQv, '') = COALESCE(a.cBatchQv, '') AND COALESCE(summ.iDirect, 0) = 0 AND summ.iMonth = ? "
+                             "WHERE summ.cInvCode = a.cInvCode AND (CASE WHEN %4 = %5 AND %6 "
+                             "AND COALESCE(summ.cBatchQv, '') = COALESCE(a.cBatchQv, '') THEN 1 ELSE 0 END) <> 0 "
+                             "AND (summ.iDirect = 0 OR summ.iDirect IS NULL) AND summ.iMonth = ? "
                              "AND summ.iYear = ? AND i.AreaID = a.AreaID "
                              "AND EXISTS (SELECT 1 FROM Inventory inv WHERE inv.cInvCode = a.cInvCode) "
-                             "GROUP BY summ.AutoID, summ.iNum, i.iItemDetailID, i.iItemID) t%8 ORDER BY t.sid, t.iItemDetailID")
+                             "GROUP BY summ.AutoID, summ.iNum, i.iItemDetailID, i.iItemID) t%8")
                   .arg(lineCols, T("Qv_AccountArea"), byDep ? QStringLiteral("LEFT JOIN Warehouse wh ON wh.cWhCode = a.cwhcode ") : QString(),
                        summaryKey(basis, QStringLiteral("summ")), byInv ? QStringLiteral("''") : QStringLiteral("COALESCE(%1, '')").arg(rowKey),
                        freesMatch(QStringLiteral("summ"), QStringLiteral("a")), T("Qv_AccountArea_Item"),
@@ -462,11 +476,15 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
     db::Params p = methods;
     p << y << m << (fromQC_ ? 1 : 0);
     // the type list ahead of the alternatives lets the year's ledger be read by type
-    int added = c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
-                                     QStringLiteral("s.iYear = ? AND s.cVouType IN ('61', '33') "
-                                                    "AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "
-                                                    "AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33')) ORDER BY s.AutoID")),
-                          p);
+    const QString estimates = QStringLiteral("s.iYear = ? AND s.cVouType IN ('61', '33') AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33'))");
+    // Asked first by the ledger's type index: mostly there are none, and the insert, ordered by
+    // the rows' ids, reads the year's ledger whole to find none.
+    const bool anyEstimate = !c.query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary s WHERE %1 LIMIT 1").arg(estimates), {y, m, fromQC_ ? 1 : 0}).isEmpty();
+    int added = !anyEstimate ? 0
+                             : c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
+                                                    estimates + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "
+                                                                               "ORDER BY s.AutoID")),
+                                         p);
     if (fromQC_) {
         p = methods;
         p << y;

@@ -802,8 +802,17 @@ TEST_F(SbPost, SplitKindsReplaceReportAndReproportionTheLines) {
     // ticked rows only: nothing ticked, nothing changes
     ASSERT_TRUE(vo->LoadSpiltData(4).toBool());
     EXPECT_EQ(stored().value("C3"), "10:5 ");
-    // all rows: C3 has no map, loses its lines and is reported; the rest is split 7:3
+    // all rows: C3 has no map, loses its lines and is reported; the rest is split 7:3. The
+    // stored lines of ledger rows outside the work area (a direct shipment, 2025) stay.
+    const auto outside = [&] {
+        return c().scalar(QStringLiteral("SELECT count(*) FROM Qv_Subsidiary_Item i INNER JOIN Qv_Subsidiary s ON s.AutoID = i.iSubID "
+                                         "WHERE s.iYear = 2025 OR COALESCE(s.cBusType, '') <> ''"))
+            .toInt();
+    };
+    const int outsideBefore = outside();
+    ASSERT_GE(outsideBefore, 2);
     EXPECT_FALSE(vo->LoadSpiltData(1).toBool());
+    EXPECT_EQ(outside(), outsideBefore);
     EXPECT_TRUE(vo->NeedShowReport());
     EXPECT_EQ(stored(), (QMap<QString, QString> {{"A1", "10:70 20:30 "}, {"B2", "40:50 "}}));
     EXPECT_TRUE(vo->ErrorMessage().contains(QStringLiteral("C3"))) << vo->ErrorMessage().toStdString();
