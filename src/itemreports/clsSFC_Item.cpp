@@ -197,11 +197,49 @@ void clsSFC_Item::FillWorkTable() {
     else FillDetailRows();
 }
 
+namespace {
+
+// The ledger's own columns behind the descriptive ones: the codes the archives are joined by, the
+// batch, free items and custom fields.
+QStringList ledgerKeys() {
+    QStringList c = {QStringLiteral("cWhCode"), QStringLiteral("cInvCode"), QStringLiteral("cDepCode"), QStringLiteral("cBatchQv")};
+    for (int i = 1; i <= 10; ++i) c << QStringLiteral("cFree%1").arg(i);
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) c << QStringLiteral("cDefine%1").arg(i);
+    return c;
+}
+
+// The rows of `from` that pass `where`, summed per ledger keys, posting date and the extra keys
+// (expression, name), as a table named "base" that the descriptive joins read as they read the
+// ledger. Grouping the many rows by the few narrow codes first and the few sums by the wide
+// names after is much faster than grouping the rows by the names; as the archives are joined
+// by their keys, every such group falls in one group of names, so the sums of the sums, and
+// the smallest of the smallest, are those of the rows.
+SqlPart summedByKeys(const QString &from, const QList<std::pair<QString, QString>> &extraKeys, const QStringList &sums, const SqlPart &where) {
+    QStringList keys;
+    for (const QString &k : ledgerKeys()) keys << QStringLiteral("base.") + k;
+    keys << QStringLiteral("base.dKeepDate");
+    QStringList select = keys, group = keys;
+    for (const auto &[expr, name] : extraKeys) {
+        select << expr + QStringLiteral(" AS ") + name;
+        group << expr;
+    }
+    SqlPart p{QStringLiteral(" FROM (SELECT MIN(base.AutoID) AS autoid, MIN(base.dVouDate) AS dVouDate, ") + select.join(QStringLiteral(", ")) +
+                  QStringLiteral(", ") + sums.join(QStringLiteral(", ")) + from + kDescJoins,
+              {}};
+    p.add(where);
+    p.add(QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(") base") + kDescJoins);
+    return p;
+}
+
+} // namespace
+
 void clsSFC_Item::FillItemRows() {
     const QList<SfcCol> desc = descriptive();
     const QString dn = names(desc), ds = sources(desc);
     const bool classes = mode_ == 0;
-    SqlPart itemJoins{QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID"), {}};
+    // the cost item of the sums ("base.iItemID")
+    SqlPart itemJoins{QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = base.iItemID"), {}};
     QString itemCols = QStringLiteral("fx.cFxCode, fx.cFxName");
     if (classes) {
         itemJoins.add(QStringLiteral(" LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
@@ -215,44 +253,48 @@ void clsSFC_Item::FillItemRows() {
     const QString baseSrc = fromQC_ ? QStringLiteral(" FROM Qv_Subsidiary_QC base") : QStringLiteral(" FROM Qv_Subsidiary base");
     const QString into = QStringLiteral("INSERT INTO ") + work_ + QStringLiteral(" (autoid, ") + dn +
                          QStringLiteral(", dKeepDate, dVouDate, cFXCode, cFXName, iState, iQuantity, iMoney, iQcQuantity, iQcMoney,"
-                                        " iInQuantity, iInMoney, iOutQuantity, iOutMoney, iQmQuantity, iQmMoney) SELECT MIN(base.AutoID), ") +
+                                        " iInQuantity, iInMoney, iOutQuantity, iOutMoney, iQmQuantity, iQmMoney) SELECT MIN(base.autoid), ") +
                          ds + QStringLiteral(", base.dKeepDate, MIN(base.dVouDate), ");
+    const std::pair<QString, QString> item{QStringLiteral("item.iItemID"), QStringLiteral("iItemID")};
+    const std::pair<QString, QString> state{kStateOfRow, QStringLiteral("st")};
+    const QStringList splitNet = {kSplitQ + QStringLiteral(" AS nq"), kSplitM + QStringLiteral(" AS nm")};
+    const QStringList ledgerNet = {kLedgerQ + QStringLiteral(" AS lq"), kLedgerM + QStringLiteral(" AS lm")};
 
     // 1. item openings
-    SqlPart s{into + itemCols + QStringLiteral(", 1, ") + kSplitQ + QStringLiteral(", ") + kSplitM +
-                  QStringLiteral(", 0, 0, 0, 0, 0, 0, ") + kSplitQ + QStringLiteral(", ") + kSplitM + itemSrc + kDescJoins,
-              {}};
-    s.add(itemJoins).add(yearFilter(false));
+    SqlPart s{into + itemCols + QStringLiteral(", 1, SUM(base.nq), SUM(base.nm), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
+    s.add(summedByKeys(itemSrc, {item}, splitNet, yearFilter(false))).add(itemJoins);
     s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols);
     exec(s);
     progress(20);
 
     // 2. item movements of the year
-    s = {into + itemCols + QStringLiteral(", ") + kStateOfRow +
-             QStringLiteral(", SUM(COALESCE(item.iItemInQuantity, 0) + COALESCE(item.iItemOutQuantity, 0)),"
-                            " SUM(COALESCE(item.iItemInPrice, 0) + COALESCE(item.iItemOutPrice, 0)), 0, 0, 0, 0, 0, 0, ") +
-             kSplitQ + QStringLiteral(", ") + kSplitM +
-             QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + kDescJoins,
-         {}};
-    s.add(itemJoins).add(yearFilter(true));
-    s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kStateOfRow);
+    s = {into + itemCols + QStringLiteral(", base.st, SUM(base.q), SUM(base.m), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
+    s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"), {item, state},
+                       QStringList{QStringLiteral("SUM(COALESCE(item.iItemInQuantity, 0) + COALESCE(item.iItemOutQuantity, 0)) AS q"),
+                                   QStringLiteral("SUM(COALESCE(item.iItemInPrice, 0) + COALESCE(item.iItemOutPrice, 0)) AS m")} +
+                           splitNet,
+                       yearFilter(true)))
+        .add(itemJoins);
+    s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", base.st"));
     exec(s);
     progress(35);
 
     // 3. inventory openings
-    s = {into + QStringLiteral("'', '', 1, NULL, NULL, ") + kLedgerQ + QStringLiteral(", ") + kLedgerM +
-             QStringLiteral(", 0, NULL, 0, NULL, ") + kLedgerQ + QStringLiteral(", ") + kLedgerM + baseSrc + kDescJoins,
-         {}};
-    s.add(yearFilter(false)).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
+    s = {into + QStringLiteral("'', '', 1, NULL, NULL, SUM(base.lq), SUM(base.lm), 0, NULL, 0, NULL, SUM(base.lq), SUM(base.lm)"), {}};
+    s.add(summedByKeys(baseSrc, {}, ledgerNet, yearFilter(false))).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
     exec(s);
 
     // 4. inventory movements of the year
-    s = {into + QStringLiteral("'', '', ") + kStateOfRow +
-             QStringLiteral(", NULL, NULL, 0, NULL, SUM(COALESCE(base.iAInQuantity, 0)), SUM(COALESCE(base.iAInPrice, 0)),"
-                            " SUM(COALESCE(base.iAOutQuantity, 0)), SUM(COALESCE(base.iAOutPrice, 0)), ") +
-             kLedgerQ + QStringLiteral(", ") + kLedgerM + QStringLiteral(" FROM Qv_Subsidiary base") + kDescJoins,
+    s = {into + QStringLiteral("'', '', base.st, NULL, NULL, 0, NULL, SUM(base.iq), SUM(base.im), SUM(base.oq), SUM(base.om), SUM(base.lq),"
+                               " SUM(base.lm)"),
          {}};
-    s.add(yearFilter(true)).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kStateOfRow);
+    s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), {state},
+                       QStringList{QStringLiteral("SUM(COALESCE(base.iAInQuantity, 0)) AS iq"), QStringLiteral("SUM(COALESCE(base.iAInPrice, 0)) AS im"),
+                                   QStringLiteral("SUM(COALESCE(base.iAOutQuantity, 0)) AS oq"),
+                                   QStringLiteral("SUM(COALESCE(base.iAOutPrice, 0)) AS om")} +
+                           ledgerNet,
+                       yearFilter(true)))
+        .add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, base.st"));
     exec(s);
     progress(50);
     db::analyseWorkTable(conn(), work_);
