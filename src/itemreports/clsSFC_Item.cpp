@@ -260,42 +260,80 @@ void clsSFC_Item::FillItemRows() {
     const QStringList splitNet = {kSplitQ + QStringLiteral(" AS nq"), kSplitM + QStringLiteral(" AS nm")};
     const QStringList ledgerNet = {kLedgerQ + QStringLiteral(" AS lq"), kLedgerM + QStringLiteral(" AS lm")};
 
-    // 1. item openings
-    SqlPart s{into + itemCols + QStringLiteral(", 1, SUM(base.nq), SUM(base.nm), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
-    s.add(summedByKeys(itemSrc, {item}, splitNet, yearFilter(false))).add(itemJoins);
-    s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols);
-    exec(s);
-    progress(20);
+    const QStringList moved = {QStringLiteral("SUM(COALESCE(item.iItemInQuantity, 0) + COALESCE(item.iItemOutQuantity, 0)) AS q"),
+                               QStringLiteral("SUM(COALESCE(item.iItemInPrice, 0) + COALESCE(item.iItemOutPrice, 0)) AS m")};
+    const QStringList inOut = {QStringLiteral("SUM(COALESCE(base.iAInQuantity, 0)) AS iq"), QStringLiteral("SUM(COALESCE(base.iAInPrice, 0)) AS im"),
+                               QStringLiteral("SUM(COALESCE(base.iAOutQuantity, 0)) AS oq"), QStringLiteral("SUM(COALESCE(base.iAOutPrice, 0)) AS om")};
+    const QString inventoryFigures = QStringLiteral(
+        "'', '', base.st, NULL, NULL, CASE WHEN base.st = 1 THEN SUM(base.lq) END, CASE WHEN base.st = 1 THEN SUM(base.lm) END,"
+        " CASE WHEN base.st = 1 THEN 0 ELSE SUM(base.iq) END, CASE WHEN base.st = 1 THEN NULL ELSE SUM(base.im) END,"
+        " CASE WHEN base.st = 1 THEN 0 ELSE SUM(base.oq) END, CASE WHEN base.st = 1 THEN NULL ELSE SUM(base.om) END, SUM(base.lq), SUM(base.lm)");
+    SqlPart s;
+    if (!fromQC_) {
+        // openings and movements from one pass over the ledger: the rows summed with two marks
+        // (an opening, a movement of the months asked), and each sum taken once as an opening
+        // (kind 1) and once as a movement (kind 2) where its mark says so
+        // (no start-month rule here: it takes the openings from the copy tables)
+        SqlPart which = cond_;
+        which.add(QStringLiteral(" AND base.iYear = ? AND (base.cVouType = '34' OR base.iMonth > 0)"), {year_});
+        const QList<std::pair<QString, QString>> marks = {{QStringLiteral("CASE WHEN base.cVouType = '34' THEN 1 ELSE 0 END"), QStringLiteral("o")},
+                                                          {QStringLiteral("CASE WHEN base.iMonth > 0 THEN 1 ELSE 0 END"), QStringLiteral("mv")},
+                                                          state};
+        const QString kinds = QStringLiteral(" CROSS JOIN (SELECT 1 AS k UNION ALL SELECT 2) kind");
+        const QString kindWhere = QStringLiteral(" WHERE ((kind.k = 1 AND base.o = 1) OR (kind.k = 2 AND base.mv = 1))");
+        const QString kindState = QStringLiteral("CASE WHEN kind.k = 1 THEN 1 ELSE base.st END");
 
-    // 2. item movements of the year
-    s = {into + itemCols + QStringLiteral(", base.st, SUM(base.q), SUM(base.m), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
-    s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"), {item, state},
-                       QStringList{QStringLiteral("SUM(COALESCE(item.iItemInQuantity, 0) + COALESCE(item.iItemOutQuantity, 0)) AS q"),
-                                   QStringLiteral("SUM(COALESCE(item.iItemInPrice, 0) + COALESCE(item.iItemOutPrice, 0)) AS m")} +
-                           splitNet,
-                       yearFilter(true)))
-        .add(itemJoins);
-    s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", base.st"));
-    exec(s);
-    progress(35);
+        // 1. item openings and movements
+        s = {into + itemCols + QStringLiteral(", ") + kindState +
+                 QStringLiteral(", SUM(CASE WHEN kind.k = 1 THEN base.nq ELSE base.q END), SUM(CASE WHEN kind.k = 1 THEN base.nm ELSE base.m END),"
+                                " 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"),
+             {}};
+        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"),
+                           QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which));
+        s.add(kinds).add(itemJoins).add(kindWhere);
+        s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kindState);
+        exec(s);
+        progress(35);
 
-    // 3. inventory openings
-    s = {into + QStringLiteral("'', '', 1, NULL, NULL, SUM(base.lq), SUM(base.lm), 0, NULL, 0, NULL, SUM(base.lq), SUM(base.lm)"), {}};
-    s.add(summedByKeys(baseSrc, {}, ledgerNet, yearFilter(false))).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
-    exec(s);
+        // 2. inventory openings and movements
+        s = {into + QStringLiteral("'', '', ") + kindState +
+                 QStringLiteral(", NULL, NULL, SUM(CASE WHEN kind.k = 1 THEN base.lq END), SUM(CASE WHEN kind.k = 1 THEN base.lm END),"
+                                " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.iq END), SUM(CASE WHEN kind.k = 2 THEN base.im END),"
+                                " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.oq END), SUM(CASE WHEN kind.k = 2 THEN base.om END),"
+                                " SUM(base.lq), SUM(base.lm)"),
+             {}};
+        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), marks, inOut + ledgerNet, which));
+        s.add(kinds + kindWhere).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kindState);
+        exec(s);
+    } else {
+        // the openings from the copy tables
+        // 1. item openings
+        s = {into + itemCols + QStringLiteral(", 1, SUM(base.nq), SUM(base.nm), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
+        s.add(summedByKeys(itemSrc, {item}, splitNet, yearFilter(false))).add(itemJoins);
+        s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols);
+        exec(s);
+        progress(20);
 
-    // 4. inventory movements of the year
-    s = {into + QStringLiteral("'', '', base.st, NULL, NULL, 0, NULL, SUM(base.iq), SUM(base.im), SUM(base.oq), SUM(base.om), SUM(base.lq),"
-                               " SUM(base.lm)"),
-         {}};
-    s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), {state},
-                       QStringList{QStringLiteral("SUM(COALESCE(base.iAInQuantity, 0)) AS iq"), QStringLiteral("SUM(COALESCE(base.iAInPrice, 0)) AS im"),
-                                   QStringLiteral("SUM(COALESCE(base.iAOutQuantity, 0)) AS oq"),
-                                   QStringLiteral("SUM(COALESCE(base.iAOutPrice, 0)) AS om")} +
-                           ledgerNet,
-                       yearFilter(true)))
-        .add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, base.st"));
-    exec(s);
+        // 2. item movements of the year
+        s = {into + itemCols + QStringLiteral(", base.st, SUM(base.q), SUM(base.m), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
+        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"), {item, state},
+                           moved + splitNet, yearFilter(true)))
+            .add(itemJoins);
+        s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", base.st"));
+        exec(s);
+        progress(35);
+
+        // 3. inventory openings
+        s = {into + QStringLiteral("'', '', 1, NULL, NULL, SUM(base.lq), SUM(base.lm), 0, NULL, 0, NULL, SUM(base.lq), SUM(base.lm)"), {}};
+        s.add(summedByKeys(baseSrc, {}, ledgerNet, yearFilter(false))).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
+        exec(s);
+
+        // 4. inventory movements of the year
+        s = {into + inventoryFigures, {}};
+        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), {state}, inOut + ledgerNet, yearFilter(true)))
+            .add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, base.st"));
+        exec(s);
+    }
     progress(50);
     db::analyseWorkTable(conn(), work_);
 
