@@ -10,6 +10,7 @@
 
 #include "apps/cli/InitDb.h"
 #include "db/Migrations.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "host/Users.h"
 #include "itemreports/clsSFC_Item.h"
@@ -358,6 +359,8 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
     const QString k = prefixed(QStringLiteral("b"), keys);
     const QString st = QStringLiteral("CASE WHEN b.cVouType = '34' THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END");
     const QString which = QStringLiteral(" WHERE b.iYear = ? AND (b.cVouType = '34' OR b.iMonth > 0)");
+    // the year's rows in table order on SQLite, as the report reads them
+    const QString inOrder = db::readInTableOrder(*prepare(e, int(state.range(0))).database->connection());
     const QString names = QStringLiteral(" LEFT JOIN Warehouse wh ON wh.cWhCode = g.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = g.cInvCode"
                                          " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode"
                                          " LEFT JOIN Department dep ON dep.cDepCode = g.cDepCode");
@@ -375,7 +378,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                              " ELSE COALESCE(i.iItemInPrice, 0) + COALESCE(i.iItemOutPrice, 0) END) AS m,"
                              " SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS nq,"
                              " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS nm"
-                             " FROM Qv_Subsidiary_Item i JOIN Qv_Subsidiary b ON b.AutoID = i.iSubID") + which +
+                             " FROM Qv_Subsidiary b") + inOrder + QStringLiteral(" JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + which +
                   QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(", i.iItemID)"
                              " SELECT it.*, fx.cFxCode, fx.cFxName, ROW_NUMBER() OVER (PARTITION BY it.autoid, it.st ORDER BY fx.cFxCode) AS rk"
                              " FROM it LEFT JOIN Kj_FxDef fx ON fx.iFxID = it.iItemID"),
@@ -386,7 +389,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                              " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInPrice, 0) END) AS inm,"
                              " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutQuantity, 0) END) AS outq,"
                              " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutPrice, 0) END) AS outm"
-                             " FROM Qv_Subsidiary b") + which + QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st,
+                             " FROM Qv_Subsidiary b") + inOrder + which + QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st,
               QStringLiteral("CREATE INDEX ix_bench_led ON bench_led (autoid, st)"),
               QStringLiteral("CREATE TABLE bench_floor AS SELECT g.autoid, ") + descriptiveOf(QStringLiteral("g")) + QStringLiteral(", g.cFxCode AS cFXCode, g.cFxName AS cFXName, ") +
                   stateName + QStringLiteral(" AS cState, g.st AS iState, g.q AS iQuantity, g.m AS iMoney,"

@@ -288,7 +288,9 @@ void clsSFC_Item::FillItemRows() {
                  QStringLiteral(", SUM(CASE WHEN kind.k = 1 THEN base.nq ELSE base.q END), SUM(CASE WHEN kind.k = 1 THEN base.nm ELSE base.m END),"
                                 " 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"),
              {}};
-        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"),
+        // the year's rows in table order (SQLite), their splits found by their ledger row
+        const QString ledger = QStringLiteral(" FROM Qv_Subsidiary base") + db::readInTableOrder(conn());
+        s.add(summedByKeys(ledger + QStringLiteral(" JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID"),
                            QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which));
         s.add(kinds).add(itemJoins).add(kindWhere);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kindState);
@@ -302,7 +304,7 @@ void clsSFC_Item::FillItemRows() {
                                 " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.oq END), SUM(CASE WHEN kind.k = 2 THEN base.om END),"
                                 " SUM(base.lq), SUM(base.lm)"),
              {}};
-        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), marks, inOut + ledgerNet, which));
+        s.add(summedByKeys(ledger, marks, inOut + ledgerNet, which));
         s.add(kinds + kindWhere).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kindState);
         exec(s);
     } else {
