@@ -215,7 +215,10 @@ QStringList ledgerKeys() {
 // names after is much faster than grouping the rows by the names; as the archives are joined
 // by their keys, every such group falls in one group of names, so the sums of the sums, and
 // the smallest of the smallest, are those of the rows.
-SqlPart summedByKeys(const QString &from, const QList<std::pair<QString, QString>> &extraKeys, const QStringList &sums, const SqlPart &where) {
+// The sums are fenced off: conditions of the statement around them stay out of the grouping, where
+// PostgreSQL would take their marks for rare and plan the year's rows as a few.
+SqlPart summedByKeys(const QString &from, const QList<std::pair<QString, QString>> &extraKeys, const QStringList &sums, const SqlPart &where,
+                     const QString &fence) {
     QStringList keys;
     for (const QString &k : ledgerKeys()) keys << QStringLiteral("base.") + k;
     keys << QStringLiteral("base.dKeepDate");
@@ -228,7 +231,7 @@ SqlPart summedByKeys(const QString &from, const QList<std::pair<QString, QString
                   QStringLiteral(", ") + sums.join(QStringLiteral(", ")) + from + kDescJoins,
               {}};
     p.add(where);
-    p.add(QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(") base") + kDescJoins);
+    p.add(QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + fence + QStringLiteral(") base") + kDescJoins);
     return p;
 }
 
@@ -256,6 +259,7 @@ void clsSFC_Item::FillItemRows() {
                                         " iInQuantity, iInMoney, iOutQuantity, iOutMoney, iQmQuantity, iQmMoney) SELECT MIN(base.autoid), ") +
                          ds + QStringLiteral(", base.dKeepDate, MIN(base.dVouDate), ");
     const std::pair<QString, QString> item{QStringLiteral("item.iItemID"), QStringLiteral("iItemID")};
+    const QString fence = db::plannerFence(conn());
     const std::pair<QString, QString> state{kStateOfRow, QStringLiteral("st")};
     const QStringList splitNet = {kSplitQ + QStringLiteral(" AS nq"), kSplitM + QStringLiteral(" AS nm")};
     const QStringList ledgerNet = {kLedgerQ + QStringLiteral(" AS lq"), kLedgerM + QStringLiteral(" AS lm")};
@@ -291,7 +295,7 @@ void clsSFC_Item::FillItemRows() {
         // the year's rows in table order (SQLite), their splits found by their ledger row
         const QString ledger = QStringLiteral(" FROM Qv_Subsidiary base") + db::readInTableOrder(conn());
         s.add(summedByKeys(ledger + QStringLiteral(" JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID"),
-                           QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which));
+                           QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which, fence));
         s.add(kinds).add(itemJoins).add(kindWhere);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kindState);
         exec(s);
@@ -304,14 +308,14 @@ void clsSFC_Item::FillItemRows() {
                                 " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.oq END), SUM(CASE WHEN kind.k = 2 THEN base.om END),"
                                 " SUM(base.lq), SUM(base.lm)"),
              {}};
-        s.add(summedByKeys(ledger, marks, inOut + ledgerNet, which));
+        s.add(summedByKeys(ledger, marks, inOut + ledgerNet, which, fence));
         s.add(kinds + kindWhere).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kindState);
         exec(s);
     } else {
         // the openings from the copy tables
         // 1. item openings
         s = {into + itemCols + QStringLiteral(", 1, SUM(base.nq), SUM(base.nm), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
-        s.add(summedByKeys(itemSrc, {item}, splitNet, yearFilter(false))).add(itemJoins);
+        s.add(summedByKeys(itemSrc, {item}, splitNet, yearFilter(false), fence)).add(itemJoins);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols);
         exec(s);
         progress(20);
@@ -319,7 +323,7 @@ void clsSFC_Item::FillItemRows() {
         // 2. item movements of the year
         s = {into + itemCols + QStringLiteral(", base.st, SUM(base.q), SUM(base.m), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
         s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"), {item, state},
-                           moved + splitNet, yearFilter(true)))
+                           moved + splitNet, yearFilter(true), fence))
             .add(itemJoins);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", base.st"));
         exec(s);
@@ -327,12 +331,12 @@ void clsSFC_Item::FillItemRows() {
 
         // 3. inventory openings
         s = {into + QStringLiteral("'', '', 1, NULL, NULL, SUM(base.lq), SUM(base.lm), 0, NULL, 0, NULL, SUM(base.lq), SUM(base.lm)"), {}};
-        s.add(summedByKeys(baseSrc, {}, ledgerNet, yearFilter(false))).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
+        s.add(summedByKeys(baseSrc, {}, ledgerNet, yearFilter(false), fence)).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
         exec(s);
 
         // 4. inventory movements of the year
         s = {into + inventoryFigures, {}};
-        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), {state}, inOut + ledgerNet, yearFilter(true)))
+        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), {state}, inOut + ledgerNet, yearFilter(true), fence))
             .add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, base.st"));
         exec(s);
     }
