@@ -3,7 +3,10 @@
 // over 1,000,000 and 2,000,000 ledger rows of a year, each split into three cost items, run as the
 // desk runs them (filter callbacks, data run, result read and dropped), against the floor: the
 // bare aggregate queries of the same figures written into a table, read and dropped on the same
-// engine. Row counts: ITEM_REPORT_ROWS="100000,200000" overrides them.
+// engine; each floor's rows (count and sums of some columns) checked against the report's before
+// the figures count. Row counts: ITEM_REPORT_ROWS="100000,200000" overrides them. With
+// BENCH_KEEP_DATA=1 the data of each size is written once and kept (a file in the temporary
+// folder, a template database) for later runs, which start from a copy.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 #include "ItemLedgerData.h"
@@ -69,6 +72,7 @@ EngineData &prepare(bench::Engine e, int rows) {
         reports::RunConnectionPool::clear();
         d.login.reset();
         d.database.reset();
+        // g1: the generation of writeData; count it up when what it writes changes
         const QString key = QStringLiteral("itemreports_v%1_g1_%2").arg(db::latestVersion(db::builtinMigrations())).arg(rows);
         d.database = bench::keptDatabase(e, key, [rows](bench::BenchDatabase &b) { writeData(b, rows); });
         d.login = bench::logInDemo(d.database->connection(), kYear, QDate(kYear, 12, 20));
