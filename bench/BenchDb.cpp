@@ -56,6 +56,59 @@ BenchDatabase::BenchDatabase(Engine e) : engine_(e) {
     db::migrate(*conn_);
 }
 
+BenchDatabase::BenchDatabase(Engine e, const QString &keptName) : engine_(e) {
+    const QString name = QStringLiteral("costing_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++sequence());
+    if (e == Engine::PostgreSQL) {
+        db::Connection admin(adminUrl());
+        // a file copy of the kept database, not one through the log
+        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, keptName));
+        pgName_ = name;
+        db::ConnectionInfo ci = db::ConnectionInfo::parse(adminUrl());
+        ci.database = name;
+        url_ = ci.toString();
+    } else {
+        sqlitePath_ = QDir::temp().filePath(name + QStringLiteral(".db"));
+        QFile::remove(sqlitePath_);
+        if (!QFile::copy(QDir::temp().filePath(keptName + QStringLiteral(".db")), sqlitePath_)) qFatal("bench: no copy of %s", qPrintable(keptName));
+        url_ = QStringLiteral("sqlite:") + sqlitePath_;
+    }
+    conn_ = std::make_shared<db::Connection>(url_);
+}
+
+void BenchDatabase::keepAs(const QString &keptName) {
+    if (engine_ == Engine::PostgreSQL) {
+        conn_.reset();
+        db::Connection admin(adminUrl());
+        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(keptName, pgName_));
+    } else {
+        conn_->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        conn_.reset();
+        const QString kept = QDir::temp().filePath(keptName + QStringLiteral(".db"));
+        QFile::remove(kept);
+        if (!QFile::copy(sqlitePath_, kept)) qFatal("bench: cannot keep %s", qPrintable(kept));
+    }
+    conn_ = std::make_shared<db::Connection>(url_);
+}
+
+std::unique_ptr<BenchDatabase> keptDatabase(Engine e, const QString &key, const std::function<void(BenchDatabase &)> &build) {
+    const QString kept = QStringLiteral("costing_kept_") + key;
+    const bool keep = !qEnvironmentVariableIsEmpty("BENCH_KEEP_DATA");
+    if (keep) {
+        bool have = false;
+        if (e == Engine::PostgreSQL) {
+            db::Connection admin(adminUrl());
+            have = admin.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {kept}).toInt() > 0;
+        } else {
+            have = QFile::exists(QDir::temp().filePath(kept + QStringLiteral(".db")));
+        }
+        if (have) return std::make_unique<BenchDatabase>(e, kept);
+    }
+    auto d = std::make_unique<BenchDatabase>(e);
+    build(*d);
+    if (keep) d->keepAs(kept);
+    return d;
+}
+
 BenchDatabase::~BenchDatabase() {
     conn_.reset();
     if (!pgName_.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace host {
@@ -38,11 +39,16 @@ QString engineName(Engine e);
 class BenchDatabase {
 public:
     explicit BenchDatabase(Engine e);
+    // A fresh database holding a copy of a kept one (see keptDatabase).
+    BenchDatabase(Engine e, const QString &keptName);
     ~BenchDatabase();
     BenchDatabase(const BenchDatabase &) = delete;
     BenchDatabase &operator=(const BenchDatabase &) = delete;
     const QString &url() const { return url_; }
     std::shared_ptr<db::Connection> connection() const { return conn_; }
+    // Copies this database as it stands under the kept name (the connection is closed meanwhile
+    // and opened again).
+    void keepAs(const QString &keptName);
 
 private:
     Engine engine_;
@@ -55,6 +61,13 @@ private:
 // A fresh database of the engine holding the account "001" for the year, with the demo data or
 // only the chart and set-up.
 std::unique_ptr<BenchDatabase> demoDatabase(Engine e, int year, bool demoData = true);
+
+// A database built once by `build` and kept under `key` (letters, digits, '_'): a file in the
+// temporary folder on SQLite, a template database on PostgreSQL. Each call returns a fresh copy, so
+// that a later process measures on the same data without writing it again. Kept only while the
+// environment variable BENCH_KEEP_DATA is set (the copies take disk space until removed by hand:
+// costing_kept_<key>.db, DROP DATABASE costing_kept_<key>); without it, `build` runs every call.
+std::unique_ptr<BenchDatabase> keptDatabase(Engine e, const QString &key, const std::function<void(BenchDatabase &)> &build);
 
 // The session afresh on the connection: the demo user's login (the one given, or a new one),
 // the database helper, the options object and the session number. Returns the login.

@@ -3,14 +3,21 @@
 // over 1,000,000 and 2,000,000 ledger rows of a year, each split into three cost items, run as the
 // desk runs them (filter callbacks, data run, result read and dropped), against the floor: the
 // bare aggregate queries of the same figures written into a table, read and dropped on the same
-// engine. Row counts: ITEM_REPORT_ROWS="100000,200000" overrides them.
+// engine; each floor's rows (count and sums of some columns) checked against the report's before
+// the figures count. Row counts: ITEM_REPORT_ROWS="100000,200000" overrides them. With
+// BENCH_KEEP_DATA=1 the data of each size is written once and kept (a file in the temporary
+// folder, a template database) for later runs, which start from a copy.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 #include "ItemLedgerData.h"
 
+#include "apps/cli/InitDb.h"
+#include "db/Migrations.h"
+#include "db/Tuning.h"
 #include "host/HostLogin.h"
 #include "host/Users.h"
 #include "itemreports/clsSFC_Item.h"
+#include "messages/MessageService.h"
 #include "reports/ReportArgs.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportHost.h"
@@ -37,30 +44,42 @@ std::map<bench::Engine, EngineData> &engines() {
     return e;
 }
 
+// The demo account with the generated ledger of `rows` rows, the itemized opening posted and
+// every month closed.
+void writeData(bench::BenchDatabase &b, int rows) {
+    db::Connection &c = *b.connection();
+    admin::initDatabase(c, false, kYear, {}, bench::kDemoPassword);
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_Account WHERE cAcc_Id = '001'")).toInt() == 0)
+        c.execute(QStringLiteral("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', 'bench')"));
+    if (!host::Users::exists(c, QStringLiteral("demo"))) host::Users::addUser(c, QStringLiteral("demo"), QStringLiteral("demo"), bench::kDemoPassword, 1000);
+    host::Users::grantFunctions(c, QStringLiteral("demo"), {QString::fromLatin1(host::Users::kAllFunctions)});
+    bench::writeItemLedger(c, {kYear, rows, 4, 400});
+    // the itemized opening posted and every month closed: the ledger runs the whole year
+    c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?"), {kYear});
+    c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, cValue, iYear) VALUES ('Qv', 'IsFxAccount', '1', ?)"), {kYear});
+    c.execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ?"), {kYear});
+    for (int m = 0; m <= 12; ++m)
+        c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES (?, ?, ?, 1, 1, 1)"),
+                  {kYear, m, kYear * 100 + m});
+}
+
+// The data of one size, written once per size (and, with BENCH_KEEP_DATA set, kept for later
+// processes as a copy of the file or a template database).
 EngineData &prepare(bench::Engine e, int rows) {
     EngineData &d = engines()[e];
-    if (!d.database) {
-        d.database = bench::demoDatabase(e, kYear, false);
-        db::Connection &c = *d.database->connection();
-        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Oq_Account WHERE cAcc_Id = '001'")).toInt() == 0)
-            c.execute(QStringLiteral("INSERT INTO Oq_Account (cAcc_Id, cAcc_Name) VALUES ('001', 'bench')"));
-        if (!host::Users::exists(c, QStringLiteral("demo"))) host::Users::addUser(c, QStringLiteral("demo"), QStringLiteral("demo"), bench::kDemoPassword, 1000);
-        host::Users::grantFunctions(c, QStringLiteral("demo"), {QString::fromLatin1(host::Users::kAllFunctions)});
-        d.login = bench::logInDemo(d.database->connection(), kYear, QDate(kYear, 12, 20));
-    }
     if (d.rows != rows) {
-        bench::writeItemLedger(*d.database->connection(), {kYear, rows, 4, 400});
-        // the itemized opening posted and every month closed: the ledger runs the whole year
-        db::Connection &c = *d.database->connection();
-        c.execute(QStringLiteral("DELETE FROM AccInformation_Year WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?"), {kYear});
-        c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, cValue, iYear) VALUES ('Qv', 'IsFxAccount', '1', ?)"), {kYear});
-        c.execute(QStringLiteral("DELETE FROM Dz_mend WHERE iYear = ?"), {kYear});
-        for (int m = 0; m <= 12; ++m)
-            c.execute(QStringLiteral("INSERT INTO Dz_mend (iYear, iPeriod, iyPeriod, bFlag, bFlag_Qv, bFlag_Mz) VALUES (?, ?, ?, 1, 1, 1)"),
-                      {kYear, m, kYear * 100 + m});
+        // the kept run connections hold the database given up
+        reports::RunConnectionPool::clear();
+        d.login.reset();
+        d.database.reset();
+        // g1: the generation of writeData; count it up when what it writes changes
+        const QString key = QStringLiteral("itemreports_v%1_g1_%2").arg(db::latestVersion(db::builtinMigrations())).arg(rows);
+        d.database = bench::keptDatabase(e, key, [rows](bench::BenchDatabase &b) { writeData(b, rows); });
+        d.login = bench::logInDemo(d.database->connection(), kYear, QDate(kYear, 12, 20));
         // a settled database, as the floor and the report find it in use: on SQLite the generated
         // rows moved from the log into the file (else whichever statement commits first pays the
         // checkpoint of the whole data), on PostgreSQL their visibility and statistics known
+        db::Connection &c = *d.database->connection();
         if (c.isPostgres()) c.executeUtility(QStringLiteral("VACUUM ANALYZE"), {});
         else c.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         d.rows = rows;
@@ -68,34 +87,20 @@ EngineData &prepare(bench::Engine e, int rows) {
     return d;
 }
 
-void runReport(benchmark::State &state, bench::Engine e, const char *name, const QString &modal) {
-    EngineData &d = prepare(e, static_cast<int>(state.range(0)));
-    reports::ReportHost h(*reports::ReportCatalog::instance().find(QString::fromLatin1(name)), d.login);
-    if (!h.prepareFilter() || !h.setValue(QStringLiteral("iYear"), QString::number(kYear)) || !h.setValue(QStringLiteral("cModal"), modal)) {
-        state.SkipWithError(h.lastError().toStdString().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        if (!h.run()) {
-            state.SkipWithError(h.lastError().toStdString().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(h.result().rows.size());
-    }
-}
-
-void ItemSummary(benchmark::State &state, bench::Engine e) { runReport(state, e, "item-summary", QStringLiteral("1")); }
+// A report with the values given (key, value, upper); checkColumns: the columns whose sums, with
+// the row count, must match the floor's.
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumns = {});
 
 // checkColumn: the column whose sum, with the row count, the report's run must match (report
 // checkReport's command-line name).
 void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn = {},
               const QString &checkReport = {});
 
-// The rows and one column's sum of a floor, by workload, engine and size, so that the product's
-// run can show it wrote the same rows.
+// The rows and the sums of some columns of a floor, by workload, engine and size, so that the
+// product's run can show it wrote the same rows.
 struct Figures {
     qsizetype rows = 0;
-    double sum = 0;
+    QList<double> sums;
 };
 std::map<std::string, Figures> &floorFigures() {
     static std::map<std::string, Figures> f;
@@ -104,15 +109,31 @@ std::map<std::string, Figures> &floorFigures() {
 std::string workload(const QString &report, bench::Engine e, const benchmark::State &state) {
     return (report + QLatin1Char('/') + bench::engineName(e)).toStdString() + "/" + std::to_string(state.range(0));
 }
-Figures figuresOf(const QStringList &columns, const QVector<QVector<QVariant>> &rows, const QString &column) {
-    Figures f{rows.size(), 0};
-    const auto c = columns.indexOf(column);
-    for (const auto &r : rows) f.sum += r.value(c).toDouble();
+// checkColumns: comma-separated column names
+Figures figuresOf(const QStringList &columns, const QVector<QVector<QVariant>> &rows, const QString &checkColumns) {
+    Figures f{rows.size(), {}};
+    for (const QString &name : checkColumns.toLower().split(QLatin1Char(','))) {
+        const auto c = columns.indexOf(name);
+        if (c < 0) qFatal("bench: no column %s", qPrintable(name));
+        double sum = 0;
+        for (const auto &r : rows) sum += r.value(c).toDouble();
+        f.sums << sum;
+    }
     return f;
 }
+bool sameFigures(const Figures &a, const Figures &b) {
+    if (a.rows != b.rows || a.sums.size() != b.sums.size()) return false;
+    for (qsizetype i = 0; i < a.sums.size(); ++i)
+        if (std::abs(a.sums[i] - b.sums[i]) > 0.005) return false;
+    return true;
+}
+QString describe(const Figures &f) {
+    QStringList sums;
+    for (double s : f.sums) sums << QString::number(s, 'f', 2);
+    return QStringLiteral("%1 rows (sums %2)").arg(f.rows).arg(sums.join(QStringLiteral(", ")));
+}
 
-// A report with the values given (key, value, upper).
-void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn = {}) {
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     reports::ReportHost h(*reports::ReportCatalog::instance().find(QString::fromLatin1(name)), d.login);
     bool ok = h.prepareFilter();
@@ -136,13 +157,15 @@ void runWith(benchmark::State &state, bench::Engine e, const char *name, const Q
         const Figures mine = figuresOf(columns, h.result().rows, checkColumn.toLower());
         const auto floor = floorFigures().find(workload(QString::fromLatin1(name), e, state));
         state.counters["rows"] = double(mine.rows);
-        if (floor != floorFigures().end() && (floor->second.rows != mine.rows || std::abs(floor->second.sum - mine.sum) > 0.005)) {
-            state.SkipWithError(QStringLiteral("floor wrote %1 rows (sum %2), the report %3 (sum %4)")
-                                    .arg(floor->second.rows).arg(floor->second.sum, 0, 'f', 2).arg(mine.rows).arg(mine.sum, 0, 'f', 2)
+        if (floor != floorFigures().end() && !sameFigures(floor->second, mine)) {
+            state.SkipWithError((QStringLiteral("floor wrote ") + describe(floor->second) + QStringLiteral(", the report ") + describe(mine))
                                     .toStdString().c_str());
             break;
         }
     }
+}
+void ItemSummary(benchmark::State &state, bench::Engine e) {
+    runWith(state, e, "item-summary", {{"iYear", QString::number(kYear)}, {"cModal", "1"}}, QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"));
 }
 void ItemLedger(benchmark::State &state, bench::Engine e) {
     runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"));
@@ -264,7 +287,7 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
              QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
 }
 void IssueSummary(benchmark::State &state, bench::Engine e) {
-    runReport(state, e, "item-issue-summary", QStringLiteral("1"));
+    runWith(state, e, "item-issue-summary", {{"iYear", QString::number(kYear)}, {"cModal", "1"}}, QStringLiteral("iFXMoney,iMoney,iQuantity"));
 }
 
 // The figures as bare aggregates into a table, read back and dropped.
@@ -280,7 +303,9 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
         {
             db::Transaction tx(c);
             for (const QString &s : statements) {
-                const db::Params values = s.contains(QLatin1Char('?')) ? db::Params{kYear} : db::Params{};
+                if (qEnvironmentVariableIsSet("BENCH_PRINT_SQL")) fprintf(stderr, "%s;\n", qPrintable(s));
+                db::Params values;
+                for (qsizetype n = s.count(QLatin1Char('?')); n > 0; --n) values << kYear;
                 if (s.startsWith(QLatin1String("CREATE")))
                     c.executeUtility(s, values);
                 else
@@ -302,66 +327,146 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
     }
 }
 
-// The descriptive columns of the summary (warehouse, inventory, unit, batch, free items, custom
-// fields, department), as the report groups by them.
-QString descriptive() {
-    QStringList c = {"wh.cWhCode", "wh.cWhName", "inv.cInvCode", "inv.cInvName", "inv.cInvStd", "inv.cInvAddCode", "unit.cComunitCode",
-                     "unit.cComUnitName", "b.cBatchQv"};
-    for (int i = 1; i <= 10; ++i) c << QStringLiteral("b.cFree%1").arg(i);
+// A catalogue text as the body of an SQL literal.
+QString literal(const char *key) { return messages::text(key).replace(QLatin1Char('\''), QStringLiteral("''")); }
+
+// The ledger's own columns the summary groups by (warehouse, inventory, department, batch, free
+// items, custom fields), and the descriptive columns it shows, named from those keys.
+QStringList ledgerKeys() {
+    QStringList c = {"cWhCode", "cInvCode", "cDepCode", "cBatchQv"};
+    for (int i = 1; i <= 10; ++i) c << QStringLiteral("cFree%1").arg(i);
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) c << QStringLiteral("cDefine%1").arg(i);
+    return c;
+}
+QString descriptiveOf(const QString &k) {
+    QStringList c = {"wh.cWhCode", "wh.cWhName", "inv.cInvCode", "inv.cInvName", "inv.cInvStd", "inv.cInvAddCode", "unit.cComunitCode AS cUnitCode",
+                     "unit.cComUnitName AS cUnitName", "COALESCE(" + k + ".cBatchQv, '') AS cBatchQv"};
+    for (int i = 1; i <= 10; ++i) c << k + QStringLiteral(".cFree%1").arg(i);
     for (int i = 1; i <= 16; ++i) c << QStringLiteral("inv.cInvDefine%1").arg(i);
     for (int i = 1; i <= 37; ++i)
-        if (i <= 16 || i >= 22) c << QStringLiteral("b.cDefine%1").arg(i);
-    c << QStringLiteral("dep.cDepCode") << QStringLiteral("dep.cDepName") << QStringLiteral("b.dKeepDate");
+        if (i <= 16 || i >= 22) c << k + QStringLiteral(".cDefine%1").arg(i);
+    c << QStringLiteral("dep.cDepCode") << QStringLiteral("dep.cDepName");
     return c.join(QStringLiteral(", "));
 }
-
-// The same figures bare: the splits and the ledger rows summed per descriptive columns, posting
-// date (and cost item) and state, the items' balances per posting date.
-void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
-    const QString d = descriptive();
-    const QString joins = QStringLiteral(" LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
-                                         " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode"
-                                         " LEFT JOIN Department dep ON dep.cDepCode = b.cDepCode");
-    const QString st = QStringLiteral("CASE WHEN b.iMonth = 0 THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END");
-    const QString items = QStringLiteral(" FROM Qv_Subsidiary_Item i JOIN Qv_Subsidiary b ON i.iSubID = b.AutoID") + joins +
-                          QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID WHERE b.iYear = ?");
-    floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS SELECT MIN(b.AutoID) AS autoid, ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName, ") + st +
-                  QStringLiteral(" AS iState, SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS iQuantity,"
-                                 " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS iMoney") +
-                  items + QStringLiteral(" GROUP BY ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName, ") + st,
-              QStringLiteral("INSERT INTO bench_floor SELECT MIN(b.AutoID), ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName, 4,") +
-                  QStringLiteral(" SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)),"
-                                 " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0))") +
-                  items + QStringLiteral(" GROUP BY ") + d + QStringLiteral(", fx.cFxCode, fx.cFxName"),
-              QStringLiteral("INSERT INTO bench_floor SELECT MIN(b.AutoID), ") + d + QStringLiteral(", '', '', ") + st +
-                  QStringLiteral(", SUM(COALESCE(b.iAInQuantity, 0) - COALESCE(b.iAOutQuantity, 0)), SUM(COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0))"
-                                 " FROM Qv_Subsidiary b") +
-                  joins + QStringLiteral(" WHERE b.iYear = ? GROUP BY ") + d + QStringLiteral(", ") + st});
+QString prefixed(const QString &alias, const QStringList &cols) {
+    QStringList out;
+    for (const QString &c : cols) out << alias + QLatin1Char('.') + c;
+    return out.join(QStringLiteral(", "));
 }
 
-// The issue rows with their attributes and each split, and the issue rows themselves, bare.
+// The receipt/issue/balance summary by cost item (mode 1) written by one plain statement: the
+// splits summed per ledger keys, posting date, state (opening, receipt, issue) and cost item, the
+// ledger rows summed per the same keys and state, whose figures join the group's smallest cost
+// item (the row of the group's first ledger row), and per keys, date and item the balance row;
+// the names joined to the sums (the sums in two work tables, as the report keeps its own, one
+// indexed for the join). In this data every code has its archive row, so summing by the
+// codes gives the groups of the names.
+void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
+    const QStringList keys = ledgerKeys();
+    const QString k = prefixed(QStringLiteral("b"), keys);
+    const QString st = QStringLiteral("CASE WHEN b.cVouType = '34' THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END");
+    const QString which = QStringLiteral(" WHERE b.iYear = ? AND (b.cVouType = '34' OR b.iMonth > 0)");
+    // the year's rows in table order on SQLite, as the report reads them
+    const QString inOrder = db::readInTableOrder(*prepare(e, int(state.range(0))).database->connection());
+    const QString names = QStringLiteral(" LEFT JOIN Warehouse wh ON wh.cWhCode = g.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = g.cInvCode"
+                                         " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode"
+                                         " LEFT JOIN Department dep ON dep.cDepCode = g.cDepCode");
+    const QString stateName = QStringLiteral("CASE g.st WHEN 1 THEN '%1' WHEN 2 THEN '%2' WHEN 3 THEN '%3' END")
+                                  .arg(literal("Y6.Qv.DORVEL.00182"), literal("Y6.Qv.Y671.00269"), literal("Y6.Qv.Y671.00270"));
+    const QString tail = QStringLiteral(", CAST(NULL AS VARCHAR(2)) AS cJudgeQuantity, CAST(NULL AS VARCHAR(2)) AS cJudgeMoney,"
+                                        " CAST(NULL AS VARCHAR(2)) AS cJudgeCost, CAST(NULL AS VARCHAR(10)) AS cFSType,"
+                                        " CAST(NULL AS VARCHAR(128)) AS cFxCName, CAST(NULL AS VARCHAR(60)) AS cAmoCode, CAST(NULL AS VARCHAR(255)) AS cAmoName");
+    floorRun(state, e,
+             {QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
+                             " it AS (SELECT MIN(b.AutoID) AS autoid, ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(" AS st, i.iItemID,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)"
+                             " ELSE COALESCE(i.iItemInQuantity, 0) + COALESCE(i.iItemOutQuantity, 0) END) AS q,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)"
+                             " ELSE COALESCE(i.iItemInPrice, 0) + COALESCE(i.iItemOutPrice, 0) END) AS m,"
+                             " SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS nq,"
+                             " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS nm"
+                             " FROM Qv_Subsidiary b") + inOrder + QStringLiteral(" JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + which +
+                  QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(", i.iItemID)"
+                             " SELECT it.*, fx.cFxCode, fx.cFxName, ROW_NUMBER() OVER (PARTITION BY it.autoid, it.st ORDER BY fx.cFxCode) AS rk"
+                             " FROM it LEFT JOIN Kj_FxDef fx ON fx.iFxID = it.iItemID"),
+              QStringLiteral("CREATE TEMP TABLE bench_led AS SELECT MIN(b.AutoID) AS autoid, ") + st + QStringLiteral(" AS st,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(b.iAInQuantity, 0) - COALESCE(b.iAOutQuantity, 0) END) AS qcq,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0) END) AS qcm,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInQuantity, 0) END) AS inq,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInPrice, 0) END) AS inm,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutQuantity, 0) END) AS outq,"
+                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutPrice, 0) END) AS outm"
+                             " FROM Qv_Subsidiary b") + inOrder + which + QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st,
+              QStringLiteral("CREATE INDEX ix_bench_led ON bench_led (autoid, st)"),
+              QStringLiteral("CREATE TABLE bench_floor AS SELECT g.autoid, ") + descriptiveOf(QStringLiteral("g")) + QStringLiteral(", g.cFxCode AS cFXCode, g.cFxName AS cFXName, ") +
+                  stateName + QStringLiteral(" AS cState, g.st AS iState, g.q AS iQuantity, g.m AS iMoney,"
+                             " CASE WHEN l.autoid IS NULL THEN 0 ELSE COALESCE(l.qcq, 0) END AS iQcQuantity,"
+                             " CASE WHEN l.autoid IS NULL THEN 0 ELSE COALESCE(l.qcm, 0) END AS iQcMoney,"
+                             " COALESCE(l.inq, 0) AS iInQuantity, COALESCE(l.inm, 0) AS iInMoney, COALESCE(l.outq, 0) AS iOutQuantity,"
+                             " COALESCE(l.outm, 0) AS iOutMoney, COALESCE(l.qcq, 0) + COALESCE(l.inq, 0) - COALESCE(l.outq, 0) AS iQmQuantity,"
+                             " COALESCE(l.qcm, 0) + COALESCE(l.inm, 0) - COALESCE(l.outm, 0) AS iQmMoney") + tail +
+                  QStringLiteral(" FROM bench_g g LEFT JOIN bench_led l ON g.rk = 1 AND l.autoid = g.autoid AND l.st = g.st") + names +
+                  QStringLiteral(" UNION ALL SELECT g.autoid, ") + descriptiveOf(QStringLiteral("g")) +
+                  QStringLiteral(", g.cFxCode, g.cFxName, '%1', 4, g.q, g.m, NULL, NULL, NULL, NULL, NULL, NULL, 0, 0").arg(literal("Y6.Qv.Y671.00271")) + tail +
+                  QStringLiteral(" FROM (SELECT MIN(autoid) AS autoid, ") + keys.join(QStringLiteral(", ")) +
+                  QStringLiteral(", cFxCode, cFxName, SUM(nq) AS q, SUM(nm) AS m FROM bench_g GROUP BY ") + keys.join(QStringLiteral(", ")) +
+                  QStringLiteral(", dKeepDate, iItemID, cFxCode, cFxName) g") + names,
+              QStringLiteral("DROP TABLE bench_g"), QStringLiteral("DROP TABLE bench_led")},
+             QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"), QStringLiteral("item-summary"));
+}
+
+// The issue summary's rows by plain SQL: each issue row of the year once per split of it (its
+// cost item and the split's amount) and once as itself (its quantity and amount), with the
+// document columns, the names of its archives and of its business and document types.
 void IssueSummaryFloor(benchmark::State &state, bench::Engine e) {
-    const QString cols = QStringLiteral(
-        "b.*, wh.cWhName, inv.cInvCCode, inv.cInvName, inv.cInvStd, psp.cInvName AS cInvPspName, rd.cRdName, cost.cName AS cCostCenterName,"
-        " dep.cDepName, whdep.cDepName AS cWhDepName, cus.cCusName, cuscls.cCCName, ven.cVenName, code.cCode_Name, person.cPersonName,"
-        " maker.cUser_Name, fitem.cItem_Name");
+    QStringList doc = {"base.AutoID AS autoid", "base.dVouDate",
+                       "COALESCE(vt.n, base.cVouType) AS cVouType", "COALESCE(bt.n, base.cBusType) AS cBusType", "base.cVouCode", "base.cWhCode",
+                       "wh.cWhName", "inv.cInvCCode", "base.cInvCode", "inv.cInvName", "inv.cInvStd", "inv.cInvAddCode",
+                       "base.cPSPCode AS cInvPspCode", "psp.cInvName AS cInvPspName", "base.dKeepDate", "base.cRdCode AS RdCode",
+                       "rd.cRdName AS RdName", "cost.cCode AS cCostCenter", "cost.cName AS cCostCenterName", "base.cAccDep AS cDepCode",
+                       "dep.cDepName", "base.cProCode", "base.cDepCode AS cWhDep", "whdep.cDepName AS cWhDepName", "cus.cCCCode AS cCusCCode",
+                       "cuscls.cCCName AS cCusCName", "base.cCusCode", "cus.cCusName", "base.cVenCode", "ven.cVenName",
+                       "base.cItem_class AS cItem_Class", "fitem.cItem_Name AS cItem_ClassName", "base.cItem_class AS cItemCCode",
+                       "base.cItemCName", "base.cItemCode", "base.cName AS cItemName", "base.cOppHead", "code.cCode_Name AS cOppHeadName",
+                       "base.strContractCode", "base.cproordercode AS cProordercode", "base.iproorderids AS iProorderids", "base.cworkprocode",
+                       "work.WcCode AS cworkcentercode", "base.cworkcentername", "base.csaleordercode AS cSaleorderCode", "base.isaleorderids",
+                       "base.exocode AS exoCode", "base.iexrowno", "base.cimordercode AS cImordercode", "base.cpurordercode AS cpurorderCode",
+                       "base.centrustordercode", "base.cBusCode AS cBuscode", "base.cPersonCode AS cperson", "person.cPersonName", "base.cMaker",
+                       "maker.cUser_Name AS cMakerName"};
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) doc << QStringLiteral("base.cDefine%1").arg(i);
+    for (int i = 1; i <= 16; ++i) doc << QStringLiteral("inv.cInvDefine%1").arg(i);
+    doc << QStringLiteral("COALESCE(base.cBatchQv, '') AS cBatchQv");
+    for (int i = 1; i <= 10; ++i) doc << QStringLiteral("base.cFree%1").arg(i);
     const QString joins = QStringLiteral(
-        " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
-        " LEFT JOIN Inventory psp ON psp.cInvCode = b.cPSPCode LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode"
-        " LEFT JOIN sfc_workcenter work ON work.Description = b.cworkcentername"
-        " LEFT JOIN Kj_CostCenterMap costmap ON costmap.cDepCode = b.cAccDep LEFT JOIN Kj_CostCenter cost ON cost.cCode = costmap.cCostCenterCode"
-        " LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode LEFT JOIN CustomerClass cuscls ON cuscls.cCCCode = cus.cCCCode"
-        " LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode LEFT JOIN Department dep ON dep.cDepCode = b.cAccDep"
-        " LEFT JOIN Department whdep ON whdep.cDepCode = b.cDepCode LEFT JOIN Code code ON code.cCode = b.cOppHead AND code.iYear = b.iYear"
-        " LEFT JOIN Person person ON person.cPersonCode = b.cPersonCode LEFT JOIN Oq_user maker ON maker.cUser_Id = b.cMaker"
-        " LEFT JOIN fitem ON fitem.cItem_Class = b.cItem_class");
+        " LEFT JOIN Warehouse wh ON wh.cWhCode = base.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = base.cInvCode"
+        " LEFT JOIN Inventory psp ON psp.cInvCode = base.cPSPCode LEFT JOIN Rd_Style rd ON rd.cRdCode = base.cRdCode"
+        " LEFT JOIN sfc_workcenter work ON work.Description = base.cworkcentername"
+        " LEFT JOIN Kj_CostCenterMap costmap ON costmap.cDepCode = CASE WHEN costmap.bISWCID = 1 THEN work.WcCode ELSE base.cAccDep END"
+        " LEFT JOIN Kj_CostCenter cost ON cost.cCode = costmap.cCostCenterCode"
+        " LEFT JOIN Customer cus ON cus.cCusCode = base.cCusCode LEFT JOIN CustomerClass cuscls ON cuscls.cCCCode = cus.cCCCode"
+        " LEFT JOIN Vendor ven ON ven.cVenCode = base.cVenCode LEFT JOIN Department dep ON dep.cDepCode = base.cAccDep"
+        " LEFT JOIN Department whdep ON whdep.cDepCode = base.cDepCode LEFT JOIN Code code ON code.cCode = base.cOppHead AND code.iYear = base.iYear"
+        " LEFT JOIN Person person ON person.cPersonCode = base.cPersonCode LEFT JOIN Oq_user maker ON maker.cUser_Id = base.cMaker"
+        " LEFT JOIN fitem ON fitem.cItem_Class = base.cItem_class"
+        " LEFT JOIN (SELECT e.EnumCode, MIN(e.EnumName) AS n FROM Vx_Enum e WHERE upper(e.EnumType) = 'QV.BUSTYPE' AND e.LocaleId = '2052'"
+        " GROUP BY e.EnumCode) bt ON bt.EnumCode = base.cBusType"
+        " LEFT JOIN (SELECT v.cVouchType, MIN(e.EnumName) AS n FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
+        " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = '2052' GROUP BY v.cVouchType) vt"
+        " ON vt.cVouchType = CASE WHEN base.cVouType = '3201' THEN '32' ELSE base.cVouType END");
+    const QString cols = doc.join(QStringLiteral(", "));
+    const QString tail = QStringLiteral(", CAST(NULL AS VARCHAR(128)) AS cFxCName, CAST(NULL AS VARCHAR(60)) AS cAmoCode, CAST(NULL AS VARCHAR(255)) AS cAmoName");
     floorRun(state, e,
              {QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols +
-                  QStringLiteral(", fx.cFxCode, fx.cFxName, i.iItemOutPrice AS iFXMoney FROM Qv_Subsidiary_Item i JOIN Qv_Subsidiary b ON i.iSubID = b.AutoID") +
-                  joins + QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID WHERE b.bRdFlag = 0 AND b.iYear = ?"),
-              QStringLiteral("INSERT INTO bench_floor SELECT ") + cols + QStringLiteral(", '', '', NULL FROM Qv_Subsidiary b") + joins +
-                  QStringLiteral(" WHERE b.bRdFlag = 0 AND b.iYear = ?")});
+                  QStringLiteral(", COALESCE(fx.cFxCode, '') AS cFXCode, COALESCE(fx.cFxName, '') AS cFXName, CAST(NULL AS NUMERIC(19, 6)) AS iQuantity,"
+                                 " CAST(NULL AS NUMERIC(19, 6)) AS iMoney, item.iItemOutPrice AS iFXMoney") + tail +
+                  QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + joins +
+                  QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID WHERE base.bRdFlag = 0 AND base.iYear = ?"
+                                 " UNION ALL SELECT ") + cols +
+                  QStringLiteral(", '', '', base.iAOutQuantity, base.iAOutPrice, NULL") + tail + QStringLiteral(" FROM Qv_Subsidiary base") + joins +
+                  QStringLiteral(" WHERE base.bRdFlag = 0 AND base.iYear = ?")},
+             QStringLiteral("iFXMoney,iMoney,iQuantity"), QStringLiteral("item-issue-summary"));
 }
 
 std::vector<int> sizes() {

@@ -197,11 +197,52 @@ void clsSFC_Item::FillWorkTable() {
     else FillDetailRows();
 }
 
+namespace {
+
+// The ledger's own columns behind the descriptive ones: the codes the archives are joined by, the
+// batch, free items and custom fields.
+QStringList ledgerKeys() {
+    QStringList c = {QStringLiteral("cWhCode"), QStringLiteral("cInvCode"), QStringLiteral("cDepCode"), QStringLiteral("cBatchQv")};
+    for (int i = 1; i <= 10; ++i) c << QStringLiteral("cFree%1").arg(i);
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) c << QStringLiteral("cDefine%1").arg(i);
+    return c;
+}
+
+// The rows of `from` that pass `where`, summed per ledger keys, posting date and the extra keys
+// (expression, name), as a table named "base" that the descriptive joins read as they read the
+// ledger. Grouping the many rows by the few narrow codes first and the few sums by the wide
+// names after is much faster than grouping the rows by the names; as the archives are joined
+// by their keys, every such group falls in one group of names, so the sums of the sums, and
+// the smallest of the smallest, are those of the rows.
+// The sums are fenced off: conditions of the statement around them stay out of the grouping, where
+// PostgreSQL would take their marks for rare and plan the year's rows as a few.
+SqlPart summedByKeys(const QString &from, const QList<std::pair<QString, QString>> &extraKeys, const QStringList &sums, const SqlPart &where,
+                     const QString &fence) {
+    QStringList keys;
+    for (const QString &k : ledgerKeys()) keys << QStringLiteral("base.") + k;
+    keys << QStringLiteral("base.dKeepDate");
+    QStringList select = keys, group = keys;
+    for (const auto &[expr, name] : extraKeys) {
+        select << expr + QStringLiteral(" AS ") + name;
+        group << expr;
+    }
+    SqlPart p{QStringLiteral(" FROM (SELECT MIN(base.AutoID) AS autoid, MIN(base.dVouDate) AS dVouDate, ") + select.join(QStringLiteral(", ")) +
+                  QStringLiteral(", ") + sums.join(QStringLiteral(", ")) + from + kDescJoins,
+              {}};
+    p.add(where);
+    p.add(QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + fence + QStringLiteral(") base") + kDescJoins);
+    return p;
+}
+
+} // namespace
+
 void clsSFC_Item::FillItemRows() {
     const QList<SfcCol> desc = descriptive();
     const QString dn = names(desc), ds = sources(desc);
     const bool classes = mode_ == 0;
-    SqlPart itemJoins{QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID"), {}};
+    // the cost item of the sums ("base.iItemID")
+    SqlPart itemJoins{QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = base.iItemID"), {}};
     QString itemCols = QStringLiteral("fx.cFxCode, fx.cFxName");
     if (classes) {
         itemJoins.add(QStringLiteral(" LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
@@ -215,45 +256,90 @@ void clsSFC_Item::FillItemRows() {
     const QString baseSrc = fromQC_ ? QStringLiteral(" FROM Qv_Subsidiary_QC base") : QStringLiteral(" FROM Qv_Subsidiary base");
     const QString into = QStringLiteral("INSERT INTO ") + work_ + QStringLiteral(" (autoid, ") + dn +
                          QStringLiteral(", dKeepDate, dVouDate, cFXCode, cFXName, iState, iQuantity, iMoney, iQcQuantity, iQcMoney,"
-                                        " iInQuantity, iInMoney, iOutQuantity, iOutMoney, iQmQuantity, iQmMoney) SELECT MIN(base.AutoID), ") +
+                                        " iInQuantity, iInMoney, iOutQuantity, iOutMoney, iQmQuantity, iQmMoney) SELECT MIN(base.autoid), ") +
                          ds + QStringLiteral(", base.dKeepDate, MIN(base.dVouDate), ");
+    const std::pair<QString, QString> item{QStringLiteral("item.iItemID"), QStringLiteral("iItemID")};
+    const QString fence = db::plannerFence(conn());
+    const std::pair<QString, QString> state{kStateOfRow, QStringLiteral("st")};
+    const QStringList splitNet = {kSplitQ + QStringLiteral(" AS nq"), kSplitM + QStringLiteral(" AS nm")};
+    const QStringList ledgerNet = {kLedgerQ + QStringLiteral(" AS lq"), kLedgerM + QStringLiteral(" AS lm")};
 
-    // 1. item openings
-    SqlPart s{into + itemCols + QStringLiteral(", 1, ") + kSplitQ + QStringLiteral(", ") + kSplitM +
-                  QStringLiteral(", 0, 0, 0, 0, 0, 0, ") + kSplitQ + QStringLiteral(", ") + kSplitM + itemSrc + kDescJoins,
-              {}};
-    s.add(itemJoins).add(yearFilter(false));
-    s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols);
-    exec(s);
-    progress(20);
+    const QStringList moved = {QStringLiteral("SUM(COALESCE(item.iItemInQuantity, 0) + COALESCE(item.iItemOutQuantity, 0)) AS q"),
+                               QStringLiteral("SUM(COALESCE(item.iItemInPrice, 0) + COALESCE(item.iItemOutPrice, 0)) AS m")};
+    const QStringList inOut = {QStringLiteral("SUM(COALESCE(base.iAInQuantity, 0)) AS iq"), QStringLiteral("SUM(COALESCE(base.iAInPrice, 0)) AS im"),
+                               QStringLiteral("SUM(COALESCE(base.iAOutQuantity, 0)) AS oq"), QStringLiteral("SUM(COALESCE(base.iAOutPrice, 0)) AS om")};
+    const QString inventoryFigures = QStringLiteral(
+        "'', '', base.st, NULL, NULL, CASE WHEN base.st = 1 THEN SUM(base.lq) END, CASE WHEN base.st = 1 THEN SUM(base.lm) END,"
+        " CASE WHEN base.st = 1 THEN 0 ELSE SUM(base.iq) END, CASE WHEN base.st = 1 THEN NULL ELSE SUM(base.im) END,"
+        " CASE WHEN base.st = 1 THEN 0 ELSE SUM(base.oq) END, CASE WHEN base.st = 1 THEN NULL ELSE SUM(base.om) END, SUM(base.lq), SUM(base.lm)");
+    SqlPart s;
+    if (!fromQC_) {
+        // openings and movements from one pass over the ledger: the rows summed with two marks
+        // (an opening, a movement of the months asked), and each sum taken once as an opening
+        // (kind 1) and once as a movement (kind 2) where its mark says so
+        // (no start-month rule here: it takes the openings from the copy tables)
+        SqlPart which = cond_;
+        which.add(QStringLiteral(" AND base.iYear = ? AND (base.cVouType = '34' OR base.iMonth > 0)"), {year_});
+        const QList<std::pair<QString, QString>> marks = {{QStringLiteral("CASE WHEN base.cVouType = '34' THEN 1 ELSE 0 END"), QStringLiteral("o")},
+                                                          {QStringLiteral("CASE WHEN base.iMonth > 0 THEN 1 ELSE 0 END"), QStringLiteral("mv")},
+                                                          state};
+        const QString kinds = QStringLiteral(" CROSS JOIN (SELECT 1 AS k UNION ALL SELECT 2) kind");
+        const QString kindWhere = QStringLiteral(" WHERE ((kind.k = 1 AND base.o = 1) OR (kind.k = 2 AND base.mv = 1))");
+        const QString kindState = QStringLiteral("CASE WHEN kind.k = 1 THEN 1 ELSE base.st END");
 
-    // 2. item movements of the year
-    s = {into + itemCols + QStringLiteral(", ") + kStateOfRow +
-             QStringLiteral(", SUM(COALESCE(item.iItemInQuantity, 0) + COALESCE(item.iItemOutQuantity, 0)),"
-                            " SUM(COALESCE(item.iItemInPrice, 0) + COALESCE(item.iItemOutPrice, 0)), 0, 0, 0, 0, 0, 0, ") +
-             kSplitQ + QStringLiteral(", ") + kSplitM +
-             QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + kDescJoins,
-         {}};
-    s.add(itemJoins).add(yearFilter(true));
-    s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kStateOfRow);
-    exec(s);
-    progress(35);
+        // 1. item openings and movements
+        s = {into + itemCols + QStringLiteral(", ") + kindState +
+                 QStringLiteral(", SUM(CASE WHEN kind.k = 1 THEN base.nq ELSE base.q END), SUM(CASE WHEN kind.k = 1 THEN base.nm ELSE base.m END),"
+                                " 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"),
+             {}};
+        // the year's rows in table order (SQLite), their splits found by their ledger row
+        const QString ledger = QStringLiteral(" FROM Qv_Subsidiary base") + db::readInTableOrder(conn());
+        s.add(summedByKeys(ledger + QStringLiteral(" JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID"),
+                           QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which, fence));
+        s.add(kinds).add(itemJoins).add(kindWhere);
+        s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kindState);
+        exec(s);
+        progress(35);
 
-    // 3. inventory openings
-    s = {into + QStringLiteral("'', '', 1, NULL, NULL, ") + kLedgerQ + QStringLiteral(", ") + kLedgerM +
-             QStringLiteral(", 0, NULL, 0, NULL, ") + kLedgerQ + QStringLiteral(", ") + kLedgerM + baseSrc + kDescJoins,
-         {}};
-    s.add(yearFilter(false)).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
-    exec(s);
+        // 2. inventory openings and movements
+        s = {into + QStringLiteral("'', '', ") + kindState +
+                 QStringLiteral(", NULL, NULL, SUM(CASE WHEN kind.k = 1 THEN base.lq END), SUM(CASE WHEN kind.k = 1 THEN base.lm END),"
+                                " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.iq END), SUM(CASE WHEN kind.k = 2 THEN base.im END),"
+                                " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.oq END), SUM(CASE WHEN kind.k = 2 THEN base.om END),"
+                                " SUM(base.lq), SUM(base.lm)"),
+             {}};
+        s.add(summedByKeys(ledger, marks, inOut + ledgerNet, which, fence));
+        s.add(kinds + kindWhere).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kindState);
+        exec(s);
+    } else {
+        // the openings from the copy tables
+        // 1. item openings
+        s = {into + itemCols + QStringLiteral(", 1, SUM(base.nq), SUM(base.nm), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
+        s.add(summedByKeys(itemSrc, {item}, splitNet, yearFilter(false), fence)).add(itemJoins);
+        s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols);
+        exec(s);
+        progress(20);
 
-    // 4. inventory movements of the year
-    s = {into + QStringLiteral("'', '', ") + kStateOfRow +
-             QStringLiteral(", NULL, NULL, 0, NULL, SUM(COALESCE(base.iAInQuantity, 0)), SUM(COALESCE(base.iAInPrice, 0)),"
-                            " SUM(COALESCE(base.iAOutQuantity, 0)), SUM(COALESCE(base.iAOutPrice, 0)), ") +
-             kLedgerQ + QStringLiteral(", ") + kLedgerM + QStringLiteral(" FROM Qv_Subsidiary base") + kDescJoins,
-         {}};
-    s.add(yearFilter(true)).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kStateOfRow);
-    exec(s);
+        // 2. item movements of the year
+        s = {into + itemCols + QStringLiteral(", base.st, SUM(base.q), SUM(base.m), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
+        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"), {item, state},
+                           moved + splitNet, yearFilter(true), fence))
+            .add(itemJoins);
+        s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", base.st"));
+        exec(s);
+        progress(35);
+
+        // 3. inventory openings
+        s = {into + QStringLiteral("'', '', 1, NULL, NULL, SUM(base.lq), SUM(base.lm), 0, NULL, 0, NULL, SUM(base.lq), SUM(base.lm)"), {}};
+        s.add(summedByKeys(baseSrc, {}, ledgerNet, yearFilter(false), fence)).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
+        exec(s);
+
+        // 4. inventory movements of the year
+        s = {into + inventoryFigures, {}};
+        s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), {state}, inOut + ledgerNet, yearFilter(true), fence))
+            .add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, base.st"));
+        exec(s);
+    }
     progress(50);
     db::analyseWorkTable(conn(), work_);
 

@@ -64,6 +64,35 @@ TEST(ItemSummary, CostItemsBesideTheLedgersFigures) {
     EXPECT_FALSE(r.rows[0][name].toString().isEmpty());
 }
 
+// The run sums the ledger rows by their codes before it joins the names: codes without their
+// archive row still fall in one row of empty names, and an opening-type row posted in a month
+// counts as an opening and as a movement, as when the rows are grouped by the names at once.
+TEST(ItemSummary, SumsByCodesKeepTheGroupsOfTheNames) {
+    Fixture f;
+    for (const auto &[code, qty, money] : {std::tuple{"X1", 1, 7}, {"X2", 2, 8}})
+        fxtest::ledgerRow(f.c(), {{"cVouType", "01"}, {"iMonth", 4}, {"cInvCode", code}, {"dKeepDate", "2026-04-02"}, {"iAInQuantity", qty},
+                                  {"iAInPrice", money}},
+                          {{1, double(qty), double(money)}});
+    fxtest::ledgerRow(f.c(), {{"cVouType", "34"}, {"iMonth", 3}, {"cInvCode", "B2"}, {"dKeepDate", "2026-03-07"}, {"iAInQuantity", 3},
+                              {"iAInPrice", 30}},
+                      {{3, 3, 30}});
+    const reports::ReportResult r = run(f, "item-summary", {{"cModal", "1"}});
+    const int inv = r.columnIndex("cInvCode"), state = r.columnIndex("iState"), money = r.columnIndex("iMoney"), in = r.columnIndex("iInMoney");
+    int unnamed = 0;
+    for (const auto &row : r.rows)
+        if (row[inv].toString().isEmpty() && row[state].toInt() == 2) {
+            ++unnamed;
+            EXPECT_DOUBLE_EQ(row[money].toDouble(), 15);
+            EXPECT_DOUBLE_EQ(row[in].toDouble(), 15);
+        }
+    EXPECT_EQ(unnamed, 1);
+    const auto byItem = sums(r, {"cFXCode", "iState"}, "iMoney");
+    EXPECT_DOUBLE_EQ(byItem.at("F3|1"), 30);
+    EXPECT_DOUBLE_EQ(byItem.at("F3|2"), 50);
+    EXPECT_DOUBLE_EQ(byItem.at("F3|4"), 80);
+    EXPECT_DOUBLE_EQ(total(r, "iQcMoney"), 130);
+}
+
 TEST(ItemSummary, ClassesRollUpToTheChosenGrade) {
     Fixture f;
     using M = std::map<QString, double>;
