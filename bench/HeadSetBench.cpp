@@ -21,6 +21,8 @@
 
 #include <map>
 
+#include <malloc.h>
+
 using namespace ledgerwick;
 
 namespace {
@@ -177,6 +179,10 @@ void registerAll(bench::Engine e) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // As in the opening grid's load: the bare query freed its rows at the end of every pass and
+    // glibc handed the heap's top back, so the next pass faulted it in again (the floor took up to
+    // twice its reading time on SQLite). Floor and window keep their pages alike.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);

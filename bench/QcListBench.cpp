@@ -15,6 +15,8 @@
 
 #include <map>
 
+#include <malloc.h>
+
 using namespace ledgerwick;
 
 namespace {
@@ -128,6 +130,11 @@ void registerAll(bench::Engine e) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The floor frees every row it read at the end of each pass; glibc then handed the top of the
+    // heap back to the system and the next read faulted it in again, which doubled the floor's
+    // time on SQLite while the product, whose grid objects sit above its rows, kept its pages.
+    // Both keep their pages here, so the ratio compares the work and not the allocator's luck.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);

@@ -233,15 +233,16 @@ void FrmGradeSumInfo::GetData() {
     rows.reserve(rs.RecordCount());
     for (const auto &record : rs.rows()) {
         controls::SuperRow row;
-        row.cells.reserve(g.Cols());
-        row.cells << QString();
+        QStringList &cells = row.cells();
+        cells.reserve(g.Cols());
+        cells << QString();
         for (int k = 0; k < record.size() && k + 1 < g.Cols(); ++k) {
             const QVariant v = record[k];
             QString cell = v.isNull() ? QString() : v.toString().trimmed();
             if (!v.isNull() && isMoney[k + 1]) cell = qcsum::FormatMoney(v);
-            row.cells << cell;
+            cells << cell;
         }
-        while (row.cells.size() < g.Cols()) row.cells << QString();
+        while (cells.size() < g.Cols()) cells << QString();
         rows << row;
     }
     g.AppendRows(std::move(rows));

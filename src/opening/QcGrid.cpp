@@ -21,6 +21,14 @@ void colourFree(controls::SuperRow &row, const std::array<bool, 10> &shown, cons
         if (shown[size_t(j)]) row.colors.insert(ColFirstFree + j, used[size_t(j)] ? kWhite : kGrey);
 }
 
+// The listed records, turned into cell texts row by row as the grid reads them.
+struct Texts : controls::RowTextSource {
+    Texts(QVector<QVector<QVariant>> r, const Decimals &d) : records(std::move(r)), dec(d) {}
+    QStringList texts(int record) const override { return cellsOf(records.at(record), dec); }
+    const QVector<QVector<QVariant>> records;
+    const Decimals dec;
+};
+
 } // namespace
 
 FillResult FillQcGrid(controls::SuperGrid &grid, db::Connection &c, const Query &fill, const Decimals &dec,
@@ -31,12 +39,14 @@ FillResult FillQcGrid(controls::SuperGrid &grid, db::Connection &c, const Query 
     const bool anyFree = GetShownFreeCols(grid, shown);
     QVector<controls::SuperRow> rows;
     try {
-        result.totals = listRows(c, fill, dec, [&](Row &&r) {
-            controls::SuperRow row;
-            row.cells = std::move(r.cells);
-            if (anyFree) colourFree(row, shown, r.freeUsed);
-            rows.append(std::move(row));
-        });
+        auto source = std::make_shared<Texts>(c.query(fill.sql, fill.params).rows(), dec);
+        const QVector<QVector<QVariant>> &records = source->records;
+        rows.reserve(records.size() + 1);
+        for (int i = 0; i < records.size(); ++i) {
+            addToTotals(records[i], dec, result.totals);
+            rows.append(controls::SuperRow(source, i));
+            if (anyFree) colourFree(rows.last(), shown, freeUsedOf(records[i]));
+        }
     } catch (const db::DbError &e) {
         result.ok = false;
         result.error = e.text();
@@ -45,7 +55,7 @@ FillResult FillQcGrid(controls::SuperGrid &grid, db::Connection &c, const Query 
     }
     if (!rows.isEmpty()) {
         controls::SuperRow total;
-        total.cells = totalsCells(result.totals, totalsCaption, dec);
+        total.setCells(totalsCells(result.totals, totalsCaption, dec));
         // the caption is no inventory: every shown free item counts as unused
         if (anyFree) colourFree(total, shown, {});
         rows.append(std::move(total));

@@ -125,58 +125,77 @@ Query FillQuery(const Query &base, const QString &whCode, const QString &classPr
     return q;
 }
 
-Row rowOf(const db::Recordset &rs, const Decimals &dec, Totals &totals) {
-    Row r;
-    r.valueType = rs.value(XValueType).toString();
-    const bool planned = isPlannedMethod(r.valueType);
-    for (int i = 0; i < 10; ++i) {
-        const QVariant f = rs.value(XFirstFreeFlag + i);
-        r.freeUsed[size_t(i)] = !f.isNull() && f.toInt() != 0;
-    }
-    QStringList &c = r.cells;
+QStringList cellsOf(const QVector<QVariant> &v, const Decimals &dec) {
+    const bool planned = isPlannedMethod(v.value(XValueType).toString());
+    QStringList c;
     c.reserve(kColumnCount);
     for (int i = 0; i < kColumnCount; ++i) {
         if (formattedCell(i)) {
             c << QString();
             continue;
         }
-        const QVariant v = rs.value(i);
-        c << (v.isNull() ? QString() : v.toString());
+        const QVariant &x = v.at(i);
+        c << (x.isNull() ? QString() : x.toString());
     }
-    for (int i : {26, 27, 60, 70, 84, 85}) c[i] = fixed(rs.value(i), 0);
-    for (int i : {28, 29, 62, 71, 76, 77}) c[i] = fixed(rs.value(i), 6);
-    for (int i : {30, 31, 40, 43, 59, 61, 86, 87}) c[i] = dateCell(rs.value(i));
-    c[42] = massUnitText(rs.value(42));
-    const QString d = dateCell(rs.value(38));
+    for (int i : {26, 27, 60, 70, 84, 85}) c[i] = fixed(v.at(i), 0);
+    for (int i : {28, 29, 62, 71, 76, 77}) c[i] = fixed(v.at(i), 6);
+    for (int i : {30, 31, 40, 43, 59, 61, 86, 87}) c[i] = dateCell(v.at(i));
+    c[42] = massUnitText(v.at(42));
+    const QString d = dateCell(v.at(38));
     c[38] = d.isEmpty() ? d : QString(d).replace(QLatin1Char('-'), QLatin1Char('/'));
 
-    const QVariant qty = rs.value(ColQuantity);
+    const QVariant &qty = v.at(ColQuantity);
     c[ColQuantity] = fixed(qty, dec.quantity);
-    const double amount = db::roundHalfAway(num(rs.value(ColAmount)) + num(rs.value(XDebitDif)) - num(rs.value(XCreditDif)), 2);
+    const double amount = db::roundHalfAway(num(v.at(ColAmount)) + num(v.value(XDebitDif)) - num(v.value(XCreditDif)), 2);
     c[ColAmount] = roundedText(amount, 2);
     if (planned) {
         // the actual unit cost of planned stock: the amount with its differences, per unit
         c[ColUnitCost] = qty.isNull() || num(qty) == 0 ? QString() : fixed(db::roundHalfAway(amount / num(qty), dec.price), 2);
     } else {
-        const QVariant cost = rs.value(ColUnitCost);
+        const QVariant &cost = v.at(ColUnitCost);
         c[ColUnitCost] = cost.isNull() ? QString() : fixed(db::roundHalfAway(num(cost), dec.price), 2);
     }
-    const QVariant planCost = rs.value(ColPlanCost);
-    const QVariant planMoney = splitAmount(planCost, qty);
+    const QVariant &planCost = v.at(ColPlanCost);
     c[ColPlanCost] = planned ? fixed(planCost, dec.price) : QString();
-    c[ColPlanMoney] = planned ? amountText(planMoney) : QString();
-    const QVariant e[4] = {splitAmount(rs.value(ColLaborE), qty), splitAmount(rs.value(ColManuFixE), qty),
-                           splitAmount(rs.value(ColManuVarE), qty), splitAmount(rs.value(ColOmE), qty)};
-    for (int i = 0; i < 4; ++i) c[ColLaborE + i] = amountText(e[i]);
+    c[ColPlanMoney] = planned ? amountText(splitAmount(planCost, qty)) : QString();
+    for (int i = 0; i < 4; ++i) c[ColLaborE + i] = amountText(splitAmount(v.at(ColLaborE + i), qty));
+    return c;
+}
 
+void addToTotals(const QVector<QVariant> &v, const Decimals &dec, Totals &totals) {
+    const bool planned = isPlannedMethod(v.value(XValueType).toString());
+    const QVariant &qty = v.at(ColQuantity);
+    const double amount = db::roundHalfAway(num(v.at(ColAmount)) + num(v.value(XDebitDif)) - num(v.value(XCreditDif)), 2);
     if (!qty.isNull()) totals.quantity += db::roundHalfAway(num(qty), dec.quantity);
-    if (planned && !planMoney.isNull()) totals.planMoney += planMoney.toDouble();
+    if (planned) {
+        const QVariant planMoney = splitAmount(v.at(ColPlanCost), qty);
+        if (!planMoney.isNull()) totals.planMoney += planMoney.toDouble();
+    }
     totals.amount += amount;
-    if (!e[0].isNull()) totals.labor += e[0].toDouble();
-    if (!e[1].isNull()) totals.manuFix += e[1].toDouble();
-    if (!e[2].isNull()) totals.manuVar += e[2].toDouble();
-    if (!e[3].isNull()) totals.om += e[3].toDouble();
+    double *sums[4] = {&totals.labor, &totals.manuFix, &totals.manuVar, &totals.om};
+    for (int i = 0; i < 4; ++i) {
+        const QVariant e = splitAmount(v.at(ColLaborE + i), qty);
+        if (!e.isNull()) *sums[i] += e.toDouble();
+    }
     ++totals.rows;
+}
+
+std::array<bool, 10> freeUsedOf(const QVector<QVariant> &v) {
+    std::array<bool, 10> used{};
+    for (int i = 0; i < 10; ++i) {
+        const QVariant &f = v.at(XFirstFreeFlag + i);
+        used[size_t(i)] = !f.isNull() && f.toInt() != 0;
+    }
+    return used;
+}
+
+Row rowOf(const db::Recordset &rs, const Decimals &dec, Totals &totals) {
+    const QVector<QVariant> &v = rs.rows().at(rs.AbsolutePosition());
+    Row r;
+    r.valueType = v.value(XValueType).toString();
+    r.freeUsed = freeUsedOf(v);
+    r.cells = cellsOf(v, dec);
+    addToTotals(v, dec, totals);
     return r;
 }
 

@@ -78,6 +78,12 @@ struct Row {
 // Cells of the current record of a FillQuery result; adds its figures to totals.
 Row rowOf(const db::Recordset &rs, const Decimals &dec, Totals &totals);
 
+// The same for one record of a FillQuery result, in parts: a grid makes the texts of a row only
+// when the row is shown or read, the totals and free items of every row at once.
+QStringList cellsOf(const QVector<QVariant> &record, const Decimals &dec);
+void addToTotals(const QVector<QVariant> &record, const Decimals &dec, Totals &totals);
+std::array<bool, 10> freeUsedOf(const QVector<QVariant> &record);
+
 // The totals row: caption in column 1, sums in 33, 35, 37 and 89-92.
 QStringList totalsCells(const Totals &t, const QString &caption, const Decimals &dec);
 

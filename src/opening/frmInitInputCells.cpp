@@ -22,6 +22,8 @@
 #include "reference/ArchiveReference.h"
 #include "reference/ReferenceDialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 
 namespace ledgerwick {
@@ -224,6 +226,8 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
         set(qc::ColPlanMoney, QString());
     }
 
+    QVector<QPair<int, QRgb>> colours;
+    colours.reserve(20);
     std::array<bool, 10> used{};
     if (pre) used = pre->freeUsed;
     else session().gOption->GetInvFreeFlags(code, used);
@@ -231,24 +235,24 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
     for (int i = 0; i < 10; ++i) {
         const int col = qc::ColFirstFree + i;
         if (inUse[size_t(i)] && used[size_t(i)]) {
-            SetSGCellColor(row, col, qc::kWhite, g);
+            colours.append({col, qc::kWhite});
         } else {
-            SetSGCellColor(row, col, qc::kGrey, g);
+            colours.append({col, qc::kGrey});
             set(col, QString());
         }
     }
     if (pre ? pre->batch : session().gOption->GetInvFlag(code, QStringLiteral("bInvBatch"))) {
-        SetSGCellColor(row, 39, qc::kWhite, g);
+        colours.append({39, qc::kWhite});
     } else {
-        SetSGCellColor(row, 39, qc::kGrey, g);
+        colours.append({39, qc::kGrey});
         set(39, QString());  // no batch for stock without batch control
     }
     if (pre ? pre->shelfLife : session().gOption->GetInvFlag(code, QStringLiteral("bInvQuality"))) {
-        for (int col : {40, 43}) SetSGCellColor(row, col, qc::kWhite, g);
+        for (int col : {40, 43}) colours.append({col, qc::kWhite});
     } else {
         for (int col = 40; col <= 43; ++col) {
             set(col, QString());
-            SetSGCellColor(row, col, qc::kGrey, g);
+            colours.append({col, qc::kGrey});
         }
     }
     if (cell(50).isEmpty()) {
@@ -265,7 +269,12 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
             }
         }
     }
-    for (int col : {int(qc::ColUnitCost), int(qc::ColAmount)}) SetSGCellColor(row, col, planned ? qc::kGrey : qc::kWhite, g);
+    for (int col : {int(qc::ColUnitCost), int(qc::ColAmount)}) colours.append({col, planned ? qc::kGrey : qc::kWhite});
+    // the row's colours as one change (the multi-select fill paints thousands of rows)
+    std::stable_sort(colours.begin(), colours.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    blnColoring = true;
+    g.setRowBackColors(row, colours);
+    blnColoring = false;
     answer = 2;
     ShowValueType(valueType);
     return RuleEnd::Totals;

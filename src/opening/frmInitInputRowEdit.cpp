@@ -274,8 +274,8 @@ void frmInitInput::FillReturn() {
         // (each would move every marked row's place)
         QVector<controls::SuperRow> added(codes.size());
         for (int i = 0; i < codes.size(); ++i) {
-            added[i].cells = QStringList(std::max(g.Cols(), 2));  // at full width: no growing per row
-            added[i].cells[1] = codes[i];
+            added[i].setCells(QStringList(std::max(g.Cols(), 2)));  // at full width: no growing per row
+            added[i].cells()[1] = codes[i];
         }
         int row = g.Rows() - 1;
         g.InsertRows(row, std::move(added));

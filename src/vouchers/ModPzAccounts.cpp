@@ -381,7 +381,8 @@ struct Key {
 // set-up rows are ranked once per distinct key rather than once per line, and the lines take
 // their key's choice. The keys are joined back spelt so that NULL meets NULL.
 void pickByKey(const QString &table, const QString &value, const QString &from, const QList<Key> &keys, const QString &match,
-               const QString &rank, const QString &where, const db::Params &matchParams, const db::Params &whereParams) {
+               const QString &rank, const QString &where, const db::Params &matchParams, const db::Params &whereParams,
+               const db::Params &valueParams = {}) {
     QStringList distinct, names, spelt, on;
     auto spell = [](const QString &e) { return QStringLiteral("COALESCE('v' || %1, '')").arg(e); };
     for (const Key &k : keys) {
@@ -398,6 +399,7 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
                            .arg(b, names.join(QStringLiteral(", ")), spelt.join(QStringLiteral(", ")), value, rank,
                                 distinct.join(QStringLiteral(", ")), table, inventoryJoin(table), where)
                        + QStringLiteral("JOIN %1 ON %2) x WHERE x.rn = 1)").arg(from, match);
+        f->cteParams += valueParams;
         f->cteParams += whereParams;
         f->cteParams += matchParams;
         // the join reads the line as l (its where and keys name only the line's own columns)
@@ -410,7 +412,8 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
         f->chose << q + QStringLiteral(".rn IS NOT NULL");
         return;
     }
-    db::Params p = whereParams;
+    db::Params p = valueParams;
+    p += whereParams;
     p += matchParams;
     p += whereParams;
     const QString inventory = inventoryJoin(table);
@@ -466,19 +469,16 @@ bool HasLinesWithoutCode(const QString &lineType) {
 void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QString &altColumn, const QString &busPrefix) {
     const QString t = lines();
     db::requirePlainIdentifier(column);
-    struct Form {
-        QString column, busCond;
-        db::Params busParams;
-    };
-    QList<Form> forms;
-    const QString bus = QStringLiteral("substr(COALESCE(%1.cBusType, ''), 1, ?)").arg(t);
-    if (busPrefix.isEmpty()) {
-        forms << Form{column, {}, {}};
-    } else {
+    // With a business prefix a line whose business type begins with it takes altColumn, any other
+    // column: both forms ranked in one pass, the business type being one more key.
+    QString value = QStringLiteral("s.") + column;
+    db::Params valueParams;
+    QList<Key> busKey;
+    if (!busPrefix.isEmpty()) {
         db::requirePlainIdentifier(altColumn);
-        const int n = static_cast<int>(busPrefix.size());
-        forms << Form{column, QStringLiteral(" AND %1 <> ?").arg(bus), {n, busPrefix}}
-              << Form{altColumn, QStringLiteral(" AND %1 = ?").arg(bus), {n, busPrefix}};
+        value = QStringLiteral("CASE WHEN substr(k.bus, 1, ?) = ? THEN s.%1 ELSE s.%2 END").arg(altColumn, column);
+        valueParams = {int(busPrefix.size()), busPrefix};
+        busKey << Key{QStringLiteral("COALESCE(%1.cBusType, '')").arg(t), QStringLiteral("bus")};
     }
     // the passes match on the inventory's class and the line's warehouse only
     const QString s = QStringLiteral("s");
@@ -497,13 +497,11 @@ void SetCodeFromHeadSet(const QString &lineType, const QString &column, const QS
     };
     for (const auto &pass : passes) {
         if (!HasLinesWithoutCode(lineType)) return;
-        for (const Form &f : forms) {
-            db::Params where{lineType};
-            where += f.busParams;
-            pickByKey(t, QStringLiteral("s.") + f.column, QStringLiteral("Qv_HeadSet s"), pass.keys,
-                      QStringLiteral("s.iYear = ? AND s.%1 IS NOT NULL AND %2").arg(f.column, pass.match), pass.rank,
-                      QStringLiteral("%1.strCodeTypeDis = ? AND %2%3").arg(t, withoutCode(t), f.busCond), {year()}, where);
-        }
+        db::Params match{year()};
+        match += valueParams;
+        pickByKey(t, value, QStringLiteral("Qv_HeadSet s"), pass.keys + busKey,
+                  QStringLiteral("s.iYear = ? AND %1 IS NOT NULL AND %2").arg(value, pass.match), pass.rank,
+                  QStringLiteral("%1.strCodeTypeDis = ? AND %2").arg(t, withoutCode(t)), match, {lineType}, valueParams);
     }
 }
 

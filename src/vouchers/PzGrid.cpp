@@ -35,9 +35,9 @@ FillResult FillLinesGrid(controls::SuperGrid &grid, db::Connection &c, const QSt
     // the rows' cell arrays first: allocated between the small frees of the conversions, each
     // would make the allocator consolidate its free lists again
     for (int r = 0; r < n; ++r)
-        if (rows[r].cells.size() < cols) rows[r].cells.resize(cols);
+        if (rows[r].cells().size() < cols) rows[r].cells().resize(cols);
     for (int r = 0; r < n; ++r) {
-        QStringList &cells = rows[r].cells;
+        QStringList &cells = rows[r].cells();
         const QVector<QVariant> &rec = src[r];
         for (int col = 0; col < fields; ++col) {
             const QVariant &v = rec.at(col);

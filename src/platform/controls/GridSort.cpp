@@ -13,7 +13,7 @@ void SetGridSort(SuperGrid &grid, int setting) {
     const bool ascending = setting % 2 == 1;
     const bool numeric = setting == 3 || setting == 4;
     const Qt::CaseSensitivity cs = setting >= 5 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    auto key = [col](const SuperRow &r) { return r.cells.value(col); };
+    auto key = [col](const SuperRow &r) { return r.cells().value(col); };
     emit m.layoutAboutToBeChanged();
     std::stable_sort(m.rows.begin(), m.rows.end(), [&](const SuperRow &a, const SuperRow &b) {
         if (!numeric) {

@@ -67,7 +67,7 @@ int SuperGridModel::columnCount(const QModelIndex &parent) const { return parent
 
 QString SuperGridModel::cell(int dataRow, int col) const {
     if (dataRow < 0 || dataRow >= rows.size()) return {};
-    return rows[dataRow].cells.value(col);
+    return rows[dataRow].cells().value(col);
 }
 
 QRgb SuperGridModel::colorOf(int dataRow, int col) const {
@@ -102,7 +102,7 @@ QVariant SuperGridModel::data(const QModelIndex &index, int role) const {
 bool SuperGridModel::continuesAbove(int dataRow, int col) const {
     if (mergeMode == 0 || dataRow <= 0 || dataRow >= rows.size() || col < 0 || col >= columns.size() || !columns[col].merge)
         return false;
-    const QStringList &here = rows[dataRow].cells, &above = rows[dataRow - 1].cells;
+    const QStringList &here = rows[dataRow].cells(), &above = rows[dataRow - 1].cells();
     for (int c = 0; c <= col; ++c)
         if (columns[c].merge && here.value(c) != above.value(c)) return false;
     return true;
@@ -135,7 +135,7 @@ Qt::ItemFlags SuperGridModel::flags(const QModelIndex &index) const {
 
 void SuperGridModel::setCell(int dataRow, int col, const QString &text) {
     if (dataRow < 0 || dataRow >= rows.size() || col < 0 || col >= columns.size()) return;
-    QStringList &cells = rows[dataRow].cells;
+    QStringList &cells = rows[dataRow].cells();
     if (cells.size() <= col) cells.resize(columns.size());
     if (cells[col] == text) return;
     cells[col] = text;
@@ -155,7 +155,7 @@ void SuperGridModel::setColumnCount(int n) {
     beginResetModel();
     columns.resize(n);
     for (auto &r : rows)
-        if (r.cells.size() > n) r.cells.resize(n);
+        if (r.waiting() || r.cells().size() > n) r.setWidth(n);
     endResetModel();
 }
 
@@ -471,14 +471,20 @@ void SuperGrid::setCellBackColorAt(int r, int c, QRgb color) {
 void SuperGrid::setRowBackColors(int r, const QVector<QPair<int, QRgb>> &colours) {
     if (r < 1 || r > int(model_->rows.size()) || colours.isEmpty()) return;
     int first = Cols(), last = -1;
-    auto &cells = model_->rows[r - 1].colors;
-    cells.reserve(cells.size() + colours.size());
+    QVector<QPair<int, QRgb>> sorted;
+    sorted.reserve(colours.size());
     for (const auto &[c, colour] : colours) {
         if (c < 0 || c >= Cols()) continue;
-        cells[c] = colour & 0xFFFFFF;
+        if (!sorted.isEmpty() && sorted.last().first >= c) {  // out of order: column by column
+            auto &cells = model_->rows[r - 1].colors;
+            cells.insertSorted(sorted);
+            sorted.clear();
+        }
+        sorted.append({c, colour & 0xFFFFFF});
         first = std::min(first, c);
         last = std::max(last, c);
     }
+    model_->rows[r - 1].colors.insertSorted(sorted);
     if (last >= first) model_->cellsChanged(r - 1, first, r - 1, last, {Qt::BackgroundRole});
 }
 
@@ -599,7 +605,7 @@ void SuperGrid::FillFromRecordset(const db::Recordset &rs) {
     if (records <= 0 || fields <= 0) return;
     const QVector<QVector<QVariant>> &data = rs.rows();
     for (int i = 0; i < records; ++i) {
-        QStringList &cells = model_->rows[r1 - 1 + i].cells;
+        QStringList &cells = model_->rows[r1 - 1 + i].cells();
         if (cells.size() < Cols()) cells.resize(Cols());
         const QVector<QVariant> &record = data[first + i];
         for (int k = 0; k < fields; ++k) cells[c1 + k] = fieldText(record.at(k));
@@ -640,19 +646,19 @@ void SuperGrid::setRedraw(bool on) {
 
 void SuperGrid::AddItem(const QString &text, int index) {
     SuperRow row;
-    row.cells = text.split(QLatin1Char('\t'));
-    row.cells.resize(Cols());
+    row.setCells(text.split(QLatin1Char('\t')));
+    row.setWidth(Cols());
     if (index < 1 || index > int(model_->rows.size())) model_->appendRows({std::move(row)});
     else model_->insertRowAt(index - 1, std::move(row));
 }
 
 void SuperGrid::AppendRows(QVector<SuperRow> rows) {
-    for (auto &r : rows) r.cells.resize(Cols());
+    for (auto &r : rows) r.setWidth(Cols());
     model_->appendRows(std::move(rows));
 }
 
 void SuperGrid::InsertRows(int index, QVector<SuperRow> rows) {
-    for (auto &r : rows) r.cells.resize(Cols());
+    for (auto &r : rows) r.setWidth(Cols());
     if (index < 1 || index > int(model_->rows.size())) model_->appendRows(std::move(rows));
     else model_->insertRowsAt(index - 1, std::move(rows));
 }
@@ -667,7 +673,7 @@ void SuperGrid::RemoveItem(int index) {
 
 void SuperGrid::Clear() {
     for (auto &r : model_->rows) {
-        r.cells = QStringList(Cols(), QString());
+        r.setCells(QStringList(Cols(), QString()));
         r.colors.clear();
     }
     model_->cellsChanged(0, 0, int(model_->rows.size()) - 1, Cols() - 1);
@@ -676,7 +682,7 @@ void SuperGrid::Clear() {
 void SuperGrid::Sort(int col, bool ascending) {
     if (col < 0 || col >= Cols() || model_->rows.size() < 2) return;
     const bool asText = model_->columns[col].alignment == 1;
-    auto key = [col](const SuperRow &r) { return r.cells.value(col); };
+    auto key = [col](const SuperRow &r) { return r.cells().value(col); };
     emit model_->layoutAboutToBeChanged();
     std::stable_sort(model_->rows.begin(), model_->rows.end(), [&](const SuperRow &a, const SuperRow &b) {
         if (asText) {

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace controls {
@@ -61,6 +62,21 @@ public:
         return it->second;
     }
     void insert(int col, T v) { (*this)[col] = v; }
+    // Many columns at once, given in rising column order: merged in one pass and one allocation
+    // rather than put one by one between the columns already held.
+    void insertSorted(const QVector<QPair<int, T>> &sorted) {
+        if (sorted.isEmpty()) return;
+        QVector<QPair<int, T>> out;
+        out.reserve(items_.size() + sorted.size());
+        auto held = items_.cbegin();
+        for (const auto &item : sorted) {
+            for (; held != items_.cend() && held->first < item.first; ++held) out.append(*held);
+            if (held != items_.cend() && held->first == item.first) ++held;
+            out.append(item);
+        }
+        for (; held != items_.cend(); ++held) out.append(*held);
+        items_ = std::move(out);
+    }
     void remove(int col) {
         const auto it = lower(col);
         if (it != items_.cend() && it->first == col) items_.removeAt(it - items_.cbegin());
@@ -77,10 +93,53 @@ private:
     QVector<QPair<int, T>> items_;
 };
 
+// Makes the cell texts of a row when it is first read, so a grid of thousands of rows converts
+// only the rows that are shown, read or edited.
+class RowTextSource {
+public:
+    virtual ~RowTextSource() = default;
+    virtual QStringList texts(int record) const = 0;
+};
+
 struct SuperRow {
-    QStringList cells;
+    SuperRow() = default;
+    // A row whose texts are source's record, made when first read.
+    SuperRow(std::shared_ptr<const RowTextSource> source, int record) : source_(std::move(source)), record_(record) {}
+
+    QStringList &cells() {
+        make();
+        return cells_;
+    }
+    const QStringList &cells() const {
+        make();
+        return cells_;
+    }
+    bool waiting() const { return source_ != nullptr; }
+    void setCells(QStringList texts) {
+        source_.reset();
+        width_ = -1;
+        cells_ = std::move(texts);
+    }
+    // n cells: those past it go, missing ones are empty (a waiting row gets them when made)
+    void setWidth(int n) {
+        if (source_) width_ = n;
+        else cells_.resize(n);
+    }
+
     CellMap<QRgb> colors;      // cell back colours of this row
     CellMap<int> alignments;   // cell alignments of this row
+
+private:
+    void make() const {
+        if (!source_) return;
+        cells_ = source_->texts(record_);
+        if (width_ >= 0) cells_.resize(width_);
+        source_.reset();
+    }
+    mutable QStringList cells_;
+    mutable std::shared_ptr<const RowTextSource> source_;
+    int record_ = -1;
+    int width_ = -1;  // of a waiting row: its cell count once made (-1: as made)
 };
 
 class SuperGridModel : public QAbstractTableModel {

@@ -283,7 +283,7 @@ TEST(SuperGridBasics, TwentyThousandRowsGoInAtOnce) {
     g.resize(1000, 700);
     g.show();
     QVector<controls::SuperRow> rows(20000);
-    for (int i = 0; i < rows.size(); ++i) rows[i].cells = QStringList(93, QStringLiteral("%1").arg(i));
+    for (int i = 0; i < rows.size(); ++i) rows[i].cells() = QStringList(93, QStringLiteral("%1").arg(i));
     // one insertion and one change reach the view, not one per row
     int inserted = 0, changed = 0;
     QObject::connect(g.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
@@ -510,11 +510,11 @@ TEST(SuperGridFigures, AmountsAndDatesShowWholeAfterLoadEditsAndNarrowerWidths) 
     g.resize(800, 300);
     g.show();
     QVector<controls::SuperRow> rows(3);
-    rows[0].cells = {QStringLiteral("一个名字很长很长很长很长的存货"), QStringLiteral("520000123.4"), QStringLiteral("437.71234"),
+    rows[0].cells() = {QStringLiteral("一个名字很长很长很长很长的存货"), QStringLiteral("520000123.4"), QStringLiteral("437.71234"),
                      QStringLiteral("2026-01-31"), QStringLiteral("r1"), QStringLiteral("98765432109")};
-    rows[1].cells = {QStringLiteral("x"), QStringLiteral("-7.5"), QStringLiteral("1"), QStringLiteral("2025-12-01 08:30:00"),
+    rows[1].cells() = {QStringLiteral("x"), QStringLiteral("-7.5"), QStringLiteral("1"), QStringLiteral("2025-12-01 08:30:00"),
                      QStringLiteral("r2"), QString()};
-    rows[2].cells = QStringList(6, QString());
+    rows[2].cells() = QStringList(6, QString());
     g.AppendRows(rows);
     EXPECT_EQ(g.TextMatrix(1, 1), "520000123.4");
     EXPECT_EQ(testfig::cutFigures(g), QStringList());
@@ -554,8 +554,8 @@ TEST(SuperGridFigures, ALongGridShowsWholeTheFiguresScrolledTo) {
     g.resize(600, 300);
     g.show();
     QVector<controls::SuperRow> rows(20000);
-    for (int i = 0; i < rows.size(); ++i) rows[i].cells = {QString::number(i), QStringLiteral("1.5"), QStringLiteral("x")};
-    rows.last().cells[1] = QStringLiteral("-88,888,888,888.88");
+    for (int i = 0; i < rows.size(); ++i) rows[i].cells() = {QString::number(i), QStringLiteral("1.5"), QStringLiteral("x")};
+    rows.last().cells()[1] = QStringLiteral("-88,888,888,888.88");
     g.AppendRows(std::move(rows));
     EXPECT_EQ(testfig::cutFigures(g), QStringList());
     g.setRow(20000);
@@ -563,4 +563,73 @@ TEST(SuperGridFigures, ALongGridShowsWholeTheFiguresScrolledTo) {
     EXPECT_EQ(testfig::cutFiguresSettled(g), QStringList());
     EXPECT_EQ(g.TextMatrix(20000, 1), "-88,888,888,888.88");
     EXPECT_EQ(g.ColWidth(2), 600);
+}
+
+namespace {
+
+// Texts "r<record>c<col>", counting the rows made.
+struct CountingTexts : controls::RowTextSource {
+    int cols;
+    mutable int made = 0;
+    explicit CountingTexts(int n) : cols(n) {}
+    QStringList texts(int record) const override {
+        ++made;
+        QStringList t;
+        for (int c = 0; c < cols; ++c) t << QStringLiteral("r%1c%2").arg(record).arg(c);
+        return t;
+    }
+};
+
+} // namespace
+
+TEST(SuperGridLazyRows, RowsMadeOnlyWhenShownOrReadAndTheSameAfterwards) {
+    SuperGrid g;
+    g.setCols(4);
+    g.setColAlignment(2, 7);
+    g.resize(600, 300);
+    g.show();
+    auto src = std::make_shared<CountingTexts>(5);  // one text more than the grid has columns
+    QVector<controls::SuperRow> rows;
+    for (int i = 0; i < 20000; ++i) rows << controls::SuperRow(src, i);
+    g.AppendRows(std::move(rows));
+    QCoreApplication::processEvents();
+    EXPECT_GT(src->made, 0);     // the rows in view were painted
+    EXPECT_LT(src->made, 200);  // and no others
+    EXPECT_EQ(g.TextMatrix(15000, 3), "r14999c3");
+    EXPECT_EQ(g.gridModel()->rows[14999].cells().size(), 4);  // cut to the grid's width
+
+    // an edit keeps the rest of the row; a narrower grid cuts rows not made yet too
+    g.setTextMatrix(12000, 1, QStringLiteral("typed"));
+    EXPECT_EQ(g.TextMatrix(12000, 0), "r11999c0");
+    EXPECT_EQ(g.TextMatrix(12000, 1), "typed");
+    g.setCols(2);
+    EXPECT_EQ(g.gridModel()->rows[19999].cells(), QStringList({"r19999c0", "r19999c1"}));
+
+    // a sort reads every row; cleared rows keep their alignments and lose the texts waiting
+    g.Sort(0, false);
+    EXPECT_EQ(src->made, 20000);
+    EXPECT_EQ(g.TextMatrix(1, 0), "r9c0");  // as text: the greatest
+    g.setCellAlignmentAt(5, 1, 4);
+    g.Clear();
+    EXPECT_EQ(g.TextMatrix(1, 0), "");
+    EXPECT_EQ(g.gridModel()->rows[4].alignments.value(1, -1), 4);
+}
+
+TEST(SuperGridLazyRows, RowsInsertedAndRemovedAroundWaitingRowsKeepTheirRecords) {
+    SuperGrid g;
+    g.setCols(2);
+    auto src = std::make_shared<CountingTexts>(2);
+    QVector<controls::SuperRow> rows;
+    for (int i = 0; i < 5; ++i) rows << controls::SuperRow(src, i);
+    g.AppendRows(std::move(rows));
+    g.AddItem(QStringLiteral("typed\tx"), 2);
+    g.RemoveItem(4);  // record 2
+    QVector<controls::SuperRow> more{controls::SuperRow(src, 7)};
+    g.InsertRows(1, std::move(more));
+    QStringList col0;
+    for (int r = 1; r < g.Rows(); ++r) col0 << g.TextMatrix(r, 0);
+    EXPECT_EQ(col0, QStringList({"r7c0", "r0c0", "typed", "r1c0", "r3c0", "r4c0"}));
+    // the source outlives the grid's rows only as long as rows wait on it
+    g.setRows(1);
+    EXPECT_EQ(src.use_count(), 1);
 }
