@@ -360,11 +360,12 @@ void importFloor(db::Connection &c, int n, const QString &day, int quantityDigit
     constexpr int kRows = 25;
     auto rowsSql = [](const QString &head, const QString &row, int rows) { return head + QStringList(rows, row).join(QStringLiteral(", ")); };
     const QString entryHead = QStringLiteral("INSERT INTO bench_import_entries (iSeq, cInvCode, iCJVACost) VALUES ");
-    db::Statement entries(c, rowsSql(entryHead, QStringLiteral("(?, ?, ?)"), kRows));
+    constexpr int kEntryRows = 200;  // as many entries a statement as the import sends
+    db::Statement entries(c, rowsSql(entryHead, QStringLiteral("(?, ?, ?)"), kEntryRows));
     db::Params p;
     for (int i = 0; i < n; ++i) {
         p << i / 100 << QStringLiteral("BB%1").arg(i, 5, 10, QLatin1Char('0')) << 2.75;
-        if (p.size() == kRows * 3) {
+        if (p.size() == kEntryRows * 3) {
             entries.execute(p);
             p.clear();
         }

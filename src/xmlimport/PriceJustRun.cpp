@@ -28,7 +28,8 @@ const QString kPlanned = QStringLiteral("计划价法");
 const QString kRetail = QStringLiteral("售价法");
 const QString kByInventory = QStringLiteral("按存货核算");
 const QString kByWarehouse = QStringLiteral("按仓库核算");
-constexpr int kLinesPerInsert = 25;
+// a round trip per 200 lines: on PostgreSQL each trip costs more than binding the rows
+constexpr int kLinesPerInsert = 200;
 constexpr int kHeadsPerInsert = 25;
 
 db::Params priced() { return {kPlanned, kRetail}; }
@@ -153,10 +154,9 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
             }
             const QString wh = QStringLiteral("CASE WHEN COALESCE(S.cWhCode, '') = '' THEN NT.cWhCode ELSE S.cWhCode END");
             const QString noStock = QStringLiteral("CASE WHEN COALESCE(S.cWhCode, '') = '' THEN 1 ELSE 0 END");
-            // S holds the stock summed per item, warehouse and free items once for the run
-            const QString qty = QStringLiteral("round(SUM(COALESCE(S.iQty, 0)), %1)").arg(q);
+            const QString qty = QStringLiteral("round(SUM(COALESCE(S.iAInQuantity, 0) - COALESCE(S.iAOutQuantity, 0)), %1)").arg(q);
             const QString after = QStringLiteral("round(MAX(NT.iCJVACost), %1)").arg(p);
-            const QString before = QStringLiteral("round(SUM(COALESCE(S.iInPrice, 0)) - SUM(COALESCE(S.iOutPrice, 0)), 2)");
+            const QString before = QStringLiteral("round(SUM(round(COALESCE(S.iAInPrice, 0), 2)) - SUM(round(COALESCE(S.iAOutPrice, 0), 2)), 2)");
             QString tt = QStringLiteral("SELECT NT.iSeq, NT.cInvCode, %1 AS cWhCode, %2 AS iCJVACost").arg(wh, after) + fs
                          + QStringLiteral(", ckView.fInvRCost AS iCJVBCost, %1 AS iNum, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, "
                                           "%4 AS bNewRandom FROM %5 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
@@ -165,25 +165,19 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                 tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
                 tp << runsql::priced();
             }
-            // the stock rows summed once per item, warehouse and free items (a line's free items
-            // match whole groups), then per line over the groups it matches
-            tt += QStringLiteral(" LEFT JOIN (SELECT cInvCode, cWhCode, %1, SUM(COALESCE(iAInQuantity, 0) - COALESCE(iAOutQuantity, 0)) AS iQty, "
-                                 "SUM(round(COALESCE(iAInPrice, 0), 2)) AS iInPrice, SUM(round(COALESCE(iAOutPrice, 0), 2)) AS iOutPrice "
-                                 "FROM Qv_Subsidiary WHERE cInvCode IN (SELECT cInvCode FROM %2) AND cVouType <> '33' AND iYear = ? "
-                                 "AND COALESCE(cBusType, '') NOT IN (?, ?)")
-                      .arg(runsql::frees({}), bulkLines_);
+            tt += QStringLiteral(" LEFT JOIN Qv_Subsidiary S ON S.cInvCode = NT.cInvCode AND S.cVouType <> '33'")
+                  + runsql::freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("NT"), QStringLiteral("S"))
+                  + QStringLiteral(" AND S.iYear = ? AND COALESCE(S.cBusType, '') NOT IN (?, ?)");
             tp << lg.iYear() << QStringLiteral("直运销售") << QStringLiteral("直运采购");
             const QString pricedWh = QStringLiteral("(SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN (?, ?))");
             if (!byInventory) {
-                tt += QStringLiteral(" AND cWhCode IN ") + pricedWh;
+                tt += QStringLiteral(" AND S.cWhCode IN ") + pricedWh;
                 tp << runsql::priced();
             }
             if (standardCosting) {
-                tt += QStringLiteral(" AND iMonth < ?");
+                tt += QStringLiteral(" AND S.iMonth < ?");
                 tp << lg.iMonth();
             }
-            tt += QStringLiteral(" GROUP BY cInvCode, cWhCode, %1) S ON S.cInvCode = NT.cInvCode").arg(runsql::frees({}))
-                  + runsql::freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("NT"), QStringLiteral("S"));
             tt += QStringLiteral(" LEFT JOIN InvCheckFreeQv870 ckView ON ckView.cInvCode = NT.cInvCode")
                   + runsql::freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("ckView"), QStringLiteral("NT"))
                   + QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
