@@ -372,8 +372,8 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // The planner must know the work area's size, and the key beyond the inventory is asked as
     // one test: as thirteen equalities PostgreSQL took them for one matching row in 10^30, walked
     // the lines of each work row by index and sorted every line to sum them. Nothing asks the
-    // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum
-    // (a small sample, gathered under the block's settings).
+    // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum;
+    // the size from a small sample, gathered under the block's settings.
     const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64).statisticsSample(10));
     db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
