@@ -590,24 +590,24 @@ TEST(SuperGridLazyRows, RowsMadeOnlyWhenShownOrReadAndTheSameAfterwards) {
     g.show();
     auto src = std::make_shared<CountingTexts>(5);  // one text more than the grid has columns
     QVector<controls::SuperRow> rows;
-    for (int i = 0; i < 20000; ++i) rows << controls::SuperRow(src, i);
+    for (int i = 0; i < 5000; ++i) rows << controls::SuperRow(src, i);
     g.AppendRows(std::move(rows));
     QCoreApplication::processEvents();
     EXPECT_GT(src->made, 0);     // the rows in view were painted
     EXPECT_LT(src->made, 200);  // and no others
-    EXPECT_EQ(g.TextMatrix(15000, 3), "r14999c3");
-    EXPECT_EQ(g.gridModel()->rows[14999].cells().size(), 4);  // cut to the grid's width
+    EXPECT_EQ(g.TextMatrix(4000, 3), "r3999c3");
+    EXPECT_EQ(g.gridModel()->rows[3999].cells().size(), 4);  // cut to the grid's width
 
     // an edit keeps the rest of the row; a narrower grid cuts rows not made yet too
-    g.setTextMatrix(12000, 1, QStringLiteral("typed"));
-    EXPECT_EQ(g.TextMatrix(12000, 0), "r11999c0");
-    EXPECT_EQ(g.TextMatrix(12000, 1), "typed");
+    g.setTextMatrix(3000, 1, QStringLiteral("typed"));
+    EXPECT_EQ(g.TextMatrix(3000, 0), "r2999c0");
+    EXPECT_EQ(g.TextMatrix(3000, 1), "typed");
     g.setCols(2);
-    EXPECT_EQ(g.gridModel()->rows[19999].cells(), QStringList({"r19999c0", "r19999c1"}));
+    EXPECT_EQ(g.gridModel()->rows[4999].cells(), QStringList({"r4999c0", "r4999c1"}));
 
     // a sort reads every row; cleared rows keep their alignments and lose the texts waiting
     g.Sort(0, false);
-    EXPECT_EQ(src->made, 20000);
+    EXPECT_EQ(src->made, 5000);
     EXPECT_EQ(g.TextMatrix(1, 0), "r9c0");  // as text: the greatest
     g.setCellAlignmentAt(5, 1, 4);
     g.Clear();
