@@ -20,7 +20,6 @@ QStringList lower(std::initializer_list<const char *> names) {
 
 const QString kEditProp = QStringLiteral("editprop");
 const QString kAutoId = QStringLiteral("autoid");
-const QString kEntityCode = QStringLiteral("cjvcode");
 
 QDate loginDate() {
     const auto &l = Module().Login;
@@ -29,12 +28,8 @@ QDate loginDate() {
 
 QString loginUser() { return Module().Login ? Module().Login->cUserName() : QString(); }
 
-// The links of the lines just written (those of the voucher's codes) and of lines without one.
-BoundSql procedureCall(QStringList codes) {
-    codes.removeAll(QString());
-    codes.removeDuplicates();
-    return {QStringLiteral("exec Qv_sp_SetJustInVouchsID"), {},
-            [codes = std::move(codes)](db::Connection &c) { suite::Qv_sp_SetJustInVouchsID(c, codes); }};
+BoundSql procedureCall() {
+    return {QStringLiteral("exec Qv_sp_SetJustInVouchsID"), {}, suite::Qv_sp_SetJustInVouchsID};
 }
 
 } // namespace
@@ -279,13 +274,6 @@ void JustInVouchBE::clearLines() {
     lineIndex_.clear();
 }
 
-QStringList JustInVouchBE::writtenCodes() const {
-    QStringList codes{fields_.value(kEntityCode)};
-    for (const auto &[guid, line] : lines_)
-        if (line->editprop() != QLatin1String("D")) codes << line->Fileds().value(kEntityCode);
-    return codes;
-}
-
 void JustInVouchBE::Save(db::Connection &conn) {
     ResetBatchSql();
     if (fields_.isEmpty()) return;
@@ -305,7 +293,7 @@ void JustInVouchBE::Insert(db::Connection &conn) {
                    conn, false);
     for (const auto &[guid, line] : lines_)
         if (line->editprop() != QLatin1String("D")) line->Insert(conn);
-    AppendBatchSql(procedureCall(writtenCodes()), conn, true);
+    AppendBatchSql(procedureCall(), conn, true);
 }
 
 void JustInVouchBE::Update(db::Connection &conn) {
@@ -317,7 +305,7 @@ void JustInVouchBE::Update(db::Connection &conn) {
     l.params << bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")));
     AppendBatchSql({QStringLiteral("UPDATE JustInVouch SET %1 WHERE ID = ?").arg(l.columns.join(u',')), std::move(l.params), {}}, conn, false);
     for (const auto &[guid, line] : lines_) line->Save(conn);
-    AppendBatchSql(procedureCall(writtenCodes()), conn, true);
+    AppendBatchSql(procedureCall(), conn, true);
 }
 
 void JustInVouchBE::Delete(db::Connection &conn) {
@@ -326,7 +314,7 @@ void JustInVouchBE::Delete(db::Connection &conn) {
     AppendBatchSql({QStringLiteral("DELETE FROM JustInVouch WHERE ID = ?"),
                     {bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")))}, {}},
                    conn, false);
-    AppendBatchSql(procedureCall({fields_.value(kEntityCode)}), conn, true);
+    AppendBatchSql(procedureCall(), conn, true);
 }
 
 void ClearItemQuantities(db::Connection &conn) {

@@ -131,8 +131,6 @@ public:
     void Delete(db::Connection &conn);
 
 private:
-    // The head's code and those of the lines kept or added.
-    QStringList writtenCodes() const;
     std::vector<std::pair<QString, std::unique_ptr<JustInVouchsBE>>> lines_;
     QHash<QString, int> lineIndex_;
 };

@@ -359,10 +359,7 @@ TEST_F(Itemsway, NewVoucherWritesHeadLinesAndItemsInOrder) {
 // other vouchers without a link or with a stale one get their head's id (a line whose code has
 // no head keeps its own), and a split that counts no quantity loses it wherever it is, also
 // when its detail stopped counting after it was stored.
-// The link repair covers the voucher saved and every line without a link; a stale link in
-// another voucher stays (finding one would compare every line with its head on every save).
-TEST_F(Itemsway, ASaveLinksItsOwnAndUnlinkedLinesAndClearsQuantitiesOverTheWholeTable) {
-    c().execute("UPDATE JustInVouchs SET ID = 999 WHERE AutoID = 1012");
+TEST_F(Itemsway, ASaveRepairsEveryLinesLinkAndClearsQuantitiesOverTheWholeTable) {
     c().execute("UPDATE JustInVouchs SET ID = NULL WHERE AutoID = 1021");
     c().execute("UPDATE JustInVouchs SET ID = 999 WHERE AutoID = 1031");
     c().execute("UPDATE JustInVouchs SET ID = 1 WHERE AutoID = 1041");
@@ -375,10 +372,10 @@ TEST_F(Itemsway, ASaveLinksItsOwnAndUnlinkedLinesAndClearsQuantitiesOverTheWhole
     JustInVouchBE &be = *vo->MianBE();
     be.Fileds().set("cjvmemo", QStringLiteral("saved again"));
     saveTraced(be);
-    const db::Recordset links = c().query("SELECT AutoID, ID FROM JustInVouchs WHERE AutoID IN (1011, 1012, 1021, 1031, 1041, 1091, 1092) ORDER BY AutoID");
+    const db::Recordset links = c().query("SELECT AutoID, ID FROM JustInVouchs WHERE AutoID IN (1011, 1021, 1031, 1041, 1091, 1092) ORDER BY AutoID");
     QStringList got;
     for (const auto &row : links.rows()) got << row.value(0).toString() + u'>' + (row.value(1).isNull() ? QStringLiteral("~") : row.value(1).toString());
-    EXPECT_EQ(got.join(u' '), QStringLiteral("1011>101 1012>101 1021>102 1031>999 1041>1 1091>555 1092>~"));
+    EXPECT_EQ(got.join(u' '), QStringLiteral("1011>101 1021>102 1031>103 1041>104 1091>555 1092>~"));
     EXPECT_EQ(testdb::count(c(), "Qv_JustInvouchs_Item", "iquantity IS NOT NULL"), 0) << "every split under a non-counting detail";
     c().execute("UPDATE Kj_FxMapExpDID SET bCalQua = 1 WHERE iFxDID = 12");
     c().execute("UPDATE Qv_JustInvouchs_Item SET iquantity = 3 WHERE iJustAutoID = 1011 AND iItemDetailID = 12");
