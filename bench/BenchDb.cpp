@@ -39,29 +39,20 @@ void option(db::Connection &c, const QString &module, const QString &name, const
 QString engineName(Engine e) { return e == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"); }
 
 BenchDatabase::BenchDatabase(Engine e) : engine_(e) {
-    const QString name = QStringLiteral("costing_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++sequence());
-    if (e == Engine::PostgreSQL) {
-        db::Connection admin(adminUrl());
-        admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0").arg(name));
-        pgName_ = name;
-        db::ConnectionInfo ci = db::ConnectionInfo::parse(adminUrl());
-        ci.database = name;
-        url_ = ci.toString();
-    } else {
-        sqlitePath_ = QDir::temp().filePath(name + QStringLiteral(".db"));
-        QFile::remove(sqlitePath_);
-        url_ = QStringLiteral("sqlite:") + sqlitePath_;
-    }
-    conn_ = std::make_shared<db::Connection>(url_);
+    open(QStringLiteral("TEMPLATE template0"), {});
     db::migrate(*conn_);
 }
 
 BenchDatabase::BenchDatabase(Engine e, const QString &keptName) : engine_(e) {
+    // a file copy of the kept database, not one through the log
+    open(QStringLiteral("TEMPLATE %1 STRATEGY FILE_COPY").arg(keptName), QDir::temp().filePath(keptName + QStringLiteral(".db")));
+}
+
+void BenchDatabase::open(const QString &pgTemplate, const QString &sqliteCopyOf) {
     const QString name = QStringLiteral("costing_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++sequence());
-    if (e == Engine::PostgreSQL) {
+    if (engine_ == Engine::PostgreSQL) {
         db::Connection admin(adminUrl());
-        // a file copy of the kept database, not one through the log
-        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, keptName));
+        admin.execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' %2").arg(name, pgTemplate));
         pgName_ = name;
         db::ConnectionInfo ci = db::ConnectionInfo::parse(adminUrl());
         ci.database = name;
@@ -69,7 +60,7 @@ BenchDatabase::BenchDatabase(Engine e, const QString &keptName) : engine_(e) {
     } else {
         sqlitePath_ = QDir::temp().filePath(name + QStringLiteral(".db"));
         QFile::remove(sqlitePath_);
-        if (!QFile::copy(QDir::temp().filePath(keptName + QStringLiteral(".db")), sqlitePath_)) qFatal("bench: no copy of %s", qPrintable(keptName));
+        if (!sqliteCopyOf.isEmpty() && !QFile::copy(sqliteCopyOf, sqlitePath_)) qFatal("bench: no copy of %s", qPrintable(sqliteCopyOf));
         url_ = QStringLiteral("sqlite:") + sqlitePath_;
     }
     conn_ = std::make_shared<db::Connection>(url_);

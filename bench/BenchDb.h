@@ -51,6 +51,10 @@ public:
     void keepAs(const QString &keptName);
 
 private:
+    // Makes the database: on PostgreSQL from the template clause given, on SQLite empty or as a
+    // copy of the file given.
+    void open(const QString &pgTemplate, const QString &sqliteCopyOf);
+
     Engine engine_;
     QString url_;
     QString pgName_;

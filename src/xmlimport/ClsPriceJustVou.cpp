@@ -18,10 +18,7 @@ namespace bridgewell {
 
 namespace pricevou {
 
-const QString kPlanned = QStringLiteral("计划价法");
-const QString kRetail = QStringLiteral("售价法");
-const QString kByInventory = QStringLiteral("按存货核算");
-const QString kByWarehouse = QStringLiteral("按仓库核算");
+using namespace priceoptions;
 // small batches: preparing a statement costs more than linearly in its placeholders
 constexpr int kLinesPerInsert = 25;
 

@@ -18,6 +18,14 @@ class WorkTables;
 
 namespace bridgewell {
 
+// The option values the import's pricing reads.
+namespace priceoptions {
+inline const QString kPlanned = QStringLiteral("计划价法");
+inline const QString kRetail = QStringLiteral("售价法");
+inline const QString kByInventory = QStringLiteral("按存货核算");
+inline const QString kByWarehouse = QStringLiteral("按仓库核算");
+} // namespace priceoptions
+
 class ClsPriceJustVou : public ImportFrame {
     Q_OBJECT
 public:

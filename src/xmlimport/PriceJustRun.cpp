@@ -24,10 +24,7 @@ namespace bridgewell {
 // named: the unity build puts this file beside the others' unnamed namespaces
 namespace runsql {
 
-const QString kPlanned = QStringLiteral("计划价法");
-const QString kRetail = QStringLiteral("售价法");
-const QString kByInventory = QStringLiteral("按存货核算");
-const QString kByWarehouse = QStringLiteral("按仓库核算");
+using namespace priceoptions;
 // a round trip per 200 lines: on PostgreSQL each trip costs more than binding the rows
 constexpr int kLinesPerInsert = 200;
 constexpr int kHeadsPerInsert = 25;

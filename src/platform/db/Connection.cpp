@@ -55,8 +55,18 @@ bool fitsDouble(const QString &numeric) {
 // its users stay as they are; a connection drops its own before it closes.
 constexpr int kMaxKeptStatements = 64;
 QMutex g_keptMutex;
-QHash<QString, QHash<QString, std::shared_ptr<Statement>>> &keptStatements() {
-    static QHash<QString, QHash<QString, std::shared_ptr<Statement>>> kept;
+// A connection still held at exit by a static (a session) closes after this table is gone: it
+// must not reach into it then. The table's own end frees the statements it still holds.
+struct KeptStatements {
+    QHash<QString, QHash<QString, std::shared_ptr<Statement>>> byConnection;
+    ~KeptStatements() {
+        byConnection.clear();
+        gone = true;
+    }
+    static inline bool gone = false;
+};
+KeptStatements &keptStatements() {
+    static KeptStatements kept;
     return kept;
 }
 
@@ -185,7 +195,7 @@ Connection::~Connection() {
     QHash<QString, std::shared_ptr<Statement>> kept;
     {
         QMutexLocker lock(&g_keptMutex);
-        kept = keptStatements().take(name_);
+        if (!KeptStatements::gone) kept = keptStatements().byConnection.take(name_);
     }
     kept.clear();
     {
@@ -457,7 +467,8 @@ int Statement::execute(const Params &params) {
 
 std::shared_ptr<Statement> preparedStatement(Connection &conn, const QString &sql) {
     QMutexLocker lock(&g_keptMutex);
-    auto &kept = keptStatements()[conn.qtConnectionName()];
+    if (KeptStatements::gone) return std::make_shared<Statement>(conn, sql);
+    auto &kept = keptStatements().byConnection[conn.qtConnectionName()];
     if (auto it = kept.constFind(sql); it != kept.constEnd()) return it.value();
     if (kept.size() >= kMaxKeptStatements) kept.clear();
     auto st = std::make_shared<Statement>(conn, sql);
