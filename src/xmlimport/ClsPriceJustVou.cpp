@@ -18,7 +18,10 @@ namespace bridgewell {
 
 namespace pricevou {
 
-using namespace priceoptions;
+using priceoptions::kByInventory;
+using priceoptions::kByWarehouse;
+using priceoptions::kPlanned;
+using priceoptions::kRetail;
 // small batches: preparing a statement costs more than linearly in its placeholders
 constexpr int kLinesPerInsert = 25;
 

@@ -24,7 +24,10 @@ namespace bridgewell {
 // named: the unity build puts this file beside the others' unnamed namespaces
 namespace runsql {
 
-using namespace priceoptions;
+using priceoptions::kByInventory;
+using priceoptions::kByWarehouse;
+using priceoptions::kPlanned;
+using priceoptions::kRetail;
 // a round trip per 200 lines: on PostgreSQL each trip costs more than binding the rows
 constexpr int kLinesPerInsert = 200;
 constexpr int kHeadsPerInsert = 25;
