@@ -309,6 +309,7 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // and free items (the first such row), or on a new row of its own
         const QString unit = byWarehouse ? QStringLiteral("L.cUnitCode") : QStringLiteral("NULL");
         const QString dep = byDepartment ? QStringLiteral("W.cDepCode") : QStringLiteral("NULL");
+        // one join over the groups rather than a look-up a group: the server can hash it
         QString target = QStringLiteral("S.iYear = ? AND S.iMonth = ? AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode = G.cInvCode");
         if (byWarehouse) target += QStringLiteral(" AND COALESCE(S.cWhCode, '') = COALESCE(G.cUnitCode, '')");
         if (byDepartment) target += QStringLiteral(" AND COALESCE(S.cDepCode, '') = COALESCE(G.cDepCode, '')");
@@ -320,16 +321,15 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
                                  "TargetID INTEGER)")
                       .arg(oldTable, kFreeColumnsDdl));
         const QString key = byWarehouse ? QStringLiteral(", L.cUnitCode") : byDepartment ? QStringLiteral(", W.cDepCode") : QString();
-        // the groups are unique on their key: each looks its row up through the summary's month
-        // index, with no second grouping over the join
-        c.execute(QStringLiteral("INSERT INTO %1 SELECT %2, (SELECT MIN(S.AutoID) FROM Qv_Summary S WHERE %10) FROM (SELECT L.cInvCode, "
-                                 "%3 AS cUnitCode, %4 AS cDepCode%5, round(SUM(COALESCE(L.iPrice, 0)), %6) AS iPrice FROM CostJustVouchs L "
-                                 "LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G")
+        c.execute(QStringLiteral("INSERT INTO %1 SELECT %2, MIN(S.AutoID) FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
+                                 "round(SUM(COALESCE(L.iPrice, 0)), %6) AS iPrice FROM CostJustVouchs L LEFT JOIN Inventory I "
+                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G LEFT JOIN Qv_Summary S ON %10 "
+                                 "GROUP BY %2")
                       .arg(oldTable, groupColumns, unit, dep, masked(QStringLiteral("I"), QStringLiteral("L"), true))
                       .arg(p)
                       .arg(byDepartment ? QStringLiteral(" LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode") : QString(), key,
                            masked(QStringLiteral("I"), QStringLiteral("L")), target),
-                  {year, month, id});
+                  {id, year, month});
         const QString receipt = QStringLiteral("iIMoney = COALESCE(iIMoney, 0) + G.iPrice, iIDif = COALESCE(iIDif, 0) - G.iPrice");
         const QString issue = QStringLiteral("iOMoney = COALESCE(iOMoney, 0) - G.iPrice, iODif = COALESCE(iODif, 0) + G.iPrice");
         c.execute(QStringLiteral("UPDATE Qv_Summary SET %1, iMoney = COALESCE(iMoney, 0) + G.iPrice, iDif = COALESCE(iDif, 0) - G.iPrice "
