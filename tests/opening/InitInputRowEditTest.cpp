@@ -387,6 +387,41 @@ TEST_F(InitInputRowEdit, RowsTheSelectCommandFilledAreTypedIntoAndStoredOnLeavin
               g->TextMatrix(1, 50));
 }
 
+// Stored rows below the view are made only when read: the clerk goes down to the last one by
+// keys, types its quantity into the cell editor and leaves the row, which stores it.
+TEST_F(InitInputRowEdit, ARowBelowTheViewIsTypedIntoAndStoredOnLeaving) {
+    for (int i = 0; i < 60; ++i) {
+        const QString inv = QStringLiteral("LZ%1").arg(i, 2, 10, QLatin1Char('0'));
+        c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode, cValueType) VALUES (?, ?, '0101', '01', '全月平均法')",
+                    {inv, QStringLiteral("lazy ") + inv});
+        c().execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouCode, dVouDate, iYear, iMonth, iymonth, cVouType, cWhCode, "
+                                   "cInvCode, iAInQuantity, iInCost, iAInPrice, bFlag, bMoneyFlag, bSale) "
+                                   "VALUES (1, 'QC', '2023-12-31', ?, 0, ?, '34', '01', ?, 1, 2, 2, 0, 1, 0)"),
+                    {kYear, kYear * 100, inv});
+    }
+    rightsAllBut(QString());
+    frmInitInput *w = open("01");
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    ASSERT_EQ(g->Rows(), 1 + 3 + 60 + 1);
+    const int last = g->Rows() - 2;
+    g->setRow(1);
+    g->setCol(qc::ColQuantity);
+    g->setFocus();
+    for (int r = 1; r < last; ++r) QTest::keyClick(g, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(g->Row(), last);
+    EXPECT_EQ(g->TextMatrix(last, 1), QStringLiteral("LZ59"));
+    ScriptedResponder answers;
+    typeCell(g, last, qc::ColQuantity, "7");
+    EXPECT_EQ(g->TextMatrix(last, qc::ColAmount), "14.00");
+    QTest::keyClick(g, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+    EXPECT_DOUBLE_EQ(c().scalar("SELECT iAInQuantity FROM Qv_Subsidiary WHERE cWhCode = '01' AND cInvCode = 'LZ59' AND iMonth = 0").toDouble(), 7);
+    EXPECT_EQ(g->TextMatrix(last - 1, 1), QStringLiteral("LZ58"));  // its neighbour, made by the move
+}
+
 TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
     // a code another one begins with, and one without a valuation method
     c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode, cValueType) VALUES ('01010011', '薄钢板', '0101', '01', '全月平均法')");
