@@ -16,6 +16,8 @@
 #include "voucherform/CommonPublic.h"
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 
@@ -73,13 +75,39 @@ EngineData &use(bench::Engine e, int lines) {
     return d;
 }
 
+// The body query's rows read as the product reads them, from the engine's own cursor (SQLite)
+// or libpq's result (PostgreSQL), each value touched once, with no QVariant between.
 void BareBodyQuery(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
     db::Connection &c = *use(e, n).database->connection();
+    db::Statement st(c, QStringLiteral("SELECT * FROM V_Qv_CostJustVouchB WHERE ID = ? ORDER BY AutoID"));
     for (auto _ : state) {
-        const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM V_Qv_CostJustVouchB WHERE ID = ? ORDER BY AutoID"), {1});
-        if (rs.RecordCount() != n) state.SkipWithError("wrong line count");
-        benchmark::DoNotOptimize(rs.RecordCount());
+        int rows = 0, fields = 0;
+        qint64 bytes = 0;
+        double sum = 0;
+        const bool sqlite = st.eachSqliteRow({1}, [&](const QStringList &names) { fields = int(names.size()); }, [&](sqlite3_stmt *row) {
+            ++rows;
+            for (int f = 0; f < fields; ++f) {
+                switch (sqlite3_column_type(row, f)) {
+                case SQLITE_NULL: break;
+                case SQLITE_INTEGER: sum += double(sqlite3_column_int64(row, f)); break;
+                case SQLITE_FLOAT: sum += sqlite3_column_double(row, f); break;
+                default:
+                    sqlite3_column_text(row, f);
+                    bytes += sqlite3_column_bytes(row, f);
+                }
+            }
+        });
+        if (!sqlite)
+            st.eachPgRow({1}, [&](const QStringList &names, const QVector<unsigned> &) { fields = int(names.size()); },
+                         [&](const pg_result *res, int r, const std::function<QVariant(int)> &) {
+                             ++rows;
+                             for (int f = 0; f < fields; ++f)
+                                 if (!PQgetisnull(res, r, f)) bytes += PQgetlength(res, r, f) + (PQgetvalue(res, r, f)[0] == '-');
+                         });
+        if (rows != n) state.SkipWithError("wrong line count");
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(sum);
     }
     state.counters["lines"] = n;
 }

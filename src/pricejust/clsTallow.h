@@ -110,6 +110,10 @@ signals:
 
 private:
     bool headVersionsHold(const db::XmlDoc &head, db::ConnectionPtr &conn);
+    // Update's lines; keysOnly (the stock check) leaves out what neither the comparison nor the
+    // posting's line refresh reads: names and the archive's price before stay null.
+    void priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
+                    int ID, bool IsCheck, bool keysOnly);
     struct Extend {
         QString fields, join;
         bool fetched = false;

@@ -123,33 +123,30 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
     db::dropTableIfExists(c, TempNewTable);
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(TempNewTable, kResourceColumns));
     fillRefreshInput(c, TempNewTable, id);
-    Update(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true);
-    db::dropTableIfExists(c, TempNewTable);
+    priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true, true);
     // the comparison below and the posting's line update look lines up by item and warehouse
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(ResultTable));
+    c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
+    // the stock side counts only lines of price-valued warehouses (any, costing by inventory):
+    // joined where compared rather than copied out first
     db::Params params;
-    QString keep;
+    QString stockSide = QStringLiteral("%1 RT").arg(ResultTable);
     if (basis != kByInventory) {
-        keep = QStringLiteral(" WHERE W.cWhValueStyle IN (?, ?)");
-        params << priceMethods();
+        stockSide += QStringLiteral(" JOIN Warehouse W ON W.cWhCode = RT.cUnitCode AND W.cWhValueStyle IN (?, ?)");
+        params << priceMethods() << priceMethods() << priceMethods();
     }
-    c.executeUtility(QStringLiteral("CREATE TABLE %1 AS SELECT R.* FROM %2 R LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode%3")
-                         .arg(TempNewTable, ResultTable, keep),
-                     params);
     // a saved line without stock behind it, or stock that no saved line covers
     const QString match = freeItemsMatch(QStringLiteral("I"), QStringLiteral("OT"), QStringLiteral("RT"));
     // each side on its own (no OR around the NOT EXISTS), so the server can take them as anti-joins
     const QString mismatch =
         QStringLiteral("SELECT 1 FROM %1 OT WHERE OT.cWhCode IS NULL UNION ALL SELECT 1 FROM %1 OT LEFT JOIN Inventory I "
-                       "ON I.cInvCode = OT.cInvCode WHERE NOT EXISTS (SELECT 1 FROM %2 RT WHERE RT.cUnitCode = OT.cWhCode "
+                       "ON I.cInvCode = OT.cInvCode WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE RT.cUnitCode = OT.cWhCode "
                        "AND RT.cInvCode = OT.cInvCode%3) "
-                       "UNION ALL SELECT 1 FROM %2 RT WHERE RT.cUnitCode IS NULL UNION ALL SELECT 1 FROM %2 RT WHERE NOT EXISTS "
+                       "UNION ALL SELECT 1 FROM %2 WHERE RT.cUnitCode IS NULL UNION ALL SELECT 1 FROM %2 WHERE NOT EXISTS "
                        "(SELECT 1 FROM %1 OT LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode = RT.cUnitCode "
                        "AND OT.cInvCode = RT.cInvCode%3) LIMIT 1")
-            .arg(TempOldTable, TempNewTable, match);
-    c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
-    c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(TempNewTable));
-    if (c.query(mismatch).isEmpty()) return true;
+            .arg(TempOldTable, stockSide, match);
+    if (c.query(mismatch, params).isEmpty()) return true;
     Err = text("Y6.Qv.Y671.0083") + kLineBreak + QStringLiteral("1.") + text("Y6.Qv.Y671.0084") + kLineBreak + QStringLiteral("2.") +
           text("Y6.Qv.Y671.0085");
     return false;

@@ -71,6 +71,11 @@ void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id
 
 void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
                        db::ConnectionPtr &conn, int ID, bool IsCheck) {
+    priceLines(ResourceTableName, ResultTableName, moLogin, conn, ID, IsCheck, false);
+}
+
+void clsTallow::priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
+                           db::ConnectionPtr &conn, int ID, bool IsCheck, bool keysOnly) {
     db::Connection &c = *conn;
     requireWorkTable(c, ResourceTableName);
     requireWorkTable(c, ResultTableName);
@@ -96,14 +101,19 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
     const QString qty = QStringLiteral("round(SUM(COALESCE(S.iAInQuantity, 0) - COALESCE(S.iAOutQuantity, 0)), %1)").arg(q);
     const QString after = QStringLiteral("round(MAX(NT.iCJVACost), %1)").arg(p);
     const QString before = QStringLiteral("round(SUM(round(COALESCE(S.iAInPrice, 0), 2)) - SUM(round(COALESCE(S.iAOutPrice, 0), 2)), 2)");
-    QString tt = QStringLiteral("SELECT NT.cInvCode, Inv.cInvName, Inv.cInvStd, Inv.cInvAddCode, %1 AS cWhCode, MAX(NT.bRandom) AS bRandom, "
+    // the item's names and the archive's price (the look-up that may split a line) only where
+    // they are shown; the name columns depend on the item alone, so the groups are the same
+    const QString names = keysOnly ? QStringLiteral("NULL AS cInvName, NULL AS cInvStd, NULL AS cInvAddCode")
+                                   : QStringLiteral("Inv.cInvName, Inv.cInvStd, Inv.cInvAddCode");
+    QString tt = QStringLiteral("SELECT NT.cInvCode, %3, %1 AS cWhCode, MAX(NT.bRandom) AS bRandom, "
                                 "%2 AS iCJVACost")
-                     .arg(wh, after)
+                     .arg(wh, after, names)
                  + frees
-                 + QStringLiteral(", ckView.fInvRCost AS iCJVBCost, MAX(COALESCE(D.iPeriod, 0)) AS iperiod, %1 AS iNum, %2 AS iCJVBPrice, "
+                 + QStringLiteral(", %6 AS iCJVBCost, MAX(COALESCE(D.iPeriod, 0)) AS iperiod, %1 AS iNum, %2 AS iCJVBPrice, "
                                   "round(%1 * %3, 2) AS iCJVAPrice, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, %4 AS bNewRandom "
                                   "FROM %5 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
-                       .arg(qty, before, after, noStock, ResourceTableName);
+                       .arg(qty, before, after, noStock, ResourceTableName,
+                            keysOnly ? QStringLiteral("CAST(NULL AS NUMERIC(38,10))") : QStringLiteral("ckView.fInvRCost"));
     if (byInventory) {
         tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
         tp << priceMethods();
@@ -120,9 +130,10 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
         tt += QStringLiteral(" AND S.iMonth < ?");
         tp << login->iMonth();
     }
-    tt += QStringLiteral(" LEFT JOIN InvCheckFreeQv870 ckView ON ckView.cInvCode = NT.cInvCode")
-          + freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("ckView"), QStringLiteral("NT"))
-          + QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
+    if (!keysOnly)
+        tt += QStringLiteral(" LEFT JOIN InvCheckFreeQv870 ckView ON ckView.cInvCode = NT.cInvCode")
+              + freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("ckView"), QStringLiteral("NT"));
+    tt += QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
                            "AND COALESCE(iDirect, 0) = 0 AND cInvCode IN (SELECT cInvCode FROM %1)")
                 .arg(ResourceTableName);
     tp << login->iYear() << login->iMonth();
@@ -131,9 +142,9 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
                                     : QStringLiteral(" AND cDepCode IN (SELECT cDepCode FROM Warehouse WHERE cWhValueStyle IN (?, ?))");
         tp << priceMethods();
     }
-    tt += QStringLiteral(" GROUP BY cInvCode) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 "
-                         "GROUP BY NT.cInvCode, Inv.cInvStd, Inv.cInvAddCode, Inv.cInvName, ckView.fInvRCost, NT.iCJVACost")
-          + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
+    tt += QStringLiteral(" GROUP BY cInvCode) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 GROUP BY NT.cInvCode")
+          + (keysOnly ? QString() : QStringLiteral(", Inv.cInvStd, Inv.cInvAddCode, Inv.cInvName, ckView.fInvRCost"))
+          + QStringLiteral(", NT.iCJVACost") + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
 
     db::Params rp;
     QString unit, name, random, from;
@@ -160,14 +171,14 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
     } else {
         // the form posting compares with: no warehouse of the service's choosing
         unit = QStringLiteral("COALESCE(TT.cWhCode, COALESCE(whinv.cwhcode, ''))");
-        name = QStringLiteral("CASE WHEN COALESCE(TT.cWhCode, '') = '' THEN '' ELSE Wh.cWhName END");
+        name = keysOnly ? QStringLiteral("NULL") : QStringLiteral("CASE WHEN COALESCE(TT.cWhCode, '') = '' THEN '' ELSE Wh.cWhName END");
         random = QStringLiteral("TT.bRandom");
         from = QStringLiteral(" ") + whinv;
         if (!byInventory) {
             from += QStringLiteral(" AND whinv.cwhcode IN ") + priced;
             rp << priceMethods();
         }
-        from += QStringLiteral(" LEFT JOIN Warehouse Wh ON Wh.cWhCode = TT.cWhCode");
+        if (!keysOnly) from += QStringLiteral(" LEFT JOIN Warehouse Wh ON Wh.cWhCode = TT.cWhCode");
     }
     QString outFrees;
     for (int n = 1; n <= 10; ++n) outFrees += QStringLiteral(", TT.cFree%1").arg(n);

@@ -309,6 +309,98 @@ TEST_F(TallowAccount, EveryRefusalWithItsMessage) {
     EXPECT_EQ(workTablesLeft(), QStringList{});
 }
 
+// The stock check compares the saved lines' warehouses, items and free items with what stock
+// gives for them, under each costing basis; the posting then takes stock's figures.
+TEST_F(TallowAccount, TheStockCheckComparesSavedLinesWithStock) {
+    using testdb::insert;
+    insert(c(), "Warehouse", {{"cWhCode", "08"}, {"cWhName", "均价库"}, {"cWhValueStyle", "全月平均法"}});
+    // a January-to-March receipt of 1 at 2.5, with other values where given
+    auto stock = [this](const char *wh, const char *inv, int month, const testdb::Row &more = {}) {
+        testdb::Row row{{"cWhCode", wh}, {"cInvCode", inv}, {"iYear", 2024}, {"iMonth", month}, {"cVouType", "10"},
+                        {"iAInQuantity", 1}, {"iAInPrice", 2.5}};
+        for (const auto &m : more) {
+            auto at = std::find_if(row.begin(), row.end(), [&](const auto &r) { return r.first == m.first; });
+            if (at != row.end()) at->second = m.second;
+            else row.push_back(m);
+        }
+        testdb::insert(c(), "Qv_Subsidiary", row);
+    };
+    auto freeItem = [this](const char *line, const char *stocked) {
+        c().execute("UPDATE Inventory SET bCheckFree1 = 1 WHERE cInvCode = 'P01'");
+        c().execute("UPDATE CostJustVouchs SET cFree1 = ? WHERE cInvCode = 'P01'", {line});
+        c().execute("UPDATE Qv_Subsidiary SET cFree1 = ? WHERE cInvCode = 'P01'", {stocked});
+        c().execute("UPDATE InvCheckFree SET cFree1 = ? WHERE cInvCode = 'P01'", {line});
+    };
+    const char *inventory = "按存货核算", *warehouse = "按仓库核算", *department = "按部门核算";
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::vector<std::pair<const char *, bool>> passes;  // basis, whether the check passes
+    };
+    const Case cases[] = {
+        {"as saved", [] {}, {{inventory, true}, {warehouse, true}, {department, true}}},
+        {"stock in a warehouse not valued by price", [&] { stock("08", "P01", 2); },
+         {{inventory, false}, {warehouse, true}, {department, true}}},
+        {"stock of the item in a second price-valued warehouse", [&] { stock("07", "P01", 2); },
+         {{inventory, false}, {warehouse, false}, {department, false}}},
+        {"type 33 and direct shipments are not stock",
+         [&] {
+             stock("07", "P01", 2, {{"cVouType", "33"}});
+             stock("07", "P01", 2, {{"cBusType", "直运采购"}});
+             stock("07", "P01", 2, {{"cBusType", "直运销售"}});
+         },
+         {{inventory, true}, {warehouse, true}}},
+        {"the item closed in the month",
+         [this] {
+             testdb::insert(c(), "Qv_Summary", {{"cWhCode", "06"}, {"cDepCode", "D1"}, {"cInvCode", "P01"}, {"iYear", 2024}, {"iMonth", 3},
+                                                {"iPeriod", 1}});
+         },
+         {{inventory, false}, {warehouse, false}, {department, false}}},
+        {"a free item's line and its combination's stock", [&] { freeItem("红", "红"); }, {{inventory, true}, {warehouse, true}}},
+        {"stock of another combination only", [&] { freeItem("红", "蓝"); }, {{inventory, false}, {warehouse, false}}},
+        {"a line without stock in the warehouse the service chose",
+         [this] {
+             c().execute("DELETE FROM Qv_Subsidiary WHERE cInvCode = 'R01'");
+             c().execute("UPDATE CostJustVouchs SET bRandom = 1 WHERE cInvCode = 'R01'");
+         },
+         {{warehouse, true}, {department, true}}},
+        {"a line without stock in a warehouse of its own", [this] { c().execute("DELETE FROM Qv_Subsidiary WHERE cInvCode = 'R01'"); },
+         {{warehouse, false}}},
+    };
+    auto &pub = voucherform::CommonPublic::instance();
+    for (const Case &k : cases) {
+        for (const auto &[basis, passes] : k.passes) {
+            const std::string name = std::string(k.name) + " / " + basis;
+            c().BeginTrans();
+            option("Qv", "cValueStyle", QString::fromUtf8(basis));
+            k.arrange();
+            db::WorkTables work(c(), pub.WorkTableSuffix());
+            const Moved v = dbDom("0000000005");
+            QVariantList a{doc(v.head), doc(v.body), work.name("O_"), work.name("N_"), work.name("R_"), loginArg(), connArg(), QString()};
+            EXPECT_EQ(call("CanAccount", a).toBool(), passes) << name << ": " << a[7].toString().toStdString();
+            work.dropAll();
+            c().RollbackTrans();
+        }
+    }
+    // standard costing reads stock before the login month: a March receipt elsewhere is not seen
+    stock("07", "P01", 3);
+    option("Kj", "bRLOrST", "1");
+    const Moved v = dbDom("0000000005");
+    db::WorkTables work(c(), pub.WorkTableSuffix());
+    QVariantList a{doc(v.head), doc(v.body), work.name("O_"), work.name("N_"), work.name("R_"), loginArg(), connArg(), QString()};
+    EXPECT_TRUE(call("CanAccount", a).toBool()) << a[7].toString().toStdString();
+    work.dropAll();
+    option("Kj", "bRLOrST", "0");
+    c().execute("DELETE FROM Qv_Subsidiary WHERE cInvCode = 'P01' AND iMonth = 3");
+    // the posting takes stock's quantity: 12 at 06, the amount 12 x (3 - 2.5)
+    stock("06", "P01", 2, {{"iAInQuantity", 2}, {"iAInPrice", 5}});
+    const Posted p = post();
+    ASSERT_TRUE(p.ok) << p.err.toStdString();
+    EXPECT_EQ(rows("SELECT cInvCode, iNum, iCJVACost, iPrice FROM CostJustVouchs WHERE ID = 5 ORDER BY cInvCode"),
+              (QStringList{"P01 12 3 6", "R01 20 3 10"}));
+    EXPECT_EQ(rows("SELECT cInvCode, iAInPrice FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY cInvCode"), (QStringList{"P01 6", "R01 10"}));
+}
+
 // Standard side with a split row and the stock side, so that every statement is walked.
 TEST_F(TallowAccount, AFailureAnywhereLeavesEverythingAsItWas) {
     option("Kj", "bRLOrST", "1");
