@@ -143,22 +143,84 @@ void removeVoucher(db::Connection &c, const QString &code) {
     tx.commit();
 }
 
+// Every stored value of the new voucher "TB-NEW", its keys aside: the head and the lines in order.
+QString savedDigest(db::Connection &c) {
+    QStringList out;
+    auto add = [&](const db::Recordset &rs) {
+        for (int r = 0; r < rs.RecordCount(); ++r)
+            for (int f = 0; f < rs.fieldCount(); ++f) {
+                const QString name = rs.fieldNames().at(f).toLower();
+                if (name == QLatin1String("autoid") || name == QLatin1String("id")) continue;
+                const QVariant v = rs.at(r, f);
+                out << name + QLatin1Char('=') + (v.isNull() ? QStringLiteral("null") : v.toString());
+            }
+    };
+    add(c.query(QStringLiteral("SELECT * FROM CostJustVouch WHERE cCode = 'TB-NEW'")));
+    add(c.query(QStringLiteral("SELECT L.* FROM CostJustVouchs L JOIN CostJustVouch H ON H.ID = L.ID WHERE H.cCode = 'TB-NEW' ORDER BY L.AutoID")));
+    return out.join(QChar(0x1f));
+}
+
+// The floor: the same head and lines by plain inserts in one transaction, the lines by one
+// reused prepared statement.
+void plainInserts(db::Connection &c, const db::Recordset &lines) {
+    db::Transaction tx(c);
+    const qint64 id = c.insertReturningId(
+        QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, iCJVBCost, iCJVACost, cCode, ID, cMaker, VT_ID, VouchType, cSysBarCode, zkts) "
+                       "VALUES (?, 0, 0, ?, 0, ?, ?, '22', ?, 2) RETURNING AutoID"),
+        {QStringLiteral("2024-03-02"), QStringLiteral("TB-NEW"), QStringLiteral("bench"), 5101, QStringLiteral("||qv51|TB-NEW")});
+    c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"), {id});
+    db::Statement insert(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, cFree1, iNum, iCJVBCost, iCJVACost, "
+                                           "iPrice, bRandom) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const auto &row : lines.rows()) insert.execute({id, row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
+    tx.commit();
+}
+
+db::Recordset floorLines(db::Connection &c) {
+    return c.query(QStringLiteral("SELECT cUnitCode, cInvCode, CAST(NULL AS VARCHAR(10)) AS cFree1, iNum, iCJVBCost, iCJVACost, iPrice, bRandom "
+                                  "FROM CostJustVouchs WHERE ID = 1 ORDER BY AutoID"));
+}
+
+QString saveNew(EngineData &d, const db::ConnectionPtr &conn, const db::XmlDoc &head, const db::XmlDoc &body) {
+    QVariantList args{QVariant::fromValue(db::copyXmlDoc(head)), QVariant::fromValue(db::copyXmlDoc(body)), 2, QString(),
+                      QVariant::fromValue(conn), false, QVariant::fromValue(d.login)};
+    const bool saved = host::ComponentFactory::invoke(d.service.get(), QStringLiteral("Save"), args).toBool();
+    return saved ? QString() : (args[3].toString().isEmpty() ? QStringLiteral("not saved") : args[3].toString());
+}
+
+// Once a size and engine, before any timing: the floor must store what Save stores.
+QString saveFloorDiffers(bench::Engine e, int n) {
+    static std::map<std::pair<bench::Engine, int>, QString> checked;
+    const auto key = std::pair{e, n};
+    if (auto it = checked.find(key); it != checked.end()) return it->second;
+    EngineData &d = use(e, n);
+    const db::ConnectionPtr conn = d.database->connection();
+    const auto [head, body] = newVoucherDocs(*conn);
+    QString error = saveNew(d, conn, head, body);
+    const QString product = savedDigest(*conn);
+    removeVoucher(*conn, QStringLiteral("TB-NEW"));
+    plainInserts(*conn, floorLines(*conn));
+    const QString floor = savedDigest(*conn);
+    removeVoucher(*conn, QStringLiteral("TB-NEW"));
+    if (error.isEmpty() && product != floor) {
+        const QStringList p = product.split(QChar(0x1f)), f = floor.split(QChar(0x1f));
+        QStringList diff;
+        for (int i = 0; i < std::max(p.size(), f.size()) && diff.size() < 8; ++i)
+            if (p.value(i) != f.value(i)) diff << p.value(i) + QStringLiteral(" / ") + f.value(i);
+        error = QStringLiteral("the floor stores other values than Save (product / floor): ") + diff.join(QStringLiteral(", "));
+    }
+    return checked[key] = error;
+}
+
 void PlainInserts(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
+    if (const QString differs = saveFloorDiffers(e, n); !differs.isEmpty()) {
+        state.SkipWithError(differs.toStdString().c_str());
+        return;
+    }
     db::Connection &c = *use(e, n).database->connection();
-    const db::Recordset lines = c.query(QStringLiteral("SELECT cUnitCode, cInvCode, CAST(NULL AS VARCHAR(10)) AS cFree1, iNum, iCJVBCost, iCJVACost, iPrice, bRandom "
-                                                       "FROM CostJustVouchs WHERE ID = 1 ORDER BY AutoID"));
+    const db::Recordset lines = floorLines(c);
     for (auto _ : state) {
-        db::Transaction tx(c);
-        const qint64 id = c.insertReturningId(
-            QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, iCJVBCost, iCJVACost, cCode, ID, cMaker, VT_ID, VouchType) "
-                           "VALUES (?, 0, 0, ?, 0, ?, ?, '22') RETURNING AutoID"),
-            {QStringLiteral("2024-03-02"), QStringLiteral("TB-NEW"), QStringLiteral("bench"), 5101});
-        c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"), {id});
-        db::Statement insert(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, cFree1, iNum, iCJVBCost, iCJVACost, "
-                                               "iPrice, bRandom) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const auto &row : lines.rows()) insert.execute({id, row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
-        tx.commit();
+        plainInserts(c, lines);
         state.PauseTiming();
         removeVoucher(c, QStringLiteral("TB-NEW"));
         state.ResumeTiming();
@@ -168,16 +230,18 @@ void PlainInserts(benchmark::State &state, bench::Engine e) {
 
 void SaveNew(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
+    if (const QString differs = saveFloorDiffers(e, n); !differs.isEmpty()) {
+        state.SkipWithError(differs.toStdString().c_str());
+        return;
+    }
     EngineData &d = use(e, n);
     const db::ConnectionPtr conn = d.database->connection();
     const auto [head, body] = newVoucherDocs(*conn);
     for (auto _ : state) {
-        QVariantList args{QVariant::fromValue(db::copyXmlDoc(head)), QVariant::fromValue(db::copyXmlDoc(body)), 2, QString(),
-                          QVariant::fromValue(conn), false, QVariant::fromValue(d.login)};
-        const bool saved = host::ComponentFactory::invoke(d.service.get(), QStringLiteral("Save"), args).toBool();
+        const QString error = saveNew(d, conn, head, body);
         state.PauseTiming();
-        if (!saved) {
-            state.SkipWithError(args[3].toString().toStdString().c_str());
+        if (!error.isEmpty()) {
+            state.SkipWithError(error.toStdString().c_str());
             break;
         }
         removeVoucher(*conn, QStringLiteral("TB-NEW"));
