@@ -370,6 +370,34 @@ std::optional<HeldRow> markConflicts(QList<LockRow> &rows, const QList<HeldRow> 
     return std::nullopt;
 }
 
+// The checks' keys: a number no other user of keyed locks takes.
+constexpr int kMutexKeySpace = 0x517A4D78;
+
+// What a check waits for. A group is refused only when its document-type row conflicts, which
+// takes another holder's row of the same type (or of "*"): a check keyed by the types it tests
+// and stores meets every check that could refuse it or that it could refuse. A "*" document
+// type, or a group without a document-type row, meets everything: it waits for all checks.
+struct LockKeys {
+    QStringList types;
+    bool wide = false;
+};
+
+LockKeys lockKeysOf(const QList<MutexRow> &rows) {
+    LockKeys k;
+    QSet<int> groups, typed;
+    const QString star = QStringLiteral("*");
+    for (const MutexRow &r : rows) {
+        groups.insert(r.group);
+        if (r.type.trimmed().compare(QStringLiteral("cvoutype"), Qt::CaseInsensitive) != 0) continue;
+        typed.insert(r.group);
+        const QString tested = r.tested.trimmed(), stored = r.stored.trimmed();
+        if (tested == star || stored == star || !r.whCodes.isEmpty()) k.wide = true;
+        k.types << tested << stored;
+    }
+    if (typed != groups) k.wide = true;
+    return k;
+}
+
 // The rows of an identity: written under its computer name and person, or carrying its session.
 SqlCondition mutexRowsOf(const MutexIdentity &who) {
     return {QStringLiteral("((cComputerName = ? AND cPersonName = ?) OR (iSession IS NOT NULL AND iSession = ?))"),
@@ -420,8 +448,10 @@ bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<Mute
     for (const MutexRow &r : request) rows.append(LockRow{r});
     try {
         db::Transaction tx(c);
-        // every check waits for the one before it, so two checks never both pass unseen
-        db::takeLockRow(c, QStringLiteral("Qv_PzMutex"));
+        // a check waits for the checks that share a document type with it, so two overlapping
+        // checks never both pass unseen, while checks of other types go on
+        const LockKeys keys = lockKeysOf(request);
+        db::takeKeyedLocks(c, kMutexKeySpace, keys.types, keys.wide);
         const SqlCondition own = mutexRowsOf(who);
         c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
         std::optional<HeldRow> blocker;

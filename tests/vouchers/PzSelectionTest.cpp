@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -265,6 +266,82 @@ TEST_F(PzSelectionDb, TwoChecksAtOnceAreNotBothGranted) {
     EXPECT_FALSE(mine);
     EXPECT_EQ(rowsOf(a), 0);
     EXPECT_EQ(rowsOf(b), 3);
+}
+
+// Another session's check stays uncommitted while this session checks: the answer, and on
+// PostgreSQL whether this check had to wait for the other to end (SQLite's one writer always does).
+struct RivalRun {
+    bool theirs = false, mine = false, waited = false;
+    QString failure;
+};
+
+RivalRun checkBesideARival(testdb::Database &d, db::Connection &mineConn, const std::function<bool(db::Connection &)> &rivalCheck,
+                           const std::function<bool(db::Connection &)> &myCheck) {
+    RivalRun run;
+    const int myPid = testdb::onPostgres() ? mineConn.scalar("SELECT pg_backend_pid()").toInt() : 0;
+    std::promise<void> checked;
+    std::atomic<bool> mineDone{false}, checking{false};
+    std::thread rival([&] {
+        bool signalled = false;
+        try {
+            db::Connection conn(d.url);
+            conn.BeginTrans();
+            run.theirs = rivalCheck(conn);
+            checked.set_value();
+            signalled = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!checking) std::this_thread::yield();
+            while (myPid && !mineDone && std::chrono::steady_clock::now() < until) {
+                if (conn.scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted", {myPid}).toInt() > 0) {
+                    run.waited = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            conn.CommitTrans();
+        } catch (const db::DbError &e) {
+            run.failure = e.text();
+        }
+        if (!signalled) checked.set_value();
+    });
+    checked.get_future().wait();
+    checking = true;
+    run.mine = myCheck(mineConn);
+    mineDone = true;
+    rival.join();
+    return run;
+}
+
+TEST_F(PzSelectionDb, ChecksWaitOnlyForChecksThatShareADocumentType) {
+    const auto ifMutex = [](const MutexIdentity &who, QString types, QString wh) {
+        return [=](db::Connection &conn) mutable { return IfMutex(conn, who, types, wh, false, QDate(2026, 3, 15)); };
+    };
+    // a request that tests every document type meets every check
+    const auto anyType = [](const MutexIdentity &who) {
+        return [=](db::Connection &conn) {
+            return TakeMutexRows(conn, who, {{0, "cvoutype", "*", {}, "*"}, {0, "cbustype", "*", {}, "*"}, {0, "cwhcode", "07", {}, "07"}});
+        };
+    };
+    struct Case {
+        const char *label;
+        std::function<bool(db::Connection &)> rival, mine;
+        bool mineGranted, waits;
+    };
+    const QList<Case> cases = {
+        {"other types, same warehouse", ifMutex(b, "08\t47", "01"), ifMutex(a, "01\t05", "01"), true, false},
+        {"one type shared, other warehouses", ifMutex(b, "08\t01", "02"), ifMutex(a, "01", "01"), true, true},
+        {"transfer against the receipts it stands for", ifMutex(b, "12", ""), ifMutex(a, "08", ""), false, true},
+        {"a request of every type", anyType(b), ifMutex(a, "05", "07"), false, true},
+        {"beside a request of every type", ifMutex(b, "05", "08"), anyType(a), true, true},
+    };
+    for (const Case &k : cases) {
+        c().execute("DELETE FROM Qv_PzMutex");
+        const RivalRun run = checkBesideARival(d, c(), k.rival, k.mine);
+        ASSERT_TRUE(run.failure.isEmpty()) << k.label << ": " << run.failure.toStdString();
+        EXPECT_TRUE(run.theirs) << k.label;
+        EXPECT_EQ(run.mine, k.mineGranted) << k.label;
+        if (testdb::onPostgres()) EXPECT_EQ(run.waited, k.waits) << k.label;
+    }
 }
 
 TEST_F(PzSelectionDb, LockRowsOfOneCheck) {

@@ -46,6 +46,26 @@ void takeLockRow(Connection &c, const QString &name) {
               {{QStringLiteral("taken_at"), dateTimeParam(QDateTime::currentDateTime())}});
 }
 
+void takeKeyedLocks(Connection &c, int space, const QStringList &keys, bool wholeFamily) {
+    if (!c.inTransaction())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("keyed locks of %1 taken outside a transaction").arg(space));
+    if (!c.isPostgres()) return;
+    // the family as one key of the one-number form, which no key of the two-number form meets
+    preparedStatement(c, wholeFamily ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))")
+                                     : QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(? AS BIGINT))"))
+        ->query({space});
+    if (wholeFamily || keys.isEmpty()) return;
+    QStringList unique = keys;
+    unique.removeDuplicates();
+    Params params{space};
+    for (const QString &k : unique) params << k;
+    // the sorted keys are locked after the sort (OFFSET 0 keeps the planner from moving the calls)
+    preparedStatement(c, QStringLiteral("SELECT COUNT(pg_advisory_xact_lock(CAST(? AS INTEGER), k)) FROM "
+                                        "(SELECT DISTINCT hashtext(v) AS k FROM (VALUES %1) t (v) ORDER BY 1 OFFSET 0) s")
+                             .arg(QStringList(unique.size(), QStringLiteral("(CAST(? AS TEXT))")).join(QStringLiteral(", "))))
+        ->query(params);
+}
+
 void lockRows(Connection &c, const QString &table, const QString &keyColumn, const QString &keys, const Params &params) {
     requirePlainIdentifier(table);
     requirePlainIdentifier(keyColumn);
