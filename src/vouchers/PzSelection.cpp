@@ -2,6 +2,7 @@
 
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
+#include "db/StatementCache.h"
 #include "db/Upsert.h"
 #include "filter/FilterSrv.h"
 #include "host/HostLogin.h"
@@ -507,8 +508,20 @@ void ReleaseMutex(db::Connection &c, const MutexIdentity &who) {
 }
 
 db::Recordset LockHolders(db::Connection &c) {
-    return c.query(QStringLiteral("SELECT cStation, cPersonName FROM Qv_PzMutex GROUP BY cStation, cPersonName "
-                                  "ORDER BY cStation, cPersonName"));
+    // From one holder to the next through the index of station and person: a few look-ups per
+    // holder, however many rows each holds and however many the checks' churn left dead behind
+    // (a scan of the table read them all). Rows without a station are few and read as they are.
+    static const QString next = QStringLiteral("SELECT m.%1 FROM Qv_PzMutex m WHERE (m.cStation, m.cPersonName) > (h.s, h.p) "
+                                               "ORDER BY m.cStation, m.cPersonName LIMIT 1");
+    return db::preparedStatement(
+               c, QStringLiteral("WITH RECURSIVE h (s, p) AS (SELECT cStation, cPersonName FROM (SELECT cStation, cPersonName "
+                                 "FROM Qv_PzMutex WHERE cStation IS NOT NULL ORDER BY cStation, cPersonName LIMIT 1) f "
+                                 "UNION ALL SELECT (%1), (%2) FROM h WHERE h.s IS NOT NULL) "
+                                 "SELECT s AS cStation, p AS cPersonName FROM h WHERE s IS NOT NULL "
+                                 "UNION ALL SELECT DISTINCT cStation, cPersonName FROM Qv_PzMutex WHERE cStation IS NULL "
+                                 "ORDER BY 1, 2")
+                      .arg(next.arg(QStringLiteral("cStation")), next.arg(QStringLiteral("cPersonName"))))
+        ->query();
 }
 
 ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const QString &person, const QString &account,

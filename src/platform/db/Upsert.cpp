@@ -50,18 +50,22 @@ void takeKeyedLocks(Connection &c, int space, const QStringList &keys, bool whol
     if (!c.inTransaction())
         throw DbError(DbError::Kind::Usage, QStringLiteral("keyed locks of %1 taken outside a transaction").arg(space));
     if (!c.isPostgres()) return;
-    // the family as one key of the one-number form, which no key of the two-number form meets
-    preparedStatement(c, wholeFamily ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))")
-                                     : QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(? AS BIGINT))"))
-        ->query({space});
-    if (wholeFamily || keys.isEmpty()) return;
+    // the family is one key of the one-number form, which no key of the two-number form meets
+    if (wholeFamily || keys.isEmpty()) {
+        preparedStatement(c, wholeFamily ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))")
+                                         : QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(? AS BIGINT))"))
+            ->query({space});
+        return;
+    }
     QStringList unique = keys;
     unique.removeDuplicates();
-    Params params{space};
+    Params params{space, space};
     for (const QString &k : unique) params << k;
-    // the sorted keys are locked after the sort (OFFSET 0 keeps the planner from moving the calls)
-    preparedStatement(c, QStringLiteral("SELECT COUNT(pg_advisory_xact_lock(CAST(? AS INTEGER), k)) FROM "
-                                        "(SELECT DISTINCT hashtext(v) AS k FROM (VALUES %1) t (v) ORDER BY 1 OFFSET 0) s")
+    // one round trip: the family first, then the keys in order, each locked after the sort
+    // (OFFSET 0 keeps the planner from calling the functions before it)
+    preparedStatement(c, QStringLiteral("SELECT COUNT(CASE WHEN k IS NULL THEN pg_advisory_xact_lock_shared(CAST(? AS BIGINT)) "
+                                        "ELSE pg_advisory_xact_lock(CAST(? AS INTEGER), k) END) FROM (SELECT NULL AS k UNION ALL "
+                                        "SELECT DISTINCT hashtext(v) FROM (VALUES %1) t (v) ORDER BY 1 NULLS FIRST OFFSET 0) s")
                              .arg(QStringList(unique.size(), QStringLiteral("(CAST(? AS TEXT))")).join(QStringLiteral(", "))))
         ->query(params);
 }
