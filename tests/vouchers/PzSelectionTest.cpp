@@ -340,7 +340,9 @@ TEST_F(PzSelectionDb, ChecksWaitOnlyForChecksThatShareADocumentType) {
         ASSERT_TRUE(run.failure.isEmpty()) << k.label << ": " << run.failure.toStdString();
         EXPECT_TRUE(run.theirs) << k.label;
         EXPECT_EQ(run.mine, k.mineGranted) << k.label;
-        if (testdb::onPostgres()) EXPECT_EQ(run.waited, k.waits) << k.label;
+        if (testdb::onPostgres()) {
+            EXPECT_EQ(run.waited, k.waits) << k.label;
+        }
     }
 }
 
