@@ -270,6 +270,8 @@ TEST_F(PzSelectionDb, TwoChecksAtOnceAreNotBothGranted) {
 
 // Another session's check stays uncommitted while this session checks: the answer, and on
 // PostgreSQL whether this check had to wait for the other to end (SQLite's one writer always does).
+namespace {
+
 struct RivalRun {
     bool theirs = false, mine = false, waited = false;
     QString failure;
@@ -311,6 +313,8 @@ RivalRun checkBesideARival(testdb::Database &d, db::Connection &mineConn, const 
     rival.join();
     return run;
 }
+
+} // namespace
 
 TEST_F(PzSelectionDb, ChecksWaitOnlyForChecksThatShareADocumentType) {
     const auto ifMutex = [](const MutexIdentity &who, QString types, QString wh) {
