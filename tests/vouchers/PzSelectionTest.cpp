@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <tuple>
 
 using namespace ledgerwick;
 using namespace ledgerwick::pzsel;
@@ -518,6 +519,31 @@ TEST_F(PzSelectionDb, ChosenClassNarrowsThePartnerList) {
 } // namespace
 
 namespace {
+
+// The list steps from holder to holder: every station and person once, in the order a grouping
+// of all rows gives, whatever rows lie between (several persons at a station, several rows of
+// one, rows with an empty station or none).
+TEST_F(PzSelectionDb, TheLockListNamesEachStationAndPersonOnce) {
+    const QList<std::tuple<QString, QString, QVariant>> rows = {
+        {"PC21", "zed", "PC2"}, {"PC11", "amy", "PC1"}, {"PC22", "bob", "PC2"}, {"PC12", "zed", "PC1"},
+        {"PC23", "bob", "PC2"}, {"X1", "nul", QVariant()}, {"X2", "nul", QVariant()}, {"X3", "eve", QVariant()},
+        {"E1", "amy", ""}, {"PC10", "amy", "PC10"}};
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto &[computer, person, station] : rows)
+            testdb::insert(c(), "Qv_PzMutex", {{"cComputerName", computer}, {"cPersonName", person}, {"iMutexGroup", pass},
+                                               {"cMutexType", "cvoutype"}, {"cMutexValue", "01"}, {"cStation", station}});
+    const auto listed = [](const db::Recordset &rs) {
+        QStringList out;
+        for (const auto &r : rs.rows()) out << (r.value(0).isNull() ? QString("<none>") : r.value(0).toString()) + "/" + r.value(1).toString();
+        return out;
+    };
+    const QStringList grouped = listed(c().query("SELECT cStation, cPersonName FROM Qv_PzMutex GROUP BY cStation, cPersonName "
+                                                 "ORDER BY cStation, cPersonName"));
+    ASSERT_EQ(grouped.size(), 8);
+    EXPECT_EQ(listed(LockHolders(c())), grouped);
+    c().execute("DELETE FROM Qv_PzMutex");
+    EXPECT_TRUE(LockHolders(c()).rows().isEmpty());
+}
 
 TEST_F(PzSelectionDb, TheLockListClearsAStaleStationAndKeepsALiveOne) {
     auto login = testsession::install(c(), 2026);
