@@ -2,6 +2,7 @@
 
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
+#include "db/StatementCache.h"
 #include "db/Upsert.h"
 #include "filter/FilterSrv.h"
 #include "host/HostLogin.h"
@@ -370,6 +371,34 @@ std::optional<HeldRow> markConflicts(QList<LockRow> &rows, const QList<HeldRow> 
     return std::nullopt;
 }
 
+// The checks' keys: a number no other user of keyed locks takes.
+constexpr int kMutexKeySpace = 0x517A4D78;
+
+// What a check waits for. A group is refused only when its document-type row conflicts, which
+// takes another holder's row of the same type (or of "*"): a check keyed by the types it tests
+// and stores meets every check that could refuse it or that it could refuse. A "*" document
+// type, or a group without a document-type row, meets everything: it waits for all checks.
+struct LockKeys {
+    QStringList types;
+    bool wide = false;
+};
+
+LockKeys lockKeysOf(const QList<MutexRow> &rows) {
+    LockKeys k;
+    QSet<int> groups, typed;
+    const QString star = QStringLiteral("*");
+    for (const MutexRow &r : rows) {
+        groups.insert(r.group);
+        if (r.type.trimmed().compare(QStringLiteral("cvoutype"), Qt::CaseInsensitive) != 0) continue;
+        typed.insert(r.group);
+        const QString tested = r.tested.trimmed(), stored = r.stored.trimmed();
+        if (tested == star || stored == star || !r.whCodes.isEmpty()) k.wide = true;
+        k.types << tested << stored;
+    }
+    if (typed != groups) k.wide = true;
+    return k;
+}
+
 // The rows of an identity: written under its computer name and person, or carrying its session.
 SqlCondition mutexRowsOf(const MutexIdentity &who) {
     return {QStringLiteral("((cComputerName = ? AND cPersonName = ?) OR (iSession IS NOT NULL AND iSession = ?))"),
@@ -420,8 +449,10 @@ bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<Mute
     for (const MutexRow &r : request) rows.append(LockRow{r});
     try {
         db::Transaction tx(c);
-        // every check waits for the one before it, so two checks never both pass unseen
-        db::takeLockRow(c, QStringLiteral("Qv_PzMutex"));
+        // a check waits for the checks that share a document type with it, so two overlapping
+        // checks never both pass unseen, while checks of other types go on
+        const LockKeys keys = lockKeysOf(request);
+        db::takeKeyedLocks(c, kMutexKeySpace, keys.types, keys.wide);
         const SqlCondition own = mutexRowsOf(who);
         c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
         std::optional<HeldRow> blocker;
@@ -477,8 +508,20 @@ void ReleaseMutex(db::Connection &c, const MutexIdentity &who) {
 }
 
 db::Recordset LockHolders(db::Connection &c) {
-    return c.query(QStringLiteral("SELECT cStation, cPersonName FROM Qv_PzMutex GROUP BY cStation, cPersonName "
-                                  "ORDER BY cStation, cPersonName"));
+    // From one holder to the next through the index of station and person: a few look-ups per
+    // holder, however many rows each holds and however many the checks' churn left dead behind
+    // (a scan of the table read them all). Rows without a station are few and read as they are.
+    static const QString next = QStringLiteral("SELECT m.%1 FROM Qv_PzMutex m WHERE (m.cStation, m.cPersonName) > (h.s, h.p) "
+                                               "ORDER BY m.cStation, m.cPersonName LIMIT 1");
+    return db::preparedStatement(
+               c, QStringLiteral("WITH RECURSIVE h (s, p) AS (SELECT cStation, cPersonName FROM (SELECT cStation, cPersonName "
+                                 "FROM Qv_PzMutex WHERE cStation IS NOT NULL ORDER BY cStation, cPersonName LIMIT 1) f "
+                                 "UNION ALL SELECT (%1), (%2) FROM h WHERE h.s IS NOT NULL) "
+                                 "SELECT s AS cStation, p AS cPersonName FROM h WHERE s IS NOT NULL "
+                                 "UNION ALL SELECT DISTINCT cStation, cPersonName FROM Qv_PzMutex WHERE cStation IS NULL "
+                                 "ORDER BY 1, 2")
+                      .arg(next.arg(QStringLiteral("cStation")), next.arg(QStringLiteral("cPersonName"))))
+        ->query();
 }
 
 ClearOutcome ClearStationLocks(db::Connection &c, const QString &station, const QString &person, const QString &account,

@@ -84,7 +84,7 @@ struct MutexRow {
 };
 
 // The conflict test and registration every lock check shares: in one transaction that waits for
-// any other check, drops this identity's earlier rows, marks each row against the rows of every
+// the checks that share a document type with it (all of them for a "*" type), drops this identity's earlier rows, marks each row against the rows of every
 // other holder (a stored warehouse list and a tested one conflict on any common code, "*" on any
 // value) and, when every group has a granted row, stores the rows. False: refused (the identity
 // then holds no rows; *holder names who refused it) or the database failed (nothing changed).
@@ -120,7 +120,8 @@ bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode, MutexHolder 
 // any carrying its session (the workbench's close).
 void ReleaseMutex(db::Connection &c, const MutexIdentity &who);
 
-// The lock list: one row per station and person holding lock rows (cstation, cpersonname).
+// The lock list: one row per station and person holding lock rows (cstation, cpersonname), in
+// their order, read through the index of station and person.
 db::Recordset LockHolders(db::Connection &c);
 enum class ClearOutcome { Cleared, Live };
 // Clears every lock row of a station and person unless that person's workbench there is still

@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
+#include <tuple>
 
 using namespace ledgerwick;
 using namespace ledgerwick::pzsel;
@@ -267,6 +269,88 @@ TEST_F(PzSelectionDb, TwoChecksAtOnceAreNotBothGranted) {
     EXPECT_EQ(rowsOf(b), 3);
 }
 
+// Another session's check stays uncommitted while this session checks: the answer, and on
+// PostgreSQL whether this check had to wait for the other to end (SQLite's one writer always does).
+namespace {
+
+struct RivalRun {
+    bool theirs = false, mine = false, waited = false;
+    QString failure;
+};
+
+RivalRun checkBesideARival(testdb::Database &d, db::Connection &mineConn, const std::function<bool(db::Connection &)> &rivalCheck,
+                           const std::function<bool(db::Connection &)> &myCheck) {
+    RivalRun run;
+    const int myPid = testdb::onPostgres() ? mineConn.scalar("SELECT pg_backend_pid()").toInt() : 0;
+    std::promise<void> checked;
+    std::atomic<bool> mineDone{false}, checking{false};
+    std::thread rival([&] {
+        bool signalled = false;
+        try {
+            db::Connection conn(d.url);
+            conn.BeginTrans();
+            run.theirs = rivalCheck(conn);
+            checked.set_value();
+            signalled = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!checking) std::this_thread::yield();
+            while (myPid && !mineDone && std::chrono::steady_clock::now() < until) {
+                if (conn.scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted", {myPid}).toInt() > 0) {
+                    run.waited = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            conn.CommitTrans();
+        } catch (const db::DbError &e) {
+            run.failure = e.text();
+        }
+        if (!signalled) checked.set_value();
+    });
+    checked.get_future().wait();
+    checking = true;
+    run.mine = myCheck(mineConn);
+    mineDone = true;
+    rival.join();
+    return run;
+}
+
+} // namespace
+
+TEST_F(PzSelectionDb, ChecksWaitOnlyForChecksThatShareADocumentType) {
+    const auto ifMutex = [](const MutexIdentity &who, QString types, QString wh) {
+        return [=](db::Connection &conn) mutable { return IfMutex(conn, who, types, wh, false, QDate(2026, 3, 15)); };
+    };
+    // a request that tests every document type meets every check
+    const auto anyType = [](const MutexIdentity &who) {
+        return [=](db::Connection &conn) {
+            return TakeMutexRows(conn, who, {{0, "cvoutype", "*", {}, "*"}, {0, "cbustype", "*", {}, "*"}, {0, "cwhcode", "07", {}, "07"}});
+        };
+    };
+    struct Case {
+        const char *label;
+        std::function<bool(db::Connection &)> rival, mine;
+        bool mineGranted, waits;
+    };
+    const QList<Case> cases = {
+        {"other types, same warehouse", ifMutex(b, "08\t47", "01"), ifMutex(a, "01\t05", "01"), true, false},
+        {"one type shared, other warehouses", ifMutex(b, "08\t01", "02"), ifMutex(a, "01", "01"), true, true},
+        {"transfer against the receipts it stands for", ifMutex(b, "12", ""), ifMutex(a, "08", ""), false, true},
+        {"a request of every type", anyType(b), ifMutex(a, "05", "07"), false, true},
+        {"beside a request of every type", ifMutex(b, "05", "08"), anyType(a), true, true},
+    };
+    for (const Case &k : cases) {
+        c().execute("DELETE FROM Qv_PzMutex");
+        const RivalRun run = checkBesideARival(d, c(), k.rival, k.mine);
+        ASSERT_TRUE(run.failure.isEmpty()) << k.label << ": " << run.failure.toStdString();
+        EXPECT_TRUE(run.theirs) << k.label;
+        EXPECT_EQ(run.mine, k.mineGranted) << k.label;
+        if (testdb::onPostgres()) {
+            EXPECT_EQ(run.waited, k.waits) << k.label;
+        }
+    }
+}
+
 TEST_F(PzSelectionDb, LockRowsOfOneCheck) {
     // 01 and 12 with two warehouses: nine rows, the issue side in its own group
     QString types = "01\t12";
@@ -435,6 +519,31 @@ TEST_F(PzSelectionDb, ChosenClassNarrowsThePartnerList) {
 } // namespace
 
 namespace {
+
+// The list steps from holder to holder: every station and person once, in the order a grouping
+// of all rows gives, whatever rows lie between (several persons at a station, several rows of
+// one, rows with an empty station or none).
+TEST_F(PzSelectionDb, TheLockListNamesEachStationAndPersonOnce) {
+    const QList<std::tuple<QString, QString, QVariant>> rows = {
+        {"PC21", "zed", "PC2"}, {"PC11", "amy", "PC1"}, {"PC22", "bob", "PC2"}, {"PC12", "zed", "PC1"},
+        {"PC23", "bob", "PC2"}, {"X1", "nul", QVariant()}, {"X2", "nul", QVariant()}, {"X3", "eve", QVariant()},
+        {"E1", "amy", ""}, {"PC10", "amy", "PC10"}};
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto &[computer, person, station] : rows)
+            testdb::insert(c(), "Qv_PzMutex", {{"cComputerName", computer}, {"cPersonName", person}, {"iMutexGroup", pass},
+                                               {"cMutexType", "cvoutype"}, {"cMutexValue", "01"}, {"cStation", station}});
+    const auto listed = [](const db::Recordset &rs) {
+        QStringList out;
+        for (const auto &r : rs.rows()) out << (r.value(0).isNull() ? QString("<none>") : r.value(0).toString()) + "/" + r.value(1).toString();
+        return out;
+    };
+    const QStringList grouped = listed(c().query("SELECT cStation, cPersonName FROM Qv_PzMutex GROUP BY cStation, cPersonName "
+                                                 "ORDER BY cStation, cPersonName"));
+    ASSERT_EQ(grouped.size(), 8);
+    EXPECT_EQ(listed(LockHolders(c())), grouped);
+    c().execute("DELETE FROM Qv_PzMutex");
+    EXPECT_TRUE(LockHolders(c()).rows().isEmpty());
+}
 
 TEST_F(PzSelectionDb, TheLockListClearsAStaleStationAndKeepsALiveOne) {
     auto login = testsession::install(c(), 2026);

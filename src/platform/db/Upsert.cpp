@@ -46,6 +46,30 @@ void takeLockRow(Connection &c, const QString &name) {
               {{QStringLiteral("taken_at"), dateTimeParam(QDateTime::currentDateTime())}});
 }
 
+void takeKeyedLocks(Connection &c, int space, const QStringList &keys, bool wholeFamily) {
+    if (!c.inTransaction())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("keyed locks of %1 taken outside a transaction").arg(space));
+    if (!c.isPostgres()) return;
+    // the family is one key of the one-number form, which no key of the two-number form meets
+    if (wholeFamily || keys.isEmpty()) {
+        preparedStatement(c, wholeFamily ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))")
+                                         : QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(? AS BIGINT))"))
+            ->query({space});
+        return;
+    }
+    QStringList unique = keys;
+    unique.removeDuplicates();
+    Params params{space, space};
+    for (const QString &k : unique) params << k;
+    // one round trip: the family first, then the keys in order, each locked after the sort
+    // (OFFSET 0 keeps the planner from calling the functions before it)
+    preparedStatement(c, QStringLiteral("SELECT COUNT(CASE WHEN k IS NULL THEN pg_advisory_xact_lock_shared(CAST(? AS BIGINT)) "
+                                        "ELSE pg_advisory_xact_lock(CAST(? AS INTEGER), k) END) FROM (SELECT NULL AS k UNION ALL "
+                                        "SELECT DISTINCT hashtext(v) FROM (VALUES %1) t (v) ORDER BY 1 NULLS FIRST OFFSET 0) s")
+                             .arg(QStringList(unique.size(), QStringLiteral("(CAST(? AS TEXT))")).join(QStringLiteral(", "))))
+        ->query(params);
+}
+
 void lockRows(Connection &c, const QString &table, const QString &keyColumn, const QString &keys, const Params &params) {
     requirePlainIdentifier(table);
     requirePlainIdentifier(keyColumn);

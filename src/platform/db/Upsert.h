@@ -26,6 +26,14 @@ void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, co
 // afterwards sees the first one's committed rows (SQLite's write lock already queues them).
 void takeLockRow(Connection &c, const QString &name);
 
+// Inside the caller's transaction (DbError Usage outside one): holds the keys of a family of
+// checks (`space`, a number of the caller's own) until it ends. A transaction naming one of the
+// same keys waits for it, one naming only other keys goes on; `wholeFamily` waits for every
+// holder of any key of the family, and they for it. PostgreSQL takes transaction advisory
+// locks, keys in one order so that two overlapping sets queue instead of deadlocking; SQLite's
+// write transaction (BEGIN IMMEDIATE) already keeps every other check out.
+void takeKeyedLocks(Connection &c, int space, const QStringList &keys, bool wholeFamily = false);
+
 // The rows of `table` whose `keyColumn` is among the values of `keys` (a one-column select, its
 // values bound in `params`) are held, in key order, until the caller's transaction ends: a row
 // another transaction holds is waited for, and a check run afterwards sees that transaction's
