@@ -110,7 +110,7 @@ std::string workload(const QString &report, bench::Engine e, const benchmark::St
     return (report + QLatin1Char('/') + bench::engineName(e)).toStdString() + "/" + std::to_string(state.range(0));
 }
 // checkColumns: comma-separated column names
-Figures figuresOf(const QStringList &columns, const QVector<QVector<QVariant>> &rows, const QString &checkColumns) {
+Figures figuresOf(const QStringList &columns, const reports::ReportRows &rows, const QString &checkColumns) {
     Figures f{rows.size(), {}};
     for (const QString &name : checkColumns.toLower().split(QLatin1Char(','))) {
         const auto c = columns.indexOf(name);
@@ -298,7 +298,7 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
     if (!checkReport.isEmpty()) order = reports::ReportCatalog::instance().find(checkReport)->orderColumns.join(QStringLiteral(", "));
     // the rows read stay until the next run reads its own, as the report's host keeps its result
     // (freeing the rows of a wide result costs seconds: both sides pay it at the same point)
-    db::Recordset rs;
+    reports::ReportResult rs;
     for (auto _ : state) {
         {
             db::Transaction tx(c);
@@ -315,13 +315,14 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
         }
         // read back in the order the report's host reads its rows (on SQLite the sort of the wide
         // rows spills to files and runs while the rows are fetched, so the order is part of the cost)
-        rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY ") + order);
-        benchmark::DoNotOptimize(rs.rows().size());
+        // and read as the host reads its result table
+        rs = reports::readResult(c, QStringLiteral("SELECT * FROM bench_floor ORDER BY ") + order);
+        benchmark::DoNotOptimize(rs.rows.size());
         if (!checkColumn.isEmpty()) {
             QStringList columns;
-            for (const QString &f : rs.fieldNames()) columns << f.toLower();
-            floorFigures()[workload(checkReport, e, state)] = figuresOf(columns, rs.rows(), checkColumn.toLower());
-            state.counters["rows"] = double(rs.rows().size());
+            for (const QString &f : rs.columns) columns << f.toLower();
+            floorFigures()[workload(checkReport, e, state)] = figuresOf(columns, rs.rows, checkColumn.toLower());
+            state.counters["rows"] = double(rs.rows.size());
         }
         c.execute(QStringLiteral("DROP TABLE bench_floor"));
     }

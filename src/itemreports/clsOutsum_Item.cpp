@@ -361,24 +361,26 @@ void clsOutsum_Item::FillProjectClasses() {
 }
 
 void clsOutsum_Item::MoveWorkToResult(const QString &result) {
+    // business and document types by their names in the session's language, where they have one,
+    // written with the rows (an update afterwards rewrote every wide row twice)
+    const QString bus = QStringLiteral("(SELECT e.EnumName FROM Vx_Enum e WHERE upper(e.EnumType) = 'QV.BUSTYPE' AND e.EnumCode = w.cBusType"
+                                       " AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10)))");
+    const QString vou = QStringLiteral("(SELECT MIN(e.EnumName) FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
+                                       " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
+                                       " WHERE v.cVouchType = CASE WHEN w.cVouType = '3201' THEN '32' ELSE w.cVouType END)");
     QStringList kept, src;
     for (const DocCol &c : documentColumns()) {
         kept << c.name;
-        src << (c.name == QLatin1String("cBatchQv") ? QStringLiteral("COALESCE(cBatchQv, '')") : c.name);
+        if (c.name == QLatin1String("cBatchQv")) src << QStringLiteral("COALESCE(w.cBatchQv, '')");
+        else if (c.name == QLatin1String("cBusType")) src << QStringLiteral("COALESCE(") + bus + QStringLiteral(", w.cBusType)");
+        else if (c.name == QLatin1String("cVouType")) src << QStringLiteral("COALESCE(") + vou + QStringLiteral(", w.cVouType)");
+        else src << QStringLiteral("w.") + c.name;
     }
     exec(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + kept.join(QStringLiteral(", ")) +
          QStringLiteral(", cFXCode, cFXName, iQuantity, iMoney, iFXMoney, cFxCName, cAmoCode, cAmoName) SELECT ") + src.join(QStringLiteral(", ")) +
-         QStringLiteral(", COALESCE(cFXCode, ''), COALESCE(cFXName, ''), iQuantity, iMoney, iFXMoney, cFxCName, cAmoCode, cAmoName FROM ") + work_);
+         QStringLiteral(", COALESCE(w.cFXCode, ''), COALESCE(w.cFXName, ''), w.iQuantity, w.iMoney, w.iFXMoney, w.cFxCName, w.cAmoCode, w.cAmoName FROM ") +
+         work_ + QStringLiteral(" w"));
     progress(80);
-    // business and document types by their names in the session's language
-    const QString bus = QStringLiteral("(SELECT e.EnumName FROM Vx_Enum e WHERE upper(e.EnumType) = 'QV.BUSTYPE' AND e.EnumCode = ") + result +
-                        QStringLiteral(".cBusType AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10)))");
-    exec(QStringLiteral("UPDATE ") + result + QStringLiteral(" SET cBusType = ") + bus + QStringLiteral(" WHERE ") + bus + QStringLiteral(" IS NOT NULL"));
-    const QString vou = QStringLiteral("(SELECT MIN(e.EnumName) FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
-                                       " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
-                                       " WHERE v.cVouchType = CASE WHEN ") +
-                        result + QStringLiteral(".cVouType = '3201' THEN '32' ELSE ") + result + QStringLiteral(".cVouType END)");
-    exec(QStringLiteral("UPDATE ") + result + QStringLiteral(" SET cVouType = ") + vou + QStringLiteral(" WHERE ") + vou + QStringLiteral(" IS NOT NULL"));
 }
 
 } // namespace foldview

@@ -240,6 +240,14 @@ TEST(ItemIssueSummary, IssuesWithTheirSplitsByDocument) {
     }
     // the work process code compares as text: "7" is not "007"
     EXPECT_TRUE(run(f, "item-issue-summary", {{"cSource", "0"}}).rows.size() == 3);
+    // a business type without a name in the language keeps its code
+    c.execute("DELETE FROM Vx_Enum WHERE EnumType = 'Qv.Bustype'");
+    const reports::ReportResult unnamed = run(f, "item-issue-summary", {{"cModal", "1"}, {"cSource", "0"}, {"cVouType", "05\t32"}});
+    ASSERT_EQ(unnamed.rows.size(), r.rows.size());
+    for (const auto &row : unnamed.rows) {
+        EXPECT_EQ(row[r.columnIndex("cBusType")].toString(), "普通销售");
+        EXPECT_EQ(row[r.columnIndex("cVouType")].toString(), "销售出库单");
+    }
 }
 
 TEST(ItemIssueSummary, TheSourceKeyChoosesTheSplitsAndLimitsTheIssues) {

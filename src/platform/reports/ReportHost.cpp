@@ -1,6 +1,7 @@
 #include "reports/ReportHost.h"
 
 #include "db/Catalog.h"
+#include "db/Connection.h"
 #include "filter/FilterRefusal.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
@@ -24,6 +25,16 @@ QSet<QString> &initialisedLibraries() {
 }
 
 } // namespace
+
+ReportResult readResult(db::Connection &conn, const QString &select) {
+    ReportResult out;
+    db::Statement st(conn, select);
+    st.each({}, [&](const QStringList &names) {
+        out.columns = names;
+        out.rows.reset(names.size());
+    }, [&](const QVector<QVariant> &row) { out.rows.append(row); });
+    return out;
+}
 
 // Passes the dialog's calls on to the report's callback object, and after each change of a value
 // asks it for the view class.
@@ -256,14 +267,12 @@ bool ReportHost::run() {
                 if (have.contains(c.toLower())) order << c;
             db::requirePlainIdentifier(table);
             for (const QString &c : order) db::requirePlainIdentifier(c);
-            const db::Recordset rs = conn.query(QStringLiteral("SELECT * FROM ") + table +
-                                                (order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))));
-            result_.columns = rs.fieldNames();
-            result_.rows = rs.rows();
+            result_ = readResult(conn, QStringLiteral("SELECT * FROM ") + table +
+                                           (order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))));
             // the numbering the lines had from their identity column: their place in this order
             const int num = result_.columnIndex(entry_.rowNumberColumn);
             if (num >= 0)
-                for (int r = 0; r < result_.rows.size(); ++r) result_.rows[r][num] = r + 1;
+                for (int r = 0; r < result_.rows.size(); ++r) result_.rows.set(r, num, r + 1);
         } catch (const std::exception &e) {
             ok = false;
             error_ = hostText("Y6.Qv.Rpt.RunFailedWhy", {firstLine(e)});
@@ -289,8 +298,7 @@ bool ReportHost::drill(const QString &action, int row) {
     error_.clear();
     if (!provider_ || !args_) return fail(hostText("Y6.Qv.Rpt.NothingShown"));
     if (row < 0 || row >= result_.rows.size()) return fail(hostText("Y6.Qv.Rpt.NoRow"));
-    QVariantList values;
-    for (const QVariant &v : result_.rows[row]) values << v;
+    const QVariantList values = result_.rows[row].toVector();
     args_->Action = action;
     args_->RelateData = ReportRow(result_.columns, values);
     args_->notice = {};

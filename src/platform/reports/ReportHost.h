@@ -21,8 +21,15 @@
 namespace host {
 class HostLogin;
 }
+namespace db {
+class Connection;
+}
 
 namespace reports {
+
+// The rows of a SELECT as the host reads its result table: one row at a time into the compact
+// rows, never the whole result as values per cell.
+ReportResult readResult(db::Connection &conn, const QString &select);
 
 class ReportHost {
 public:

@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <bit>
 
 namespace reports {
 
@@ -41,6 +42,88 @@ ColumnKind layoutKind(const ReportEntry &entry, const QString &column) {
 }
 
 } // namespace
+
+QVector<QVariant> ReportRows::Row::toVector() const {
+    QVector<QVariant> out;
+    out.reserve(size());
+    for (qsizetype c = 0; c < size(); ++c) out << value(c);
+    return out;
+}
+
+QVariant ReportRows::value(qsizetype r, qsizetype c) const {
+    if (r < 0 || r >= rows_ || c < 0 || c >= qsizetype(columns_.size())) return {};
+    const Column &col = columns_[size_t(c)];
+    if (size_t(r) >= col.kinds.size()) return {};
+    const quint64 b = col.bits[size_t(r)];
+    switch (col.kinds[size_t(r)]) {
+    case Null: return {};
+    case Int: return QVariant(int(qint64(b)));
+    case LongLong: return QVariant(qlonglong(b));
+    case Double: return QVariant(std::bit_cast<double>(b));
+    case Bool: return QVariant(b != 0);
+    case Text: return QVariant(col.texts[qsizetype(b)]);
+    default: return col.others[qsizetype(b)];
+    }
+}
+
+void ReportRows::reset(qsizetype columns) {
+    columns_.clear();
+    columns_.resize(size_t(columns));
+    rows_ = 0;
+}
+
+void ReportRows::put(Column &col, qsizetype r, Kind k, quint64 bits) {
+    const size_t at = size_t(r);
+    if (at < col.kinds.size()) {
+        col.kinds[at] = k;
+        col.bits[at] = bits;
+        return;
+    }
+    if (k == Null) return;  // beyond the stored cells every cell is null
+    col.kinds.resize(at, Null);
+    col.bits.resize(at, 0);
+    col.kinds.push_back(k);
+    col.bits.push_back(bits);
+}
+
+quint32 ReportRows::textOf(Column &col, const QString &t) {
+    auto it = col.textIndex.constFind(t);
+    if (it != col.textIndex.constEnd()) return *it;
+    const quint32 n = quint32(col.texts.size());
+    col.texts << t;
+    col.textIndex.insert(t, n);
+    return n;
+}
+
+void ReportRows::set(qsizetype r, qsizetype c, const QVariant &v) {
+    if (c < 0 || c >= qsizetype(columns_.size()) || r < 0) return;
+    Column &col = columns_[size_t(c)];
+    if (v.isNull()) return put(col, r, Null, 0);
+    switch (v.metaType().id()) {
+    case QMetaType::Int: return put(col, r, Int, quint64(qint64(v.toInt())));
+    case QMetaType::LongLong: return put(col, r, LongLong, quint64(v.toLongLong()));
+    case QMetaType::Double: return put(col, r, Double, std::bit_cast<quint64>(v.toDouble()));
+    case QMetaType::Bool: return put(col, r, Bool, v.toBool() ? 1 : 0);
+    case QMetaType::QString: return put(col, r, Text, textOf(col, v.toString()));
+    default:
+        col.others << v;
+        return put(col, r, Other, quint64(col.others.size() - 1));
+    }
+}
+
+void ReportRows::append(const QVector<QVariant> &row) {
+    const qsizetype n = std::min(row.size(), qsizetype(columns_.size()));
+    for (qsizetype c = 0; c < n; ++c)
+        if (!row[c].isNull()) set(rows_, c, row[c]);
+    ++rows_;
+}
+
+void ReportRows::appendText(qsizetype c, const QString &text) {
+    Column &col = columns_[size_t(c)];
+    put(col, rows_, Text, textOf(col, text));
+}
+void ReportRows::appendDouble(qsizetype c, double v) { put(columns_[size_t(c)], rows_, Double, std::bit_cast<quint64>(v)); }
+void ReportRows::appendLongLong(qsizetype c, qint64 v) { put(columns_[size_t(c)], rows_, LongLong, quint64(v)); }
 
 int ReportResult::columnIndex(const QString &name) const {
     for (qsizetype i = 0; i < columns.size(); ++i)

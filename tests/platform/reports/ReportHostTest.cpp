@@ -188,6 +188,46 @@ TEST(ReportHost, OnlyASucceededRunKeepsItsConnectionForTheNext) {
     reports::RunConnectionPool::clear();
 }
 
+// The host's compact rows give back each cell as the engine's recordset gives it: type and value,
+// nulls, texts repeated or empty, a numeric too long for a double, a column null but for its last
+// row and one null throughout.
+TEST(ReportRows, ReadsTheSameValuesAsARecordset) {
+    testdb::Database d = testdb::fresh(false);
+    db::Connection &c = *d.conn;
+    c.execute("CREATE TABLE t_rows (id INTEGER, big BIGINT, amount NUMERIC(38,10), ratio DOUBLE PRECISION, name VARCHAR(20), day DATE,"
+              " flag SMALLINT, late VARCHAR(5), never VARCHAR(5))");
+    const QString insert = "INSERT INTO t_rows VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    c.execute(insert, {1, qlonglong(9000000000LL), "12.5", 0.25, "仓库", "2026-03-01", 1, QVariant(), QVariant()});
+    c.execute(insert, {2, QVariant(), "123456789012345678.0123456789", -1.5, "仓库", QVariant(), 0, QVariant(), QVariant()});
+    c.execute(insert, {3, 0, QVariant(), QVariant(), "", "2026-12-31", QVariant(), QVariant(), QVariant()});
+    c.execute(insert, {4, -7, "0", 1e-9, "B'2", "2026-01-01", 1, "end", QVariant()});
+    const QString select = "SELECT * FROM t_rows ORDER BY id";
+    const db::Recordset rs = c.query(select);
+    const reports::ReportResult r = reports::readResult(c, select);
+    EXPECT_EQ(r.columns, rs.fieldNames());
+    ASSERT_EQ(r.rows.size(), rs.RecordCount());
+    for (int row = 0; row < rs.RecordCount(); ++row)
+        for (int col = 0; col < rs.fieldCount(); ++col) {
+            const QVariant want = rs.at(row, col), got = r.rows[row][col];
+            EXPECT_EQ(got.metaType(), want.metaType()) << row << " " << rs.fieldName(col).toStdString();
+            EXPECT_EQ(got, want) << row << " " << rs.fieldName(col).toStdString();
+        }
+    EXPECT_FALSE(r.rows.value(4, 0).isValid());  // beyond the rows
+    EXPECT_FALSE(r.rows[0].value(9).isValid());  // beyond the columns
+
+    // overwriting a cell, also with null, and a short row
+    reports::ReportRows rows;
+    rows.reset(3);
+    rows.append({1, "a"});
+    rows.append({QVariant(), "a", 2.5});
+    rows.set(0, 0, 10);
+    rows.set(1, 2, QVariant());
+    rows.set(1, 0, "x");
+    EXPECT_EQ(rows[0].toVector(), (QVector<QVariant>{10, "a", QVariant()}));
+    EXPECT_EQ(rows[1].toVector(), (QVector<QVariant>{"x", "a", QVariant()}));
+    EXPECT_EQ(rows[1][2].metaType(), QVariant().metaType());
+}
+
 TEST(ReportHost, DrillsAndRefreshGoBackToTheProvider) {
     HostFixture f;
     auto h = f.host();
