@@ -348,10 +348,10 @@ TEST_F(PriceImport, ARunTakesTheNumbersTheServiceTakesOneAVoucher) {
                                         "<前缀 对象名称=\"备注\" 源表字段名=\"cMemo\" 种子=\"\"/><前缀 对象名称=\"制单人\" 种子=\"\"/></单据编号>")});
         d.conn->execute(QStringLiteral("INSERT INTO VoucherNumberCounter (CardNumber, cPrefix, iLast) VALUES ('Qv51', ?, 6)"), {QStringLiteral("20260121a") + user});
         int id = 900;
-        for (const QString &code : {QStringLiteral("20260120a%1001"), QStringLiteral("20260120a%1002"), QStringLiteral("20260120a%1004"),
-                                    QStringLiteral("20260120%1002"), QStringLiteral("20260121a%1007")})
+        for (const auto &[prefix, serial] : {std::pair {"20260120a", "001"}, std::pair {"20260120a", "002"}, std::pair {"20260120a", "004"},
+                                              std::pair {"20260120", "002"}, std::pair {"20260121a", "007"}})
             d.conn->execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VouchType) VALUES (?, ?, '2026-01-02', 'hand', '22')"),
-                            {id++, code.arg(user)});
+                            {id++, QString::fromLatin1(prefix) + user + QString::fromLatin1(serial)});
         auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
         qobject_cast<bridgewell::ClsPriceJustVou *>(obj.get())->saveOneByOne(oneByOne);
         QVariantList args {document(QStringLiteral("ADD"), doc), QVariant::fromValue<QObject *>(login.get())};
@@ -371,8 +371,9 @@ TEST_F(PriceImport, ARunTakesTheNumbersTheServiceTakesOneAVoucher) {
     EXPECT_EQ(together.join(QLatin1Char('\n')).toStdString(), alone.join(QLatin1Char('\n')).toStdString());
     // the codes themselves: each prefix's next free serial in record order
     QStringList expected, codes;
-    for (const char *c : {"20260120a%1003", "20260120%1001", "20260121a%1008", "20260120a%1005", "20260120%1003", "20260120a%1006"})
-        expected << QString::fromLatin1(c).arg(user);
+    for (const auto &[prefix, serial] : {std::pair {"20260120a", "003"}, std::pair {"20260120", "001"}, std::pair {"20260121a", "008"},
+                                          std::pair {"20260120a", "005"}, std::pair {"20260120", "003"}, std::pair {"20260120a", "006"}})
+        expected << QString::fromLatin1(prefix) + user + QString::fromLatin1(serial);
     for (const QString &row : together.mid(0, 6)) codes << row.section(QLatin1Char(' '), 0, 0);
     EXPECT_EQ(codes, expected);
 }
