@@ -377,38 +377,43 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
             }
     }
     if (codes.isEmpty()) return;
-    // few columns a row: reading each value costs more than the look-up itself
+    // few columns a row: reading each value costs more than the look-up itself. The item and its
+    // price rows by one statement (a price row of an item not in Inventory is never read).
     QString mask;
-    for (int n = 1; n <= 10; ++n) mask += QStringLiteral(" + CASE WHEN COALESCE(bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n - 1));
-    eachRowByCode(c, QStringLiteral("SELECT cInvCode, cValueType, CASE WHEN COALESCE(bService, 0) = 0 AND COALESCE(bInvType, 0) = 0 "
-                                    "AND COALESCE(bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1 FROM Inventory WHERE cInvCode IN (%2)")
-                         .arg(mask, QStringLiteral("%1")),
-                  codes, [&](QVector<QVariant> &r) {
-                      ItemFacts::Inv inv;
-                      inv.valueType = r.value(1).toString();
-                      inv.valid = r.value(2).toInt() == 1;
-                      const int m = r.value(3).toInt();
-                      for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (m >> n) & 1;
-                      facts.inventory.insert(r.value(0).toString(), inv);
-                  });
+    for (int n = 1; n <= 10; ++n) mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n - 1));
     // the free items of a price row in one text, a separator no XML text can hold between them;
     // NULL for a row without any (most rows: nothing to split)
     const QString sep = QString(QChar(0x1f));
-    QString joined = QStringLiteral("COALESCE(cFree1, '')"), none = QStringLiteral("cFree1 IS NULL");
+    QString joined = QStringLiteral("COALESCE(F.cFree1, '')"), none = QStringLiteral("F.cFree1 IS NULL");
     for (int n = 2; n <= 10; ++n) {
-        joined += QStringLiteral(" || ? || COALESCE(cFree%1, '')").arg(n);
-        none += QStringLiteral(" AND cFree%1 IS NULL").arg(n);
+        joined += QStringLiteral(" || ? || COALESCE(F.cFree%1, '')").arg(n);
+        none += QStringLiteral(" AND F.cFree%1 IS NULL").arg(n);
     }
     const std::array<QString, 10> noFrees {};
-    eachRowByCode(c, QStringLiteral("SELECT cInvCode, CASE WHEN %1 THEN NULL ELSE %2 END FROM InvCheckFreeQv870 WHERE cInvCode IN (%3)")
-                         .arg(none, joined, QStringLiteral("%1")),
+    QString last;
+    eachRowByCode(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
+                                    "AND COALESCE(I.bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1, CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 1 END, "
+                                    "CASE WHEN %2 THEN NULL ELSE %3 END FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode "
+                                    "WHERE I.cInvCode IN (%4)")
+                         .arg(mask, none, joined, QStringLiteral("%1")),
                   codes, [&](QVector<QVariant> &r) {
-                      auto &rows = facts.prices[r.value(0).toString()];
-                      if (r.value(1).isNull()) {
+                      const QString code = r.value(0).toString();
+                      if (code != last && !facts.inventory.contains(code)) {
+                          ItemFacts::Inv inv;
+                          inv.valueType = r.value(1).toString();
+                          inv.valid = r.value(2).toInt() == 1;
+                          const int m = r.value(3).toInt();
+                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (m >> n) & 1;
+                          facts.inventory.insert(code, inv);
+                      }
+                      last = code;
+                      if (r.value(4).toInt() == 0) return;
+                      auto &rows = facts.prices[code];
+                      if (r.value(5).isNull()) {
                           rows.push_back(noFrees);
                           return;
                       }
-                      const QStringList parts = r.value(1).toString().split(sep);
+                      const QStringList parts = r.value(5).toString().split(sep);
                       std::array<QString, 10> f;
                       for (int n = 0; n < 10 && n < parts.size(); ++n) f[size_t(n)] = parts[n];
                       rows.push_back(f);

@@ -80,6 +80,10 @@ private:
     // run when a statement fails.
     void saveRun(const std::vector<const Record *> &run, std::vector<bool> &saved);
     void createBulkTables();
+    // The numbers of a run's vouchers (their heads as the service's GetVouchNum reads them) taken
+    // at once: the same numbers, and the same counter afterwards, as one call a voucher.
+    QStringList runNumbers(const std::vector<db::Recordset> &heads);
+    void fillNumberRule(pugi::xml_node rule, const db::Recordset &head) const;
     // The checks that depend on no line: run once per document; "" when they pass.
     void checkDocument();
     QString checkHeader(const pugi::xml_node &header) const;

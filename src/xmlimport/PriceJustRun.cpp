@@ -78,6 +78,58 @@ void ClsPriceJustVou::createBulkTables() {
     bulkHeads_ = work_->create(QStringLiteral("Qv_tmpPriceJRunHeads"), QStringLiteral("iSeq INTEGER NOT NULL, ID INTEGER NOT NULL"));
 }
 
+// The seeds of the card's rule as the service's GetVouchNum fills them for a voucher's head.
+void ClsPriceJustVou::fillNumberRule(pugi::xml_node rule, const db::Recordset &head) const {
+    const auto setSeed = [](pugi::xml_node node, const QString &value) {
+        pugi::xml_attribute a = node.attribute("种子");
+        if (!a) a = node.append_attribute("种子");
+        a = value.toStdString().c_str();
+    };
+    const auto login = commonLogin_->Login();
+    setSeed(rule, QStringLiteral("01"));
+    for (const pugi::xpath_node &n : rule.select_nodes("//前缀")) {
+        const pugi::xml_node prefix = n.node();
+        const QString object = QString::fromUtf8(prefix.attribute("对象名称").value());
+        if (object == QStringLiteral("手工输入") || object == QStringLiteral("收发标志")) continue;
+        if (object == QStringLiteral("制单人") || object == QStringLiteral("操作员")) {
+            setSeed(prefix, login->cUserName());
+        } else if (object == QStringLiteral("单据日期") || object == QStringLiteral("日期") || object == QStringLiteral("会计月份")) {
+            const QString text = voucherform::CommonPublic::FieldText(head, QStringLiteral("dCJVDate"));
+            const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+            setSeed(prefix, d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : text);
+        } else if (object == QStringLiteral("注册日期") || object == QStringLiteral("制单日期")) {
+            setSeed(prefix, login->CurDate().toString(QStringLiteral("yyyy-MM-dd")));
+        } else if (object == QStringLiteral("远程号")) {
+            const QString remote = commonLogin_->Remote()->property("RemoteId").toString();
+            setSeed(prefix, remote.isEmpty() ? QStringLiteral("00") : remote);
+        } else {
+            const QString field = QString::fromUtf8(prefix.attribute("源表字段名").value());
+            if (field.isEmpty()) continue;
+            const QString value = voucherform::CommonPublic::FieldText(head, field);
+            if (!value.isEmpty()) setSeed(prefix, value);
+        }
+    }
+}
+
+QStringList ClsPriceJustVou::runNumbers(const std::vector<db::Recordset> &heads) {
+    voucherform::CommonPublic &pub = voucherform::CommonPublic::instance();
+    const auto login = commonLogin_->Login();
+    // the service's state after its own numbering of these vouchers
+    pub.setSession(login->sessionNumber());
+    pub.setCurrentVoucherType(QStringLiteral("22"));
+    voucherform::NumberingService numbering;
+    numbering.Prepare(commonLogin_->NumberingConnection(), QStringLiteral("Qv51"), login->connection());
+    db::Connection &c = conn();
+    return numbering.GetNumbers(
+        int(heads.size()), [&](pugi::xml_node rule, int i) { fillNumberRule(rule, heads[size_t(i)]); },
+        [&](const QStringList &numbers) {
+            QSet<QString> held;
+            eachRowByCode(c, QStringLiteral("SELECT cCode FROM CostJustVouch WHERE cCode IN (%1)"), numbers,
+                          [&](QVector<QVariant> &r) { held.insert(r.value(0).toString()); });
+            return held;
+        });
+}
+
 void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vector<bool> &saved) {
     db::Connection &c = conn();
     // the options as the service reads them; one it could not read leaves every voucher to it
@@ -239,29 +291,26 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                 if (withLines.contains(int(i)) && !refused.contains(int(i))) take.push_back(i);
             if (take.empty()) return;
 
-            // numbers in record order, as the service's save takes them: a number held by a
-            // voucher entered by hand is passed over
+            // numbers in record order, as the service's save takes them one at a time: a number
+            // held by a voucher entered by hand is passed over
             db::takeLockRow(c, QStringLiteral("CostJustVouch.ID"));
-            db::Statement used(c, QStringLiteral("SELECT COUNT(*) FROM CostJustVouch WHERE cCode = ?"));
             const QStringList headNames {QStringLiteral("AutoId"), QStringLiteral("dCJVDate"), QStringLiteral("cMemo"), QStringLiteral("cCode"),
                                          QStringLiteral("ID"), QStringLiteral("cMaker"), QStringLiteral("cAccounter"), QStringLiteral("VT_ID"),
                                          QStringLiteral("VouchType"), QStringLiteral("cInvCode"), QStringLiteral("iCJVBCost"),
                                          QStringLiteral("iCJVACost")};
             const QString loginDay = lg.CurDate().toString(QStringLiteral("yyyy-MM-dd"));
-            std::vector<QString> numbers(run.size());
+            std::vector<db::Recordset> heads;
+            heads.reserve(take.size());
             for (size_t i : take) {
                 const Record &r = *run[i];
                 const QString day = r.voucherDate.isEmpty() ? loginDay : r.voucherDate;
-                const db::Recordset headRs(headNames, {{QString(), day, GetNodeText(r.header, "cMemo"), QString(), -1, GetNodeText(r.header, "cMaker"),
-                                                        QString(), QString::number(templateId_), QStringLiteral("22"), QString(), 0, 0}});
-                QString number;
-                for (int tries = 0; tries < 100 && (tries == 0 || used.scalar({number}).toInt() > 0); ++tries) {
-                    QVariantList args {QVariant::fromValue(commonLogin_), QStringLiteral("22"), QVariant::fromValue(headRs), true, false};
-                    number = call("GetVouchNum", args).toString();
-                    if (number.trimmed().isEmpty()) throw db::DbError(db::DbError::Kind::Other, QStringLiteral("no voucher number"));
-                }
-                numbers[i] = number;
+                heads.emplace_back(headNames, QVector<QVector<QVariant>> {{QString(), day, GetNodeText(r.header, "cMemo"), QString(), -1,
+                                                                          GetNodeText(r.header, "cMaker"), QString(), QString::number(templateId_),
+                                                                          QStringLiteral("22"), QString(), 0, 0}});
             }
+            const QStringList taken = runNumbers(heads);
+            std::vector<QString> numbers(run.size());
+            for (size_t k = 0; k < take.size(); ++k) numbers[take[k]] = taken[int(k)];
 
             // the heads, their key as their ID, their bar code written (the row version counts it)
             const QString headSql = QStringLiteral("INSERT INTO CostJustVouch (dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cCode, ID, cMaker, "

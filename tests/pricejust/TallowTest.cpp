@@ -321,6 +321,69 @@ TEST_F(TallowNumbering, PrefixesAreFilledByWhatTheyStandFor) {
     EXPECT_EQ(number(true), "") << "no rule, no number";
 }
 
+// A run's numbers taken at once are those of one GetNumber a voucher in order, each caller
+// passing over a number held elsewhere (and counting it as taken); the counters end the same.
+TEST_F(TallowNumbering, ARunTakesTheNumbersOfOneCallAVoucherAndPassesOverHeldOnes) {
+    setRule(QStringLiteral("<单据编号 种子=\"\" 流水号长度=\"3\"><前缀 对象名称=\"手工输入\" 种子=\"\"/>"
+                           "<前缀 对象名称=\"单据日期\" 种子=\"X\"/></单据编号>"));
+    // the seeds of each voucher; an empty one is left alone by the filler (the rule's own seed stays)
+    const std::vector<std::pair<QString, QString>> seeds {{"A", "2024-03-02"}, {"A", "2024-03-02"}, {"", "2024-03-02"}, {"B", ""},
+                                                          {"A", "2024-03-02"}, {"A", "2024-03-05"}, {"", ""}};
+    const QSet<QString> held {"A20240302001", "A20240302002", "A20240302004", "BX004", "X001"};
+    auto filled = [&](pugi::xml_node rule, int i) {
+        const auto nodes = rule.select_nodes("//前缀");
+        if (!seeds[size_t(i)].first.isEmpty()) nodes[0].node().attribute("种子") = seeds[size_t(i)].first.toUtf8().constData();
+        if (!seeds[size_t(i)].second.isEmpty()) nodes[1].node().attribute("种子") = seeds[size_t(i)].second.toUtf8().constData();
+    };
+    auto reset = [&] {
+        c().execute("DELETE FROM VoucherNumberCounter");
+        c().execute("INSERT INTO VoucherNumberCounter (CardNumber, cPrefix, iLast) VALUES ('Qv51', 'BX', 3), ('Qv51', 'A20240305', 8), ('0402', 'A', 1)");
+    };
+    auto counters = [&] {
+        QStringList out;
+        for (const auto &r : c().query("SELECT CardNumber, cPrefix, iLast FROM VoucherNumberCounter ORDER BY 1, 2").rows())
+            out << r.value(0).toString() + '|' + r.value(1).toString() + '|' + r.value(2).toString();
+        return out;
+    };
+    voucherform::NumberingService numbering;
+    numbering.Prepare(c().ConnectionString(), QStringLiteral("Qv51"), conn);
+
+    reset();
+    QStringList alone;
+    const QString ruleText = c().scalar("SELECT cRuleXml FROM VoucherNumberRule WHERE CardNumber = 'Qv51'").toString();
+    for (int i = 0; i < int(seeds.size()); ++i) {
+        const db::XmlDoc rule = db::xmlFromText(ruleText);
+        filled(rule->document_element(), i);
+        QString n = numbering.GetNumber(db::xmlText(rule), true);
+        while (held.contains(n)) n = numbering.GetNumber(db::xmlText(rule), true);
+        alone << n;
+    }
+    const QStringList countersAlone = counters();
+
+    reset();
+    int rounds = 0;
+    const QStringList together = numbering.GetNumbers(int(seeds.size()), filled, [&](const QStringList &asked) {
+        ++rounds;
+        QSet<QString> found;
+        for (const QString &n : asked)
+            if (held.contains(n)) found << n;
+        return found;
+    });
+    EXPECT_EQ(together, alone);
+    EXPECT_EQ(alone, QStringList({"A20240302003", "A20240302005", "20240302001", "BX005", "A20240302006", "A20240305009", "X002"}));
+    EXPECT_EQ(counters(), countersAlone);
+    EXPECT_LE(rounds, 3) << "candidates are asked about in rounds, not one at a time";
+
+    // more held numbers in a row than a caller passes over: nothing is taken
+    reset();
+    const QStringList before = counters();
+    EXPECT_THROW(numbering.GetNumbers(int(seeds.size()), filled, [&](const QStringList &asked) { return QSet<QString>(asked.begin(), asked.end()); }, 5),
+                 db::DbError);
+    EXPECT_EQ(counters(), before);
+    EXPECT_TRUE(numbering.GetNumbers(0, filled).isEmpty());
+    EXPECT_EQ(counters(), before);
+}
+
 TEST_F(TallowNumbering, TwoConnectionsTakingAtOnceGetTwoNumbers) {
     std::vector<QString> got(2), suffixes(2);
     std::vector<std::thread> clerks;

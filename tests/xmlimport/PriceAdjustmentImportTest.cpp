@@ -329,6 +329,55 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
     EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricej"), Qt::CaseInsensitive).isEmpty()) << "the run's work tables go too";
 }
 
+// A run's numbers are taken at once; the service's GetVouchNum, one voucher at a time, is the
+// reference: a rule seeded by the voucher date, the maker and the memo (one voucher without a
+// memo after one with), numbers held by hand passed over, a counter already moved on.
+TEST_F(PriceImport, ARunTakesTheNumbersTheServiceTakesOneAVoucher) {
+    const QString user = login->cUserName();
+    auto rec = [](const char *id, const char *day, const char *memo) {
+        const QString m = *memo ? QStringLiteral("<cMemo>%1</cMemo>").arg(QString::fromUtf8(memo)) : QString();
+        return QStringLiteral("<header><ID>%1</ID><dCJVDate>%2</dCJVDate><cMaker>clerk</cMaker>%3</header><body>%4</body>")
+            .arg(QString::fromLatin1(id), QString::fromLatin1(day), m, entry(QStringLiteral("P1"), QStringLiteral("3")));
+    };
+    const QStringList doc {rec("N1", "2026-01-20", "a"), rec("N2", "2026-01-20", ""), rec("N3", "2026/1/21", "a"),
+                           rec("N4", "2026-01-20", "a"), rec("N5", "2026-01-20", ""), rec("N6", "2026-01-20", "a")};
+    auto importAs = [&](bool oneByOne, QStringList &rowsOut) {
+        SetUp();
+        d.conn->execute(QStringLiteral("UPDATE VoucherNumberRule SET cRuleXml = ? WHERE CardNumber = 'Qv51'"),
+                        {QStringLiteral("<单据编号 种子=\"\" 流水号长度=\"3\"><前缀 对象名称=\"单据日期\" 源表字段名=\"dCJVDate\" 种子=\"\"/>"
+                                        "<前缀 对象名称=\"备注\" 源表字段名=\"cMemo\" 种子=\"\"/><前缀 对象名称=\"制单人\" 种子=\"\"/></单据编号>")});
+        d.conn->execute(QStringLiteral("INSERT INTO VoucherNumberCounter (CardNumber, cPrefix, iLast) VALUES ('Qv51', ?, 6)"), {QStringLiteral("20260121a") + user});
+        int id = 900;
+        for (const auto &[prefix, serial] : {std::pair {"20260120a", "001"}, std::pair {"20260120a", "002"}, std::pair {"20260120a", "004"},
+                                              std::pair {"20260120", "002"}, std::pair {"20260121a", "007"}})
+            d.conn->execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VouchType) VALUES (?, ?, '2026-01-02', 'hand', '22')"),
+                            {id++, QString::fromLatin1(prefix) + user + QString::fromLatin1(serial)});
+        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+        qobject_cast<bridgewell::ClsPriceJustVou *>(obj.get())->saveOneByOne(oneByOne);
+        QVariantList args {document(QStringLiteral("ADD"), doc), QVariant::fromValue<QObject *>(login.get())};
+        const Reply reply = parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
+        rowsOut.clear();
+        for (const auto &r : d.conn->query(QStringLiteral("SELECT cCode, cSysBarCode FROM CostJustVouch WHERE cMaker = 'clerk' ORDER BY AutoID")).rows())
+            rowsOut << r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
+        for (const auto &r : d.conn->query(QStringLiteral("SELECT cPrefix, iLast FROM VoucherNumberCounter WHERE CardNumber = 'Qv51' ORDER BY 1")).rows())
+            rowsOut << r.value(0).toString() + QLatin1Char('=') + r.value(1).toString();
+        return reply;
+    };
+    QStringList alone, together;
+    const Reply one = importAs(true, alone);
+    const Reply run = importAs(false, together);
+    ASSERT_EQ(one.count(0), 6) << one.raw.toStdString();
+    EXPECT_EQ(run.raw, one.raw);
+    EXPECT_EQ(together.join(QLatin1Char('\n')).toStdString(), alone.join(QLatin1Char('\n')).toStdString());
+    // the codes themselves: each prefix's next free serial in record order
+    QStringList expected, codes;
+    for (const auto &[prefix, serial] : {std::pair {"20260120a", "003"}, std::pair {"20260120", "001"}, std::pair {"20260121a", "008"},
+                                          std::pair {"20260120a", "005"}, std::pair {"20260120", "003"}, std::pair {"20260120a", "006"}})
+        expected << QString::fromLatin1(prefix) + user + QString::fromLatin1(serial);
+    for (const QString &row : together.mid(0, 6)) codes << row.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(codes, expected);
+}
+
 // A failing statement while a run of vouchers is written together: the run is undone and its
 // vouchers go through the service one at a time; each record is saved whole, with all its
 // lines, or leaves nothing, and the reply says which.

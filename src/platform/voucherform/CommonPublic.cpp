@@ -87,6 +87,101 @@ QString NumberingService::GetNumber(const QString &filledRule, bool validate) {
     return prefix + QString::number(next).rightJustified(width, QLatin1Char('0'));
 }
 
+QStringList NumberingService::GetNumbers(int count, const RuleFiller &fill, const HeldNumbers &held, int maxPassed) {
+    if (count <= 0) return {};
+    const db::XmlDoc rule = db::xmlFromText(GetRule());
+    const pugi::xml_node root = rule->document_element();
+    const int width = std::clamp(root.attribute("流水号长度").as_int(4), 1, 18);
+    std::vector<pugi::xml_node> prefixNodes;
+    std::vector<std::string> ownSeeds;  // a seed the filler leaves alone keeps the rule's own
+    for (const pugi::xpath_node &n : rule->select_nodes("//前缀")) {
+        prefixNodes.push_back(n.node());
+        const pugi::xml_attribute a = n.node().attribute("种子");
+        ownSeeds.push_back(a ? std::string(a.value()) : std::string());
+    }
+    const std::string rootSeed = root.attribute("种子").value();
+    QStringList prefixes;
+    prefixes.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        for (size_t k = 0; k < prefixNodes.size(); ++k)
+            if (pugi::xml_attribute a = prefixNodes[k].attribute("种子")) a.set_value(ownSeeds[k].c_str());
+        if (pugi::xml_attribute a = root.attribute("种子")) a.set_value(rootSeed.c_str());
+        if (fill) fill(root, i);
+        QString prefix = QStringLiteral("");  // bound as text, never as NULL
+        for (const pugi::xml_node &node : prefixNodes) {
+            QString seed = QString::fromUtf8(node.attribute("种子").value());
+            if (numberingDateObjects().contains(QString::fromUtf8(node.attribute("对象名称").value()))) seed.remove(QLatin1Char('-'));
+            prefix += seed;
+        }
+        prefixes << prefix;
+    }
+    QStringList distinct = prefixes;
+    distinct.removeDuplicates();
+    db::Connection &c = conn();
+    db::Transaction tx(c);
+    db::takeLockRow(c, QStringLiteral("VoucherNumber.") + card_);
+    QHash<QString, qint64> last;
+    {
+        db::Params p {card_};
+        for (const QString &prefix : distinct) p << prefix;
+        const QString marks = QStringList(distinct.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+        for (const auto &r : c.query(QStringLiteral("SELECT cPrefix, iLast FROM VoucherNumberCounter WHERE CardNumber = ? AND cPrefix IN (%1)").arg(marks), p)
+                                 .rows())
+            last.insert(r.value(0).toString(), r.value(1).toLongLong());
+    }
+    auto number = [&](const QString &prefix, qint64 serial) { return prefix + QString::number(serial).rightJustified(width, QLatin1Char('0')); };
+    // the held numbers among the candidates: first as many per prefix as its vouchers, then as
+    // many more as were found held, until a round finds none (or the vouchers could pass over no
+    // more than were asked about)
+    QHash<QString, int> wanted;
+    for (const QString &p : prefixes) ++wanted[p];
+    QSet<QString> taken;
+    QHash<QString, qint64> end;  // the last serial asked about per prefix
+    if (held) {
+        QHash<QString, int> more = wanted;
+        while (!more.isEmpty()) {
+            QStringList ask;
+            QHash<QString, QStringList> asked;
+            for (auto it = more.cbegin(); it != more.cend(); ++it) {
+                const qint64 from = end.contains(it.key()) ? end.value(it.key()) : last.value(it.key());
+                const qint64 limit = last.value(it.key()) + qint64(wanted.value(it.key())) * (qint64(maxPassed) + 1);
+                const qint64 to = std::min(from + it.value(), limit);
+                for (qint64 s = from + 1; s <= to; ++s) {
+                    ask << number(it.key(), s);
+                    asked[it.key()] << ask.last();
+                }
+                end[it.key()] = to;
+            }
+            if (ask.isEmpty()) break;
+            const QSet<QString> found = held(ask);
+            more.clear();
+            for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+                int n = 0;
+                for (const QString &s : it.value())
+                    if (found.contains(s)) ++n;
+                if (n > 0) more.insert(it.key(), n);
+            }
+            taken.unite(found);
+        }
+    }
+    QStringList out;
+    out.reserve(count);
+    QHash<QString, qint64> next = last;
+    for (const QString &p : prefixes) {
+        qint64 s = next.value(p) + 1;
+        for (int passed = 0; taken.contains(number(p, s)); ++passed, ++s)
+            if (passed >= maxPassed) throw db::DbError(db::DbError::Kind::Other, QStringLiteral("no free voucher number after %1").arg(number(p, s)));
+        if (held && s > end.value(p)) throw db::DbError(db::DbError::Kind::Other, QStringLiteral("no free voucher number after %1").arg(number(p, s)));
+        next[p] = s;
+        out << number(p, s);
+    }
+    for (const QString &p : distinct)
+        db::upsertRow(c, QStringLiteral("VoucherNumberCounter"), {{QStringLiteral("CardNumber"), card_}, {QStringLiteral("cPrefix"), p}},
+                      {{QStringLiteral("iLast"), next.value(p)}});
+    tx.commit();
+    return out;
+}
+
 // ---- bar code ----------------------------------------------------------------------------
 
 std::pair<QString, QString> BarcodeService::barcode(const QString &, const QString &, const QString &card, const QString &number,

@@ -8,6 +8,9 @@
 #include "host/CommonLogin.h"
 
 #include <QObject>
+#include <QSet>
+
+#include <functional>
 
 #include <memory>
 #include <utility>
@@ -51,6 +54,15 @@ public:
     void Prepare(const QString &connectionText, const QString &card, db::ConnectionPtr session = {});
     QString GetRule();
     QString GetNumber(const QString &filledRule, bool validate);
+    // The numbers of a run of `count` vouchers taken at once, as `count` GetNumber(.., true) calls
+    // in order would take them: the rule read once and filled for voucher i by fill(rule, i) (the
+    // seeds reset to the rule's own before each), the counters read once under the card's lock
+    // row and each prefix's written once. A number `held` names (one call per round of candidates)
+    // is passed over and counts as taken, as a caller's "taken by hand, take the next" loop does;
+    // a voucher that would pass over more than maxPassed raises, and nothing is taken.
+    using RuleFiller = std::function<void(pugi::xml_node rule, int index)>;
+    using HeldNumbers = std::function<QSet<QString>(const QStringList &numbers)>;
+    QStringList GetNumbers(int count, const RuleFiller &fill, const HeldNumbers &held = {}, int maxPassed = 99);
     const QString &card() const { return card_; }
 
 private:
