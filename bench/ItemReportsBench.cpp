@@ -89,12 +89,21 @@ EngineData &prepare(bench::Engine e, int rows) {
 
 // A report with the values given (key, value, upper); checkColumns: the columns whose sums, with
 // the row count, must match the floor's.
-void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumns = {});
+// warm: a wide result (see the note below).
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumns = {},
+             bool warm = false);
 
 // checkColumn: the column whose sum, with the row count, the report's run must match (report
 // checkReport's command-line name).
 void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn = {},
-              const QString &checkReport = {});
+              const QString &checkReport = {}, bool warm = false);
+
+// A wide result's workloads (warm) run once untimed before they are timed, and the floor's
+// connection gives back its pages before it reads: reading tens of thousands of wide rows into
+// memory that the process must first take from the system costs about a second of CPU per 40,000
+// rows on SQLite (page faults), reading into freed memory does not. The first side to run, and a
+// floor whose connection still held its statements' pages, paid it: the transaction list's floor
+// had come out twice as slow as the report.
 
 // The rows and the sums of some columns of a floor, by workload, engine and size, so that the
 // product's run can show it wrote the same rows.
@@ -133,12 +142,17 @@ QString describe(const Figures &f) {
     return QStringLiteral("%1 rows (sums %2)").arg(f.rows).arg(sums.join(QStringLiteral(", ")));
 }
 
-void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn) {
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn,
+             bool warm) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     reports::ReportHost h(*reports::ReportCatalog::instance().find(QString::fromLatin1(name)), d.login);
     bool ok = h.prepareFilter();
     for (const QStringList &v : values) ok = ok && h.setValue(v[0], v[1], v.value(2));
     if (!ok) {
+        state.SkipWithError(h.lastError().toStdString().c_str());
+        return;
+    }
+    if (warm && !h.run()) {
         state.SkipWithError(h.lastError().toStdString().c_str());
         return;
     }
@@ -170,8 +184,12 @@ void ItemSummary(benchmark::State &state, bench::Engine e) {
 void ItemLedger(benchmark::State &state, bench::Engine e) {
     runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"));
 }
+// The transaction list's columns whose sums, with the row count, its floor must match: the split's
+// and the line's amounts, quantities and the unit costs worked out from them.
+const QString kTransactionSums = QStringLiteral("iItemOutPrice,iItemInPrice,iItemInQuantity,iAOutPrice,iAInQuantity,iUnitCost,iUnitUsed,iItemoutCost,AutoID");
 void ItemTransactions(benchmark::State &state, bench::Engine e) {
-    runWith(state, e, "item-transactions", {{"dKeepDate", QStringLiteral("%1-03-01").arg(kYear), QStringLiteral("%1-03-31").arg(kYear)}}, QStringLiteral("iItemOutPrice"));
+    runWith(state, e, "item-transactions", {{"dKeepDate", QStringLiteral("%1-03-01").arg(kYear), QStringLiteral("%1-03-31").arg(kYear)}},
+            kTransactionSums, true);
 }
 
 // The detail ledger's rows written by plain SQL over the same lines: the opening per cost item
@@ -271,7 +289,7 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
         floorRun(state, e,
                  {select + QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + joins +
                   QStringLiteral(" WHERE ") + month},
-                 QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
+                 kTransactionSums, QStringLiteral("item-transactions"), true);
         return;
     }
     // SQLite: one statement over the ledger and its splits is slower than the report's own steps
@@ -284,22 +302,26 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
               select + QStringLiteral(" FROM bench_lines l JOIN Qv_Subsidiary b ON b.AutoID = l.AutoID LEFT JOIN bench_split i ON i.iSubID = b.AutoID") +
                   joins,
               QStringLiteral("DROP TABLE bench_split"), QStringLiteral("DROP TABLE bench_lines")},
-             QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
+             kTransactionSums, QStringLiteral("item-transactions"), true);
 }
 void IssueSummary(benchmark::State &state, bench::Engine e) {
     runWith(state, e, "item-issue-summary", {{"iYear", QString::number(kYear)}, {"cModal", "1"}}, QStringLiteral("iFXMoney,iMoney,iQuantity"));
 }
 
 // The figures as bare aggregates into a table, read back and dropped.
-void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn, const QString &checkReport) {
+void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn, const QString &checkReport,
+              bool warm) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     db::Connection &c = *d.database->connection();
     QString order = QStringLiteral("cWhCode, cInvCode");
     if (!checkReport.isEmpty()) order = reports::ReportCatalog::instance().find(checkReport)->orderColumns.join(QStringLiteral(", "));
-    // the rows read stay until the next run reads its own, as the report's host keeps its result
-    // (freeing the rows of a wide result costs seconds: both sides pay it at the same point)
+    // the rows read stay until the next run starts, as the report's host keeps its result until
+    // its next run drops it before it reads again (freeing the rows of a wide result costs
+    // seconds, and rows still held while the next are read take fresh memory from the system:
+    // both sides pay both at the same point)
     db::Recordset rs;
-    for (auto _ : state) {
+    const auto once = [&] {
+        rs = {};
         {
             db::Transaction tx(c);
             for (const QString &s : statements) {
@@ -313,6 +335,9 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
             }
             tx.commit();
         }
+        // the report's statements run on their own connection, closed before the host reads the
+        // rows: the floor's connection gives back the pages its statements held in the same place
+        if (warm && !c.isPostgres()) c.query(QStringLiteral("PRAGMA shrink_memory"));
         // read back in the order the report's host reads its rows (on SQLite the sort of the wide
         // rows spills to files and runs while the rows are fetched, so the order is part of the cost)
         rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY ") + order);
@@ -324,7 +349,9 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
             state.counters["rows"] = double(rs.rows().size());
         }
         c.execute(QStringLiteral("DROP TABLE bench_floor"));
-    }
+    };
+    if (warm) once();
+    for (auto _ : state) once();
 }
 
 // A catalogue text as the body of an SQL literal.
