@@ -26,7 +26,9 @@
 
 #include <QCoreApplication>
 
+#include <climits>
 #include <cmath>
+#include <malloc.h>
 #include <map>
 
 namespace {
@@ -89,21 +91,23 @@ EngineData &prepare(bench::Engine e, int rows) {
 
 // A report with the values given (key, value, upper); checkColumns: the columns whose sums, with
 // the row count, must match the floor's.
-// warm: a wide result (see the note below).
+// warmUp: one untimed run before the timed ones (see the note below).
 void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumns = {},
-             bool warm = false);
+             bool warmUp = false);
 
 // checkColumn: the column whose sum, with the row count, the report's run must match (report
 // checkReport's command-line name).
 void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn = {},
-              const QString &checkReport = {}, bool warm = false);
+              const QString &checkReport = {}, bool warmUp = false);
 
-// A wide result's workloads (warm) run once untimed before they are timed, and the floor's
-// connection gives back its pages before it reads: reading tens of thousands of wide rows into
-// memory that the process must first take from the system costs about a second of CPU per 40,000
-// rows on SQLite (page faults), reading into freed memory does not. The first side to run, and a
-// floor whose connection still held its statements' pages, paid it: the transaction list's floor
-// had come out twice as slow as the report.
+// Memory the process frees stays with it (main), and the transaction list runs once untimed
+// before it is timed: reading tens of thousands of wide rows into memory that the process must
+// first take from the system costs about a second of CPU per 40,000 rows on SQLite (page
+// faults), reading into memory freed earlier does not. Which side paid it depended on the order
+// of the runs and on how the heap had been left: the list's floor, which runs first, had come out
+// twice as slow as the report. The detail ledger runs once untimed too: its first run opens the
+// run connection (on PostgreSQL a new server process, whose first statements cost several times
+// a later run's), which the floor, on the connection in use, never pays.
 
 // The rows and the sums of some columns of a floor, by workload, engine and size, so that the
 // product's run can show it wrote the same rows.
@@ -143,7 +147,7 @@ QString describe(const Figures &f) {
 }
 
 void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn,
-             bool warm) {
+             bool warmUp) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     reports::ReportHost h(*reports::ReportCatalog::instance().find(QString::fromLatin1(name)), d.login);
     bool ok = h.prepareFilter();
@@ -152,7 +156,7 @@ void runWith(benchmark::State &state, bench::Engine e, const char *name, const Q
         state.SkipWithError(h.lastError().toStdString().c_str());
         return;
     }
-    if (warm && !h.run()) {
+    if (warmUp && !h.run()) {
         state.SkipWithError(h.lastError().toStdString().c_str());
         return;
     }
@@ -182,7 +186,8 @@ void ItemSummary(benchmark::State &state, bench::Engine e) {
     runWith(state, e, "item-summary", {{"iYear", QString::number(kYear)}, {"cModal", "1"}}, QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"));
 }
 void ItemLedger(benchmark::State &state, bench::Engine e) {
-    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"));
+    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"),
+            true);
 }
 // The transaction list's columns whose sums, with the row count, its floor must match: the split's
 // and the line's amounts, quantities and the unit costs worked out from them.
@@ -246,7 +251,7 @@ void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
                                  " SELECT MIN(s.rn) OVER (PARTITION BY s.id, s.datatype) AS RowNo, s.* FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY"
                                  " r.curimonth, r.datatype, r.dKeepDate NULLS FIRST, r.id, r.cfxCCode NULLS FIRST, r.itemCode NULLS FIRST,"
                                  " r.iItemDetailID NULLS FIRST) AS rn FROM r) s")},
-             QStringLiteral("iItemPrice"), QStringLiteral("item-ledger"));
+             QStringLiteral("iItemPrice"), QStringLiteral("item-ledger"), true);
 }
 
 // The transaction list's rows written by plain SQL: the month's lines (no openings, no transfers)
@@ -310,7 +315,7 @@ void IssueSummary(benchmark::State &state, bench::Engine e) {
 
 // The figures as bare aggregates into a table, read back and dropped.
 void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn, const QString &checkReport,
-              bool warm) {
+              bool warmUp) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     db::Connection &c = *d.database->connection();
     QString order = QStringLiteral("cWhCode, cInvCode");
@@ -335,9 +340,6 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
             }
             tx.commit();
         }
-        // the report's statements run on their own connection, closed before the host reads the
-        // rows: the floor's connection gives back the pages its statements held in the same place
-        if (warm && !c.isPostgres()) c.query(QStringLiteral("PRAGMA shrink_memory"));
         // read back in the order the report's host reads its rows (on SQLite the sort of the wide
         // rows spills to files and runs while the rows are fetched, so the order is part of the cost)
         rs = c.query(QStringLiteral("SELECT * FROM bench_floor ORDER BY ") + order);
@@ -350,7 +352,7 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
         }
         c.execute(QStringLiteral("DROP TABLE bench_floor"));
     };
-    if (warm) once();
+    if (warmUp) once();
     for (auto _ : state) once();
 }
 
@@ -504,8 +506,7 @@ std::vector<int> sizes() {
 }
 
 void registerAll(bench::Engine e) {
-    // the detail ledger is short: three runs, so that its figures are those of a run connection
-    // in use (the first run opens it) rather than of one cold run; the others take minutes a run
+    // the detail ledger is short: three runs after an untimed one; the others take minutes a run
     for (int n : sizes()) {
         bench::registerEach(e, {{"ItemSummaryFloor", &ItemSummaryFloor}, {"ItemSummary", &ItemSummary}, {"IssueSummaryFloor", &IssueSummaryFloor},
                                 {"IssueSummary", &IssueSummary}},
@@ -519,6 +520,10 @@ void registerAll(bench::Engine e) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // memory freed stays with the process, so that no run reads into memory first taken from the
+    // system while another reads into memory freed (see runWith)
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     // the providers register from their library
     (void)&foldview::clsSFC_Item::judgeGroup;
     bench::runOnEngines(&argc, argv, registerAll);
