@@ -254,7 +254,7 @@ void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
              QStringLiteral("iItemPrice"), QStringLiteral("item-ledger"), true);
 }
 
-// The transaction list's rows written by plain SQL: the month's lines (no openings, no transfers)
+// The transaction list's rows written by plain SQL: March's lines (no openings, no transfers)
 // each with its split and the columns the list shows, names of the archives, the voucher number
 // and the split's unit costs.
 void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
@@ -280,7 +280,11 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
                            " ELSE round(i.iItemOutQuantity * 1.0 / NULLIF(b.iAOutQuantity, 0), 2) END AS iUnitUsed")
          << QStringLiteral("CASE WHEN b.bRdFlag = 1 THEN ") + cost.arg("iItemInQuantity", "iItemInPrice") + QStringLiteral(" ELSE ") +
                 cost.arg("iItemOutQuantity", "iItemOutPrice") + QStringLiteral(" END AS iUnitCost");
-    const QString month = QStringLiteral("b.iYear = ? AND b.iMonth = 3 AND b.cVouType NOT IN ('33', '34')");
+    // the report's own condition, the posting dates of March: the ledger's month number would
+    // reach the same rows through an index here, but the list is asked for dates, and a line's
+    // month is no condition the report may put in their place
+    const QString month = QStringLiteral("b.dKeepDate >= '%1-03-01' AND b.dKeepDate <= '%1-03-31' AND b.iMonth <> 0 AND b.cVouType NOT IN ('33', '34')")
+                              .arg(kYear);
     const QString joins = QStringLiteral(
         " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
         " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode"
