@@ -26,7 +26,9 @@
 
 #include <QCoreApplication>
 
+#include <climits>
 #include <cmath>
+#include <malloc.h>
 #include <map>
 
 namespace {
@@ -89,12 +91,23 @@ EngineData &prepare(bench::Engine e, int rows) {
 
 // A report with the values given (key, value, upper); checkColumns: the columns whose sums, with
 // the row count, must match the floor's.
-void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumns = {});
+// warmUp: one untimed run before the timed ones (see the note below).
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumns = {},
+             bool warmUp = false);
 
 // checkColumn: the column whose sum, with the row count, the report's run must match (report
 // checkReport's command-line name).
 void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn = {},
-              const QString &checkReport = {});
+              const QString &checkReport = {}, bool warmUp = false);
+
+// Memory the process frees stays with it (main), and the transaction list runs once untimed
+// before it is timed: reading tens of thousands of wide rows into memory that the process must
+// first take from the system costs about a second of CPU per 40,000 rows on SQLite (page
+// faults), reading into memory freed earlier does not. Which side paid it depended on the order
+// of the runs and on how the heap had been left: the list's floor, which runs first, had come out
+// twice as slow as the report. The detail ledger runs once untimed too: its first run opens the
+// run connection (on PostgreSQL a new server process, whose first statements cost several times
+// a later run's), which the floor, on the connection in use, never pays.
 
 // The rows and the sums of some columns of a floor, by workload, engine and size, so that the
 // product's run can show it wrote the same rows.
@@ -133,12 +146,17 @@ QString describe(const Figures &f) {
     return QStringLiteral("%1 rows (sums %2)").arg(f.rows).arg(sums.join(QStringLiteral(", ")));
 }
 
-void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn) {
+void runWith(benchmark::State &state, bench::Engine e, const char *name, const QList<QStringList> &values, const QString &checkColumn,
+             bool warmUp) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     reports::ReportHost h(*reports::ReportCatalog::instance().find(QString::fromLatin1(name)), d.login);
     bool ok = h.prepareFilter();
     for (const QStringList &v : values) ok = ok && h.setValue(v[0], v[1], v.value(2));
     if (!ok) {
+        state.SkipWithError(h.lastError().toStdString().c_str());
+        return;
+    }
+    if (warmUp && !h.run()) {
         state.SkipWithError(h.lastError().toStdString().c_str());
         return;
     }
@@ -168,10 +186,15 @@ void ItemSummary(benchmark::State &state, bench::Engine e) {
     runWith(state, e, "item-summary", {{"iYear", QString::number(kYear)}, {"cModal", "1"}}, QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"));
 }
 void ItemLedger(benchmark::State &state, bench::Engine e) {
-    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"));
+    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"),
+            true);
 }
+// The transaction list's columns whose sums, with the row count, its floor must match: the split's
+// and the line's amounts, quantities and the unit costs worked out from them.
+const QString kTransactionSums = QStringLiteral("iItemOutPrice,iItemInPrice,iItemInQuantity,iAOutPrice,iAInQuantity,iUnitCost,iUnitUsed,iItemoutCost,AutoID");
 void ItemTransactions(benchmark::State &state, bench::Engine e) {
-    runWith(state, e, "item-transactions", {{"dKeepDate", QStringLiteral("%1-03-01").arg(kYear), QStringLiteral("%1-03-31").arg(kYear)}}, QStringLiteral("iItemOutPrice"));
+    runWith(state, e, "item-transactions", {{"dKeepDate", QStringLiteral("%1-03-01").arg(kYear), QStringLiteral("%1-03-31").arg(kYear)}},
+            kTransactionSums, true);
 }
 
 // The detail ledger's rows written by plain SQL over the same lines: the opening per cost item
@@ -228,10 +251,10 @@ void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
                                  " SELECT MIN(s.rn) OVER (PARTITION BY s.id, s.datatype) AS RowNo, s.* FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY"
                                  " r.curimonth, r.datatype, r.dKeepDate NULLS FIRST, r.id, r.cfxCCode NULLS FIRST, r.itemCode NULLS FIRST,"
                                  " r.iItemDetailID NULLS FIRST) AS rn FROM r) s")},
-             QStringLiteral("iItemPrice"), QStringLiteral("item-ledger"));
+             QStringLiteral("iItemPrice"), QStringLiteral("item-ledger"), true);
 }
 
-// The transaction list's rows written by plain SQL: the month's lines (no openings, no transfers)
+// The transaction list's rows written by plain SQL: March's lines (no openings, no transfers)
 // each with its split and the columns the list shows, names of the archives, the voucher number
 // and the split's unit costs.
 void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
@@ -257,7 +280,11 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
                            " ELSE round(i.iItemOutQuantity * 1.0 / NULLIF(b.iAOutQuantity, 0), 2) END AS iUnitUsed")
          << QStringLiteral("CASE WHEN b.bRdFlag = 1 THEN ") + cost.arg("iItemInQuantity", "iItemInPrice") + QStringLiteral(" ELSE ") +
                 cost.arg("iItemOutQuantity", "iItemOutPrice") + QStringLiteral(" END AS iUnitCost");
-    const QString month = QStringLiteral("b.iYear = ? AND b.iMonth = 3 AND b.cVouType NOT IN ('33', '34')");
+    // the report's own condition, the posting dates of March: the ledger's month number would
+    // reach the same rows through an index here, but the list is asked for dates, and a line's
+    // month is no condition the report may put in their place
+    const QString month = QStringLiteral("b.dKeepDate >= '%1-03-01' AND b.dKeepDate <= '%1-03-31' AND b.iMonth <> 0 AND b.cVouType NOT IN ('33', '34')")
+                              .arg(kYear);
     const QString joins = QStringLiteral(
         " LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
         " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode"
@@ -271,7 +298,7 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
         floorRun(state, e,
                  {select + QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + joins +
                   QStringLiteral(" WHERE ") + month},
-                 QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
+                 kTransactionSums, QStringLiteral("item-transactions"), true);
         return;
     }
     // SQLite: one statement over the ledger and its splits is slower than the report's own steps
@@ -284,22 +311,26 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
               select + QStringLiteral(" FROM bench_lines l JOIN Qv_Subsidiary b ON b.AutoID = l.AutoID LEFT JOIN bench_split i ON i.iSubID = b.AutoID") +
                   joins,
               QStringLiteral("DROP TABLE bench_split"), QStringLiteral("DROP TABLE bench_lines")},
-             QStringLiteral("iItemOutPrice"), QStringLiteral("item-transactions"));
+             kTransactionSums, QStringLiteral("item-transactions"), true);
 }
 void IssueSummary(benchmark::State &state, bench::Engine e) {
     runWith(state, e, "item-issue-summary", {{"iYear", QString::number(kYear)}, {"cModal", "1"}}, QStringLiteral("iFXMoney,iMoney,iQuantity"));
 }
 
 // The figures as bare aggregates into a table, read back and dropped.
-void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn, const QString &checkReport) {
+void floorRun(benchmark::State &state, bench::Engine e, const QStringList &statements, const QString &checkColumn, const QString &checkReport,
+              bool warmUp) {
     EngineData &d = prepare(e, static_cast<int>(state.range(0)));
     db::Connection &c = *d.database->connection();
     QString order = QStringLiteral("cWhCode, cInvCode");
     if (!checkReport.isEmpty()) order = reports::ReportCatalog::instance().find(checkReport)->orderColumns.join(QStringLiteral(", "));
-    // the rows read stay until the next run reads its own, as the report's host keeps its result
-    // (freeing the rows of a wide result costs seconds: both sides pay it at the same point)
+    // the rows read stay until the next run starts, as the report's host keeps its result until
+    // its next run drops it before it reads again (freeing the rows of a wide result costs
+    // seconds, and rows still held while the next are read take fresh memory from the system:
+    // both sides pay both at the same point)
     reports::ReportResult rs;
-    for (auto _ : state) {
+    const auto once = [&] {
+        rs = {};
         {
             db::Transaction tx(c);
             for (const QString &s : statements) {
@@ -325,7 +356,9 @@ void floorRun(benchmark::State &state, bench::Engine e, const QStringList &state
             state.counters["rows"] = double(rs.rows.size());
         }
         c.execute(QStringLiteral("DROP TABLE bench_floor"));
-    }
+    };
+    if (warmUp) once();
+    for (auto _ : state) once();
 }
 
 // A catalogue text as the body of an SQL literal.
@@ -478,8 +511,7 @@ std::vector<int> sizes() {
 }
 
 void registerAll(bench::Engine e) {
-    // the detail ledger is short: three runs, so that its figures are those of a run connection
-    // in use (the first run opens it) rather than of one cold run; the others take minutes a run
+    // the detail ledger is short: three runs after an untimed one; the others take minutes a run
     for (int n : sizes()) {
         bench::registerEach(e, {{"ItemSummaryFloor", &ItemSummaryFloor}, {"ItemSummary", &ItemSummary}, {"IssueSummaryFloor", &IssueSummaryFloor},
                                 {"IssueSummary", &IssueSummary}},
@@ -493,6 +525,10 @@ void registerAll(bench::Engine e) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // memory freed stays with the process, so that no run reads into memory first taken from the
+    // system while another reads into memory freed (see runWith)
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     // the providers register from their library
     (void)&foldview::clsSFC_Item::judgeGroup;
     bench::runOnEngines(&argc, argv, registerAll);

@@ -150,9 +150,23 @@ void requirePlainIdentifier(const QString &name) {
 
 // ---- Connection --------------------------------------------------------------------------
 
+namespace {
+// SQLite's memory statistics take a global mutex on every allocation and free; nothing here reads
+// them (no soft heap limit). Off, a new connection's schema load and every statement run about a
+// tenth fewer instructions. Settable only before SQLite starts: later it stays as it is.
+void sqliteWithoutMemoryStatistics() {
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+} // namespace
+
 Connection::Connection(const QString &connectionString, const QString &password)
     : info_(ConnectionInfo::parse(connectionString)),
       name_(QStringLiteral("costing-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1))) {
+    if (!isPostgres()) sqliteWithoutMemoryStatistics();
     QSqlDatabase db = QSqlDatabase::addDatabase(isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
     if (!db.isValid()) {
         QSqlDatabase::removeDatabase(name_);
