@@ -25,17 +25,6 @@ QString headDateColumn(const QString &type) {
     }
 }
 
-QString isoDate(const QString &text) {
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : text;
-}
-
-void setSeed(pugi::xml_node node, const QString &value) {
-    pugi::xml_attribute a = node.attribute("种子");
-    if (!a) a = node.append_attribute("种子");
-    a = value.toStdString().c_str();
-}
-
 } // namespace
 
 QString CardOfType(const QString &text, bool toCard) {
@@ -60,27 +49,10 @@ QString NextVoucherNumber(const host::CommonLoginPtr &moLogin, const QString &vo
         service->Prepare(moLogin->NumberingConnection(), CardOfType(type, true), login->connection());
         pub.setCurrentVoucherType(type);
         const db::XmlDoc rule = db::xmlFromText(service->GetRule());
-        setSeed(rule->document_element(), QStringLiteral("01"));
-        for (const pugi::xpath_node &n : rule->select_nodes("//前缀")) {
-            const pugi::xml_node prefix = n.node();
-            const QString object = QString::fromUtf8(prefix.attribute("对象名称").value());
-            if (object == QStringLiteral("手工输入") || object == QStringLiteral("收发标志")) continue;
-            if (object == QStringLiteral("制单人") || object == QStringLiteral("操作员")) {
-                setSeed(prefix, login->cUserName());
-            } else if (object == QStringLiteral("单据日期") || object == QStringLiteral("日期") || object == QStringLiteral("会计月份")) {
-                setSeed(prefix, isoDate(voucherform::CommonPublic::FieldText(rstHead, headDateColumn(type))));
-            } else if (object == QStringLiteral("注册日期") || object == QStringLiteral("制单日期")) {
-                setSeed(prefix, login->CurDate().toString(QStringLiteral("yyyy-MM-dd")));
-            } else if (object == QStringLiteral("远程号")) {
-                const QString remote = moLogin->Remote()->property("RemoteId").toString();
-                setSeed(prefix, remote.isEmpty() ? QStringLiteral("00") : remote);
-            } else {
-                const QString field = QString::fromUtf8(prefix.attribute("源表字段名").value());
-                if (field.isEmpty()) continue;
-                const QString value = voucherform::CommonPublic::FieldText(rstHead, field);
-                if (!value.isEmpty()) setSeed(prefix, value);
-            }
-        }
+        voucherform::NumberingService::FillSeeds(rule->document_element(),
+                                                 {login->cUserName(), login->CurDate(), moLogin->Remote()->property("RemoteId").toString(),
+                                                  headDateColumn(type)},
+                                                 rstHead);
         return service->GetNumber(db::xmlText(rule), validate);
     } catch (...) {
         return {};

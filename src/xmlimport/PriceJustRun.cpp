@@ -80,35 +80,9 @@ void ClsPriceJustVou::createBulkTables() {
 
 // The seeds of the card's rule as the service's GetVouchNum fills them for a voucher's head.
 void ClsPriceJustVou::fillNumberRule(pugi::xml_node rule, const db::Recordset &head) const {
-    const auto setSeed = [](pugi::xml_node node, const QString &value) {
-        pugi::xml_attribute a = node.attribute("种子");
-        if (!a) a = node.append_attribute("种子");
-        a = value.toStdString().c_str();
-    };
     const auto login = commonLogin_->Login();
-    setSeed(rule, QStringLiteral("01"));
-    for (const pugi::xpath_node &n : rule.select_nodes("//前缀")) {
-        const pugi::xml_node prefix = n.node();
-        const QString object = QString::fromUtf8(prefix.attribute("对象名称").value());
-        if (object == QStringLiteral("手工输入") || object == QStringLiteral("收发标志")) continue;
-        if (object == QStringLiteral("制单人") || object == QStringLiteral("操作员")) {
-            setSeed(prefix, login->cUserName());
-        } else if (object == QStringLiteral("单据日期") || object == QStringLiteral("日期") || object == QStringLiteral("会计月份")) {
-            const QString text = voucherform::CommonPublic::FieldText(head, QStringLiteral("dCJVDate"));
-            const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-            setSeed(prefix, d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : text);
-        } else if (object == QStringLiteral("注册日期") || object == QStringLiteral("制单日期")) {
-            setSeed(prefix, login->CurDate().toString(QStringLiteral("yyyy-MM-dd")));
-        } else if (object == QStringLiteral("远程号")) {
-            const QString remote = commonLogin_->Remote()->property("RemoteId").toString();
-            setSeed(prefix, remote.isEmpty() ? QStringLiteral("00") : remote);
-        } else {
-            const QString field = QString::fromUtf8(prefix.attribute("源表字段名").value());
-            if (field.isEmpty()) continue;
-            const QString value = voucherform::CommonPublic::FieldText(head, field);
-            if (!value.isEmpty()) setSeed(prefix, value);
-        }
-    }
+    voucherform::NumberingService::FillSeeds(
+        rule, {login->cUserName(), login->CurDate(), commonLogin_->Remote()->property("RemoteId").toString(), QStringLiteral("dCJVDate")}, head);
 }
 
 QStringList ClsPriceJustVou::runNumbers(const std::vector<db::Recordset> &heads) {

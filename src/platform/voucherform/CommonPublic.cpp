@@ -48,6 +48,36 @@ QString CommonPublic::FieldText(const db::Recordset &rs, const QString &field) {
 
 // ---- numbering ---------------------------------------------------------------------------
 
+void NumberingService::FillSeeds(pugi::xml_node rule, const SeedSources &from, const db::Recordset &head) {
+    const auto setSeed = [](pugi::xml_node node, const QString &value) {
+        pugi::xml_attribute a = node.attribute("种子");
+        if (!a) a = node.append_attribute("种子");
+        a = value.toStdString().c_str();
+    };
+    setSeed(rule, QStringLiteral("01"));
+    for (const pugi::xpath_node &n : rule.select_nodes("//前缀")) {
+        const pugi::xml_node prefix = n.node();
+        const QString object = QString::fromUtf8(prefix.attribute("对象名称").value());
+        if (object == QStringLiteral("手工输入") || object == QStringLiteral("收发标志")) continue;
+        if (object == QStringLiteral("制单人") || object == QStringLiteral("操作员")) {
+            setSeed(prefix, from.userName);
+        } else if (object == QStringLiteral("单据日期") || object == QStringLiteral("日期") || object == QStringLiteral("会计月份")) {
+            const QString text = CommonPublic::FieldText(head, from.dateField);
+            const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+            setSeed(prefix, d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : text);
+        } else if (object == QStringLiteral("注册日期") || object == QStringLiteral("制单日期")) {
+            setSeed(prefix, from.loginDate.toString(QStringLiteral("yyyy-MM-dd")));
+        } else if (object == QStringLiteral("远程号")) {
+            setSeed(prefix, from.remoteId.isEmpty() ? QStringLiteral("00") : from.remoteId);
+        } else {
+            const QString field = QString::fromUtf8(prefix.attribute("源表字段名").value());
+            if (field.isEmpty()) continue;
+            const QString value = CommonPublic::FieldText(head, field);
+            if (!value.isEmpty()) setSeed(prefix, value);
+        }
+    }
+}
+
 void NumberingService::Prepare(const QString &connectionText, const QString &card, db::ConnectionPtr session) {
     card_ = card;
     if (session && session->ConnectionString() == connectionText) conn_ = std::move(session);

@@ -7,6 +7,7 @@
 #include "db/RecordsetXml.h"
 #include "host/CommonLogin.h"
 
+#include <QDate>
 #include <QObject>
 #include <QSet>
 
@@ -63,6 +64,15 @@ public:
     using RuleFiller = std::function<void(pugi::xml_node rule, int index)>;
     using HeldNumbers = std::function<QSet<QString>(const QStringList &numbers)>;
     QStringList GetNumbers(int count, const RuleFiller &fill, const HeldNumbers &held = {}, int maxPassed = 99);
+    // The seeds of a filled rule for one voucher's head: the maker, the voucher date (read from
+    // dateField), the login date, the remote id ("00" when none) and the head's own fields.
+    struct SeedSources {
+        QString userName;
+        QDate loginDate;
+        QString remoteId;
+        QString dateField;
+    };
+    static void FillSeeds(pugi::xml_node rule, const SeedSources &from, const db::Recordset &head);
     const QString &card() const { return card_; }
 
 private:
