@@ -1,12 +1,15 @@
 // An itemized adjustment voucher of 10,000 and 20,000 lines with two cost-item rows each: the
 // view object's current load (head, lines and items into their documents and the entity tree,
-// data rights included) against the three bare queries of the same rows; and its posting (guards,
-// ledger and item rows, summary and item-summary changes, marks, one transaction) against plain
-// statements writing the same rows and changes.
+// data rights included) against the three bare queries of the same rows, every cell read from the
+// engine's own cursor as the product reads it; its posting (guards, ledger and item rows, summary
+// and item-summary changes, marks, one transaction) against plain statements writing the same rows
+// and changes; and saving new vouchers of 100 lines against plain inserts of the same rows, in one
+// transaction or one per voucher, with the cost of the per-voucher commits alone.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
 #include "common/Session.h"
+#include "db/Upsert.h"
 
 #include "host/HostLogin.h"
 #include "itemadjust/ModProjAdjustPub.h"
@@ -494,6 +497,21 @@ void plainSaveBench(benchmark::State &state, bench::Engine e, bool perVoucher) {
     state.counters["lines"] = n;
 }
 
+// What the commits of the saves cost alone: one transaction per voucher writing one row (the
+// save's lock row), committed as a save commits, with the connection's durability.
+void VoucherCommits(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *useForSaving(e).database->connection();
+    for (auto _ : state) {
+        for (int v = 0; v < n / kLinesPerVoucher; ++v) {
+            db::Transaction tx(c);
+            db::takeLockRow(c, QStringLiteral("bench.commit"));
+            tx.commit();
+        }
+    }
+    state.counters["lines"] = n;
+}
+
 void PlainSaveInserts(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, false); }
 void PlainSaveInsertsPerVoucher(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, true); }
 
@@ -666,7 +684,8 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareQueries", BareQueries}, {"LoadDocuments", LoadDocuments}, {"PostFloor", PostFloor}, {"Post", Post}},
                         {10000, 20000}, 5, true);
-    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"PlainSaveInsertsPerVoucher", PlainSaveInsertsPerVoucher}, {"SaveVouchers", SaveVouchers}}, {10000, 20000}, 3, true);
+    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"PlainSaveInsertsPerVoucher", PlainSaveInsertsPerVoucher}, {"SaveVouchers", SaveVouchers},
+                                {"VoucherCommits", VoucherCommits}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

@@ -8,16 +8,23 @@ void repairHeadLinks(Connection &c, const HeadLink &l) {
     for (const QString &name : {l.lines, l.lineKey, l.heads, l.headKey, l.code, l.link}) requirePlainIdentifier(name);
     QString sql;
     if (c.isPostgres()) {
-        sql = QStringLiteral("UPDATE %1 SET %6 = h.%4 FROM %3 h WHERE h.%5 = %1.%5 AND (%1.%6 IS NULL OR %1.%6 <> h.%4)");
+        sql = QStringLiteral("UPDATE {lines} SET {link} = h.{headKey} FROM {heads} h "
+                             "WHERE h.{code} = {lines}.{code} AND ({lines}.{link} IS NULL OR {lines}.{link} <> h.{headKey})");
     } else {
-        sql = QStringLiteral("UPDATE %1 SET %6 = w.hk FROM ("
-                             "SELECT s.%2 AS lk, h.%4 AS hk FROM %3 h JOIN %1 s ON s.%5 = h.%5 AND s.%6 < h.%4 "
-                             "UNION ALL SELECT s.%2, h.%4 FROM %3 h JOIN %1 s ON s.%5 = h.%5 AND s.%6 > h.%4 "
-                             "UNION ALL SELECT s.%2, h.%4 FROM %1 s JOIN %3 h ON h.%5 = s.%5 WHERE s.%6 IS NULL"
-                             ") w WHERE %1.%2 = w.lk");
+        sql = QStringLiteral("UPDATE {lines} SET {link} = w.hk FROM ("
+                             "SELECT s.{lineKey} AS lk, h.{headKey} AS hk FROM {heads} h JOIN {lines} s ON s.{code} = h.{code} AND s.{link} < h.{headKey} "
+                             "UNION ALL SELECT s.{lineKey}, h.{headKey} FROM {heads} h JOIN {lines} s ON s.{code} = h.{code} AND s.{link} > h.{headKey} "
+                             "UNION ALL SELECT s.{lineKey}, h.{headKey} FROM {lines} s JOIN {heads} h ON h.{code} = s.{code} WHERE s.{link} IS NULL"
+                             ") w WHERE {lines}.{lineKey} = w.lk");
     }
+    sql.replace(QLatin1String("{lines}"), l.lines)
+        .replace(QLatin1String("{lineKey}"), l.lineKey)
+        .replace(QLatin1String("{heads}"), l.heads)
+        .replace(QLatin1String("{headKey}"), l.headKey)
+        .replace(QLatin1String("{code}"), l.code)
+        .replace(QLatin1String("{link}"), l.link);
     // kept prepared: every save of a voucher runs it
-    preparedStatement(c, sql.arg(l.lines, l.lineKey, l.heads, l.headKey, l.code, l.link))->execute();
+    preparedStatement(c, sql)->execute();
 }
 
 } // namespace db
