@@ -1,12 +1,15 @@
 // An itemized adjustment voucher of 10,000 and 20,000 lines with two cost-item rows each: the
 // view object's current load (head, lines and items into their documents and the entity tree,
-// data rights included) against the three bare queries of the same rows; and its posting (guards,
-// ledger and item rows, summary and item-summary changes, marks, one transaction) against plain
-// statements writing the same rows and changes.
+// data rights included) against the three bare queries of the same rows, every cell read from the
+// engine's own cursor as the product reads it; its posting (guards, ledger and item rows, summary
+// and item-summary changes, marks, one transaction) against plain statements writing the same rows
+// and changes; and saving new vouchers of 100 lines against plain inserts of the same rows, in one
+// transaction or one per voucher, with the cost of the per-voucher commits alone.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
 #include "common/Session.h"
+#include "db/Upsert.h"
 
 #include "host/HostLogin.h"
 #include "itemadjust/ModProjAdjustPub.h"
@@ -15,6 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+
+#include <libpq-fe.h>
+#include <sys/resource.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <map>
@@ -64,18 +71,124 @@ EngineData &use(bench::Engine e, int lines) {
     return d;
 }
 
+// The process's page faults so far (pages first touched): a load's count shows how much fresh
+// memory it takes from the system.
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Every cell of a result read from the engine's own cursor, as the product's documents read them
+// (SQLite's sqlite3_column_*, libpq's value text): no QVariant per cell. Each text's bytes are
+// summed, so that every value is really read.
+struct CellReads {
+    int rows = 0;
+    qint64 cells = 0;  // not null
+    quint64 sum = 0;
+};
+
+quint64 byteSum(const char *t, int n) {
+    quint64 s = 0;
+    for (int i = 0; i < n; ++i) s += static_cast<unsigned char>(t[i]);
+    return s;
+}
+
+CellReads readCells(db::Statement &st, const db::Params &params) {
+    CellReads r;
+    const auto sqliteRow = [&](sqlite3_stmt *row) {
+        ++r.rows;
+        for (int c = 0, n = sqlite3_column_count(row); c < n; ++c) {
+            switch (sqlite3_column_type(row, c)) {
+            case SQLITE_NULL: continue;
+            case SQLITE_INTEGER: r.sum += static_cast<quint64>(sqlite3_column_int64(row, c)); break;
+            case SQLITE_FLOAT: r.sum += static_cast<quint64>(sqlite3_column_double(row, c)); break;
+            default: {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(row, c));
+                r.sum += byteSum(t, sqlite3_column_bytes(row, c));
+            }
+            }
+            ++r.cells;
+        }
+    };
+    if (st.eachSqliteRow(params, [](const QStringList &) {}, sqliteRow)) return r;
+    st.eachPgRow(
+        params, [](const QStringList &, const QVector<unsigned> &) {},
+        [&](const pg_result *res, int row, const std::function<QVariant(int)> &) {
+            ++r.rows;
+            for (int c = 0, n = PQnfields(res); c < n; ++c) {
+                if (PQgetisnull(res, row, c)) continue;
+                r.sum += byteSum(PQgetvalue(res, row, c), PQgetlength(res, row, c));
+                ++r.cells;
+            }
+        });
+    return r;
+}
+
+// The floor of the load: the voucher's head, lines and splits by three statements kept prepared,
+// in the product's row order, every cell read from the engine's cursor.
+struct BareLoad {
+    explicit BareLoad(db::Connection &c)
+        : head(c, QStringLiteral("SELECT * FROM Qv_V_justinvouchAdjust WHERE cjvcode = ?")),
+          lines(c, QStringLiteral("SELECT * FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ? ORDER BY autoid")),
+          items(c, QStringLiteral("SELECT * FROM Qv_V_JustInvouchs_Item WHERE ijustautoid IN "
+                                  "(SELECT autoid FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ?) ORDER BY ijustautoid, autoid")) {}
+    std::array<CellReads, 3> run(const QString &code) {
+        return {readCells(head, {code}), readCells(lines, {code}), readCells(items, {code})};
+    }
+    db::Statement head, lines, items;
+};
+
+// Once per engine and size, untimed: the floor reads the rows and the non-null cells the
+// product's documents and entities hold (each entity row adds its edit mark, a line or split its
+// guid as well).
+QString sameLoadedCells(const db::ConnectionPtr &c, int n) {
+    const std::array<CellReads, 3> floor = BareLoad(*c).run(QStringLiteral("IB-1"));
+    itemsway::ProjectAdjustVO vo;
+    vo.setConn(c);
+    vo.setCurID(QStringLiteral("IB-1"));
+    vo.LoadData(5);
+    const itemsway::JustInVouchBE *be = vo.MianBE();
+    if (!be) return QStringLiteral("the product loaded nothing");
+    qint64 lineCells = 0, itemCells = 0, items = 0;
+    for (const auto &[guid, line] : be->JustInVouchss()) {
+        lineCells += line->Fileds().size() - 2;
+        for (const auto &item : line->Qv_JustInVouchs_Items()) itemCells += item->Fileds().size() - 2;
+        items += qint64(line->Qv_JustInVouchs_Items().size());
+    }
+    const qint64 product[3][2] = {{1, be->Fileds().size() - 1}, {qint64(be->JustInVouchss().size()), lineCells}, {items, itemCells}};
+    const qint64 expectedRows[3] = {1, n, 2 * qint64(n)};
+    for (int k = 0; k < 3; ++k)
+        if (floor[size_t(k)].rows != expectedRows[k] || product[k][0] != floor[size_t(k)].rows || product[k][1] != floor[size_t(k)].cells)
+            return QStringLiteral("query %1: floor %2 rows, %3 cells; product %4 rows, %5 cells")
+                .arg(k)
+                .arg(floor[size_t(k)].rows)
+                .arg(floor[size_t(k)].cells)
+                .arg(product[k][0])
+                .arg(product[k][1]);
+    return {};
+}
+
 void BareQueries(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
-    db::Connection &c = *use(e, n).database->connection();
-    for (auto _ : state) {
-        const db::Recordset h = c.query(QStringLiteral("SELECT * FROM Qv_V_justinvouchAdjust WHERE cjvcode = ?"), {QStringLiteral("IB-1")});
-        const db::Recordset b = c.query(QStringLiteral("SELECT * FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ? ORDER BY autoid"), {QStringLiteral("IB-1")});
-        const db::Recordset i = c.query(QStringLiteral("SELECT * FROM Qv_V_JustInvouchs_Item WHERE ijustautoid IN "
-                                                       "(SELECT autoid FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ?)"),
-                                        {QStringLiteral("IB-1")});
-        if (b.RecordCount() != n || i.RecordCount() != 2 * n || h.RecordCount() != 1) state.SkipWithError("wrong row count");
+    const db::ConnectionPtr conn = use(e, n).database->connection();
+    db::Connection &c = *conn;
+    if (const QString why = sameLoadedCells(conn, n); !why.isEmpty()) {
+        state.SkipWithError(why.toStdString().c_str());
+        for (auto _ : state) {}
+        return;
     }
+    BareLoad load(c);
+    quint64 sum = 0;
+    const long faults = minorFaults();
+    for (auto _ : state) {
+        const auto r = load.run(QStringLiteral("IB-1"));
+        if (r[0].rows != 1 || r[1].rows != n || r[2].rows != 2 * n) state.SkipWithError("wrong row count");
+        sum += r[0].sum + r[1].sum + r[2].sum;
+    }
+    benchmark::DoNotOptimize(sum);
     state.counters["lines"] = n;
+    state.counters["faults"] = benchmark::Counter(double(minorFaults() - faults) / double(state.iterations()));
 }
 
 void LoadDocuments(benchmark::State &state, bench::Engine e) {
@@ -83,12 +196,14 @@ void LoadDocuments(benchmark::State &state, bench::Engine e) {
     EngineData &d = use(e, n);
     itemsway::ProjectAdjustVO vo;
     vo.setConn(d.database->connection());
+    const long faults = minorFaults();
     for (auto _ : state) {
         vo.setCurID(QStringLiteral("IB-1"));
         vo.LoadData(5);
         if (!vo.MianBE() || vo.MianBE()->JustInVouchss().size() != static_cast<size_t>(n)) state.SkipWithError("wrong line count");
     }
     state.counters["lines"] = n;
+    state.counters["faults"] = benchmark::Counter(double(minorFaults() - faults) / double(state.iterations()));
 }
 
 // ---- saving new vouchers of 100 lines with two splits each ----
@@ -382,6 +497,21 @@ void plainSaveBench(benchmark::State &state, bench::Engine e, bool perVoucher) {
     state.counters["lines"] = n;
 }
 
+// What the commits of the saves cost alone: one transaction per voucher writing one row (the
+// save's lock row), committed as a save commits, with the connection's durability.
+void VoucherCommits(benchmark::State &state, bench::Engine e) {
+    const int n = static_cast<int>(state.range(0));
+    db::Connection &c = *useForSaving(e).database->connection();
+    for (auto _ : state) {
+        for (int v = 0; v < n / kLinesPerVoucher; ++v) {
+            db::Transaction tx(c);
+            db::takeLockRow(c, QStringLiteral("bench.commit"));
+            tx.commit();
+        }
+    }
+    state.counters["lines"] = n;
+}
+
 void PlainSaveInserts(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, false); }
 void PlainSaveInsertsPerVoucher(benchmark::State &state, bench::Engine e) { plainSaveBench(state, e, true); }
 
@@ -554,7 +684,8 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
 void registerAll(bench::Engine e) {
     bench::registerEach(e, {{"BareQueries", BareQueries}, {"LoadDocuments", LoadDocuments}, {"PostFloor", PostFloor}, {"Post", Post}},
                         {10000, 20000}, 5, true);
-    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"PlainSaveInsertsPerVoucher", PlainSaveInsertsPerVoucher}, {"SaveVouchers", SaveVouchers}}, {10000, 20000}, 3, true);
+    bench::registerEach(e, {{"PlainSaveInserts", PlainSaveInserts}, {"PlainSaveInsertsPerVoucher", PlainSaveInsertsPerVoucher}, {"SaveVouchers", SaveVouchers},
+                                {"VoucherCommits", VoucherCommits}}, {10000, 20000}, 3, true);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "itemadjust/BusinessEntities.h"
 
+#include "db/StatementCache.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "messages/MessageService.h"
 #include "suite/ItemAdjustProcedures.h"
@@ -323,10 +324,9 @@ void ClearItemQuantities(db::Connection &conn) {
     // holding a quantity, each pair looked up in the partial index of those splits (usually none
     // is found and nothing is written). Joined with the two lists in one update, PostgreSQL read
     // every split holding a quantity on every save.
-    const db::Recordset pairs = conn.query(
-        QStringLiteral("SELECT b.iFxID, c.iFxDID FROM (SELECT DISTINCT iFxID FROM Kj_FxDef WHERE iFxDefault = 0) b, "
+    const db::Recordset pairs = db::preparedStatement(conn, QStringLiteral("SELECT b.iFxID, c.iFxDID FROM (SELECT DISTINCT iFxID FROM Kj_FxDef WHERE iFxDefault = 0) b, "
                        "(SELECT DISTINCT iFxDID FROM Kj_FxMapExpDID WHERE bCalQua = 0) c WHERE EXISTS (SELECT 1 FROM Qv_JustInvouchs_Item t "
-                       "WHERE t.iItemID = b.iFxID AND t.iItemDetailID = c.iFxDID AND t.iquantity IS NOT NULL)"));
+                       "WHERE t.iItemID = b.iFxID AND t.iItemDetailID = c.iFxDID AND t.iquantity IS NOT NULL)"))->query();
     if (pairs.isEmpty()) return;
     QList<qlonglong> items, details;
     for (const auto &row : pairs.rows()) {

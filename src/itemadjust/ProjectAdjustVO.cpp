@@ -348,11 +348,13 @@ bool ProjectAdjustVO::IsTimeStampCurrent() {
     if (!mianBE_) return true;
     const Fields &h = mianBE_->Fileds();
     const QString id = h.value(QStringLiteral("id")).trimmed();
+    // a voucher never stored has no row to compare with
+    if (id.isEmpty()) return true;
     bool numeric = false;
     const qlonglong key = id.toLongLong(&numeric);
     const db::Recordset rs = db::preparedStatement(*conn_, QStringLiteral("SELECT zkts FROM Qv_V_justinvouchAdjust WHERE id = ?"))->query({numeric ? key : -1});
-    // only a voucher never stored passes without its row: a stored one was deleted meanwhile
-    if (rs.isEmpty()) return id.isEmpty();
+    // a stored voucher whose row is gone was deleted meanwhile
+    if (rs.isEmpty()) return false;
     return sameVersion(rs.value(QStringLiteral("zkts")), h.value(QStringLiteral("zkts")));
 }
 
@@ -417,7 +419,7 @@ bool ProjectAdjustVO::EnsureUniqueCode() {
 }
 
 void ProjectAdjustVO::AssignLineIds() {
-    const qlonglong largest = conn_->scalar(QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs")).toLongLong();
+    const qlonglong largest = db::preparedStatement(*conn_, QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs"))->scalar().toLongLong();
     qlonglong n = 1;
     for (const auto &[guid, line] : mianBE_->JustInVouchss()) {
         if (isAdded(*line)) line->Fileds().set(QStringLiteral("autoid"), QString::number(largest + n++));

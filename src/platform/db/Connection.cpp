@@ -308,6 +308,7 @@ struct Statement::Impl {
     QString sql;
     QSqlQuery q;
     bool prepared = false;
+    bool parseOnce = false;  // a kept statement: on SQLite a text without values is parsed once too
     Impl(Connection &c, const QString &s) : conn(c), sql(s), q(c.qdb()) {
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -317,7 +318,7 @@ struct Statement::Impl {
         conn.refuseIfFailed();
         conn.countStatement();
         bool ok;
-        if (params.isEmpty() && !prepared) {
+        if (params.isEmpty() && !prepared && !(parseOnce && !conn.isPostgres())) {
             ok = q.exec(sql);
         } else {
             if (!prepared) {
@@ -360,7 +361,12 @@ struct Statement::Impl {
     }
 };
 
-Statement::Statement(Connection &conn, const QString &sql) : d(std::make_unique<Impl>(conn, sql)) {}
+namespace {
+// set while preparedStatement makes the statement it keeps
+thread_local bool g_makingKept = false;
+} // namespace
+
+Statement::Statement(Connection &conn, const QString &sql) : d(std::make_unique<Impl>(conn, sql)) { d->parseOnce = g_makingKept; }
 
 void Statement::each(const Params &params, const std::function<void(const QStringList &names)> &columns,
                      const std::function<void(const QVector<QVariant> &row)> &visit) {
@@ -485,7 +491,15 @@ std::shared_ptr<Statement> preparedStatement(Connection &conn, const QString &sq
     auto &kept = keptStatements().byConnection[conn.qtConnectionName()];
     if (auto it = kept.constFind(sql); it != kept.constEnd()) return it.value();
     if (kept.size() >= kMaxKeptStatements) kept.clear();
-    auto st = std::make_shared<Statement>(conn, sql);
+    g_makingKept = true;
+    std::shared_ptr<Statement> st;
+    try {
+        st = std::make_shared<Statement>(conn, sql);
+    } catch (...) {
+        g_makingKept = false;
+        throw;
+    }
+    g_makingKept = false;
     kept.insert(sql, st);
     return st;
 }

@@ -36,7 +36,8 @@ void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, co
                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
                            keyNames.join(QStringLiteral(", ")));
     sql += sets.isEmpty() ? QStringLiteral("DO NOTHING") : QStringLiteral("DO UPDATE SET ") + sets.join(QStringLiteral(", "));
-    c.execute(sql, params);
+    // kept prepared: a lock row or a counter is written with the same text once per save
+    preparedStatement(c, sql)->execute(params);
 }
 
 void takeLockRow(Connection &c, const QString &name) {
@@ -93,9 +94,9 @@ void followIdentity(Connection &c, const QString &table, const QString &column) 
     requirePlainIdentifier(column);
     if (!c.isPostgres()) return;
     // is_called false: the next default takes exactly the value set
-    c.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%2) FROM %1), 0) + 1, false)")
-                  .arg(table, column),
-              {table.toLower(), column.toLower()});
+    preparedStatement(c, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%2) FROM %1), 0) + 1, false)")
+                             .arg(table, column))
+        ->execute({table.toLower(), column.toLower()});
 }
 
 } // namespace db

@@ -1,11 +1,14 @@
 #include "suite/ItemAdjustProcedures.h"
 
+#include "db/LinkRepair.h"
+
 namespace suite {
 
 void Qv_sp_SetJustInVouchsID(db::Connection &c) {
-    // only lines whose link is missing or stale, so a save rewrites no other voucher's lines
-    c.execute(QStringLiteral("UPDATE JustInVouchs SET ID = j.ID FROM JustInVouch j "
-                             "WHERE j.cJVCode = JustInVouchs.cJVCode AND (JustInVouchs.ID IS NULL OR JustInVouchs.ID <> j.ID)"));
+    // every line of the table, only those whose link is missing or stale being written: a save
+    // rewrites no other voucher's correct lines, and a line whose code has no head keeps its own
+    db::repairHeadLinks(c, {QStringLiteral("JustInVouchs"), QStringLiteral("AutoID"), QStringLiteral("JustInVouch"), QStringLiteral("ID"),
+                            QStringLiteral("cJVCode"), QStringLiteral("ID")});
 }
 
 } // namespace suite

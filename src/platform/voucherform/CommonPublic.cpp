@@ -1,6 +1,7 @@
 #include "voucherform/CommonPublic.h"
 
 #include "db/Catalog.h"
+#include "db/StatementCache.h"
 #include "db/Upsert.h"
 #include "host/ComponentFactory.h"
 #include "host/SysInfo.h"
@@ -90,7 +91,7 @@ db::Connection &NumberingService::conn() {
 }
 
 QString NumberingService::GetRule() {
-    return conn().scalar(QStringLiteral("SELECT cRuleXml FROM VoucherNumberRule WHERE CardNumber = ?"), {card_}).toString();
+    return db::preparedStatement(conn(), QStringLiteral("SELECT cRuleXml FROM VoucherNumberRule WHERE CardNumber = ?"))->scalar({card_}).toString();
 }
 
 QString NumberingService::GetNumber(const QString &filledRule, bool validate) {
@@ -106,11 +107,13 @@ QString NumberingService::GetNumber(const QString &filledRule, bool validate) {
     const int width = std::clamp(root.attribute("流水号长度").as_int(4), 1, 18);
     db::Connection &c = conn();
     const QString sql = QStringLiteral("SELECT iLast FROM VoucherNumberCounter WHERE CardNumber = ? AND cPrefix = ?");
-    if (!validate) return prefix + QString::number(c.scalar(sql, {card_, prefix}).toLongLong() + 1).rightJustified(width, QLatin1Char('0'));
+    // kept prepared: a run of saves takes a number each
+    const auto counter = db::preparedStatement(c, sql);
+    if (!validate) return prefix + QString::number(counter->scalar({card_, prefix}).toLongLong() + 1).rightJustified(width, QLatin1Char('0'));
     // the lock row makes a second taker wait until the first has written its number
     db::Transaction tx(c);
     db::takeLockRow(c, QStringLiteral("VoucherNumber.") + card_);
-    const qint64 next = c.scalar(sql, {card_, prefix}).toLongLong() + 1;
+    const qint64 next = counter->scalar({card_, prefix}).toLongLong() + 1;
     db::upsertRow(c, QStringLiteral("VoucherNumberCounter"), {{QStringLiteral("CardNumber"), card_}, {QStringLiteral("cPrefix"), prefix}},
                   {{QStringLiteral("iLast"), next}});
     tx.commit();
