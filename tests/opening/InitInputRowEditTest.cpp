@@ -3,6 +3,7 @@
 // multi-select inventory list filling the grid.
 #include "Failpoint.h"
 #include "ScriptedAnswers.h"
+#include "FilledRowsRecord.h"
 #include "OpeningWindowFixture.h"
 #include "TestToolbar.h"
 
@@ -12,9 +13,7 @@
 #include "reference/InventoryReference.h"
 #include "reference/PickDialog.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QScrollBar>
 
 using namespace ledgerwick;
@@ -533,7 +532,7 @@ TEST_F(InitInputRowEdit, AFillOfManyInventoriesReadsThemInAFewStatements) {
 
 // Every cell, colour and alignment of filled rows, their unsaved marks, the totals and the boxes,
 // against what the row-by-row fill (each code checked as if typed into its cell) gave on the same
-// data: kept in FilledRows.txt beside this file. Three fills: into a warehouse of planned price
+// data, kept in FilledRowsRecord.h. Three fills: into a warehouse of planned price
 // with no rows yet, into one with rows, and under costing by inventory.
 TEST_F(InitInputRowEdit, FilledRowsHoldWhatTheRowByRowFillGave) {
     const char *const inventories[] = {
@@ -554,12 +553,12 @@ TEST_F(InitInputRowEdit, FilledRowsHoldWhatTheRowByRowFillGave) {
             return t == QMetaType::Double ? QVariant(v.toDouble()) : t == QMetaType::Int ? QVariant(v.toInt()) : QVariant(v);
         };
         c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cComunitCode, cValueType, iInvSPrice, "
-                    "bInvBatch, bInvQuality, iMassDate, cMassUnit, bFree1, bFree3, cReplaceItem, cInvDefine1, cInvDefine16) "
+                    "bInvBatch, bInvQuality, iMassDate, cMassUnit, bFree1, bFree3, cReplaceItem, cInvDefine1, cInvDefine11) "
                     "VALUES (?, ?, ?, ?, ?, '03', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {f[0], f[1], "A-" + f[0], f[2], "S-" + f[0], orNull(f[3], QMetaType::QString), orNull(f[4], QMetaType::Double),
                      f[5].toInt(), f[6].toInt(), orNull(f[7], QMetaType::Int), orNull(f[8], QMetaType::QString), f[9].toInt(),
                      f[10].toInt(), f[0] == "G01" ? QVariant(QStringLiteral("G02")) : QVariant(QMetaType(QMetaType::QString)), "一" + f[0],
-                     f[0] == "G03" ? QVariant(QStringLiteral("十六")) : QVariant(QMetaType(QMetaType::QString))});
+                     f[0] == "G03" ? QVariant(42) : QVariant(QMetaType(QMetaType::Int))});
     }
     c().execute("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('t-G01', 'G01', 7.125)");
     c().execute("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('t-G08', 'G08', '白', 6)");
@@ -611,15 +610,13 @@ TEST_F(InitInputRowEdit, FilledRowsHoldWhatTheRowByRowFillGave) {
     setOption("Qv", "cValueStyle", "按存货核算");
     fillInto("01", "== costing by inventory");
 
-    QFile recorded(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath("FilledRows.txt"));
-    const QString path = recorded.fileName();
-    if (qEnvironmentVariableIsSet("COSTING_RECORD_FILLED_ROWS")) {  // how the file was made
-        ASSERT_TRUE(recorded.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (const QString to = qEnvironmentVariable("COSTING_RECORD_FILLED_ROWS"); !to.isEmpty()) {  // how the record was made
+        QFile recorded(to);
+        ASSERT_TRUE(recorded.open(QIODevice::WriteOnly | QIODevice::Truncate)) << to.toStdString();
         recorded.write((got.join('\n') + '\n').toUtf8());
         return;
     }
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << path.toStdString();
-    const QStringList want = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList want = QString::fromUtf8(openingtest::kFilledRows).split('\n', Qt::SkipEmptyParts);
     for (int i = 0; i < std::max(want.size(), got.size()); ++i)
         ASSERT_EQ(got.value(i).toStdString(), want.value(i).toStdString()) << "line " << i + 1;
 }
