@@ -31,6 +31,7 @@ Decimal quotient(const Decimal &a, const Decimal &b, int decimals) {
 // ---- typed numbers ---------------------------------------------------------------------------
 
 bool isNumericText(const QString &text) {
+    if (text.isEmpty()) return false;
     static const QRegularExpression re(QStringLiteral(R"(^\s*[+-]?\s*(\d[\d,]*(\.\d*)?|\.\d+)\s*$)"));
     return re.match(text).hasMatch();
 }
@@ -253,6 +254,7 @@ void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &
     if (distinct.isEmpty()) return;
     // Most inventories leave their user-defined items empty: those are read for the others only,
     // so that thousands of rows do not carry sixteen empty values each.
+    const QVariant chosen = CodeRowsParam(distinct);
     QHash<QString, QVector<QVariant>> defined;
     {
         QStringList any;
@@ -260,7 +262,7 @@ void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &
         db::Recordset rs = c.query(QStringLiteral("SELECT i.cInvCode, ") + kInvDefines.chopped(2) +
                                        QStringLiteral(" FROM Inventory i WHERE i.cInvCode IN (SELECT code FROM ") + db::codeListRows(c) +
                                        QStringLiteral(" x) AND (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
-                                   {CodeRowsParam(distinct)});
+                                   {chosen});
         for (auto &row : std::move(rs).rows()) defined.insert(text(row[0]), row.mid(1));
     }
     QString columns = kInvHead + kInvTail;
@@ -268,7 +270,7 @@ void ForEachInventory(db::Connection &c, const QStringList &codes, const QDate &
     columns += kInvFrom;
     const db::Recordset rs = c.query(QStringLiteral("SELECT ") + columns + QStringLiteral("WHERE i.cInvCode IN (SELECT code FROM ") +
                                          db::codeListRows(c) + QStringLiteral(" x)") + kUsable,
-                                     {CodeRowsParam(distinct), db::dateParam(loginDate)});
+                                     {chosen, db::dateParam(loginDate)});
     constexpr int shared = 10;  // the columns of kInvHead and kInvTail
     for (const QVector<QVariant> &row : rs.rows()) {
         const auto defines = defined.constFind(text(row[0]));

@@ -153,27 +153,107 @@ QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const
 
 // ---- the multi-select fill -------------------------------------------------------------------
 
+QVector<QPair<int, bool>> FillCellsFromInventory(QStringList &cells, const RowInventory &row, const RowLookups &look) {
+    const InvRecord &inv = row.inv;
+    auto set = [&](int col, const QString &t) {
+        if (col < cells.size()) cells[col] = t;
+    };
+    auto cell = [&](int col) { return cells.value(col); };
+    set(ColInvCode, inv.code);
+    set(2, inv.name);
+    set(3, inv.addCode);
+    set(4, inv.std);
+    set(5, inv.unit);
+    for (int i = 0; i < 16; ++i) set(16 + i, inv.defines.value(i));
+    set(32, inv.replaceItem);
+    set(41, inv.massDate.isNull() ? QString() : inv.massDate.toString());
+    const QString unit = inv.massUnit.isNull() ? QString() : inv.massUnit.toString().trimmed();
+    if (unit == QLatin1String("0")) set(42, QString());
+    else if (unit == QLatin1String("1") || unit == QLatin1String("2") || unit == QLatin1String("3")) set(42, look.massUnitText(unit));
+
+    const bool planned = isPlannedValueType(row.valueType);
+    if (planned) {
+        std::array<QString, 10> free;
+        for (int i = 0; i < 10; ++i) free[size_t(i)] = cell(ColFirstFree + i);
+        if (const std::optional<db::Decimal> cost = look.plannedCost(free)) {
+            set(ColUnitCost, formatHash(*cost, row.priceDec));
+            if (isNumericText(cell(ColQuantity))) set(ColAmount, formatMoney(valueOf(cell(ColUnitCost)) * valueOf(cell(ColQuantity))));
+            set(ColPlanCost, cell(ColUnitCost));
+            set(ColPlanMoney, cell(ColAmount));
+        } else {
+            // no planned cost: nothing of the previous inventory's cost stays
+            for (int col = ColUnitCost; col <= ColPlanMoney; ++col) set(col, QString());
+        }
+    } else {
+        const db::Decimal price = inv.salePrice.isNull() ? db::Decimal() : db::Decimal::fromVariant(inv.salePrice);
+        set(ColUnitCost, formatHash(price, row.priceDec));
+        if (inv.salePrice.isNull()) set(ColAmount, formatHash(db::Decimal(), row.priceDec));
+        else if (isNumericText(cell(ColQuantity)))
+            set(ColAmount, formatMoney(valueOf(cell(ColUnitCost)) * valueOf(cell(ColQuantity))));
+        // planned figures belong to planned stock only
+        set(ColPlanCost, QString());
+        set(ColPlanMoney, QString());
+    }
+
+    // in column order as made: free items, unit cost and amount, batch, shelf life
+    QVector<QPair<int, bool>> open;
+    open.reserve(20);
+    for (int i = 0; i < 10; ++i) {
+        const int col = ColFirstFree + i;
+        const bool on = row.freeInUse[size_t(i)] && row.freeUsed[size_t(i)];
+        open.append({col, on});
+        if (!on) set(col, QString());
+    }
+    for (int col : {int(ColUnitCost), int(ColAmount)}) open.append({col, !planned});
+    open.append({39, row.batch});
+    if (!row.batch) set(39, QString());  // no batch for stock without batch control
+    if (row.shelfLife) {
+        for (int col : {40, 43}) open.append({col, true});
+    } else {
+        for (int col = 40; col <= 43; ++col) {
+            set(col, QString());
+            open.append({col, false});
+        }
+    }
+    if (cell(50).isEmpty()) {
+        const QString account = look.account();
+        if (!account.isEmpty()) {
+            set(50, account);
+            set(51, look.accountName(account));
+        }
+    }
+    return open;
+}
+
 FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillContext &ctx) {
     FillSet set;
     const QStringList distinct = distinctCodes(codes);
     set.freeInUse = FreeItemsInUse(c);
     if (distinct.isEmpty()) return set;
-    // A chosen code with which another usable code begins sends the cell to its own search.
+    // A chosen code with which another usable code begins sends the cell to its own search. Each
+    // usable code is looked up by its beginnings of the chosen codes' lengths: no sort of them all.
     {
         const db::Recordset rs = c.query(QStringLiteral("SELECT upper(cInvCode) FROM Inventory WHERE bService = 0 AND bInvType = 0 "
                                                         "AND (dEDate IS NULL OR dEDate > ?)"),
                                          {db::dateParam(ctx.loginDate)});
-        QStringList usable;
-        usable.reserve(rs.RecordCount());
-        for (const auto &row : rs.rows()) usable << row.value(0).toString();
-        std::sort(usable.begin(), usable.end());
+        QHash<QString, int> starting;  // a chosen code in capitals: the usable codes that begin with it
+        starting.reserve(distinct.size());
+        QVector<int> lengths;
         for (const QString &code : distinct) {
             const QString up = asciiUpper(code);
-            auto it = std::lower_bound(usable.cbegin(), usable.cend(), up);
-            int starting = 0;
-            for (; it != usable.cend() && it->startsWith(up) && starting < 2; ++it) ++starting;
-            if (starting > 1) set.ambiguous.insert(code);
+            starting.insert(up, 0);
+            if (!lengths.contains(int(up.size()))) lengths << int(up.size());
         }
+        for (const auto &row : rs.rows()) {
+            const QString usable = row.value(0).toString();
+            for (int length : lengths) {
+                if (length > usable.size()) continue;
+                const auto it = starting.find(length == usable.size() ? usable : usable.left(length));
+                if (it != starting.end()) ++*it;
+            }
+        }
+        for (const QString &code : distinct)
+            if (starting.value(asciiUpper(code)) > 1) set.ambiguous.insert(code);
     }
 
     QcRowStore store(c);

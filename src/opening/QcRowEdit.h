@@ -44,6 +44,33 @@ QString CheckGridRows(const QVector<GridCheckRow> &rows, const std::array<bool, 
 // Free-item switches of many inventories, in one statement.
 QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const QStringList &codes);
 
+// ---- filling a row from its inventory -----------------------------------------------------
+
+// What a row's inventory brings to it.
+struct RowInventory {
+    explicit RowInventory(const InvRecord &record) : inv(record) {}
+    const InvRecord &inv;
+    QString valueType;                 // the row's method
+    std::array<bool, 10> freeUsed{};   // the inventory uses free item k
+    std::array<bool, 10> freeInUse{};  // free item k is in use at all
+    bool batch = false;
+    bool shelfLife = false;
+    int priceDec = 0;
+};
+
+// The look-ups whose need depends on what the row holds already.
+struct RowLookups {
+    std::function<std::optional<db::Decimal>(const std::array<QString, 10> &free)> plannedCost;
+    std::function<QString()> account;                         // the default inventory account, "" for none
+    std::function<QString(const QString &account)> accountName;
+    std::function<QString(const QString &unit)> massUnitText;  // the shown text of a stored unit 1-3
+};
+
+// Puts the inventory's texts into a row's cells (all of its texts; the others stay as they are)
+// and answers, in column order, which cells the inventory opens (true) or closes (false) to input.
+// One rule for a code typed into its cell and for a row the fill builds.
+QVector<QPair<int, bool>> FillCellsFromInventory(QStringList &cells, const RowInventory &row, const RowLookups &look);
+
 // ---- the multi-select fill -------------------------------------------------------------------
 
 // What filling a row from its inventory reads, for one inventory.

@@ -19,6 +19,7 @@ const QString kFifo = QStringLiteral("先进先出法");
 const QString kSpecific = QStringLiteral("个别计价法");
 
 double numberOf(const QString &text) {
+    if (text.isEmpty()) return 0;  // most cells of a fresh grid: no parse
     double v = 0;
     options::OptionService::GetNumberOfText(text, v);
     return v;

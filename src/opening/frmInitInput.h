@@ -229,6 +229,9 @@ private:
     bool DeleteOneRow(int row, bool refreshTotals = true);
     // Read-only colours of a row the user adds or the fill paints.
     void PaintNewRow(int row, const QString &fillValueType, bool filled);
+    // One chosen code of the fill through its cell's check as typed, in a row put in at row; row
+    // moves past it when it stays.
+    void FillTypedRow(const QString &code, int &row, bool wasEmpty);
     // While the multi-select fill runs: its chosen inventories read beforehand, and the account
     // names met so far.
     const qc::FillSet *fillSet_ = nullptr;
@@ -247,6 +250,10 @@ public:
     // search, and the multi-select fill): the right on it, its data, the proposed unit cost, the
     // cells that apply to it, the default account. Stop when the row was refused.
     RuleEnd FillRowFromInventory(QString &newText, int &answer, int row);
+    // What filling a row from the inventory of that code looks up as the row asks: from what the
+    // fill read when pre is given.
+    qc::RowLookups InventoryLookups(const QString &code, const qc::InvFillData *pre);
+    static QVector<QPair<int, QRgb>> RowColours(const QVector<QPair<int, bool>> &open);
     void Grid_RefButton(QString &text, int row, int col);
     // Shows the row's valuation method and locks the rows the user may not edit; also run when
     // the cursor reaches another row by keyboard.

@@ -148,6 +148,30 @@ frmInitInput::RuleEnd frmInitInput::InvCell(CellEdit &e) {
     return FillRowFromInventory(e.newText, e.answer, e.row);
 }
 
+qc::RowLookups frmInitInput::InventoryLookups(const QString &code, const qc::InvFillData *pre) {
+    qc::RowLookups look;
+    look.plannedCost = [this, code, pre](const std::array<QString, 10> &free) {
+        const bool noFree = std::all_of(free.begin(), free.end(), [](const QString &f) { return f.isEmpty(); });
+        return pre && noFree ? pre->plannedCost : qc::PlannedCostOf(session().db(), code, free);
+    };
+    look.account = [this, code, pre] { return pre ? pre->account : qc::DefaultInvHead(session().db(), gridWhCode_, code, intYear); };
+    look.accountName = [this, pre](const QString &account) {
+        if (!pre) return session().gOption->GetCodeName(account, 15);
+        auto known = fillAccountNames_.constFind(account);  // the fill asks once per account
+        if (known == fillAccountNames_.constEnd()) known = fillAccountNames_.insert(account, session().gOption->GetCodeName(account, 15));
+        return *known;
+    };
+    look.massUnitText = [this](const QString &unit) { return ConvertMassUnit(unit, QStringLiteral("char")); };
+    return look;
+}
+
+QVector<QPair<int, QRgb>> frmInitInput::RowColours(const QVector<QPair<int, bool>> &open) {
+    QVector<QPair<int, QRgb>> colours;
+    colours.reserve(open.size());
+    for (const auto &[col, on] : open) colours.append({col, on ? qc::kWhite : qc::kGrey});
+    return colours;
+}
+
 frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &answer, int row) {
     db::Connection &c = session().db();
     controls::SuperGrid &g = *grid_;
@@ -183,97 +207,32 @@ frmInitInput::RuleEnd frmInitInput::FillRowFromInventory(QString &newText, int &
     code = inv->code;
     set(qc::ColInvCode, code);
     newText = code;
-    set(2, inv->name);
-    set(3, inv->addCode);
-    set(4, inv->std);
-    set(5, inv->unit);
-    for (int i = 0; i < 16; ++i) set(16 + i, inv->defines.value(i));
-    set(32, inv->replaceItem);
-    set(41, inv->massDate.isNull() ? QString() : inv->massDate.toString());
-    const QString unit = inv->massUnit.isNull() ? QString() : inv->massUnit.toString().trimmed();
-    if (unit == QLatin1String("0")) set(42, QString());
-    else if (unit == QLatin1String("1") || unit == QLatin1String("2") || unit == QLatin1String("3")) set(42, ConvertMassUnit(unit, QStringLiteral("char")));
-
     // the row's valuation method, as its save and the posting take it
     const QString valueType = pre ? pre->valueType : RowValueType(row);
     session().strValueType = valueType;
-    const bool planned = qc::isPlannedValueType(valueType);
-    const int priceDec = session().intPriceDec;
-    if (planned) {
-        std::array<QString, 10> free;
-        for (int i = 0; i < 10; ++i) free[size_t(i)] = cell(qc::ColFirstFree + i);
-        bool noFree = true;
-        for (const QString &f : free) noFree = noFree && f.isEmpty();
-        const std::optional<db::Decimal> cost = pre && noFree ? pre->plannedCost : qc::PlannedCostOf(c, code, free);
-        if (cost) {
-            set(qc::ColUnitCost, qc::formatHash(*cost, priceDec));
-            if (qc::isNumericText(cell(qc::ColQuantity)))
-                set(qc::ColAmount, qc::formatMoney(qc::valueOf(cell(qc::ColUnitCost)) * qc::valueOf(cell(qc::ColQuantity))));
-            set(qc::ColPlanCost, cell(qc::ColUnitCost));
-            set(qc::ColPlanMoney, cell(qc::ColAmount));
-        } else {
-            // no planned cost: nothing of the previous inventory's cost stays
-            for (int col = qc::ColUnitCost; col <= qc::ColPlanMoney; ++col) set(col, QString());
-        }
+    qc::RowInventory from{*inv};
+    from.valueType = valueType;
+    from.priceDec = session().intPriceDec;
+    if (pre) {
+        from.freeUsed = pre->freeUsed;
+        from.batch = pre->batch;
+        from.shelfLife = pre->shelfLife;
     } else {
-        const db::Decimal price = inv->salePrice.isNull() ? db::Decimal() : db::Decimal::fromVariant(inv->salePrice);
-        set(qc::ColUnitCost, qc::formatHash(price, priceDec));
-        if (inv->salePrice.isNull()) set(qc::ColAmount, qc::formatHash(db::Decimal(), priceDec));
-        else if (qc::isNumericText(cell(qc::ColQuantity)))
-            set(qc::ColAmount, qc::formatMoney(qc::valueOf(cell(qc::ColUnitCost)) * qc::valueOf(cell(qc::ColQuantity))));
-        // planned figures belong to planned stock only
-        set(qc::ColPlanCost, QString());
-        set(qc::ColPlanMoney, QString());
+        session().gOption->GetInvFreeFlags(code, from.freeUsed);
+        from.batch = session().gOption->GetInvFlag(code, QStringLiteral("bInvBatch"));
+        from.shelfLife = session().gOption->GetInvFlag(code, QStringLiteral("bInvQuality"));
     }
-
-    QVector<QPair<int, QRgb>> colours;
-    colours.reserve(20);
-    std::array<bool, 10> used{};
-    if (pre) used = pre->freeUsed;
-    else session().gOption->GetInvFreeFlags(code, used);
-    const std::array<bool, 10> inUse = fillSet_ ? fillSet_->freeInUse : qc::FreeItemsInUse(c);
-    for (int i = 0; i < 10; ++i) {
-        const int col = qc::ColFirstFree + i;
-        if (inUse[size_t(i)] && used[size_t(i)]) {
-            colours.append({col, qc::kWhite});
-        } else {
-            colours.append({col, qc::kGrey});
-            set(col, QString());
-        }
-    }
-    if (pre ? pre->batch : session().gOption->GetInvFlag(code, QStringLiteral("bInvBatch"))) {
-        colours.append({39, qc::kWhite});
-    } else {
-        colours.append({39, qc::kGrey});
-        set(39, QString());  // no batch for stock without batch control
-    }
-    if (pre ? pre->shelfLife : session().gOption->GetInvFlag(code, QStringLiteral("bInvQuality"))) {
-        for (int col : {40, 43}) colours.append({col, qc::kWhite});
-    } else {
-        for (int col = 40; col <= 43; ++col) {
-            set(col, QString());
-            colours.append({col, qc::kGrey});
-        }
-    }
-    if (cell(50).isEmpty()) {
-        const QString account = pre ? pre->account : qc::DefaultInvHead(c, gridWhCode_, code, intYear);
-        if (!account.isEmpty()) {
-            set(50, account);
-            if (!pre) {
-                set(51, session().gOption->GetCodeName(account, 15));
-            } else {
-                auto known = fillAccountNames_.constFind(account);
-                if (known == fillAccountNames_.constEnd())
-                    known = fillAccountNames_.insert(account, session().gOption->GetCodeName(account, 15));
-                set(51, *known);
-            }
-        }
-    }
-    for (int col : {int(qc::ColUnitCost), int(qc::ColAmount)}) colours.append({col, planned ? qc::kGrey : qc::kWhite});
-    // the row's colours as one change (the multi-select fill paints thousands of rows)
-    std::stable_sort(colours.begin(), colours.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    from.freeInUse = fillSet_ ? fillSet_->freeInUse : qc::FreeItemsInUse(c);
+    QStringList cells;
+    cells.reserve(g.Cols());
+    for (int col = 0; col < g.Cols(); ++col) cells << cell(col);
+    const QStringList before = cells;
+    const QVector<QPair<int, bool>> open = qc::FillCellsFromInventory(cells, from, InventoryLookups(code, pre));
+    for (int col = 0; col < cells.size(); ++col)
+        if (cells[col] != before[col]) set(col, cells[col]);
+    // the row's colours as one change
     blnColoring = true;
-    g.setRowBackColors(row, colours);
+    g.setRowBackColors(row, RowColours(open));
     blnColoring = false;
     answer = 2;
     ShowValueType(valueType);

@@ -39,6 +39,30 @@ bool isReadOnlyColumn(int col) {
     return false;
 }
 
+// What a row the user adds (filled false) or the fill paints gets: alignments, and the colours of
+// its read-only cells, both in column order.
+struct NewRowLook {
+    QVector<QPair<int, int>> alignments;
+    QVector<QPair<int, QRgb>> colours;
+};
+
+NewRowLook newRowLook(int cols, bool planned, bool filled) {
+    NewRowLook look;
+    look.colours.reserve(40);
+    for (int col = 0; col < cols; ++col) {
+        if (col >= qc::ColQuantity && col <= qc::ColAmount) look.alignments.append({col, 7});
+        if (col >= 6 && col <= 15) {
+            if (!filled) look.alignments.append({col, 1});  // the fill leaves free items as they are
+            continue;
+        }
+        if (filled && (col == qc::ColUnitCost || col == qc::ColAmount))
+            look.colours.append({col, planned ? qc::kGrey : qc::kWhite});
+        else if (isReadOnlyColumn(col))
+            look.colours.append({col, qc::kGrey});
+    }
+    return look;
+}
+
 QString errorDetail(const std::exception &e) {
     if (const auto *dbe = dynamic_cast<const db::DbError *>(&e)) return dbe->text().section(QLatin1Char('\n'), 0, 0);
     return ErrorText(e);
@@ -50,23 +74,11 @@ QString errorDetail(const std::exception &e) {
 
 void frmInitInput::PaintNewRow(int row, const QString &fillValueType, bool filled) {
     controls::SuperGrid &g = *grid_;
-    const bool planned = qc::isPlannedValueType(fillValueType);
-    QVector<QPair<int, QRgb>> colours;
-    colours.reserve(40);
-    for (int col = 0; col < g.Cols(); ++col) {
-        if (col >= qc::ColQuantity && col <= qc::ColAmount) g.setCellAlignmentAt(row, col, 7);
-        if (col >= 6 && col <= 15) {
-            if (!filled) g.setCellAlignmentAt(row, col, 1);  // the fill leaves free items as they are
-            continue;
-        }
-        if (filled && (col == qc::ColUnitCost || col == qc::ColAmount))
-            colours.append({col, planned ? qc::kGrey : qc::kWhite});
-        else if (isReadOnlyColumn(col))
-            colours.append({col, qc::kGrey});
-    }
+    const NewRowLook look = newRowLook(g.Cols(), qc::isPlannedValueType(fillValueType), filled);
+    for (const auto &[col, alignment] : look.alignments) g.setCellAlignmentAt(row, col, alignment);
     // one change of the row, not one per cell: the fill paints thousands of rows
     blnColoring = true;
-    g.setRowBackColors(row, colours);
+    g.setRowBackColors(row, look.colours);
     blnColoring = false;
 }
 
@@ -270,45 +282,133 @@ void frmInitInput::FillReturn() {
         filling_ = true;
         g.setRedraw(false);
         g.HoldChanges(true);  // the rows' cells reach the views as one change
-        // every row in at once, above the totals row: one change of the grid, not one per row
-        // (each would move every marked row's place)
-        QVector<controls::SuperRow> added(codes.size());
-        for (int i = 0; i < codes.size(); ++i) {
-            added[i].setCells(QStringList(std::max(g.Cols(), 2)));  // at full width: no growing per row
-            added[i].cells()[1] = codes[i];
-        }
+        // Each row is built here as checking its code as typed and painting it would leave it, and
+        // the built rows go in above the totals row together: one change of the grid, not one per
+        // row (each would move every marked row's place). A code the fill did not read, or one
+        // with which another code begins, goes through its cell's check as typed, in its turn;
+        // the built rows before it go in first, and before any box.
+        const int width = std::max(g.Cols(), 2);
+        const NewRowLook plannedLook = newRowLook(g.Cols(), true, true), otherLook = newRowLook(g.Cols(), false, true);
+        QVector<controls::SuperRow> built;
+        built.reserve(codes.size());
         int row = g.Rows() - 1;
-        g.InsertRows(row, std::move(added));
+        auto flush = [&] {
+            if (built.isEmpty()) return;
+            const int n = int(built.size());
+            g.InsertRows(row, std::exchange(built, {}));
+            for (int i = 0; i < n; ++i) markUnsaved(row + i, true);
+            row += n;
+        };
         for (const QString &code : codes) {
-            QString newText = code;
-            int answer = 1;
-            CheckCellInput(newText, answer, row, qc::ColInvCode);
-            // a refused inventory leaves no row behind
-            if (answer < 2 || g.TextMatrix(row, 2).isEmpty()) {
-                markUnsaved(row, false);
-                g.RemoveItem(row);
+            const QString typed = code.trimmed();
+            const qc::InvFillData *pre = nullptr;
+            if (!typed.isEmpty() && !set.ambiguous.contains(typed))
+                if (const auto it = set.byCode.constFind(typed); it != set.byCode.constEnd()) pre = &*it;
+            if (!pre) {
+                flush();
+                FillTypedRow(code, row, wasEmpty);
                 continue;
             }
-            const QString valueType = set.ownValueType.value(code.trimmed());
+            session().blnEdited = true;
+            controls::SuperRow built1;
+            QVector<QPair<int, bool>> open;
+            try {
+                QString inv = code;
+                if (!InvWriteRight(inv)) {
+                    flush();
+                    ms().ShowBox(text(QStringLiteral("Y6.Qv.Kovin.00635")), messages::IconWarning, Caption(), this);
+                    g.setRedraw(true);
+                    continue;
+                }
+                pickedInv_.clear();
+                if (session().strValueStyle == QStringLiteral("按存货核算") && pre->inv.valueType.isNull()) {
+                    flush();
+                    ShowBoxText(text("Y6.Qv.Kovin.00642"), messages::OkOnly);
+                    continue;
+                }
+                session().strValueType = pre->valueType;
+                qc::RowInventory from{pre->inv};
+                from.valueType = pre->valueType;
+                from.priceDec = session().intPriceDec;
+                from.freeUsed = pre->freeUsed;
+                from.batch = pre->batch;
+                from.shelfLife = pre->shelfLife;
+                from.freeInUse = set.freeInUse;
+                QStringList cells(width);
+                cells[qc::ColInvCode] = code;
+                open = qc::FillCellsFromInventory(cells, from, InventoryLookups(typed, pre));
+                built1.setCells(std::move(cells));
+            } catch (const std::exception &e) {
+                flush();
+                ShowErrorBox(e, this);
+                continue;
+            }
+            ShowValueType(pre->valueType);
+            // a refused inventory leaves no row behind
+            if (built1.cells().value(2).isEmpty()) continue;
+            const QString valueType = set.ownValueType.value(typed);
             session().strValueType = valueType;
             if (valueType.isEmpty()) {
-                if (wasEmpty) {  // named and kept unpainted; into rows that exist it goes silently
-                    ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {code}), messages::IconWarning,
-                                 Caption(), this);
-                    ++row;
-                } else {
-                    markUnsaved(row, false);
-                    g.RemoveItem(row);
-                }
+                built1.colors.assignSorted(RowColours(open));
+                if (!wasEmpty) continue;  // into rows that exist it goes silently
+                // named and kept unpainted
+                built.append(std::move(built1));
+                flush();
+                ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {code}), messages::IconWarning,
+                             Caption(), this);
                 continue;
             }
-            PaintNewRow(row, valueType, true);
-            ++row;
+            // the row's own colours, then the painted ones over them, merged in one pass
+            const NewRowLook &look = qc::isPlannedValueType(valueType) ? plannedLook : otherLook;
+            QVector<QPair<int, QRgb>> colours;
+            colours.reserve(open.size() + look.colours.size());
+            auto painted = look.colours.cbegin();
+            for (const auto &[col, on] : open) {
+                for (; painted != look.colours.cend() && painted->first < col; ++painted) colours.append(*painted);
+                if (painted != look.colours.cend() && painted->first == col) colours.append(*painted++);
+                else colours.append({col, on ? qc::kWhite : qc::kGrey});
+            }
+            for (; painted != look.colours.cend(); ++painted) colours.append(*painted);
+            built1.colors.assignSorted(std::move(colours));
+            for (const auto &[col, alignment] : look.alignments) built1.alignments[col] = alignment;
+            built.append(std::move(built1));
         }
+        flush();
     }
     if (rs) RefreshTotals();
     g.horizontalScrollBar()->setValue(0);
     g.setCol(0);
+}
+
+void frmInitInput::FillTypedRow(const QString &code, int &row, bool wasEmpty) {
+    controls::SuperGrid &g = *grid_;
+    QVector<controls::SuperRow> one(1);
+    one[0].setCells(QStringList(std::max(g.Cols(), 2)));  // at full width: no growing
+    one[0].cells()[qc::ColInvCode] = code;
+    g.InsertRows(row, std::move(one));
+    QString newText = code;
+    int answer = 1;
+    CheckCellInput(newText, answer, row, qc::ColInvCode);
+    // a refused inventory leaves no row behind
+    if (answer < 2 || g.TextMatrix(row, 2).isEmpty()) {
+        markUnsaved(row, false);
+        g.RemoveItem(row);
+        return;
+    }
+    const QString valueType = fillSet_->ownValueType.value(code.trimmed());
+    session().strValueType = valueType;
+    if (valueType.isEmpty()) {
+        if (wasEmpty) {  // named and kept unpainted; into rows that exist it goes silently
+            ms().ShowBox(ms().GetTextWithArgs(QStringLiteral("Y6.Qv.DORVEL.APP.02050923"), {code}), messages::IconWarning, Caption(), this);
+            ++row;
+        } else {
+            markUnsaved(row, false);
+            g.RemoveItem(row);
+        }
+        return;
+    }
+    PaintNewRow(row, valueType, true);
+    ++row;
 }
 
 } // namespace ledgerwick

@@ -134,10 +134,15 @@ QString frmInitInput::GetQtyMoneyTotal(bool money) const { return GetColumnTotal
 
 void frmInitInput::RefreshTotals() {
     const int last = grid_->Rows() - 1;
-    if (isTotalsRow(last))
+    if (isTotalsRow(last)) {
         for (int col : {int(qc::ColQuantity), int(qc::ColAmount), int(qc::ColPlanMoney), int(qc::ColLaborE),
                         int(qc::ColManuFixE), int(qc::ColManuVarE), int(qc::ColOmE)})
             grid_->setTextMatrix(last, col, GetColumnTotal(col));
+        // the labels show the same two totals: not summed again
+        label4_[0]->setCaption(grid_->TextMatrix(last, qc::ColQuantity));
+        label4_[1]->setCaption(grid_->TextMatrix(last, qc::ColAmount));
+        return;
+    }
     label4_[0]->setCaption(GetQtyMoneyTotal(false));
     label4_[1]->setCaption(GetQtyMoneyTotal(true));
 }

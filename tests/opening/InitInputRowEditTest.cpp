@@ -3,6 +3,7 @@
 // multi-select inventory list filling the grid.
 #include "Failpoint.h"
 #include "ScriptedAnswers.h"
+#include "FilledRowsRecord.h"
 #include "OpeningWindowFixture.h"
 #include "TestToolbar.h"
 
@@ -12,6 +13,7 @@
 #include "reference/InventoryReference.h"
 #include "reference/PickDialog.h"
 
+#include <QFile>
 #include <QScrollBar>
 
 using namespace ledgerwick;
@@ -526,6 +528,97 @@ TEST_F(InitInputRowEdit, AFillOfManyInventoriesReadsThemInAFewStatements) {
     EXPECT_EQ(g->TextMatrix(before + 298, 2), "测试299");
     EXPECT_LT(session().db().statementCount() - statements, 30);
     EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+}
+
+// Every cell, colour and alignment of filled rows, their unsaved marks, the totals and the boxes,
+// against what the row-by-row fill (each code checked as if typed into its cell) gave on the same
+// data, kept in FilledRowsRecord.h. Three fills: into a warehouse of planned price
+// with no rows yet, into one with rows, and under costing by inventory.
+TEST_F(InitInputRowEdit, FilledRowsHoldWhatTheRowByRowFillGave) {
+    const char *const inventories[] = {
+        // code, name, class, method, sale price, batch, shelf life, mass date, mass unit, free 1, free 3
+        "G01|计划甲|0101|计划价法|9.5|0|0|||0|0",
+        "G02|售价乙|0202|售价法|3|0|0|||0|0",
+        "G03|均价丙|0102|全月平均法||1|1|12|1|1|1",
+        "G04|移动丁|0201|移动平均法|2.345678|0|1|6|0|0|0",
+        "G05|先进戊|02|先进先出法|0|1|1|3|3|0|0",
+        "G06|无法己|0101||4|0|0|||0|0",
+        "G07|禁止庚|0101|全月平均法|1|0|0|||0|0",
+        "G08|计划辛|0301|计划价法|7|0|0|||1|0",
+    };
+    for (const char *line : inventories) {
+        const QStringList f = QString::fromUtf8(line).split('|');
+        auto orNull = [](const QString &v, QMetaType::Type t) {
+            if (v.isEmpty()) return QVariant(QMetaType(t));
+            return t == QMetaType::Double ? QVariant(v.toDouble()) : t == QMetaType::Int ? QVariant(v.toInt()) : QVariant(v);
+        };
+        c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvAddCode, cInvCCode, cInvStd, cComunitCode, cValueType, iInvSPrice, "
+                    "bInvBatch, bInvQuality, iMassDate, cMassUnit, bFree1, bFree3, cReplaceItem, cInvDefine1, cInvDefine11) "
+                    "VALUES (?, ?, ?, ?, ?, '03', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {f[0], f[1], "A-" + f[0], f[2], "S-" + f[0], orNull(f[3], QMetaType::QString), orNull(f[4], QMetaType::Double),
+                     f[5].toInt(), f[6].toInt(), orNull(f[7], QMetaType::Int), orNull(f[8], QMetaType::QString), f[9].toInt(),
+                     f[10].toInt(), f[0] == "G01" ? QVariant(QStringLiteral("G02")) : QVariant(QMetaType(QMetaType::QString)), "一" + f[0],
+                     f[0] == "G03" ? QVariant(42) : QVariant(QMetaType(QMetaType::Int))});
+    }
+    c().execute("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('t-G01', 'G01', 7.125)");
+    c().execute("INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('t-G08', 'G08', '白', 6)");
+    c().execute("DELETE FROM Qv_Subsidiary WHERE cWhCode = '06'");
+    const QStringList chosen{"G01", "G02", "G03", "G04", "G05", "G06", "G07", "G08", "0102003", "0302001"};
+
+    auto dump = [&](frmInitInput *w, const ScriptedResponder &answers) {
+        controls::SuperGrid *g = w->Grid();
+        QStringList out;
+        for (int r = 1; r < g->Rows(); ++r) {
+            QString colours, aligns;
+            QStringList texts;
+            for (int col = 0; col < g->Cols(); ++col) {
+                const QRgb rgb = g->cellBackColor(r, col);
+                colours += rgb == qc::kGrey ? 'g' : rgb == qc::kWhite ? '.' : '?';
+                const int a = g->gridModel()->data(g->gridModel()->index(r - 1, col), Qt::TextAlignmentRole).toInt();
+                aligns += (a & Qt::AlignRight) ? 'R' : (a & Qt::AlignHCenter) ? 'C' : 'L';
+                if (!g->TextMatrix(r, col).isEmpty()) texts << QString::number(col) + "=" + g->TextMatrix(r, col);
+            }
+            out << QStringLiteral("row %1%2 %3").arg(r).arg(w->isRowUnsaved(r) ? " unsaved" : "").arg(texts.join('|'));
+            out << "  colours " + colours;
+            out << "  aligned " + aligns;
+        }
+        out << "totals " + w->findChild<controls::ZkLabel *>("Label4_0")->Caption() + " / " +
+                   w->findChild<controls::ZkLabel *>("Label4_1")->Caption();
+        out << "method " + w->valueTypeLabel()->Caption() + " / " + session().strValueType;
+        out << QStringLiteral("edited %1 unsaved %2 cursor %3,%4").arg(session().blnEdited).arg(w->unsavedRowCount()).arg(g->Row()).arg(g->Col());
+        for (const auto &s : answers.shown()) out << "box " + s.text;
+        return out;
+    };
+    QStringList got;
+    auto fillInto = [&](const char *warehouse, const char *title) {
+        ScriptedResponder answers;
+        frmInitInput *w = open(warehouse);
+        ASSERT_TRUE(w);
+        rightsAllBut("G07");
+        session().blnEdited = false;
+        QVector<QVector<QVariant>> rows;
+        for (const QString &code : chosen) rows << QVector<QVariant>{QString(), code};
+        w->objInvRef = std::make_unique<reference::InventoryReference>();
+        w->objInvRef->setRecords(std::make_shared<db::Recordset>(QStringList{"cInvCCode", "cInvCode"}, rows));
+        w->FillReturn();
+        got << QString::fromLatin1(title) << dump(w, answers);
+        w->Grid()->setRows(1);
+        testsession::closeAllForms();
+    };
+    fillInto("06", "== empty warehouse of planned price");
+    fillInto("01", "== warehouse with rows");
+    setOption("Qv", "cValueStyle", "按存货核算");
+    fillInto("01", "== costing by inventory");
+
+    if (const QString to = qEnvironmentVariable("COSTING_RECORD_FILLED_ROWS"); !to.isEmpty()) {  // how the record was made
+        QFile recorded(to);
+        ASSERT_TRUE(recorded.open(QIODevice::WriteOnly | QIODevice::Truncate)) << to.toStdString();
+        recorded.write((got.join('\n') + '\n').toUtf8());
+        return;
+    }
+    const QStringList want = QString::fromUtf8(openingtest::kFilledRows).split('\n', Qt::SkipEmptyParts);
+    for (int i = 0; i < std::max(want.size(), got.size()); ++i)
+        ASSERT_EQ(got.value(i).toStdString(), want.value(i).toStdString()) << "line " << i + 1;
 }
 
 // ---- pick lists and the account look-up ------------------------------------------------------

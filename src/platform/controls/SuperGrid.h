@@ -77,6 +77,8 @@ public:
         for (; held != items_.cend(); ++held) out.append(*held);
         items_ = std::move(out);
     }
+    // All of them at once, in rising column order, in place of any held.
+    void assignSorted(QVector<QPair<int, T>> sorted) { items_ = std::move(sorted); }
     void remove(int col) {
         const auto it = lower(col);
         if (it != items_.cend() && it->first == col) items_.removeAt(it - items_.cbegin());
