@@ -299,12 +299,22 @@ bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter:
     // summed in the order of their AreaID index, so each row's sum streams out without a sort.
     // A row without lines is off when its amount rounds away from 0, counted as all such rows
     // less those with lines.
+    // PostgreSQL must know the work area's size to join it to the sums (taken for a few hundred
+    // rows, it was slower than a look-up per row); gathered as the posting would, which then
+    // gathers nothing
+    {
+        const db::PlannerBlock sample(c, db::PlannerSettings().statisticsSample(10));
+        db::analyseWorkTable(c, area, db::Sample().of({QStringLiteral("AreaID")}));
+        areaGathered_ = true;
+    }
     const int off = c.scalar(QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE abs(iprice) >= 0.005) "
                                             "+ COALESCE(SUM(CASE WHEN %3 THEN 1 ELSE 0 END - CASE WHEN abs(x.p) >= 0.005 THEN 1 ELSE 0 END), 0) "
                                             "FROM (SELECT g.s, a.iprice AS p FROM (SELECT AreaID, COALESCE(SUM(iPrice), 0) AS s FROM %2 GROUP BY AreaID) g "
                                             "CROSS JOIN %1 a WHERE a.AreaID = g.AreaID) x")
                                  .arg(area, areaItem, db::roundedApart(c, QStringLiteral("x.s"), QStringLiteral("x.p"), 2)))
                         .toInt();
+    // no posting follows a refusal
+    areaGathered_ = off == 0;
     if (off == 0) return false;
     const QString page = ownTable(QStringLiteral("PageTempTable"));
     c.execute(QStringLiteral("DELETE FROM ") + page);
@@ -389,7 +399,8 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum;
     // the size from a small sample, gathered under the block's settings.
     const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64).statisticsSample(10));
-    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
+    if (!areaGathered_) db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
+    areaGathered_ = false;
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / t.snum, ?) END, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / t.snum, 8) END, ?, ? "
