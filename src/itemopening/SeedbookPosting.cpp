@@ -6,6 +6,7 @@
 
 #include "db/Command.h"
 #include "db/DbError.h"
+#include "db/Rounding.h"
 #include "db/Tuning.h"
 #include "db/Upsert.h"
 #include "db/WorkTable.h"
@@ -53,19 +54,21 @@ QString handledRows() {
 }
 
 // The look-up request of the work rows in from (which names the work row a): one row per
-// inventory, free items (null as empty) and item type. The rows' own part is made distinct
-// first, so that each inventory is read once rather than once per work row. The request rows are
-// numbered in key order, so the error rows read in their order come alike on both engines.
+// inventory, free items (null as empty) and item type. The rows' own columns are made distinct
+// first, as they are stored (cheaper than distinct expressions), so that each inventory is read
+// once rather than once per work row. The request rows are numbered in key order, so the error
+// rows read in their order come alike on both engines.
 QString requestInsert(const QString &from) {
     QStringList own, outer;
     for (int i = 1; i <= 10; ++i) {
-        own << QStringLiteral("COALESCE(a.cFree%1, '') AS cFree%1").arg(i);
-        outer << QStringLiteral("x.cFree%1").arg(i);
+        own << QStringLiteral("a.cFree%1").arg(i);
+        outer << QStringLiteral("COALESCE(x.cFree%1, '')").arg(i);
     }
     return QStringLiteral("INSERT INTO %1 (cinvcode, %2, iItemType) SELECT DISTINCT x.cInvCode, %3, "
-                          "COALESCE(x.kind, CASE WHEN inv.bSelf = 0 AND inv.bProxyForeign = 1 THEN 2 WHEN inv.bSelf = 0 THEN 1 ELSE 0 END) "
-                          "FROM (SELECT DISTINCT a.cInvCode, %4, CASE WHEN a.cVouType IN ('01', '70', '24', '30', '33') THEN "
-                          "(CASE WHEN COALESCE(a.cBusType, '') <> '委外加工' THEN 1 ELSE 2 END) END AS kind FROM %5) x "
+                          "COALESCE(CASE WHEN x.cVouType IN ('01', '70', '24', '30', '33') THEN "
+                          "(CASE WHEN COALESCE(x.cBusType, '') <> '委外加工' THEN 1 ELSE 2 END) END, "
+                          "CASE WHEN inv.bSelf = 0 AND inv.bProxyForeign = 1 THEN 2 WHEN inv.bSelf = 0 THEN 1 ELSE 0 END) "
+                          "FROM (SELECT DISTINCT a.cInvCode, %4, a.cVouType, a.cBusType FROM %5) x "
                           "INNER JOIN Inventory inv ON inv.cInvCode = x.cInvCode INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = x.cInvCode "
                           "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12")
         .arg(areaTable(QStringLiteral("Qv_AccountArea_Info")), frees(QString()), outer.join(QStringLiteral(", ")), own.join(QStringLiteral(", ")), from);
@@ -241,6 +244,12 @@ bool SeedbookSO::GetItemRefCost(db::Connection &c) {
 void SeedbookSO::WriteErrorRows(db::Connection &c) {
     if (!errorsPending_) return;
     errorsPending_ = false;
+    // no rows to write and none of an earlier run to clear: no transaction
+    if (errorRows_.isEmpty() && c.query(QStringLiteral("SELECT 1 FROM kj_tmpresult2 WHERE cFuncID = ? UNION ALL "
+                                                       "SELECT 1 FROM kj_tmpresult WHERE cFuncID = ? LIMIT 1"),
+                                        {kFuncId, kFuncId})
+                                    .isEmpty())
+        return;
     c.BeginTrans();
     try {
         c.execute(QStringLiteral("DELETE FROM kj_tmpresult2 WHERE cFuncID = ?"), {kFuncId});
@@ -286,11 +295,26 @@ bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter:
     // the lines' AreaID index, made with the work area, is all the check reads by
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item");
     const QString sums = QStringLiteral("(SELECT AreaID, round(SUM(iPrice), 2) AS fx FROM %1 GROUP BY AreaID)").arg(areaItem);
-    // one index probe per work row: no grouped copy of every line to build and join
-    const int off = c.scalar(QStringLiteral("SELECT count(*) FROM %1 a WHERE round(COALESCE((SELECT SUM(i.iPrice) FROM %2 i WHERE i.AreaID = a.AreaID), 0), 2) "
-                                            "<> round(a.iprice, 2)")
-                                 .arg(area, areaItem))
+    // A row is off when its lines (none: 0) and its amount round apart at cents. The lines are
+    // summed in the order of their AreaID index, so each row's sum streams out without a sort.
+    // A row without lines is off when its amount rounds away from 0, counted as all such rows
+    // less those with lines.
+    // PostgreSQL must know the work area's size to join it to the sums (taken for a few hundred
+    // rows, it was slower than a look-up per row); gathered as the posting would, which then
+    // gathers nothing
+    {
+        const db::PlannerBlock sample(c, db::PlannerSettings().statisticsSample(10));
+        db::analyseWorkTable(c, area, db::Sample().of({QStringLiteral("AreaID")}));
+        areaGathered_ = true;
+    }
+    const int off = c.scalar(QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE abs(iprice) >= 0.005) "
+                                            "+ COALESCE(SUM(CASE WHEN %3 THEN 1 ELSE 0 END - CASE WHEN abs(x.p) >= 0.005 THEN 1 ELSE 0 END), 0) "
+                                            "FROM (SELECT g.s, a.iprice AS p FROM (SELECT AreaID, COALESCE(SUM(iPrice), 0) AS s FROM %2 GROUP BY AreaID) g "
+                                            "CROSS JOIN %1 a WHERE a.AreaID = g.AreaID) x")
+                                 .arg(area, areaItem, db::roundedApart(c, QStringLiteral("x.s"), QStringLiteral("x.p"), 2)))
                         .toInt();
+    // no posting follows a refusal
+    areaGathered_ = off == 0;
     if (off == 0) return false;
     const QString page = ownTable(QStringLiteral("PageTempTable"));
     c.execute(QStringLiteral("DELETE FROM ") + page);
@@ -375,7 +399,8 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum;
     // the size from a small sample, gathered under the block's settings.
     const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64).statisticsSample(10));
-    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
+    if (!areaGathered_) db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
+    areaGathered_ = false;
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iMoney * 1.0 / t.snum, ?) END, "
                              "CASE WHEN COALESCE(t.snum, 0) = 0 THEN NULL ELSE round(t.iNum * 1.0 / t.snum, 8) END, ?, ? "
@@ -477,9 +502,13 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
     p << y << m << (fromQC_ ? 1 : 0);
     // the type list ahead of the alternatives lets the year's ledger be read by type
     const QString estimates = QStringLiteral("s.iYear = ? AND s.cVouType IN ('61', '33') AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33'))");
-    // Asked first by the ledger's type index: mostly there are none, and the insert, ordered by
-    // the rows' ids, reads the year's ledger whole to find none.
-    const bool anyEstimate = !c.query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary s WHERE %1 LIMIT 1").arg(estimates), {y, m, fromQC_ ? 1 : 0}).isEmpty();
+    // Asked first, each kind by the ledger index that holds it: mostly there are none, and the
+    // insert, ordered by the rows' ids, reads the year's ledger whole to find none (so did one
+    // probe of both kinds, by the year alone).
+    const bool anyEstimate = c.scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType = '61') "
+                                                     "OR (? = 0 AND EXISTS (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '33')) THEN 1 ELSE 0 END"),
+                                      {y, m, fromQC_ ? 1 : 0, y})
+                                 .toInt() != 0;
     int added = !anyEstimate ? 0
                              : c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
                                                     estimates + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "

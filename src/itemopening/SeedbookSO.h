@@ -134,6 +134,8 @@ private:
     };
     QList<ErrorRow> errorRows_;
     bool errorsPending_ = false, lookupFailed_ = false;
+    // the posting's check gathered the work area's size just before the posting
+    bool areaGathered_ = false;
     bool needShowReport_ = false;
     QString errorInfo_, orderSql1_, orderSql3_;
     int year_ = 0, month_ = 0;

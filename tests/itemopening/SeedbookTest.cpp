@@ -767,8 +767,8 @@ struct SbPost : SbFixture {
         return out.join(QLatin1Char('\n'));
     }
     // A failure at each statement of a command but the last `tail` ones (the error rows' own
-    // transaction after the command's) leaves the tables it writes as they were; only those are
-    // compared, which keeps the walk cheap.
+    // transaction after the command's, or with no error rows old or new only its probe) leaves
+    // the tables it writes as they were; only those are compared, which keeps the walk cheap.
     void walk(const std::function<void()> &op, int tail) {
         const QString before = written();
         c().BeginTrans();
@@ -867,7 +867,7 @@ TEST_F(SbPost, ALookupFailingAsAWholeKeepsNothingAndAFailingStatementNeither) {
     mapC3();
     loadLedgerOpening();
     // every statement of the split of all rows
-    walk([&] { vo->LoadSpiltData(1); }, 2);
+    walk([&] { vo->LoadSpiltData(1); }, 1);
     const auto saved = db::Command::registered(QStringLiteral("KjP_Qv_GetFxDIDAndRefCost"));
     ASSERT_TRUE(saved.has_value());
     db::Command::registerProcedure(QStringLiteral("KjP_Qv_GetFxDIDAndRefCost"),
@@ -908,7 +908,7 @@ TEST_F(SbPost, PostingWritesSummaryAndReversalSplitsAndTheCancelTakesThemBack) {
 
     mapC3();
     ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
-    walk([&] { vo->Account(); }, 2);
+    walk([&] { vo->Account(); }, 1);
     ASSERT_TRUE(vo->Account()) << vo->ErrorMessage().toStdString();
     EXPECT_EQ(flag(), "1");
     const auto lines = [&](int month) {
@@ -1054,6 +1054,46 @@ TEST_F(SbPost, EachCostingBasisAndOpeningSourcePostsToItsOwnKeyAndMonths) {
                                    .rows())
             got << QStringLiteral("%1 %2 %3").arg(row.value(0).toInt()).arg(row.value(1).toString()).arg(row.value(2).toDouble());
         EXPECT_EQ(got, k.expected);
+    }
+}
+
+// The posting's check compares each row's amount with its lines' sum at cents, as rounded
+// values; rows without lines count 0. Amounts with more decimals than cents (SQLite keeps them,
+// PostgreSQL's columns round them) must not pass because their difference is small.
+TEST_F(SbPost, TheCheckComparesRowAndLinesAtCentsAndRowsWithoutLinesAsZero) {
+    mapC3();
+    loadLedgerOpening();
+    ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
+    const QString area = seedbook::areaTable(QStringLiteral("Qv_AccountArea")), lines = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item"));
+    const QString a1 = areaOf("A1"), c3 = areaOf("C3");
+    ASSERT_FALSE(a1.isEmpty());
+    ASSERT_FALSE(c3.isEmpty());
+    ASSERT_FALSE(vo->service().CherkItemToSum(c(), true));
+    struct Case {
+        const char *what;
+        QVariant amount;   // A1's amount; its two lines take first and second
+        double first, second;
+        QVariant c3Amount;  // C3's amount, its lines removed
+        bool off;
+    };
+    const QList<Case> cases = {
+        {"lines a thousandth short round to the amount", 100, 60, 39.999, 0, false},
+        {"0.1 + 0.2 against 0.3", 0.3, 0.1, 0.2, 0, false},
+        {"a half cent apart by less than a millionth", 1.005, 1.00499999, 0, 0, true},
+        {"a cent apart", 100, 60, 39.99, 0, true},
+        {"no lines and 0.004", 100, 60, 40, 0.004, false},
+        {"no lines and 0.005", 100, 60, 40, 0.005, true},
+        {"no lines and no amount", 100, 60, 40, QVariant(), false},
+        {"no lines and a negative amount", 100, 60, 40, -0.01, true},
+    };
+    c().execute(QStringLiteral("DELETE FROM %1 WHERE AreaID = ?").arg(lines), {c3});
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        c().execute(QStringLiteral("UPDATE %1 SET iprice = ? WHERE AreaID = ?").arg(area), {k.amount, a1});
+        c().execute(QStringLiteral("UPDATE %1 SET iprice = ? WHERE AreaID = ?").arg(area), {k.c3Amount, c3});
+        for (const auto &[detail, money] : {std::pair {10, k.first}, {20, k.second}})
+            c().execute(QStringLiteral("UPDATE %1 SET iPrice = ? WHERE AreaID = ? AND iItemDetailID = ?").arg(lines), {money, a1, detail});
+        EXPECT_EQ(vo->service().CherkItemToSum(c(), true), k.off);
     }
 }
 

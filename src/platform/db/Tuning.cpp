@@ -1,5 +1,7 @@
 #include "db/Tuning.h"
 
+#include "db/Rounding.h"
+
 #include "db/Catalog.h"
 #include "db/Recordset.h"
 
@@ -172,6 +174,15 @@ QSet<QString> codesMissing(Connection &c, const QString &table, const QString &c
 QString byteOrder(const Connection &c, const QString &expr) {
     // SQLite compares text by its bytes already
     return c.isPostgres() ? expr + QStringLiteral(" COLLATE \"C\"") : expr;
+}
+
+QString roundedApart(const Connection &c, const QString &a, const QString &b, int digits) {
+    const QString exact = QStringLiteral("round(%1, %3) <> round(%2, %3)").arg(a, b).arg(digits);
+    if (c.isPostgres()) return exact;
+    // round(x) without decimals is plain arithmetic on SQLite
+    const QString scale = QStringLiteral("1") + QString(digits, QLatin1Char('0'));
+    return QStringLiteral("(CASE WHEN abs(%1 - %2) < 0.0000001 AND abs(%2 * %3 - round(%2 * %3)) < 0.4 THEN 0 WHEN %4 THEN 1 ELSE 0 END)")
+        .arg(a, b, scale, exact);
 }
 
 QString plannerFence(const Connection &c) { return c.isPostgres() ? QStringLiteral(" OFFSET 0") : QString(); }
