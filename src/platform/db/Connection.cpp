@@ -231,6 +231,11 @@ QVariant Connection::normaliseParam(const QVariant &v) const {
     case QMetaType::QDate: return dateParam(v.toDate());
     case QMetaType::QDateTime: return dateTimeParam(v.toDateTime());
     case QMetaType::Bool: return QVariant(v.toBool() ? 1 : 0);
+    // A list appended to the values is one value: it would bind as one odd text (or nothing)
+    // where the caller meant one placeholder per element.
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+    case QMetaType::QByteArrayList: throw DbError(DbError::Kind::Usage, messages::text("Y6.Qv.Db.ListParam"));
     default: return v;
     }
 }

@@ -153,6 +153,21 @@ TEST_F(DbLayer, RefusalsComeFromTheCatalogue) {
         EXPECT_TRUE(e.text().startsWith(text("Y6.Qv.Db.CannotOpen").section(QStringLiteral("{0}"), 0, 0))) << e.text().toStdString();
     }
 
+    // a list meant as one value per placeholder is refused, not bound as one value
+    for (const QVariant &list : {QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}), QVariant(QVariantList{1, 2})}) {
+        for (const bool utility : {false, true}) {
+            try {
+                const QString sql = QStringLiteral("INSERT INTO t_text (id, s) SELECT 9, ? WHERE 1 = 1");
+                if (utility) c().executeUtility(sql, {list});
+                else c().execute(sql, {list});
+                FAIL() << list.typeName();
+            } catch (const DbError &e) {
+                EXPECT_EQ(e.text(), text("Y6.Qv.Db.ListParam")) << list.typeName();
+            }
+        }
+    }
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 0);
+
     c().BeginTrans();
     c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'a')"));
     EXPECT_THROW(c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'dup')")), DbError);
