@@ -365,8 +365,22 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         first = date(d->varValue);
         last = date(d->varValue2);
     }
-    const int q = StockDecimals(c, QStringLiteral("iStrsQuanDecDgt"), 2);
-    const int p = StockDecimals(c, QStringLiteral("iStrsPriDecDgt"), 4);
+    // the decimals of quantities and unit costs in one read (StockDecimals' rule: a value that is
+    // no number takes the default)
+    int q = 2, p = 4;
+    {
+        bool seenQ = false, seenP = false;
+        for (const auto &row : c.query(QStringLiteral("SELECT cName, cValue FROM AccInformation WHERE cSysID = 'Vx'"
+                                                      " AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt')"))
+                                   .rows()) {
+            const bool quantity = row.value(0).toString().compare(QLatin1String("iStrsQuanDecDgt"), Qt::CaseInsensitive) == 0;
+            if (quantity ? seenQ : seenP) continue;
+            (quantity ? seenQ : seenP) = true;
+            bool ok = false;
+            const int n = row.value(1).toString().trimmed().toInt(&ok);
+            if (ok) (quantity ? q : p) = n;
+        }
+    }
     db::DatabaseHelper helper(db::ConnectionPtr(&c, [](db::Connection *) {}));
     options::OptionService opts(helper, acc, y, QDate::currentDate());
     opts.BindYearArchive(QString::number(y), archive_);
