@@ -10,6 +10,9 @@
 #include "messages/MessageService.h"
 #include "suite/YearOpenProcedures.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <QSet>
 
 namespace foldview {
@@ -199,37 +202,92 @@ QString prefixed(const QStringList &cols, const QString &alias) {
 bool clsFXDetail::GetLedgerPeriod(db::Connection &c, int y, const QDate &first, const QDate &last, LedgerPeriod &out,
                                   const QString &accId) {
     out = {};
-    const int f = suite::ClsQvPub::iFxStartMonth(y, c, accId);
+    // the start options and the year's flag in one read, the calendar and the closed months in
+    // another; the rules are those of ClsQvPub's iFxStartMonth, IsFxFinishQC, StartMonthYear,
+    // GetDateFromPeriod, GetPeriodFromDate and GetMonthState
+    QDate fxStart, qvStart;
+    bool fxFinished = false, seenFx = false, seenQv = false, seenFlag = false;
+    for (const auto &row : c.query(QStringLiteral("SELECT cName, COALESCE(NULLIF(cValue, ''), cDefault) FROM AccInformation"
+                                                  " WHERE cSysID = 'Qv' AND cName IN ('dFxStartDate', 'dQvStartDate')"
+                                                  " UNION ALL SELECT 'IsFxAccount', cValue FROM AccInformation_Year"
+                                                  " WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?"),
+                                   {y})
+                               .rows()) {
+        const QString name = row.value(0).toString(), value = row.value(1).toString();
+        const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
+        if (name == QLatin1String("IsFxAccount")) {
+            if (!seenFlag) fxFinished = value.trimmed() == QLatin1String("1");
+            seenFlag = true;
+        } else if (name.compare(QLatin1String("dFxStartDate"), Qt::CaseInsensitive) == 0) {
+            if (!seenFx) fxStart = date;
+            seenFx = true;
+        } else {
+            if (!seenQv) qvStart = date;
+            seenQv = true;
+        }
+    }
+    if (!fxStart.isValid() || fxStart.year() > y || !fxFinished) return false;
+    const QString acc = !accId.isEmpty() ? accId : c.scalar(QStringLiteral("SELECT MIN(cAcc_ID) FROM Oq_Period")).toString();
+    struct Period {
+        int year, id;
+        QDate begin, end;
+    };
+    QList<Period> periods;  // the year's periods and those of other years that overlap them
+    QSet<int> closed;
+    for (const auto &row : c.query(QStringLiteral("SELECT iYear, iID, dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND (iYear = ?"
+                                                  " OR (dEnd >= (SELECT MIN(dBegin) FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND iYear = ?)"
+                                                  " AND dBegin <= (SELECT MAX(dEnd) FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND iYear = ?)))"
+                                                  " UNION ALL SELECT -1, iPeriod, NULL, NULL FROM Dz_mend WHERE iYear = ? AND bFlag_Qv <> 0"),
+                                   {acc, y, acc, y, acc, y, y})
+                               .rows()) {
+        if (row.value(0).toInt() == -1) {
+            closed << row.value(1).toInt();
+            continue;
+        }
+        periods.append({row.value(0).toInt(), row.value(1).toInt(), QDate::fromString(row.value(2).toString().left(10), Qt::ISODate),
+                        QDate::fromString(row.value(3).toString().left(10), Qt::ISODate)});
+    }
+    std::sort(periods.begin(), periods.end(), [](const Period &a, const Period &b) { return a.year != b.year ? a.year < b.year : a.id < b.id; });
+    // the first period holding the date, of the year given or, with 0, of any year
+    auto periodOf = [&](int year, const QDate &d) -> const Period * {
+        for (const Period &p : periods)
+            if ((year == 0 || p.year == year) && p.begin.isValid() && p.end.isValid() && p.begin <= d && p.end >= d) return &p;
+        return nullptr;
+    };
+    auto dates = [&](int id, QDate &begin, QDate &end) {
+        begin = end = QDate();
+        for (const Period &p : periods)
+            if (p.year == y && p.id == id) {
+                begin = p.begin;
+                end = p.end;
+                return;
+            }
+    };
+    int f = 1;
+    if (fxStart.year() == y) {
+        const Period *p = periodOf(y, fxStart);
+        f = p ? p->id : 0;
+    }
     if (f == 0) return false;
-    if (!suite::ClsQvPub::IsFxFinishQC(QString::number(y), c)) return false;
-    int m0 = 0, y0 = 0;
-    suite::ClsQvPub::StartMonthYear(m0, y0, c, QStringLiteral("Qv"), accId);
-    out.fromQc = !(f == 1 || (f > 1 && y0 == y && f == m0));
+    const Period *qvPeriod = qvStart.isValid() && qvStart.year() == y ? periodOf(y, qvStart) : nullptr;
+    out.fromQc = !(f == 1 || (f > 1 && qvPeriod && f == qvPeriod->id));
     out.qcMonth = f == 1 ? 0 : f;
     // the year's first and last day; dates outside the year are placed against them
     QDate begin, end, yearBegin, yearEnd;
-    int yy = y, mm = 1;
-    suite::ClsQvPub::GetDateFromPeriod(yy, mm, yearBegin, end, c, accId);
-    yy = y, mm = 12;
-    suite::ClsQvPub::GetDateFromPeriod(yy, mm, begin, yearEnd, c, accId);
+    dates(1, yearBegin, end);
+    dates(12, begin, yearEnd);
     if (!yearBegin.isValid() || !yearEnd.isValid()) return false;
     if (!first.isValid()) {
-        yy = y, mm = f;
-        suite::ClsQvPub::GetDateFromPeriod(yy, mm, begin, end, c, accId);
+        dates(f, begin, end);
         out.startMonth = f;
         out.startDate = begin;
     } else {
         if (first > yearEnd) return false;
-        int yd = 0, md = 0;
-        if (first >= yearBegin) suite::ClsQvPub::GetPeriodFromDate(yd, md, first, c, accId);
-        out.startMonth = first < yearBegin ? f : std::max(md, f);
+        const Period *p = first >= yearBegin ? periodOf(0, first) : nullptr;
+        out.startMonth = first < yearBegin ? f : std::max(p ? p->id : 0, f);
         out.startDate = first;
     }
-    // walk the closed months from the start; the first open one ends the span (one read of the
-    // year's closing flags, as GetMonthState reads them month by month)
-    QSet<int> closed;
-    for (const auto &row : c.query(QStringLiteral("SELECT DISTINCT iPeriod FROM Dz_mend WHERE iYear = ? AND bFlag_Qv <> 0"), {y}).rows())
-        closed << row.value(0).toInt();
+    // walk the closed months from the start; the first open one ends the span
     auto walk = [&](int upTo) {
         for (int m = out.startMonth; m <= upTo; ++m)
             if (!closed.contains(m)) return m;
@@ -241,10 +299,9 @@ bool clsFXDetail::GetLedgerPeriod(db::Connection &c, int y, const QDate &first, 
         out.endDate = yearEnd;
         out.endMonth = walk(12);
     } else {
-        int ye = 0, me = 0;
-        suite::ClsQvPub::GetPeriodFromDate(ye, me, last, c, accId);
+        const Period *p = periodOf(0, last);
         out.endDate = last;
-        out.endMonth = walk(me);
+        out.endMonth = walk(p ? p->id : 0);
     }
     return out.startDate.isValid() && out.endDate.isValid() && out.startMonth >= 1;
 }
@@ -308,8 +365,22 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         first = date(d->varValue);
         last = date(d->varValue2);
     }
-    const int q = StockDecimals(c, QStringLiteral("iStrsQuanDecDgt"), 2);
-    const int p = StockDecimals(c, QStringLiteral("iStrsPriDecDgt"), 4);
+    // the decimals of quantities and unit costs in one read (StockDecimals' rule: a value that is
+    // no number takes the default)
+    int q = 2, p = 4;
+    {
+        bool seenQ = false, seenP = false;
+        for (const auto &row : c.query(QStringLiteral("SELECT cName, cValue FROM AccInformation WHERE cSysID = 'Vx'"
+                                                      " AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt')"))
+                                   .rows()) {
+            const bool quantity = row.value(0).toString().compare(QLatin1String("iStrsQuanDecDgt"), Qt::CaseInsensitive) == 0;
+            if (quantity ? seenQ : seenP) continue;
+            (quantity ? seenQ : seenP) = true;
+            bool ok = false;
+            const int n = row.value(1).toString().trimmed().toInt(&ok);
+            if (ok) (quantity ? q : p) = n;
+        }
+    }
     db::DatabaseHelper helper(db::ConnectionPtr(&c, [](db::Connection *) {}));
     options::OptionService opts(helper, acc, y, QDate::currentDate());
     opts.BindYearArchive(QString::number(y), archive_);
@@ -317,22 +388,20 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     const QString invTable = archive_.inventoryTable(), whTable = archive_.warehouseTable();
     const bool byDep = basis == kByDepartment, byWh = basis == kByWarehouse;
 
-    const QString suffix = WorkTableSuffix();
-    const QString R = QStringLiteral("fxdetail_r") + suffix;
-    db::dropTemporaryTable(c, R);
     const QList<Col> cols = rowColumns(byDep);
     const QString baseJoins = QStringLiteral(" JOIN ") + invTable + QStringLiteral(" inv ON inv.cInvCode = base.cInvCode") +
                               QStringLiteral(" LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode"
                                              " LEFT JOIN Vendor ven ON ven.cVenCode = base.cVenCode"
                                              " LEFT JOIN Customer cus ON cus.cCusCode = base.cCusCode");
-    c.execute(QStringLiteral("CREATE TEMP TABLE ") + R + QStringLiteral(" AS SELECT ") +
-              [&] {
-                  QStringList out;
-                  for (const Col &col : cols) out << col.layout + QStringLiteral(" AS ") + col.name;
-                  return out.join(QStringLiteral(", "));
-              }() +
-              QStringLiteral(" FROM Qv_Subsidiary base JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + baseJoins +
-              QStringLiteral(" WHERE 1 = 0"));
+    // the rows' empty layout, whose column types the result takes
+    const QString layoutRows = QStringLiteral("(SELECT ") +
+                               [&] {
+                                   QStringList out;
+                                   for (const Col &col : cols) out << col.layout + QStringLiteral(" AS ") + col.name;
+                                   return out.join(QStringLiteral(", "));
+                               }() +
+                               QStringLiteral(" FROM Qv_Subsidiary base JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + baseJoins +
+                               QStringLiteral(" WHERE 1 = 0) r");
 
     std::array<bool, 11> flags{};
     SqlPart T = GetFreeItemCondition(c, invTable, invCode_, f, flags);
@@ -355,8 +424,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                 cs << (r.name == QLatin1String("cBatchQv") ? QStringLiteral("COALESCE(cBatchQv, '') AS cBatchQv") : r.name);
         }
         c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + cs.join(QStringLiteral(", ")) +
-                  QStringLiteral(" FROM ") + R + QStringLiteral(" WHERE 1 = 0"));
-        db::dropTemporaryTable(c, R);
+                  QStringLiteral(" FROM ") + layoutRows);
         return;
     }
     progress(10);
@@ -389,6 +457,27 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         return out.join(QStringLiteral(" AND "));
     };
 
+    // one row of the result's rows: the ledger line's expressions, or the values given by column
+    // name (the others empty)
+    auto rowOf = [&](const QHash<QString, QString> &given, std::initializer_list<std::pair<const char *, QString>> more, bool line = false) {
+        QHash<QString, QString> v;
+        for (auto it = given.begin(); it != given.end(); ++it) v.insert(it.key().toLower(), it.value());
+        for (const auto &[n, e] : more) v.insert(QString::fromLatin1(n).toLower(), e);
+        QStringList out;
+        for (const Col &col : cols) out << (line ? col.line : v.value(col.name.toLower(), QStringLiteral("NULL"))) + QStringLiteral(" AS ") + col.name;
+        return out.join(QStringLiteral(", "));
+    };
+    auto groupAndItem = [&](const QString &alias) {
+        QHash<QString, QString> out;
+        for (const QString &n : g.names + kItemNames) out.insert(n, alias + QLatin1Char('.') + n);
+        return out;
+    };
+    // sums kept at the scale of the ledger's columns they stand in, as a stored row keeps them
+    // before the result rounds them
+    auto asQuantity = [](const QString &e) { return QStringLiteral("CAST(") + e + QStringLiteral(" AS NUMERIC(28,6))"); };
+    auto asAmount = [](const QString &e) { return QStringLiteral("CAST(") + e + QStringLiteral(" AS NUMERIC(28,2))"); };
+    SqlPart openings, lines, monthEnds;
+
     // openings
     const QString openingText = messages::text("Y6.Qv.DORVEL.05360");
     SqlPart ledgerBefore, qcOpening;
@@ -401,11 +490,18 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     ledgerBefore.add(K);
     {
         // each item's opening with its group's opening balance beside it (a group without lines keeps none)
-        SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (") + cols5 +
-                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, curimonth, id, iQuantity, iPrice, iCost) SELECT ") +
-                        prefixed(g.names + kItemNames, QStringLiteral("i")) + QStringLiteral(", i.q, i.a, ?, 0, 0, 0, o.q, o.a, ") + kBalanceCost +
-                        QStringLiteral(" FROM (SELECT ") + cols5 + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
-                    {openingText}};
+        SqlPart &ins = openings;
+        ins.add(QStringLiteral("SELECT ") + rowOf(groupAndItem(QStringLiteral("i")), {{"iItemQuantity", asQuantity("i.q")},
+                                                                                     {"iItemPrice", asAmount("i.a")},
+                                                                                     {"cPZdigest", "CAST(? AS VARCHAR(255))"},
+                                                                                     {"Datatype", "0"},
+                                                                                     {"curimonth", "0"},
+                                                                                     {"id", "0"},
+                                                                                     {"iQuantity", asQuantity("o.q")},
+                                                                                     {"iPrice", asAmount("o.a")},
+                                                                                     {"iCost", asQuantity(kBalanceCost)}}) +
+                    QStringLiteral(" FROM (SELECT ") + cols5 + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
+                {openingText});
         ins.add(itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), ledgerBefore));
         if (span.fromQc)
             ins.add(QStringLiteral(" UNION ALL ")).add(itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"),
@@ -415,14 +511,11 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         ins.add(lineRows(QStringLiteral("Qv_Subsidiary"), ledgerBefore));
         if (span.fromQc) ins.add(QStringLiteral(" UNION ALL ")).add(lineRows(QStringLiteral("Qv_Subsidiary_QC"), qcOpening));
         ins.add(QStringLiteral(") x GROUP BY ") + gNames + QStringLiteral(") o ON ") + joinKeys(QStringLiteral("i"), QStringLiteral("o")));
-        c.execute(ins.sql, ins.values);
     }
-    progress(30);
 
     // ledger lines, one row per line and item row of its split
     {
-        SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (") + names(cols, &Col::name) + QStringLiteral(") SELECT ") +
-                        names(cols, &Col::line) +
+        SqlPart ins{QStringLiteral("SELECT ") + rowOf({}, {}, true) +
                         QStringLiteral(" FROM Qv_Subsidiary base LEFT JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + kItemJoins +
                         baseJoins + QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") +
                         (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
@@ -432,9 +525,8 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                                        " GROUP BY v.cVouchType) vt ON vt.cVouchType = CASE WHEN base.cVouType = '3201' THEN '32' ELSE base.cVouType END"
                                        " WHERE base.dKeepDate >= ? AND base.dKeepDate <= ? AND base.iMonth >= ? AND base.iYear = ?"),
                     {db::dateParam(span.startDate), db::dateParam(span.endDate), span.startMonth, y}};
-        c.execute(ins.add(K).sql, ins.values);
+        lines = ins.add(K);
     }
-    progress(50);
 
     // month ends from the start month to the end month: months before the last by their number,
     // the last by its date (an opening row counts whatever its date)
@@ -458,13 +550,20 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         ledgerPart.add(K);
         if (span.fromQc) ledgerPart.add(QStringLiteral(" AND base.iMonth >= ?"), {span.qcMonth});
         // each item's month end with its group's balance of that month beside it
-        SqlPart ins{QStringLiteral("INSERT INTO ") + R + QStringLiteral(" (curimonth, ") + cols5 +
-                        QStringLiteral(", iItemQuantity, iItemPrice, cPZdigest, Datatype, id, iQuantity, iPrice, iCost) SELECT i.m, ") +
-                        prefixed(g.names + kItemNames, QStringLiteral("i")) + QStringLiteral(", i.q, i.a, CAST(i.m AS VARCHAR(4)) || ?, 2, i.m, o.q, o.a, ") +
-                        kBalanceCost + QStringLiteral(" FROM (SELECT mm.m, ") + prefixed(g.names + kItemNames, "x") +
-                        QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT y.im, y.fe, ") + itemKeys +
-                        QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("),
-                    {endText}};
+        SqlPart &ins = monthEnds;
+        ins.add(QStringLiteral("SELECT ") + rowOf(groupAndItem(QStringLiteral("i")), {{"curimonth", "i.m"},
+                                                                                     {"iItemQuantity", asQuantity("i.q")},
+                                                                                     {"iItemPrice", asAmount("i.a")},
+                                                                                     {"cPZdigest", "CAST(i.m AS VARCHAR(4)) || CAST(? AS VARCHAR(200))"},
+                                                                                     {"Datatype", "2"},
+                                                                                     {"id", "i.m"},
+                                                                                     {"iQuantity", asQuantity("o.q")},
+                                                                                     {"iPrice", asAmount("o.a")},
+                                                                                     {"iCost", asQuantity(kBalanceCost)}}) +
+                    QStringLiteral(" FROM (SELECT mm.m, ") + prefixed(g.names + kItemNames, "x") +
+                    QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT y.im, y.fe, ") + itemKeys +
+                    QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("),
+                {endText});
         ins.add(itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), ledgerPart, tagged));
         if (span.fromQc) {
             SqlPart qcWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
@@ -484,9 +583,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
             .add(perMonth)
             .add(QStringLiteral(" GROUP BY mm.m, ") + prefixed(g.names, "x") + QStringLiteral(") o ON o.m = i.m AND ") +
                  joinKeys(QStringLiteral("i"), QStringLiteral("o")));
-        c.execute(ins.sql, ins.values);
     }
-    progress(85);
 
     // the result: numbered in the ledger's order, one number per line (or opening, or month end)
     QStringList rc = {QStringLiteral("RowNo")}, layout = {QStringLiteral("CAST(NULL AS INTEGER) AS RowNo")}, sel = {QStringLiteral("MIN(s.rn) OVER (PARTITION BY s.id, s.datatype)")};
@@ -501,18 +598,20 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
             decimals << (r.decimals == 0 ? q : r.decimals == 1 ? p : 2);
         }
     }
-    c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + layout.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + R +
-              QStringLiteral(" WHERE 1 = 0"));
-    c.execute(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + rc.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-                  sel.join(QStringLiteral(", ")) +
-                  QStringLiteral(" FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY r.curimonth, r.Datatype, r.dKeepDate NULLS FIRST,"
-                                 " COALESCE(r.BakID, r.id), r.id, r.cWhCode NULLS FIRST, r.cDepCode NULLS FIRST, r.cBatchQv NULLS FIRST,"
-                                 " r.cFree1 NULLS FIRST, r.cFree2 NULLS FIRST, r.cFree3 NULLS FIRST, r.cFree4 NULLS FIRST, r.cFree5 NULLS FIRST,"
-                                 " r.cFree6 NULLS FIRST, r.cFree7 NULLS FIRST, r.cFree8 NULLS FIRST, r.cFree9 NULLS FIRST, r.cFree10 NULLS FIRST,"
-                                 " r.cfxCCode NULLS FIRST, r.cfxCode NULLS FIRST, r.iItemDetailID NULLS FIRST) AS rn FROM ") +
-                  R + QStringLiteral(" r) s"),
-              decimals);
-    db::dropTemporaryTable(c, R);
+    c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + layout.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+              layoutRows);
+    progress(30);
+    // the ledger lines first: their columns are typed, so the openings' and month ends' empty ones take their types
+    SqlPart fill{QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + rc.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+                     sel.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY r.curimonth, r.Datatype, r.dKeepDate NULLS FIRST,"
+                                    " COALESCE(r.BakID, r.id), r.id, r.cWhCode NULLS FIRST, r.cDepCode NULLS FIRST, r.cBatchQv NULLS FIRST,"
+                                    " r.cFree1 NULLS FIRST, r.cFree2 NULLS FIRST, r.cFree3 NULLS FIRST, r.cFree4 NULLS FIRST, r.cFree5 NULLS FIRST,"
+                                    " r.cFree6 NULLS FIRST, r.cFree7 NULLS FIRST, r.cFree8 NULLS FIRST, r.cFree9 NULLS FIRST, r.cFree10 NULLS FIRST,"
+                                    " r.cfxCCode NULLS FIRST, r.cfxCode NULLS FIRST, r.iItemDetailID NULLS FIRST) AS rn FROM ("),
+                 decimals};
+    fill.add(lines).add(QStringLiteral(" UNION ALL ")).add(openings).add(QStringLiteral(" UNION ALL ")).add(monthEnds).add(QStringLiteral(") r) s"));
+    c.execute(fill.sql, fill.values);
 }
 
 void clsFXDetail::Execute(reports::ReportArgs &e) { drillRow(e, QStringLiteral("ID"), true); }

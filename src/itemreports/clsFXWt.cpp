@@ -304,14 +304,12 @@ QString clsFXWt::MoveDataDetail() {
         // the lines of the list, then their splits summed per item detail
         const QString suffix = WorkTableSuffix();
         const QString lines = QStringLiteral("fxwt_l") + suffix, split = QStringLiteral("fxwt_s") + suffix;
-        db::createTemporaryTable(c, lines, QStringLiteral("AutoID INTEGER"));
-        SqlPart pick{QStringLiteral("INSERT INTO ") + lines + QStringLiteral(" (AutoID) SELECT base.AutoID FROM Qv_Subsidiary base") + kCondJoins +
-                         QStringLiteral(" WHERE"),
-                     {}};
+        // written by CREATE ... AS: the scan of the year's ledger may then run in parallel on PostgreSQL
+        SqlPart pick{QStringLiteral("SELECT base.AutoID FROM Qv_Subsidiary base") + kCondJoins + QStringLiteral(" WHERE"), {}};
         pick.add(cond).add(QStringLiteral(" AND base.iMonth <> 0 AND substr(COALESCE(base.cBusType, ''), 1, 2) <> '直运'"
                                           " AND NOT (base.cVouType = '20' AND COALESCE(base.iAInPrice, 0) = 0 AND COALESCE(base.iDebitDifCost, 0) = 0"
                                           " AND COALESCE(base.iCreditDifCost, 0) = 0)"));
-        c.execute(pick.sql, pick.values);
+        db::createTemporaryTableAs(c, lines, pick.sql, pick.values);
         db::createTemporaryTable(c, split, QStringLiteral("iSubID INTEGER, iItemDetailID INTEGER, iItemID INTEGER, qin NUMERIC(28,6),"
                                                           " pin NUMERIC(28,2), qout NUMERIC(28,6), pout NUMERIC(28,2)"));
         c.execute(QStringLiteral("INSERT INTO ") + split +
