@@ -1,6 +1,7 @@
 // The opening window's multi-select fill of 2,000 and 4,000 inventories into an empty grid (each
 // row checked and filled as if typed, painted, the totals row last) against the plain-SQL floor
-// that reads the same rows the fill reads, on the same engine.
+// that reads the same rows the fill reads, on the same engine. QcFillUnpainted times the same
+// fill without the paint that follows it, which a floor that only reads cannot have.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -90,7 +91,9 @@ std::shared_ptr<db::Recordset> chosen(int n) {
     return std::make_shared<db::Recordset>(QStringList{QStringLiteral("cInvCCode"), QStringLiteral("cInvCode")}, rows);
 }
 
-void Fill(benchmark::State &state, bench::Engine e) {
+// painted: the window paints what the fill shows before the clock stops (as a clerk sees it);
+// else the fill alone, its paint left to the untimed part of the loop.
+void fillRun(benchmark::State &state, bench::Engine e, bool painted) {
     const int n = int(state.range(0));
     EngineData &d = use(e);
     frmInitInput &w = *d.window;
@@ -106,12 +109,13 @@ void Fill(benchmark::State &state, bench::Engine e) {
     once();
     for (auto _ : state) {
         state.PauseTiming();
+        QApplication::processEvents();  // the last fill's paint, when it was not timed
         g.setRows(1);
         w.objInvRef = std::make_unique<reference::InventoryReference>();
         w.objInvRef->setRecords(chosen(n));
         state.ResumeTiming();
         w.FillReturn();
-        QApplication::processEvents();  // the grid paints what it shows
+        if (painted) QApplication::processEvents();  // the grid paints what it shows
         if (g.Rows() != n + 2) {
             state.SkipWithError("the fill did not keep every row");
             break;
@@ -120,6 +124,9 @@ void Fill(benchmark::State &state, bench::Engine e) {
     g.setRows(1);  // after the timed loop: the timer has stopped
     state.counters["rows"] = n;
 }
+
+void Fill(benchmark::State &state, bench::Engine e) { fillRun(state, e, true); }
+void FillUnpainted(benchmark::State &state, bench::Engine e) { fillRun(state, e, false); }
 
 // The floor: the fill's reads and nothing else, each the same rows by one plain statement read
 // into a recordset, in the cheapest form the fill may use too: the free items in use, the usable
@@ -183,7 +190,7 @@ void FillReads(benchmark::State &state, bench::Engine e) {
 }
 
 void registerAll(bench::Engine e) {
-    bench::registerEach(e, {{"QcFillReads", FillReads}, {"QcFillReturn", Fill}}, {2000, 4000}, 5, true);
+    bench::registerEach(e, {{"QcFillReads", FillReads}, {"QcFillReturn", Fill}, {"QcFillUnpainted", FillUnpainted}}, {2000, 4000}, 5, true);
 }
 
 } // namespace

@@ -39,6 +39,7 @@ struct EngineData {
     std::unique_ptr<bench::BenchDatabase> database;
     int storedRows = -1;
     int storedHistory = -1;
+    QString floorRows;  // the rows the floor wrote, by table, at storedRows
 };
 
 std::map<bench::Engine, EngineData> &engines() {
@@ -197,65 +198,113 @@ db::Connection &use(bench::Engine e, int n, int historyYears = 0) {
     return *d.database->connection();
 }
 
-// The result rows of the posting in plain statements.
+// The result rows of the posting in plain statements: the same rows with the same values the
+// posting writes (the planned-price estimates at their planned cost with their difference, the
+// layers with their flags and their source rows in Qv_SubsidiaryPreAss, the summary with its
+// unit prices, difference rates and the start period the posting reads), each written once.
 void floorWrites(db::Connection &c) {
     const QVariant begin = QStringLiteral("2024-03-01");
+    const QVariant user = session().gLogin->cUserName();
+    const int current = session().gOption->CurrentPeriod(0);
+    const QString planned = QStringLiteral("i.cValueType IN ('计划价法', '售价法')");
     c.execute("UPDATE Dz_mend SET bFlag_Qv = 1 WHERE iPeriod < 3 AND iYear = ?", {kYear});
-    c.execute("UPDATE Qv_Subsidiary SET cPZID = '0', dKeepDate = ?, cAccounter = 'demo', cHandler = 'demo', cMaker = 'demo', "
+    c.execute("UPDATE Qv_Subsidiary SET cPZID = '0', dKeepDate = ?, cAccounter = ?, cHandler = ?, cMaker = ?, "
               "cVouCode = CAST(-AutoID AS VARCHAR(20)), ID = -AutoID WHERE iMonth = 0 AND iYear = ? AND cAccounter IS NULL",
-              {begin, kYear});
-    c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
-              "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, imaterialfee, iprocessfee, cSRCVouType) "
-              "SELECT 1, r.cBusType, r.cCode, l.AutoID, r.dDate, ?, ?, 0, ?, r.ID, '33', r.cWhCode, l.cInvCode, "
-              "l.iQuantity - COALESCE(l.iSQuantity, 0) + COALESCE(s.q, 0), l.iUnitCost, "
-              "round(l.iPrice - COALESCE(l.iMoney, 0) + COALESCE(s.p, 0), 2), 'demo', 1, 1, 0, l.iMaterialFee, "
-              "l.iPrice - COALESCE(l.iMaterialFee, 0), '01' "
-              "FROM RdRecord01 r INNER JOIN RdRecords01 l ON l.ID = r.ID LEFT JOIN (SELECT x.iRdsID AS id, SUM(x.iSVQuantity) AS q, "
-              "SUM(x.iSVAPrice) AS p FROM PurSettleVouchs x INNER JOIN PurSettleVouch h ON h.PSVID = x.PSVID "
-              "WHERE h.dSVDate >= ? GROUP BY x.iRdsID) s ON s.id = l.AutoID",
-              {begin, kYear, kYear * 100, begin});
-    c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
-              "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType) "
-              "SELECT 1, r.cBusType, r.cCode, l.AutoID, r.dDate, ?, ?, 0, ?, r.ID, '33', r.cWhCode, l.cInvCode, l.iConfirmQuantity, "
-              "l.iCost, l.iMoney, 'demo', 1, 1, 0, '70' FROM Mz_T_VMIUsedVouch r INNER JOIN Mz_T_VMIUsedVouchs l ON l.ID = r.ID",
-              {begin, kYear, kYear * 100});
+              {begin, user, user, user, kYear});
+    // purchase and outsourced receipts: the part not settled at the start, planned-price lines at
+    // their planned cost with the difference to the actual amount
+    const QString qty = QStringLiteral("(l.iQuantity - COALESCE(l.iSQuantity, 0) + COALESCE(s.q, 0))");
+    const QString actual = QStringLiteral("round(l.iPrice - COALESCE(l.iMoney, 0) + COALESCE(s.p, 0), 2)");
+    const QString outsourced = QStringLiteral("r.cBusType = '委外加工'");
+    c.execute(QStringLiteral(
+                  "INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, JustID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, "
+                  "cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, iDebitDifCost, cAccounter, bFlag, bMoneyFlag, bSale, "
+                  "imaterialfee, iprocessfee, cSRCVouType) "
+                  "SELECT 1, r.cBusType, r.cCode, l.AutoID, CASE WHEN %4 THEN 0 END, r.dDate, ?, ?, 0, ?, r.ID, '33', r.cWhCode, "
+                  "l.cInvCode, %1, CASE WHEN %3 THEN 11.5 ELSE l.iUnitCost END, CASE WHEN %3 THEN round(%1 * 11.5, 2) ELSE %2 END, "
+                  "CASE WHEN %3 AND %2 <> round(%1 * 11.5, 2) THEN %2 - round(%1 * 11.5, 2) END, ?, 1, 1, 0, "
+                  "CASE WHEN %4 THEN l.iMaterialFee END, CASE WHEN %4 THEN l.iPrice - COALESCE(l.iMaterialFee, 0) END, '01' "
+                  "FROM RdRecord01 r INNER JOIN RdRecords01 l ON l.ID = r.ID LEFT JOIN Inventory i ON i.cInvCode = l.cInvCode "
+                  "LEFT JOIN (SELECT x.iRdsID AS id, SUM(x.iSVQuantity) AS q, SUM(x.iSVAPrice) AS p FROM PurSettleVouchs x "
+                  "INNER JOIN PurSettleVouch h ON h.PSVID = x.PSVID WHERE h.dSVDate >= ? GROUP BY x.iRdsID) s ON s.id = l.AutoID")
+                  .arg(qty, actual, planned, outsourced),
+              {begin, kYear, kYear * 100, user, begin});
+    c.execute(QStringLiteral(
+                  "INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, "
+                  "cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, iDebitDifCost, cAccounter, bFlag, bMoneyFlag, bSale, "
+                  "cItemCName, cSRCVouType) "
+                  "SELECT 1, r.cBusType, r.cCode, l.AutoID, r.dDate, ?, ?, 0, ?, r.ID, '33', r.cWhCode, l.cInvCode, l.iConfirmQuantity, "
+                  "CASE WHEN %1 THEN 11.5 ELSE l.iCost END, CASE WHEN %1 THEN round(l.iConfirmQuantity * 11.5, 2) ELSE l.iMoney END, "
+                  "CASE WHEN %1 AND l.iMoney <> round(l.iConfirmQuantity * 11.5, 2) THEN l.iMoney - round(l.iConfirmQuantity * 11.5, 2) END, "
+                  "?, 1, 1, 0, '', '70' FROM Mz_T_VMIUsedVouch r INNER JOIN Mz_T_VMIUsedVouchs l ON l.ID = r.ID "
+                  "LEFT JOIN Inventory i ON i.cInvCode = l.cInvCode")
+                  .arg(planned),
+              {begin, kYear, kYear * 100, user});
     // the planned-price opening rows re-priced at their planned cost
     c.execute("UPDATE Qv_Subsidiary SET iInCost = 11.5, iAInPrice = round(11.5 * iAInQuantity, 2) WHERE iYear = ? AND iMonth = 0 "
               "AND cVouType = '34' AND cInvCode IN (SELECT cInvCode FROM Inventory WHERE cValueType IN ('计划价法', '售价法'))",
               {kYear});
-    c.execute("UPDATE RdRecords01 SET cbAccounter = 'demo', fACost = iUnitCost, iAPrice = iPrice");
-    c.execute("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = 'demo'");
+    c.execute(QStringLiteral("UPDATE RdRecords01 SET cbAccounter = ?, fACost = iUnitCost, iAPrice = iPrice, "
+                             "ipunitcost = CASE WHEN cInvCode IN (SELECT i.cInvCode FROM Inventory i WHERE %1) THEN 11.5 END, "
+                             "ipprice = CASE WHEN cInvCode IN (SELECT i.cInvCode FROM Inventory i WHERE %1) THEN round(11.5 * iQuantity, 2) END")
+                  .arg(planned),
+              {user});
+    c.execute("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = ?", {user});
     // settlements before the start count as accounted, those from the start are open again
     c.execute("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 0 WHERE PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate < ?)",
               {begin});
     c.execute("UPDATE PurSettleVouchs SET bAccount = 0, bIsPurAcc = 0, cbaccounter = NULL, dkeepdate = NULL "
               "WHERE bAccount = bIsPurAcc AND PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate >= ?)",
               {begin});
-    c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, cVouType, "
-              "cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType) "
-              "SELECT bRdFlag, cBusType, cVouCode, ID, dVouDate, dKeepDate, iYear, 3, iymonth + 3, iPZID, '24', cWhCode, cInvCode, "
-              "-iAInQuantity, iInCost, -iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, cSRCVouType FROM Qv_Subsidiary "
-              "WHERE iYear = ? AND cVouType = '33'",
+    c.execute("INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, JustID, dVouDate, dKeepDate, iYear, iMonth, iymonth, iPZID, "
+              "cVouType, cWhCode, cInvCode, iAInQuantity, iInCost, iAInPrice, iDebitDifCost, cAccounter, bFlag, bMoneyFlag, bSale, "
+              "imaterialfee, iprocessfee, cItemCName, cSRCVouType) "
+              "SELECT bRdFlag, cBusType, cVouCode, ID, JustID, dVouDate, dKeepDate, iYear, 3, iymonth + 3, iPZID, '24', cWhCode, cInvCode, "
+              "-iAInQuantity, iInCost, -iAInPrice, -iDebitDifCost, cAccounter, bFlag, bMoneyFlag, bSale, -imaterialfee, -iprocessfee, "
+              "cItemCName, cSRCVouType FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '33'",
               {kYear});
-    c.execute("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cInvCode, InID, dIKeepDate, iIQuantity, iICost, iIPrice, iPreYear) "
-              "SELECT q.AutoID, q.cVouCode, q.cInvCode, q.ID, q.dKeepDate, q.iAInQuantity, q.iInCost, q.iAInPrice, 1 FROM Qv_Subsidiary q "
+    // the layers, their source rows pointing at them, the layers at themselves and the opening
+    // rows at their layer
+    c.execute("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cInvCode, InID, dIKeepDate, iIQuantity, iICost, iIPrice, bJustInFlag, "
+              "bJustOutFlag, bFlag, bMoneyFlag, cInVouType, iPreYear) "
+              "SELECT q.AutoID, q.cVouCode, q.cInvCode, q.ID, q.dKeepDate, q.iAInQuantity, q.iInCost, q.iAInPrice, 0, 0, q.bFlag, "
+              "q.bMoneyFlag, q.cVouType, 1 FROM Qv_Subsidiary q "
               "INNER JOIN Inventory i ON i.cInvCode = q.cInvCode WHERE q.iYear = ? AND q.cVouType = '34' "
               "AND i.cValueType IN ('先进先出法', '后进先出法')",
               {kYear});
-    // each layer-method opening row learns its layer, as the posting's bookkeeping writes it
+    c.execute("DELETE FROM Qv_SubsidiaryPreAss");
+    c.execute("INSERT INTO Qv_SubsidiaryPreAss (cInVouCode, cInvCode, cWhCode, InID, dInKeepDate, inQuantity, incost, inPrice, bFlag, "
+              "bMoneyFlag, cInVouType, valueid) SELECT v.cIVouCode, v.cInvCode, q.cWhCode, v.InID, v.dIKeepDate, v.iIQuantity, v.iICost, "
+              "v.iIPrice, v.bFlag, v.bMoneyFlag, v.cInVouType, v.AutoID FROM Qv_Valuationass v "
+              "INNER JOIN Qv_Subsidiary q ON q.AutoID = v.bakid WHERE v.iPreYear = 1 ORDER BY v.AutoID");
     c.execute("UPDATE Qv_Subsidiary SET ValueID = v.AutoID FROM Qv_Valuationass v WHERE v.bakid = Qv_Subsidiary.AutoID "
               "AND v.iPreYear = 1 AND Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.iMonth = 0",
               {kYear});
-    c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iNum, iMoney, iDirect, iperiod) "
-              "SELECT cInvCode, iYear, 0, SUM(iAInQuantity), SUM(iAInPrice), 0, 1 FROM Qv_Subsidiary "
+    c.execute("UPDATE Qv_Valuationass SET bakid = AutoID WHERE iPreYear = 1");
+    c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iNum, iMoney, iUnitPrice, iDifRate, iDif, fMinInCost, fMaxInCost, "
+              "fLaborStdCostE, fManuFixStdCostE, fManuVarStdCostE, fOmCostE, iDirect, iperiod) "
+              "SELECT cInvCode, iYear, 0, SUM(iAInQuantity), SUM(iAInPrice), CASE WHEN SUM(iAInQuantity) = 0 THEN 0 "
+              "ELSE SUM(iAInPrice) * 1.0 / SUM(iAInQuantity) END, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 FROM Qv_Subsidiary "
               "WHERE iYear = ? AND iMonth = 0 AND cVouType = '34' GROUP BY cInvCode, iYear",
               {kYear});
-    c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iINum, iNum, iIMoney, iMoney, iDirect, iperiod) "
-              "SELECT cInvCode, iYear, 3, SUM(CASE WHEN cVouType = '24' THEN iAInQuantity ELSE 0 END), SUM(iAInQuantity), "
-              "SUM(CASE WHEN cVouType = '24' THEN iAInPrice ELSE 0 END), SUM(iAInPrice), 0, 0 FROM Qv_Subsidiary "
+    c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iINum, iNum, iIMoney, iMoney, iIDif, iDif, iDifRate, iDirect, iperiod) "
+              "SELECT cInvCode, iYear, ?, SUM(CASE WHEN cVouType = '24' THEN iAInQuantity ELSE 0 END), SUM(iAInQuantity), "
+              "SUM(CASE WHEN cVouType = '24' THEN iAInPrice ELSE 0 END), SUM(iAInPrice), SUM(COALESCE(iDebitDifCost, 0)), "
+              "SUM(COALESCE(iDebitDifCost, 0)), CASE WHEN SUM(COALESCE(iDebitDifCost, 0)) = 0 THEN NULL "
+              "ELSE SUM(COALESCE(iDebitDifCost, 0)) * 1.0 / SUM(iAInPrice) END, 0, 0 FROM Qv_Subsidiary "
               "WHERE iYear = ? AND cVouType IN ('34', '24') GROUP BY cInvCode, iYear",
-              {kYear});
+              {current, kYear});
     c.execute("UPDATE AccInformation SET cValue = 'True' WHERE cSysID = 'Qv' AND cName = 'bKovin'");
+}
+
+// The rows a run wrote, by table: floor and posting must write the same.
+QString writtenRows(db::Connection &c) {
+    QStringList out;
+    for (const char *t : {"Qv_Subsidiary", "Qv_Valuationass", "Qv_SubsidiaryPreAss", "Qv_Summary"})
+        out << QStringLiteral("%1=%2").arg(QLatin1String(t), c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t)).toString());
+    out << QStringLiteral("stamped=") + c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cAccounter IS NOT NULL").toString();
+    out << QStringLiteral("linked=") + c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE ValueID IS NOT NULL").toString();
+    return out.join(QLatin1Char(' '));
 }
 
 // Ends a case that failed, with the reason in the report and on stderr.
@@ -281,10 +330,14 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
         const bool ok = post.PostQc();
         state.PauseTiming();
         const int estimates = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '33'").toInt();
+        const QString written = historyYears == 0 ? writtenRows(c) : QString();
         c.RollbackTrans();
         // a skipped case ends here: the timer may not be resumed after an error
         if (!ok) return skip(state, post.message().key + QLatin1Char(' ') + post.failure());
         if (estimates != n / 10 + n / 20 + n / 20) return skip(state, QStringLiteral("not every estimate row was written"));
+        const QString &floor = engines()[e].floorRows;
+        if (historyYears == 0 && !floor.isEmpty() && written != floor)
+            return skip(state, QStringLiteral("the posting wrote %1, the floor %2").arg(written, floor));
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
@@ -300,6 +353,7 @@ void Floor(benchmark::State &state, bench::Engine e) {
         c.BeginTrans();
         floorWrites(c);
         state.PauseTiming();
+        engines()[e].floorRows = writtenRows(c);
         c.RollbackTrans();
         state.ResumeTiming();
     }

@@ -181,9 +181,15 @@ OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QStrin
     // planned- and retail-price inventories. A table, not a subquery: PostgreSQL would pull the
     // subquery up and look the cost up again for every row and every use.
     db::dropTableIfExists(c, planTable);
-    c.executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT k.*, CASE WHEN k.cInvCode IN (SELECT cInvCode FROM Inventory "
-                                    "WHERE cValueType IN %2) THEN %3 END AS plan FROM (SELECT DISTINCT COALESCE(s.cInvCode, '') AS cInvCode, "
-                                    "%4 FROM Qv_Subsidiary s WHERE s.iYear = ? AND s.iMonth = 0) k")
+    // The inventory's method is judged here once per key as well, not by a look-up per row and
+    // use: planned (planned or retail price), other (an inventory of any other method) and
+    // layered (specific identification, FIFO or LIFO).
+    c.executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT k.*, CASE WHEN i.cValueType IN %2 THEN %3 END AS plan, "
+                                    "CASE WHEN i.cValueType IN %2 THEN 1 ELSE 0 END AS planned, "
+                                    "CASE WHEN i.cInvCode IS NOT NULL AND COALESCE(i.cValueType, '') NOT IN %2 THEN 1 ELSE 0 END AS other, "
+                                    "CASE WHEN i.cValueType IN ('个别计价法', '先进先出法', '后进先出法') THEN 1 ELSE 0 END AS layered "
+                                    "FROM (SELECT DISTINCT COALESCE(s.cInvCode, '') AS cInvCode, "
+                                    "%4 FROM Qv_Subsidiary s WHERE s.iYear = ? AND s.iMonth = 0) k LEFT JOIN Inventory i ON i.cInvCode = k.cInvCode")
                          .arg(planTable, kPlanned, plannedCostExpr(QStringLiteral("k")),
                               joined(QStringLiteral("COALESCE(s.cFree%k, '') AS cFree%k"), 1, 10, QStringLiteral(", "))),
                      {int(year)});
@@ -191,10 +197,13 @@ OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QStrin
     r.sameKey = QStringLiteral("p.cInvCode = COALESCE(Qv_Subsidiary.cInvCode, '') AND ")
         + joined(QStringLiteral("p.cFree%k = COALESCE(Qv_Subsidiary.cFree%k, '')"), 1, 10, QStringLiteral(" AND "));
     // statements 1, 3 and 4 of RepriceRows; each row meets at most one of them
-    const QString planned = QStringLiteral("(COALESCE(Qv_Subsidiary.cVouType, '') <> '33' AND Qv_Subsidiary.") + kPlannedRows + QLatin1Char(')');
+    // A row without inventory code meets the key '' but no inventory's method.
+    const QString known = QStringLiteral("Qv_Subsidiary.cInvCode IS NOT NULL");
+    const QString planned = QStringLiteral("(COALESCE(Qv_Subsidiary.cVouType, '') <> '33' AND %1 AND p.planned = 1)").arg(known);
     const QString r1 = QStringLiteral("(%1 AND p.plan IS NOT NULL AND abs(Qv_Subsidiary.iInCost - p.plan) > 0.00000001)").arg(planned);
     const QString r3 = QStringLiteral("(%1 AND Qv_Subsidiary.iInCost IS NULL)").arg(planned);
-    const QString r4 = QStringLiteral("(%1 - %2 <> 0 AND Qv_Subsidiary.%3)").arg(kDebit, kCredit, kOtherRows);
+    const QString r4 = QStringLiteral("(%1 - %2 <> 0 AND %3 AND p.other = 1)").arg(kDebit, kCredit, known);
+    r.layered = QStringLiteral("(%1 AND p.layered = 1)").arg(known);
     const QString qty = dec(QStringLiteral("COALESCE(Qv_Subsidiary.iAInQuantity, 0)"), q);
     r.changes = QStringLiteral("(%1 OR %2 OR %3)").arg(r1, r3, r4);
     r.sets << QStringLiteral("iAInPrice = CASE WHEN %1 THEN round(%2 * %3, 2) WHEN %4 THEN %5 ELSE Qv_Subsidiary.iAInPrice END")

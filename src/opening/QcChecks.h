@@ -48,6 +48,7 @@ struct OpeningRepricing {
     QString sameKey;
     QString changes;
     QStringList sets;
+    QString layered;  // the row's inventory is valued by specific identification, FIFO or LIFO
 };
 OpeningRepricing OpeningRepricingOf(db::Connection &c, qint16 year, const QString &planTable);
 // The rest of RepriceQcRows: the month-1 reversal rows of false material returns.

@@ -230,8 +230,14 @@ void QcPost::stampOpeningRows() {
     // row and index entry. Unstamped rows of specific identification, FIFO and LIFO first get
     // their own row as document code and id where they lack one; then every row still missing a
     // stamp, a code or an id gets them.
-    // The method that decides follows the costing basis, as it does for the rows' layers.
-    const QString special = basis_ == QStringLiteral("按存货核算")
+    // The method that decides follows the costing basis, as it does for the rows' layers. By
+    // inventory, the re-pricing's table already knows it per key: no look-up per row and use.
+    const QString planTable = scratch(QStringLiteral("qvplan0"));
+    const OpeningRepricing price = reprice_ ? OpeningRepricing() : OpeningRepricingOf(*c_, year_, planTable);
+    const bool byInventory = basis_ == QStringLiteral("按存货核算");
+    const QString special = byInventory && price.active
+        ? QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND %1)").arg(price.layered)
+        : byInventory
         ? QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND Qv_Subsidiary.cInvCode IN (SELECT cInvCode FROM Inventory "
                          "WHERE cValueType IN ('个别计价法', '先进先出法', '后进先出法')))")
         : QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL AND Qv_Subsidiary.cWhCode IN (SELECT cWhCode FROM Warehouse "
@@ -252,8 +258,6 @@ void QcPost::stampOpeningRows() {
                  unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cHandler")),
                  unstamped.arg(QStringLiteral("CAST(? AS VARCHAR(60))"), QStringLiteral("cMaker")), code, id1);
     const QString unfinished = QStringLiteral("(Qv_Subsidiary.cAccounter IS NULL OR Qv_Subsidiary.cVouCode IS NULL OR Qv_Subsidiary.ID IS NULL)");
-    const QString planTable = scratch(QStringLiteral("qvplan0"));
-    const OpeningRepricing price = reprice_ ? OpeningRepricing() : OpeningRepricingOf(*c_, year_, planTable);
     if (price.active) {
         c_->execute(QStringLiteral("UPDATE Qv_Subsidiary SET %1, %2 FROM %3 p WHERE %4 AND Qv_Subsidiary.iMonth = 0 AND Qv_Subsidiary.iYear = ? "
                                    "AND (%5 OR %6)")
@@ -616,20 +620,25 @@ void QcPost::openingBookkeeping() {
     const int current = session().gOption ? session().gOption->CurrentPeriod(0) : startPeriod_;
 
     db::dropTableIfExists(*c_, source);
-    c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source),
+    // The copy holds the columns the layers, the style check and the summary read: the ledger's
+    // other hundred-odd columns would be copied for nothing.
+    const QString read = QStringLiteral("AutoID, iYear, iMonth, cVouType, cBusType, cVouCode, ID, dVouDate, dKeepDate, cWhCode, cDepCode, "
+                                        "cInvCode, iAInQuantity, iAOutQuantity, iInCost, iAInPrice, iAOutPrice, iDebitDifCost, "
+                                        "iCreditDifCost, bFlag, bMoneyFlag, fLaborStdCostE, fManuFixStdCostE, fManuVarStdCostE, fOmCostE, %1")
+                             .arg(list(QStringLiteral("cFree%1"), 1, 10));
+    c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source, read),
                        {int(year_)});
     // the summary below reads the year's rows from this copy as well
     db::analyseWorkTable(*c_, source, db::Sample().of({QStringLiteral("cInvCode"), QStringLiteral("cWhCode"), QStringLiteral("iMonth"),
                                                        QStringLiteral("cVouType"), QStringLiteral("dKeepDate")}));
-    suite::Qv_ADDQCArea(*c_, source, basis_);
+    // The work area's rows would only be counted and emptied again: the count is taken from the
+    // copy (and any row the area already holds) without writing them.
+    suite::Qv_ADDQCLayers(*c_, source, basis_);
     // the layer sources are this run's (claimed): planned by their empty state, tens of thousands
     // of layers would be joined row by row
     db::analyseWorkTable(*c_, QStringLiteral("Qv_SubsidiaryPreAss"));
     // a count that cannot be made refuses as well: the error ends the posting
-    const int unstyled = c_->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_AccountArea WHERE cValueStyle IS NULL "
-                                                   "AND substr(cBusType, 1, 2) <> '直运'"))
-                             .toInt();
-    if (unstyled > 0) refuse(QStringLiteral("Y6.Qv.Kovin.00602"), {}, 0);
+    if (suite::Qv_QCAreaUnstyled(*c_, source, basis_)) refuse(QStringLiteral("Y6.Qv.Kovin.00602"), {}, 0);
 
     // The layers of this posting are those above the highest key before it: the statements that
     // follow touch them alone, whatever earlier years hold.

@@ -210,6 +210,9 @@ TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
              c().execute("UPDATE Warehouse SET cWhValueStyle = NULL");
          },
          "Y6.Qv.Kovin.00602", {}},
+        {"work area already holding a row without valuation style",
+         [&] { testdb::insert(c(), "Qv_AccountArea", {{"SubID", 1}, {"iYear", kYear}, {"cInvCode", "A01"}, {"cBusType", "普通采购"}}); },
+         "Y6.Qv.Kovin.00602", {}},
         {"estimate component refuses", [&] { faults.arm(host::kFaultEstimateRecord); }, "Y6.Qv.Post.RolledBack", {}},
     };
     for (const Case &k : cases) {
@@ -227,6 +230,15 @@ TEST_F(QcPostTest, EveryRefusalShowsItsMessageAndChangesNothing) {
         faults.clear();
         TearDown();
     }
+}
+
+// Rows without valuation style count only outside direct shipment: such rows in the work area
+// (direct shipment, or no business type) let the posting pass, and the area is emptied.
+TEST_F(QcPostTest, WorkAreaRowsOfDirectShipmentWithoutStyleDoNotRefuse) {
+    testdb::insert(c(), "Qv_AccountArea", {{"SubID", 1}, {"iYear", kYear}, {"cInvCode", "A01"}, {"cBusType", "直运销售"}});
+    testdb::insert(c(), "Qv_AccountArea", {{"SubID", 2}, {"iYear", kYear}, {"cInvCode", "A01"}});
+    ASSERT_TRUE(post()) << last.key.toStdString() << " " << lastFailure.toStdString();
+    EXPECT_EQ(count("Qv_AccountArea"), 0);
 }
 
 TEST_F(QcPostTest, AFailureAtAnyStatementLeavesTheDatabaseAsItWas) {

@@ -15,28 +15,51 @@ QString freeList(const QString &prefix, const QString &alias = {}) {
 
 } // namespace
 
+namespace {
+
+// The valuation style of a data-source row (alias d) under the costing basis, with the joins it needs.
+QString styleOf(const QString &costingBasis) {
+    return costingBasis == QStringLiteral("按存货核算") ? QStringLiteral("NULLIF(i.cValueType, '')") : QStringLiteral("NULLIF(w.cWhValueStyle, '')");
+}
+const QString kStyleJoins = QStringLiteral("LEFT JOIN Inventory i ON i.cInvCode = d.cInvCode LEFT JOIN Warehouse w ON w.cWhCode = d.cWhCode");
+
+} // namespace
+
 void Qv_ADDQCArea(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis) {
     db::requirePlainIdentifier(dataSourceTable);
-    const QString method = costingBasis == QStringLiteral("按存货核算")
-        ? QStringLiteral("NULLIF(i.cValueType, '')")
-        : QStringLiteral("NULLIF(w.cWhValueStyle, '')");
+    const QString method = styleOf(costingBasis);
     c.execute(QStringLiteral("INSERT INTO Qv_AccountArea (SubID, iYear, iMonth, cVouType, cBusType, cWhCode, cDepCode, cInvCode, "
                              "cValueStyle, iAInQuantity, iAOutQuantity, iAInPrice, iAOutPrice, %1) "
                              "SELECT d.AutoID, d.iYear, d.iMonth, d.cVouType, d.cBusType, d.cWhCode, d.cDepCode, d.cInvCode, %2, "
-                             "d.iAInQuantity, d.iAOutQuantity, d.iAInPrice, d.iAOutPrice, %3 FROM %4 d "
-                             "LEFT JOIN Inventory i ON i.cInvCode = d.cInvCode LEFT JOIN Warehouse w ON w.cWhCode = d.cWhCode")
+                             "d.iAInQuantity, d.iAOutQuantity, d.iAInPrice, d.iAOutPrice, %3 FROM %4 d %5")
                   .arg(freeList(QStringLiteral("cFree")), method, freeList(QStringLiteral("cFree"), QStringLiteral("d.")),
-                       dataSourceTable));
+                       dataSourceTable, kStyleJoins));
+    Qv_ADDQCLayers(c, dataSourceTable, costingBasis);
+}
+
+bool Qv_QCAreaUnstyled(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis) {
+    db::requirePlainIdentifier(dataSourceTable);
+    const QString outsideDirect = QStringLiteral("substr(%1cBusType, 1, 2) <> '直运'");
+    return c.scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM Qv_AccountArea WHERE cValueStyle IS NULL AND %1) "
+                                   "OR EXISTS (SELECT 1 FROM %2 d %3 WHERE %4 IS NULL AND %5) THEN 1 ELSE 0 END")
+                        .arg(outsideDirect.arg(QString()), dataSourceTable, kStyleJoins, styleOf(costingBasis),
+                             outsideDirect.arg(QStringLiteral("d."))))
+               .toInt()
+        == 1;
+}
+
+void Qv_ADDQCLayers(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis) {
+    db::requirePlainIdentifier(dataSourceTable);
+    const QString method = styleOf(costingBasis);
     c.execute(QStringLiteral("DELETE FROM Qv_SubsidiaryPreAss"));
     c.execute(QStringLiteral("INSERT INTO Qv_SubsidiaryPreAss (cInVouCode, cInvCode, cWhCode, cDepCode, dInVouDate, InID, dInKeepDate, "
                              "inQuantity, incost, inPrice, bFlag, bMoneyFlag, %1, cInVouType) "
                              "SELECT d.cVouCode, d.cInvCode, d.cWhCode, d.cDepCode, d.dVouDate, d.ID, d.dKeepDate, d.iAInQuantity, d.iInCost, "
-                             "d.iAInPrice, d.bFlag, d.bMoneyFlag, %2, d.cVouType FROM %3 d "
-                             "LEFT JOIN Inventory i ON i.cInvCode = d.cInvCode LEFT JOIN Warehouse w ON w.cWhCode = d.cWhCode "
+                             "d.iAInPrice, d.bFlag, d.bMoneyFlag, %2, d.cVouType FROM %3 d %5 "
                              "WHERE %4 IN ('先进先出法', '后进先出法') AND d.iMonth = 0 AND d.cVouType = '34' "
                              "AND COALESCE(d.iAInQuantity, 0) <> 0 ORDER BY d.AutoID")
                   .arg(freeList(QStringLiteral("cFree")), freeList(QStringLiteral("cFree"), QStringLiteral("d.")), dataSourceTable,
-                       method));
+                       method, kStyleJoins));
 }
 
 void Qv_sp_QCAss(db::Connection &c, const QDate &openingDate, int year, int, const QString &, int, QString &errmsg,

@@ -16,6 +16,12 @@ namespace suite {
 // when costing by inventory, else the warehouse's); Qv_SubsidiaryPreAss emptied and filled with
 // one layer per first-in-first-out or last-in-first-out opening row (by that same valuation style).
 void Qv_ADDQCArea(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis);
+// Qv_ADDQCArea's second half alone: Qv_SubsidiaryPreAss emptied and filled with the layers.
+void Qv_ADDQCLayers(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis);
+// Whether counting the work area after Qv_ADDQCArea would find a row without valuation style
+// outside direct shipment ("直运"), answered without writing the area's rows: a row already in
+// Qv_AccountArea, or a row of the data source whose style would be missing.
+bool Qv_QCAreaUnstyled(db::Connection &c, const QString &dataSourceTable, const QString &costingBasis);
 
 // Books the opening: every layer must have its valuation layer (valueid), and the opening rows
 // of the year learn it as ValueID; then every first-in-first-out or last-in-first-out opening
