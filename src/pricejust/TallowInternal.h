@@ -59,6 +59,41 @@ inline QString usedFree(const QString &flags, const QString &row, int n) {
     return QStringLiteral("CASE WHEN COALESCE(%1.bCheckFree%3, 0) = 1 THEN COALESCE(%2.cFree%3, '') ELSE '' END").arg(flags, row).arg(n);
 }
 
+// The archive's price per item and the free items it tracks, one row however many archive rows
+// share them (InvCheckFree has no unique key): joined row by row before stock is summed, a
+// second row would count the stock twice. Columns cInvCode, uFree1..uFree10, fInvRCost; only
+// the items `items` (SQL yielding codes) names; `inventoryFilter` narrows the flags' join as
+// the caller's own join of Inventory is narrowed (an item outside it tracks no free item).
+inline QString archivePrices(const QString &items, const QString &inventoryFilter = QString()) {
+    QString used, group;
+    for (int n = 1; n <= 10; ++n) {
+        const QString e = usedFree(QStringLiteral("AI"), QStringLiteral("AV"), n);
+        used += QStringLiteral(", %1 AS uFree%2").arg(e).arg(n);
+        group += QStringLiteral(", ") + e;
+    }
+    return QStringLiteral("(SELECT AV.cInvCode%1, MAX(AV.fInvRCost) AS fInvRCost FROM InvCheckFreeQv870 AV LEFT JOIN Inventory AI "
+                          "ON AI.cInvCode = AV.cInvCode%2 WHERE AV.cInvCode IN (%3) GROUP BY AV.cInvCode%4)")
+        .arg(used, inventoryFilter, items, group);
+}
+
+// The same as a value: the highest archive price of row's item whose used free items equal the
+// row's cFree1..cFree10 (already those the item tracks, others empty).
+inline QString archivePrice(const QString &row, const QString &inventoryFilter = QString()) {
+    QString match;
+    for (int n = 1; n <= 10; ++n)
+        match += QStringLiteral(" AND ") + usedFree(QStringLiteral("AI"), QStringLiteral("AV"), n) + QStringLiteral(" = %1.cFree%2").arg(row).arg(n);
+    return QStringLiteral("(SELECT MAX(AV.fInvRCost) FROM InvCheckFreeQv870 AV LEFT JOIN Inventory AI ON AI.cInvCode = AV.cInvCode%1 "
+                          "WHERE AV.cInvCode = %2.cInvCode%3)")
+        .arg(inventoryFilter, row, match);
+}
+
+// " AND price.uFree1 = <row's used free item 1> ..." joining archivePrices to a row.
+inline QString archivePriceMatch(const QString &price, const QString &flags, const QString &row) {
+    QString s;
+    for (int n = 1; n <= 10; ++n) s += QStringLiteral(" AND %1.uFree%2 = ").arg(price).arg(n) + usedFree(flags, row, n);
+    return s;
+}
+
 inline int digits(const QVariant &v, const char *name) {
     bool ok = false;
     const int n = v.toString().toInt(&ok);

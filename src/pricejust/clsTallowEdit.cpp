@@ -248,15 +248,16 @@ void clsTallow::BuildStockLines(const LineKey &key, db::XmlDoc &target, const ho
                   + frees + sums + adjustment
                   + QStringLiteral(" AS iCJVPrice FROM Qv_Subsidiary A JOIN Warehouse C ON C.cWhCode = A.cWhCode "
                                    "JOIN Inventory B ON B.cInvCode = A.cInvCode "
-                                   "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = A.cInvCode")
-                  + freeItemsMatch(QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("Invc")) + QStringLiteral(" LEFT JOIN (")
+                                   "LEFT JOIN ")
+                  + archivePrices(QStringLiteral("?")) + QStringLiteral(" Invc ON Invc.cInvCode = A.cInvCode")
+                  + archivePriceMatch(QStringLiteral("Invc"), QStringLiteral("B"), QStringLiteral("A")) + QStringLiteral(" LEFT JOIN (")
                   + guard
                   + QStringLiteral(") D ON D.cInvCode = A.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 AND A.cInvCode = ? "
                                    "AND A.cVouType <> '33'")
                   + freeItemsBound(QStringLiteral("B"), QStringLiteral("A"))
                   + QStringLiteral(" AND A.iYear = ? AND COALESCE(A.cBusType, '') NOT IN (?, ?) AND B.bService = 0 AND B.bInvType = 0 "
                                    "AND COALESCE(B.bPTOModel, 0) = 0");
-    params << guardParams << key[11];
+    params << key[11] << guardParams << key[11];
     for (int n = 1; n <= 10; ++n) params << key[n];
     params << year << QStringLiteral("直运销售") << QStringLiteral("直运采购");
     if (!byInventory) {
@@ -523,35 +524,30 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
         return fail("Y6.Qv.Y671.0092");
     }
 
+    // the three line checks in one pass over the lines; the refusal is the first in their order
     const QString priceMissing = kind == Check::Save ? QStringLiteral("Invc.fInvRCost IS NULL")
                                                      : QStringLiteral("(Invc.fInvRCost IS NULL OR Invc.fInvRCost = 0)");
-    if (any(QStringLiteral("SELECT 1 FROM %1 TA LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode "
-                           "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = TA.cInvCode")
-                    .arg(table)
-                + freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc"))
-                + QStringLiteral(" WHERE TA.ID = ? AND ") + priceMissing,
-            {id}))
-        return fail("Y6.Qv.Y671.0093");
-
+    // a free item given where the item tracks none, or missing where it tracks one
+    QString wrongFree = QStringLiteral("1 = 0");
     if (kind == Check::Save) {
-        QString wrong;
+        wrongFree.clear();
         for (int n = 1; n <= 10; ++n)
-            wrong += QStringLiteral("%1(COALESCE(I.bCheckFree%2, 0) <> 0 AND COALESCE(TA.cFree%2, '') = '') "
-                                    "OR (COALESCE(I.bCheckFree%2, 0) = 0 AND COALESCE(TA.cFree%2, '') <> '')")
-                         .arg(n == 1 ? QString() : QStringLiteral(" OR "))
-                         .arg(n);
-        if (any(QStringLiteral("SELECT 1 FROM %1 TA LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode WHERE TA.ID = ? AND (%2)")
-                    .arg(table, wrong),
-                {id}))
-            return fail("Y6.Qv.Y671.0094");
+            wrongFree += QStringLiteral("%1(COALESCE(I.bCheckFree%2, 0) <> 0 AND COALESCE(TA.cFree%2, '') = '') "
+                                        "OR (COALESCE(I.bCheckFree%2, 0) = 0 AND COALESCE(TA.cFree%2, '') <> '')")
+                             .arg(n == 1 ? QString() : QStringLiteral(" OR "))
+                             .arg(n);
     }
-
-    if (any(QStringLiteral("SELECT 1 FROM %1 TA LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode "
-                           "LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode WHERE TA.ID = ? "
-                           "AND (COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = '')")
-                .arg(table),
-            {id}))
-        return fail("Y6.Qv.Y671.0095");
+    const db::Recordset found = c.query(
+        QStringLiteral("SELECT MAX(CASE WHEN %2 THEN 1 ELSE 0 END), MAX(CASE WHEN %3 THEN 1 ELSE 0 END), "
+                       "MAX(CASE WHEN COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = '' THEN 1 ELSE 0 END) "
+                       "FROM %1 TA LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
+                       "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = TA.cInvCode")
+                .arg(table, priceMissing, wrongFree)
+            + freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc")) + QStringLiteral(" WHERE TA.ID = ?"),
+        {id});
+    const char *keys[] = {"Y6.Qv.Y671.0093", "Y6.Qv.Y671.0094", "Y6.Qv.Y671.0095"};
+    for (int k = 0; k < 3; ++k)
+        if (!found.isEmpty() && found.at(0, k).toInt() == 1) return fail(keys[k]);
     return true;
 }
 

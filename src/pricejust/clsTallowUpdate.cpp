@@ -4,6 +4,7 @@
 
 #include "db/Catalog.h"
 #include "db/RecordsetXml.h"
+#include "db/Tuning.h"
 #include "db/WorkTable.h"
 #include "messages/MessageService.h"
 #include "pricejust/TallowInternal.h"
@@ -101,8 +102,8 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
     const QString qty = QStringLiteral("round(SUM(COALESCE(S.iAInQuantity, 0) - COALESCE(S.iAOutQuantity, 0)), %1)").arg(q);
     const QString after = QStringLiteral("round(MAX(NT.iCJVACost), %1)").arg(p);
     const QString before = QStringLiteral("round(SUM(round(COALESCE(S.iAInPrice, 0), 2)) - SUM(round(COALESCE(S.iAOutPrice, 0), 2)), 2)");
-    // the item's names and the archive's price (the look-up that may split a line) only where
-    // they are shown; the name columns depend on the item alone, so the groups are the same
+    // the item's names only where they are shown; they depend on the item alone, so the groups
+    // are the same
     const QString names = keysOnly ? QStringLiteral("NULL AS cInvName, NULL AS cInvStd, NULL AS cInvAddCode")
                                    : QStringLiteral("Inv.cInvName, Inv.cInvStd, Inv.cInvAddCode");
     QString tt = QStringLiteral("SELECT NT.cInvCode, %3, %1 AS cWhCode, MAX(NT.bRandom) AS bRandom, "
@@ -113,7 +114,7 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
                                   "round(%1 * %3, 2) AS iCJVAPrice, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, %4 AS bNewRandom "
                                   "FROM %5 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
                        .arg(qty, before, after, noStock, ResourceTableName,
-                            keysOnly ? QStringLiteral("CAST(NULL AS NUMERIC(38,10))") : QStringLiteral("ckView.fInvRCost"));
+                            QStringLiteral("CAST(NULL AS NUMERIC(38,10))"));
     if (byInventory) {
         tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
         tp << priceMethods();
@@ -130,9 +131,6 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
         tt += QStringLiteral(" AND S.iMonth < ?");
         tp << login->iMonth();
     }
-    if (!keysOnly)
-        tt += QStringLiteral(" LEFT JOIN InvCheckFreeQv870 ckView ON ckView.cInvCode = NT.cInvCode")
-              + freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("ckView"), QStringLiteral("NT"));
     tt += QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
                            "AND COALESCE(iDirect, 0) = 0 AND cInvCode IN (SELECT cInvCode FROM %1)")
                 .arg(ResourceTableName);
@@ -143,7 +141,7 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
         tp << priceMethods();
     }
     tt += QStringLiteral(" GROUP BY cInvCode) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 GROUP BY NT.cInvCode")
-          + (keysOnly ? QString() : QStringLiteral(", Inv.cInvStd, Inv.cInvAddCode, Inv.cInvName, ckView.fInvRCost"))
+          + (keysOnly ? QString() : QStringLiteral(", Inv.cInvStd, Inv.cInvAddCode, Inv.cInvName"))
           + QStringLiteral(", NT.iCJVACost") + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
 
     db::Params rp;
@@ -180,17 +178,26 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
         }
         if (!keysOnly) from += QStringLiteral(" LEFT JOIN Warehouse Wh ON Wh.cWhCode = TT.cWhCode");
     }
+    // the archive's price of each line, looked up once the stock is summed: joined before, a
+    // second archive row of the item and free items (the archive has no unique key) would count
+    // the stock twice; the line's free items are those the item tracks already
+    db::Params bp;
+    QString archive = QStringLiteral("TT.iCJVBCost");
+    if (!keysOnly) {
+        archive = archivePrice(QStringLiteral("TT"), byInventory ? QStringLiteral(" AND AI.cValueType IN (?, ?)") : QString());
+        if (byInventory) bp << priceMethods();
+    }
     QString outFrees;
     for (int n = 1; n <= 10; ++n) outFrees += QStringLiteral(", TT.cFree%1").arg(n);
     const QString sql = QStringLiteral("INSERT INTO %1 SELECT NULL, CAST(? AS INTEGER), NULL, %2, %3, TT.cInvCode, TT.cInvName, TT.cInvStd, TT.cInvAddCode")
                             .arg(ResultTableName, unit, name)
                         + outFrees
-                        + QStringLiteral(", TT.iperiod, TT.iCJVBCost, TT.iCJVACost, TT.iNum, TT.iCJVBPrice, TT.iCJVAPrice, TT.iCJVPrice, %1, 'A' "
+                        + QStringLiteral(", TT.iperiod, %2, TT.iCJVACost, TT.iNum, TT.iCJVBPrice, TT.iCJVAPrice, TT.iCJVPrice, %1, 'A' "
                                          "FROM (")
-                              .arg(random)
+                              .arg(random, archive)
                         + tt + QStringLiteral(") TT") + from;
     db::Params all;
-    all << ID << tp << rp;
+    all << ID << bp << tp << rp;
     if (keep_ && keptTables_.contains(ResultTableName, Qt::CaseInsensitive)) {
         // kept between calls: emptied, no schema change
         c.execute(QStringLiteral("DELETE FROM %1").arg(ResultTableName));
@@ -273,11 +280,10 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
     if (filter.isEmpty()) sWhere = QStringLiteral(" 1=1 ");
 
     db::Params params;
-    QString price, join, group;
+    QString price, join;
     switch (iBanchStyle) {
     case 1:
         price = QStringLiteral("round(inventory.iInvNCost, %1)").arg(p);
-        group = QStringLiteral(", inventory.iInvNCost");
         break;
     case 2: {
         QString frees;
@@ -290,7 +296,6 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
                + freeItemsMatch(QStringLiteral("inventory"), QStringLiteral("PurSettleVouchs"), QStringLiteral("invcheckfreeqv870"));
         params << db::dateParam(dPurDateFrom.toDate()) << db::dateParam(dPurDateTo.toDate());
         price = QStringLiteral("round(PurSettleVouchs.iSVCost, %1)").arg(p);
-        group = QStringLiteral(", PurSettleVouchs.iSVCost");
         break;
     }
     case 3:
@@ -301,13 +306,15 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
         price = newRcost < 0 ? QStringLiteral("CAST(NULL AS NUMERIC(38,10))") : QStringLiteral("round(CAST(? AS NUMERIC(38,10)), %1)").arg(p);
         if (newRcost >= 0) params << newRcost;
     }
+    // one row an item and the free items it tracks, however many archive rows share them (the
+    // archive has no unique key): two would each take the item's whole stock
     QString frees;
-    for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", invcheckfreeqv870.cFree%1").arg(n);
+    for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", ") + usedFree(QStringLiteral("inventory"), QStringLiteral("invcheckfreeqv870"), n);
 
     db::WorkTables work(c, pub.WorkTableSuffix());
     const QString condition = work.create(QStringLiteral("ConditionTable_"), kResourceColumns);
     QString sql = QStringLiteral("INSERT INTO %1 (cWhCode, cInvCode, bRandom, iCJVACost, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, "
-                                 "cFree7, cFree8, cFree9, cFree10) SELECT '', invcheckfreeqv870.cInvCode, 0, %2%3 FROM InvCheckFreeQv870 "
+                                 "cFree7, cFree8, cFree9, cFree10) SELECT '', invcheckfreeqv870.cInvCode, 0, MAX(%2)%3 FROM InvCheckFreeQv870 "
                                  "invcheckfreeqv870 LEFT JOIN Inventory inventory ON inventory.cInvCode = invcheckfreeqv870.cInvCode")
                       .arg(condition, price, frees)
                   + join
@@ -317,9 +324,12 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
         sql += QStringLiteral(" AND inventory.cValueType IN (?, ?)");
         params << priceMethods();
     }
-    sql += filter + QStringLiteral(" GROUP BY invcheckfreeqv870.cInvCode") + frees + QStringLiteral(", invcheckfreeqv870.fInvRCost") + group;
+    sql += filter + QStringLiteral(" GROUP BY invcheckfreeqv870.cInvCode") + frees;
     params << filterParams;
     c.execute(sql, params);
+    // PostgreSQL would plan the pricing by the empty table's counts: at 20,000 items its groups
+    // then spill to disk
+    db::analyseWorkTable(c, condition, db::Sample().of({QStringLiteral("cInvCode")}).smallSample());
     const QString lines = work.create(QStringLiteral("BatchResultTable_"), kResultColumns);
     Update(condition, lines, moLogin, conn, -1, false);
     QString order = QStringLiteral("cInvCode");

@@ -131,6 +131,22 @@ TEST_F(TallowEdit, ZeroLinesWhenNothingIsInStockOrTheMonthIsClosed) {
     EXPECT_EQ(unknown.err, msg("Y6.Qv.DORVEL.02022"));
 }
 
+// Archive rows of one item and the same used free items (the archive has no unique key) must
+// not count its stock twice nor split its line.
+TEST_F(TallowEdit, ArchiveRowsSharingAnItemCountItsStockOnce) {
+    testdb::insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g1b"}, {"cInvCode", "P01"}, {"cFree3", "旧"}, {"fInvRCost", 2.5}});
+    testdb::insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g2b"}, {"cInvCode", "F01"}, {"cFree1", "红"}, {"fInvRCost", 3.5}});
+    stock("06", "P01", 1, 10, 0, 25, 0);
+    stock("06", "F01", 1, 2, 0, 6, 0, "红");
+    db::Recordset grid = c().query("SELECT '红' AS cFree1, NULL AS cFree2, NULL AS cFree3, NULL AS cFree4, NULL AS cFree5, NULL AS cFree6, "
+                                   "NULL AS cFree7, NULL AS cFree8, NULL AS cFree9, NULL AS cFree10, '布' AS cInvName, NULL AS cInvStd");
+    for (const char *basis : {"按仓库核算", "按存货核算"}) {
+        option("Qv", "cValueStyle", QString::fromUtf8(basis));
+        EXPECT_EQ(take("P01").lines, QStringList{"06 0 10 2.5 2.5 25 0"}) << basis;
+        EXPECT_EQ(take("F01", db::newXmlDoc(), 1, grid).lines, QStringList{"06 0 2 3.5 3.5 6 0"}) << basis;
+    }
+}
+
 TEST_F(TallowEdit, ASecondLineOfTheSameItemAndFreeItemsIsRefused) {
     struct Case {
         const char *name;

@@ -6,6 +6,8 @@
 #include "db/Migrations.h"
 #include "db/RecordsetXml.h"
 
+#include <charconv>
+#include <cmath>
 #include <thread>
 
 using namespace tallowtest;
@@ -129,6 +131,54 @@ TEST_F(Tallow, AQueryGivesTheDocumentItsRecordsetGives) {
     const db::Recordset back = db::domToRecordset(db::queryToDom(c(), "SELECT t FROM xml_same WHERE k = 2"));
     EXPECT_EQ(back.text("t"), QStringLiteral("line\nbreak\r\n\ttab 钢板 😀"));
     c().execute("DROP TABLE xml_same");
+}
+
+// Reals are written as fifteen significant digits show them (std::to_chars, general), whichever
+// way the document is built: short decimals, values at the edges of the short form, and ones
+// with more digits.
+TEST_F(Tallow, DocumentsWriteRealsAsFifteenDigitsShowThem) {
+    auto fifteen = [](double v) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+        return QString::fromLatin1(buf, int(r.ptr - buf));
+    };
+    QVector<double> values{2.5, 2.75, 10, -0.5, 0.1, 0.1 + 0.2, 1.335, 1.3349, 2.675, 1e-4, 1.2e-4, 0.000123456, 9.99e-5, 1e-7, -1e-4,
+                           123456789.125, 999999999.999999, 999999999.9999999, 1e9, 1e15, 1e16, 123456789012345.0, 1.0 / 3, 2.0 / 3,
+                           33.333333333333336, 0.0, -0.0, -123456789.125, 5e-324, 1e300, 4503599627370497.0, 0.30000000000000004};
+    // decimals of up to seven places over a spread of magnitudes, and their neighbours
+    quint64 seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double scale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+        const double v = double(qint64(seed >> 20) % 100000000000LL) / scale[(seed >> 8) % 8] * ((seed & 1) ? -1 : 1);
+        values << v << std::nextafter(v, 1e300);
+    }
+    QVector<QVector<QVariant>> rows;
+    for (double v : values) rows.append(QVector<QVariant>{v});
+    const db::XmlDoc doc = db::recordsetToDom(db::Recordset({QStringLiteral("r")}, rows));
+    const auto nodes = db::dataRows(doc);
+    ASSERT_EQ(nodes.size(), size_t(values.size()));
+    int wrong = 0;
+    for (int i = 0; i < values.size() && wrong < 5; ++i) {
+        const QString got = QString::fromUtf8(nodes[i].node().attribute("r").value());
+        if (got != fifteen(values[i])) {
+            ++wrong;
+            ADD_FAILURE() << values[i] << ": " << got.toStdString() << " / " << fifteen(values[i]).toStdString();
+        }
+    }
+    // from the engine: a real column and an exact one
+    c().execute("CREATE TABLE xml_real (k INTEGER, r DOUBLE PRECISION, n NUMERIC(20,6))");
+    for (int i = 0; i < 32; ++i) c().execute("INSERT INTO xml_real (k, r, n) VALUES (?, ?, ?)", {i, values[i], i < 17 ? QVariant(values[i]) : QVariant()});
+    const db::Recordset stored = c().query("SELECT k, r, n FROM xml_real ORDER BY k");
+    const db::XmlDoc queried = db::queryToDom(c(), "SELECT k, r, n FROM xml_real ORDER BY k");
+    const auto fromQuery = db::dataRows(queried);
+    for (int i = 0; i < stored.RecordCount(); ++i)
+        for (const char *col : {"r", "n"}) {
+            const QVariant v = stored.at(i, stored.indexOf(col));
+            if (v.isNull() || v.metaType().id() != QMetaType::Double) continue;
+            EXPECT_EQ(QString::fromUtf8(fromQuery[i].node().attribute(col).value()), fifteen(v.toDouble())) << col << i;
+        }
+    c().execute("DROP TABLE xml_real");
 }
 
 TEST_F(Tallow, NewVoucherDocumentsAndLines) {

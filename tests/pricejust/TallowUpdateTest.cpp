@@ -136,6 +136,35 @@ TEST_F(TallowUpdate, RoundingClosedMonthsAndRefusedNames) {
     EXPECT_EQ(testdb::count(c(), "Inventory"), 3);
 }
 
+// The archive has no unique key: rows of one item whose used free items agree (the same ones,
+// or ones that differ only where the item tracks none) price the stock once, at the highest.
+TEST_F(TallowUpdate, ArchiveRowsSharingAnItemCountItsStockOnce) {
+    using testdb::insert;
+    insert(c(), "Inventory", {{"cInvCode", "F01"}, {"cInvName", "布"}, {"cValueType", "计划价法"}, {"bCheckFree1", 1}});
+    insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g1b"}, {"cInvCode", "P01"}, {"fInvRCost", 2.5}});
+    insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g1c"}, {"cInvCode", "P01"}, {"cFree2", "旧"}, {"fInvRCost", 2.7}});
+    insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g4"}, {"cInvCode", "F01"}, {"cFree1", "红"}, {"fInvRCost", 3}});
+    insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g5"}, {"cInvCode", "F01"}, {"cFree1", "红"}, {"fInvRCost", 3}});
+    insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g6"}, {"cInvCode", "F01"}, {"cFree1", "蓝"}, {"fInvRCost", 8}});
+    stock("06", "P01", 1, 10, 25);
+    testdb::insert(c(), "Qv_Subsidiary", {{"cWhCode", "06"}, {"cInvCode", "F01"}, {"cFree1", "红"}, {"iYear", 2024}, {"iMonth", 1},
+                                          {"cVouType", "10"}, {"iAInQuantity", 4}, {"iAInPrice", 12}});
+    price("P01", 3);
+    c().execute(QStringLiteral("INSERT INTO %1 (cWhCode, cInvCode, bRandom, iCJVACost, cFree1) VALUES ('', 'F01', 0, 4, '红')").arg(prices));
+    for (const char *basis : {"按仓库核算", "按存货核算"}) {
+        option("Qv", "cValueStyle", QString::fromUtf8(basis));
+        EXPECT_EQ(update(), (QStringList{"F01 06 计划价库 0 4 3 4 12 16 4", "P01 06 计划价库 0 10 2.7 3 25 30 5"})) << basis;
+    }
+    // the batch fill by rate: one line an item and tracked free items, at the highest price
+    option("Qv", "cValueStyle", QStringLiteral("按仓库核算"));
+    QVariantList a{QString(), 0.0, 3, doc(), loginArg(), connArg(), QDate(2024, 1, 1), QDate(2024, 3, 31), 1.1};
+    call("BatchJustPCost", a);
+    QStringList batch = lines(db::domToRecordset(a[3].value<db::XmlDoc>()));
+    batch.sort();
+    EXPECT_EQ(batch, (QStringList{"F01 06 计划价库 0 4 3 3.3 12 13.2 1.2", "F01 06 计划价库 1 0 8 8.8 0 0 0", "P01 06 计划价库 0 10 2.7 2.97 25 29.7 4.7",
+                                  "Z01 06 计划价库 1 0 1 1.1 0 0 0"}));
+}
+
 // Voucher 5 holds P01 in 06 and R01 in 07, both from stock (bRandom 0).
 TEST_F(TallowUpdate, ASavedVoucherGetsItsLinesAgainAndTheOldOnesMarked) {
     stock("06", "P01", 1, 4, 10);

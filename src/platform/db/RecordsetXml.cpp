@@ -63,6 +63,48 @@ QVariant typedValue(const QString &text, const QString &type) {
 
 std::string utf8(const QString &s) { return s.toStdString(); }
 
+// The text std::to_chars(general, 15) gives for d, written by hand when d is the double nearest
+// a decimal of at most six places between 1e-4 and 1e9 (prices, quantities, amounts): that
+// decimal is then what fifteen significant digits show. Returns the end, or nullptr for other
+// values (the general algorithm costs more than the rest of a cell).
+char *shortDecimal(char *buf, double d) {
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double a = std::fabs(d);
+    if (!(a >= 1e-4 && a < 1e9)) return nullptr;
+    for (int k = 0; k <= 6; ++k) {
+        const double m = std::nearbyint(a * kScale[k]);
+        if (m / kScale[k] != a) continue;
+        // the least k: the last decimal is not 0
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(m));
+        int n = static_cast<int>(r.ptr - digits);
+        char *out = buf;
+        if (d < 0) *out++ = '-';
+        if (n <= k) {
+            *out++ = '0';
+            *out++ = '.';
+            for (int z = n; z < k; ++z) *out++ = '0';
+            std::memcpy(out, digits, static_cast<size_t>(n));
+            return out + n;
+        }
+        std::memcpy(out, digits, static_cast<size_t>(n - k));
+        out += n - k;
+        if (k > 0) {
+            *out++ = '.';
+            std::memcpy(out, digits + n - k, static_cast<size_t>(k));
+            out += k;
+        }
+        return out;
+    }
+    return nullptr;
+}
+
+// A double as the documents write it: to_chars(general, 15).
+char *doubleText(char *buf, char *end, double d) {
+    if (char *p = shortDecimal(buf, d)) return p;
+    return std::to_chars(buf, end, d, std::chars_format::general, 15).ptr;
+}
+
 enum class CellKind { Real, Integer, Text, Other };
 
 CellKind cellKind(const QString &type) {
@@ -204,13 +246,12 @@ public:
         case QMetaType::Short:
         case QMetaType::LongLong: {
             const auto r = std::to_chars(buf, buf + sizeof buf, v.toLongLong());
-            out.append(buf, r.ptr);
+            out.append(buf, static_cast<size_t>(r.ptr - buf));
             return;
         }
         case QMetaType::Double:
         case QMetaType::Float: {
-            const auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble(), std::chars_format::general, 15);
-            out.append(buf, r.ptr);
+            out.append(buf, static_cast<size_t>(doubleText(buf, buf + sizeof buf, v.toDouble()) - buf));
             return;
         }
         default: escaped(xmlValueText(v));
@@ -239,12 +280,12 @@ public:
             a.raw("=\"");
             attrs_.push_back(std::move(a.out));
         }
-        rows().out.clear();
-        rows().escapes = false;
+        rows_->out.clear();
+        rows_->escapes = false;
     }
 
     void row(const QVector<QVariant> &values) {
-        XmlWriter &w = rows();
+        XmlWriter &w = *rows_;
         w.raw("<z:row");
         for (int c = 0; c < fields_; ++c) {
             const QVariant &v = values.at(c);
@@ -261,7 +302,7 @@ public:
     // A row from SQLite's cursor, written as row() writes the values the driver would give:
     // integers as 64-bit, reals as doubles, text and blobs as text.
     void row(sqlite3_stmt *st) {
-        XmlWriter &w = rows();
+        XmlWriter &w = *rows_;
         char buf[32];
         w.raw("<z:row");
         for (int c = 0; c < fields_; ++c) {
@@ -272,13 +313,12 @@ public:
             case SQLITE_INTEGER: {
                 if (types_[c].empty()) types_[c] = "i8";
                 const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(sqlite3_column_int64(st, c)));
-                w.out.append(buf, r.ptr);
+                w.out.append(buf, static_cast<size_t>(r.ptr - buf));
                 break;
             }
             case SQLITE_FLOAT: {
                 if (types_[c].empty()) types_[c] = "float";
-                const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, c), std::chars_format::general, 15);
-                w.out.append(buf, r.ptr);
+                w.out.append(buf, static_cast<size_t>(doubleText(buf, buf + sizeof buf, sqlite3_column_double(st, c)) - buf));
                 break;
             }
             default: {
@@ -322,7 +362,7 @@ public:
     // doubles where a double keeps every digit (else their exact text), dates and timestamps
     // as the connection writes them, booleans as True / False.
     void row(const pg_result *res, int r, const std::function<QVariant(int)> &driverValue) {
-        XmlWriter &w = rows();
+        XmlWriter &w = *rows_;
         char buf[32];
         w.raw("<z:row");
         for (int c = 0; c < fields_; ++c) {
@@ -373,8 +413,7 @@ public:
                 break;
             case PgKind::Real: {
                 if (types_[c].empty()) types_[c] = "float";
-                const auto x = std::to_chars(buf, buf + sizeof buf, real, std::chars_format::general, 15);
-                w.out.append(buf, x.ptr);
+                w.out.append(buf, static_cast<size_t>(doubleText(buf, buf + sizeof buf, real) - buf));
                 break;
             }
             case PgKind::Bool:
@@ -413,7 +452,7 @@ public:
         }
         head.raw("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema><rs:data>");
         const char *tail = "</rs:data></xml>";
-        XmlWriter &w = rows();
+        XmlWriter &w = *rows_;
         const size_t size = head.out.size() + w.out.size() + std::strlen(tail);
         // the document takes the text as it is: one copy, no second one inside the parser
         char *buffer = static_cast<char *>(pugi::get_memory_allocation_function()(size));
@@ -437,6 +476,7 @@ private:
         thread_local XmlWriter w;
         return w;
     }
+    XmlWriter *rows_ = &rows();  // the thread's buffer, looked up once and not per row
     QStringList names_;
     int fields_;
     bool addEditProp_ = false;
