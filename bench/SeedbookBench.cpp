@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <map>
 
@@ -219,6 +220,18 @@ void sbSummary(db::Connection &c) {
     c.execute(QStringLiteral("ANALYZE"));
 }
 
+// CPU time the PostgreSQL server process of this connection has spent so far, in ms (its
+// scheduler's count, so a loaded machine's waiting is left out); -1 on SQLite or without it.
+double serverCpuMs(db::Connection &c) {
+    if (!c.isPostgres()) return -1;
+    static QHash<QString, qint64> pids;
+    qint64 &pid = pids[c.qtConnectionName()];
+    if (pid == 0) pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split(' ').value(0).toDouble() / 1e6;
+}
+
 // The posted lines in one number (ids, keys, months and values), so the floor and the product
 // can be seen to write the same lines, not only as many.
 double postedDigest(db::Connection &c) {
@@ -235,8 +248,9 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
     auto vo = sbView(c, false);
     if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
     const QString area = seedbook::areaTable(QStringLiteral("Qv_AccountArea")), item = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item"));
-    double lines = 0, digest = 0;
+    double lines = 0, digest = 0, server = 0;
     for (auto _ : state) {
+        const double before = serverCpuMs(c);
         c.BeginTrans();
         c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (iSumID, iItemDetailID, iItemID, iNum, iMoney, iUnitPrice, iUnitQuantity, iMonth, iYear) "
                                  "SELECT s.AutoID, t.d, t.f, t.q, t.m, round(t.m * 1.0 / s.iNum, 4), round(t.q * 1.0 / s.iNum, 8), 0, ? FROM "
@@ -253,6 +267,7 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
         c.execute(QStringLiteral("INSERT INTO AccInformation_Year (cSysID, cName, iYear, cValue) VALUES ('Qv', 'IsFxAccount', ?, '1')"), {kYear});
         c.CommitTrans();
         state.PauseTiming();
+        server += serverCpuMs(c) - before;
         // the same lines as the product's posting (its counter), or the comparison means nothing
         lines = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
         digest = postedDigest(c);
@@ -262,6 +277,7 @@ void PostFloor(benchmark::State &state, bench::Engine e) {
     }
     state.counters["lines"] = lines;
     state.counters["digest"] = digest;
+    if (c.isPostgres()) state.counters["server_ms"] = server / double(state.iterations());
 }
 
 void Post(benchmark::State &state, bench::Engine e) {
@@ -270,10 +286,12 @@ void Post(benchmark::State &state, bench::Engine e) {
     auto vo = sbView(c, false);
     vo->service().setCMonth(4);
     if (!vo->LoadData(true)) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
-    double lines = 0, digest = 0;
+    double lines = 0, digest = 0, server = 0;
     for (auto _ : state) {
+        const double before = serverCpuMs(c);
         if (!vo->Account()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
         state.PauseTiming();
+        server += serverCpuMs(c) - before;
         lines = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Summary_Item")).toDouble();
         digest = postedDigest(c);
         c.execute(QStringLiteral("DELETE FROM Qv_Summary_Item"));
@@ -282,6 +300,7 @@ void Post(benchmark::State &state, bench::Engine e) {
     }
     state.counters["lines"] = lines;
     state.counters["digest"] = digest;
+    if (c.isPostgres()) state.counters["server_ms"] = server / double(state.iterations());
 }
 
 void sbRegisterAll(bench::Engine e) {
