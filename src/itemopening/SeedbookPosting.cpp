@@ -297,6 +297,8 @@ void SeedbookSO::SpiltDifData(db::Connection &c) {
 
 bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter::SqlFragment &where) {
     if (!isAccount) return refillUnbalanced(c, where);
+    // before the first read of the work area, so that a missing one is refused with its text
+    requireWorkArea(c);
     // the lines' AreaID index, made with the work area, is all the check reads by
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item");
     const QString sums = QStringLiteral("(SELECT AreaID, round(SUM(iPrice), 2) AS fx FROM %1 GROUP BY AreaID)").arg(areaItem);
@@ -338,7 +340,8 @@ bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter:
 }
 
 bool SeedbookSO::Account(db::Connection &c, db::XmlDoc &, db::XmlDoc &, db::XmlDoc &) {
-    requireWorkArea(c);
+    // the check that passed just before asked already
+    if (!areaGathered_) requireWorkArea(c);
     if (!AccountSummaryItem(c, true)) return false;
     SetFxAccountFlag(c, true);
     return true;
