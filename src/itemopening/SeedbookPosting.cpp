@@ -160,8 +160,10 @@ bool SeedbookSO::LoadSpiltData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &
 
 bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
     indexWorkArea(c);
-    // PostgreSQL would take the never-gathered work area for a few hundred rows
-    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}).smallSample());
+    // PostgreSQL would take the never-gathered work area for a few hundred rows; without the
+    // rows' own ids it took them for 200 and cleared their stored lines by one index walk per
+    // row (5 times as long at 20,000 rows as at 10,000, once the line table had grown)
+    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID"), QStringLiteral("AutoID")}).smallSample());
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item"), handled = T("Qv_GetItemInfoAccID");
     QString which;
     if (spiltType == 2 || spiltType == 3)
