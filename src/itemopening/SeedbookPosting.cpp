@@ -16,6 +16,8 @@
 #include "suite/YearOpenProcedures.h"
 #include "worktables/clsCreateTmpTable.h"
 
+#include <QScopeGuard>
+
 namespace seedbook {
 
 namespace {
@@ -86,6 +88,9 @@ QString summaryMatch(const QString &basis, const QString &s, const QString &t) {
         .arg(s, t, summaryKey(basis, s), summaryKey(basis, t), freesMatch(s, t));
 }
 
+// Sort memory as for a large sum; the work area's size from a small sample.
+db::PlannerSettings postingSettings() { return db::PlannerSettings().sortMemory(64).statisticsSample(10); }
+
 } // namespace
 
 QString SeedbookSO::areaInsert(const QString &rowTable, bool bothSides, const QString &where) const {
@@ -155,8 +160,10 @@ bool SeedbookSO::LoadSpiltData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &
 
 bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
     indexWorkArea(c);
-    // PostgreSQL would take the never-gathered work area for a few hundred rows
-    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}).smallSample());
+    // PostgreSQL would take the never-gathered work area for a few hundred rows; without the
+    // rows' own ids it took them for 200 and cleared their stored lines by one index walk per
+    // row (5 times as long at 20,000 rows as at 10,000, once the line table had grown)
+    db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID"), QStringLiteral("AutoID")}).smallSample());
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item"), handled = T("Qv_GetItemInfoAccID");
     QString which;
     if (spiltType == 2 || spiltType == 3)
@@ -292,6 +299,8 @@ void SeedbookSO::SpiltDifData(db::Connection &c) {
 
 bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter::SqlFragment &where) {
     if (!isAccount) return refillUnbalanced(c, where);
+    // before the first read of the work area, so that a missing one is refused with its text
+    requireWorkArea(c);
     // the lines' AreaID index, made with the work area, is all the check reads by
     const QString area = T("Qv_AccountArea"), areaItem = T("Qv_AccountArea_Item");
     const QString sums = QStringLiteral("(SELECT AreaID, round(SUM(iPrice), 2) AS fx FROM %1 GROUP BY AreaID)").arg(areaItem);
@@ -301,21 +310,25 @@ bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter:
     // less those with lines.
     // PostgreSQL must know the work area's size to join it to the sums (taken for a few hundred
     // rows, it was slower than a look-up per row); gathered as the posting would, which then
-    // gathers nothing
-    {
-        const db::PlannerBlock sample(c, db::PlannerSettings().statisticsSample(10));
-        db::analyseWorkTable(c, area, db::Sample().of({QStringLiteral("AreaID")}));
-        areaGathered_ = true;
-    }
+    // gathers nothing. The posting keeps these settings: the per-row sums fit in memory too
+    // (at the server's 4 MB they spilled to files at 20,000 rows).
+    postPlanner_ = std::make_unique<db::PlannerBlock>(c, postingSettings());
+    db::analyseWorkTable(c, area, db::Sample().of({QStringLiteral("AreaID")}));
+    areaGathered_ = true;
+    // PostgreSQL sums the lines row by row in the order of their AreaID index: hashed, the
+    // 20,000 numeric sums took three times as long. The posting groups by hashing again.
+    db::PlannerBlock ordered(c, db::PlannerSettings().noHashGrouping());
     const int off = c.scalar(QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE abs(iprice) >= 0.005) "
                                             "+ COALESCE(SUM(CASE WHEN %3 THEN 1 ELSE 0 END - CASE WHEN abs(x.p) >= 0.005 THEN 1 ELSE 0 END), 0) "
                                             "FROM (SELECT g.s, a.iprice AS p FROM (SELECT AreaID, COALESCE(SUM(iPrice), 0) AS s FROM %2 GROUP BY AreaID) g "
                                             "CROSS JOIN %1 a WHERE a.AreaID = g.AreaID) x")
                                  .arg(area, areaItem, db::roundedApart(c, QStringLiteral("x.s"), QStringLiteral("x.p"), 2)))
                         .toInt();
+    ordered.restore();
     // no posting follows a refusal
     areaGathered_ = off == 0;
     if (off == 0) return false;
+    postPlanner_.reset();
     const QString page = ownTable(QStringLiteral("PageTempTable"));
     c.execute(QStringLiteral("DELETE FROM ") + page);
     // the rows that do not add up and the rows without lines, numbered from 1 again
@@ -329,7 +342,8 @@ bool SeedbookSO::CherkItemToSum(db::Connection &c, bool isAccount, const filter:
 }
 
 bool SeedbookSO::Account(db::Connection &c, db::XmlDoc &, db::XmlDoc &, db::XmlDoc &) {
-    requireWorkArea(c);
+    // the check that passed just before asked already
+    if (!areaGathered_) requireWorkArea(c);
     if (!AccountSummaryItem(c, true)) return false;
     SetFxAccountFlag(c, true);
     return true;
@@ -370,8 +384,16 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // the work rows whole and their lines by AreaID (indexed with the work area), and at 20,000
     // rows making them all cost about as much as the posting itself.
     const int m0 = fromQC_ ? m - 1 : 0;
-    const QString basis = suite::ClsQvPub::GetAccInformation(QStringLiteral("Qv"), QStringLiteral("cValueStyle"), c);
-    const QString pdText = suite::ClsQvPub::GetAccInformation(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c).trimmed();
+    // the check's settings when it ran just before; they end with the transaction anyway
+    const auto release = qScopeGuard([this] { postPlanner_.reset(); });
+    if (!postPlanner_) postPlanner_ = std::make_unique<db::PlannerBlock>(c, postingSettings());
+    // the two options in one read
+    QString basis, pdText;
+    for (const auto &row : c.query(QStringLiteral("SELECT cSysID, COALESCE(cValue, cDefault) FROM AccInformation "
+                                                  "WHERE (cSysID = 'Qv' AND cName = 'cValueStyle') OR (cSysID = 'Vx' AND cName = 'iStrsPriDecDgt')"))
+                              .rows())
+        (row.value(0).toString() == QLatin1String("Qv") ? basis : pdText) = row.value(1).toString();
+    pdText = pdText.trimmed();
     bool okPd = false;
     const int pd = pdText.toInt(&okPd);
     if (!okPd) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Sb.BadOption", {QStringLiteral("iStrsPriDecDgt"), pdText}));
@@ -383,11 +405,11 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // the opening month: lines the summary row does not hold yet
     // Asked once: the month usually has no lines yet, and then the per-line test is left out.
     // PostgreSQL planned it as a walk over every line of a detail for each sum (seconds at 20,000
-    // rows once the emptied line table's statistics were stale).
-    const bool monthHasLines = !c.query(QStringLiteral("SELECT 1 FROM Qv_Summary_Item x INNER JOIN Qv_Summary s ON s.AutoID = x.iSumID "
-                                                       "WHERE s.iYear = ? AND s.iMonth = ? LIMIT 1"),
-                                        {y, m0})
-                                    .isEmpty();
+    // rows once the emptied line table's statistics were stale). With it, in the same read, the
+    // kinds of start-month ledger rows the steps below work on: mostly there are none, and each
+    // step without rows to read is still planned as a pass over the year's ledger.
+    const int kinds = ledgerKinds(c, m0);
+    const bool monthHasLines = kinds & kMonthHasLines;
     // Each work row meets the summary rows of its key (inventory, costing basis, free items,
     // batch) and its lines are summed per summary row: the same sums as grouping the lines by
     // the key first, without writing and sorting the long key. The inventory must exist, asked
@@ -396,9 +418,7 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     // The planner must know the work area's size, and the key beyond the inventory is asked as
     // one test: as thirteen equalities PostgreSQL took them for one matching row in 10^30, walked
     // the lines of each work row by index and sorted every line to sum them. Nothing asks the
-    // lines in an order, so the sums are grouped by hashing. Sort memory as for a large sum;
-    // the size from a small sample, gathered under the block's settings.
-    const db::PlannerBlock planner(c, db::PlannerSettings().sortMemory(64).statisticsSample(10));
+    // lines in an order, so the sums are grouped by hashing, under the block's settings.
     if (!areaGathered_) db::analyseWorkTable(c, T("Qv_AccountArea"), db::Sample().of({QStringLiteral("AreaID")}));
     areaGathered_ = false;
     c.execute(QStringLiteral("INSERT INTO Qv_Summary_Item (%1) SELECT t.sid, t.iItemDetailID, t.iItemID, NULL, NULL, t.iNum, NULL, NULL, t.iMoney, "
@@ -429,12 +449,11 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
                   .arg(lineCols, summaryMatch(basis, QStringLiteral("nw"), QStringLiteral("base"))),
               {y, m, m0, y, m0});
 
-    if (!SpiltEstimateData(c)) return false;
+    if (!SpiltEstimateData(c, kinds)) return false;
 
     // the start month's reversal rows summed per summary key, a temporary table of the session;
     // a null business type counts as none. Without such rows nothing is made.
-    if (c.query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType IN ('24', '61') LIMIT 1"), {y, m}).isEmpty())
-        return true;
+    if (!(kinds & (kReversals | kMonthEstimates))) return true;
     const QString sums = ownTable(QStringLiteral("FXItem"));
     db::dropTemporaryTable(c, sums);
     QStringList freeCols;
@@ -494,7 +513,23 @@ bool SeedbookSO::AccountSummaryItem(db::Connection &c, bool isAccount) {
     return true;
 }
 
-bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
+int SeedbookSO::ledgerKinds(db::Connection &c, int openingMonth) {
+    const int m = month_, y = year_;
+    // each kind asked by the ledger index that holds it
+    return c.scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM Qv_Summary_Item x INNER JOIN Qv_Summary s ON s.AutoID = x.iSumID "
+                                   "WHERE s.iYear = ? AND s.iMonth = ?) THEN %1 ELSE 0 END "
+                                   "+ CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType = '61') THEN %2 ELSE 0 END "
+                                   "+ CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '33') THEN %3 ELSE 0 END "
+                                   "+ CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType = '24') THEN %4 ELSE 0 END")
+                        .arg(kMonthHasLines)
+                        .arg(kMonthEstimates)
+                        .arg(kYearEstimates)
+                        .arg(kReversals),
+                    {y, openingMonth, y, m, y, y, m})
+        .toInt();
+}
+
+bool SeedbookSO::SpiltEstimateData(db::Connection &c, int kinds) {
     const int m = month_, y = year_;
     const db::Params methods {valueStyle_, QStringLiteral("按存货核算"), QStringLiteral("全月平均法"), QStringLiteral("移动平均法"), QStringLiteral("先进先出法"),
                               QStringLiteral("后进先出法"), quantityDecimals_, priceDecimals_, valueStyle_, QStringLiteral("按存货核算")};
@@ -502,13 +537,9 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
     p << y << m << (fromQC_ ? 1 : 0);
     // the type list ahead of the alternatives lets the year's ledger be read by type
     const QString estimates = QStringLiteral("s.iYear = ? AND s.cVouType IN ('61', '33') AND ((s.cVouType = '61' AND s.iMonth = ?) OR (? = 0 AND s.cVouType = '33'))");
-    // Asked first, each kind by the ledger index that holds it: mostly there are none, and the
-    // insert, ordered by the rows' ids, reads the year's ledger whole to find none (so did one
-    // probe of both kinds, by the year alone).
-    const bool anyEstimate = c.scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType = '61') "
-                                                     "OR (? = 0 AND EXISTS (SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '33')) THEN 1 ELSE 0 END"),
-                                      {y, m, fromQC_ ? 1 : 0, y})
-                                 .toInt() != 0;
+    // Asked first (ledgerKinds): mostly there are none, and the insert, ordered by the rows'
+    // ids, reads the year's ledger whole to find none.
+    const bool anyEstimate = (kinds & kMonthEstimates) || (!fromQC_ && (kinds & kYearEstimates));
     int added = !anyEstimate ? 0
                              : c.execute(areaInsert(QStringLiteral("Qv_Subsidiary"), true,
                                                     estimates + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Qv_Subsidiary_Item si WHERE si.iSubID = s.AutoID) "
@@ -540,10 +571,7 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c) {
         if (fromQC_) storeHandledLines(c, QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), QStringLiteral("a.cVouType = '33'"));
     }
     // the month's "24" rows take the negated splits of the estimates they reverse; other months keep theirs
-    // Asked once by the ledger's index: the statements below, without rows to read, were still
-    // planned as a pass over the year's ledger.
-    const bool reversalRows = !c.query(QStringLiteral("SELECT 1 FROM Qv_Subsidiary WHERE iYear = ? AND iMonth = ? AND cVouType = '24' LIMIT 1"), {y, m})
-                                   .isEmpty();
+    const bool reversalRows = kinds & kReversals;
     // by the ledger rows' ids, so the line index is used instead of a pass over every line
     if (reversalRows) c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT s.AutoID FROM Qv_Subsidiary s "
                              "WHERE s.cVouType = '24' AND s.iYear = ? AND s.iMonth = ?)"),

@@ -7,6 +7,7 @@
 
 #include "db/Connection.h"
 #include "db/RecordsetXml.h"
+#include "db/Tuning.h"
 #include "filter/FilterObject.h"
 
 #include <QMap>
@@ -122,7 +123,10 @@ private:
     bool SpiltAccountArea(db::Connection &c, int spiltType);
     bool GetItemRefCost(db::Connection &c);
     void SpiltDifData(db::Connection &c);
-    bool SpiltEstimateData(db::Connection &c);
+    // The kinds of rows the posting's steps read, asked in one statement: bits of the ones there.
+    enum LedgerKind { kMonthHasLines = 1, kMonthEstimates = 2, kYearEstimates = 4, kReversals = 8 };
+    int ledgerKinds(db::Connection &c, int openingMonth);
+    bool SpiltEstimateData(db::Connection &c, int kinds);
     bool AccountSummaryItem(db::Connection &c, bool isAccount);
     void SetFxAccountFlag(db::Connection &c, bool isAccount);
     void insertAnswerLines(db::Connection &c);
@@ -136,6 +140,8 @@ private:
     bool errorsPending_ = false, lookupFailed_ = false;
     // the posting's check gathered the work area's size just before the posting
     bool areaGathered_ = false;
+    // the planner settings the check sets for itself and the posting that follows it
+    std::unique_ptr<db::PlannerBlock> postPlanner_;
     bool needShowReport_ = false;
     QString errorInfo_, orderSql1_, orderSql3_;
     int year_ = 0, month_ = 0;

@@ -985,6 +985,11 @@ TEST_F(SbPost, AnOpeningMonthLineAlreadyThereIsKeptAndOnlyTheMissingOnesAreAdded
 TEST_F(SbPost, APostingRightAfterTheLoadGivesEverySummaryRowOfAKeyItsSum) {
     mapC3();
     summary("A1", 0, 10, "red", "B1");
+    // before any load there is no work area: refused with its text, not the engine's
+    const failpoint::Digest before = failpoint::digest(c());
+    EXPECT_FALSE(vo->Account());
+    EXPECT_EQ(vo->ErrorMessage(), messages::text("Y6.Qv.Sb.NoWorkArea"));
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(c())).isEmpty());
     loadLedgerOpening();
     ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
     const auto lines = [&](int month) {

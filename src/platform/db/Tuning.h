@@ -57,7 +57,11 @@ struct PlannerSettings {
                                // (its own cache of 2 MB rereads a large table from the file on
                                // every pass); 0: the connection's. PostgreSQL's cache is the server's.
 
+    bool hashGrouping = true;  // false: groups are summed in key order, never in a hash table
+                               // (PostgreSQL's hashed numeric sums cost about three times as much
+                               // for many small groups as a pass in the order of an index)
     PlannerSettings &noCompiling() { compile = false; return *this; }
+    PlannerSettings &noHashGrouping() { hashGrouping = false; return *this; }
     PlannerSettings &sortMemory(int mb) { sortMemoryMb = mb; return *this; }
     PlannerSettings &statisticsSample(int target) { statisticsTarget = target; return *this; }
     PlannerSettings &pageCache(int mb) { pageCacheMb = mb; return *this; }

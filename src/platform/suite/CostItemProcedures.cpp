@@ -48,7 +48,10 @@ int KjP_Qv_GetFxDIDAndRefCost(db::Connection &c, int) {
         const QString unmapped = sessionTableName(QStringLiteral("Kj_tmp_UnFxMap_Inv"));
         QStringList freeCols;
         for (int n = 1; n <= 10; ++n) freeCols << QStringLiteral("cFree%1 VARCHAR(60)").arg(n);
-        db::createTemporaryTable(c, unmapped, QStringLiteral("cInvCode VARCHAR(60),\n") + freeCols.join(QStringLiteral(",\n")));
+        // kept between calls and emptied: made afresh each time, its catalogue rows cost more than the look-up
+        c.execute(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (cInvCode VARCHAR(60), %2)").arg(unmapped, freeCols.join(QStringLiteral(", "))));
+        c.ownWorkTable(unmapped);
+        c.execute(QStringLiteral("DELETE FROM ") + unmapped);
         c.execute(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 i WHERE i.AutoID = %1.ID)").arg(items, info));
         c.execute(QStringLiteral("INSERT INTO %1 (ID, iItemDetailID, iItemID, fRCost, fRQuantity) "
                                  "SELECT i.AutoID, m.iFxDID, m.iFxID, m.fRCost, m.fRQuantity FROM %2 i JOIN Kj_FxMapExpDID m ON %3 "

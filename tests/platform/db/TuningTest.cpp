@@ -72,7 +72,7 @@ TEST_F(Tuning, PlannerSettingsHoldForTheBlockAndArePutBack) {
         const qint64 cache = cacheSize();
         {
             const qint64 before = c().statementCount();
-            PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10).pageCache(16));
+            PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10).noHashGrouping().pageCache(16));
             EXPECT_EQ(c().statementCount(), before);
             EXPECT_EQ(cacheSize(), -16 * 1024);
             b.restore();
@@ -91,15 +91,17 @@ TEST_F(Tuning, PlannerSettingsHoldForTheBlockAndArePutBack) {
         return;
     }
     const auto setting = [&](const char *name) { return c().scalar(QStringLiteral("SELECT current_setting(?)"), {QString::fromLatin1(name)}).toString(); };
-    const QString mem = setting("work_mem"), target = setting("default_statistics_target");
+    const QString mem = setting("work_mem"), target = setting("default_statistics_target"), hashed = setting("enable_hashagg");
     Transaction tx(c());
-    PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10));
+    PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10).noHashGrouping());
     EXPECT_EQ(setting("jit"), QStringLiteral("off"));
+    EXPECT_EQ(setting("enable_hashagg"), QStringLiteral("off"));
     EXPECT_EQ(setting("work_mem"), QStringLiteral("64MB"));
     EXPECT_EQ(setting("default_statistics_target"), QStringLiteral("10"));
     b.restore();
     EXPECT_EQ(setting("work_mem"), mem);
     EXPECT_EQ(setting("default_statistics_target"), target);
+    EXPECT_EQ(setting("enable_hashagg"), hashed);
     // a block that fails goes with its savepoint
     EXPECT_FALSE(c().tryInSavepoint([&] {
         PlannerBlock failing(c(), PlannerSettings().sortMemory(32));
