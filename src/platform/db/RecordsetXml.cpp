@@ -392,59 +392,81 @@ public:
         w.raw("/>");
     }
 
-    // row(sqlite3_stmt *) writing the same text, each cell also handed to the sink: a value is
-    // found where it was written, or, when escapes were written, in the engine's own text.
+    // row(sqlite3_stmt *) writing the same text, each cell also handed to the sink. The row is
+    // written into a buffer of its own, then appended at once; a value is found where it was
+    // written, or, when escapes were written, in the engine's own text.
     void row(sqlite3_stmt *st, DomRowSink &sink) {
-        XmlWriter &w = *writer_;
-        std::string &out = w.out;
-        char buf[32];
-        out.append("<z:row", 6);
+        size_t len = 0;
+        const auto room = [&](size_t more) {
+            if (len + more <= row_.size()) return;
+            row_.resize(std::max(row_.size() * 2, len + more + 256));
+        };
+        const auto put = [&](const char *p, size_t n) {
+            std::memcpy(row_.data() + len, p, n);
+            len += n;
+        };
+        room(6);
+        put("<z:row", 6);
         spots_.clear();
         for (int c = 0; c < fields_; ++c) {
             const int type = sqlite3_column_type(st, c);
             if (type == SQLITE_NULL) continue;
-            out.append(attrs_[c]);
-            Spot spot{c, out.size(), 0, nullptr};
+            const std::string &attr = attrs_[c];
+            room(attr.size() + 33);
+            put(attr.data(), attr.size());
+            Spot spot{c, len, 0, nullptr};
             switch (type) {
             case SQLITE_INTEGER: {
                 if (types_[c].empty()) types_[c] = "i8";
-                const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(sqlite3_column_int64(st, c)));
-                out.append(buf, r.ptr);
+                char *at = row_.data() + len;
+                len = static_cast<size_t>(std::to_chars(at, at + 32, static_cast<long long>(sqlite3_column_int64(st, c))).ptr - row_.data());
                 break;
             }
             case SQLITE_FLOAT: {
                 if (types_[c].empty()) types_[c] = "float";
-                const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, c), std::chars_format::general, 15);
-                out.append(buf, r.ptr);
+                char *at = row_.data() + len;
+                len = static_cast<size_t>(
+                    std::to_chars(at, at + 32, sqlite3_column_double(st, c), std::chars_format::general, 15).ptr - row_.data());
                 break;
             }
             default: {
                 if (types_[c].empty()) types_[c] = "string";
                 const char *t = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(st, c))
                                                     : reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                const int n = sqlite3_column_bytes(st, c);
-                int i = 0;
+                const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, c));
+                size_t i = 0;
                 while (i < n && !kEscaped[static_cast<unsigned char>(t[i])]) ++i;
                 if (i == n) {
-                    out.append(t, static_cast<size_t>(n));
-                } else {
-                    w.escapedUtf8(t, n);
-                    spot.text = t;
-                    spot.size = static_cast<size_t>(n);
+                    room(n + 1);
+                    if (n) put(t, n);
+                    break;
                 }
+                // as XmlWriter::escapedUtf8 writes it
+                room(n * 6 + 1);
+                if (i) put(t, i);
+                for (; i < n; ++i) {
+                    if (const char *e = XmlWriter::escapeOf(t[i])) put(e, std::strlen(e));
+                    else row_[len++] = t[i];
+                }
+                writer_->escapes = true;
+                spot.text = t;
+                spot.size = n;
             }
             }
-            if (!spot.text) spot.size = out.size() - spot.at;
+            if (!spot.text) spot.size = len - spot.at;
             spots_.push_back(spot);
-            out += '"';
+            row_[len++] = '"';
         }
+        static const char kEditProp[] = " editprop=\"\"";
+        room(sizeof kEditProp + 2);
         if (addEditProp_) {
-            out.append(" editprop=\"\"");
+            put(kEditProp, sizeof kEditProp - 1);
             spots_.push_back({fields_, 0, 0, ""});
         }
-        out.append("/>", 2);
+        put("/>", 2);
+        writer_->out.append(row_.data(), len);
         cells_.clear();
-        for (const Spot &sp : spots_) cells_.push_back({sp.column, sp.text ? sp.text : out.data() + sp.at, sp.size});
+        for (const Spot &sp : spots_) cells_.push_back({sp.column, sp.text ? sp.text : row_.data() + sp.at, sp.size});
         sink.row(cells_.data(), static_cast<int>(cells_.size()));
     }
 
@@ -554,6 +576,7 @@ private:
         const char *text;    // or the engine's text, when escapes were written
     };
     std::vector<Spot> spots_;
+    std::vector<char> row_;
     // The bytes XmlWriter::escapeOf writes as references.
     static constexpr std::array<bool, 256> kEscaped = [] {
         std::array<bool, 256> e{};
