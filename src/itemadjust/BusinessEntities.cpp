@@ -9,6 +9,11 @@
 #include <QLocale>
 #include <QtNumeric>
 
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+
 namespace itemsway {
 
 namespace {
@@ -58,30 +63,60 @@ std::shared_ptr<const FieldLayout> FieldLayout::with(const QString &key) const {
 
 void Fields::add(const QString &key, const QString &value) {
     if (contains(key)) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.DuplicateField", {key}));
+    materialize();
     layout_ = layout_ ? layout_->with(key) : FieldLayout::make({key});
     values_.push_back(value);
 }
 
 void Fields::set(const QString &key, const QString &value) {
     const int i = layout_ ? layout_->indexOf(key) : -1;
-    if (i < 0) add(key, value);
-    else values_[size_t(i)] = value;
+    if (i < 0) return add(key, value);
+    materialize();
+    values_[size_t(i)] = value;
 }
 
 QString Fields::value(const QString &key) const {
     const int i = layout_ ? layout_->indexOf(key) : -1;
-    return i < 0 ? QString() : values_[size_t(i)];
+    if (i < 0) return {};
+    materialize();
+    return values_[size_t(i)];
 }
 
 void Fields::clear() {
     layout_.reset();
     values_.clear();
+    utf8_.clear();
 }
 
 void Fields::assign(std::shared_ptr<const FieldLayout> layout, std::vector<QString> values) {
     Q_ASSERT(layout && layout->names().size() == values.size());
     layout_ = std::move(layout);
     values_ = std::move(values);
+    utf8_.clear();
+}
+
+void Fields::assignUtf8(std::shared_ptr<const FieldLayout> layout, QByteArray texts) {
+    Q_ASSERT(layout && qsizetype(layout->names().size() * sizeof(quint32)) <= texts.size());
+    layout_ = std::move(layout);
+    values_.clear();
+    utf8_ = std::move(texts);
+}
+
+void Fields::materialize() const {
+    if (utf8_.isEmpty()) return;
+    const size_t n = layout_->names().size();
+    const char *block = utf8_.constData();
+    const char *text = block + n * sizeof(quint32);
+    values_.clear();
+    values_.reserve(n);
+    quint32 begin = 0;
+    for (size_t i = 0; i < n; ++i) {
+        quint32 end;
+        std::memcpy(&end, block + i * sizeof(quint32), sizeof end);
+        values_.push_back(QString::fromUtf8(text + begin, qsizetype(end - begin)));
+        begin = end;
+    }
+    utf8_.clear();
 }
 
 ColumnKind ColumnLists::kindOf(const QString &field) const {
@@ -316,6 +351,139 @@ void JustInVouchBE::Delete(db::Connection &conn) {
                     {bound(ColumnKind::Number, QStringLiteral("id"), fields_.value(QStringLiteral("id")))}, {}},
                    conn, false);
     AppendBatchSql(procedureCall(), conn, true);
+}
+
+// ---- the tree from the query rows ----------------------------------------------------------------
+
+class EntityRows::HeadSink : public db::DomRowSink {
+public:
+    explicit HeadSink(EntityRows &owner) : owner_(owner) {}
+    void columns(const QStringList &names) override {
+        names_.clear();
+        for (const QString &n : names) names_ << n.toLower();
+    }
+    void row(const db::DomCell *cells, int count) override {
+        // a second head row adds its names again, which raises
+        try {
+            if (!owner_.error_)
+                for (int i = 0; i < count; ++i)
+                    owner_.be_->Fileds().add(names_[cells[i].column], QString::fromUtf8(cells[i].text, qsizetype(cells[i].size)));
+        } catch (...) {
+            owner_.error_ = std::current_exception();
+        }
+    }
+
+private:
+    EntityRows &owner_;
+    QStringList names_;
+};
+
+// Lines or items: rows with the same columns present share one layout, and each row's values go
+// into one block of text.
+class EntityRows::RowSink : public db::DomRowSink {
+public:
+    RowSink(EntityRows &owner, bool items) : owner_(owner), items_(items) {}
+    void columns(const QStringList &names) override {
+        names_.clear();
+        for (const QString &n : names) names_.push_back(n.toLower());
+        shapes_.clear();
+        recent_.clear();
+    }
+    void row(const db::DomCell *cells, int count) override {
+        try {
+            if (!owner_.error_) add(cells, count);
+        } catch (...) {
+            owner_.error_ = std::current_exception();
+        }
+    }
+
+private:
+    struct Shape {
+        std::shared_ptr<const FieldLayout> layout;
+        int guid = -1;
+    };
+
+    Shape &shape(const db::DomCell *cells, int count) {
+        // rows take turns among a few shapes (a split with a quantity, one without)
+        for (auto *known : recent_) {
+            if (known->first.size() != size_t(count)) continue;
+            int i = 0;
+            while (i < count && known->first[size_t(i)] == cells[i].column) ++i;
+            if (i == count) return known->second;
+        }
+        ids_.clear();
+        for (int i = 0; i < count; ++i) ids_.push_back(cells[i].column);
+        auto it = shapes_.find(ids_);
+        if (it == shapes_.end()) {
+            std::vector<QString> names;
+            names.reserve(ids_.size());
+            for (int id : ids_) names.push_back(names_[size_t(id)]);
+            Shape s;
+            s.layout = FieldLayout::make(names);  // a name twice in one row raises
+            s.guid = s.layout->indexOf(QStringLiteral("guid"));
+            it = shapes_.emplace(ids_, std::move(s)).first;
+        }
+        if (recent_.size() == 4) recent_.pop_back();
+        recent_.insert(recent_.begin(), &*it);
+        return it->second;
+    }
+
+    void add(const db::DomCell *cells, int count) {
+        const Shape &s = shape(cells, count);
+        const size_t n = size_t(count);
+        size_t bytes = 0;
+        for (int i = 0; i < count; ++i) bytes += cells[i].size;
+        // the ends, then the texts
+        QByteArray block(qsizetype(n * sizeof(quint32) + bytes), Qt::Uninitialized);
+        char *ends = block.data(), *text = ends + n * sizeof(quint32);
+        quint32 at = 0;
+        for (int i = 0; i < count; ++i) {
+            if (cells[i].size) std::memcpy(text + at, cells[i].text, cells[i].size);
+            at += quint32(cells[i].size);
+            std::memcpy(ends + size_t(i) * sizeof(quint32), &at, sizeof at);
+        }
+        const std::string_view guid = s.guid >= 0 ? std::string_view(cells[s.guid].text, cells[s.guid].size) : std::string_view();
+        Fields *fields;
+        if (!items_) {
+            fields = &owner_.be_->addLine(QString::fromUtf8(guid.data(), qsizetype(guid.size())))->Fileds();
+        } else {
+            // the items come line by line: the line is looked up when the guid changes
+            if (!line_ || guid != lastGuid_) {
+                const QString key = QString::fromUtf8(guid.data(), qsizetype(guid.size()));
+                line_ = owner_.be_->line(key);
+                if (!line_) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Itemsway.ItemWithoutLine", {key}));
+                lastGuid_.assign(guid);
+            }
+            auto item = std::make_unique<Qv_JustInvouchs_ItemBE>();
+            fields = &item->Fileds();
+            line_->Qv_JustInVouchs_Items().push_back(std::move(item));
+        }
+        fields->assignUtf8(s.layout, std::move(block));
+    }
+
+    EntityRows &owner_;
+    const bool items_;
+    std::vector<QString> names_;
+    std::map<std::vector<int>, Shape> shapes_;
+    std::vector<std::pair<const std::vector<int>, Shape> *> recent_;
+    std::vector<int> ids_;
+    JustInVouchsBE *line_ = nullptr;
+    std::string lastGuid_;
+};
+
+EntityRows::EntityRows()
+    : be_(std::make_unique<JustInVouchBE>()), head_(std::make_unique<HeadSink>(*this)), lines_(std::make_unique<RowSink>(*this, false)),
+      items_(std::make_unique<RowSink>(*this, true)) {}
+
+EntityRows::~EntityRows() = default;
+
+db::DomRowSink &EntityRows::head() { return *head_; }
+db::DomRowSink &EntityRows::lines() { return *lines_; }
+db::DomRowSink &EntityRows::items() { return *items_; }
+
+std::unique_ptr<JustInVouchBE> EntityRows::take() {
+    if (error_) std::rethrow_exception(error_);
+    return std::move(be_);
 }
 
 void ClearItemQuantities(db::Connection &conn) {

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/RecordsetXml.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,7 +36,9 @@ private:
     mutable std::vector<std::pair<QString, std::shared_ptr<const FieldLayout>>> next_;
 };
 
-// Fields in the order they were added; keys are unique.
+// Fields in the order they were added; keys are unique. A row read from the database keeps its
+// values as their UTF-8 text in one block until a value is first read or a field changes: a
+// loaded voucher of thousands of lines is rarely read cell by cell.
 class Fields {
 public:
     // Raises DbError(Usage) when the key is there already (a second head row, say).
@@ -41,17 +46,25 @@ public:
     void set(const QString &key, const QString &value);
     bool contains(const QString &key) const { return layout_ && layout_->indexOf(key) >= 0; }
     QString value(const QString &key) const;
-    qsizetype size() const { return qsizetype(values_.size()); }
+    qsizetype size() const { return layout_ ? qsizetype(layout_->names().size()) : 0; }
     const QString &nameAt(qsizetype i) const { return layout_->names()[size_t(i)]; }
-    const QString &valueAt(qsizetype i) const { return values_[size_t(i)]; }
+    const QString &valueAt(qsizetype i) const {
+        materialize();
+        return values_[size_t(i)];
+    }
     void clear();
-    bool isEmpty() const { return values_.empty(); }
+    bool isEmpty() const { return size() == 0; }
     // A whole row at once: one value per name of the layout, in its order.
     void assign(std::shared_ptr<const FieldLayout> layout, std::vector<QString> values);
+    // The same from the values' UTF-8 texts: `texts` holds one end offset (quint32) per name,
+    // then the texts one after another.
+    void assignUtf8(std::shared_ptr<const FieldLayout> layout, QByteArray texts);
 
 private:
+    void materialize() const;
     std::shared_ptr<const FieldLayout> layout_;
-    std::vector<QString> values_;
+    mutable std::vector<QString> values_;
+    mutable QByteArray utf8_;  // the values until materialized; empty afterwards
 };
 
 enum class ColumnKind { None, Number, Date, Text };
@@ -133,6 +146,29 @@ public:
 private:
     std::vector<std::pair<QString, std::unique_ptr<JustInVouchsBE>>> lines_;
     QHash<QString, int> lineIndex_;
+};
+
+// Builds the entity tree from the rows of the head, line and item queries while their documents
+// are built (in that order), giving what ProjectAdjustVO::BuildEntities makes of the three
+// documents without reading them again.
+class EntityRows {
+public:
+    EntityRows();
+    ~EntityRows();
+    db::DomRowSink &head();
+    db::DomRowSink &lines();
+    db::DomRowSink &items();
+    // The tree. Raises the first refusal BuildEntities raises: a second head row, a name twice in
+    // a row, a line's guid twice, an item whose guid names no line.
+    std::unique_ptr<JustInVouchBE> take();
+
+private:
+    class HeadSink;
+    class RowSink;
+    std::unique_ptr<JustInVouchBE> be_;
+    std::exception_ptr error_;
+    std::unique_ptr<HeadSink> head_;
+    std::unique_ptr<RowSink> lines_, items_;
 };
 
 // Sets the quantity to NULL in every item row (of every voucher) whose cost item is no default

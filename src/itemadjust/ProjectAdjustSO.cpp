@@ -1,5 +1,6 @@
 #include "itemadjust/ProjectAdjustSO.h"
 
+#include "itemadjust/BusinessEntities.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "suite/YearOpenProcedures.h"
 
@@ -110,33 +111,46 @@ QString ProjectAdjustSO::headSelect() const {
            strExtendHeadJoinSql;
 }
 
-bool ProjectAdjustSO::loadHead(db::Connection &conn, db::XmlDoc &head, const QString &where, const db::Params &params) {
-    head = db::queryToDom(conn, headSelect() + where, params);
+namespace {
+db::XmlDoc toDom(db::Connection &conn, const QString &sql, const db::Params &params, db::DomRowSink *sink) {
+    return sink ? db::queryToDom(conn, sql, params, *sink) : db::queryToDom(conn, sql, params);
+}
+} // namespace
+
+bool ProjectAdjustSO::loadHead(db::Connection &conn, db::XmlDoc &head, const QString &where, const db::Params &params, EntityRows *entities) {
+    head = toDom(conn, headSelect() + where, params, entities ? &entities->head() : nullptr);
     return !db::dataRows(head).empty();
 }
 
-void ProjectAdjustSO::loadLinesAndItems(db::Connection &conn, db::XmlDoc &body, db::XmlDoc &items, bool forPrint) {
+void ProjectAdjustSO::loadLinesAndItems(db::Connection &conn, db::XmlDoc &body, db::XmlDoc &items, bool forPrint, EntityRows *entities) {
     static const QString lineView = QStringLiteral("Qv_V_justinvouchsAdjust");
     QString view = lineView, join = strExtendBodyJoinSql;
     if (forPrint) {
         view = QStringLiteral("Qv_V_justinvouchsAdjust_ForPrint");
         join.replace(QStringLiteral("qv_v_justinvouchsadjust"), view);
     }
-    body = db::queryToDom(conn,
-                          QStringLiteral("SELECT *, '' AS editprop, autoid AS guid") + strExtendBodyField + QStringLiteral(" FROM ") + view +
-                              QLatin1Char(' ') + join + QStringLiteral(" WHERE %1.cjvcode = ? ORDER BY %1.autoid").arg(view),
-                          {code_});
-    items = db::queryToDom(conn,
-                           QStringLiteral("SELECT *, '' AS editprop, ijustautoid AS guid FROM Qv_V_JustInvouchs_Item WHERE ijustautoid IN "
-                                          "(SELECT autoid FROM %1 WHERE cjvcode = ?) ORDER BY ijustautoid, autoid")
-                               .arg(lineView),
-                           {code_});
+    body = toDom(conn,
+                 QStringLiteral("SELECT *, '' AS editprop, autoid AS guid") + strExtendBodyField + QStringLiteral(" FROM ") + view + QLatin1Char(' ') +
+                     join + QStringLiteral(" WHERE %1.cjvcode = ? ORDER BY %1.autoid").arg(view),
+                 {code_}, entities ? &entities->lines() : nullptr);
+    items = toDom(conn,
+                  QStringLiteral("SELECT *, '' AS editprop, ijustautoid AS guid FROM Qv_V_JustInvouchs_Item WHERE ijustautoid IN "
+                                 "(SELECT autoid FROM %1 WHERE cjvcode = ?) ORDER BY ijustautoid, autoid")
+                      .arg(lineView),
+                  {code_}, entities ? &entities->items() : nullptr);
 }
 
 bool ProjectAdjustSO::LoadCurID(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items) {
     const bool found = loadHead(conn, head, QStringLiteral(" WHERE %1.id = ?").arg(kHeadView), {curId_});
     code_ = found ? GetFirstRowAttribute(head, QStringLiteral("cjvcode")) : QString();
     loadLinesAndItems(conn, body, items);
+    return found;
+}
+
+bool ProjectAdjustSO::LoadCurID(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, EntityRows &entities) {
+    const bool found = loadHead(conn, head, QStringLiteral(" WHERE %1.id = ?").arg(kHeadView), {curId_}, &entities);
+    code_ = found ? GetFirstRowAttribute(head, QStringLiteral("cjvcode")) : QString();
+    loadLinesAndItems(conn, body, items, false, &entities);
     return found;
 }
 

@@ -12,6 +12,8 @@
 
 namespace itemsway {
 
+class EntityRows;
+
 class ProjectAdjustSO : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString cJVCode READ cJVCode WRITE setCJVCode)
@@ -36,6 +38,8 @@ public:
 
     // Each fills the three documents and gives whether a head row was found.
     bool LoadCurID(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items);
+    // The same, the rows also handed to the entity builder as the documents are built.
+    bool LoadCurID(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, EntityRows &entities);
     bool Load(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items);
     bool LoadFirst(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items);
     bool LoadLast(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items);
@@ -64,8 +68,8 @@ public:
 
 private:
     QString headSelect() const;
-    bool loadHead(db::Connection &conn, db::XmlDoc &head, const QString &where, const db::Params &params);
-    void loadLinesAndItems(db::Connection &conn, db::XmlDoc &body, db::XmlDoc &items, bool forPrint = false);
+    bool loadHead(db::Connection &conn, db::XmlDoc &head, const QString &where, const db::Params &params, EntityRows *entities = nullptr);
+    void loadLinesAndItems(db::Connection &conn, db::XmlDoc &body, db::XmlDoc &items, bool forPrint = false, EntityRows *entities = nullptr);
     bool step(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, bool forward);
     bool edge(db::Connection &conn, db::XmlDoc &head, db::XmlDoc &body, db::XmlDoc &items, const QString &order);
     void moveTo(db::XmlDoc &head, const db::XmlDoc &found);

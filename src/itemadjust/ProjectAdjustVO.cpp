@@ -165,8 +165,10 @@ QVariant ProjectAdjustVO::LoadData(int cLoadType) {
     try {
         so.GetCurID(*conn_, cLoadType);
         db::XmlDoc h, b, i;
-        so.LoadCurID(*conn_, h, b, i);
-        std::unique_ptr<JustInVouchBE> be = BuildEntities(h, b, i);
+        // the entity tree is built from the same rows, not read again from the documents
+        EntityRows rows;
+        so.LoadCurID(*conn_, h, b, i, rows);
+        std::unique_ptr<JustInVouchBE> be = rows.take();
         head_ = h;
         body_ = b;
         items_ = i;

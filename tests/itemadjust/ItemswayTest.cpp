@@ -621,6 +621,76 @@ TEST_F(Itemsway, EntitiesRefuseADocumentTheyCannotHold) {
     EXPECT_EQ(be->line("2")->Qv_JustInVouchs_Items()[1]->Fileds().value("iprice"), QStringLiteral("2"));
 }
 
+// What a row sink hears: each row's cells as "name=value".
+struct HeardRows : db::DomRowSink {
+    QStringList names, rows;
+    void columns(const QStringList &n) override { names = n; }
+    void row(const db::DomCell *cells, int count) override {
+        QStringList r;
+        for (int i = 0; i < count; ++i) r << names[cells[i].column] + u'=' + QString::fromUtf8(cells[i].text, qsizetype(cells[i].size));
+        rows << r.join(u'|');
+    }
+};
+
+// A query built with a sink gives the same document, and the sink hears each row as the
+// document's reader gets it: escapes expanded, nulls left out, numbers as written, editprop added.
+TEST_F(Itemsway, ARowSinkHearsEachRowAsItsDocumentHoldsIt) {
+    const QString sql = QStringLiteral(
+        "SELECT CAST(? AS INTEGER) AS n, CAST(? AS DOUBLE PRECISION) AS r, CAST(? AS VARCHAR(60)) AS t, CAST(? AS NUMERIC(28,2)) AS m, "
+        "CAST(? AS VARCHAR(20)) AS e UNION ALL SELECT CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION), CAST(? AS VARCHAR(60)), "
+        "CAST(? AS NUMERIC(28,2)), CAST(? AS VARCHAR(20))");
+    const db::Params params{-7, 2.5, QStringLiteral("a&b<c>\"d\"\ne\r\tf 红🙂 &amp;"), 12.5, QString(""),
+                            db::nullParam(), db::nullParam(), QStringLiteral("纯文本"), 3, db::nullParam()};
+    HeardRows heard;
+    const db::XmlDoc withSink = db::queryToDom(c(), sql, params, heard);
+    EXPECT_EQ(db::xmlText(withSink), db::xmlText(db::queryToDom(c(), sql, params)));
+    QStringList inDoc;
+    for (const pugi::xpath_node &n : db::dataRows(withSink)) {
+        QStringList r;
+        for (const pugi::xml_attribute &a : n.node().attributes()) r << QString::fromUtf8(a.name()) + u'=' + QString::fromUtf8(a.value());
+        inDoc << r.join(u'|');
+    }
+    EXPECT_EQ(heard.rows, inDoc);
+    ASSERT_EQ(heard.rows.size(), 2);
+    EXPECT_TRUE(heard.rows[0].startsWith(QStringLiteral("n=-7|r=2.5|t=a&b<c>\"d\"\ne\r\tf 红🙂 &amp;|m=12.5|"))) << heard.rows[0].toStdString();
+    EXPECT_EQ(heard.rows[1], QStringLiteral("t=纯文本|m=3|editprop="));
+}
+
+// A load builds the entity tree from the rows it reads; it holds what BuildEntities makes of the
+// loaded documents, and a row the tree cannot hold refuses the load as before.
+TEST_F(Itemsway, ALoadBuildsTheEntitiesItsDocumentsGive) {
+    c().execute(QStringLiteral("UPDATE JustInVouchs SET cFree1 = ?, cDefine22 = '', iJVPrice = 1.25 WHERE AutoID = 1012"),
+                {QStringLiteral("x&y<\"z\">\n红")});
+    const auto dump = [](const JustInVouchBE &be) {
+        const auto fields = [](const Fields &f) {
+            QStringList out;
+            for (qsizetype i = 0; i < f.size(); ++i) out << f.nameAt(i) + u'=' + f.valueAt(i);
+            return out.join(u'|');
+        };
+        QStringList out{fields(be.Fileds())};
+        for (const auto &[guid, line] : be.JustInVouchss()) {
+            out << guid + u':' + fields(line->Fileds());
+            for (const auto &item : line->Qv_JustInVouchs_Items()) out << QStringLiteral("  ") + fields(item->Fileds());
+        }
+        return out.join(u'\n');
+    };
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    ASSERT_EQ(vo->MianBE()->JustInVouchss().size(), 2u);
+    const auto fromDocs = ProjectAdjustVO::BuildEntities(vo->HeadDom(), vo->BodyDom(), vo->storedItems());
+    EXPECT_EQ(dump(*vo->MianBE()), dump(*fromDocs));
+    EXPECT_EQ(vo->MianBE()->line("1012")->Fileds().value("cfree1"), QStringLiteral("x&y<\"z\">\n红"));
+    EXPECT_TRUE(vo->MianBE()->line("1012")->Fileds().contains("cdefine22")) << "an empty text is a value, not a null";
+    EXPECT_EQ(vo->MianBE()->line("1011")->Qv_JustInVouchs_Items().size(), 2u);
+
+    // two columns of one name in a line: nothing loads, the voucher shown stays
+    vo->service().strExtendBodyField = QStringLiteral(", cinvcode AS CINVCODE");
+    vo->LoadData(3);
+    EXPECT_EQ(shownCode(), QStringLiteral("FX-1"));
+    EXPECT_EQ(vo->MianBE()->JustInVouchss().size(), 2u);
+    vo->service().strExtendBodyField.clear();
+}
+
 // ---- saving, deleting, copying and numbering ---------------------------------------------------
 
 using Row = std::vector<std::pair<const char *, QString>>;

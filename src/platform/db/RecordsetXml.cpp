@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -430,6 +431,129 @@ public:
         w.raw("/>");
     }
 
+    // row(sqlite3_stmt *) writing the same text, each cell also handed to the sink. The row is
+    // written into a buffer of its own, then appended at once; a value is found where it was
+    // written, or, when escapes were written, in the engine's own text.
+    void row(sqlite3_stmt *st, DomRowSink &sink) {
+        size_t len = 0;
+        const auto room = [&](size_t more) {
+            if (len + more <= row_.size()) return;
+            row_.resize(std::max(row_.size() * 2, len + more + 256));
+        };
+        const auto put = [&](const char *p, size_t n) {
+            std::memcpy(row_.data() + len, p, n);
+            len += n;
+        };
+        room(6);
+        put("<z:row", 6);
+        spots_.clear();
+        for (int c = 0; c < fields_; ++c) {
+            const int type = sqlite3_column_type(st, c);
+            if (type == SQLITE_NULL) continue;
+            const std::string &attr = attrs_[c];
+            room(attr.size() + 33);
+            put(attr.data(), attr.size());
+            Spot spot{c, len, 0, nullptr};
+            switch (type) {
+            case SQLITE_INTEGER: {
+                if (types_[c].empty()) types_[c] = "i8";
+                char *at = row_.data() + len;
+                len = static_cast<size_t>(std::to_chars(at, at + 32, static_cast<long long>(sqlite3_column_int64(st, c))).ptr - row_.data());
+                break;
+            }
+            case SQLITE_FLOAT: {
+                if (types_[c].empty()) types_[c] = "float";
+                char *at = row_.data() + len;
+                len = static_cast<size_t>(
+                    std::to_chars(at, at + 32, sqlite3_column_double(st, c), std::chars_format::general, 15).ptr - row_.data());
+                break;
+            }
+            default: {
+                if (types_[c].empty()) types_[c] = "string";
+                const char *t = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(st, c))
+                                                    : reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, c));
+                size_t i = 0;
+                while (i < n && !kEscaped[static_cast<unsigned char>(t[i])]) ++i;
+                if (i == n) {
+                    room(n + 1);
+                    if (n) put(t, n);
+                    break;
+                }
+                // as XmlWriter::escapedUtf8 writes it
+                room(n * 6 + 1);
+                if (i) put(t, i);
+                for (; i < n; ++i) {
+                    if (const char *e = XmlWriter::escapeOf(t[i])) put(e, std::strlen(e));
+                    else row_[len++] = t[i];
+                }
+                writer_->escapes = true;
+                spot.text = t;
+                spot.size = n;
+            }
+            }
+            if (!spot.text) spot.size = len - spot.at;
+            spots_.push_back(spot);
+            row_[len++] = '"';
+        }
+        static const char kEditProp[] = " editprop=\"\"";
+        room(sizeof kEditProp + 2);
+        if (addEditProp_) {
+            put(kEditProp, sizeof kEditProp - 1);
+            spots_.push_back({fields_, 0, 0, ""});
+        }
+        put("/>", 2);
+        writer_->out.append(row_.data(), len);
+        cells_.clear();
+        for (const Spot &sp : spots_) cells_.push_back({sp.column, sp.text ? sp.text : row_.data() + sp.at, sp.size});
+        sink.row(cells_.data(), static_cast<int>(cells_.size()));
+    }
+
+    // The columns as the document names them, and how much row text is written so far.
+    const QStringList &names() const { return names_; }
+    size_t written() const { return rows().out.size(); }
+
+    // Reads back the row written from `from` on and hands its cells to the sink: the attributes
+    // come in column order, each value ends at the next quote, and only the writer's own escapes
+    // can occur in it.
+    void echo(DomRowSink &sink, size_t from) const {
+        const std::string &t = rows().out;
+        const char *p = t.data() + from + std::strlen("<z:row");
+        const char *const end = t.data() + t.size();
+        const int n = static_cast<int>(attrs_.size());
+        cells_.clear();
+        echoed_.clear();
+        echoed_.reserve(static_cast<size_t>(end - p));  // never moves while the row is read
+        int c = 0;
+        while (p < end && *p == ' ') {
+            // " name=\"": the next column of that length and name (null columns are left out)
+            const char *eq = static_cast<const char *>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+            if (!eq) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: a row's attribute has no value"));
+            const size_t len = static_cast<size_t>(eq - p) + 2;
+            int found = c;
+            while (found < n && !(attrs_[found].size() == len && std::memcmp(p, attrs_[found].data(), len) == 0)) ++found;
+            // a name holding "=" itself: the first column whose whole attribute begins here
+            if (found == n)
+                for (found = c; found < n; ++found)
+                    if (attrs_[found].size() <= static_cast<size_t>(end - p) && std::memcmp(p, attrs_[found].data(), attrs_[found].size()) == 0) break;
+            if (found == n) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: a row's attribute names no column"));
+            c = found;
+            p += attrs_[c].size();
+            const char *q = static_cast<const char *>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+            if (!q) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: a row's value is not closed"));
+            if (std::memchr(p, '&', static_cast<size_t>(q - p))) {
+                const size_t at = echoed_.size();
+                unescape(p, q, echoed_);
+                cells_.push_back({c, echoed_.data() + at, echoed_.size() - at});
+            } else {
+                cells_.push_back({c, p, static_cast<size_t>(q - p)});
+            }
+            p = q + 1;
+            ++c;
+        }
+        sink.row(cells_.data(), static_cast<int>(cells_.size()));
+    }
+
     XmlDoc finish() {
         XmlWriter head;
         head.raw("<xml xmlns:s=\"");
@@ -484,6 +608,45 @@ private:
     std::vector<std::string> attrs_;
     std::vector<PgKind> pgKinds_;
 
+    // the thread's buffer looked up once: the compiler may look a thread-local up again per use
+    XmlWriter *const writer_ = &rows();
+    struct Spot {
+        int column;
+        size_t at, size;     // where the value was written, unescaped
+        const char *text;    // or the engine's text, when escapes were written
+    };
+    std::vector<Spot> spots_;
+    std::vector<char> row_;
+    // The bytes XmlWriter::escapeOf writes as references.
+    static constexpr std::array<bool, 256> kEscaped = [] {
+        std::array<bool, 256> e{};
+        for (const unsigned char c : {'&', '<', '>', '"', '\n', '\r', '\t'}) e[c] = true;
+        return e;
+    }();
+    mutable std::vector<DomCell> cells_;
+    mutable std::string echoed_;
+    // The text of a value with the writer's escapes (XmlWriter::escapeOf) expanded, appended.
+    static void unescape(const char *p, const char *end, std::string &out) {
+        static const std::pair<const char *, char> kRefs[] = {{"&amp;", '&'}, {"&lt;", '<'},   {"&gt;", '>'}, {"&quot;", '"'},
+                                                              {"&#10;", '\n'}, {"&#13;", '\r'}, {"&#9;", '\t'}};
+        while (p < end) {
+            if (*p != '&') {
+                out += *p++;
+                continue;
+            }
+            bool known = false;
+            for (const auto &[ref, ch] : kRefs) {
+                const size_t len = std::strlen(ref);
+                if (static_cast<size_t>(end - p) >= len && std::memcmp(p, ref, len) == 0) {
+                    out += ch;
+                    p += len;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) out += *p++;
+        }
+    }
     static bool digitsAt(const char *t, std::initializer_list<int> at) {
         return std::all_of(at.begin(), at.end(), [t](int i) { return t[i] >= '0' && t[i] <= '9'; });
     }
@@ -540,6 +703,35 @@ XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params)
             [&](const pg_result *res, int row, const std::function<QVariant(int)> &value) { b->row(res, row, value); }))
         return b->finish();
     st.each(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); }, [&](const QVector<QVariant> &row) { b->row(row); });
+    return b->finish();
+}
+
+XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params, DomRowSink &sink) {
+    Statement st(c, sql);
+    std::unique_ptr<DomBuilder> b;
+    const auto begin = [&](const QStringList &names) {
+        b = std::make_unique<DomBuilder>(names);
+        sink.columns(b->names());
+    };
+    if (st.eachSqliteRow(params, begin, [&](sqlite3_stmt *row) { b->row(row, sink); }))
+        return b->finish();
+    if (st.eachPgRow(
+            params,
+            [&](const QStringList &names, const QVector<unsigned> &types) {
+                begin(names);
+                b->pgTypes(types);
+            },
+            [&](const pg_result *res, int row, const std::function<QVariant(int)> &value) {
+                const size_t at = b->written();
+                b->row(res, row, value);
+                b->echo(sink, at);
+            }))
+        return b->finish();
+    st.each(params, begin, [&](const QVector<QVariant> &row) {
+        const size_t at = b->written();
+        b->row(row);
+        b->echo(sink, at);
+    });
     return b->finish();
 }
 

@@ -31,6 +31,27 @@ XmlDoc recordsetToDom(const Recordset &rs);
 // A query's result straight into a document, the same as recordsetToDom of its recordset but
 // without holding the rows in between.
 XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params = {});
+
+// Hears each row of a query while its document is built, as the document holds it: for the
+// columns present (not null), in order, the column's index and its attribute's text (UTF-8, the
+// value a reader of the document gets), so that a caller can build its own objects from the same
+// pass without reading the document again.
+struct DomCell {
+    int column;
+    const char *text;
+    size_t size;
+};
+class DomRowSink {
+public:
+    virtual ~DomRowSink() = default;
+    // The document's columns ("editprop" added as queryToDom adds it), before the first row.
+    virtual void columns(const QStringList &names) = 0;
+    // The texts live only during the call.
+    virtual void row(const DomCell *cells, int count) = 0;
+};
+// queryToDom, each row also handed to the sink. A document that fails to build raises after the
+// sink has heard its rows.
+XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params, DomRowSink &sink);
 // The rows of a document as a recordset, columns in schema order and values typed by the schema;
 // a document without rows gives an empty recordset, one that is not a recordset raises.
 Recordset domToRecordset(const XmlDoc &doc);
