@@ -391,12 +391,12 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     }
     const std::array<QString, 10> noFrees {};
     QString last;
-    eachRowByCode(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
+    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
                                     "AND COALESCE(I.bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1, CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 1 END, "
                                     "CASE WHEN %2 THEN NULL ELSE %3 END FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode "
-                                    "WHERE I.cInvCode IN (%4)")
+                                    "WHERE %4")
                          .arg(mask, none, joined, QStringLiteral("%1")),
-                  codes, [&](QVector<QVariant> &r) {
+                  QStringLiteral("I.cInvCode"), codes, [&](QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
                       if (code != last && !facts.inventory.contains(code)) {
                           ItemFacts::Inv inv;
@@ -422,17 +422,17 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     db::Params before {year_, month_};
     if (basis_ == pricevou::kByInventory) {
         closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 "
-                                "AND S.iYear = ? AND S.iMonth = ? AND S.cInvCode IN (%1)");
+                                "AND S.iYear = ? AND S.iMonth = ? AND %1");
     } else {
         closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S JOIN Warehouse W ON W.cWhCode = S.%1 "
                                 "WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 AND S.iYear = ? AND S.iMonth = ? "
-                                "AND W.cWhValueStyle IN (?, ?) AND S.cInvCode IN (%2)")
+                                "AND W.cWhValueStyle IN (?, ?) AND %2")
                      .arg(basis_ == pricevou::kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
         before << pricevou::kPlanned << pricevou::kRetail;
     }
-    eachRowByCode(c, closed, codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
+    eachRowOfCodes(c, closed, QStringLiteral("S.cInvCode"), codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
     if (standardCosting_)
-        eachRowByCode(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE cInvCode IN (%1)"), codes,
+        eachRowOfCodes(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE %1"), QStringLiteral("cInvCode"), codes,
                       [&](QVector<QVariant> &r) { facts.products.insert(r.value(0).toString()); });
 }
 
