@@ -169,7 +169,8 @@ void ClsPriceJustVou::checkDocument() {
         if (today > periodEnd_ || today < periodStart_ || login().iMonth() != month_)
             documentRefusal_ = QStringLiteral("当前日期不在当前会计月份内，不能新增价格调整单");
     }
-    const QVariant kept = c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary"));
+    // the posted rows only: the end of their key, not every row of the ledger
+    const QVariant kept = c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary WHERE dKeepDate IS NOT NULL"));
     if (!kept.isNull() && pricevou::day(kept.toDate()) > pricevou::day(login().CurDate()))
         keepDateRefusal_ = QStringLiteral("当前日期小于最大记账日期,不能新增价格调整单");
     pricedWarehouses_ = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Warehouse WHERE cWhValueStyle IN (?, ?)"), {pricevou::kPlanned, pricevou::kRetail}).toInt() > 0;
