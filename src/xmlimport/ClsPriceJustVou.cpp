@@ -124,22 +124,27 @@ void ClsPriceJustVou::releaseWorkTables() {
     bulkInsert_.reset();
     bulkInsertFree_.reset();
     if (!work_) return;
-    // the service's tables and ours, each tried even when one before it failed
+    // the service's tables and ours, each tried even when one before it failed, all dropped in
+    // one transaction (on SQLite one sync of the disk instead of one a table)
     const std::unique_ptr<db::WorkTables> work = std::move(work_);
+    db::Connection &c = conn();
     std::exception_ptr first;
     auto attempt = [&](const std::function<void()> &f) {
         try {
-            f();
+            db::DbError failed(db::DbError::Kind::Other, QString());
+            if (!c.tryInSavepoint(f, &failed)) throw failed;
         } catch (const std::exception &) {
             if (!first) first = std::current_exception();
         }
     };
+    db::Transaction tx(c);
     attempt([&] {
         QVariantList release {false, resultTable_, QVariant::fromValue(connPtr_)};
         call("KeepWorkTables", release);
     });
     attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
     attempt([&] { work->dropAll(); });
+    tx.commit();
     if (first) std::rethrow_exception(first);
 }
 
