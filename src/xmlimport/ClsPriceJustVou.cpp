@@ -10,6 +10,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -143,7 +144,9 @@ void ClsPriceJustVou::releaseWorkTables() {
         call("KeepWorkTables", release);
     });
     attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
-    attempt([&] { work->dropAll(); });
+    QStringList ours = work->created();
+    std::reverse(ours.begin(), ours.end());
+    for (const QString &table : ours) attempt([&] { db::dropTableIfExists(c, table); });
     tx.commit();
     if (first) std::rethrow_exception(first);
 }
