@@ -249,13 +249,13 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                 wrongFree += QStringLiteral(" OR (COALESCE(I.bCheckFree%1, 0) <> 0 AND COALESCE(R.cFree%1, '') = '') "
                                             "OR (COALESCE(I.bCheckFree%1, 0) = 0 AND COALESCE(R.cFree%1, '') <> '')")
                                  .arg(n);
-            // no price row of the line's free items, or one without a price
+            // no price row of the line's free items, or one without a price (one look-up for both)
             const QString price = QStringLiteral("FROM InvCheckFreeQv870 Invc WHERE Invc.cInvCode = R.cInvCode")
                                   + runsql::freeItemsMatch(QStringLiteral("I"), QStringLiteral("R"), QStringLiteral("Invc"));
             const QString refusedSql =
                 QStringLiteral("SELECT DISTINCT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode "
                                "LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode WHERE R.iCJVACost IS NULL OR R.iCJVACost < 0 OR %2 "
-                               "OR NOT EXISTS (SELECT 1 %3) OR EXISTS (SELECT 1 %3 AND Invc.fInvRCost IS NULL)%4 "
+                               "OR COALESCE((SELECT MIN(CASE WHEN Invc.fInvRCost IS NULL THEN 0 ELSE 1 END) %3), 0) = 0%4 "
                                "OR COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = ''")
                     .arg(bulkResult_, wrongWh, price, wrongFree);
             QSet<int> refused;
