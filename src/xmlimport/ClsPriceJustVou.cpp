@@ -10,6 +10,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -124,22 +125,29 @@ void ClsPriceJustVou::releaseWorkTables() {
     bulkInsert_.reset();
     bulkInsertFree_.reset();
     if (!work_) return;
-    // the service's tables and ours, each tried even when one before it failed
+    // the service's tables and ours, each tried even when one before it failed, all dropped in
+    // one transaction (on SQLite one sync of the disk instead of one a table)
     const std::unique_ptr<db::WorkTables> work = std::move(work_);
+    db::Connection &c = conn();
     std::exception_ptr first;
     auto attempt = [&](const std::function<void()> &f) {
         try {
-            f();
+            db::DbError failed(db::DbError::Kind::Other, QString());
+            if (!c.tryInSavepoint(f, &failed)) throw failed;
         } catch (const std::exception &) {
             if (!first) first = std::current_exception();
         }
     };
+    db::Transaction tx(c);
     attempt([&] {
         QVariantList release {false, resultTable_, QVariant::fromValue(connPtr_)};
         call("KeepWorkTables", release);
     });
     attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
-    attempt([&] { work->dropAll(); });
+    QStringList ours = work->created();
+    std::reverse(ours.begin(), ours.end());
+    for (const QString &table : ours) attempt([&] { db::dropTableIfExists(c, table); });
+    tx.commit();
     if (first) std::rethrow_exception(first);
 }
 
@@ -169,7 +177,8 @@ void ClsPriceJustVou::checkDocument() {
         if (today > periodEnd_ || today < periodStart_ || login().iMonth() != month_)
             documentRefusal_ = QStringLiteral("当前日期不在当前会计月份内，不能新增价格调整单");
     }
-    const QVariant kept = c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary"));
+    // the posted rows only: the end of their key, not every row of the ledger
+    const QVariant kept = c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary WHERE dKeepDate IS NOT NULL"));
     if (!kept.isNull() && pricevou::day(kept.toDate()) > pricevou::day(login().CurDate()))
         keepDateRefusal_ = QStringLiteral("当前日期小于最大记账日期,不能新增价格调整单");
     pricedWarehouses_ = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Warehouse WHERE cWhValueStyle IN (?, ?)"), {pricevou::kPlanned, pricevou::kRetail}).toInt() > 0;
@@ -391,12 +400,12 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     }
     const std::array<QString, 10> noFrees {};
     QString last;
-    eachRowByCode(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
+    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
                                     "AND COALESCE(I.bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1, CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 1 END, "
                                     "CASE WHEN %2 THEN NULL ELSE %3 END FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode "
-                                    "WHERE I.cInvCode IN (%4)")
+                                    "WHERE %4")
                          .arg(mask, none, joined, QStringLiteral("%1")),
-                  codes, [&](QVector<QVariant> &r) {
+                  QStringLiteral("I.cInvCode"), codes, [&](QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
                       if (code != last && !facts.inventory.contains(code)) {
                           ItemFacts::Inv inv;
@@ -422,17 +431,17 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     db::Params before {year_, month_};
     if (basis_ == pricevou::kByInventory) {
         closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 "
-                                "AND S.iYear = ? AND S.iMonth = ? AND S.cInvCode IN (%1)");
+                                "AND S.iYear = ? AND S.iMonth = ? AND %1");
     } else {
         closed = QStringLiteral("SELECT DISTINCT S.cInvCode FROM Qv_Summary S JOIN Warehouse W ON W.cWhCode = S.%1 "
                                 "WHERE S.iperiod = 1 AND COALESCE(S.idirect, 0) = 0 AND S.iYear = ? AND S.iMonth = ? "
-                                "AND W.cWhValueStyle IN (?, ?) AND S.cInvCode IN (%2)")
+                                "AND W.cWhValueStyle IN (?, ?) AND %2")
                      .arg(basis_ == pricevou::kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
         before << pricevou::kPlanned << pricevou::kRetail;
     }
-    eachRowByCode(c, closed, codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
+    eachRowOfCodes(c, closed, QStringLiteral("S.cInvCode"), codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
     if (standardCosting_)
-        eachRowByCode(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE cInvCode IN (%1)"), codes,
+        eachRowOfCodes(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE %1"), QStringLiteral("cInvCode"), codes,
                       [&](QVector<QVariant> &r) { facts.products.insert(r.value(0).toString()); });
 }
 

@@ -102,6 +102,15 @@ void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &cod
     }
 }
 
+void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
+                    const std::function<void(QVector<QVariant> &)> &f, const db::Params &before) {
+    if (codes.isEmpty()) return;
+    const db::CodeSet all = db::codeSetOf(c, codes);
+    db::Params params = before;
+    params << all.values;
+    for (auto &row : c.query(sql.arg(all.in(column)), params).rows()) f(row);
+}
+
 void ItemArchive::load(db::Connection &c, const QHash<QString, QSet<QString>> &codes) {
     classes.clear();
     projects.clear();

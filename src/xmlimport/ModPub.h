@@ -63,6 +63,10 @@ QHash<QString, QVector<QVariant>> rowsByCode(db::Connection &c, const QString &s
 // The same, every row handed to f.
 void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &codes, const std::function<void(QVector<QVariant> &)> &f,
                    const db::Params &before = {});
+// The same in one statement for all the codes (db::codeSetOf): "%1" in sql is where the
+// condition that `column` holds one of the codes goes.
+void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
+                    const std::function<void(QVector<QVariant> &)> &f, const db::Params &before = {});
 
 // Which of the records' codes a table holds (db::codesMissing: table alias t, condition and its
 // values in after); only the missing codes are kept.

@@ -67,7 +67,7 @@ void ClsPriceJustVou::createBulkTables() {
     QString f;
     for (int n = 1; n <= 10; ++n) f += QStringLiteral(", cFree%1 VARCHAR(120)").arg(n);
     bulkLines_ = work_->create(QStringLiteral("Qv_tmpPriceJRun"),
-                               QStringLiteral("iSeq INTEGER NOT NULL, cWhCode VARCHAR(20), cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER, "
+                               QStringLiteral("iSeq INTEGER NOT NULL, cWhCode VARCHAR(20) DEFAULT '', cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER DEFAULT 0, "
                                               "iCJVACost NUMERIC(38,10)")
                                    + f);
     // the types of the service's result table, so that every value is cast as it casts it
@@ -133,22 +133,25 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
             c.execute(QStringLiteral("DELETE FROM %1").arg(bulkHeads_));
             // lines without free items (most) bind three values a row, the others thirteen; a free
             // item not sent is NULL, as the one-voucher path binds it
-            const QString insertHead = QStringLiteral("INSERT INTO %1 (iSeq, cWhCode, cInvCode, bRandom, iCJVACost, %2) VALUES ").arg(bulkLines_, runsql::frees({}));
+            // the warehouse, the random flag and the free items not sent come from the columns' defaults
+            const QString plainHead = QStringLiteral("INSERT INTO %1 (iSeq, cInvCode, iCJVACost) VALUES ").arg(bulkLines_);
+            const QString freeHead = QStringLiteral("INSERT INTO %1 (iSeq, cInvCode, iCJVACost, %2) VALUES ").arg(bulkLines_, runsql::frees({}));
             struct Batch {
+                const QString &insertHead;
                 QString row;
                 std::unique_ptr<db::Statement> &full;
                 QStringList rows;
                 db::Params params;
             };
-            Batch plain {QStringLiteral("(?, '', ?, 0, ?, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"), bulkInsert_, {}, {}};
-            Batch withFree {QStringLiteral("(?, '', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), bulkInsertFree_, {}, {}};
+            Batch plain {plainHead, QStringLiteral("(?, ?, ?)"), bulkInsert_, {}, {}};
+            Batch withFree {freeHead, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), bulkInsertFree_, {}, {}};
             auto flush = [&](Batch &b) {
                 if (b.rows.isEmpty()) return;
                 if (b.rows.size() == runsql::kLinesPerInsert) {
-                    if (!b.full) b.full = std::make_unique<db::Statement>(c, insertHead + b.rows.join(QStringLiteral(", ")));
+                    if (!b.full) b.full = std::make_unique<db::Statement>(c, b.insertHead + b.rows.join(QStringLiteral(", ")));
                     b.full->execute(b.params);
                 } else {
-                    c.execute(insertHead + b.rows.join(QStringLiteral(", ")), b.params);
+                    c.execute(b.insertHead + b.rows.join(QStringLiteral(", ")), b.params);
                 }
                 b.rows.clear();
                 b.params.clear();
@@ -246,13 +249,13 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                 wrongFree += QStringLiteral(" OR (COALESCE(I.bCheckFree%1, 0) <> 0 AND COALESCE(R.cFree%1, '') = '') "
                                             "OR (COALESCE(I.bCheckFree%1, 0) = 0 AND COALESCE(R.cFree%1, '') <> '')")
                                  .arg(n);
-            // no price row of the line's free items, or one without a price
+            // no price row of the line's free items, or one without a price (one look-up for both)
             const QString price = QStringLiteral("FROM InvCheckFreeQv870 Invc WHERE Invc.cInvCode = R.cInvCode")
                                   + runsql::freeItemsMatch(QStringLiteral("I"), QStringLiteral("R"), QStringLiteral("Invc"));
             const QString refusedSql =
                 QStringLiteral("SELECT DISTINCT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode "
                                "LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode WHERE R.iCJVACost IS NULL OR R.iCJVACost < 0 OR %2 "
-                               "OR NOT EXISTS (SELECT 1 %3) OR EXISTS (SELECT 1 %3 AND Invc.fInvRCost IS NULL)%4 "
+                               "OR COALESCE((SELECT MIN(CASE WHEN Invc.fInvRCost IS NULL THEN 0 ELSE 1 END) %3), 0) = 0%4 "
                                "OR COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = ''")
                     .arg(bulkResult_, wrongWh, price, wrongFree);
             QSet<int> refused;

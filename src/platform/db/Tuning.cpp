@@ -115,6 +115,36 @@ QString codeListRows(const Connection &c) {
                           : QStringLiteral("(SELECT value AS code FROM json_each(?))");
 }
 
+QString CodeSet::in(const QString &column) const {
+    return postgres ? column + QStringLiteral(" = ANY(CAST(? AS text[]))") : column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
+CodeSet codeSetOf(const Connection &c, const QStringList &codes) {
+    CodeSet set;
+    set.postgres = c.isPostgres();
+    if (!set.postgres) {
+        std::vector<CodeSlice> one = codeSlices(c, codes);
+        set.values = one.empty() ? Params {QStringLiteral("[]")} : std::move(one.front().values);
+        return set;
+    }
+    // an array literal: every element quoted, its quotes and backslashes escaped
+    QString array;
+    array.reserve(codes.size() * 12 + 2);
+    array += QLatin1Char('{');
+    for (const QString &code : codes) {
+        if (array.size() > 1) array += QLatin1Char(',');
+        array += QLatin1Char('"');
+        for (const QChar ch : code) {
+            if (ch == QLatin1Char('"') || ch == QLatin1Char('\\')) array += QLatin1Char('\\');
+            array += ch;
+        }
+        array += QLatin1Char('"');
+    }
+    array += QLatin1Char('}');
+    set.values = {array};
+    return set;
+}
+
 std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes) {
     std::vector<CodeSlice> out;
     if (codes.isEmpty()) return out;

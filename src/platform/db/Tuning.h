@@ -108,6 +108,16 @@ struct CodeSlice {
     Params values;
 };
 std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes);
+// Every code in one statement, bound as one value: in(column) is the condition that the column
+// holds one of them. SQLite: the rows of a JSON array, as codeSlices; PostgreSQL: "= ANY" of one
+// bound array, which it plans as a hashed list of constants (a join by many thousand codes costs
+// less than planning a list of 500 placeholders for each slice).
+struct CodeSet {
+    bool postgres = false;
+    Params values;
+    QString in(const QString &column) const;
+};
+CodeSet codeSetOf(const Connection &c, const QStringList &codes);
 // Which of the codes no row of `table` (alias t) holds in `column` where `condition` (may be
 // empty) holds, its values in after. SQLite asks for the missing codes only (fetching the found
 // ones costs more than the look-ups); PostgreSQL reads the found ones by bound lists, as an

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace db;
 
 namespace {
@@ -141,4 +143,30 @@ TEST_F(Tuning, SpellingsGiveTheSameRowsOnBothEngines) {
     c().execute(QStringLiteral("INSERT INTO tune_ids (k) SELECT k FROM (SELECT k FROM tune_work WHERE n > 1%1) s ORDER BY k")
                     .arg(plannerFence(c())));
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(DISTINCT AutoID) FROM tune_ids WHERE AutoID IS NOT NULL")).toInt(), 3);
+}
+
+TEST_F(Tuning, ACodeSetBindsEveryCodeAsDataInOneValue) {
+    // texts an array or JSON literal gives a meaning to, and a code that is not in the table
+    const QStringList stored {QStringLiteral("a"),        QStringLiteral("it's"), QStringLiteral("q\"uote"), QStringLiteral("back\\slash"),
+                              QStringLiteral("{b,r}"),    QStringLiteral("NULL"), QStringLiteral(" sp "),   QString(""),
+                              QStringLiteral("中文")};
+    c().execute(QStringLiteral("CREATE TABLE tune_codes (k VARCHAR(20) NOT NULL)"));
+    for (const QString &k : stored) c().execute(QStringLiteral("INSERT INTO tune_codes (k) VALUES (?)"), {k});
+    c().execute(QStringLiteral("INSERT INTO tune_codes (k) VALUES ('b'), ('r'), ('sp'), ('back')"));
+
+    const auto found = [&](const QStringList &codes) {
+        const CodeSet set = codeSetOf(c(), codes);
+        QStringList out;
+        for (const auto &r : c().query(QStringLiteral("SELECT k FROM tune_codes WHERE %1 ORDER BY %2")
+                                           .arg(set.in(QStringLiteral("k")), byteOrder(c(), QStringLiteral("k"))),
+                                       set.values)
+                                 .rows())
+            out << r.value(0).toString();
+        return out;
+    };
+    QStringList expected = stored;
+    std::sort(expected.begin(), expected.end());  // code-point order, as byteOrder sorts
+    EXPECT_EQ(found(stored + QStringList {QStringLiteral("absent")}), expected);
+    EXPECT_EQ(found({QStringLiteral("{b,r}")}), QStringList {QStringLiteral("{b,r}")});
+    EXPECT_TRUE(found({}).isEmpty());
 }
