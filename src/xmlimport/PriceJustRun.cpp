@@ -55,6 +55,18 @@ QString usedFree(const QString &flags, const QString &row, int n) {
     return QStringLiteral("CASE WHEN COALESCE(%1.bCheckFree%3, 0) = 1 THEN COALESCE(%2.cFree%3, '') ELSE '' END").arg(flags, row).arg(n);
 }
 
+// The highest archive price of row's item whose used free items equal the row's cFree1..cFree10
+// (those the item tracks, others empty), looked up after the stock is summed: the archive has no
+// unique key, and joined before the sum a second row of one item would count its stock twice.
+QString archivePrice(const QString &row, const QString &inventoryFilter) {
+    QString match;
+    for (int n = 1; n <= 10; ++n)
+        match += QStringLiteral(" AND ") + usedFree(QStringLiteral("AI"), QStringLiteral("AV"), n) + QStringLiteral(" = %1.cFree%2").arg(row).arg(n);
+    return QStringLiteral("(SELECT MAX(AV.fInvRCost) FROM InvCheckFreeQv870 AV LEFT JOIN Inventory AI ON AI.cInvCode = AV.cInvCode%1 "
+                          "WHERE AV.cInvCode = %2.cInvCode%3)")
+        .arg(inventoryFilter, row, match);
+}
+
 // Half away from zero at the given decimals, as the one-voucher path rounds the sender's price.
 double roundedPrice(double v, int digits) {
     const double p = std::pow(10.0, digits);
@@ -187,7 +199,7 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
             const QString after = QStringLiteral("round(MAX(NT.iCJVACost), %1)").arg(p);
             const QString before = QStringLiteral("round(SUM(round(COALESCE(S.iAInPrice, 0), 2)) - SUM(round(COALESCE(S.iAOutPrice, 0), 2)), 2)");
             QString tt = QStringLiteral("SELECT NT.iSeq, NT.cInvCode, %1 AS cWhCode, %2 AS iCJVACost").arg(wh, after) + fs
-                         + QStringLiteral(", ckView.fInvRCost AS iCJVBCost, %1 AS iNum, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, "
+                         + QStringLiteral(", %1 AS iNum, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, "
                                           "%4 AS bNewRandom FROM %5 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
                                .arg(qty, before, after, noStock, bulkLines_);
             if (byInventory) {
@@ -207,9 +219,7 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                 tt += QStringLiteral(" AND S.iMonth < ?");
                 tp << lg.iMonth();
             }
-            tt += QStringLiteral(" LEFT JOIN InvCheckFreeQv870 ckView ON ckView.cInvCode = NT.cInvCode")
-                  + runsql::freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("ckView"), QStringLiteral("NT"))
-                  + QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
+            tt += QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
                                    "AND COALESCE(iDirect, 0) = 0 AND cInvCode IN (SELECT cInvCode FROM %1)")
                         .arg(bulkLines_);
             tp << lg.iYear() << lg.iMonth();
@@ -219,7 +229,7 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                 tp << runsql::priced();
             }
             tt += QStringLiteral(" GROUP BY cInvCode) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 "
-                                 "GROUP BY NT.iSeq, NT.cInvCode, ckView.fInvRCost, NT.iCJVACost")
+                                 "GROUP BY NT.iSeq, NT.cInvCode, NT.iCJVACost")
                   + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
             // an item without stock rows: the resource row's warehouse, else the item's assigned
             // one, else the first warehouse that qualifies (none qualifying: no line)
@@ -229,11 +239,14 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
                                             "whinvcontrapose WHERE cinvcode IN (SELECT cInvCode FROM %1) GROUP BY cinvcode) whinv "
                                             "ON whinv.cwhinvcode = TT.cInvCode")
                                  .arg(bulkLines_);
-            db::Params all = tp;
+            db::Params all;
+            if (byInventory) all << runsql::priced();
+            all << tp;
             if (!byInventory) all << runsql::priced();
+            const QString archive = runsql::archivePrice(QStringLiteral("TT"), byInventory ? QStringLiteral(" AND AI.cValueType IN (?, ?)") : QString());
             c.execute(QStringLiteral("INSERT INTO %1 (iSeq, cUnitCode, cInvCode, %2, iCJVBCost, iCJVACost, iNum, iCJVPrice, bRandom) "
-                                     "SELECT TT.iSeq, %3, TT.cInvCode, %4, TT.iCJVBCost, TT.iCJVACost, TT.iNum, TT.iCJVPrice, TT.bNewRandom FROM (")
-                              .arg(bulkResult_, runsql::frees({}), unit, runsql::frees(QStringLiteral("TT.")))
+                                     "SELECT TT.iSeq, %3, TT.cInvCode, %4, %5, TT.iCJVACost, TT.iNum, TT.iCJVPrice, TT.bNewRandom FROM (")
+                              .arg(bulkResult_, runsql::frees({}), unit, runsql::frees(QStringLiteral("TT.")), archive)
                           + tt + QStringLiteral(") TT") + from,
                       all);
 

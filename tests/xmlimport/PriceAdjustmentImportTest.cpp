@@ -261,6 +261,8 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
             "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P4', 'no planned price', '01', '计划价法');\n"
             "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p3', 'P3', 7);\n"
             "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p4', 'P4', NULL);\n"
+            // a second archive row of P1 (the archive has no unique key): P1's stock still counts once
+            "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p1b', 'P1', 5);\n"
             "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WR', 'P1', 2026, 1, '10', 3, 18);\n"
             "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WP', 'P4', 2026, 1, '10', 2, 8)"));
     };
@@ -325,6 +327,12 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
     EXPECT_EQ(one.items[4].dsc, QStringLiteral("存货没有计划价或售价。\r\n")) << "the service's save refuses R5";
     EXPECT_EQ(run.raw, one.raw);
     EXPECT_EQ(together.join(QLatin1Char('\n')).toStdString(), alone.join(QLatin1Char('\n')).toStdString());
+    // each P1 line holds its warehouse's stock once
+    EXPECT_EQ(count(QStringLiteral("CostJustVouchs"),
+                    QStringLiteral("cInvCode = 'P1' AND iNum <> (SELECT SUM(COALESCE(S.iAInQuantity, 0) - COALESCE(S.iAOutQuantity, 0)) "
+                                   "FROM Qv_Subsidiary S WHERE S.cInvCode = 'P1' AND S.cWhCode = CostJustVouchs.cUnitCode AND S.cVouType <> '33')")),
+              0);
+    EXPECT_GT(count(QStringLiteral("CostJustVouchs"), QStringLiteral("cInvCode = 'P1'")), 0);
     EXPECT_EQ(count(QStringLiteral("CostJustVouch"), QStringLiteral("cCode = ?"), {held}), 1);
     EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricej"), Qt::CaseInsensitive).isEmpty()) << "the run's work tables go too";
 }
