@@ -389,6 +389,13 @@ QString prefixed(const QString &alias, const QStringList &cols) {
     return out.join(QStringLiteral(", "));
 }
 
+// The planner settings of the summaries' data run (no compiling of statements, 64 MB for sorts
+// and hashes), taken by their floors too, so that both plan alike.
+QStringList summarySettings(bench::Engine e) {
+    if (e != bench::Engine::PostgreSQL) return {};
+    return {QStringLiteral("SET LOCAL jit = off"), QStringLiteral("SET LOCAL work_mem = '64MB'")};
+}
+
 // The receipt/issue/balance summary by cost item (mode 1) written by one plain statement: the
 // splits summed per ledger keys, posting date, state (opening, receipt, issue) and cost item, the
 // ledger rows summed per the same keys and state, whose figures join the group's smallest cost
@@ -412,7 +419,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                                         " CAST(NULL AS VARCHAR(2)) AS cJudgeCost, CAST(NULL AS VARCHAR(10)) AS cFSType,"
                                         " CAST(NULL AS VARCHAR(128)) AS cFxCName, CAST(NULL AS VARCHAR(60)) AS cAmoCode, CAST(NULL AS VARCHAR(255)) AS cAmoName");
     floorRun(state, e,
-             {QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
+             summarySettings(e) + QStringList{QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
                              " it AS (SELECT MIN(b.AutoID) AS autoid, ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(" AS st, i.iItemID,"
                              " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)"
                              " ELSE COALESCE(i.iItemInQuantity, 0) + COALESCE(i.iItemOutQuantity, 0) END) AS q,"
@@ -492,7 +499,7 @@ void IssueSummaryFloor(benchmark::State &state, bench::Engine e) {
     const QString cols = doc.join(QStringLiteral(", "));
     const QString tail = QStringLiteral(", CAST(NULL AS VARCHAR(128)) AS cFxCName, CAST(NULL AS VARCHAR(60)) AS cAmoCode, CAST(NULL AS VARCHAR(255)) AS cAmoName");
     floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols +
+             summarySettings(e) + QStringList{QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols +
                   QStringLiteral(", COALESCE(fx.cFxCode, '') AS cFXCode, COALESCE(fx.cFxName, '') AS cFXName, CAST(NULL AS NUMERIC(19, 6)) AS iQuantity,"
                                  " CAST(NULL AS NUMERIC(19, 6)) AS iMoney, item.iItemOutPrice AS iFXMoney") + tail +
                   QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + joins +

@@ -1,6 +1,7 @@
 #include "itemreports/SummaryFrame.h"
 
 #include "db/SqlHelpers.h"
+#include "db/Tuning.h"
 #include "db/WorkTable.h"
 #include "host/HostLogin.h"
 #include "itemreports/PubMod.h"
@@ -117,6 +118,9 @@ QString SummaryProvider::MoveDataDetail() {
     try {
         db::Connection &c = conn();
         db::Transaction tx(c);
+        // compiling the wide grouped reads of the year costs seconds a statement, more than it
+        // saves, and their sorts are wide
+        const db::PlannerBlock planner(c, db::PlannerSettings().noCompiling().sortMemory(64));
         if (runArgs().Login) db::setSessionLocaleId(c, db::localeIdOf(runArgs().Login->LanguageRegion()));
         ParseFilter(runFilter());
         suffix_ = WorkTableSuffix();

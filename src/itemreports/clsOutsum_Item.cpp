@@ -92,11 +92,12 @@ QList<DocCol> documentColumns() {
     return c;
 }
 
-QString joined(const QList<DocCol> &cols, QString DocCol::*field) {
+QStringList joinedList(const QList<DocCol> &cols, QString DocCol::*field) {
     QStringList out;
     for (const DocCol &c : cols) out << c.*field;
-    return out.join(QStringLiteral(", "));
+    return out;
 }
+QString joined(const QList<DocCol> &cols, QString DocCol::*field) { return joinedList(cols, field).join(QStringLiteral(", ")); }
 
 // The joins of the document columns (the work centre's cost centre by its work-centre code,
 // else by the accounting department's).
@@ -278,7 +279,7 @@ void clsOutsum_Item::FillWorkTable() {
 
 void clsOutsum_Item::FillItemRows() {
     const QList<DocCol> doc = documentColumns();
-    const QString dn = joined(doc, &DocCol::name), ds = joined(doc, &DocCol::source);
+    const QString ds = joined(doc, &DocCol::source);
     const QString splits = splitsFromLedger() ? QStringLiteral(" FROM Qv_Subsidiary_Item item") : QStringLiteral(" FROM Qv_Subsidiary_ItemOut item");
     SqlPart itemJoins{QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID"), {}};
     QString itemCols = QStringLiteral("fx.cFxCode, fx.cFxName");
@@ -290,27 +291,27 @@ void clsOutsum_Item::FillItemRows() {
         itemCols = QStringLiteral("COALESCE(fxcls.cFxCCode, cls.cFxCCode), COALESCE(fxcls.cfxCName, cls.cfxCName)");
     }
     // 1. item rows
-    SqlPart s{QStringLiteral("INSERT INTO ") + work_ + QStringLiteral(" (") + dn + QStringLiteral(", cFXCode, cFXName, iFXMoney) SELECT ") + ds +
-                  QStringLiteral(", ") + itemCols + QStringLiteral(", item.iItemOutPrice") + splits +
+    SqlPart s{QStringLiteral("SELECT ") + ds + QStringLiteral(", ") + itemCols + QStringLiteral(", NULL, NULL, item.iItemOutPrice") + splits +
                   QStringLiteral(" JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + kDocJoins,
               {}};
-    exec(s.add(itemJoins).add(issueFilter()));
-    progress(30);
+    s.add(itemJoins).add(issueFilter());
     // 2. inventory rows
-    s = {QStringLiteral("INSERT INTO ") + work_ + QStringLiteral(" (") + dn + QStringLiteral(", iQuantity, iMoney) SELECT ") + ds +
-             QStringLiteral(", base.iAOutQuantity, base.iAOutPrice FROM Qv_Subsidiary base") + kDocJoins,
-         {}};
-    exec(s.add(issueFilter()));
+    s.add(QStringLiteral(" UNION ALL SELECT ") + ds + QStringLiteral(", NULL, NULL, base.iAOutQuantity, base.iAOutPrice, NULL FROM Qv_Subsidiary base") +
+          kDocJoins);
+    s.add(issueFilter());
+    // both in one statement that makes the work table: on PostgreSQL the reads of the year's
+    // issues get a parallel plan
+    db::fillTemporaryTableAs(conn(), work_, joinedList(doc, &DocCol::name) + QStringList{"cFXCode", "cFXName", "iQuantity", "iMoney", "iFXMoney"},
+                             s.sql, s.values);
     progress(50);
 }
 
 void clsOutsum_Item::FillDetailRows() {
     const QList<DocCol> doc = documentColumns();
-    const QString dn = joined(doc, &DocCol::name), ds = joined(doc, &DocCol::source);
+    const QString ds = joined(doc, &DocCol::source);
     const QString splits = splitsFromLedger() ? QStringLiteral(" FROM Qv_Subsidiary_Item item") : QStringLiteral(" FROM Qv_Subsidiary_ItemOut item");
     const QString language = runArgs().Login ? runArgs().Login->LanguageRegion() : QString();
-    SqlPart s{QStringLiteral("INSERT INTO ") + work_ + QStringLiteral(" (") + dn +
-                  QStringLiteral(", cFXCode, cFXName, iQuantity, iMoney, cFxCName, cAmoCode, cAmoName) SELECT ") + ds +
+    SqlPart s{QStringLiteral("SELECT ") + ds +
                   QStringLiteral(", fx.cFxCode, fx.cFxName, item.iItemOutQuantity, item.iItemOutPrice, amot.cAmoTypeName,"
                                  " CASE WHEN did.cAmoType = '0' THEN did.cInvCode ELSE did.cAmoID END,"
                                  " CASE WHEN did.cAmoType = '0' THEN ainv.cInvName ELSE amo.cAmoName END") +
@@ -324,7 +325,11 @@ void clsOutsum_Item::FillDetailRows() {
                                  " || CASE WHEN base.iMonth < 10 THEN '0' ELSE '' END || CAST(base.iMonth AS VARCHAR(2)))"
                                  " LEFT JOIN Kj_AmoTypeName amot ON amot.cAmoType = did.cAmoType AND amot.localid = ?"),
               {language}};
-    exec(s.add(issueFilter()));
+    s.add(issueFilter());
+    // a statement that makes the work table (a parallel plan on PostgreSQL)
+    db::fillTemporaryTableAs(conn(), work_,
+                             joinedList(doc, &DocCol::name) + QStringList{"cFXCode", "cFXName", "iQuantity", "iMoney", "cFxCName", "cAmoCode", "cAmoName"},
+                             s.sql, s.values);
     progress(50);
 }
 

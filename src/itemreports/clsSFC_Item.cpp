@@ -30,11 +30,12 @@ QList<SfcCol> descriptive(const QString &freeFrom = QStringLiteral("base")) {
     return c;
 }
 
-QString names(const QList<SfcCol> &cols) {
+QStringList nameList(const QList<SfcCol> &cols) {
     QStringList out;
     for (const SfcCol &c : cols) out << c.name;
-    return out.join(QStringLiteral(", "));
+    return out;
 }
+QString names(const QList<SfcCol> &cols) { return nameList(cols).join(QStringLiteral(", ")); }
 QString sources(const QList<SfcCol> &cols) {
     QStringList out;
     for (const SfcCol &c : cols) out << c.source;
@@ -239,7 +240,7 @@ SqlPart summedByKeys(const QString &from, const QList<std::pair<QString, QString
 
 void clsSFC_Item::FillItemRows() {
     const QList<SfcCol> desc = descriptive();
-    const QString dn = names(desc), ds = sources(desc);
+    const QString ds = sources(desc);
     const bool classes = mode_ == 0;
     // the cost item of the sums ("base.iItemID")
     SqlPart itemJoins{QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = base.iItemID"), {}};
@@ -254,10 +255,10 @@ void clsSFC_Item::FillItemRows() {
     const QString itemSrc = fromQC_ ? QStringLiteral(" FROM Qv_Subsidiary_QC_Item item JOIN Qv_Subsidiary_QC base ON item.iSubQCID = base.AutoID")
                                     : QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID");
     const QString baseSrc = fromQC_ ? QStringLiteral(" FROM Qv_Subsidiary_QC base") : QStringLiteral(" FROM Qv_Subsidiary base");
-    const QString into = QStringLiteral("INSERT INTO ") + work_ + QStringLiteral(" (autoid, ") + dn +
-                         QStringLiteral(", dKeepDate, dVouDate, cFXCode, cFXName, iState, iQuantity, iMoney, iQcQuantity, iQcMoney,"
-                                        " iInQuantity, iInMoney, iOutQuantity, iOutMoney, iQmQuantity, iQmMoney) SELECT MIN(base.autoid), ") +
-                         ds + QStringLiteral(", base.dKeepDate, MIN(base.dVouDate), ");
+    const QStringList intoColumns = QStringList{QStringLiteral("autoid")} + nameList(desc) +
+                                    QStringList{"dKeepDate", "dVouDate", "cFXCode", "cFXName", "iState", "iQuantity", "iMoney", "iQcQuantity",
+                                                "iQcMoney", "iInQuantity", "iInMoney", "iOutQuantity", "iOutMoney", "iQmQuantity", "iQmMoney"};
+    const QString into = QStringLiteral("SELECT MIN(base.autoid), ") + ds + QStringLiteral(", base.dKeepDate, MIN(base.dVouDate), ");
     const std::pair<QString, QString> item{QStringLiteral("item.iItemID"), QStringLiteral("iItemID")};
     const QString fence = db::plannerFence(conn());
     const std::pair<QString, QString> state{kStateOfRow, QStringLiteral("st")};
@@ -298,48 +299,42 @@ void clsSFC_Item::FillItemRows() {
                            QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which, fence));
         s.add(kinds).add(itemJoins).add(kindWhere);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kindState);
-        exec(s);
-        progress(35);
 
         // 2. inventory openings and movements
-        s = {into + QStringLiteral("'', '', ") + kindState +
+        s.add(QStringLiteral(" UNION ALL ") + into + QStringLiteral("'', '', ") + kindState +
                  QStringLiteral(", NULL, NULL, SUM(CASE WHEN kind.k = 1 THEN base.lq END), SUM(CASE WHEN kind.k = 1 THEN base.lm END),"
                                 " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.iq END), SUM(CASE WHEN kind.k = 2 THEN base.im END),"
                                 " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.oq END), SUM(CASE WHEN kind.k = 2 THEN base.om END),"
-                                " SUM(base.lq), SUM(base.lm)"),
-             {}};
+                                " SUM(base.lq), SUM(base.lm)"));
         s.add(summedByKeys(ledger, marks, inOut + ledgerNet, which, fence));
         s.add(kinds + kindWhere).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kindState);
-        exec(s);
     } else {
         // the openings from the copy tables
         // 1. item openings
         s = {into + itemCols + QStringLiteral(", 1, SUM(base.nq), SUM(base.nm), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
         s.add(summedByKeys(itemSrc, {item}, splitNet, yearFilter(false), fence)).add(itemJoins);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols);
-        exec(s);
-        progress(20);
 
         // 2. item movements of the year
-        s = {into + itemCols + QStringLiteral(", base.st, SUM(base.q), SUM(base.m), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"), {}};
+        s.add(QStringLiteral(" UNION ALL ") + into + itemCols + QStringLiteral(", base.st, SUM(base.q), SUM(base.m), 0, 0, 0, 0, 0, 0, SUM(base.nq), SUM(base.nm)"));
         s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID"), {item, state},
                            moved + splitNet, yearFilter(true), fence))
             .add(itemJoins);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", base.st"));
-        exec(s);
-        progress(35);
 
         // 3. inventory openings
-        s = {into + QStringLiteral("'', '', 1, NULL, NULL, SUM(base.lq), SUM(base.lm), 0, NULL, 0, NULL, SUM(base.lq), SUM(base.lm)"), {}};
+        s.add(QStringLiteral(" UNION ALL ") + into +
+              QStringLiteral("'', '', 1, NULL, NULL, SUM(base.lq), SUM(base.lm), 0, NULL, 0, NULL, SUM(base.lq), SUM(base.lm)"));
         s.add(summedByKeys(baseSrc, {}, ledgerNet, yearFilter(false), fence)).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate"));
-        exec(s);
 
         // 4. inventory movements of the year
-        s = {into + inventoryFigures, {}};
+        s.add(QStringLiteral(" UNION ALL ") + into + inventoryFigures);
         s.add(summedByKeys(QStringLiteral(" FROM Qv_Subsidiary base"), {state}, inOut + ledgerNet, yearFilter(true), fence))
             .add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, base.st"));
-        exec(s);
     }
+    // the item and inventory rows in one statement that makes the work table: on PostgreSQL the
+    // grouped reads of the year get a parallel plan
+    db::fillTemporaryTableAs(conn(), work_, intoColumns, s.sql, s.values);
     progress(50);
     db::analyseWorkTable(conn(), work_);
 
@@ -384,7 +379,7 @@ void clsSFC_Item::FillDetailRows() {
     const QString language = runArgs().Login ? runArgs().Login->LanguageRegion() : QString();
 
     const QList<SfcCol> desc = descriptive(QStringLiteral("mapd"));
-    const QString dn = names(desc), ds = sources(desc);
+    const QString ds = sources(desc);
     const QString detailCols = QStringLiteral(
         "fx.cFxCode, fx.cFxName, amot.cAmoTypeName,"
         " CASE WHEN did.cAmoType = '0' THEN mapd.cInvCode ELSE mapd.cAmoID END,"
@@ -403,10 +398,11 @@ void clsSFC_Item::FillDetailRows() {
         j.values << language;
         return j;
     };
-    const QString into = QStringLiteral("INSERT INTO ") + work_ + QLatin1String(" (") + dn +
-                         QStringLiteral(", dKeepDate, dVouDate, cFXCode, cFXName, cFxCName, cAmoCode, cAmoName, iState, iQcQuantity,"
-                                        " iQcMoney, iInQuantity, iInMoney, iOutQuantity, iOutMoney, iQmQuantity, iQmMoney) SELECT ") +
-                         ds + QStringLiteral(", base.dKeepDate, MIN(base.dVouDate), ") + detailCols;
+    const QStringList intoColumns = nameList(desc) + QStringList{"dKeepDate",   "dVouDate",    "cFXCode",   "cFXName",  "cFxCName",
+                                                                               "cAmoCode",    "cAmoName",    "iState",    "iQcQuantity",
+                                                                               "iQcMoney",    "iInQuantity", "iInMoney",  "iOutQuantity",
+                                                                               "iOutMoney",   "iQmQuantity", "iQmMoney"};
+    const QString into = QStringLiteral("SELECT ") + ds + QStringLiteral(", base.dKeepDate, MIN(base.dVouDate), ") + detailCols;
     const QString groupBy = QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + detailCols;
 
     // 2. detail openings
@@ -416,19 +412,18 @@ void clsSFC_Item::FillDetailRows() {
                   QStringLiteral(", ") + kSplitM + itemSrc + kDescJoins,
               {}};
     s.add(detailJoins(QStringLiteral("?"), {costPeriod})).add(yearFilter(false)).add(groupBy);
-    exec(s);
-    progress(30);
 
     // 3. detail movements of the year, each at the expense details of its own period
     const QString rowPeriod = QStringLiteral(
         "(CAST(base.iYear AS VARCHAR(4)) || CASE WHEN base.iMonth < 10 THEN '0' ELSE '' END || CAST(base.iMonth AS VARCHAR(2)))");
-    s = {into + QStringLiteral(", NULL, 0, 0, SUM(COALESCE(item.iItemInQuantity, 0)), SUM(item.iItemInPrice),"
-                               " SUM(COALESCE(item.iItemOutQuantity, 0)), SUM(item.iItemOutPrice), ") +
-             kSplitQ + QStringLiteral(", ") + kSplitM +
-             QStringLiteral(" FROM Qv_Subsidiary base LEFT JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + kDescJoins,
-         {}};
+    s.add(QStringLiteral(" UNION ALL ") + into +
+          QStringLiteral(", NULL, 0, 0, SUM(COALESCE(item.iItemInQuantity, 0)), SUM(item.iItemInPrice),"
+                         " SUM(COALESCE(item.iItemOutQuantity, 0)), SUM(item.iItemOutPrice), ") +
+          kSplitQ + QStringLiteral(", ") + kSplitM +
+          QStringLiteral(" FROM Qv_Subsidiary base LEFT JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + kDescJoins);
     s.add(detailJoins(rowPeriod, {})).add(yearFilter(true)).add(groupBy);
-    exec(s);
+    // both in one statement that makes the work table (a parallel plan on PostgreSQL)
+    db::fillTemporaryTableAs(conn(), work_, intoColumns, s.sql, s.values);
     progress(50);
     db::analyseWorkTable(conn(), work_);
 

@@ -97,4 +97,52 @@ void createTemporaryIndex(Connection &c, const QString &index, const QString &ta
     c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(qualified, table, columns.join(QStringLiteral(", "))));
 }
 
+void fillTemporaryTableAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values) {
+    requirePlainIdentifier(table);
+    for (const QString &col : columns) requirePlainIdentifier(col);
+    // in one look: the columns with their types, whether one is more than a plain column, how
+    // many indexes the table has and whether it has a row
+    const Recordset rs =
+        c.isPostgres()
+            ? c.query(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod),"
+                                     " CASE WHEN a.attnotnull OR a.atthasdef OR CAST(a.attidentity AS text) <> '' THEN 1 ELSE 0 END,"
+                                     " (SELECT COUNT(*) FROM pg_index x WHERE x.indrelid = a.attrelid),"
+                                     " (SELECT COUNT(*) FROM (SELECT 1 FROM pg_temp.") +
+                          table +
+                          QStringLiteral(" LIMIT 1) r) FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0"
+                                         " AND NOT a.attisdropped ORDER BY a.attnum"),
+                      {QStringLiteral("pg_temp.") + table.toLower()})
+            : c.query(QStringLiteral("SELECT name, type, CASE WHEN \"notnull\" OR pk > 0 OR dflt_value IS NOT NULL THEN 1 ELSE 0 END,"
+                                     " (SELECT COUNT(*) FROM pragma_index_list(?, 'temp')), (SELECT COUNT(*) FROM (SELECT 1 FROM temp.") +
+                          table + QStringLiteral(" LIMIT 1)) FROM pragma_table_info(?, 'temp') ORDER BY cid"),
+                      {table, table});
+    QStringList given;
+    for (const QString &col : columns) given << col.toLower();
+    QStringList casts;
+    for (const auto &row : rs.rows()) {
+        const QString name = row.value(0).toString().toLower(), type = row.value(1).toString();
+        if (row.value(2).toInt() != 0 || row.value(3).toInt() != 0 || row.value(4).toInt() != 0)
+            throw DbError(DbError::Kind::Usage, QStringLiteral("%1 is not an empty table of plain columns").arg(table));
+        const qsizetype at = given.indexOf(name);
+        casts << QStringLiteral("CAST(%1 AS %2) AS %3").arg(at < 0 ? QStringLiteral("NULL") : QStringLiteral("q.c%1").arg(at), type, name);
+        if (at >= 0) given[at].clear();
+    }
+    if (casts.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("no temporary table %1").arg(table));
+    for (const QString &col : given)
+        if (!col.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("%1 has no column %2").arg(table, col));
+    if (!c.isPostgres()) {
+        c.execute(QStringLiteral("INSERT INTO temp.") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                      select,
+                  values);
+        return;
+    }
+    QStringList aliases;
+    for (qsizetype i = 0; i < columns.size(); ++i) aliases << QStringLiteral("c%1").arg(i);
+    dropTemporaryTable(c, table);
+    c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE ") + table + QStringLiteral(" AS SELECT ") + casts.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM (") + select + QStringLiteral(") q (") + aliases.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                     values);
+    c.ownWorkTable(table);
+}
+
 } // namespace db

@@ -50,5 +50,13 @@ void createTemporaryTable(Connection &c, const QString &table, const QString &co
 // INSERT ... SELECT never gets one.
 void createTemporaryTableAs(Connection &c, const QString &table, const QString &select, const Params &values);
 void createTemporaryIndex(Connection &c, const QString &index, const QString &table, const QStringList &columns);
+// Fills the empty temporary table the caller made (plain columns: no key, index, default or
+// not null) from the SELECT, whose columns go into `columns` in order, the others staying null:
+// what INSERT INTO table (columns) SELECT ... writes, and the types stay. On PostgreSQL the table
+// is made again by CREATE TABLE AS, each column cast to the type it had, as an INSERT ... SELECT
+// never gets a parallel plan; SQLite plans none and inserts (its CREATE TABLE AS could not keep
+// the declared types: a cast to a number turns a date's text into one). A table with a row or a
+// column that is not plain, or a column it lacks, is refused (DbError Usage) before anything is written.
+void fillTemporaryTableAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values);
 
 } // namespace db

@@ -517,3 +517,51 @@ TEST_F(DbLayer, TemporaryWorkTablesBelongToTheirConnectionAndSpareThePermanentOn
     EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
     EXPECT_EQ(tableIndexes(c(), QStringLiteral("t_text")).size() - (c().isPostgres() ? 1 : 0), 1);
 }
+
+// A temporary table filled through CREATE TABLE AS on PostgreSQL holds what an INSERT ... SELECT
+// writes into its twin: the same declared types, values rounded to the columns' scales, dates as
+// dates, the same value types and nulls. A table with a row, with more than plain columns or
+// without a column named is refused and keeps what it had.
+TEST_F(DbLayer, AFillThroughCreateTableAsWritesWhatAnInsertWrites) {
+    c().execute(QStringLiteral("CREATE TABLE fill_src (k VARCHAR(10), qty NUMERIC(18,4), d DATE, flag SMALLINT)"));
+    c().execute(QStringLiteral("INSERT INTO fill_src (k, qty, d, flag) VALUES ('a', 1.2345, '2026-03-01', 1), ('a', 0.0051, '2026-01-31', 0),"
+                               " ('b', NULL, NULL, 1), ('x', 9, '2026-05-05', 1)"));
+    const QString ddl = QStringLiteral("k VARCHAR(10), amount NUMERIC(18,2), d DATE, n INTEGER, flag SMALLINT, note VARCHAR(5)");
+    createTemporaryTable(c(), QStringLiteral("fill_as"), ddl);
+    createTemporaryTable(c(), QStringLiteral("fill_ins"), ddl);
+    const QStringList cols = {"k", "amount", "d", "n", "flag"};
+    const QString select = QStringLiteral("SELECT k, SUM(qty), MIN(d), COUNT(*), MAX(flag) FROM fill_src WHERE k <> ? GROUP BY k"
+                                          " UNION ALL SELECT 'z', NULL, NULL, 0, NULL");
+    fillTemporaryTableAs(c(), QStringLiteral("fill_as"), cols, select, {QStringLiteral("x")});
+    c().execute(QStringLiteral("INSERT INTO fill_ins (k, amount, d, n, flag) ") + select, {QStringLiteral("x")});
+
+    const QList<ColumnInfo> as = tableColumnInfo(c(), QStringLiteral("fill_as")), ins = tableColumnInfo(c(), QStringLiteral("fill_ins"));
+    ASSERT_EQ(as.size(), ins.size());
+    for (qsizetype i = 0; i < as.size(); ++i) {
+        EXPECT_EQ(as[i].name, ins[i].name);
+        EXPECT_EQ(as[i].type, ins[i].type) << as[i].name.toStdString();
+        EXPECT_EQ(as[i].notNull, ins[i].notNull);
+    }
+    const Recordset a = c().query(QStringLiteral("SELECT * FROM fill_as ORDER BY k")), b = c().query(QStringLiteral("SELECT * FROM fill_ins ORDER BY k"));
+    ASSERT_EQ(a.rows().size(), 3);
+    ASSERT_EQ(a.rows().size(), b.rows().size());
+    for (qsizetype r = 0; r < a.rows().size(); ++r)
+        for (int col = 0; col < a.fieldCount(); ++col) {
+            const QVariant x = a.at(r, col), y = b.at(r, col);
+            EXPECT_EQ(x.isNull(), y.isNull()) << r << ":" << col;
+            EXPECT_EQ(x.typeId(), y.typeId()) << r << ":" << col;
+            EXPECT_EQ(x.toString(), y.toString()) << r << ":" << col;
+        }
+    EXPECT_EQ(a.at(0, 2).toString(), QStringLiteral("2026-01-31"));
+
+    // refused before anything is written: rows there already, a column not plain, a column missing
+    EXPECT_THROW(fillTemporaryTableAs(c(), QStringLiteral("fill_as"), cols, select, {QStringLiteral("x")}), DbError);
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_as")), 3);
+    createTemporaryTable(c(), QStringLiteral("fill_key"), QStringLiteral("k VARCHAR(10) NOT NULL, n INTEGER"));
+    EXPECT_THROW(fillTemporaryTableAs(c(), QStringLiteral("fill_key"), {"k"}, QStringLiteral("SELECT 'a'"), {}), DbError);
+    createTemporaryTable(c(), QStringLiteral("fill_plain"), QStringLiteral("k VARCHAR(10)"));
+    EXPECT_THROW(fillTemporaryTableAs(c(), QStringLiteral("fill_plain"), {"k", "nosuch"}, QStringLiteral("SELECT 'a', 1"), {}), DbError);
+    createTemporaryIndex(c(), QStringLiteral("ix_fill_plain"), QStringLiteral("fill_plain"), {QStringLiteral("k")});
+    EXPECT_THROW(fillTemporaryTableAs(c(), QStringLiteral("fill_plain"), {"k"}, QStringLiteral("SELECT 'a'"), {}), DbError);
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_key")) + testdb::count(c(), QStringLiteral("fill_plain")), 0);
+}
