@@ -218,12 +218,43 @@ QString perInvoice(const QString &sel) {
         .arg(sel);
 }
 
+// Which invoices the selection can give lines for, by one probe: invoice lines of open
+// direct-shipment ledger rows (input tax, its transfer-out, the payables of invoices without
+// payment mark), and invoice lines the selection rows name with the direct-shipment business
+// type (settlements, cash discounts and what they leave). A statement of a kind no invoice has
+// would write nothing.
+struct Invoices {
+    bool ofLedgerRows = false;
+    bool ofSelectionRows = false;
+};
+Invoices invoicesSelected() {
+    const QString sel = selectionTable();
+    const auto found = conn()
+                           .query(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM %1 b JOIN Qv_Subsidiary q ON q.AutoID = b.iSrcID "
+                                                 "AND q.iYear = ? AND q.cPZID IS NULL AND COALESCE(q.cBusType, '') = ? "
+                                                 "JOIN PurBillVouchs pbs ON pbs.ID = q.ID WHERE upper(b.cSource) = 'SUB') THEN 1 ELSE 0 END, "
+                                                 "CASE WHEN EXISTS (SELECT 1 FROM %1 b JOIN PurBillVouchs l ON l.ID = b.iRdsID "
+                                                 "WHERE b.cBusType = ?) THEN 1 ELSE 0 END")
+                                      .arg(sel),
+                                  {year(), T(kDirect), T(kDirect)})
+                           .rows()
+                           .value(0);
+    return {found.value(0).toInt() == 1, found.value(1).toInt() == 1};
+}
+
+void payLines(const Invoices &invoices);
+
 } // namespace
 
 void MakeDirectPurTaxLines() {
     const QString t = lines();
     const QString sel = selectionTable();
     const QString direct = T(kDirect);
+    const Invoices invoices = invoicesSelected();
+    if (!invoices.ofLedgerRows) {
+        payLines(invoices);
+        return;
+    }
     // T1: input tax
     insertLines(t,
                 invoiceLine(QStringLiteral("?"), QStringLiteral("?"),
@@ -253,10 +284,14 @@ void MakeDirectPurTaxLines() {
                                 ledgerItems()),
                 invoiceLinesFrom(sel, QStringLiteral("COALESCE(pbs.mNLostTax, 0) <> 0")),
                 {captionOf("进项税转出"), T("进项税转出"), year(), direct}, QStringLiteral("b.AutoID"));
-    MakeDirectPurPayLines();
+    payLines(invoices);
 }
 
-void MakeDirectPurPayLines() {
+void MakeDirectPurPayLines() { payLines(invoicesSelected()); }
+
+namespace {
+
+void payLines(const Invoices &invoices) {
     db::Connection &c = conn();
     const QString t = lines();
     const QString sel = selectionTable();
@@ -264,7 +299,8 @@ void MakeDirectPurPayLines() {
     const Cols payableStandby{{QStringLiteral("cStandby"), QStringLiteral("pb.cUnitCode")},
                               {QStringLiteral("cStandby2"), QStringLiteral("pb.cExch_Name")}};
     // P1: a payable per line of an invoice without payment mark
-    insertLines(t,
+    if (invoices.ofLedgerRows)
+        insertLines(t,
                 invoiceLine(QStringLiteral("?"), QStringLiteral("?"),
                             Cols{{QStringLiteral("iDebitPrice"), QStringLiteral("NULL")},
                                  {QStringLiteral("iCreditPrice"), QStringLiteral("pbs.iSum")},
@@ -276,6 +312,8 @@ void MakeDirectPurPayLines() {
                                 ledgerItems() + headCurrency(QStringLiteral("pbs.iOriSum")) + payableStandby),
                 invoiceLinesFrom(sel, unmarked + QStringLiteral(" AND COALESCE(pbs.iSum, 0) <> 0")),
                 {captionOf("应付"), T("应付"), year(), direct}, QStringLiteral("b.AutoID"));
+    // the rest reads invoices through the selection rows' own invoice line
+    if (!invoices.ofSelectionRows) return;
 
     const QString settleOrDiscount = QStringLiteral("CASE WHEN cb.cDigest = ? THEN ? ELSE ? END");
     const QString sign = QStringLiteral("CASE WHEN cb.cVouchType = '48' THEN -1 ELSE 1 END");
@@ -381,5 +419,7 @@ void MakeDirectPurPayLines() {
                 from + QStringLiteral("WHERE COALESCE(j.iJqNum, 0) <> 0"), {captionOf("应付"), T("应付"), year()}, QStringLiteral("j.iBaseID"));
     db::dropTableIfExists(c, info);
 }
+
+} // namespace
 
 } // namespace ledgerwick::modpz

@@ -606,6 +606,17 @@ TEST_F(DirectPur, AForeignInvoiceCarriesItsRateExceptOnTheTransferOutAndSettledQ
                                 T("应付 美元 6.5 98"), T("应付 美元 6.5 -")}));
 }
 
+// The settlements are read through the selection row's own invoice line, the tax and the
+// unmarked payables through the open ledger row: a vouchered ledger row stops only the latter.
+TEST_F(DirectPur, AVoucheredLedgerRowStillLetsItsInvoiceSettle) {
+    invoice("P6", 1, 1, {{1170, 170, 0, 10}});
+    testdb::insert(c(), "Jq_CloseBill", {{"cCoVouchType", "01"}, {"cCoVouchID", "P6"}, {"cVouchType", "49"}, {"cDigest", T("付款")},
+                                         {"iAmount", 1000}, {"iExchRate", 1}, {"cExch_Name", T("人民币")}, {"cSSCode", "1"}, {"cDwCode", "V1"}});
+    c().execute(QStringLiteral("UPDATE Qv_Subsidiary SET cPZID = 'done'"));
+    build();
+    EXPECT_EQ(made(), (QStringList{T("结算 1000 0 2"), T("应付 170 10 2")}));
+}
+
 TEST_F(DirectPur, NoDirectShipmentWritesNothingAndLeavesNoWorkTable) {
     build();
     EXPECT_EQ(testdb::count(c(), table), 0);
