@@ -6,6 +6,7 @@
 #include "db/DatabaseHelper.h"
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
+#include "suite/FreeItemSql.h"
 #include "voucherform/CommonPublic.h"
 
 #include <QDate>
@@ -18,13 +19,9 @@ inline const QString kModule = QStringLiteral("Qv");
 inline const QString kByInventory = QStringLiteral("按存货核算");
 inline const QString kByWarehouse = QStringLiteral("按仓库核算");
 
-// " AND (COALESCE(flags.bCheckFree1, 0) = 0 OR a.cFree1 = b.cFree1) ..." for the ten free items.
-inline QString freeItemsMatch(const QString &flags, const QString &a, const QString &b) {
-    QString s;
-    for (int n = 1; n <= 10; ++n)
-        s += QStringLiteral(" AND (COALESCE(%1.bCheckFree%4, 0) = 0 OR %2.cFree%4 = %3.cFree%4)").arg(flags, a, b).arg(n);
-    return s;
-}
+using suite::freeitems::freeItemsMatch;
+using suite::freeitems::usedFree;
+using suite::freeitems::archivePrice;
 
 inline db::Recordset headRows(const db::XmlDoc &doc) { return voucherform::CommonPublic::instance().DomToRecordset(doc); }
 
@@ -54,11 +51,6 @@ inline void requireWorkTable(db::Connection &c, const QString &name) {
     if (!c.ownsWorkTable(name)) throw db::DbError(db::DbError::Kind::Usage, messages::text("Y6.Qv.Tallow.NotAWorkTable", {name}));
 }
 
-// Free item n of a row as the item uses it: its own text (null as empty) or the empty text.
-inline QString usedFree(const QString &flags, const QString &row, int n) {
-    return QStringLiteral("CASE WHEN COALESCE(%1.bCheckFree%3, 0) = 1 THEN COALESCE(%2.cFree%3, '') ELSE '' END").arg(flags, row).arg(n);
-}
-
 // The archive's price per item and the free items it tracks, one row however many archive rows
 // share them (InvCheckFree has no unique key): joined row by row before stock is summed, a
 // second row would count the stock twice. Columns cInvCode, uFree1..uFree10, fInvRCost; only
@@ -74,17 +66,6 @@ inline QString archivePrices(const QString &items, const QString &inventoryFilte
     return QStringLiteral("(SELECT AV.cInvCode%1, MAX(AV.fInvRCost) AS fInvRCost FROM InvCheckFreeQv870 AV LEFT JOIN Inventory AI "
                           "ON AI.cInvCode = AV.cInvCode%2 WHERE AV.cInvCode IN (%3) GROUP BY AV.cInvCode%4)")
         .arg(used, inventoryFilter, items, group);
-}
-
-// The same as a value: the highest archive price of row's item whose used free items equal the
-// row's cFree1..cFree10 (already those the item tracks, others empty).
-inline QString archivePrice(const QString &row, const QString &inventoryFilter = QString()) {
-    QString match;
-    for (int n = 1; n <= 10; ++n)
-        match += QStringLiteral(" AND ") + usedFree(QStringLiteral("AI"), QStringLiteral("AV"), n) + QStringLiteral(" = %1.cFree%2").arg(row).arg(n);
-    return QStringLiteral("(SELECT MAX(AV.fInvRCost) FROM InvCheckFreeQv870 AV LEFT JOIN Inventory AI ON AI.cInvCode = AV.cInvCode%1 "
-                          "WHERE AV.cInvCode = %2.cInvCode%3)")
-        .arg(inventoryFilter, row, match);
 }
 
 // " AND price.uFree1 = <row's used free item 1> ..." joining archivePrices to a row.

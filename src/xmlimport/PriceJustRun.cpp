@@ -12,6 +12,7 @@
 #include "db/WorkTable.h"
 #include "host/ComponentFactory.h"
 #include "options/OptionService.h"
+#include "suite/FreeItemSql.h"
 #include "voucherform/CommonPublic.h"
 
 #include <QSet>
@@ -43,29 +44,9 @@ QString frees(const QString &alias) {
     return l.join(QStringLiteral(", "));
 }
 
-// " AND (COALESCE(flags.bCheckFree1, 0) = 0 OR a.cFree1 = b.cFree1) ..." for the ten free items.
-QString freeItemsMatch(const QString &flags, const QString &a, const QString &b) {
-    QString s;
-    for (int n = 1; n <= 10; ++n)
-        s += QStringLiteral(" AND (COALESCE(%1.bCheckFree%4, 0) = 0 OR %2.cFree%4 = %3.cFree%4)").arg(flags, a, b).arg(n);
-    return s;
-}
-
-QString usedFree(const QString &flags, const QString &row, int n) {
-    return QStringLiteral("CASE WHEN COALESCE(%1.bCheckFree%3, 0) = 1 THEN COALESCE(%2.cFree%3, '') ELSE '' END").arg(flags, row).arg(n);
-}
-
-// The highest archive price of row's item whose used free items equal the row's cFree1..cFree10
-// (those the item tracks, others empty), looked up after the stock is summed: the archive has no
-// unique key, and joined before the sum a second row of one item would count its stock twice.
-QString archivePrice(const QString &row, const QString &inventoryFilter) {
-    QString match;
-    for (int n = 1; n <= 10; ++n)
-        match += QStringLiteral(" AND ") + usedFree(QStringLiteral("AI"), QStringLiteral("AV"), n) + QStringLiteral(" = %1.cFree%2").arg(row).arg(n);
-    return QStringLiteral("(SELECT MAX(AV.fInvRCost) FROM InvCheckFreeQv870 AV LEFT JOIN Inventory AI ON AI.cInvCode = AV.cInvCode%1 "
-                          "WHERE AV.cInvCode = %2.cInvCode%3)")
-        .arg(inventoryFilter, row, match);
-}
+using suite::freeitems::archivePrice;
+using suite::freeitems::freeItemsMatch;
+using suite::freeitems::usedFree;
 
 // Half away from zero at the given decimals, as the one-voucher path rounds the sender's price.
 double roundedPrice(double v, int digits) {
