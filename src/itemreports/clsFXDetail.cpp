@@ -3,6 +3,7 @@
 #include "db/Catalog.h"
 #include "db/DatabaseHelper.h"
 #include "db/SqlHelpers.h"
+#include "db/Tuning.h"
 #include "db/WorkTable.h"
 #include "host/HostLogin.h"
 #include "itemreports/ItemDrill.h"
@@ -331,6 +332,9 @@ QString clsFXDetail::MoveDataDetail() {
     try {
         db::Connection &c = runConnection();
         db::Transaction tx(c);
+        // the one wide statement over a large ledger crosses the cost at which PostgreSQL
+        // compiles it: about 0.4 s of compiling for a run of a few hundred rows
+        const db::PlannerBlock planner(c, db::PlannerSettings().noCompiling());
         if (runArgs().Login) db::setSessionLocaleId(c, db::localeIdOf(runArgs().Login->LanguageRegion()));
         FillDetailLedger(c);
         tx.commit();
