@@ -40,6 +40,13 @@ BoundSql procedureCall() {
 
 } // namespace
 
+std::shared_ptr<const FieldLayout> FieldLayout::make(const std::vector<QString> &names, const std::vector<int> &ids) {
+    std::vector<QString> picked;
+    picked.reserve(ids.size());
+    for (int id : ids) picked.push_back(names[size_t(id)]);
+    return make(picked);
+}
+
 std::shared_ptr<const FieldLayout> FieldLayout::make(const std::vector<QString> &names) {
     auto l = std::make_shared<FieldLayout>();
     l->names_.reserve(names.size());
@@ -415,11 +422,8 @@ private:
         for (int i = 0; i < count; ++i) ids_.push_back(cells[i].column);
         auto it = shapes_.find(ids_);
         if (it == shapes_.end()) {
-            std::vector<QString> names;
-            names.reserve(ids_.size());
-            for (int id : ids_) names.push_back(names_[size_t(id)]);
             Shape s;
-            s.layout = FieldLayout::make(names);  // a name twice in one row raises
+            s.layout = FieldLayout::make(names_, ids_);  // a name twice in one row raises
             s.guid = s.layout->indexOf(QStringLiteral("guid"));
             it = shapes_.emplace(ids_, std::move(s)).first;
         }

@@ -28,6 +28,8 @@ public:
     int indexOf(const QString &key) const { return index_.value(key, -1); }
     // Raises DbError(Usage) when the name is there already.
     static std::shared_ptr<const FieldLayout> make(const std::vector<QString> &names);
+    // The names at `ids` of a reader's name table, in that order (a row's columns).
+    static std::shared_ptr<const FieldLayout> make(const std::vector<QString> &names, const std::vector<int> &ids);
     std::shared_ptr<const FieldLayout> with(const QString &key) const;
 
 private:

@@ -75,11 +75,8 @@ private:
         if (last_ && last_->first == ids_) return last_->second;
         auto it = shapes_.find(ids_);
         if (it == shapes_.end()) {
-            std::vector<QString> names;
-            names.reserve(ids_.size());
-            for (int id : ids_) names.push_back(names_[size_t(id)]);
             Shape s;
-            s.layout = FieldLayout::make(names);  // a name twice in one row raises
+            s.layout = FieldLayout::make(names_, ids_);  // a name twice in one row raises
             s.last.resize(ids_.size());
             s.guid = s.layout->indexOf(kGuid);
             it = shapes_.emplace(ids_, std::move(s)).first;
