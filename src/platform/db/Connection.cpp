@@ -18,6 +18,8 @@
 #include <QSqlResult>
 #include <QUrl>
 
+#include <optional>
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -74,6 +76,21 @@ KeptStatements &keptStatements() {
 PGconn *pgHandle(const QSqlDatabase &db) {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
     return h.isValid() ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+}
+
+// A connection whose rows are being read one at a time: another statement on it would make the
+// driver drop the rest of them unseen.
+thread_local const Connection *g_streaming = nullptr;
+
+struct StreamingMark {
+    const Connection *before;
+    explicit StreamingMark(const Connection &c) : before(g_streaming) { g_streaming = &c; }
+    ~StreamingMark() { g_streaming = before; }
+};
+
+void refuseWhileStreaming(const Connection &c) {
+    if (g_streaming == &c)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("a statement ran while another statement's rows were still being read"));
 }
 
 } // namespace
@@ -257,6 +274,7 @@ QVariant Connection::normaliseResult(const QVariant &v, int metaType) const {
 }
 
 void Connection::execRaw(const QString &sql) {
+    refuseWhileStreaming(*this);
     QSqlQuery q(qdb());
     if (!q.exec(sql)) {
         const DbError e = DbError::fromSql(q.lastError(), isPostgres());
@@ -308,18 +326,248 @@ void Connection::refuseIfFailed() const {
 
 // ---- Statement ---------------------------------------------------------------------------
 
+
 struct Statement::Impl {
     Connection &conn;
     QString sql;
     QSqlQuery q;
     bool prepared = false;
     bool parseOnce = false;  // a kept statement: on SQLite a text without values is parsed once too
+    // PostgreSQL with values goes through libpq's own parameters: one round trip a run, where the
+    // driver sends PREPARE, then EXECUTE with the values written out as literals, then DEALLOCATE.
+    QByteArray pgText;  // the text with $n placeholders
+    int pgPlaceholders = -1;
+    QByteArray pgName;  // a statement run more than once is prepared under this name
+    int pgRuns = 0;
     Impl(Connection &c, const QString &s) : conn(c), sql(s), q(c.qdb()) {
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     }
+    ~Impl() {
+        if (pgName.isEmpty()) return;
+        PGconn *pg = pgHandle(conn.qdb());
+        if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE) return;
+        PQclear(PQexec(pg, QByteArray("DEALLOCATE " + pgName).constData()));
+    }
+
+    // The libpq path serves a run with values while the driver has no result pending.
+    PGconn *pgFor(const Params &params) const {
+        refuseWhileStreaming(conn);
+        if (!conn.isPostgres() || params.isEmpty()) return nullptr;
+        PGconn *pg = pgHandle(conn.qdb());
+        return pg && PQtransactionStatus(pg) != PQTRANS_ACTIVE ? pg : nullptr;
+    }
+
+    DbError pgError(PGconn *pg, const PGresult *res, bool withText) const {
+        // the driver's own form: the server's message, then the state in brackets
+        const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const char *msg = res ? PQresultErrorMessage(res) : nullptr;
+        QString text = QString::fromUtf8(msg && *msg ? msg : PQerrorMessage(pg));
+        if (state) text += QStringLiteral("(%1)").arg(QString::fromLatin1(state));
+        return DbError::fromSql(QSqlError(QStringLiteral("QPSQL: Unable to execute statement"), text, QSqlError::StatementError,
+                                          QString::fromLatin1(state ? state : "")),
+                                true, withText ? shortSql() : QString());
+    }
+
+    [[noreturn]] void pgFail(PGconn *pg, PGresult *res, bool withText = false) {
+        DbError e = pgError(pg, res, withText || (res && qstrncmp(PQresultErrorField(res, PG_DIAG_SQLSTATE), "42", 2) == 0));
+        PQclear(res);
+        while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+        conn.noteFailure(e);
+        throw e;
+    }
+
+    // Sends the run; its results are then read with PQgetResult.
+    void pgSend(PGconn *pg, const Params &params, bool singleRow) {
+        conn.refuseIfFailed();
+        conn.countStatement();
+        if (pgPlaceholders < 0) {
+            QString text;
+            int n = 0;
+            for (const sqltext::Token &t : sqltext::tokenize(sql))
+                text += t.kind == sqltext::TokenKind::Placeholder ? QLatin1Char('$') + QString::number(++n) : t.text;
+            pgText = text.toUtf8();
+            pgPlaceholders = n;
+        }
+        if (pgPlaceholders != params.size())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("%1 values for %2 placeholders").arg(params.size()).arg(pgPlaceholders));
+        std::vector<QByteArray> values(params.size());
+        std::vector<const char *> pointers(params.size(), nullptr);
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            const QVariant v = conn.normaliseParam(params[i]);
+            if (v.isNull()) continue;
+            switch (v.metaType().id()) {
+            case QMetaType::Double: {
+                const double d = v.toDouble();
+                values[i] = qIsNaN(d) ? QByteArray("NaN") : qIsInf(d) ? QByteArray(d > 0 ? "Infinity" : "-Infinity")
+                                                                    : QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+                break;
+            }
+            case QMetaType::QByteArray: values[i] = "\\x" + v.toByteArray().toHex(); break;
+            default: values[i] = v.toString().toUtf8();
+            }
+            pointers[i] = values[i].constData();
+        }
+        const int n = int(params.size());
+        int sent;
+        if (parseOnce || pgRuns > 0) {
+            if (pgName.isEmpty()) {
+                static QAtomicInt seq;
+                const QByteArray name = "cst_" + QByteArray::number(seq.fetchAndAddRelaxed(1) + 1);
+                PGresult *res = PQprepare(pg, name.constData(), pgText.constData(), n, nullptr);
+                if (PQresultStatus(res) != PGRES_COMMAND_OK) pgFail(pg, res, true);
+                PQclear(res);
+                pgName = name;
+            }
+            sent = PQsendQueryPrepared(pg, pgName.constData(), n, pointers.data(), nullptr, nullptr, 0);
+        } else {
+            sent = PQsendQueryParams(pg, pgText.constData(), n, nullptr, pointers.data(), nullptr, nullptr, 0);
+        }
+        if (!sent) {
+            const DbError e(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(pg)));
+            conn.noteFailure(e);
+            throw e;
+        }
+        if (singleRow) PQsetSingleRowMode(pg);
+        ++pgRuns;
+    }
+
+    // The one result of a run sent without single rows; an error is thrown.
+    PGresult *pgResult(PGconn *pg) {
+        PGresult *res = PQgetResult(pg);
+        const ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) pgFail(pg, res);
+        while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+        return res;
+    }
+
+    // The value and its type as the driver gives them, then as the connection hands them on.
+    static int pgMetaType(Oid t) {
+        switch (t) {
+        case 16: return QMetaType::Bool;
+        case 20: return QMetaType::LongLong;
+        case 21: case 23: case 26: case 24: case 28: case 29: return QMetaType::Int;
+        case 1700: case 700: case 701: return QMetaType::Double;
+        case 702: case 703: case 1082: return QMetaType::QDate;
+        case 1083: case 1266: return QMetaType::QTime;
+        case 1114: case 1184: return QMetaType::QDateTime;
+        case 17: return QMetaType::QByteArray;
+        default: return QMetaType::QString;
+        }
+    }
+    QVariant pgValue(const PGresult *res, int r, int c, int metaType) const {
+        if (PQgetisnull(res, r, c)) return QVariant();
+        const char *val = PQgetvalue(res, r, c);
+        const int len = PQgetlength(res, r, c);
+        QVariant v;
+        switch (metaType) {
+        case QMetaType::Bool: v = QVariant(val[0] == 't'); break;
+        case QMetaType::LongLong:
+            v = val[0] == '-' ? QVariant(QByteArray::fromRawData(val, len).toLongLong()) : QVariant(QByteArray::fromRawData(val, len).toULongLong());
+            break;
+        case QMetaType::Int: v = QVariant(atoi(val)); break;
+        case QMetaType::Double: {
+            if (PQftype(res, c) == 1700) {
+                v = QString::fromLatin1(val, len);
+                break;
+            }
+            bool ok = false;
+            double d = QByteArray::fromRawData(val, len).toDouble(&ok);
+            if (!ok) {
+                if (qstricmp(val, "NaN") == 0) d = qQNaN();
+                else if (qstricmp(val, "Infinity") == 0) d = qInf();
+                else if (qstricmp(val, "-Infinity") == 0) d = -qInf();
+                else return QVariant();
+            }
+            v = d;
+            break;
+        }
+        case QMetaType::QDate: v = QDate::fromString(QString::fromLatin1(val, len), Qt::ISODate); break;
+        case QMetaType::QTime: v = QTime::fromString(QString::fromLatin1(val, len), Qt::ISODate); break;
+        case QMetaType::QDateTime: {
+            const QString text = QString::fromLatin1(val, len);
+            const QString time = text.mid(11);
+            v = time.contains(QLatin1Char('-')) || time.contains(QLatin1Char('+')) || time.endsWith(QLatin1Char('Z'))
+                    ? QDateTime::fromString(text, Qt::ISODate)
+                    : QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            size_t n = 0;
+            unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(val), &n);
+            v = QByteArray(reinterpret_cast<const char *>(data), qsizetype(n));
+            PQfreemem(data);
+            break;
+        }
+        default: v = QString::fromUtf8(val, len);
+        }
+        return conn.normaliseResult(v, metaType);
+    }
+    static void pgColumns(const PGresult *res, QStringList &names, QVector<int> &types) {
+        const int n = PQnfields(res);
+        for (int c = 0; c < n; ++c) {
+            names << QString::fromUtf8(PQfname(res, c));
+            types << pgMetaType(PQftype(res, c));
+        }
+    }
+
+    Recordset pgQuery(PGconn *pg, const Params &params) {
+        pgSend(pg, params, false);
+        PGresult *res = pgResult(pg);
+        QStringList names;
+        QVector<int> types;
+        pgColumns(res, names, types);
+        const int rowCount = PQntuples(res);
+        QVector<QVector<QVariant>> rows;
+        rows.reserve(rowCount);
+        for (int r = 0; r < rowCount; ++r) {
+            QVector<QVariant> row(names.size());
+            for (int c = 0; c < names.size(); ++c) row[c] = pgValue(res, r, c, types[c]);
+            rows.append(std::move(row));
+        }
+        PQclear(res);
+        return Recordset(names, std::move(rows));
+    }
+
+    int pgExecute(PGconn *pg, const Params &params) {
+        pgSend(pg, params, false);
+        PGresult *res = pgResult(pg);
+        const int n = PQresultStatus(res) == PGRES_TUPLES_OK ? -1 : QByteArray(PQcmdTuples(res)).toInt();
+        PQclear(res);
+        return n;
+    }
+
+    // Rows one at a time as they arrive: a large result is never held whole.
+    void pgEach(PGconn *pg, const Params &params, const std::function<void(const PGresult *res, const QStringList &names, const QVector<int> &types)> &columns,
+                const std::function<void(const PGresult *res, const QVector<int> &types)> &visit) {
+        pgSend(pg, params, true);
+        const StreamingMark mark(conn);
+        QStringList names;
+        QVector<int> types;
+        bool first = true;
+        while (PGresult *res = PQgetResult(pg)) {
+            const ExecStatusType st = PQresultStatus(res);
+            if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) pgFail(pg, res);
+            if (first) {
+                pgColumns(res, names, types);
+                columns(res, names, types);
+                first = false;
+            }
+            if (st == PGRES_SINGLE_TUPLE) {
+                try {
+                    visit(res, types);
+                } catch (...) {
+                    PQclear(res);
+                    while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                    throw;
+                }
+            }
+            PQclear(res);
+        }
+    }
 
     void run(const Params &params) {
+        refuseWhileStreaming(conn);
         conn.refuseIfFailed();
         conn.countStatement();
         bool ok;
@@ -375,7 +623,22 @@ Statement::Statement(Connection &conn, const QString &sql) : d(std::make_unique<
 
 void Statement::each(const Params &params, const std::function<void(const QStringList &names)> &columns,
                      const std::function<void(const QVector<QVariant> &row)> &visit) {
+    if (PGconn *pg = d->pgFor(params)) {
+        QVector<QVariant> row;
+        d->pgEach(
+            pg, params, [&](const PGresult *, const QStringList &names, const QVector<int> &) {
+                row.resize(names.size());
+                columns(names);
+            },
+            [&](const PGresult *res, const QVector<int> &types) {
+                for (int c = 0; c < row.size(); ++c) row[c] = d->pgValue(res, 0, c, types[c]);
+                visit(row);
+            });
+        return;
+    }
     d->run(params);
+    std::optional<StreamingMark> mark;
+    if (d->conn.isPostgres()) mark.emplace(d->conn);
     QStringList names;
     QVector<int> types;
     const QSqlRecord rec = d->q.record();
@@ -436,7 +699,26 @@ bool Statement::eachPgRow(const Params &params,
                           const std::function<void(const QStringList &names, const QVector<unsigned> &types)> &columns,
                           const std::function<void(const pg_result *res, int row, const std::function<QVariant(int c)> &value)> &visit) {
     if (!d->conn.isPostgres()) return false;
+    if (PGconn *pg = d->pgFor(params)) {
+        const PGresult *current = nullptr;
+        const QVector<int> *currentTypes = nullptr;
+        const std::function<QVariant(int)> value = [&](int c) { return d->pgValue(current, 0, c, (*currentTypes)[c]); };
+        d->pgEach(
+            pg, params,
+            [&](const PGresult *res, const QStringList &names, const QVector<int> &) {
+                QVector<unsigned> oids(names.size());
+                for (int i = 0; i < names.size(); ++i) oids[i] = PQftype(res, i);
+                columns(names, oids);
+            },
+            [&](const PGresult *res, const QVector<int> &types) {
+                current = res;
+                currentTypes = &types;
+                visit(res, 0, value);
+            });
+        return true;
+    }
     d->run(params);
+    const StreamingMark mark(d->conn);
     QStringList names;
     QVector<int> metaTypes;
     const QSqlRecord rec = d->q.record();
@@ -484,6 +766,7 @@ bool Statement::eachPgRow(const Params &params,
 Statement::~Statement() = default;
 
 int Statement::execute(const Params &params) {
+    if (PGconn *pg = d->pgFor(params)) return d->pgExecute(pg, params);
     d->run(params);
     const int n = d->q.isSelect() ? -1 : d->q.numRowsAffected();
     d->q.finish();
@@ -510,6 +793,7 @@ std::shared_ptr<Statement> preparedStatement(Connection &conn, const QString &sq
 }
 
 Recordset Statement::query(const Params &params) {
+    if (PGconn *pg = d->pgFor(params)) return d->pgQuery(pg, params);
     d->run(params);
     return d->fetch();
 }
@@ -544,6 +828,7 @@ int Connection::executeUtility(const QString &sql, const Params &params) {
     if (!isPostgres() || params.isEmpty()) return execute(sql, params);
     // The driver binds through PREPARE, which takes no utility statement; libpq's own
     // parameters do, so the values still travel apart from the text.
+    refuseWhileStreaming(*this);
     refuseIfFailed();
     countStatement();
     PGconn *pg = pgHandle(qdb());

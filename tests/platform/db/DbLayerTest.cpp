@@ -565,3 +565,122 @@ TEST_F(DbLayer, AFillThroughCreateTableAsWritesWhatAnInsertWrites) {
     EXPECT_THROW(fillTemporaryTableAs(c(), QStringLiteral("fill_plain"), {"k"}, QStringLiteral("SELECT 'a'"), {}), DbError);
     EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_key")) + testdb::count(c(), QStringLiteral("fill_plain")), 0);
 }
+
+// A statement with values and one without take different roads to PostgreSQL; what comes back
+// must not depend on the road: the same types, the same values, the same errors.
+TEST_F(DbLayer, ValuesReadWithBoundValuesAreTheValuesReadWithout) {
+    c().execute(QStringLiteral("INSERT INTO t_amt (k, amount, qty, price, big, d, ts, flag) VALUES "
+                               "('a', 12.50, -3.1250, 0.0001, 123456789012345678.1234567890, '2024-02-29', '2024-12-31 23:59:58', 1), "
+                               "('b', NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    const QString cols = QStringLiteral(
+        "CAST(%1 AS SMALLINT) AS i2, CAST(%1 AS INTEGER) AS i4, CAST(%2 AS BIGINT) AS i8, CAST(%3 AS BIGINT) AS i8n, "
+        "CAST(%4 AS DOUBLE PRECISION) AS f8, CAST(%4 AS NUMERIC(18,4)) AS n, CAST(%5 AS VARCHAR(20)) AS s, "
+        "CAST(%6 AS DATE) AS dt, CAST(%1 AS INTEGER) = 7 AS b, t.*");
+    const QString from = QStringLiteral(" FROM t_amt t WHERE t.k = %1 OR t.k = %2 ORDER BY t.k");
+    const QString literal = QStringLiteral("SELECT ") + cols.arg(QStringLiteral("'7'"), QStringLiteral("'9007199254740993'"), QStringLiteral("'-42'"),
+                                                                  QStringLiteral("'-1.25'"), QStringLiteral("'存货 O''Brien'"), QStringLiteral("'2025-01-31'"))
+                            + from.arg(QStringLiteral("'a'"), QStringLiteral("'b'"));
+    // the text's placeholders in order: %1 three times, then %2, %3, %4 twice, %5, %6, the two keys
+    const Params values = {7, 7, QStringLiteral("9007199254740993"), -42, -1.25, -1.25, QStringLiteral("存货 O'Brien"),
+                           QDate(2025, 1, 31), 7, QStringLiteral("a"), QStringLiteral("b")};
+    const QString boundInOrder = QStringLiteral(
+        "SELECT CAST(? AS SMALLINT) AS i2, CAST(? AS INTEGER) AS i4, CAST(? AS BIGINT) AS i8, CAST(? AS BIGINT) AS i8n, "
+        "CAST(? AS DOUBLE PRECISION) AS f8, CAST(? AS NUMERIC(18,4)) AS n, CAST(? AS VARCHAR(20)) AS s, "
+        "CAST(? AS DATE) AS dt, CAST(? AS INTEGER) = 7 AS b, t.*") + from.arg(QStringLiteral("?"), QStringLiteral("?"));
+
+    const Recordset a = c().query(literal);
+    const Recordset b = c().query(boundInOrder, values);
+    ASSERT_EQ(a.RecordCount(), 2);
+    ASSERT_EQ(a.fieldNames(), b.fieldNames());
+    ASSERT_EQ(b.RecordCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        for (int f = 0; f < a.fieldCount(); ++f) {
+            const QVariant x = a.at(r, f), y = b.at(r, f);
+            EXPECT_EQ(x.metaType().id(), y.metaType().id()) << a.fieldNames().at(f).toStdString() << " row " << r;
+            EXPECT_EQ(x, y) << a.fieldNames().at(f).toStdString() << " row " << r << ": " << x.toString().toStdString()
+                            << " / " << y.toString().toStdString();
+        }
+    // the long numeric stays exact text, the short ones are numbers
+    EXPECT_EQ(b.at(0, b.indexOf(QStringLiteral("big"))).toString(), a.at(0, a.indexOf(QStringLiteral("big"))).toString());
+
+    // row by row, and the statement run again (then prepared once for its later runs)
+    Statement st(c(), boundInOrder);
+    for (int run = 0; run < 3; ++run) {
+        QStringList names;
+        QVector<QVector<QVariant>> rows;
+        st.each(values, [&](const QStringList &n) { names = n; }, [&](const QVector<QVariant> &row) { rows << row; });
+        EXPECT_EQ(names, a.fieldNames());
+        ASSERT_EQ(rows.size(), 2) << "run " << run;
+        for (int r = 0; r < 2; ++r) EXPECT_EQ(rows[r], a.rows().at(r)) << "run " << run;
+        EXPECT_EQ(st.query(values).rows().at(1), a.rows().at(1));
+    }
+    // no row still names the columns
+    QStringList none;
+    int visited = 0;
+    Params noKey = values;
+    noKey[9] = noKey[10] = QStringLiteral("zz");
+    st.each(noKey, [&](const QStringList &n) { none = n; }, [&](const QVector<QVariant> &) { ++visited; });
+    EXPECT_EQ(none, a.fieldNames());
+    EXPECT_EQ(visited, 0);
+}
+
+TEST_F(DbLayer, ARunWithValuesFailsAsOneWithoutAndLeavesTheStatementUsable) {
+    c().execute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'x')"));
+    DbError plain(DbError::Kind::Other, {}), bound(DbError::Kind::Other, {});
+    EXPECT_FALSE(c().tryExecute(QStringLiteral("INSERT INTO t_text (id, s) VALUES (1, 'y')"), {}, &plain));
+    Statement ins(c(), QStringLiteral("INSERT INTO t_text (id, s) VALUES (?, ?)"));
+    EXPECT_EQ(ins.execute({2, QStringLiteral("a")}), 1);
+    EXPECT_FALSE(c().tryInSavepoint([&] { ins.execute({1, QStringLiteral("y")}); }, &bound));
+    EXPECT_EQ(bound.kind(), DbError::Kind::Constraint);
+    EXPECT_EQ(bound.kind(), plain.kind());
+    EXPECT_EQ(bound.nativeCode(), plain.nativeCode());
+    EXPECT_EQ(bound.text(), plain.text());
+    // the same statement goes on, inside a transaction too
+    {
+        Transaction tx(c());
+        EXPECT_EQ(ins.execute({3, QStringLiteral("b")}), 1);
+        EXPECT_EQ(ins.execute({4, QStringLiteral("c")}), 1);
+        tx.commit();
+    }
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM t_text WHERE id > ?"), {0}).toInt(), 4);
+    // rows affected, and a statement that returns rows counts as none
+    EXPECT_EQ(c().execute(QStringLiteral("UPDATE t_text SET s = ? WHERE id >= ?"), {QStringLiteral("z"), 3}), 2);
+    EXPECT_EQ(c().execute(QStringLiteral("SELECT id FROM t_text WHERE id > ?"), {0}), -1);
+    // a visitor that gives up half way leaves the connection ready for the next statement
+    Statement all(c(), QStringLiteral("SELECT id FROM t_text WHERE id > ? ORDER BY id"));
+    int seen = 0;
+    EXPECT_THROW(all.each({0}, [](const QStringList &) {}, [&](const QVector<QVariant> &) {
+        if (++seen == 2) throw std::runtime_error("enough");
+    }), std::runtime_error);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT s FROM t_text WHERE id = ?"), {2}).toString(), QStringLiteral("a"));
+    // PostgreSQL sends the rows of one statement at a time: a statement run in between would
+    // lose the rest of them, so it is refused; SQLite reads both
+    int inner = 0;
+    auto nested = [&] {
+        all.each({0}, [](const QStringList &) {}, [&](const QVector<QVariant> &) {
+            inner += c().scalar(QStringLiteral("SELECT COUNT(*) FROM t_text WHERE id > ?"), {0}).toInt();
+        });
+    };
+    if (c().isPostgres()) {
+        EXPECT_THROW(nested(), DbError);
+        EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM t_text WHERE id > ?"), {0}).toInt(), 4);
+    } else {
+        nested();
+        EXPECT_EQ(inner, 16);
+    }
+    // a wrong number of values is refused before anything runs
+    EXPECT_THROW(c().execute(QStringLiteral("UPDATE t_text SET s = ? WHERE id = ?"), {QStringLiteral("q")}), DbError);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM t_text WHERE s = ?"), {QStringLiteral("q")}).toInt(), 0);
+    if (c().isPostgres()) {
+        // statements prepared for their later runs are gone with them
+        const QString left = QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE name LIKE 'cst!_%' ESCAPE '!' AND statement LIKE ?");
+        {
+            Statement twice(c(), QStringLiteral("SELECT s FROM t_text WHERE id = ? /* twice */"));
+            twice.scalar({1});
+            twice.scalar({2});
+            EXPECT_EQ(c().scalar(left, {QStringLiteral("%twice%")}).toInt(), 1);
+        }
+        EXPECT_EQ(c().scalar(left, {QStringLiteral("%twice%")}).toInt(), 0);
+    }
+}
