@@ -548,19 +548,17 @@ struct Statement::Impl {
         while (PGresult *res = PQgetResult(pg)) {
             const ExecStatusType st = PQresultStatus(res);
             if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) pgFail(pg, res);
-            if (first) {
-                pgColumns(res, names, types);
-                columns(res, names, types);
-                first = false;
-            }
-            if (st == PGRES_SINGLE_TUPLE) {
-                try {
-                    visit(res, types);
-                } catch (...) {
-                    PQclear(res);
-                    while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
-                    throw;
+            try {
+                if (first) {
+                    pgColumns(res, names, types);
+                    first = false;
+                    columns(res, names, types);
                 }
+                if (st == PGRES_SINGLE_TUPLE) visit(res, types);
+            } catch (...) {
+                PQclear(res);
+                while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                throw;
             }
             PQclear(res);
         }
