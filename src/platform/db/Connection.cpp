@@ -212,6 +212,11 @@ Connection::Connection(const QString &connectionString, const QString &password)
         execRaw(QStringLiteral("SET client_min_messages = warning"));
         // A backslash in a quoted literal is an ordinary character, as on SQLite.
         execRaw(QStringLiteral("SET standard_conforming_strings = on"));
+        // Work tables of a large run (an opening's work area at 20,000 rows holds about 13 MB of
+        // lines) outgrow the default 8 MB of session buffers and are then read through the
+        // operating system on every pass. Only settable before the session's first temporary
+        // table; memory is taken only as tables fill.
+        execRaw(QStringLiteral("SET temp_buffers = '32MB'"));
     } else {
         if (info_.path != QLatin1String(":memory:")) execRaw(QStringLiteral("PRAGMA journal_mode = WAL"));
         // SQLite's own 2 MB page caches make a run over a large ledger or work table reread the
