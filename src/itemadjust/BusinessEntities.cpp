@@ -495,7 +495,9 @@ void ClearItemQuantities(db::Connection &conn) {
     // First the pairs of a non-default item and a non-counting detail that still have a split
     // holding a quantity, each pair looked up in the partial index of those splits (usually none
     // is found and nothing is written). Joined with the two lists in one update, PostgreSQL read
-    // every split holding a quantity on every save.
+    // every split holding a quantity on every save. PostgreSQL still turns the EXISTS into a join
+    // that reads the splits holding a quantity once; a scalar sub-query with LIMIT 1 or MIN() is
+    // worse: its planner expects many matches per pair and scans the table once per pair.
     const db::Recordset pairs = db::preparedStatement(conn, QStringLiteral("SELECT b.iFxID, c.iFxDID FROM (SELECT DISTINCT iFxID FROM Kj_FxDef WHERE iFxDefault = 0) b, "
                        "(SELECT DISTINCT iFxDID FROM Kj_FxMapExpDID WHERE bCalQua = 0) c WHERE EXISTS (SELECT 1 FROM Qv_JustInvouchs_Item t "
                        "WHERE t.iItemID = b.iFxID AND t.iItemDetailID = c.iFxDID AND t.iquantity IS NOT NULL)"))->query();
