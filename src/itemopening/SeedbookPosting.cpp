@@ -181,7 +181,8 @@ bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
         // every work row is handled: their stored lines by the rows' own ids and all work lines,
         // without the handled list (on PostgreSQL a walk of the lines' index per handled row)
         c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT AutoID FROM %3)").arg(t.items, t.itemKey, area));
-        c.execute(QStringLiteral("DELETE FROM ") + areaItem);
+        // emptied as a new file: deleted and priced again, the lines' table grew with each split
+        db::emptyTemporaryTable(c, areaItem);
     } else {
         c.execute(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 g INNER JOIN %3 a ON a.AreaID = g.AreaID WHERE a.AutoID = %1.%4)")
                       .arg(t.items, handled, area, t.itemKey));
