@@ -228,7 +228,13 @@ void Split(benchmark::State &state, bench::Engine e) {
         if (!vo->LoadSpiltData(1).toBool()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
         server += serverCpuMs(c) - before;
     }
-    if (c.isPostgres()) state.counters["server_ms"] = server / double(state.iterations());
+    if (c.isPostgres()) {
+        state.counters["server_ms"] = server / double(state.iterations());
+        // the lines' table after the splits: it must not grow with each one
+        state.counters["line_pages"] = c.scalar(QStringLiteral("SELECT pg_relation_size(?) / 8192"),
+                                                {QStringLiteral("pg_temp.") + seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item")).toLower()})
+                                           .toDouble();
+    }
 }
 
 // The summary rows of the opening month and of April, one per inventory and warehouse.

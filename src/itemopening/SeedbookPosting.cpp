@@ -48,13 +48,6 @@ QString itemType() {
                           "ELSE CASE WHEN inv.bSelf = 0 AND inv.bProxyForeign = 1 THEN 2 WHEN inv.bSelf = 0 THEN 1 ELSE 0 END END)");
 }
 
-// The work rows of the handled list with their inventory, as the request sees them.
-QString handledRows() {
-    return QStringLiteral("%1 g INNER JOIN %2 a ON a.AreaID = g.AreaID INNER JOIN Inventory inv ON inv.cInvCode = a.cInvCode "
-                          "INNER JOIN Inventory_Sub isub ON isub.cInvSubCode = a.cInvCode")
-        .arg(T("Qv_GetItemInfoAccID"), T("Qv_AccountArea"));
-}
-
 // The look-up request of the work rows in from (which names the work row a): one row per
 // inventory, free items (null as empty) and item type. The rows' own columns are made distinct
 // first, as they are stored (cheaper than distinct expressions), so that each inventory is read
@@ -115,13 +108,20 @@ QString SeedbookSO::areaInsert(const QString &rowTable, bool bothSides, const QS
 }
 
 void SeedbookSO::insertAnswerLines(db::Connection &c) {
-    // each handled row takes the answer lines of its request (inventory, free items, item type)
+    // Each handled row takes the answer lines of its request (inventory, free items, item type).
+    // The handled rows lead, so each work row is read once and finds its request through the
+    // request's index (its free items are stored non-null, so they are compared as they are).
+    // Led by the inventories, SQLite read each inventory's work rows again for every answer line.
+    QStringList match;
+    for (int i = 1; i <= 10; ++i) match << QStringLiteral("q.cFree%1 = COALESCE(a.cFree%1, '')").arg(i);
     c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, iUnitPrice, iQuantity, iPrice, fRCost, fRQuantity) "
-                             "SELECT a.AreaID, r.iItemDetailID, r.iItemID, NULL, NULL, NULL, r.fRCost, r.fRQuantity FROM %2 "
-                             "INNER JOIN %3 q ON q.cinvcode = a.cInvCode AND %4 AND q.iItemType = %5 INNER JOIN %6 r ON r.ID = q.AutoID "
+                             "SELECT a.AreaID, r.iItemDetailID, r.iItemID, NULL, NULL, NULL, r.fRCost, r.fRQuantity FROM %5 g CROSS JOIN %2 a "
+                             "CROSS JOIN Inventory inv CROSS JOIN Inventory_Sub isub CROSS JOIN %3 q CROSS JOIN %4 r "
+                             "WHERE a.AreaID = g.AreaID AND inv.cInvCode = a.cInvCode AND isub.cInvSubCode = a.cInvCode "
+                             "AND q.cinvcode = a.cInvCode AND %6 AND q.iItemType = %7 AND r.ID = q.AutoID "
                              "ORDER BY a.AreaID, r.iItemDetailID")
-                  .arg(T("Qv_AccountArea_Item"), handledRows(), T("Qv_AccountArea_Info"), freesMatch(QStringLiteral("q"), QStringLiteral("a")),
-                       itemType(), T("Qv_AccountArea_Info_Item")));
+                  .arg(T("Qv_AccountArea_Item"), T("Qv_AccountArea"), T("Qv_AccountArea_Info"), T("Qv_AccountArea_Info_Item"),
+                       T("Qv_GetItemInfoAccID"), match.join(QStringLiteral(" AND ")), itemType()));
 }
 
 void SeedbookSO::storeHandledLines(db::Connection &c, const QString &itemTable, const QString &key, const QString &where) {
@@ -181,7 +181,8 @@ bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
         // every work row is handled: their stored lines by the rows' own ids and all work lines,
         // without the handled list (on PostgreSQL a walk of the lines' index per handled row)
         c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT AutoID FROM %3)").arg(t.items, t.itemKey, area));
-        c.execute(QStringLiteral("DELETE FROM ") + areaItem);
+        // emptied as a new file: deleted and priced again, the lines' table grew with each split
+        db::emptyTemporaryTable(c, areaItem);
     } else {
         c.execute(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 g INNER JOIN %3 a ON a.AreaID = g.AreaID WHERE a.AutoID = %1.%4)")
                       .arg(t.items, handled, area, t.itemKey));

@@ -75,6 +75,11 @@ void dropTemporaryTable(Connection &c, const QString &table) {
     c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + temporarySchema(c) + table);
 }
 
+void emptyTemporaryTable(Connection &c, const QString &table) {
+    requirePlainIdentifier(table);
+    c.execute((c.isPostgres() ? QStringLiteral("TRUNCATE TABLE ") : QStringLiteral("DELETE FROM ")) + temporarySchema(c) + table);
+}
+
 void createTemporaryTable(Connection &c, const QString &table, const QString &columnsDdl) {
     dropTemporaryTable(c, table);
     c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + table + QStringLiteral(" (\n") + columnsDdl + QStringLiteral("\n)"));

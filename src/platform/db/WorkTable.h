@@ -43,6 +43,11 @@ QString identityColumnType(const Connection &c);
 // only, so a permanent table or index of the same name is never touched. The name is the
 // caller's (a suffixed session name, never a permanent table's).
 void dropTemporaryTable(Connection &c, const QString &table);
+// Empties the temporary table within the caller's transaction, its identity counting on. On
+// PostgreSQL by TRUNCATE, which gives it a new empty file: a temporary table is never vacuumed,
+// so the rows a DELETE leaves dead (and every version an update wrote) would stay in it, read
+// again by each later pass and adding to it each time it is refilled. On SQLite by DELETE.
+void emptyTemporaryTable(Connection &c, const QString &table);
 // Drops the table when it exists, then makes it afresh with the columns given.
 void createTemporaryTable(Connection &c, const QString &table, const QString &columnsDdl);
 // Drops the table when it exists, then makes it from the SELECT with its bound values. On

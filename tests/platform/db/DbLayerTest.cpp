@@ -518,6 +518,21 @@ TEST_F(DbLayer, TemporaryWorkTablesBelongToTheirConnectionAndSpareThePermanentOn
     EXPECT_EQ(tableIndexes(c(), QStringLiteral("t_text")).size() - (c().isPostgres() ? 1 : 0), 1);
 }
 
+// Emptying a work table keeps its identity counting and is undone with the transaction.
+TEST_F(DbLayer, AnEmptiedTemporaryTableCountsOnAndARollbackBringsItsRowsBack) {
+    createTemporaryTable(c(), QStringLiteral("wt_empty"), QStringLiteral("id %1, k INTEGER").arg(identityColumnType(c())));
+    c().execute(QStringLiteral("INSERT INTO wt_empty (k) VALUES (1), (2)"));
+    c().BeginTrans();
+    emptyTemporaryTable(c(), QStringLiteral("wt_empty"));
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("wt_empty")), 0);
+    c().RollbackTrans();
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT SUM(k) FROM wt_empty")).toInt(), 3);
+    emptyTemporaryTable(c(), QStringLiteral("wt_empty"));
+    c().execute(QStringLiteral("INSERT INTO wt_empty (k) VALUES (3)"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT id FROM wt_empty")).toInt(), 3);
+    EXPECT_THROW(emptyTemporaryTable(c(), QStringLiteral("wt_empty; DROP TABLE t_text")), DbError);
+}
+
 // A temporary table filled through CREATE TABLE AS on PostgreSQL holds what an INSERT ... SELECT
 // writes into its twin: the same declared types, values rounded to the columns' scales, dates as
 // dates, the same value types and nulls. A table with a row, with more than plain columns or
