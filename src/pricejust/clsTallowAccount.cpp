@@ -86,7 +86,8 @@ bool clsTallow::validateForPosting(const db::XmlDoc &headDoc, const db::XmlDoc &
         db::XmlDoc h = headDoc, b = bodyDoc;
         return ValidCheck_Save(h, b, err, conn);
     }
-    return checkLinesGiven(Check::Save, head, headRows(bodyDoc), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn)
+    // the document's lines give only the price after to these checks
+    return checkLinesGiven(Check::Save, head, db::domToRecordset(bodyDoc, {QStringLiteral("iCJVACost")}), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn)
            && checkDate(head, err);
 }
 
