@@ -86,7 +86,8 @@ bool clsTallow::validateForPosting(const db::XmlDoc &headDoc, const db::XmlDoc &
         db::XmlDoc h = headDoc, b = bodyDoc;
         return ValidCheck_Save(h, b, err, conn);
     }
-    return checkLinesGiven(Check::Save, head, headRows(bodyDoc), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn)
+    // the document's lines give only the price after to these checks
+    return checkLinesGiven(Check::Save, head, db::domToRecordset(bodyDoc, {QStringLiteral("iCJVACost")}), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn)
            && checkDate(head, err);
 }
 
@@ -306,11 +307,29 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // and free items (the first such row), or on a new row of its own
         const QString unit = byWarehouse ? QStringLiteral("L.cUnitCode") : QStringLiteral("NULL");
         const QString dep = byDepartment ? QStringLiteral("W.cDepCode") : QStringLiteral("NULL");
-        // one join over the groups rather than a look-up a group: the server can hash it
-        QString target = QStringLiteral("S.iYear = ? AND S.iMonth = ? AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode = G.cInvCode");
-        if (byWarehouse) target += QStringLiteral(" AND COALESCE(S.cWhCode, '') = COALESCE(G.cUnitCode, '')");
-        if (byDepartment) target += QStringLiteral(" AND COALESCE(S.cDepCode, '') = COALESCE(G.cDepCode, '')");
-        for (int n = 1; n <= 10; ++n) target += QStringLiteral(" AND COALESCE(S.cFree%1, '') = G.cFree%1").arg(n);
+        // each group's row: the first summary row of the login period per key and free items,
+        // taken over the voucher's items only, then joined to the groups (one match at most, so
+        // no second grouping over the join; a look-up a group instead made PostgreSQL plan badly)
+        QString targetKey = QStringLiteral("S.cInvCode"), targetOn = QStringLiteral("T.cInvCode = G.cInvCode");
+        if (byWarehouse) {
+            targetKey += QStringLiteral(", COALESCE(S.cWhCode, '')");
+            targetOn += QStringLiteral(" AND T.cKey = COALESCE(G.cUnitCode, '')");
+        }
+        if (byDepartment) {
+            targetKey += QStringLiteral(", COALESCE(S.cDepCode, '')");
+            targetOn += QStringLiteral(" AND T.cKey = COALESCE(G.cDepCode, '')");
+        }
+        QString targetColumns = targetKey;
+        if (byWarehouse || byDepartment) targetColumns += QStringLiteral(" AS cKey");
+        for (int n = 1; n <= 10; ++n) {
+            targetKey += QStringLiteral(", COALESCE(S.cFree%1, '')").arg(n);
+            targetColumns += QStringLiteral(", COALESCE(S.cFree%1, '') AS cFree%1").arg(n);
+            targetOn += QStringLiteral(" AND T.cFree%1 = G.cFree%1").arg(n);
+        }
+        const QString targets = QStringLiteral("(SELECT %1, MIN(S.AutoID) AS TargetID FROM Qv_Summary S WHERE S.iYear = ? AND S.iMonth = ? "
+                                               "AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode IN (SELECT cInvCode FROM CostJustVouchs WHERE ID = ?) "
+                                               "GROUP BY %2) T")
+                                    .arg(targetColumns, targetKey);
         const QString groupColumns = QStringLiteral("G.cInvCode, G.cUnitCode, G.cDepCode") + freeList(QStringLiteral("G.")) + QStringLiteral(", G.iPrice");
         // the work tables are made and dropped here, not by WorkTables: nothing may run after the commit
         db::dropTableIfExists(c, oldTable);
@@ -318,15 +337,14 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
                                  "TargetID INTEGER)")
                       .arg(oldTable, kFreeColumnsDdl));
         const QString key = byWarehouse ? QStringLiteral(", L.cUnitCode") : byDepartment ? QStringLiteral(", W.cDepCode") : QString();
-        c.execute(QStringLiteral("INSERT INTO %1 SELECT %2, MIN(S.AutoID) FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
+        c.execute(QStringLiteral("INSERT INTO %1 SELECT %2, T.TargetID FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
                                  "round(SUM(COALESCE(L.iPrice, 0)), %6) AS iPrice FROM CostJustVouchs L LEFT JOIN Inventory I "
-                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G LEFT JOIN Qv_Summary S ON %10 "
-                                 "GROUP BY %2")
+                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G LEFT JOIN %10 ON %11")
                       .arg(oldTable, groupColumns, unit, dep, masked(QStringLiteral("I"), QStringLiteral("L"), true))
                       .arg(p)
                       .arg(byDepartment ? QStringLiteral(" LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode") : QString(), key,
-                           masked(QStringLiteral("I"), QStringLiteral("L")), target),
-                  {id, year, month});
+                           masked(QStringLiteral("I"), QStringLiteral("L")), targets, targetOn),
+                  {id, year, month, id});
         const QString receipt = QStringLiteral("iIMoney = COALESCE(iIMoney, 0) + G.iPrice, iIDif = COALESCE(iIDif, 0) - G.iPrice");
         const QString issue = QStringLiteral("iOMoney = COALESCE(iOMoney, 0) - G.iPrice, iODif = COALESCE(iODif, 0) + G.iPrice");
         c.execute(QStringLiteral("UPDATE Qv_Summary SET %1, iMoney = COALESCE(iMoney, 0) + G.iPrice, iDif = COALESCE(iDif, 0) - G.iPrice "

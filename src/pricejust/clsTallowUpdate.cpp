@@ -110,11 +110,9 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
                                 "%2 AS iCJVACost")
                      .arg(wh, after, names)
                  + frees
-                 + QStringLiteral(", %6 AS iCJVBCost, MAX(COALESCE(D.iPeriod, 0)) AS iperiod, %1 AS iNum, %2 AS iCJVBPrice, "
-                                  "round(%1 * %3, 2) AS iCJVAPrice, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, %4 AS bNewRandom "
-                                  "FROM %5 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
-                       .arg(qty, before, after, noStock, ResourceTableName,
-                            QStringLiteral("CAST(NULL AS NUMERIC(38,10))"));
+                 + QStringLiteral(", %5 AS iCJVBCost, MAX(COALESCE(D.iPeriod, 0)) AS iperiod, %1 AS iNum, %2 AS iCJVBPrice, "
+                                  "%3 AS bNewRandom FROM %4 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
+                       .arg(qty, before, noStock, ResourceTableName, QStringLiteral("CAST(NULL AS NUMERIC(38,10))"));
     if (byInventory) {
         tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
         tp << priceMethods();
@@ -192,8 +190,10 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
     const QString sql = QStringLiteral("INSERT INTO %1 SELECT NULL, CAST(? AS INTEGER), NULL, %2, %3, TT.cInvCode, TT.cInvName, TT.cInvStd, TT.cInvAddCode")
                             .arg(ResultTableName, unit, name)
                         + outFrees
-                        + QStringLiteral(", TT.iperiod, %2, TT.iCJVACost, TT.iNum, TT.iCJVBPrice, TT.iCJVAPrice, TT.iCJVPrice, %1, 'A' "
-                                         "FROM (")
+                        // the amounts from the group's rounded figures, each rounding done once a group
+                        // (on SQLite a rounding to digits costs a formatted print and a parse)
+                        + QStringLiteral(", TT.iperiod, %2, TT.iCJVACost, TT.iNum, TT.iCJVBPrice, round(TT.iNum * TT.iCJVACost, 2), "
+                                         "round(round(TT.iNum * TT.iCJVACost, 2) - TT.iCJVBPrice, 2), %1, 'A' FROM (")
                               .arg(random, archive)
                         + tt + QStringLiteral(") TT") + from;
     db::Params all;

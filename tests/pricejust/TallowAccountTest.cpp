@@ -246,6 +246,10 @@ TEST_F(TallowAccount, EveryRefusalWithItsMessage) {
              pugi::xml_node row = db::dataRows(b)[0].node();
              row.remove_attribute(db::rowAttribute(row, "iCJVACost"));
          }},
+        {"a price after of blanks in the document", [] {}, msg("Y6.Qv.Tallow.NoPriceAfter"), QDate(2024, 3, 15),
+         [](db::XmlDoc &, db::XmlDoc &b) { db::setRowValue(db::dataRows(b)[1].node(), "iCJVACost", "  "); }},
+        {"a negative price after in the document", [] {}, msg("Y6.Qv.Y671.0091"), QDate(2024, 3, 15),
+         [](db::XmlDoc &, db::XmlDoc &b) { db::setRowValue(db::dataRows(b)[1].node(), "iCJVACost", "-0.5"); }},
         {"the login date after the costing month", [] {}, msg("Y6.Qv.Y671.0098"), QDate(2024, 4, 1)},
         {"the login date before it", [] {}, msg("Y6.Qv.Y671.0098"), QDate(2024, 2, 29)},
         {"no period row for the costing month", [this] { c().execute("DELETE FROM Oq_Period WHERE iID = 3"); }, msg("Y6.Qv.Y671.0098")},

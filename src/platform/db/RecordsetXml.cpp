@@ -752,7 +752,9 @@ void setRowValue(pugi::xml_node row, const QString &name, const QString &value) 
     a = utf8(value).c_str();
 }
 
-Recordset domToRecordset(const XmlDoc &doc) {
+Recordset domToRecordset(const XmlDoc &doc) { return domToRecordset(doc, {}); }
+
+Recordset domToRecordset(const XmlDoc &doc, const QStringList &only) {
     if (!doc || !doc->child("xml"))
         throw DbError(DbError::Kind::Usage, QStringLiteral("XML: not a recordset document"));
     QStringList names;
@@ -776,6 +778,7 @@ Recordset domToRecordset(const XmlDoc &doc) {
         return c;
     };
     QVector<QVector<QVariant>> rows;
+    std::vector<signed char> wanted;  // a column's value is taken (1) or left null (0); -1 not yet known
     for (const pugi::xpath_node &n : dataRows(doc)) {
         QVector<QVariant> row(names.size());
         int next = 0;
@@ -791,8 +794,14 @@ Recordset domToRecordset(const XmlDoc &doc) {
                 row.resize(names.size());
                 c = names.size() - 1;
             }
-            row[c] = cellValue(a.value(), kinds[static_cast<size_t>(c)], types[c]);
             next = c + 1;
+            if (!only.isEmpty()) {
+                if (wanted.size() <= static_cast<size_t>(c)) wanted.resize(static_cast<size_t>(names.size()), -1);
+                signed char &w = wanted[static_cast<size_t>(c)];
+                if (w < 0) w = only.contains(names[c], Qt::CaseInsensitive) ? 1 : 0;
+                if (w == 0) continue;
+            }
+            row[c] = cellValue(a.value(), kinds[static_cast<size_t>(c)], types[c]);
         }
         rows.append(std::move(row));
     }

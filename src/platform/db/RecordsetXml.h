@@ -55,6 +55,9 @@ XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params,
 // The rows of a document as a recordset, columns in schema order and values typed by the schema;
 // a document without rows gives an empty recordset, one that is not a recordset raises.
 Recordset domToRecordset(const XmlDoc &doc);
+// The same, with values only in the columns `only` names (any letter case); the other cells
+// stay null: for a check that reads a few columns of a large document.
+Recordset domToRecordset(const XmlDoc &doc, const QStringList &only);
 
 // The z:row elements of a document, in order.
 pugi::xpath_node_set dataRows(const XmlDoc &doc);

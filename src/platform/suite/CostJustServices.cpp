@@ -21,9 +21,12 @@ void readPrices(db::Connection &c, const QString &table) {
     db::requirePlainIdentifier(table);
     if (!c.ownsWorkTable(table))
         throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("%1 is not a work table of this session").arg(table));
-    c.query(QStringLiteral("SELECT cInvCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, iInvRCost "
-                           "FROM %1")
-                .arg(table));
+    // every row read from the engine's cursor, none held or converted: the stand-in only reads
+    db::Statement rows(c, QStringLiteral("SELECT cInvCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, "
+                                         "iInvRCost FROM %1")
+                              .arg(table));
+    if (!rows.eachSqliteRow({}, [](const QStringList &) {}, [](sqlite3_stmt *) {}))
+        rows.eachPgRow({}, [](const QStringList &, const QVector<unsigned> &) {}, [](const pg_result *, int, const std::function<QVariant(int)> &) {});
 }
 
 const bool registered = [] {
