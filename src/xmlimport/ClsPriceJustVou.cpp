@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
+#include <utility>
 
 namespace bridgewell {
 
@@ -110,14 +112,26 @@ QString ClsPriceJustVou::dispatch(const std::vector<pugi::xml_node> &records) {
 }
 
 void ClsPriceJustVou::createPriceWorkTable() {
-    // one pair of the session's work tables for the whole document, emptied per record
+    // our tables are the connection's own: no other connection reads them (db::WorkTables::createLocal)
     work_ = std::make_unique<db::WorkTables>(conn(), voucherform::CommonPublic::instance().WorkTableSuffix());
+    lineTable_.clear();
+    resultTable_ = work_->name(QStringLiteral("Qv_tmpPriceJDATA_Result"));
+    serviceTables_ = false;
+    createBulkTables();
+}
+
+void ClsPriceJustVou::prepareServiceSave() {
+    if (serviceTables_) return;
+    // one pair for the whole document, emptied per record; made on the first voucher the service
+    // saves alone, in the document's transaction and outside any record's savepoint (a record
+    // rolled back must not take them with it)
     QString frees;
     for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", cFree%1 VARCHAR(120)").arg(n);
-    lineTable_ = work_->create(QStringLiteral("Qv_tmpPriceJDATA"),
-                               QStringLiteral("cWhCode VARCHAR(20), cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER, iCJVACost NUMERIC(38,10)") + frees);
-    resultTable_ = work_->name(QStringLiteral("Qv_tmpPriceJDATA_Result"));
-    createBulkTables();
+    lineTable_ = work_->createLocal(QStringLiteral("Qv_tmpPriceJDATA"),
+                                    QStringLiteral("cWhCode VARCHAR(20), cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER, iCJVACost NUMERIC(38,10)") + frees);
+    QVariantList keep {true, resultTable_, QVariant::fromValue(connPtr_)};
+    call("KeepWorkTables", keep);
+    serviceTables_ = true;
 }
 
 void ClsPriceJustVou::releaseWorkTables() {
@@ -139,11 +153,13 @@ void ClsPriceJustVou::releaseWorkTables() {
         }
     };
     db::Transaction tx(c);
-    attempt([&] {
-        QVariantList release {false, resultTable_, QVariant::fromValue(connPtr_)};
-        call("KeepWorkTables", release);
-    });
-    attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
+    if (std::exchange(serviceTables_, false)) {
+        attempt([&] {
+            QVariantList release {false, resultTable_, QVariant::fromValue(connPtr_)};
+            call("KeepWorkTables", release);
+        });
+        attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
+    }
     QStringList ours = work->created();
     std::reverse(ours.begin(), ours.end());
     for (const QString &table : ours) attempt([&] { db::dropTableIfExists(c, table); });
@@ -250,8 +266,6 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
             // made together: one commit (on SQLite one sync of the disk) instead of one a table
             db::Transaction made(conn());
             createPriceWorkTable();
-            QVariantList keep {true, resultTable_, QVariant::fromValue(connPtr_)};
-            call("KeepWorkTables", keep);
             made.commit();
         }
         // what every voucher of the document takes from the service alike, asked once; when it
@@ -298,6 +312,7 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
                     } else if (k < run.size() && run[k] == &r && saved[k++]) {
                         addItem(QStringLiteral("单据") + r.senderId, 0, QStringLiteral("成功导入："));
                     } else {
+                        prepareServiceSave();
                         QString refusal;
                         if (!saveRecord(r, refusal) && !refusal.isEmpty()) addItem(QString(), 999, refusal);
                     }
@@ -405,7 +420,7 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
                                     "CASE WHEN %2 THEN NULL ELSE %3 END FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode "
                                     "WHERE %4")
                          .arg(mask, none, joined, QStringLiteral("%1")),
-                  QStringLiteral("I.cInvCode"), codes, [&](QVector<QVariant> &r) {
+                  QStringLiteral("I.cInvCode"), codes, [&](const QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
                       if (code != last && !facts.inventory.contains(code)) {
                           ItemFacts::Inv inv;
@@ -439,19 +454,21 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
                      .arg(basis_ == pricevou::kByWarehouse ? QStringLiteral("cWhCode") : QStringLiteral("cDepCode"), QStringLiteral("%1"));
         before << pricevou::kPlanned << pricevou::kRetail;
     }
-    eachRowOfCodes(c, closed, QStringLiteral("S.cInvCode"), codes, [&](QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
+    eachRowOfCodes(c, closed, QStringLiteral("S.cInvCode"), codes, [&](const QVector<QVariant> &r) { facts.closed.insert(r.value(0).toString()); }, before);
     if (standardCosting_)
         eachRowOfCodes(c, QStringLiteral("SELECT DISTINCT cInvCode FROM v_CO_BOMList WHERE %1"), QStringLiteral("cInvCode"), codes,
-                      [&](QVector<QVariant> &r) { facts.products.insert(r.value(0).toString()); });
+                      [&](const QVector<QVariant> &r) { facts.products.insert(r.value(0).toString()); });
 }
 
 void ClsPriceJustVou::checkRecord(Record &r, const ItemFacts &facts) const {
     QStringList refusals;
+    // the accepted lines by item: a line is compared with its own item's lines only
+    QHash<QString, std::vector<const Entry *>> acceptedOf;
     for (const Entry &e : r.entries) {
         // an accepted line of the item whose free items are empty or the same takes its place
         bool duplicate = false;
-        for (const Entry *a : r.accepted) {
-            if (a->invCode != e.invCode) continue;
+        const auto item = acceptedOf.constFind(e.invCode);
+        for (const Entry *a : item == acceptedOf.cend() ? std::span<const Entry *const>() : std::span<const Entry *const>(*item)) {
             bool same = true;
             for (size_t n = 0; n < 10 && same; ++n) same = a->free[n].isEmpty() || a->free[n] == e.free[n];
             if (same) duplicate = true;
@@ -459,6 +476,7 @@ void ClsPriceJustVou::checkRecord(Record &r, const ItemFacts &facts) const {
         const QString why = r.headerRefusal.isEmpty() ? checkVoucherLine(r.header, e, facts) : r.headerRefusal;
         if (why.isEmpty() && !duplicate) {
             r.accepted.push_back(&e);
+            acceptedOf[e.invCode].push_back(&e);
             continue;
         }
         QString text = QStringLiteral("单据%1导入失败：").arg(r.senderId) + why;

@@ -90,6 +90,9 @@ private:
     QString checkVoucherLine(const pugi::xml_node &header, const Entry &e, const ItemFacts &facts) const;
     bool postImportedVoucher(qint64 id, QString &message);
     void createPriceWorkTable();
+    // The line table and the service's kept tables that a voucher saved by the service alone
+    // needs; made once a document.
+    void prepareServiceSave();
     // The work tables of the document, the service's kept ones included; none made: nothing.
     void releaseWorkTables();
     QVariant call(const char *member, QVariantList &args);
@@ -106,6 +109,7 @@ private:
     QString cardNumber_;
     bool oneByOne_ = false;
     bool bulkReady_ = false;
+    bool serviceTables_ = false;
     int priceDigits_ = 0;
     QString basis_;
     bool standardCosting_ = false;

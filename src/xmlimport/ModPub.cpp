@@ -103,12 +103,13 @@ void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &cod
 }
 
 void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
-                    const std::function<void(QVector<QVariant> &)> &f, const db::Params &before) {
+                    const std::function<void(const QVector<QVariant> &)> &f, const db::Params &before) {
     if (codes.isEmpty()) return;
     const db::CodeSet all = db::codeSetOf(c, codes);
     db::Params params = before;
     params << all.values;
-    for (auto &row : c.query(sql.arg(all.in(column)), params).rows()) f(row);
+    // row by row: no recordset of every item held at once
+    db::Statement(c, sql.arg(all.in(column))).each(params, [](const QStringList &) {}, f);
 }
 
 void ItemArchive::load(db::Connection &c, const QHash<QString, QSet<QString>> &codes) {

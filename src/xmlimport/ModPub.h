@@ -66,7 +66,7 @@ void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &cod
 // The same in one statement for all the codes (db::codeSetOf): "%1" in sql is where the
 // condition that `column` holds one of the codes goes.
 void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
-                    const std::function<void(QVector<QVariant> &)> &f, const db::Params &before = {});
+                    const std::function<void(const QVector<QVariant> &)> &f, const db::Params &before = {});
 
 // Which of the records' codes a table holds (db::codesMissing: table alias t, condition and its
 // values in after); only the missing codes are kept.

@@ -59,16 +59,16 @@ double roundedPrice(double v, int digits) {
 void ClsPriceJustVou::createBulkTables() {
     QString f;
     for (int n = 1; n <= 10; ++n) f += QStringLiteral(", cFree%1 VARCHAR(120)").arg(n);
-    bulkLines_ = work_->create(QStringLiteral("Qv_tmpPriceJRun"),
-                               QStringLiteral("iSeq INTEGER NOT NULL, cWhCode VARCHAR(20) DEFAULT '', cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER DEFAULT 0, "
-                                              "iCJVACost NUMERIC(38,10)")
-                                   + f);
+    bulkLines_ = work_->createLocal(QStringLiteral("Qv_tmpPriceJRun"),
+                                    QStringLiteral("iSeq INTEGER NOT NULL, cWhCode VARCHAR(20) DEFAULT '', cInvCode VARCHAR(60) NOT NULL, bRandom INTEGER DEFAULT 0, "
+                                                   "iCJVACost NUMERIC(38,10)")
+                                        + f);
     // the types of the service's result table, so that every value is cast as it casts it
-    bulkResult_ = work_->create(QStringLiteral("Qv_tmpPriceJRunResult"),
-                                QStringLiteral("iSeq INTEGER NOT NULL, cUnitCode VARCHAR(20), cInvCode VARCHAR(60)") + f
-                                    + QStringLiteral(", iCJVBCost NUMERIC(38,10), iCJVACost NUMERIC(38,10), iNum NUMERIC(38,10), "
-                                                     "iCJVPrice NUMERIC(38,2), bRandom SMALLINT"));
-    bulkHeads_ = work_->create(QStringLiteral("Qv_tmpPriceJRunHeads"), QStringLiteral("iSeq INTEGER NOT NULL, ID INTEGER NOT NULL"));
+    bulkResult_ = work_->createLocal(QStringLiteral("Qv_tmpPriceJRunResult"),
+                                     QStringLiteral("iSeq INTEGER NOT NULL, cUnitCode VARCHAR(20), cInvCode VARCHAR(60)") + f
+                                         + QStringLiteral(", iCJVBCost NUMERIC(38,10), iCJVACost NUMERIC(38,10), iNum NUMERIC(38,10), "
+                                                          "iCJVPrice NUMERIC(38,2), bRandom SMALLINT"));
+    bulkHeads_ = work_->createLocal(QStringLiteral("Qv_tmpPriceJRunHeads"), QStringLiteral("iSeq INTEGER NOT NULL, ID INTEGER NOT NULL"));
 }
 
 // The seeds of the card's rule as the service's GetVouchNum fills them for a voucher's head.
@@ -246,16 +246,19 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, std::vecto
             // no price row of the line's free items, or one without a price (one look-up for both)
             const QString price = QStringLiteral("FROM InvCheckFreeQv870 Invc WHERE Invc.cInvCode = R.cInvCode")
                                   + runsql::freeItemsMatch(QStringLiteral("I"), QStringLiteral("R"), QStringLiteral("Invc"));
+            // the run's vouchers with lines, each with whether a line of it is refused: one pass
             const QString refusedSql =
-                QStringLiteral("SELECT DISTINCT R.iSeq FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode "
-                               "LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode WHERE R.iCJVACost IS NULL OR R.iCJVACost < 0 OR %2 "
+                QStringLiteral("SELECT R.iSeq, MAX(CASE WHEN R.iCJVACost IS NULL OR R.iCJVACost < 0 OR %2 "
                                "OR COALESCE((SELECT MIN(CASE WHEN Invc.fInvRCost IS NULL THEN 0 ELSE 1 END) %3), 0) = 0%4 "
-                               "OR COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = ''")
+                               "OR COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = '' THEN 1 ELSE 0 END) "
+                               "FROM %1 R LEFT JOIN Inventory I ON I.cInvCode = R.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = R.cUnitCode "
+                               "GROUP BY R.iSeq")
                     .arg(bulkResult_, wrongWh, price, wrongFree);
-            QSet<int> refused;
-            for (const auto &r : c.query(refusedSql, runsql::priced()).rows()) refused.insert(r.value(0).toInt());
-            QSet<int> withLines;
-            for (const auto &r : c.query(QStringLiteral("SELECT DISTINCT iSeq FROM %1").arg(bulkResult_)).rows()) withLines.insert(r.value(0).toInt());
+            QSet<int> refused, withLines;
+            for (const auto &r : c.query(refusedSql, runsql::priced()).rows()) {
+                withLines.insert(r.value(0).toInt());
+                if (r.value(1).toInt() != 0) refused.insert(r.value(0).toInt());
+            }
 
             std::vector<size_t> take;
             for (size_t i = 0; i < run.size(); ++i)

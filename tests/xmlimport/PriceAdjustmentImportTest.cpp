@@ -141,6 +141,11 @@ TEST_F(PriceImport, EachCheckRefusesTheRecordWithItsOwnText) {
         {"the same item twice", rec({p1, entry(QStringLiteral("P1"), QStringLiteral("4"))}), QStringLiteral("存货P1重复"), {}},
         {"free items after the item without them", rec({p1, entry(QStringLiteral("P1"), QStringLiteral("4"), QStringLiteral("<cFree2>x</cFree2>"))}),
          QStringLiteral("存货P1重复"), {}},
+        {"the same item twice, another item between",
+         rec({p1, entry(QStringLiteral("P2"), QStringLiteral("3"), QStringLiteral("<cFree1>red</cFree1>")), entry(QStringLiteral("P1"), QStringLiteral("4"))}),
+         QStringLiteral("存货P1重复"), {}},
+        // a refused line is no line a later one repeats
+        {"the same item after its refused line", rec({entry(QStringLiteral("P1"), QStringLiteral("-1")), p1}), QStringLiteral("数字不正确或小于零！"), {}},
     };
     const int before = vouchers();
     for (const Case &k : cases) {

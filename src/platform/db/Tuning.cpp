@@ -116,7 +116,8 @@ QString codeListRows(const Connection &c) {
 }
 
 QString CodeSet::in(const QString &column) const {
-    return postgres ? column + QStringLiteral(" = ANY(CAST(? AS text[]))") : column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    return postgres ? column + QStringLiteral(" IN (SELECT unnest(CAST(? AS text[])))")
+                    : column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
 }
 
 CodeSet codeSetOf(const Connection &c, const QStringList &codes) {

@@ -109,9 +109,9 @@ struct CodeSlice {
 };
 std::vector<CodeSlice> codeSlices(const Connection &c, const QStringList &codes);
 // Every code in one statement, bound as one value: in(column) is the condition that the column
-// holds one of them. SQLite: the rows of a JSON array, as codeSlices; PostgreSQL: "= ANY" of one
-// bound array, which it plans as a hashed list of constants (a join by many thousand codes costs
-// less than planning a list of 500 placeholders for each slice).
+// holds one of them. SQLite: the rows of a JSON array, as codeSlices; PostgreSQL: the rows of one
+// bound array, joined by hash. Not "= ANY" of the array: the planner estimates that condition
+// element by element (75 ms for 10,000 codes, against 0.2 ms for the join).
 struct CodeSet {
     bool postgres = false;
     Params values;

@@ -46,6 +46,10 @@ QString WorkTables::createTemporary(const QString &base, const QString &columnsD
     return n;
 }
 
+QString WorkTables::createLocal(const QString &base, const QString &columnsDdl) {
+    return c_.isPostgres() ? createTemporary(base, columnsDdl) : create(base, columnsDdl);
+}
+
 void WorkTables::drop(const QString &base) {
     const QString n = name(base);
     if (temporary_.removeAll(n)) dropTemporaryTable(c_, n);

@@ -25,6 +25,10 @@ public:
     QString createAs(const QString &base, const QString &selectSql, const Params &params = {});
     // A temporary table of the connection under the suffixed name.
     QString createTemporary(const QString &base, const QString &columnsDdl);
+    // A table that only this connection reads, for a run's own rows: temporary on PostgreSQL (its
+    // rows are not logged), a work table on SQLite (there the temporary database journals each
+    // page it reuses, and costs more than the main file). Dropped by drop() or dropTableIfExists.
+    QString createLocal(const QString &base, const QString &columnsDdl);
     void drop(const QString &base);
     void dropAll();
     const QStringList &created() const { return created_; }
