@@ -451,23 +451,29 @@ enum class Decision { Granted, Refused };
 // granted check writes (its earlier rows replaced by the new ones). A refusal changes nothing
 // here, so the keys are held for the look and no longer.
 Decision decideUnderKeys(db::Connection &c, const MutexIdentity &who, const LockKeys &keys, QList<LockRow> &rows,
-                         const QDate &today, std::optional<HeldRow> &blocker) {
+                         const QDate &today, std::optional<HeldRow> &blocker, bool &holdsRows) {
     db::Transaction tx(c);
     // a check waits for the checks that share a document type with it, so two overlapping
     // checks never both pass unseen, while checks of other types go on
     db::takeKeyedLocks(c, kMutexKeySpace, keys.types, keys.wide);
     const SqlCondition own = mutexRowsOf(who);
+    // every row, this identity's marked: its earlier rows are deleted only when there are any
     const db::Recordset held = c.query(
-        QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation FROM Qv_PzMutex WHERE NOT ") + own.sql, own.values);
+        QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation, CASE WHEN %1 THEN 1 ELSE 0 END FROM Qv_PzMutex")
+            .arg(own.sql),
+        own.values);
     QList<HeldRow> others;
-    for (const auto &r : held.rows())
-        others.append({r.value(0).toString().trimmed(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+    holdsRows = false;
+    for (const auto &r : held.rows()) {
+        if (r.value(4).toInt() == 1) holdsRows = true;
+        else others.append({r.value(0).toString().trimmed(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+    }
     blocker = markConflicts(rows, others);
     if (blocker) {
         tx.rollback();
         return Decision::Refused;
     }
-    c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
+    if (holdsRows) c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
     if (!rows.isEmpty()) {
         QStringList values;
         db::Params params;
@@ -494,16 +500,19 @@ bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<Mute
     const LockKeys keys = lockKeysOf(request);
     try {
         std::optional<HeldRow> blocker;
-        if (decideUnderKeys(c, who, keys, rows, today, blocker) == Decision::Granted) return true;
+        bool holdsRows = false;
+        if (decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows) == Decision::Granted) return true;
         // Before refusing: the rows of sessions that have died (a killed desk) go, then look
         // again. The liveness test reads the server's lock table, so it runs after the keys are
         // given back, and the clearing only when there is something to clear.
         if (staleMutexRows(c) && host::Users::clearDeadSessions(c).locks > 0 &&
-            decideUnderKeys(c, who, keys, rows, today, blocker) == Decision::Granted)
+            decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows) == Decision::Granted)
             return true;
         // refused: the session holds no rows. Taking them away refuses no one, so no key is needed.
-        const SqlCondition own = mutexRowsOf(who);
-        c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
+        if (holdsRows) {
+            const SqlCondition own = mutexRowsOf(who);
+            c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
+        }
         if (holder) *holder = {blocker->person, blocker->station};
         return false;
     } catch (const db::DbError &) {
