@@ -294,6 +294,12 @@ public:
             pzsel::LockHolders(*shared_);
             return {};
         });
+        // one empty round trip to the shared server: what any statement waits under the load
+        // before it runs, the floor under the short operations' times
+        timed(log_, "round-trip", [&]() -> QString {
+            shared_->scalar(QStringLiteral("SELECT 1"));
+            return {};
+        });
         // two rounds in three end posted
         if (n % 3 != 2)
             timed(log_, "opening-post", [&]() -> QString {

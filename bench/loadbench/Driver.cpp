@@ -100,6 +100,7 @@ private:
 
 struct OpStats {
     std::vector<double> ms;
+    std::vector<double> okMs;  // those without an error: a lone clerk's are all of this kind
     std::map<ErrorKind, int> errors;
 };
 
@@ -131,6 +132,7 @@ ClerkResult readLog(const QString &path, QMap<QString, OpStats> &ops, QMap<QStri
             OpStats &s = ops[w[1]];
             s.ms.push_back(w[2].toDouble());
             const ErrorKind k = errorKindByName(w[3]);
+            if (k == ErrorKind::None) s.okMs.push_back(w[2].toDouble());
             if (k != ErrorKind::None) {
                 ++s.errors[k];
                 if (k == ErrorKind::Other) ++others[w[1] + QStringLiteral(": ") + w.mid(4).join(QLatin1Char(' ')).left(160)];
@@ -242,6 +244,11 @@ int runDriver(const RunArgs &a, const QString &program) {
         std::printf("%-16s %7zu %6d %8d %6d %6d %9.1f %9.1f %9.1f\n", qPrintable(it.key()), s.ms.size(), n(ErrorKind::Lock),
                     n(ErrorKind::Deadlock), n(ErrorKind::Serialization), n(ErrorKind::Other), percentile(s.ms, 0.5), percentile(s.ms, 0.95),
                     s.ms.empty() ? 0.0 : *std::max_element(s.ms.begin(), s.ms.end()));
+        // a refusal does other work than a grant (it looks for dead sessions): the granted alone
+        // compare with a lone clerk's times
+        if (n(ErrorKind::Lock) > 0 && !s.okMs.empty())
+            std::printf("%-16s %7zu %6s %8s %6s %6s %9.1f %9.1f %9.1f\n", qPrintable(QStringLiteral("  granted")), s.okMs.size(), "", "",
+                        "", "", percentile(s.okMs, 0.5), percentile(s.okMs, 0.95), *std::max_element(s.okMs.begin(), s.okMs.end()));
     }
     for (auto it = others.cbegin(); it != others.cend(); ++it) std::printf("  other error x%d  %s\n", it.value(), qPrintable(it.key()));
     bool ok = true;

@@ -40,7 +40,9 @@ struct RunArgs {
     int docs = 3000;         // documents at the start, and the refill's batch
     int docsPerRound = 12;
     int pauseMs = 1000;      // a refused clerk's pause before it tries again
-    int thinkMs = 0;         // each clerk's pause between rounds, as a person reads what it got
+    // each clerk's pause between rounds, as a person reads what came back before the next step: a
+    // fast person, so the server still has more to do than a department would give it
+    int thinkMs = 2000;
     bool sqlite = false;
     bool keep = false;
     QString pg;              // admin address of the server

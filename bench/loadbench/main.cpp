@@ -5,7 +5,9 @@
 // Options: --opening-clerks N (default a fifth, at least one), --rounds N (per clerk, in place of
 // the time), --docs N (documents at the start; the list is refilled as vouchers consume it),
 // --docs-per-round N, --pause-ms N (a clerk refused by the lock check waits about this long before
-// trying again, as a person would; 0 retries at once), --pg URL, --keep (leave the databases). Exit status 1 when an invariant fails.
+// trying again, as a person would; 0 retries at once), --think-ms N (each clerk's pause between rounds,
+// about; default 2000, a fast person; 0 fires the rounds back to back), --pg URL, --keep (leave the
+// databases). Exit status 1 when an invariant fails.
 #include "LoadBench.h"
 
 #include "messages/MessageService.h"
@@ -46,7 +48,7 @@ int main(int argc, char **argv) {
     r.docs = value("--docs", QStringLiteral("3000")).toInt();
     r.docsPerRound = value("--docs-per-round", QStringLiteral("12")).toInt();
     r.pauseMs = value("--pause-ms", QStringLiteral("1000")).toInt();
-    r.thinkMs = value("--think-ms", QStringLiteral("0")).toInt();
+    r.thinkMs = value("--think-ms", QStringLiteral("2000")).toInt();
     r.sqlite = has("--sqlite");
     r.keep = has("--keep");
     r.pg = value("--pg", qEnvironmentVariable("COSTING_TEST_PG"));

@@ -443,42 +443,38 @@ bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouTyp
     return TakeMutexRows(c, who, rows, today, holder);
 }
 
-bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<MutexRow> &request, const QDate &today,
-                   MutexHolder *holder) {
-    QList<LockRow> rows;
-    for (const MutexRow &r : request) rows.append(LockRow{r});
-    try {
-        db::Transaction tx(c);
-        // a check waits for the checks that share a document type with it, so two overlapping
-        // checks never both pass unseen, while checks of other types go on
-        const LockKeys keys = lockKeysOf(request);
-        db::takeKeyedLocks(c, kMutexKeySpace, keys.types, keys.wide);
-        const SqlCondition own = mutexRowsOf(who);
-        c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
-        std::optional<HeldRow> blocker;
-        for (int pass = 0; pass < 2; ++pass) {
-            const db::Recordset held = c.query(
-                QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation FROM Qv_PzMutex WHERE NOT ") + own.sql,
-                own.values);
-            QList<HeldRow> others;
-            for (const auto &r : held.rows())
-                others.append({r.value(0).toString().trimmed(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
-            blocker = markConflicts(rows, others);
-            if (!blocker) break;
-            // before refusing: the rows of sessions that have died (a killed desk) go, then look again.
-            // Only when there are any: every check waits behind this one, and with many clerks
-            // refused by live holders the clearing made that queue seconds long.
-            if (pass == 0 && (!staleMutexRows(c) || host::Users::clearDeadSessions(c).locks == 0)) break;
-        }
-        if (blocker) {
-            if (holder) *holder = {blocker->person, blocker->station};
-            tx.commit();  // the session's earlier rows stay deleted
-            return false;
-        }
-        if (rows.isEmpty()) {
-            tx.commit();
-            return true;
-        }
+namespace {
+
+enum class Decision { Granted, Refused };
+
+// One decision under the keys of the checks it could meet: the others' rows are read, and only a
+// granted check writes (its earlier rows replaced by the new ones). A refusal changes nothing
+// here, so the keys are held for the look and no longer.
+Decision decideUnderKeys(db::Connection &c, const MutexIdentity &who, const LockKeys &keys, QList<LockRow> &rows,
+                         const QDate &today, std::optional<HeldRow> &blocker, bool &holdsRows) {
+    db::Transaction tx(c);
+    // a check waits for the checks that share a document type with it, so two overlapping
+    // checks never both pass unseen, while checks of other types go on
+    db::takeKeyedLocks(c, kMutexKeySpace, keys.types, keys.wide);
+    const SqlCondition own = mutexRowsOf(who);
+    // every row, this identity's marked: its earlier rows are deleted only when there are any
+    const db::Recordset held = c.query(
+        QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation, CASE WHEN %1 THEN 1 ELSE 0 END FROM Qv_PzMutex")
+            .arg(own.sql),
+        own.values);
+    QList<HeldRow> others;
+    holdsRows = false;
+    for (const auto &r : held.rows()) {
+        if (r.value(4).toInt() == 1) holdsRows = true;
+        else others.append({r.value(0).toString().trimmed(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+    }
+    blocker = markConflicts(rows, others);
+    if (blocker) {
+        tx.rollback();
+        return Decision::Refused;
+    }
+    if (holdsRows) c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
+    if (!rows.isEmpty()) {
         QStringList values;
         db::Params params;
         for (const LockRow &row : rows) {
@@ -490,8 +486,35 @@ bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<Mute
                                  "tMutexTime, bMutexResule, cStation, iSession) VALUES ") +
                       values.join(QStringLiteral(", ")),
                   params);
-        tx.commit();
-        return true;
+    }
+    tx.commit();
+    return Decision::Granted;
+}
+
+} // namespace
+
+bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<MutexRow> &request, const QDate &today,
+                   MutexHolder *holder) {
+    QList<LockRow> rows;
+    for (const MutexRow &r : request) rows.append(LockRow{r});
+    const LockKeys keys = lockKeysOf(request);
+    try {
+        std::optional<HeldRow> blocker;
+        bool holdsRows = false;
+        if (decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows) == Decision::Granted) return true;
+        // Before refusing: the rows of sessions that have died (a killed desk) go, then look
+        // again. The liveness test reads the server's lock table, so it runs after the keys are
+        // given back, and the clearing only when there is something to clear.
+        if (staleMutexRows(c) && host::Users::clearDeadSessions(c).locks > 0 &&
+            decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows) == Decision::Granted)
+            return true;
+        // refused: the session holds no rows. Taking them away refuses no one, so no key is needed.
+        if (holdsRows) {
+            const SqlCondition own = mutexRowsOf(who);
+            c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
+        }
+        if (holder) *holder = {blocker->person, blocker->station};
+        return false;
     } catch (const db::DbError &) {
         return false;
     }

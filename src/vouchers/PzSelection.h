@@ -84,10 +84,13 @@ struct MutexRow {
 };
 
 // The conflict test and registration every lock check shares: in one transaction that waits for
-// the checks that share a document type with it (all of them for a "*" type), drops this identity's earlier rows, marks each row against the rows of every
-// other holder (a stored warehouse list and a tested one conflict on any common code, "*" on any
-// value) and, when every group has a granted row, stores the rows. False: refused (the identity
-// then holds no rows; *holder names who refused it) or the database failed (nothing changed).
+// the checks that share a document type with it (all of them for a "*" type), marks each row
+// against the rows of every other holder (a stored warehouse list and a tested one conflict on any
+// common code, "*" on any value) and, when every group has a granted row, replaces this
+// identity's earlier rows with these. A refused check gives the wait back before it clears dead
+// sessions (then looks once more) and drops the identity's earlier rows. False: refused (the
+// identity then holds no rows; *holder names who refused it) or the database failed (no lock row
+// changed).
 bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<MutexRow> &rows,
                    const QDate &today = QDate::currentDate(), MutexHolder *holder = nullptr);
 

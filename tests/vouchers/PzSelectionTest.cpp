@@ -351,6 +351,24 @@ TEST_F(PzSelectionDb, ChecksWaitOnlyForChecksThatShareADocumentType) {
     }
 }
 
+// A refusal changes no lock row, so it gives its wait back at once, even inside a transaction
+// that goes on: checks of the same type queued behind it otherwise.
+TEST_F(PzSelectionDb, ARefusedCheckInALongerTransactionHoldsNoOneUp) {
+    const MutexIdentity holder{"ST3" "4", "keeper", "ST3"};
+    ASSERT_TRUE(check(c(), holder, "01", ""));
+    const RivalRun run = checkBesideARival(
+        d, c(), [&](db::Connection &conn) { return check(conn, b, "01", "01"); },
+        [&](db::Connection &conn) { return check(conn, a, "01\t05", "01"); });
+    ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();
+    EXPECT_FALSE(run.theirs);
+    EXPECT_FALSE(run.mine);
+    if (testdb::onPostgres()) {
+        EXPECT_FALSE(run.waited);
+    }
+    EXPECT_EQ(rowsOf(a) + rowsOf(b), 0);
+    EXPECT_EQ(rowsOf(holder), 3);
+}
+
 TEST_F(PzSelectionDb, LockRowsOfOneCheck) {
     // 01 and 12 with two warehouses: nine rows, the issue side in its own group
     QString types = "01\t12";
