@@ -286,7 +286,7 @@ bool clsTallow::AllowAdd(QString &Err, host::CommonLoginPtr &moLogin, db::Connec
         Err = text("Y6.Qv.DORVEL.01422");
         return false;
     }
-    const QString latest = dayText(c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary")));
+    const QString latest = dayText(c.scalar(QStringLiteral("SELECT MAX(dKeepDate) FROM Qv_Subsidiary WHERE dKeepDate IS NOT NULL")));
     if (!latest.isEmpty() && latest > today) {
         Err = text("Y6.Qv.DORVEL.01423") + latest + text("Y6.Qv.DORVEL.01424");
         return false;
