@@ -6,8 +6,8 @@
 // its costing row): the detail against plain SQL writing its rows (a run whose rows differ from
 // the floor's fails), the counter-account analysis against plain SQL writing its rows (every
 // line of the month's marks sided, summed per side and account with its name, and the side
-// totals; a run whose rows differ fails). Both products and their floors write temporary tables;
-// the product's is read on its run connection, kept for the next run. PostgreSQL statistics and visibility map are settled before the runs.
+// totals; a run whose rows differ fails). The counter-account analysis and its floor write
+// temporary tables; the product's is read on its run connection, kept for the next run. PostgreSQL statistics and visibility map are settled before the runs.
 // Row counts: RECONCILE_ROWS="100000,200000" overrides them.
 #include "BenchDb.h"
 #include "BenchRegister.h"
@@ -193,8 +193,9 @@ void runProvider(benchmark::State &state, bench::Engine e, const char *filterId,
             break;
         }
         state.PauseTiming();
-        // read and dropped on the run connection, as the report host does
-        db::Connection &reader = *args.runConnection();
+        // read and dropped where the report host does: a table other connections see on one of
+        // them, a temporary table on the run connection
+        db::Connection &reader = db::tableExists(*p.conn, table) ? *p.conn : *args.runConnection();
         if (check) {
             const QString got = signatureOf(reader, table);
             if (got != check(e, static_cast<int>(state.range(0)))) {
@@ -218,8 +219,7 @@ void Detail(benchmark::State &state, bench::Engine e) {
 }
 
 
-// The detail's rows by one statement into a temporary table, as the product writes its result:
-// its sum rows per mark (the result without an expanded voucher), with their type lists, ledger figures, differences, flags and reasons, from the
+// The detail's rows by one statement: its sum rows per mark (the result without an expanded voucher), with their type lists, ledger figures, differences, flags and reasons, from the
 // costing lines of both account columns and the grouped ledger-voucher lines of the month.
 QString detailFloorSql(bool postgres) {
     const QString key = QStringLiteral("CAST(d.iPeriod AS VARCHAR(2)) || d.cSign || substr('0000000000' || CAST(d.iNo_Id AS VARCHAR(10)), "
@@ -232,7 +232,7 @@ QString detailFloorSql(bool postgres) {
         "CASE WHEN ddm = 0 AND dcm = 0 THEN 1 ELSE 0 END AS fm, CASE WHEN ddq = 0 AND dcq = 0 THEN 1 ELSE 0 END AS fq, "
         "CASE WHEN ddm = 0 AND dcm = 0 AND ddq = 0 AND dcq = 0 THEN 1 ELSE 0 END AS fb");
     return QStringLiteral(
-               "CREATE TEMPORARY TABLE recon_floor AS WITH q AS ("
+               "CREATE TABLE recon_floor AS WITH q AS ("
                "SELECT s.cPZID AS k, s.cInvHead AS c, en.EnumName AS tn, COALESCE(s.iAInPrice, 0) AS qdm, COALESCE(s.iAInQuantity, 0) AS qdq, "
                "COALESCE(s.iAOutPrice, 0) AS qcm, COALESCE(s.iAOutQuantity, 0) AS qcq FROM Qv_Subsidiary s") +
            typeJoin +

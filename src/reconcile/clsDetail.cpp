@@ -192,9 +192,8 @@ void clsDetail::CreateDetailTables(const QString &result) {
     q_ = quantityDecimals();
     db::requirePlainIdentifier(result);
     db::createTemporaryTable(conn(), workTable(), detailColumnsDdl(kind_, q_, false));
-    // the display order is the host's ORDER BY over the four not-null columns; a table of the run
-    // connection, which the host reads: the database's schema stays as it was
-    conn().execute(QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" (") + detailColumnsDdl(kind_, q_, true) + QLatin1Char(')'));
+    // the display order is the host's ORDER BY over the four not-null columns
+    conn().execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" (") + detailColumnsDdl(kind_, q_, true) + QLatin1Char(')'));
 }
 
 void clsDetail::AddLedgerLines(const QString &w) {

@@ -426,28 +426,24 @@ TEST(CounterAccounts, LinesSidedByTheirVoucher) {
     EXPECT_TRUE(h->result().rows.isEmpty());
 }
 
-// The counter accounts and the detail write their result into a table of the run connection,
-// which the host reads there and keeps for the next run: the database's schema stays as it was
-// (every SQLite connection would read it again), and a run again gives the same rows.
+// The counter accounts write their result into a temporary table of the run connection, which
+// the host reads there and keeps for the next run: the database's schema stays as it was (every
+// SQLite connection would read it again), and a run again gives the same rows.
 TEST(CounterAccounts, RunsLeaveTheSchemaAsItWasAndKeepTheirConnection) {
     Fixture f(true);
     db::Connection &session = *f.session->connection();
     auto stamp = [&] { return session.isPostgres() ? 0 : session.scalar("PRAGMA schema_version").toInt(); };
-    const QList<std::pair<QString, QList<QPair<QString, QString>>>> runs{{"recon-counter", {{"iMonth", "2026.03"}, {"cInvHead", "1405"}}},
-                                                                         {"recon-stock-detail", kMarch1405}};
-    for (const auto &[report, values] : runs) {
-        auto h = ran(f, report, values);
-        ASSERT_TRUE(h);
-        const QList<Row> first = rowsOf(h->result());
-        ASSERT_FALSE(first.isEmpty()) << report.toStdString();
-        const int before = stamp();
-        ASSERT_TRUE(h->run()) << h->lastError().toStdString();
-        EXPECT_EQ(rowsOf(h->result()), first) << report.toStdString();
-        EXPECT_EQ(stamp(), before) << report.toStdString();
-        auto kept = reports::RunConnectionPool::take(f.session->ZkDbName(), f.session->SysPassword());
-        ASSERT_TRUE(kept) << report.toStdString();
-        reports::RunConnectionPool::give(f.session->ZkDbName(), f.session->SysPassword(), kept);
-    }
+    auto h = ran(f, "recon-counter", {{"iMonth", "2026.03"}, {"cInvHead", "1405"}});
+    ASSERT_TRUE(h);
+    const QList<Row> first = rowsOf(h->result());
+    ASSERT_FALSE(first.isEmpty());
+    const int before = stamp();
+    ASSERT_TRUE(h->run()) << h->lastError().toStdString();
+    EXPECT_EQ(rowsOf(h->result()), first);
+    EXPECT_EQ(stamp(), before);
+    auto kept = reports::RunConnectionPool::take(f.session->ZkDbName(), f.session->SysPassword());
+    ASSERT_TRUE(kept);
+    reports::RunConnectionPool::give(f.session->ZkDbName(), f.session->SysPassword(), kept);
     EXPECT_EQ(recontest::leftTables(*f.d.conn), QStringList());
     reports::RunConnectionPool::clear();
 }

@@ -259,9 +259,10 @@ bool ReportHost::run() {
     }
     // a failed run leaves its connection to the platform: closing it takes its work tables along
     if (!ok) args_->closeRunConnection();
-    // the result is read where it was made: a temporary table is seen there only, and a table
-    // made and dropped by one SQLite connection leaves every other connection's schema as it was
-    db::Connection &reader = args_->runConnection() ? *args_->runConnection() : conn;
+    // a result table the session sees is read and dropped there, as every run of a provider that
+    // writes one did; a temporary table of the run connection is read there: it changes no
+    // schema, so no other SQLite connection reads the schema again after the run
+    db::Connection &reader = ok && args_->runConnection() && !db::tableExists(conn, table) ? *args_->runConnection() : conn;
     if (ok) {
         try {
             QStringList order;
