@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <map>
+#include <type_traits>
 
 namespace {
 
@@ -180,7 +181,8 @@ void runProvider(benchmark::State &state, bench::Engine e, const char *filterId,
     Prepared p = prepare(e, static_cast<int>(state.range(0)));
     auto flt = std::shared_ptr<filter::FilterObject>(filter::FilterSrv::LoadFilter(p.login, QString::fromLatin1(filterId)));
     for (const auto &[k, v] : items) flt->SetValue(k, v);
-    const QString table = QStringLiteral("recon_bench_run");
+    // a name of its own per provider: the counter's temporary table must not meet the detail's
+    const QString table = QStringLiteral("recon_bench_run_%1").arg(std::is_same_v<Provider, quillrun::clsOpp> ? 1 : 0);
     for (auto _ : state) {
         Provider provider;
         reports::ReportArgs args;
