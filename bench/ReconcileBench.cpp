@@ -6,7 +6,8 @@
 // its costing row): the detail against plain SQL writing its rows (a run whose rows differ from
 // the floor's fails), the counter-account analysis against plain SQL writing its rows (every
 // line of the month's marks sided, summed per side and account with its name, and the side
-// totals; a run whose rows differ fails). PostgreSQL statistics and visibility map are settled before the runs.
+// totals; a run whose rows differ fails). The counter-account analysis and its floor write
+// temporary tables; the product's is read on its run connection, kept for the next run. PostgreSQL statistics and visibility map are settled before the runs.
 // Row counts: RECONCILE_ROWS="100000,200000" overrides them.
 #include "BenchDb.h"
 #include "BenchRegister.h"
@@ -29,6 +30,7 @@
 
 #include <functional>
 #include <map>
+#include <type_traits>
 
 namespace {
 
@@ -179,7 +181,8 @@ void runProvider(benchmark::State &state, bench::Engine e, const char *filterId,
     Prepared p = prepare(e, static_cast<int>(state.range(0)));
     auto flt = std::shared_ptr<filter::FilterObject>(filter::FilterSrv::LoadFilter(p.login, QString::fromLatin1(filterId)));
     for (const auto &[k, v] : items) flt->SetValue(k, v);
-    const QString table = QStringLiteral("recon_bench_run");
+    // a name of its own per provider: the counter's temporary table must not meet the detail's
+    const QString table = QStringLiteral("recon_bench_run_%1").arg(std::is_same_v<Provider, quillrun::clsOpp> ? 1 : 0);
     for (auto _ : state) {
         Provider provider;
         reports::ReportArgs args;
@@ -192,14 +195,18 @@ void runProvider(benchmark::State &state, bench::Engine e, const char *filterId,
             break;
         }
         state.PauseTiming();
+        // read and dropped where the report host does: a table other connections see on one of
+        // them, a temporary table on the run connection
+        db::Connection &reader = db::tableExists(*p.conn, table) ? *p.conn : *args.runConnection();
         if (check) {
-            const QString got = signatureOf(*p.conn, table);
+            const QString got = signatureOf(reader, table);
             if (got != check(e, static_cast<int>(state.range(0)))) {
                 state.SkipWithError(("rows differ from the floor's: " + got.toStdString()).c_str());
                 break;
             }
         }
-        db::dropTableIfExists(*p.conn, table);
+        db::dropTableIfExists(reader, table);
+        args.releaseRunConnection();
         state.ResumeTiming();
     }
 }
@@ -214,8 +221,7 @@ void Detail(benchmark::State &state, bench::Engine e) {
 }
 
 
-// The detail's rows by one statement: its sum rows per mark (the result without an expanded
-// voucher), with their type lists, ledger figures, differences, flags and reasons, from the
+// The detail's rows by one statement: its sum rows per mark (the result without an expanded voucher), with their type lists, ledger figures, differences, flags and reasons, from the
 // costing lines of both account columns and the grouped ledger-voucher lines of the month.
 QString detailFloorSql(bool postgres) {
     const QString key = QStringLiteral("CAST(d.iPeriod AS VARCHAR(2)) || d.cSign || substr('0000000000' || CAST(d.iNo_Id AS VARCHAR(10)), "
@@ -315,13 +321,14 @@ void DetailFloor(benchmark::State &state, bench::Engine e) {
     }
 }
 
-// The counter-account analysis's rows by one statement: every line of the month's costing marks
+// The counter-account analysis's rows by one statement into a temporary table, as the product
+// writes its result: every line of the month's costing marks
 // on the account, sided by its mark's figures on the account (a mark that only credits the account
 // sides its debit lines against it), summed per side and account with the account's name, and
 // each side's total row.
 QString counterFloorSql() {
     return QStringLiteral(
-        "CREATE TABLE recon_floor AS WITH m AS (SELECT cOutNo_Id, SUM(COALESCE(md, 0)) AS md, SUM(COALESCE(mc, 0)) AS mc FROM dz_AccVouch "
+        "CREATE TEMPORARY TABLE recon_floor AS WITH m AS (SELECT cOutNo_Id, SUM(COALESCE(md, 0)) AS md, SUM(COALESCE(mc, 0)) AS mc FROM dz_AccVouch "
         "WHERE cOutSysName = 'Qv' AND COALESCE(iFlag, 0) <> 1 AND cCode = ? AND iYear = ? AND iPeriod = ? GROUP BY cOutNo_Id), "
         "l AS (SELECT CASE WHEN m.md <> 0 OR m.mc = 0 THEN CASE WHEN d.md <> 0 THEN 0 ELSE 1 END ELSE CASE WHEN d.md <> 0 THEN 1 ELSE 0 END END "
         "AS iDirect, Code.cCode, Code.cCode_Name, d.md, d.nd_s, d.mc, d.nc_s FROM m JOIN dz_AccVouch d ON d.cOutNo_Id = m.cOutNo_Id "

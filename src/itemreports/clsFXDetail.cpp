@@ -427,7 +427,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
             if (after && r.name != QLatin1String("cBusType") && r.name != QLatin1String("iItemDetailID"))
                 cs << (r.name == QLatin1String("cBatchQv") ? QStringLiteral("COALESCE(cBatchQv, '') AS cBatchQv") : r.name);
         }
-        c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + cs.join(QStringLiteral(", ")) +
+        c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" AS SELECT ") + cs.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM ") + layoutRows);
         return;
     }
@@ -602,7 +602,8 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
             decimals << (r.decimals == 0 ? q : r.decimals == 1 ? p : 2);
         }
     }
-    c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + layout.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+    // a table of the run connection, which the host reads: the database's schema stays as it was
+    c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" AS SELECT ") + layout.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
               layoutRows);
     progress(30);
     // the ledger lines first: their columns are typed, so the openings' and month ends' empty ones take their types

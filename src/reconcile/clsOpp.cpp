@@ -55,7 +55,8 @@ QString clsOpp::MoveDataDetail() {
                                 .arg(q);
         const QString result = orvan_tmpTable();
         db::requirePlainIdentifier(result);
-        c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" (") + ddl + QLatin1Char(')'));
+        // a table of the run connection, which the host reads: the database's schema stays as it was
+        c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" (") + ddl + QLatin1Char(')'));
         const int year = sYear.toInt();
         // every line of the month's costing vouchers on the account, in one pass over their marks:
         // a voucher that only credits the account sides its debit lines against it. Each line is

@@ -426,6 +426,28 @@ TEST(CounterAccounts, LinesSidedByTheirVoucher) {
     EXPECT_TRUE(h->result().rows.isEmpty());
 }
 
+// The counter accounts write their result into a temporary table of the run connection, which
+// the host reads there and keeps for the next run: the database's schema stays as it was (every
+// SQLite connection would read it again), and a run again gives the same rows.
+TEST(CounterAccounts, RunsLeaveTheSchemaAsItWasAndKeepTheirConnection) {
+    Fixture f(true);
+    db::Connection &session = *f.session->connection();
+    auto stamp = [&] { return session.isPostgres() ? 0 : session.scalar("PRAGMA schema_version").toInt(); };
+    auto h = ran(f, "recon-counter", {{"iMonth", "2026.03"}, {"cInvHead", "1405"}});
+    ASSERT_TRUE(h);
+    const QList<Row> first = rowsOf(h->result());
+    ASSERT_FALSE(first.isEmpty());
+    const int before = stamp();
+    ASSERT_TRUE(h->run()) << h->lastError().toStdString();
+    EXPECT_EQ(rowsOf(h->result()), first);
+    EXPECT_EQ(stamp(), before);
+    auto kept = reports::RunConnectionPool::take(f.session->ZkDbName(), f.session->SysPassword());
+    ASSERT_TRUE(kept);
+    reports::RunConnectionPool::give(f.session->ZkDbName(), f.session->SysPassword(), kept);
+    EXPECT_EQ(recontest::leftTables(*f.d.conn), QStringList());
+    reports::RunConnectionPool::clear();
+}
+
 // The drill from a counter account: payables to the payables query with the period's dates,
 // estimates and goods shipped to their summaries, anything else the information box.
 TEST(CounterAccounts, DrillTargets) {

@@ -84,6 +84,20 @@ void emptyTemporaryTable(Connection &c, const QString &table) {
     c.execute((c.isPostgres() ? QStringLiteral("TRUNCATE TABLE ") : QStringLiteral("DELETE FROM ")) + temporarySchema(c) + table);
 }
 
+void dropTemporaryTables(Connection &c) {
+    if (c.isPostgres()) {
+        c.executeUtility(QStringLiteral("DISCARD TEMP"), {});
+        return;
+    }
+    const Recordset rs = c.query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table'"));
+    for (const auto &row : rs.rows()) {
+        const QString name = row.value(0).toString();
+        requirePlainIdentifier(name);
+        c.execute(QStringLiteral("DROP TABLE temp.") + name);
+        c.disownWorkTable(name);
+    }
+}
+
 void createTemporaryTable(Connection &c, const QString &table, const QString &columnsDdl) {
     dropTemporaryTable(c, table);
     c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + table + QStringLiteral(" (\n") + columnsDdl + QStringLiteral("\n)"));

@@ -58,6 +58,8 @@ void createTemporaryTable(Connection &c, const QString &table, const QString &co
 // PostgreSQL this is the one way to write a big grouped read through a parallel plan: an
 // INSERT ... SELECT never gets one.
 void createTemporaryTableAs(Connection &c, const QString &table, const QString &select, const Params &values);
+// Drops every temporary table of the connection, as closing it would.
+void dropTemporaryTables(Connection &c);
 void createTemporaryIndex(Connection &c, const QString &index, const QString &table, const QStringList &columns);
 // Fills the empty temporary table the caller made (plain columns: no key, index, default or
 // not null) from the SELECT, whose columns go into `columns` in order, the others staying null:

@@ -42,8 +42,10 @@ private:
 // Run connections kept between runs, per thread (a connection serves the thread that opened it)
 // and per database and credential. Opening a PostgreSQL connection starts a server process whose
 // first reads of the shared buffers cost more than the run's statements; a kept one has paid it.
+// A new SQLite connection reads the whole schema before its first statement; a kept one whose
+// runs leave the schema as they found it never reads it again.
 // A connection is given back only after a run that succeeded, its temporary tables dropped; one
-// in a transaction, a SQLite one or one that no longer answers is closed instead.
+// in a transaction or one that no longer answers is closed instead.
 class RunConnectionPool {
 public:
     static std::shared_ptr<db::Connection> take(const QString &url, const QString &password);
@@ -79,8 +81,8 @@ public:
     db::Connection *runConnection() const { return run_.get(); }
     // Closes the run connection (its temporary tables go); nothing when there is none.
     void closeRunConnection() { run_.reset(); }
-    // After a run that succeeded: the connection's temporary tables go as on closing, but a
-    // PostgreSQL connection is kept for the thread's next run (RunConnectionPool).
+    // After a run that succeeded: the connection's temporary tables go as on closing, but the
+    // connection is kept for the thread's next run (RunConnectionPool).
     void releaseRunConnection();
 
     // Set by the host.

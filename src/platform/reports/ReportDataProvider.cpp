@@ -1,6 +1,7 @@
 #include "reports/ReportDataProvider.h"
 
 #include "db/DbError.h"
+#include "db/WorkTable.h"
 #include "host/HostLogin.h"
 
 #include <QCoreApplication>
@@ -63,10 +64,10 @@ std::shared_ptr<db::Connection> RunConnectionPool::take(const QString &url, cons
 }
 
 void RunConnectionPool::give(const QString &url, const QString &password, std::shared_ptr<db::Connection> c) {
-    if (!c || !c->isPostgres() || c->inTransaction()) return;
+    if (!c || c->inTransaction()) return;
     try {
         // what a closed connection takes along: its temporary tables
-        c->executeUtility(QStringLiteral("DISCARD TEMP"), {});
+        db::dropTemporaryTables(*c);
     } catch (const std::exception &) {
         return;
     }
@@ -125,7 +126,8 @@ void ReportProvider::GETSQL(ReportArgs &e) {
     e.DataSource.Type = 2;
     table_ = e.DataSource.SQL;
     last_ = MoveDataDetail();
-    if (last_.isEmpty()) e.releaseRunConnection();
+    // the connection stays with the arguments: the caller reads the result on it, then releases
+    // it after a run that succeeded or closes it
     args_ = nullptr;
 }
 

@@ -1,7 +1,8 @@
 // Stands in for the interface the report platform calls on a report provider, and the frame
 // every provider of the module shares: GETSQL opens the run connection from the arguments,
-// takes the result table's name, runs MoveDataDetail ("" done, " " failed) and closes the
-// connection after a successful run. A provider is a QObject registered in the component
+// takes the result table's name and runs MoveDataDetail ("" done, " " failed); the connection
+// stays with the arguments, so that the result, a temporary table of that connection too, is
+// read there. A provider is a QObject registered in the component
 // factory under "Library.clsName" that also derives from ReportProvider.
 #pragma once
 

@@ -258,17 +258,21 @@ bool ReportHost::run() {
         error_ = hostText("Y6.Qv.Rpt.RunFailedWhy", {firstLine(e)});
     }
     // a failed run leaves its connection to the platform: closing it takes its work tables along
-    args_->closeRunConnection();
+    if (!ok) args_->closeRunConnection();
+    // a result table the session sees is read and dropped there, as every run of a provider that
+    // writes one did; a temporary table of the run connection is read there: it changes no
+    // schema, so no other SQLite connection reads the schema again after the run
+    db::Connection &reader = ok && args_->runConnection() && !db::tableExists(conn, table) ? *args_->runConnection() : conn;
     if (ok) {
         try {
             QStringList order;
-            const QStringList have = db::tableColumns(conn, table);
+            const QStringList have = db::tableColumns(reader, table);
             for (const QString &c : entry_.orderColumns)
                 if (have.contains(c.toLower())) order << c;
             db::requirePlainIdentifier(table);
             for (const QString &c : order) db::requirePlainIdentifier(c);
-            result_ = readResult(conn, QStringLiteral("SELECT * FROM ") + table +
-                                           (order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))));
+            result_ = readResult(reader, QStringLiteral("SELECT * FROM ") + table +
+                                             (order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))));
             // the numbering the lines had from their identity column: their place in this order
             const int num = result_.columnIndex(entry_.rowNumberColumn);
             if (num >= 0)
@@ -278,11 +282,23 @@ bool ReportHost::run() {
             error_ = hostText("Y6.Qv.Rpt.RunFailedWhy", {firstLine(e)});
         }
     }
-    try {
-        db::dropTableIfExists(conn, table);
-    } catch (const std::exception &e) {
-        if (ok) error_ = firstLine(e);
-        ok = false;
+    if (ok) {
+        try {
+            db::dropTableIfExists(reader, table);
+        } catch (const std::exception &e) {
+            error_ = firstLine(e);
+            ok = false;
+        }
+    }
+    if (ok) {
+        args_->releaseRunConnection();
+    } else {
+        args_->closeRunConnection();
+        try {
+            // an ordinary table that a failed run or read left behind
+            db::dropTableIfExists(conn, table);
+        } catch (const std::exception &) {
+        }
     }
     inRun_ = false;
     if (!ok) result_ = {};

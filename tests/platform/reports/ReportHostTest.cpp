@@ -161,8 +161,8 @@ TEST(ReportHost, AFailureAtAnyStatementOfTheRunLeavesNothing) {
     reports::ReportArgs::setConnector({});
 }
 
-// A run that succeeded leaves its PostgreSQL connection to the thread's next run, its temporary
-// tables dropped; a failed run's connection and one left in a transaction are closed.
+// A run that succeeded leaves its connection to the thread's next run, its temporary tables
+// dropped; a failed run's connection and one left in a transaction are closed.
 TEST(ReportHost, OnlyASucceededRunKeepsItsConnectionForTheNext) {
     HostFixture f;
     reports::ReportArgs a;
@@ -171,12 +171,16 @@ TEST(ReportHost, OnlyASucceededRunKeepsItsConnectionForTheNext) {
     // the server process behind the connection tells a kept connection from a new one
     auto backend = [&](db::Connection &c) { return pg ? c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0; };
     qint64 pid = backend(a.openRunConnection());
+    const QString name = a.runConnection()->qtConnectionName();
     db::createTemporaryTable(*a.runConnection(), QStringLiteral("run_work"), QStringLiteral("n INTEGER"));
+    db::createTemporaryTable(*a.runConnection(), QStringLiteral("run_work2"), QStringLiteral("n INTEGER"));
     a.releaseRunConnection();
     EXPECT_EQ(a.runConnection(), nullptr);
     db::Connection &again = a.openRunConnection();
     EXPECT_EQ(backend(again), pid);
+    EXPECT_EQ(again.qtConnectionName(), name);
     EXPECT_FALSE(db::tableExists(again, QStringLiteral("run_work")));
+    EXPECT_FALSE(db::tableExists(again, QStringLiteral("run_work2")));
 
     a.closeRunConnection();  // as after a failed run
     pid = backend(a.openRunConnection());
