@@ -92,7 +92,8 @@ void Product(benchmark::State &state, bench::Engine e, bool merge) {
         p.mark("list");
         // every listed row ticked, as "tick all" leaves the grid
         c.execute(QStringLiteral("UPDATE %1 SET bSel = 1").arg(session().strBillListTable));
-        if (!modpz::ConfirmSelection(true)) {
+        if (const modpz::Outcome confirmed = modpz::ConfirmSelection(true); !confirmed) {
+            for (const modpz::Notice &why : confirmed.notices) std::fprintf(stderr, "  %s\n", qPrintable(why.text));
             state.SkipWithError("confirm refused");
             break;
         }

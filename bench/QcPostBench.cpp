@@ -5,8 +5,9 @@
 // same engine. Each run happens inside a transaction that is rolled back afterwards, so every
 // run starts from the same data. Row counts: QC_POST_ROWS="10000,20000" overrides them. The undo
 // of the same posting is timed against its own floor (QcUndo, QcUndoFloor). QcPostHistory posts
-// the same year after five earlier years of costing (their ledger, layers, summary and months):
-// its time should stay that of QcPost.
+// the same year after five earlier years of costing (their ledger, layers, summary and months),
+// against QcPostHistoryFloor, the floor on the same data: the larger ledger and its indexes cost
+// every writer of it alike.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
@@ -39,7 +40,7 @@ struct EngineData {
     std::unique_ptr<bench::BenchDatabase> database;
     int storedRows = -1;
     int storedHistory = -1;
-    QString floorRows;  // the rows the floor wrote, by table, at storedRows
+    std::map<int, QString> floorRows;  // the rows the floor wrote, by table, at storedRows, by earlier years
 };
 
 std::map<bench::Engine, EngineData> &engines() {
@@ -330,13 +331,13 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
         const bool ok = post.PostQc();
         state.PauseTiming();
         const int estimates = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '33'").toInt();
-        const QString written = historyYears == 0 ? writtenRows(c) : QString();
+        const QString written = writtenRows(c);
         c.RollbackTrans();
         // a skipped case ends here: the timer may not be resumed after an error
         if (!ok) return skip(state, post.message().key + QLatin1Char(' ') + post.failure());
         if (estimates != n / 10 + n / 20 + n / 20) return skip(state, QStringLiteral("not every estimate row was written"));
-        const QString &floor = engines()[e].floorRows;
-        if (historyYears == 0 && !floor.isEmpty() && written != floor)
+        const QString floor = engines()[e].floorRows[historyYears];
+        if (!floor.isEmpty() && written != floor)
             return skip(state, QStringLiteral("the posting wrote %1, the floor %2").arg(written, floor));
         state.ResumeTiming();
     }
@@ -346,19 +347,23 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
 void Posting(benchmark::State &state, bench::Engine e) { postingRun(state, e, 0); }
 void PostingAfterHistory(benchmark::State &state, bench::Engine e) { postingRun(state, e, kHistoryYears); }
 
-void Floor(benchmark::State &state, bench::Engine e) {
+void floorRun(benchmark::State &state, bench::Engine e, int historyYears) {
     const int n = int(state.range(0));
-    db::Connection &c = use(e, n);
+    db::Connection &c = use(e, n, historyYears);
     for (auto _ : state) {
         c.BeginTrans();
         floorWrites(c);
         state.PauseTiming();
-        engines()[e].floorRows = writtenRows(c);
+        engines()[e].floorRows[historyYears] = writtenRows(c);
         c.RollbackTrans();
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
 }
+
+void Floor(benchmark::State &state, bench::Engine e) { floorRun(state, e, 0); }
+// the floor on the same ledger of earlier years as QcPostHistory: its indexes are as large
+void FloorAfterHistory(benchmark::State &state, bench::Engine e) { floorRun(state, e, kHistoryYears); }
 
 // The undo of a posting: the posting is made untimed inside the transaction, the undo timed.
 void undoFloorWrites(db::Connection &c) {
@@ -425,7 +430,7 @@ void registerAll(bench::Engine e) {
         for (const QString &s : env.split(QLatin1Char(','))) sizes << s.trimmed().toInt();
     }
     bench::registerEach(e, {{"QcPostFloor", Floor}, {"QcPost", Posting}, {"QcUndoFloor", UndoFloor}, {"QcUndo", Undo},
-                            {"QcPostHistory", PostingAfterHistory}},
+                            {"QcPostHistoryFloor", FloorAfterHistory}, {"QcPostHistory", PostingAfterHistory}},
                         std::vector<int>(sizes.begin(), sizes.end()), 2, true);
 }
 

@@ -131,14 +131,6 @@ struct Session {
     // read it, and whether a holder of the selected-rows tables is alive.
     struct PzFillRun {
         QString codesTable;
-        // While the completion gathers the rules' choices for its one write: per choice a join
-        // of the lines (named as their table) with its value and whether it chose, the common
-        // tables those joins read, and the work tables to drop after the write.
-        struct Fold {
-            QStringList ctes, joins, values, chose, dropAfter;
-            QVariantList cteParams, joinParams;
-        };
-        std::optional<Fold> fold;
         std::optional<QString> purchaseBasis;
         bool selectedRowsHeld = false;
     };

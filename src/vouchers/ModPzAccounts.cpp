@@ -125,14 +125,11 @@ const QHash<QString, RuleOf> &rules() {
     return r;
 }
 
-// A rule run on its own (SetCodeByLineType outside the completion) keeps its choices by line in a
-// work table and writes them when it ends; the name is empty otherwise.
+// The rules keep their choices by line in a work table while a run lives (the completion's, or a
+// rule run on its own), written when it ends; the name is empty otherwise.
 QString &codesTable() { return session().pzFill.codesTable; }
 
-std::optional<Session::PzFillRun::Fold> &fold() { return session().pzFill.fold; }
-
-// A line of table t "has no account": none stored and none chosen yet. While the choices are
-// folded, a line's own account decides: the write takes the first choice in the rules' order.
+// A line of table t "has no account": none stored and none chosen yet.
 QString withoutCode(const QString &t) {
     const QString &w = codesTable();
     if (w.isEmpty()) return noCode(t);
@@ -141,28 +138,8 @@ QString withoutCode(const QString &t) {
 }
 
 // Keeps the accounts `select` yields (line key, account; one row per line); a later choice for
-// a line replaces an earlier one, as the rules' updates did. While the choices are folded the
-// select becomes a join of the completion's write; `gone` when what it reads is dropped before
-// that write: its rows are then kept in a table of their own.
-void keep(const QString &select, const db::Params &params, bool gone = false) {
-    if (auto &f = fold()) {
-        const QString q = QStringLiteral("q%1").arg(f->joins.size());
-        QString source = QStringLiteral("(%1)").arg(select);
-        if (gone) {
-            const QString kept = SessionTableName(QString::fromLatin1(kCodeRefBase)) + q;
-            db::requirePlainIdentifier(kept);
-            db::dropTableIfExists(conn(), kept);
-            conn().execute(QStringLiteral("CREATE TABLE %1 AS SELECT q.id AS id, q.v AS v FROM %2 q").arg(kept, source), params);
-            f->dropAfter << kept;
-            source = kept;
-        } else {
-            f->joinParams += params;
-        }
-        f->joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.id = l.AutoID").arg(source, q);
-        f->values << q + QStringLiteral(".v");
-        f->chose << q + QStringLiteral(".id IS NOT NULL");
-        return;
-    }
+// a line replaces an earlier one, as the rules' updates did.
+void keep(const QString &select, const db::Params &params) {
     if (codesTable().isEmpty()) {  // a rule run on its own writes its choice at once
         const QString t = lines();
         conn().execute(QStringLiteral("UPDATE %1 SET cCode = q.v FROM (%2) q WHERE q.id = %1.AutoID").arg(t, select), params);
@@ -284,50 +261,13 @@ public:
         writeCodes();
         drop();
     }
-    void drop() {
-        db::dropTableIfExists(conn(), codesTable());
-        codesTable().clear();
-    }
-};
-
-// Gathers the rules' choices while it lives (see Session::PzFillRun::Fold) and writes them with
-// everything else the completion writes, in one statement: no rule writes the lines, and no copy
-// of them is made. Its tables go with the caller's transaction when a rule fails.
-class FoldedChoices {
-public:
-    FoldedChoices() {
-        fold().emplace();
-        session().pzFill.purchaseBasis.reset();
-    }
-    ~FoldedChoices() {
-        fold().reset();
-        session().pzFill.purchaseBasis.reset();
-    }
-    FoldedChoices(const FoldedChoices &) = delete;
-    FoldedChoices &operator=(const FoldedChoices &) = delete;
-
-    // SQLite joins at most 64 tables in one statement: past this many choices they are written
-    // into the lines' accounts, and the rules after read them there as the rules one after the
-    // other would.
-    void flushIfLarge() {
-        if (fold()->joins.size() < 32) return;
-        const Session::PzFillRun::Fold f = *fold();
-        fold().emplace();
-        const Chosen chosen = chosenOf(f);
-        const QString t = lines();
-        db::Params p = chosen.withParams;
-        p += chosen.joinParams;
-        conn().execute(QStringLiteral("UPDATE %1 SET cCode = x.c FROM (%2SELECT l.AutoID AS id, %3 AS c FROM %1 l%4) x WHERE x.id = %1.AutoID")
-                           .arg(t, chosen.with, chosen.code, chosen.joins),
-                       p);
-        for (const QString &table : f.dropAfter) db::dropTableIfExists(conn(), table);
-    }
-
-    // Writes the choices and, as writeLinesOnce, everything else.
+    // Writes the kept accounts with everything else the completion writes (writeLinesOnce), in
+    // one write of the lines unless a digest reads the account.
     void write(const LineDigests &digests, bool itemClass) {
-        const Session::PzFillRun::Fold f = *fold();
-        fold().reset();
-        const Chosen chosen = chosenOf(f);
+        db::analyseWorkTable(conn(), codesTable());
+        // the kept ones are of lines that had none: a line without one keeps its own
+        const Chosen chosen{{}, QStringLiteral(" LEFT JOIN %1 rc ON rc.AutoID = l.AutoID").arg(codesTable()),
+                            QStringLiteral("CASE WHEN rc.AutoID IS NULL THEN l.cCode ELSE rc.cCode END"), {}, {}};
         // a digest that shows the account reads it written: the accounts and names first
         if (digests.readsAccount) {
             writeCodesAndNames(chosen);
@@ -335,23 +275,11 @@ public:
         } else {
             writeLinesOnce(&chosen, digests, itemClass);
         }
-        for (const QString &table : f.dropAfter) db::dropTableIfExists(conn(), table);
+        drop();
     }
-
-private:
-    // The line's own account, else the first choice that names one, else the last choice made
-    // (an empty one), else the line's own; with no choice the line's own (its name still follows).
-    static Chosen chosenOf(const Session::PzFillRun::Fold &f) {
-        Chosen chosen{{}, {}, QStringLiteral("l.cCode"), f.cteParams, f.joinParams};
-        if (f.joins.isEmpty()) return chosen;
-        QStringList named, last;
-        for (const QString &v : f.values) named << QStringLiteral("NULLIF(%1, '')").arg(v);
-        for (qsizetype i = f.values.size() - 1; i >= 0; --i) last << QStringLiteral("WHEN %1 THEN %2").arg(f.chose[i], f.values[i]);
-        chosen.code = QStringLiteral("CASE WHEN NOT %1 THEN l.cCode ELSE COALESCE(%2, CASE %3 ELSE l.cCode END) END")
-                          .arg(noCode(QStringLiteral("l")), named.join(QStringLiteral(", ")), last.join(QLatin1Char(' ')));
-        if (!f.ctes.isEmpty()) chosen.with = QStringLiteral("WITH ") + f.ctes.join(QStringLiteral(", ")) + QLatin1Char(' ');
-        chosen.joins = QLatin1Char(' ') + inventoryJoin(QStringLiteral("l")) + QLatin1Char(' ') + f.joins.join(QLatin1Char(' '));
-        return chosen;
+    void drop() {
+        db::dropTableIfExists(conn(), codesTable());
+        codesTable().clear();
     }
 };
 
@@ -391,27 +319,6 @@ void pickByKey(const QString &table, const QString &value, const QString &from, 
         spelt << QStringLiteral("%1 AS e_%2").arg(spell(QStringLiteral("k.") + k.name), k.name);
         on << QStringLiteral("b.e_%1 = %2").arg(k.name, spell(k.expr));
     }
-    if (auto &f = fold()) {
-        const QString b = QStringLiteral("b%1").arg(f->ctes.size()), q = QStringLiteral("q%1").arg(f->joins.size());
-        // the choices by key, made once as a common table of the write
-        f->ctes << QStringLiteral("%1 AS MATERIALIZED (SELECT x.* FROM (SELECT %2, %3, %4 AS v, row_number() OVER (PARTITION BY %2 ORDER BY %5) AS rn "
-                                  "FROM (SELECT DISTINCT %6 FROM %7 %8 WHERE %9) k ")
-                           .arg(b, names.join(QStringLiteral(", ")), spelt.join(QStringLiteral(", ")), value, rank,
-                                distinct.join(QStringLiteral(", ")), table, inventoryJoin(table), where)
-                       + QStringLiteral("JOIN %1 ON %2) x WHERE x.rn = 1)").arg(from, match);
-        f->cteParams += valueParams;
-        f->cteParams += whereParams;
-        f->cteParams += matchParams;
-        // the join reads the line as l (its where and keys name only the line's own columns)
-        const QString line = table + QLatin1Char('.');
-        f->joins << QStringLiteral("LEFT JOIN %1 %2 ON %3 AND %4")
-                        .arg(b, q, QString(where).replace(line, QStringLiteral("l.")),
-                             on.join(QStringLiteral(" AND ")).replace(QLatin1String("b.e_"), q + QStringLiteral(".e_")).replace(line, QStringLiteral("l.")));
-        f->joinParams += whereParams;
-        f->values << q + QStringLiteral(".v");
-        f->chose << q + QStringLiteral(".rn IS NOT NULL");
-        return;
-    }
     db::Params p = valueParams;
     p += whereParams;
     p += matchParams;
@@ -446,7 +353,7 @@ QString setPurBasis() {
         QStringLiteral("SELECT cValue, cDefault FROM AccInformation WHERE cName = 'iSetPurBasis' ORDER BY cSysID LIMIT 1"));
     QString value;
     if (!rs.isEmpty()) value = (rs.isNull(QStringLiteral("cValue")) ? rs.text(QStringLiteral("cDefault")) : rs.text(QStringLiteral("cValue"))).trimmed();
-    if (!codesTable().isEmpty() || fold()) kept = value;  // only while a run is open
+    if (!codesTable().isEmpty()) kept = value;  // only while a run is open
     return value;
 }
 
@@ -636,14 +543,14 @@ void SetCodeFromPayables(const QString &lineType) {
     if (!km) throw host::HostError(QStringLiteral("ZkJqKmSet.clsKmPub"));
     QString err;
     if (km->GetJqKMCode(session().dbPtr(), session().gLogin, work, kinds.value(entry), err))
-        keep(QStringLiteral("SELECT w.iQvAutoID AS id, w.cCode AS v FROM %1 w").arg(work), {}, true);
+        keep(QStringLiteral("SELECT w.iQvAutoID AS id, w.cCode AS v FROM %1 w").arg(work), {});
     db::dropTableIfExists(c, work);
 }
 
 void SetCodeByLineType(const QString &lineType) {
     const auto it = rules().constFind(entryOf(lineType));
     if (it == rules().constEnd()) return;
-    if (codesTable().isEmpty() && !fold()) {  // run on its own: the rule's choices are written when it ends
+    if (codesTable().isEmpty()) {  // run on its own: the rule's choices are written when it ends
         CodeSet own;
         SetCodeByLineType(lineType);
         own.finish();
@@ -698,11 +605,10 @@ void completeLines(bool itemClass) {
         if (pa != pb) return pa;
         return a < b;
     });
-    FoldedChoices choices;
-    for (const QString &type : types) {
-        SetCodeByLineType(type);
-        choices.flushIfLarge();
-    }
+    // each rule's choices kept by line as it makes them (a few small statements, each planned
+    // alone), then written with the rest in one pass over the lines
+    CodeSet choices;
+    for (const QString &type : types) SetCodeByLineType(type);
     choices.write(lineDigests(t), itemClass);
     planner.restore();
 }
