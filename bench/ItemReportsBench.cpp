@@ -396,6 +396,20 @@ QStringList summarySettings(bench::Engine e) {
     return {QStringLiteral("SET LOCAL jit = off"), QStringLiteral("SET LOCAL work_mem = '64MB'")};
 }
 
+// The two grouped reads of the year (bench_g, bench_led) without joins by look-ups per row, as
+// the item summary's fill runs (PostgreSQL).
+QStringList hashJoined(bench::Engine e, QStringList statements) {
+    if (e != bench::Engine::PostgreSQL) return statements;
+    const auto at = [&](const char *start) {
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            if (statements[i].startsWith(QLatin1String(start))) return i;
+        qFatal("bench: no statement %s", start);
+    };
+    statements.insert(at("CREATE TEMP TABLE bench_led") + 1, QStringLiteral("SET LOCAL enable_nestloop = on"));
+    statements.insert(at("CREATE TEMP TABLE bench_g"), QStringLiteral("SET LOCAL enable_nestloop = off"));
+    return statements;
+}
+
 // The receipt/issue/balance summary by cost item (mode 1) written by one plain statement: the
 // splits summed per ledger keys, posting date, state (opening, receipt, issue) and cost item, the
 // ledger rows summed per the same keys and state, whose figures join the group's smallest cost
@@ -422,7 +436,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                                         " CAST(NULL AS VARCHAR(2)) AS cJudgeCost, CAST(NULL AS VARCHAR(10)) AS cFSType,"
                                         " CAST(NULL AS VARCHAR(128)) AS cFxCName, CAST(NULL AS VARCHAR(60)) AS cAmoCode, CAST(NULL AS VARCHAR(255)) AS cAmoName");
     floorRun(state, e,
-             summarySettings(e) + QStringList{QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
+             hashJoined(e, summarySettings(e) + QStringList{QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
                              " it AS (SELECT MIN(b.AutoID) AS autoid, ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(" AS st, i.iItemID,"
                              " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)"
                              " ELSE COALESCE(i.iItemInQuantity, 0) + COALESCE(i.iItemOutQuantity, 0) END) AS q,"
@@ -456,7 +470,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                   QStringLiteral(" FROM (SELECT MIN(autoid) AS autoid, ") + keys.join(QStringLiteral(", ")) +
                   QStringLiteral(", cFxCode, cFxName, SUM(nq) AS q, SUM(nm) AS m FROM bench_g GROUP BY ") + keys.join(QStringLiteral(", ")) +
                   QStringLiteral(", dKeepDate, iItemID, cFxCode, cFxName) g") + names,
-              QStringLiteral("DROP TABLE bench_g"), QStringLiteral("DROP TABLE bench_led")},
+              QStringLiteral("DROP TABLE bench_g"), QStringLiteral("DROP TABLE bench_led")}),
              QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"), QStringLiteral("item-summary"));
 }
 
