@@ -105,21 +105,25 @@ void fillAs(Connection &c, const QString &table, const QStringList &columns, con
     requirePlainIdentifier(table);
     for (const QString &col : columns) requirePlainIdentifier(col);
     // PostgreSQL: an ordinary table is the one of that name in the schema that CREATE TABLE
-    // writes to (the first of the search path), never a temporary one of the same name
+    // writes to (the first of the search path); one that a temporary table of the same name hides
+    // from the statements below counts as not plain
     const QString pgTable = temporary ? QStringLiteral("pg_temp.") + table : table;
+    const QString pgHidden = temporary ? QString() : QStringLiteral(" OR to_regclass(?) IS DISTINCT FROM a.attrelid");
     const QString pgLook = temporary ? QStringLiteral("to_regclass(?)") : QStringLiteral("to_regclass(quote_ident(current_schema()) || '.' || ?)");
+    const Params pgValues = temporary ? Params{QStringLiteral("pg_temp.") + table.toLower()} : Params{table.toLower(), table.toLower()};
     const QString liteSchema = temporary ? QStringLiteral("temp") : QStringLiteral("main");
     // in one look: the columns with their types, whether one is more than a plain column, how
     // many indexes the table has and whether it has a row
     const Recordset rs =
         c.isPostgres()
             ? c.query(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod),"
-                                     " CASE WHEN a.attnotnull OR a.atthasdef OR CAST(a.attidentity AS text) <> '' THEN 1 ELSE 0 END,"
-                                     " (SELECT COUNT(*) FROM pg_index x WHERE x.indrelid = a.attrelid),"
-                                     " (SELECT COUNT(*) FROM (SELECT 1 FROM ") +
+                                     " CASE WHEN a.attnotnull OR a.atthasdef OR CAST(a.attidentity AS text) <> ''") +
+                          pgHidden +
+                          QStringLiteral(" THEN 1 ELSE 0 END, (SELECT COUNT(*) FROM pg_index x WHERE x.indrelid = a.attrelid),"
+                                         " (SELECT COUNT(*) FROM (SELECT 1 FROM ") +
                           pgTable + QStringLiteral(" LIMIT 1) r) FROM pg_attribute a WHERE a.attrelid = ") + pgLook +
                           QStringLiteral(" AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
-                      {temporary ? QStringLiteral("pg_temp.") + table.toLower() : table.toLower()})
+                      pgValues)
             : c.query(QStringLiteral("SELECT name, type, CASE WHEN \"notnull\" OR pk > 0 OR dflt_value IS NOT NULL THEN 1 ELSE 0 END,"
                                      " (SELECT COUNT(*) FROM pragma_index_list(?, '%1')), (SELECT COUNT(*) FROM (SELECT 1 FROM %1.")
                               .arg(liteSchema) +

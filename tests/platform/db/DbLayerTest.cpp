@@ -573,6 +573,13 @@ TEST_F(DbLayer, AFillThroughCreateTableAsWritesWhatAnInsertWrites) {
     EXPECT_THROW(fillTableAs(c(), QStringLiteral("fill_tmp"), cols, select, {QStringLiteral("x")}), DbError);
     EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_res")), 3);
     EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_tmp")), 0);
+    // a temporary table of the same name is never written: PostgreSQL, whose plain names reach
+    // it first, refuses; SQLite names the ordinary table's schema
+    c().execute(QStringLiteral("CREATE TABLE fill_hidden (") + ddl + QLatin1Char(')'));
+    createTemporaryTable(c(), QStringLiteral("fill_hidden"), ddl);
+    if (c().isPostgres()) EXPECT_THROW(fillTableAs(c(), QStringLiteral("fill_hidden"), cols, select, {QStringLiteral("x")}), DbError);
+    else fillTableAs(c(), QStringLiteral("fill_hidden"), cols, select, {QStringLiteral("x")});
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_hidden")), 0);
 
     // refused before anything is written: rows there already, a column not plain, a column missing
     EXPECT_THROW(fillTemporaryTableAs(c(), QStringLiteral("fill_as"), cols, select, {QStringLiteral("x")}), DbError);
