@@ -396,6 +396,20 @@ QStringList summarySettings(bench::Engine e) {
     return {QStringLiteral("SET LOCAL jit = off"), QStringLiteral("SET LOCAL work_mem = '64MB'")};
 }
 
+// The two grouped reads of the year (bench_g, bench_led) without joins by look-ups per row, as
+// the item summary's fill runs (PostgreSQL).
+QStringList hashJoined(bench::Engine e, QStringList statements) {
+    if (e != bench::Engine::PostgreSQL) return statements;
+    const auto at = [&](const char *start) {
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            if (statements[i].startsWith(QLatin1String(start))) return i;
+        qFatal("bench: no statement %s", start);
+    };
+    statements.insert(at("CREATE TEMP TABLE bench_led") + 1, QStringLiteral("SET LOCAL enable_nestloop = on"));
+    statements.insert(at("CREATE TEMP TABLE bench_g"), QStringLiteral("SET LOCAL enable_nestloop = off"));
+    return statements;
+}
+
 // The receipt/issue/balance summary by cost item (mode 1) written by one plain statement: the
 // splits summed per ledger keys, posting date, state (opening, receipt, issue) and cost item, the
 // ledger rows summed per the same keys and state, whose figures join the group's smallest cost
@@ -408,6 +422,9 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
     const QString k = prefixed(QStringLiteral("b"), keys);
     const QString st = QStringLiteral("CASE WHEN b.cVouType = '34' THEN 1 WHEN b.bRdFlag = 1 THEN 2 ELSE 3 END");
     const QString which = QStringLiteral(" WHERE b.iYear = ? AND (b.cVouType = '34' OR b.iMonth > 0)");
+    // the report asks for rows with a warehouse (its warehouse filter left empty): every generated
+    // row has one, but the floor must make the same check to write the report's rows on any data
+    const QString withWarehouse = QStringLiteral(" JOIN Warehouse whf ON whf.cWhCode = b.cWhCode");
     // the year's rows in table order on SQLite, as the report reads them
     const QString inOrder = db::readInTableOrder(*prepare(e, int(state.range(0))).database->connection());
     const QString names = QStringLiteral(" LEFT JOIN Warehouse wh ON wh.cWhCode = g.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = g.cInvCode"
@@ -419,7 +436,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                                         " CAST(NULL AS VARCHAR(2)) AS cJudgeCost, CAST(NULL AS VARCHAR(10)) AS cFSType,"
                                         " CAST(NULL AS VARCHAR(128)) AS cFxCName, CAST(NULL AS VARCHAR(60)) AS cAmoCode, CAST(NULL AS VARCHAR(255)) AS cAmoName");
     floorRun(state, e,
-             summarySettings(e) + QStringList{QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
+             hashJoined(e, summarySettings(e) + QStringList{QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
                              " it AS (SELECT MIN(b.AutoID) AS autoid, ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(" AS st, i.iItemID,"
                              " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)"
                              " ELSE COALESCE(i.iItemInQuantity, 0) + COALESCE(i.iItemOutQuantity, 0) END) AS q,"
@@ -427,7 +444,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                              " ELSE COALESCE(i.iItemInPrice, 0) + COALESCE(i.iItemOutPrice, 0) END) AS m,"
                              " SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS nq,"
                              " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS nm"
-                             " FROM Qv_Subsidiary b") + inOrder + QStringLiteral(" JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + which +
+                             " FROM Qv_Subsidiary b") + inOrder + withWarehouse + QStringLiteral(" JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + which +
                   QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(", i.iItemID)"
                              " SELECT it.*, fx.cFxCode, fx.cFxName, ROW_NUMBER() OVER (PARTITION BY it.autoid, it.st ORDER BY fx.cFxCode) AS rk"
                              " FROM it LEFT JOIN Kj_FxDef fx ON fx.iFxID = it.iItemID"),
@@ -438,7 +455,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                              " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInPrice, 0) END) AS inm,"
                              " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutQuantity, 0) END) AS outq,"
                              " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutPrice, 0) END) AS outm"
-                             " FROM Qv_Subsidiary b") + inOrder + which + QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st,
+                             " FROM Qv_Subsidiary b") + inOrder + withWarehouse + which + QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st,
               QStringLiteral("CREATE INDEX ix_bench_led ON bench_led (autoid, st)"),
               QStringLiteral("CREATE TABLE bench_floor AS SELECT g.autoid, ") + descriptiveOf(QStringLiteral("g")) + QStringLiteral(", g.cFxCode AS cFXCode, g.cFxName AS cFXName, ") +
                   stateName + QStringLiteral(" AS cState, g.st AS iState, g.q AS iQuantity, g.m AS iMoney,"
@@ -453,13 +470,16 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                   QStringLiteral(" FROM (SELECT MIN(autoid) AS autoid, ") + keys.join(QStringLiteral(", ")) +
                   QStringLiteral(", cFxCode, cFxName, SUM(nq) AS q, SUM(nm) AS m FROM bench_g GROUP BY ") + keys.join(QStringLiteral(", ")) +
                   QStringLiteral(", dKeepDate, iItemID, cFxCode, cFxName) g") + names,
-              QStringLiteral("DROP TABLE bench_g"), QStringLiteral("DROP TABLE bench_led")},
+              QStringLiteral("DROP TABLE bench_g"), QStringLiteral("DROP TABLE bench_led")}),
              QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"), QStringLiteral("item-summary"));
 }
 
 // The issue summary's rows by plain SQL: each issue row of the year once per split of it (its
 // cost item and the split's amount) and once as itself (its quantity and amount), with the
-// document columns, the names of its archives and of its business and document types.
+// document columns, the names of its archives and of its business and document types; only rows
+// with a warehouse, as the report's empty warehouse filter asks. It runs once untimed first: it
+// reads a million wide rows before the report does, and would otherwise pay alone for taking the
+// memory for them from the system (see the note on memory above).
 void IssueSummaryFloor(benchmark::State &state, bench::Engine e) {
     QStringList doc = {"base.AutoID AS autoid", "base.dVouDate",
                        "COALESCE(vt.n, base.cVouType) AS cVouType", "COALESCE(bt.n, base.cBusType) AS cBusType", "base.cVouCode", "base.cWhCode",
@@ -503,11 +523,11 @@ void IssueSummaryFloor(benchmark::State &state, bench::Engine e) {
                   QStringLiteral(", COALESCE(fx.cFxCode, '') AS cFXCode, COALESCE(fx.cFxName, '') AS cFXName, CAST(NULL AS NUMERIC(19, 6)) AS iQuantity,"
                                  " CAST(NULL AS NUMERIC(19, 6)) AS iMoney, item.iItemOutPrice AS iFXMoney") + tail +
                   QStringLiteral(" FROM Qv_Subsidiary_Item item JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + joins +
-                  QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID WHERE base.bRdFlag = 0 AND base.iYear = ?"
+                  QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID WHERE base.bRdFlag = 0 AND base.iYear = ? AND wh.cWhCode IS NOT NULL"
                                  " UNION ALL SELECT ") + cols +
                   QStringLiteral(", '', '', base.iAOutQuantity, base.iAOutPrice, NULL") + tail + QStringLiteral(" FROM Qv_Subsidiary base") + joins +
-                  QStringLiteral(" WHERE base.bRdFlag = 0 AND base.iYear = ?")},
-             QStringLiteral("iFXMoney,iMoney,iQuantity"), QStringLiteral("item-issue-summary"));
+                  QStringLiteral(" WHERE base.bRdFlag = 0 AND base.iYear = ? AND wh.cWhCode IS NOT NULL")},
+             QStringLiteral("iFXMoney,iMoney,iQuantity"), QStringLiteral("item-issue-summary"), true);
 }
 
 std::vector<int> sizes() {

@@ -98,6 +98,12 @@ QStringList joinedList(const QList<DocCol> &cols, QString DocCol::*field) {
     return out;
 }
 QString joined(const QList<DocCol> &cols, QString DocCol::*field) { return joinedList(cols, field).join(QStringLiteral(", ")); }
+// The sources, each named as its column (the names of a union's rows are those of its first part).
+QString named(const QList<DocCol> &cols) {
+    QStringList out;
+    for (const DocCol &c : cols) out << c.source + QStringLiteral(" AS ") + c.name;
+    return out.join(QStringLiteral(", "));
+}
 
 // The joins of the document columns (the work centre's cost centre by its work-centre code,
 // else by the accounting department's).
@@ -240,6 +246,7 @@ void clsOutsum_Item::ParseFilter(filter::FilterObject &f) {
 
 void clsOutsum_Item::CreateResultTable(const QString &result) {
     db::requirePlainIdentifier(result);
+    result_ = result;
     work_ = runTable(workBase());
     db::dropTemporaryTable(conn(), work_);
     QStringList cols;
@@ -282,16 +289,17 @@ void clsOutsum_Item::FillItemRows() {
     const QString ds = joined(doc, &DocCol::source);
     const QString splits = splitsFromLedger() ? QStringLiteral(" FROM Qv_Subsidiary_Item item") : QStringLiteral(" FROM Qv_Subsidiary_ItemOut item");
     SqlPart itemJoins{QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID"), {}};
-    QString itemCols = QStringLiteral("fx.cFxCode, fx.cFxName");
+    QString itemCols = QStringLiteral("fx.cFxCode AS cFXCode, fx.cFxName AS cFXName");
     if (mode_ == 0) {
         itemJoins.add(QStringLiteral(" LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
                                      " LEFT JOIN Kj_FxClassDef fxcls ON fxcls.iGrade = ?"
                                      " AND substr(cls.cFxCCode, 1, length(fxcls.cFxCCode)) = fxcls.cFxCCode"),
                       {grade_});
-        itemCols = QStringLiteral("COALESCE(fxcls.cFxCCode, cls.cFxCCode), COALESCE(fxcls.cfxCName, cls.cfxCName)");
+        itemCols = QStringLiteral("COALESCE(fxcls.cFxCCode, cls.cFxCCode) AS cFXCode, COALESCE(fxcls.cfxCName, cls.cfxCName) AS cFXName");
     }
     // 1. item rows
-    SqlPart s{QStringLiteral("SELECT ") + ds + QStringLiteral(", ") + itemCols + QStringLiteral(", NULL, NULL, item.iItemOutPrice") + splits +
+    SqlPart s{QStringLiteral("SELECT ") + named(doc) + QStringLiteral(", ") + itemCols +
+                  QStringLiteral(", NULL AS iQuantity, NULL AS iMoney, item.iItemOutPrice AS iFXMoney") + splits +
                   QStringLiteral(" JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + kDocJoins,
               {}};
     s.add(itemJoins).add(issueFilter());
@@ -299,22 +307,18 @@ void clsOutsum_Item::FillItemRows() {
     s.add(QStringLiteral(" UNION ALL SELECT ") + ds + QStringLiteral(", NULL, NULL, base.iAOutQuantity, base.iAOutPrice, NULL FROM Qv_Subsidiary base") +
           kDocJoins);
     s.add(issueFilter());
-    // both in one statement that makes the work table: on PostgreSQL the reads of the year's
-    // issues get a parallel plan
-    db::fillTemporaryTableAs(conn(), work_, joinedList(doc, &DocCol::name) + QStringList{"cFXCode", "cFXName", "iQuantity", "iMoney", "iFXMoney"},
-                             s.sql, s.values);
+    WriteResult(s, {QStringLiteral("iQuantity"), QStringLiteral("iMoney"), QStringLiteral("iFXMoney")});
     progress(50);
 }
 
 void clsOutsum_Item::FillDetailRows() {
     const QList<DocCol> doc = documentColumns();
-    const QString ds = joined(doc, &DocCol::source);
     const QString splits = splitsFromLedger() ? QStringLiteral(" FROM Qv_Subsidiary_Item item") : QStringLiteral(" FROM Qv_Subsidiary_ItemOut item");
     const QString language = runArgs().Login ? runArgs().Login->LanguageRegion() : QString();
-    SqlPart s{QStringLiteral("SELECT ") + ds +
-                  QStringLiteral(", fx.cFxCode, fx.cFxName, item.iItemOutQuantity, item.iItemOutPrice, amot.cAmoTypeName,"
-                                 " CASE WHEN did.cAmoType = '0' THEN did.cInvCode ELSE did.cAmoID END,"
-                                 " CASE WHEN did.cAmoType = '0' THEN ainv.cInvName ELSE amo.cAmoName END") +
+    SqlPart s{QStringLiteral("SELECT ") + named(doc) +
+                  QStringLiteral(", fx.cFxCode AS cFXCode, fx.cFxName AS cFXName, item.iItemOutQuantity AS iQuantity, item.iItemOutPrice AS iMoney,"
+                                 " amot.cAmoTypeName AS cFxCName, CASE WHEN did.cAmoType = '0' THEN did.cInvCode ELSE did.cAmoID END AS cAmoCode,"
+                                 " CASE WHEN did.cAmoType = '0' THEN ainv.cInvName ELSE amo.cAmoName END AS cAmoName") +
                   splits + QStringLiteral(" JOIN Qv_Subsidiary base ON item.iSubID = base.AutoID") + kDocJoins +
                   QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID"
                                  " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
@@ -326,16 +330,43 @@ void clsOutsum_Item::FillDetailRows() {
                                  " LEFT JOIN Kj_AmoTypeName amot ON amot.cAmoType = did.cAmoType AND amot.localid = ?"),
               {language}};
     s.add(issueFilter());
-    // a statement that makes the work table (a parallel plan on PostgreSQL)
-    db::fillTemporaryTableAs(conn(), work_,
-                             joinedList(doc, &DocCol::name) + QStringList{"cFXCode", "cFXName", "iQuantity", "iMoney", "cFxCName", "cAmoCode", "cAmoName"},
-                             s.sql, s.values);
+    WriteResult(s, {QStringLiteral("iQuantity"), QStringLiteral("iMoney"), QStringLiteral("cFxCName"), QStringLiteral("cAmoCode"),
+                    QStringLiteral("cAmoName")});
     progress(50);
 }
 
+void clsOutsum_Item::WriteResult(const SqlPart &rows, const QStringList &figures) {
+    // business and document types by their names in the session's language, where they have one
+    const QString names = QStringLiteral(
+        " LEFT JOIN (SELECT e.EnumCode, MIN(e.EnumName) AS n FROM Vx_Enum e WHERE upper(e.EnumType) = 'QV.BUSTYPE'"
+        " AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10)) GROUP BY e.EnumCode) bt ON bt.EnumCode = w.cBusType"
+        " LEFT JOIN (SELECT v.cVouchType, MIN(e.EnumName) AS n FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
+        " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10)) GROUP BY v.cVouchType) vt"
+        " ON vt.cVouchType = CASE WHEN w.cVouType = '3201' THEN '32' ELSE w.cVouType END");
+    QStringList columns, src;
+    for (const DocCol &c : documentColumns()) {
+        columns << c.name;
+        if (c.name == QLatin1String("cBatchQv")) src << QStringLiteral("COALESCE(w.cBatchQv, '')");
+        else if (c.name == QLatin1String("cBusType")) src << QStringLiteral("COALESCE(bt.n, w.cBusType)");
+        else if (c.name == QLatin1String("cVouType")) src << QStringLiteral("COALESCE(vt.n, w.cVouType)");
+        else src << QStringLiteral("w.") + c.name;
+    }
+    columns << QStringLiteral("cFXCode") << QStringLiteral("cFXName");
+    src << QStringLiteral("COALESCE(w.cFXCode, '')") << QStringLiteral("COALESCE(w.cFXName, '')");
+    for (const QString &f : figures) {
+        columns << f;
+        src << QStringLiteral("w.") + f;
+    }
+    // the rows with their names in one statement that makes the result table: on PostgreSQL the
+    // reads of the year's issues get a parallel plan (an insert never does), and no wide row is
+    // written twice
+    db::fillTableAs(conn(), result_, columns,
+                    QStringLiteral("SELECT ") + src.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + rows.sql + QStringLiteral(") w") + names,
+                    rows.values);
+}
+
 void clsOutsum_Item::FillProjectClasses() {
-    db::analyseWorkTable(conn(), work_);
-    const db::Recordset rs = conn().query(QStringLiteral("SELECT DISTINCT w.cItem_Class, f.cClassTable, f.cTable FROM ") + work_ +
+    const db::Recordset rs = conn().query(QStringLiteral("SELECT DISTINCT w.cItem_Class, f.cClassTable, f.cTable FROM ") + result_ +
                                           QStringLiteral(" w LEFT JOIN fitem f ON f.cItem_Class = w.cItem_Class"
                                                          " WHERE w.cItem_Class IS NOT NULL ORDER BY w.cItem_Class"));
     // one statement per project catalogue in use, not per row
@@ -343,8 +374,8 @@ void clsOutsum_Item::FillProjectClasses() {
         const QString catalogue = row.value(0).toString();
         if (catalogue.trimmed().compare(QLatin1String("ch"), Qt::CaseInsensitive) == 0) {
             const QString cls = QStringLiteral("(SELECT %1 FROM Inventory i JOIN InventoryClass ic ON ic.cInvCCode = i.cInvCCode WHERE i.cInvCode = ") +
-                                work_ + QStringLiteral(".cInvCode)");
-            exec(QStringLiteral("UPDATE ") + work_ + QStringLiteral(" SET cItemCCode = ") + cls.arg(QStringLiteral("ic.cInvCCode")) +
+                                result_ + QStringLiteral(".cInvCode)");
+            exec(QStringLiteral("UPDATE ") + result_ + QStringLiteral(" SET cItemCCode = ") + cls.arg(QStringLiteral("ic.cInvCCode")) +
                      QStringLiteral(", cItemCName = ") + cls.arg(QStringLiteral("ic.cInvCName")) + QStringLiteral(" WHERE cItem_Class = ?"),
                  {catalogue});
             continue;
@@ -356,35 +387,17 @@ void clsOutsum_Item::FillProjectClasses() {
         if (!db::tableExists(conn(), table) || !db::tableExists(conn(), classTable))
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("no project table %1 / %2").arg(table, classTable));
         const QString pick = QStringLiteral("(SELECT tarcls.%1 FROM ") + table + QStringLiteral(" tar JOIN ") + classTable +
-                             QStringLiteral(" tarcls ON tarcls.cItemCCode = tar.cItemCCode WHERE tar.cItemCode = ") + work_ +
+                             QStringLiteral(" tarcls ON tarcls.cItemCCode = tar.cItemCCode WHERE tar.cItemCode = ") + result_ +
                              QStringLiteral(".cItemCode)");
-        exec(QStringLiteral("UPDATE ") + work_ + QStringLiteral(" SET cItemCCode = ") + pick.arg(QStringLiteral("cItemCCode")) +
+        exec(QStringLiteral("UPDATE ") + result_ + QStringLiteral(" SET cItemCCode = ") + pick.arg(QStringLiteral("cItemCCode")) +
                  QStringLiteral(", cItemCName = ") + pick.arg(QStringLiteral("cItemCName")) + QStringLiteral(" WHERE cItem_Class = ? AND EXISTS ") +
                  pick.arg(QStringLiteral("cItemCCode")),
              {catalogue});
     }
 }
 
-void clsOutsum_Item::MoveWorkToResult(const QString &result) {
-    // business and document types by their names in the session's language, where they have one,
-    // written with the rows (an update afterwards rewrote every wide row twice)
-    const QString bus = QStringLiteral("(SELECT e.EnumName FROM Vx_Enum e WHERE upper(e.EnumType) = 'QV.BUSTYPE' AND e.EnumCode = w.cBusType"
-                                       " AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10)))");
-    const QString vou = QStringLiteral("(SELECT MIN(e.EnumName) FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
-                                       " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
-                                       " WHERE v.cVouchType = CASE WHEN w.cVouType = '3201' THEN '32' ELSE w.cVouType END)");
-    QStringList kept, src;
-    for (const DocCol &c : documentColumns()) {
-        kept << c.name;
-        if (c.name == QLatin1String("cBatchQv")) src << QStringLiteral("COALESCE(w.cBatchQv, '')");
-        else if (c.name == QLatin1String("cBusType")) src << QStringLiteral("COALESCE(") + bus + QStringLiteral(", w.cBusType)");
-        else if (c.name == QLatin1String("cVouType")) src << QStringLiteral("COALESCE(") + vou + QStringLiteral(", w.cVouType)");
-        else src << QStringLiteral("w.") + c.name;
-    }
-    exec(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + kept.join(QStringLiteral(", ")) +
-         QStringLiteral(", cFXCode, cFXName, iQuantity, iMoney, iFXMoney, cFxCName, cAmoCode, cAmoName) SELECT ") + src.join(QStringLiteral(", ")) +
-         QStringLiteral(", COALESCE(w.cFXCode, ''), COALESCE(w.cFXName, ''), w.iQuantity, w.iMoney, w.iFXMoney, w.cFxCName, w.cAmoCode, w.cAmoName FROM ") +
-         work_ + QStringLiteral(" w"));
+void clsOutsum_Item::MoveWorkToResult(const QString &) {
+    // the rows went into the result as they were read (WriteResult)
     progress(80);
 }
 

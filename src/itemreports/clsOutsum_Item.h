@@ -28,12 +28,16 @@ private:
     void FillItemRows();
     void FillDetailRows();
     void FillProjectClasses();
+    // Writes the rows of `rows` (the document columns, cFXCode, cFXName and `figures`, named) into
+    // the result table, with the names of their business and document types.
+    void WriteResult(const SqlPart &rows, const QStringList &figures);
     SqlPart issueFilter() const;
 
     int mode_ = 0;
     int grade_ = 1;
     int year_ = 0;
     QString source_;
+    QString result_;
 };
 
 } // namespace foldview

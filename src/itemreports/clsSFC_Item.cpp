@@ -333,8 +333,12 @@ void clsSFC_Item::FillItemRows() {
             .add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, base.st"));
     }
     // the item and inventory rows in one statement that makes the work table: on PostgreSQL the
-    // grouped reads of the year get a parallel plan
-    db::fillTemporaryTableAs(conn(), work_, intoColumns, s.sql, s.values);
+    // grouped reads of the year get a parallel plan, the splits joined inside it by a hash table
+    {
+        db::PlannerBlock hashJoins(conn(), db::PlannerSettings().noNestedLoops());
+        db::fillTemporaryTableAs(conn(), work_, intoColumns, s.sql, s.values);
+        hashJoins.restore();
+    }
     progress(50);
     db::analyseWorkTable(conn(), work_);
 

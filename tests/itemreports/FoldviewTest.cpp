@@ -250,6 +250,21 @@ TEST(ItemIssueSummary, IssuesWithTheirSplitsByDocument) {
     }
 }
 
+TEST(ItemIssueSummary, AnIssueOfTheInventoryCatalogueShowsItsInventorysClass) {
+    Fixture f;
+    db::Connection &c = f.c();
+    testdb::insert(c, "InventoryClass", {{"cInvCCode", "01"}, {"cInvCName", "原材料"}});
+    c.execute("UPDATE Qv_Subsidiary SET cItem_class = 'ch', cItemCName = 'x' WHERE cVouCode = 'XS001'");
+    for (const char *mode : {"1", "2"}) {
+        const reports::ReportResult r = run(f, "item-issue-summary", {{"cModal", mode}, {"cSource", "0"}});
+        ASSERT_FALSE(r.rows.isEmpty()) << mode;
+        for (const auto &row : r.rows) {
+            EXPECT_EQ(row[r.columnIndex("cItemCCode")].toString(), "01") << mode;
+            EXPECT_EQ(row[r.columnIndex("cItemCName")].toString(), "原材料") << mode;
+        }
+    }
+}
+
 TEST(ItemIssueSummary, TheSourceKeyChoosesTheSplitsAndLimitsTheIssues) {
     Fixture f;
     db::Connection &c = f.c();

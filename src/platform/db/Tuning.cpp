@@ -66,6 +66,7 @@ PlannerBlock::PlannerBlock(Connection &c, const PlannerSettings &s) {
     QList<std::pair<QString, QString>> values;
     if (!s.compile) values.append({QStringLiteral("jit"), QStringLiteral("off")});
     if (!s.hashGrouping) values.append({QStringLiteral("enable_hashagg"), QStringLiteral("off")});
+    if (!s.nestedLoops) values.append({QStringLiteral("enable_nestloop"), QStringLiteral("off")});
     if (s.sortMemoryMb > 0) values.append({QStringLiteral("work_mem"), QStringLiteral("%1MB").arg(s.sortMemoryMb)});
     if (s.statisticsTarget > 0) values.append({QStringLiteral("default_statistics_target"), QString::number(s.statisticsTarget)});
     settings_ = std::make_unique<LocalSettings>(c, values);

@@ -60,7 +60,13 @@ struct PlannerSettings {
     bool hashGrouping = true;  // false: groups are summed in key order, never in a hash table
                                // (PostgreSQL's hashed numeric sums cost about three times as much
                                // for many small groups as a pass in the order of an index)
+    bool nestedLoops = true;   // false: joins by hash tables or merges, never a look-up per row
+                               // (PostgreSQL takes the widths of columns that are all null from their
+                               // declared sizes; a read over such a wide ledger then looks too big to
+                               // hash, and joins its splits one index look-up per row, outside the
+                               // parallel part)
     PlannerSettings &noCompiling() { compile = false; return *this; }
+    PlannerSettings &noNestedLoops() { nestedLoops = false; return *this; }
     PlannerSettings &noHashGrouping() { hashGrouping = false; return *this; }
     PlannerSettings &sortMemory(int mb) { sortMemoryMb = mb; return *this; }
     PlannerSettings &statisticsSample(int target) { statisticsTarget = target; return *this; }

@@ -120,24 +120,37 @@ void createTemporaryIndex(Connection &c, const QString &index, const QString &ta
     c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(qualified, table, columns.join(QStringLiteral(", "))));
 }
 
-void fillTemporaryTableAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values) {
+namespace {
+
+// fillTemporaryTableAs and fillTableAs: `temporary` picks the schema the table is looked up,
+// written and made again in.
+void fillAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values, bool temporary) {
     requirePlainIdentifier(table);
     for (const QString &col : columns) requirePlainIdentifier(col);
+    // PostgreSQL: an ordinary table is the one of that name in the schema that CREATE TABLE
+    // writes to (the first of the search path); one that a temporary table of the same name hides
+    // from the statements below counts as not plain
+    const QString pgTable = temporary ? QStringLiteral("pg_temp.") + table : table;
+    const QString pgHidden = temporary ? QString() : QStringLiteral(" OR to_regclass(?) IS DISTINCT FROM a.attrelid");
+    const QString pgLook = temporary ? QStringLiteral("to_regclass(?)") : QStringLiteral("to_regclass(quote_ident(current_schema()) || '.' || ?)");
+    const Params pgValues = temporary ? Params{QStringLiteral("pg_temp.") + table.toLower()} : Params{table.toLower(), table.toLower()};
+    const QString liteSchema = temporary ? QStringLiteral("temp") : QStringLiteral("main");
     // in one look: the columns with their types, whether one is more than a plain column, how
     // many indexes the table has and whether it has a row
     const Recordset rs =
         c.isPostgres()
             ? c.query(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod),"
-                                     " CASE WHEN a.attnotnull OR a.atthasdef OR CAST(a.attidentity AS text) <> '' THEN 1 ELSE 0 END,"
-                                     " (SELECT COUNT(*) FROM pg_index x WHERE x.indrelid = a.attrelid),"
-                                     " (SELECT COUNT(*) FROM (SELECT 1 FROM pg_temp.") +
-                          table +
-                          QStringLiteral(" LIMIT 1) r) FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0"
-                                         " AND NOT a.attisdropped ORDER BY a.attnum"),
-                      {QStringLiteral("pg_temp.") + table.toLower()})
+                                     " CASE WHEN a.attnotnull OR a.atthasdef OR CAST(a.attidentity AS text) <> ''") +
+                          pgHidden +
+                          QStringLiteral(" THEN 1 ELSE 0 END, (SELECT COUNT(*) FROM pg_index x WHERE x.indrelid = a.attrelid),"
+                                         " (SELECT COUNT(*) FROM (SELECT 1 FROM ") +
+                          pgTable + QStringLiteral(" LIMIT 1) r) FROM pg_attribute a WHERE a.attrelid = ") + pgLook +
+                          QStringLiteral(" AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+                      pgValues)
             : c.query(QStringLiteral("SELECT name, type, CASE WHEN \"notnull\" OR pk > 0 OR dflt_value IS NOT NULL THEN 1 ELSE 0 END,"
-                                     " (SELECT COUNT(*) FROM pragma_index_list(?, 'temp')), (SELECT COUNT(*) FROM (SELECT 1 FROM temp.") +
-                          table + QStringLiteral(" LIMIT 1)) FROM pragma_table_info(?, 'temp') ORDER BY cid"),
+                                     " (SELECT COUNT(*) FROM pragma_index_list(?, '%1')), (SELECT COUNT(*) FROM (SELECT 1 FROM %1.")
+                              .arg(liteSchema) +
+                          table + QStringLiteral(" LIMIT 1)) FROM pragma_table_info(?, '%1') ORDER BY cid").arg(liteSchema),
                       {table, table});
     QStringList given;
     for (const QString &col : columns) given << col.toLower();
@@ -150,22 +163,38 @@ void fillTemporaryTableAs(Connection &c, const QString &table, const QStringList
         casts << QStringLiteral("CAST(%1 AS %2) AS %3").arg(at < 0 ? QStringLiteral("NULL") : QStringLiteral("q.c%1").arg(at), type, name);
         if (at >= 0) given[at].clear();
     }
-    if (casts.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("no temporary table %1").arg(table));
+    if (casts.isEmpty())
+        throw DbError(DbError::Kind::Usage, (temporary ? QStringLiteral("no temporary table %1") : QStringLiteral("no table %1")).arg(table));
     for (const QString &col : given)
         if (!col.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("%1 has no column %2").arg(table, col));
     if (!c.isPostgres()) {
-        c.execute(QStringLiteral("INSERT INTO temp.") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") +
-                      select,
+        c.execute(QStringLiteral("INSERT INTO %1.").arg(liteSchema) + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                      QStringLiteral(") ") + select,
                   values);
         return;
     }
     QStringList aliases;
     for (qsizetype i = 0; i < columns.size(); ++i) aliases << QStringLiteral("c%1").arg(i);
-    dropTemporaryTable(c, table);
-    c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE ") + table + QStringLiteral(" AS SELECT ") + casts.join(QStringLiteral(", ")) +
-                         QStringLiteral(" FROM (") + select + QStringLiteral(") q (") + aliases.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                     values);
-    c.ownWorkTable(table);
+    const QString made = QStringLiteral(" AS SELECT ") + casts.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + select +
+                         QStringLiteral(") q (") + aliases.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (temporary) {
+        dropTemporaryTable(c, table);
+        c.executeUtility(QStringLiteral("CREATE TEMPORARY TABLE ") + table + made, values);
+        c.ownWorkTable(table);
+    } else {
+        c.execute(QStringLiteral("DROP TABLE ") + table);
+        c.executeUtility(QStringLiteral("CREATE TABLE ") + table + made, values);
+    }
+}
+
+} // namespace
+
+void fillTemporaryTableAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values) {
+    fillAs(c, table, columns, select, values, true);
+}
+
+void fillTableAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values) {
+    fillAs(c, table, columns, select, values, false);
 }
 
 } // namespace db

@@ -69,5 +69,8 @@ void createTemporaryIndex(Connection &c, const QString &index, const QString &ta
 // the declared types: a cast to a number turns a date's text into one). A table with a row or a
 // column that is not plain, or a column it lacks, is refused (DbError Usage) before anything is written.
 void fillTemporaryTableAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values);
+// The same for an empty ordinary table of the connection's schema (a report's result table): on
+// PostgreSQL it is dropped and made again by CREATE TABLE AS with the same columns and types.
+void fillTableAs(Connection &c, const QString &table, const QStringList &columns, const QString &select, const Params &values);
 
 } // namespace db

@@ -550,24 +550,51 @@ TEST_F(DbLayer, AFillThroughCreateTableAsWritesWhatAnInsertWrites) {
     fillTemporaryTableAs(c(), QStringLiteral("fill_as"), cols, select, {QStringLiteral("x")});
     c().execute(QStringLiteral("INSERT INTO fill_ins (k, amount, d, n, flag) ") + select, {QStringLiteral("x")});
 
-    const QList<ColumnInfo> as = tableColumnInfo(c(), QStringLiteral("fill_as")), ins = tableColumnInfo(c(), QStringLiteral("fill_ins"));
-    ASSERT_EQ(as.size(), ins.size());
-    for (qsizetype i = 0; i < as.size(); ++i) {
-        EXPECT_EQ(as[i].name, ins[i].name);
-        EXPECT_EQ(as[i].type, ins[i].type) << as[i].name.toStdString();
-        EXPECT_EQ(as[i].notNull, ins[i].notNull);
-    }
-    const Recordset a = c().query(QStringLiteral("SELECT * FROM fill_as ORDER BY k")), b = c().query(QStringLiteral("SELECT * FROM fill_ins ORDER BY k"));
-    ASSERT_EQ(a.rows().size(), 3);
-    ASSERT_EQ(a.rows().size(), b.rows().size());
-    for (qsizetype r = 0; r < a.rows().size(); ++r)
-        for (int col = 0; col < a.fieldCount(); ++col) {
-            const QVariant x = a.at(r, col), y = b.at(r, col);
-            EXPECT_EQ(x.isNull(), y.isNull()) << r << ":" << col;
-            EXPECT_EQ(x.typeId(), y.typeId()) << r << ":" << col;
-            EXPECT_EQ(x.toString(), y.toString()) << r << ":" << col;
+    // the same columns, types and values as the insert's twin
+    const auto sameAsInsert = [&](const QString &table) {
+        const QList<ColumnInfo> as = tableColumnInfo(c(), table), ins = tableColumnInfo(c(), QStringLiteral("fill_ins"));
+        ASSERT_EQ(as.size(), ins.size()) << table.toStdString();
+        for (qsizetype i = 0; i < as.size(); ++i) {
+            EXPECT_EQ(as[i].name, ins[i].name);
+            EXPECT_EQ(as[i].type, ins[i].type) << as[i].name.toStdString();
+            EXPECT_EQ(as[i].notNull, ins[i].notNull);
         }
-    EXPECT_EQ(a.at(0, 2).toString(), QStringLiteral("2026-01-31"));
+        const Recordset a = c().query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY k")),
+                        b = c().query(QStringLiteral("SELECT * FROM fill_ins ORDER BY k"));
+        ASSERT_EQ(a.rows().size(), 3);
+        ASSERT_EQ(a.rows().size(), b.rows().size());
+        for (qsizetype r = 0; r < a.rows().size(); ++r)
+            for (int col = 0; col < a.fieldCount(); ++col) {
+                const QVariant x = a.at(r, col), y = b.at(r, col);
+                EXPECT_EQ(x.isNull(), y.isNull()) << r << ":" << col;
+                EXPECT_EQ(x.typeId(), y.typeId()) << r << ":" << col;
+                EXPECT_EQ(x.toString(), y.toString()) << r << ":" << col;
+            }
+        EXPECT_EQ(a.at(0, 2).toString(), QStringLiteral("2026-01-31"));
+    };
+    sameAsInsert(QStringLiteral("fill_as"));
+
+    // an ordinary table (a report's result) likewise, and it stays ordinary: a temporary table is
+    // no ordinary one to fill
+    c().execute(QStringLiteral("CREATE TABLE fill_res (") + ddl + QLatin1Char(')'));
+    fillTableAs(c(), QStringLiteral("fill_res"), cols, select, {QStringLiteral("x")});
+    sameAsInsert(QStringLiteral("fill_res"));
+    EXPECT_EQ(c().scalar(c().isPostgres() ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = 'fill_res' AND relpersistence = 'p'")
+                                          : QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE name = 'fill_res'"))
+                  .toInt(),
+              1);
+    EXPECT_THROW(fillTableAs(c(), QStringLiteral("fill_res"), cols, select, {QStringLiteral("x")}), DbError);
+    createTemporaryTable(c(), QStringLiteral("fill_tmp"), ddl);
+    EXPECT_THROW(fillTableAs(c(), QStringLiteral("fill_tmp"), cols, select, {QStringLiteral("x")}), DbError);
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_res")), 3);
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_tmp")), 0);
+    // a temporary table of the same name is never written: PostgreSQL, whose plain names reach
+    // it first, refuses; SQLite names the ordinary table's schema
+    c().execute(QStringLiteral("CREATE TABLE fill_hidden (") + ddl + QLatin1Char(')'));
+    createTemporaryTable(c(), QStringLiteral("fill_hidden"), ddl);
+    if (c().isPostgres()) EXPECT_THROW(fillTableAs(c(), QStringLiteral("fill_hidden"), cols, select, {QStringLiteral("x")}), DbError);
+    else fillTableAs(c(), QStringLiteral("fill_hidden"), cols, select, {QStringLiteral("x")});
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fill_hidden")), 0);
 
     // refused before anything is written: rows there already, a column not plain, a column missing
     EXPECT_THROW(fillTemporaryTableAs(c(), QStringLiteral("fill_as"), cols, select, {QStringLiteral("x")}), DbError);

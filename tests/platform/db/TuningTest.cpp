@@ -93,17 +93,20 @@ TEST_F(Tuning, PlannerSettingsHoldForTheBlockAndArePutBack) {
         return;
     }
     const auto setting = [&](const char *name) { return c().scalar(QStringLiteral("SELECT current_setting(?)"), {QString::fromLatin1(name)}).toString(); };
-    const QString mem = setting("work_mem"), target = setting("default_statistics_target"), hashed = setting("enable_hashagg");
+    const QString mem = setting("work_mem"), target = setting("default_statistics_target"), hashed = setting("enable_hashagg"),
+                  loops = setting("enable_nestloop");
     Transaction tx(c());
-    PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10).noHashGrouping());
+    PlannerBlock b(c(), PlannerSettings().noCompiling().sortMemory(64).statisticsSample(10).noHashGrouping().noNestedLoops());
     EXPECT_EQ(setting("jit"), QStringLiteral("off"));
     EXPECT_EQ(setting("enable_hashagg"), QStringLiteral("off"));
+    EXPECT_EQ(setting("enable_nestloop"), QStringLiteral("off"));
     EXPECT_EQ(setting("work_mem"), QStringLiteral("64MB"));
     EXPECT_EQ(setting("default_statistics_target"), QStringLiteral("10"));
     b.restore();
     EXPECT_EQ(setting("work_mem"), mem);
     EXPECT_EQ(setting("default_statistics_target"), target);
     EXPECT_EQ(setting("enable_hashagg"), hashed);
+    EXPECT_EQ(setting("enable_nestloop"), loops);
     // a block that fails goes with its savepoint
     EXPECT_FALSE(c().tryInSavepoint([&] {
         PlannerBlock failing(c(), PlannerSettings().sortMemory(32));
