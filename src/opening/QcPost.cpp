@@ -7,6 +7,7 @@
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
 #include "db/Tuning.h"
+#include "db/WorkTable.h"
 #include "host/ComponentFactory.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
@@ -619,15 +620,14 @@ void QcPost::openingBookkeeping() {
     const QVariant begin = db::dateParam(begin_);
     const int current = session().gOption ? session().gOption->CurrentPeriod(0) : startPeriod_;
 
-    db::dropTableIfExists(*c_, source);
     // The copy holds the columns the layers, the style check and the summary read: the ledger's
     // other hundred-odd columns would be copied for nothing.
     const QString read = QStringLiteral("AutoID, iYear, iMonth, cVouType, cBusType, cVouCode, ID, dVouDate, dKeepDate, cWhCode, cDepCode, "
                                         "cInvCode, iAInQuantity, iAOutQuantity, iInCost, iAInPrice, iAOutPrice, iDebitDifCost, "
                                         "iCreditDifCost, bFlag, bMoneyFlag, fLaborStdCostE, fManuFixStdCostE, fManuVarStdCostE, fOmCostE, %1")
                              .arg(list(QStringLiteral("cFree%1"), 1, 10));
-    c_->executeUtility(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(source, read),
-                       {int(year_)});
+    db::createTemporaryTableAs(*c_, source, QStringLiteral("SELECT %1 FROM Qv_Subsidiary WHERE cVouType <> '33' AND iYear = ?").arg(read),
+                               {int(year_)});
     // the summary below reads the year's rows from this copy as well
     db::analyseWorkTable(*c_, source, db::Sample().of({QStringLiteral("cInvCode"), QStringLiteral("cWhCode"), QStringLiteral("iMonth"),
                                                        QStringLiteral("cVouType"), QStringLiteral("dKeepDate")}));

@@ -828,42 +828,9 @@ qint64 Connection::insertReturningId(const QString &sql, const Params &params) {
 }
 
 int Connection::executeUtility(const QString &sql, const Params &params) {
-    if (!isPostgres() || params.isEmpty()) return execute(sql, params);
-    // The driver binds through PREPARE, which takes no utility statement; libpq's own
-    // parameters do, so the values still travel apart from the text.
-    refuseWhileStreaming(*this);
-    refuseIfFailed();
-    countStatement();
-    PGconn *pg = pgHandle(qdb());
-    if (!pg) throw DbError(DbError::Kind::Connection, messages::text("Y6.Qv.Db.NotOpen"));
-    QString text;
-    int next = 0;
-    for (const sqltext::Token &t : sqltext::tokenize(sql))
-        text += t.kind == sqltext::TokenKind::Placeholder ? QLatin1Char('$') + QString::number(++next) : t.text;
-    if (next != params.size())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("%1 values for %2 placeholders").arg(params.size()).arg(next));
-    std::vector<QByteArray> values(params.size());
-    std::vector<const char *> pointers(params.size(), nullptr);
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        const QVariant v = normaliseParam(params[i]);
-        if (v.isNull()) continue;
-        values[i] = v.toString().toUtf8();
-        pointers[i] = values[i].constData();
-    }
-    PGresult *res = PQexecParams(pg, text.toUtf8().constData(), next, nullptr, pointers.data(), nullptr, nullptr, 0);
-    const ExecStatusType status = PQresultStatus(res);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const QString state = QString::fromUtf8(res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr);
-        const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        const QString message = QString::fromUtf8(primary ? primary : PQerrorMessage(pg));
-        PQclear(res);
-        const DbError e = DbError::fromSql(QSqlError(QString(), message, QSqlError::StatementError, state), true);
-        noteFailure(e);
-        throw e;
-    }
-    const int rows = QByteArray(PQcmdTuples(res)).toInt();
-    PQclear(res);
-    return rows;
+    // a statement with values goes to PostgreSQL through libpq's own parameters (Statement),
+    // which take a utility statement as well
+    return execute(sql, params);
 }
 
 void Connection::executeBatch(const QString &sqlText) {
