@@ -329,13 +329,14 @@ INSERT INTO PurSettleVouchs (PSVID, iRdsID, cUpSoType, iBsID, cInvCode, iSVQuant
   FROM PurSettleVouch v, RdRecord01 h JOIN RdRecords01 s ON s.ID = h.ID, PurBillVouch bh JOIN PurBillVouchs b ON b.PBVID = bh.PBVID
   WHERE v.cSVCode = 'JS-0002' AND h.cCode = 'RK-0002' AND bh.cPBVCode = 'FP-0002' AND b.cInvCode = s.cInvCode;
 
--- Ledger rows of the receipts: RK-0001's gloves line vouchered already, RK-PZ wholly.
+-- Ledger rows of the receipts: RK-0001's gloves line vouchered already (February's voucher), RK-PZ
+-- wholly (January's).
 INSERT INTO Qv_Subsidiary (bRdFlag, cBusType, cVouCode, ID, iPZID, dVouDate, dKeepDate, iYear, iMonth, iymonth, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cVenCode, cInvCode, iAInQuantity, iInCost, iAInPrice, cAccounter, bFlag, bMoneyFlag, bSale, psvsid, cPZID)
   SELECT 1, h.cBusType, h.cCode, s.AutoID, h.ID, h.dDate, s.dbKeepDate, {{YEAR}}, CAST(substr(CAST(h.dDate AS TEXT), 6, 2) AS INTEGER),
          {{YEAR}} * 100 + CAST(substr(CAST(h.dDate AS TEXT), 6, 2) AS INTEGER), '01', h.cWhCode, h.cDepCode, h.cDepCode, h.cRdCode, h.cVenCode,
          s.cInvCode, s.iQuantity, s.iUnitCost, s.iPrice, '张伟', 0, 1, 0,
          (SELECT min(p.ID) FROM PurSettleVouchs p WHERE p.iRdsID = s.AutoID AND p.cUpSoType = '01'),
-         CASE WHEN h.cCode = 'RK-PZ' OR s.cInvCode = '0302001' THEN '记-0001' END
+         CASE WHEN h.cCode = 'RK-PZ' THEN '记-0001' WHEN s.cInvCode = '0302001' THEN '记-0201' END
   FROM RdRecord01 h JOIN RdRecords01 s ON s.ID = h.ID WHERE s.cbAccounter IS NOT NULL;
 
 -- A material issue, and a transfer between the steel store and the non-ferrous store.
@@ -428,6 +429,11 @@ INSERT INTO JustInVouch (ID, cJVCode, cVouchType, cBusType) VALUES (1111, 'BL-TZ
 INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode) VALUES (1111, 1111, 'BL-TZ66', '0201001');
 INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, InID, OutID, dVouDate, dKeepDate, iYear, iMonth, iPZID, bPZ, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutQuantity, iAOutPrice, cAccounter, cMemo) VALUES (0, '委托代销', 'BL-TZ66', 1111, NULL, 1111, '{{YEAR}}-06-20', '{{YEAR}}-06-30', {{YEAR}}, 6, 1111, 1, '66', '05', '04', '04', '201', '0201001', '0002', 1, -5, '张伟', '标准成本计算');
 INSERT INTO Qv_EnSubsidiary_STSub (iQvEnSubID, fInvPriceDif, fInvStdPrice) SELECT AutoID, -5, 95 FROM Qv_EnSubsidiary WHERE cVouCode = 'BL-TZ66';
+-- A consignment credit adjustment of July already vouchered (its ledger voucher below), so that
+-- the goods-shipped reconciliation has one to hand to its own function.
+INSERT INTO JustInVouch (ID, cJVCode, cVouchType, cBusType) VALUES (1112, 'TZ-0701', '66', '委托代销');
+INSERT INTO JustInVouchs (AutoID, ID, cJVCode, cInvCode) VALUES (1112, 1112, 'TZ-0701', '0201001');
+INSERT INTO Qv_EnSubsidiary (bRdFlag, cBusType, cVouCode, iEnID, InID, OutID, dVouDate, dKeepDate, iYear, iMonth, iPZID, bPZ, cVouType, cWhCode, cAccDep, cDepCode, cRdCode, cInvCode, cCusCode, iAOutPrice, cAccounter, cMemo, cOutHead, cPZID) VALUES (0, '委托代销', 'TZ-0701', 1112, NULL, 1112, '{{YEAR}}-07-20', '{{YEAR}}-07-31', {{YEAR}}, 7, 1112, 1, '66', '05', '04', '04', '201', '0201001', '0002', -8, '张伟', '标准成本计算', '140602', '记-0701');
 INSERT INTO yk_drawback (cVouchType, cCode, dDate, cDepCode, iState) VALUES ('Yk63', 'BL-TS02', '{{YEAR}}-09-20', '04', 2);
 INSERT INTO yk_drawbackdetailex (ID, InvoiceAutoID, cInvCode, cCusCode, cSTCode, cBusType, fDrbTaxMoney, fVatMoney, fExciseMoney, fDrQty) SELECT ID, 8802, '0201002', '0002', '02', '普通销售', 170, 130, 25, 3 FROM yk_drawback WHERE cCode = 'BL-TS02';
 -- Voucher-line completion: account set-ups for every demo document kind, digest set-ups,
@@ -626,6 +632,28 @@ INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s,
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '220202', 2, '贷', 0, 0, 0, 12, 0, 0);
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140601', 1, '借', 86000, 1, 0, 0, 0, 0);
 INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140601', 8, '借', 0, 0, 0, 98000, 0, 1);
+INSERT INTO Dz_AccSum (iYear, cCode, iPeriod, cBegind_c, mb, nb_s, md, mc, nd_s, nc_s) VALUES ({{YEAR}}, '140602', 7, '借', 0, 0, 0, -8, 0, 0);
+-- The general ledger's vouchers behind those balances: the costing module's vouchers of the
+-- January receipts, the February gloves, the July consignment credit adjustment and the August
+-- instalment invoice, each under the mark
+-- its ledger rows carry, and two vouchers entered in the general ledger itself that make the
+-- differences (5.00 on 140401 in January, 12.00 on 220202 in February). All posted.
+INSERT INTO Oq_SubSys (cSub_ID, cSub_Name) VALUES ('Qv', '存货核算'), ('Dz', '总账'), ('Jq', '应付款管理');
+INSERT INTO dz_AccVouch (iYear, iPeriod, cSign, iNo_Id, inid, dBill_Date, cCode, cDigest, md, mc, nd_s, nc_s, cSup_ID, cOutNo_Id, cOutSysName, cOutBillSign, iFlag, iBook, cBook, cBill)
+VALUES ({{YEAR}}, 1, '记', 1, 1, '{{YEAR}}-01-31', '140301', '采购入库单 RK-PZ', 126, 0, 30, 0, NULL, '记-0001', 'Qv', '01', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 1, '记', 1, 2, '{{YEAR}}-01-31', '140301', '暂估入库 RK-ZG', 49, 0, 10, 0, NULL, '记-0001', 'Qv', '01', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 1, '记', 1, 3, '{{YEAR}}-01-31', '220202', '暂估入库 RK-ZG', 0, 49, 0, 10, NULL, '记-0001', 'Qv', '01', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 1, '记', 1, 4, '{{YEAR}}-01-31', '220201', '采购入库单 RK-PZ', 0, 126, 0, 0, '0001', '记-0001', 'Qv', '01', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 1, '记', 2, 1, '{{YEAR}}-01-31', '140401', '材料成本差异调整', 5, 0, 0, 0, NULL, NULL, NULL, NULL, 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 1, '记', 2, 2, '{{YEAR}}-01-31', '220201', '材料成本差异调整', 0, 5, 0, 0, '0001', NULL, NULL, NULL, 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 2, '记', 1, 1, '{{YEAR}}-02-28', '141102', '采购入库单 RK-0001', 130, 0, 20, 0, NULL, '记-0201', 'Qv', '01', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 2, '记', 1, 2, '{{YEAR}}-02-28', '220201', '采购入库单 RK-0001', 0, 130, 0, 0, '0001', '记-0201', 'Qv', '01', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 2, '记', 2, 1, '{{YEAR}}-02-28', '220201', '暂估应付款调整', 12, 0, 0, 0, '0001', NULL, NULL, NULL, 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 2, '记', 2, 2, '{{YEAR}}-02-28', '220202', '暂估应付款调整', 0, 12, 0, 0, NULL, NULL, NULL, NULL, 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 7, '记', 1, 1, '{{YEAR}}-07-31', '6401', '委托代销贷方调整 TZ-0701', -8, 0, 0, 0, NULL, '记-0701', 'Qv', '66', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 7, '记', 1, 2, '{{YEAR}}-07-31', '140602', '委托代销贷方调整 TZ-0701', 0, -8, 0, 0, NULL, '记-0701', 'Qv', '66', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 8, '记', 1, 1, '{{YEAR}}-08-31', '6401', '分期收款发票 FP-X001', 98000, 0, 0, 0, NULL, '记-0002', 'Qv', '26', 0, 1, '张伟', '张伟'),
+       ({{YEAR}}, 8, '记', 1, 2, '{{YEAR}}-08-31', '140601', '分期收款发票 FP-X001', 0, 98000, 0, 1, NULL, '记-0002', 'Qv', '26', 0, 1, '张伟', '张伟');
 -- Itemized reports: itemized accounting from the year's start, a two-grade class tree of
 -- cost items, and every ledger row of the year split into material (70%), labour (20%) and
 -- overhead (the rest), so that both itemized summaries show rows.

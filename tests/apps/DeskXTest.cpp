@@ -639,11 +639,17 @@ TEST_F(DeskX, VouchersOfEveryDemoDocument) {
     ASSERT_TRUE(vw) << modals.lastBox().toStdString();
     const int vouchers = vw->table()->rowCount();
     EXPECT_GE(vouchers, 17);  // one per document that moves an amount
+    // the lines saved now, not the demo's own ledger vouchers
+    const QVariant before = d.conn->scalar(QStringLiteral("SELECT COALESCE(MAX(i_id), 0) FROM dz_AccVouch"));
     QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
-    const auto saved = [&] { return d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(); };
+    const auto saved = [&] {
+        return d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch WHERE i_id > ?"), {before}).toInt();
+    };
     QTest::qWaitFor([&] { return saved() == vouchers; }, 5000);
-    EXPECT_EQ(d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
-    for (const auto &r : d.conn->query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
+    EXPECT_EQ(saved(), vouchers);
+    for (const auto &r : d.conn->query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch "
+                                                      "WHERE i_id > ? GROUP BY iNo_Id"),
+                                       {before}).rows())
         EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toInt();
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouCode = 'RK-USD' AND cPZID IS NOT NULL")), 1);
     QPointer<QWidget> gone(vw);
@@ -1056,8 +1062,12 @@ TEST_F(DeskXFirstRun, NewUserPostsTheOpeningsAndSavesAVoucherGuidedByTheMessages
     EXPECT_EQ(tipOf(one), text("Y6.Qv.Pz.Why.VoucherOpen"));
 
     ASSERT_EQ(vw->table()->rowCount(), 1);
+    // the lines saved now, not the demo's own ledger vouchers
+    const QVariant before = d.conn->scalar(QStringLiteral("SELECT COALESCE(MAX(i_id), 0) FROM dz_AccVouch"));
     QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return d.conn->scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch WHERE i_id > ?"), {before}).toInt() == 1; },
+        5000));
     EXPECT_EQ(testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouCode = 'RK-0001' AND cPZID IS NOT NULL")),
               testdb::count(*d.conn, QStringLiteral("Qv_Subsidiary"), QStringLiteral("cVouCode = 'RK-0001'")));
     QPointer<QWidget> gone(vw);
@@ -1259,17 +1269,12 @@ TEST_F(DeskX, ItemizedAdjustmentVoucherTypedAndSaved) {
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 
-// The stock-account reconciliation from the Reports group: the month typed into the filter
-// dialog, one line per account of the demo's first month with the difference account off by
-// 5.00, and Enter on it asking for the detail report, which is not there yet.
-TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
-    logIn();
-    const QString month = QStringLiteral("%1.01").arg(QDate::currentDate().year());
-    modals.then([&](QWidget *m) {
+// Answers a report's filter dialog: each value typed into its key's editor, then OK.
+Modals::Answer typeFilter(const QList<std::pair<QString, QString>> &values) {
+    return [values](QWidget *m) {
         auto *dlg = qobject_cast<filter::FilterDialog *>(m);
         ASSERT_TRUE(dlg) << m->metaObject()->className();
-        for (const auto &[key, value] : {std::pair<QString, QString>{QStringLiteral("iMonth"), month},
-                                         std::pair<QString, QString>{QStringLiteral("cHideBanlance"), QStringLiteral("0")}}) {
+        for (const auto &[key, value] : values) {
             QLineEdit *edit = dlg->valueEdit(key);
             ASSERT_TRUE(edit) << key.toStdString();
             QTest::mouseClick(edit, Qt::LeftButton);
@@ -1277,7 +1282,59 @@ TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
             QTest::keyClicks(edit, value);
         }
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    };
+}
+
+// Opens the grid's context menu by its key and picks the entry `downs` Down presses away.
+void pickFromContextMenu(QWidget *grid, int downs) {
+    QTest::keyClick(grid, Qt::Key_Menu);
+    QWidget *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
+    for (int i = 0; i < downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
+// A top-level window shown by a drill, waited for by its name; null if none came.
+QWidget *shownTopLevel(const char *name) {
+    QWidget *found = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->objectName() == QLatin1String(name) && t->isVisible()) found = t;
+        return found != nullptr;
     });
+    return found;
+}
+
+// The rows of a drill window's "lines" table; -1 without one.
+int linesShown(QWidget *window) {
+    auto *lines = window->findChild<QTableWidget *>(QStringLiteral("lines"));
+    return lines ? lines->rowCount() : -1;
+}
+
+// The first row of a report whose column holds the text; -1 if none does.
+int reportRow(reports::ReportWindow *w, const char *column, const QString &value) {
+    const int k = w->table().columnOf(QString::fromLatin1(column));
+    for (int r = 0; r < w->grid()->rowCount(); ++r)
+        if (w->grid()->item(r, k) && w->grid()->item(r, k)->text() == value) return r;
+    return -1;
+}
+
+QString reportCell(reports::ReportWindow *w, int row, const char *column) {
+    QTableWidgetItem *item = w->grid()->item(row, w->table().columnOf(QString::fromLatin1(column)));
+    return item ? item->text() : QString();
+}
+
+// The stock-account reconciliation from the Reports group: the month typed into the filter
+// dialog, one line per account of the demo's first month with the difference account off by
+// 5.00. Enter on the materials account opens its detail: the month's voucher balanced, Enter on
+// its sum row shows its lines and Enter again hides them, the context menu opens the ledger
+// voucher; the difference account's detail tells the general ledger's own voucher by its reason.
+// The context menu's "Link" opens the counter-account analysis of the materials account, whose
+// payables account opens the payables query of its ledger-voucher lines.
+TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
+    logIn();
+    const QString month = QStringLiteral("%1.01").arg(QDate::currentDate().year());
+    modals.then(typeFilter({{QStringLiteral("iMonth"), month}, {QStringLiteral("cHideBanlance"), QStringLiteral("0")}}));
     choose("Qv0221");
     ASSERT_EQ(tabs->count(), 1) << modals.lastBox().toStdString();
     auto *report = qobject_cast<reports::ReportWindow *>(current());
@@ -1290,17 +1347,133 @@ TEST_F(DeskX, StockReconciliationFromTheReportsGroup) {
         if (g->item(r, code) && !g->item(r, code)->text().isEmpty()) lines << g->item(r, code)->text() + "=" + g->item(r, dif)->text();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("140301=0.00"), QStringLiteral("140401=-5.00")}));
 
-    // Enter on 140401 opens its detail in a tab of its own: a sum row per voucher
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, code)).center());
+    const auto openDetail = [&](int line) -> reports::ReportWindow * {
+        report->activateWindow();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(line, code)).center());
+        QTest::keyClick(g, Qt::Key_Return);
+        settle();
+        auto *w = qobject_cast<reports::ReportWindow *>(current());
+        return w && w != report && w->host().entry().cliName == QStringLiteral("recon-stock-detail") ? w : nullptr;
+    };
+
+    // Enter on 140301 opens its detail in a tab of its own: one sum row for January's voucher,
+    // balanced in amount and quantity
+    reports::ReportWindow *detail = openDetail(0);
+    ASSERT_TRUE(detail) << modals.lastBox().toStdString();
+    ASSERT_EQ(tabs->count(), 2);
+    QTableWidget *dg = detail->grid();
+    const QString voucher = QStringLiteral("1记0000000001");
+    const int sumRow = reportRow(detail, "cOrder", voucher);
+    ASSERT_GE(sumRow, 0);
+    EXPECT_EQ(reportCell(detail, sumRow, "cOutNo"), QStringLiteral("记-0001"));
+    EXPECT_EQ(reportCell(detail, sumRow, "bBanlanceMoney"), QStringLiteral("1"));
+    EXPECT_EQ(reportCell(detail, sumRow, "bBanlanceQuantity"), QStringLiteral("1"));
+    const int sums = dg->rowCount();
+    dg->setFocus();
+    dg->setCurrentCell(sumRow, 0);
+    QTest::keyClick(dg, Qt::Key_Return);
+    settle();
+    EXPECT_GT(dg->rowCount(), sums);
+    EXPECT_GE(reportRow(detail, "cVouCode", QStringLiteral("RK-PZ")), 0);
+    // the sum row follows its lines: Enter on it hides them
+    int expandedSum = -1;
+    for (int r = 0; r < dg->rowCount(); ++r)
+        if (reportCell(detail, r, "cOrder") == voucher) expandedSum = r;
+    ASSERT_GE(expandedSum, 0);
+    dg->setCurrentCell(expandedSum, 0);
+    QTest::keyClick(dg, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(dg->rowCount(), sums);
+    // the context menu's ledger-voucher drill shows the voucher's four lines, read-only
+    dg->setFocus();
+    dg->setCurrentCell(reportRow(detail, "cOrder", voucher), 0);
+    ASSERT_NO_FATAL_FAILURE(pickFromContextMenu(dg, 2));
+    QWidget *pz = shownTopLevel("PzViewWindow");
+    ASSERT_TRUE(pz) << modals.lastBox().toStdString();
+    EXPECT_EQ(linesShown(pz), 4);
+    pz->close();
+    closeTab();
+    modals.forgetPending();
+
+    // "Link" on 140301: the counter accounts of its month by side, payables and estimate credited
+    report->activateWindow();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(0, code)).center());
+    ASSERT_NO_FATAL_FAILURE(pickFromContextMenu(g, 2));
+    settle();
+    auto *counter = qobject_cast<reports::ReportWindow *>(current());
+    ASSERT_TRUE(counter && counter->host().entry().cliName == QStringLiteral("recon-counter")) << modals.lastBox().toStdString();
+    QStringList credited;
+    for (int r = 0; r < counter->grid()->rowCount(); ++r)
+        if (reportCell(counter, r, "iDirect") == QStringLiteral("1") && !reportCell(counter, r, "cCode").isEmpty())
+            credited << reportCell(counter, r, "cCode") + "=" + reportCell(counter, r, "iCreditMoney");
+    EXPECT_EQ(credited, (QStringList{QStringLiteral("220201=126.00"), QStringLiteral("220202=49.00"), QStringLiteral("合计=175.00")}));
+    // Enter on the payables account: the query lists its January lines, the ledger's own 5.00 too
+    QTableWidget *cg = counter->grid();
+    cg->setFocus();
+    cg->setCurrentCell(reportRow(counter, "cCode", QStringLiteral("220201")), 0);
+    QTest::keyClick(cg, Qt::Key_Return);
+    QWidget *payables = shownTopLevel("PayablesQueryWindow");
+    ASSERT_TRUE(payables) << modals.lastBox().toStdString();
+    EXPECT_EQ(linesShown(payables), 2);
+    payables->close();
+    closeTab();
+    modals.forgetPending();
+
+    // 140401: the ledger's own voucher of 5.00 has no costing rows, and says so
+    detail = openDetail(1);
+    ASSERT_TRUE(detail) << modals.lastBox().toStdString();
+    const int own = reportRow(detail, "cOrder", QStringLiteral("1记0000000002"));
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(reportCell(detail, own, "bBanlanceMoney"), QStringLiteral("0"));
+    EXPECT_EQ(reportCell(detail, own, "cReason"), QStringLiteral("总账") + text("Y6.Qv.Y671.00274"));
+    closeTab();
+    modals.forgetPending();
+    closeTab();
+    modals.forgetPending();
+    EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
+}
+
+// The goods-shipped reconciliation of July: the consignment account's detail shows the demo's
+// vouchered credit adjustment; Enter on its sum row shows the adjustment, and Enter on the
+// adjustment hands its command line to the desk, which says that function is not built.
+TEST_F(DeskX, GoodsShippedCreditAdjustmentHandedToTheDesk) {
+    logIn();
+    modals.then(typeFilter({{QStringLiteral("iMonth"), QStringLiteral("%1.07").arg(QDate::currentDate().year())},
+                            {QStringLiteral("cHideBanlance"), QStringLiteral("0")}}));
+    choose("Qv0223");
+    auto *summary = qobject_cast<reports::ReportWindow *>(current());
+    ASSERT_TRUE(summary) << modals.lastBox().toStdString();
+    const int line = reportRow(summary, "cCode", QStringLiteral("140602"));
+    ASSERT_GE(line, 0);
+    QTableWidget *g = summary->grid();
+    g->setFocus();
+    g->setCurrentCell(line, 0);
     QTest::keyClick(g, Qt::Key_Return);
     settle();
-    ASSERT_EQ(tabs->count(), 2) << modals.lastBox().toStdString();
     auto *detail = qobject_cast<reports::ReportWindow *>(current());
-    ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->host().entry().cliName, QStringLiteral("recon-stock-detail"));
-    EXPECT_GT(detail->grid()->rowCount(), 0);
+    ASSERT_TRUE(detail && detail != summary) << modals.lastBox().toStdString();
+    EXPECT_EQ(detail->host().entry().cliName, QStringLiteral("recon-shipped-detail"));
+    QTableWidget *dg = detail->grid();
+    const int sum = reportRow(detail, "cOrder", QStringLiteral("7记0000000001"));
+    ASSERT_GE(sum, 0);
+    dg->setFocus();
+    dg->setCurrentCell(sum, 0);
+    QTest::keyClick(dg, Qt::Key_Return);
+    settle();
+    const int adjustment = reportRow(detail, "cVouCode", QStringLiteral("TZ-0701"));
+    ASSERT_GE(adjustment, 0);
+    const int boxes = modals.boxTexts().size();
+    modals.then(Modals::clickDefault);
+    dg->setCurrentCell(adjustment, 0);
+    QTest::keyClick(dg, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(modals.boxTexts().size(), boxes + 1);
+    EXPECT_EQ(modals.lastBox(), messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.NotBuilt"),
+                                                                                    {text("Y6.Qv.Desk.Menu.Qv0214")}));
     closeTab();
+    modals.forgetPending();
     closeTab();
+    modals.forgetPending();
     EXPECT_TRUE(modals.unexpected().isEmpty()) << modals.unexpected().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -2158,6 +2331,8 @@ Modals::Answer answerByKeys(int answer) {
     return [answer](QWidget *m) {
         auto *want = m->findChild<QPushButton *>(QStringLiteral("answer%1").arg(answer));
         ASSERT_TRUE(want);
+        // under load the box may be shown before it has the keyboard
+        QTest::qWaitFor([m] { return QApplication::focusWidget() && m->isAncestorOf(QApplication::focusWidget()); }, 3000);
         for (int i = 0; i < 6 && QApplication::focusWidget() != want; ++i)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), want);

@@ -229,11 +229,14 @@ void walkTheDemoYear(FrmPWorkbench &t, frmMakePz *wb, const char *command) {
     ASSERT_TRUE(vw);
     const int vouchers = vw->table()->rowCount();
     EXPECT_EQ(vouchers == 1, QString::fromLatin1(command) == QLatin1String("AllToOne"));
+    db::Connection &c = t.c();
+    // the lines saved now, not the demo's own ledger vouchers
+    const QVariant before = c.scalar(QStringLiteral("SELECT COALESCE(MAX(i_id), 0) FROM dz_AccVouch"));
     QTest::mouseClick(vw->saveAllButton(), Qt::LeftButton);
     QApplication::processEvents();
-    db::Connection &c = t.c();
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
-    for (const auto &r : c.query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch WHERE i_id > ?"), {before}).toInt(), vouchers);
+    for (const auto &r : c.query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch WHERE i_id > ? GROUP BY iNo_Id"),
+                                 {before}).rows())
         EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toInt();
     // written back: the receipts, the goods shipped and the export refund carry their voucher
     for (const char *code : {"RK-0001", "RK-USD", "BL-CK01", "BL-QM30", "BL-JG22", "ZY-0001"})

@@ -722,6 +722,7 @@ TEST_F(MakePz, AllToOneRefusedByTheWriteBackShowsWhyStoresNothingAndKeepsTheLine
     // another session vouchers one of the sources meanwhile
     c().execute("UPDATE Qv_Subsidiary SET cPZID = 'OTHER' WHERE AutoID = (SELECT min(iQvSubID) FROM " + table + ")");
     const QString before = c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toString();
+    const int ledger = testdb::count(c(), "dz_AccVouch");  // the demo's own vouchers
     r.clear();
     QTest::mouseClick(vw->saveButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -731,9 +732,9 @@ TEST_F(MakePz, AllToOneRefusedByTheWriteBackShowsWhyStoresNothingAndKeepsTheLine
     // the write-back's reason, with its error number, and the voucher window's refusal
     EXPECT_TRUE(texts.join('\n').contains(ms.GetTextWithArgs("Y6.Qv.Pz.SourceVouchered", {ms.GetText("Y6.Qv.Pz.Doc.Sub")})))
         << texts.join(" | ").toStdString();
-    EXPECT_EQ(testdb::count(c(), "dz_AccVouch"), 0);
+    EXPECT_EQ(testdb::count(c(), "dz_AccVouch"), ledger);
     // (the demo's direct shipments of November come with their vouchers)
-    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL AND cPZID NOT IN ('OTHER', '记-0001') AND cPZID NOT LIKE '记-09%'"), 0);
+    EXPECT_EQ(testdb::count(c(), "Qv_Subsidiary", "cPZID IS NOT NULL AND cPZID NOT IN ('OTHER', '记-0001', '记-0201') AND cPZID NOT LIKE '记-09%'"), 0);
     EXPECT_EQ(c().scalar("SELECT iCancelNo FROM Jq_CancelNo WHERE cType = 'PZ'").toString(), before);
     EXPECT_EQ(testdb::count(c(), table), lines);
 
@@ -747,6 +748,7 @@ TEST_F(MakePz, GenerationStopsOnAnUnbalancedGridOrALineWithoutAccount) {
     ScriptedResponder r;
     ASSERT_TRUE(openSeeded());
     const auto &ms = messages::MessageService::instance();
+    const int ledger = testdb::count(c(), "dz_AccVouch");  // the demo's own vouchers
     // the seeded lines: debits 197.5, credits 167.5
     ASSERT_TRUE(w->toolbar()->clickButton("OneToOne"));
     EXPECT_EQ(r.lastText(), ms.GetText("Y6.Qv.DORVEL.03459"));
@@ -764,7 +766,7 @@ TEST_F(MakePz, GenerationStopsOnAnUnbalancedGridOrALineWithoutAccount) {
     EXPECT_EQ(g->Col(), pz::ColCode);
     EXPECT_FALSE(w->voucherComponent());
     EXPECT_FALSE(w->busy());
-    EXPECT_EQ(testdb::count(c(), "dz_AccVouch"), 0);
+    EXPECT_EQ(testdb::count(c(), "dz_AccVouch"), ledger);
 
     // an empty voucher type
     w->signBox()->setCurrentIndex(-1);

@@ -761,12 +761,16 @@ TEST(PzDemoVouchers, EveryDocumentBecomesABalancedSavedVoucher) {
         pz->StartUpPz("Qv", "*QvSCPZ", 0, "CN", {}, done);
         const int vouchers = int(pz->vouchers().size());
         EXPECT_EQ(vouchers, merge ? 1 : documents);
+        // the lines saved now, not the demo's own ledger vouchers
+        const QVariant before = c.scalar(QStringLiteral("SELECT COALESCE(MAX(i_id), 0) FROM dz_AccVouch"));
         EXPECT_EQ(pz->SaveAll(), vouchers);
         EXPECT_TRUE(refused.isEmpty()) << refused.join("; ").toStdString();
         // stored balanced, every line handed over, every selected ledger row marked
-        for (const auto &r : c.query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch GROUP BY iNo_Id")).rows())
+        for (const auto &r : c.query(QStringLiteral("SELECT iNo_Id, SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0)) FROM dz_AccVouch "
+                                                    "WHERE i_id > ? GROUP BY iNo_Id"),
+                                     {before}).rows())
             EXPECT_NEAR(r.value(1).toDouble(), 0.0, 0.001) << r.value(0).toString().toStdString();
-        EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch")).toInt(), vouchers);
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT iNo_Id) FROM dz_AccVouch WHERE i_id > ?"), {before}).toInt(), vouchers);
         EXPECT_EQ(testdb::count(c, lines), 0);
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 s JOIN Qv_Subsidiary l ON l.AutoID = s.iSrcID "
                                           "WHERE upper(s.cSource) = 'SUB' AND l.cPZID IS NULL AND l.cVouCode <> 'TZ-0001'")

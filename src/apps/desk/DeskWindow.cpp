@@ -221,6 +221,16 @@ bool DeskWindow::start(std::shared_ptr<host::HostLogin> login) {
     auto &ms = messages::MessageService::instance();
     login_ = std::move(login);
     business_ = std::make_shared<host::HostBusiness>(login_, this);
+    // a provider's command ("ID:…&&&CmdLine:…") runs the named function as its menu entry does,
+    // with the entry's own checks; an id the menu does not hold is refused
+    business_->setCommandRunner([this](const QString &id, const QString &, const QString &, const QString &) {
+        const reports::ReportEntry *report = reports::ReportCatalog::instance().find(id);
+        bool known = (report && report->functionId == id) || id == QLatin1String("QvYearOpen");
+        for (const MenuItem &m : moduleMenu()) known = known || m.id == id;
+        if (!known) return false;
+        runMenu(id);
+        return true;
+    });
     // the itemized reports open an itemized adjustment voucher by its code
     suite::clsUniVch::setProJustOpener([this](const QString &code) { return openItemizedAdjustment(login_, business_.get(), code); });
     QString why;
@@ -262,7 +272,8 @@ void DeskWindow::runMenu(const QString &menuId) {
     for (const MenuItem &m : moduleMenu()) {
         if (m.id != menuId) continue;
         const QString caption = text(m.captionKey);
-        if (!m.built) {
+        // a shell, or a function nothing serves yet (reached by a provider's command, not the menu)
+        if (!m.built || (!m.opensWindow && m.component.isEmpty())) {
             auto &ms = messages::MessageService::instance();
             ms.ShowBox(ms.GetTextWithArgs(QStringLiteral("Y6.Qv.Desk.NotBuilt"), {caption}), messages::IconInfo, caption, this);
             return;

@@ -8,6 +8,9 @@
 #include "messages/MessageService.h"
 #include "options/OptionService.h"
 
+#include <QHash>
+#include <QPointer>
+
 namespace reports {
 
 namespace {
@@ -18,9 +21,10 @@ QString hostText(const char *key, const QStringList &args = {}) {
 
 QString firstLine(const std::exception &e) { return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0); }
 
-// Deliverables whose ClsBusiness got the host business object in this process.
-QSet<QString> &initialisedLibraries() {
-    static QSet<QString> s;
+// The host business object each deliverable's ClsBusiness holds, by library: a new login's
+// business replaces the one of a login gone before it in this process.
+QHash<QString, QPointer<QObject>> &initialisedLibraries() {
+    static QHash<QString, QPointer<QObject>> s;
     return s;
 }
 
@@ -191,14 +195,16 @@ ReportDataProvider *ReportHost::provider() {
         providerObject_.reset();
         return nullptr;
     }
-    // once per deliverable: its holder of the host business object
+    // the deliverable's holder of the host business object, once per business
     const QString lib = entry_.library();
     const QString business = lib + QStringLiteral(".ClsBusiness");
-    if (!initialisedLibraries().contains(lib.toLower()) && factory.isRegistered(business)) {
+    auto held = initialisedLibraries().constFind(lib.toLower());
+    const bool fresh = held == initialisedLibraries().cend() || (business_ && held.value() != business_);
+    if (fresh && factory.isRegistered(business)) {
         std::unique_ptr<QObject> b = factory.createOwned(business);
         QVariantList a{QVariant::fromValue(business_)};
         host::ComponentFactory::invoke(b.get(), QStringLiteral("Init"), a);
-        initialisedLibraries().insert(lib.toLower());
+        initialisedLibraries().insert(lib.toLower(), business_);
     }
     return provider_;
 }

@@ -18,6 +18,17 @@ using rpttest::seen;
 
 using rpttest::HostFixture;
 
+// A deliverable's holder of the host business object: remembers the business each Init got.
+class HeldBusiness : public QObject {
+    Q_OBJECT
+public:
+    static QStringList &inits() {
+        static QStringList s;
+        return s;
+    }
+    Q_INVOKABLE void Init(QObject *business) { inits() << (business ? business->objectName() : QStringLiteral("none")); }
+};
+
 TEST(ReportHost, RunsWithBoundValuesInTheReportsOrderAndDropsTheResult) {
     HostFixture f;
     auto h = f.host();
@@ -350,3 +361,33 @@ TEST(ReportCommand, RunsAReportAndRefusesInOneLine) {
 }
 
 } // namespace
+
+namespace {
+
+// A second login in one process (the desk after a log-out) must hand its business to the
+// deliverable again: the first one's is gone, and drills through it would do nothing.
+TEST(ReportHost, EachBusinessIsHandedToTheDeliverableOnce) {
+    HostFixture f;
+    host::ComponentFactory::instance().registerClass(QStringLiteral("RptTest.ClsBusiness"), [] { return new HeldBusiness; });
+    HeldBusiness::inits().clear();
+    auto first = std::make_unique<QObject>();
+    first->setObjectName(QStringLiteral("first"));
+    for (int i = 0; i < 2; ++i) {
+        auto h = f.host();
+        h->setBusiness(first.get());
+        ASSERT_TRUE(h->run());
+    }
+    first.reset();
+    QObject second;
+    second.setObjectName(QStringLiteral("second"));
+    auto h = f.host();
+    h->setBusiness(&second);
+    ASSERT_TRUE(h->run());
+    auto without = f.host();  // a host without a business keeps the one held
+    ASSERT_TRUE(without->run());
+    EXPECT_EQ(HeldBusiness::inits(), (QStringList{"first", "second"}));
+}
+
+} // namespace
+
+#include "ReportHostTest.moc"
