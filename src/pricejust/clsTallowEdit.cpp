@@ -545,8 +545,10 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
         return false;
     };
 
-    // the valuation check and the three line checks in one pass over the lines; the refusal is
-    // the first in their order. A line's warehouse (or item, costed by item) valued otherwise:
+    // the valuation check and the three line checks in one pass over the lines' distinct items,
+    // warehouses and free items (all the checks read; a voucher repeats them over many lines);
+    // the refusal is the first in their order. A line's warehouse (or item, costed by item)
+    // valued otherwise:
     const QString otherValuation = basis != kByInventory ? QStringLiteral("W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?")
                                                          : QStringLiteral("I.cValueType <> ? AND I.cValueType <> ?");
     const QString priceMissing = kind == Check::Save ? QStringLiteral("Invc.fInvRCost IS NULL")
@@ -564,10 +566,12 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
     const db::Recordset found = c.query(
         QStringLiteral("SELECT MAX(CASE WHEN %2 THEN 1 ELSE 0 END), MAX(CASE WHEN %3 THEN 1 ELSE 0 END), MAX(CASE WHEN %4 THEN 1 ELSE 0 END), "
                        "MAX(CASE WHEN COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = '' THEN 1 ELSE 0 END) "
-                       "FROM %1 TA LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
+                       "FROM (SELECT DISTINCT cInvCode, cUnitCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, "
+                       "cFree10 FROM %1 WHERE ID = ?) TA "
+                       "LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
                        "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = TA.cInvCode")
                 .arg(table, otherValuation, priceMissing, wrongFree)
-            + freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc")) + QStringLiteral(" WHERE TA.ID = ?"),
+            + freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc")),
         priceMethods() << id);
     const char *keys[] = {"Y6.Qv.Y671.0092", "Y6.Qv.Y671.0093", "Y6.Qv.Y671.0094", "Y6.Qv.Y671.0095"};
     for (int k = 0; k < 4; ++k)
