@@ -545,10 +545,9 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
         return false;
     };
 
-    // the valuation check and the three line checks in one pass over the lines' distinct items,
-    // warehouses and free items (all the checks read; a voucher repeats them over many lines);
-    // the refusal is the first in their order. A line's warehouse (or item, costed by item)
-    // valued otherwise:
+    // the four checks in one pass over the distinct items, warehouses and free items of the
+    // lines (all they read; many lines repeat them); the refusal is the first in their order.
+    // A warehouse (or an item, costed by item) valued otherwise:
     const QString otherValuation = basis != kByInventory ? QStringLiteral("W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?")
                                                          : QStringLiteral("I.cValueType <> ? AND I.cValueType <> ?");
     const QString priceMissing = kind == Check::Save ? QStringLiteral("Invc.fInvRCost IS NULL")
@@ -597,8 +596,7 @@ bool clsTallow::checkDate(const db::Recordset &head, QString &err) {
 void clsTallow::saveLines(int voucherMode, qint64 id, const db::Recordset &body, db::Connection &c) {
     std::unique_ptr<db::Statement> insert, update, remove;
     const LineColumns cols(body);
-    // free items no line gives are left to their default NULL: a voucher of many lines binds
-    // a third of the values
+    // free items no line gives are left to their default NULL, not bound NULL on every line
     const FreeSet given = cols.givenFree();
     db::Params values;
     for (int r = 0; r < body.RecordCount(); ++r) {
