@@ -161,7 +161,7 @@ QString savedDigest(db::Connection &c) {
 }
 
 // The floor: the same head and lines by plain inserts in one transaction, the lines by one
-// reused prepared statement.
+// reused prepared statement naming the columns the lines give (the free items stay NULL).
 void plainInserts(db::Connection &c, const db::Recordset &lines) {
     db::Transaction tx(c);
     const qint64 id = c.insertReturningId(
@@ -169,14 +169,14 @@ void plainInserts(db::Connection &c, const db::Recordset &lines) {
                        "VALUES (?, 0, 0, ?, 0, ?, ?, '22', ?, 2) RETURNING AutoID"),
         {QStringLiteral("2024-03-02"), QStringLiteral("TB-NEW"), QStringLiteral("bench"), 5101, QStringLiteral("||qv51|TB-NEW")});
     c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = AutoID WHERE AutoID = ?"), {id});
-    db::Statement insert(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, cFree1, iNum, iCJVBCost, iCJVACost, "
-                                           "iPrice, bRandom) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const auto &row : lines.rows()) insert.execute({id, row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
+    db::Statement insert(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, "
+                                           "iPrice, bRandom) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const auto &row : lines.rows()) insert.execute({id, row[0], row[1], row[2], row[3], row[4], row[5], row[6]});
     tx.commit();
 }
 
 db::Recordset floorLines(db::Connection &c) {
-    return c.query(QStringLiteral("SELECT cUnitCode, cInvCode, CAST(NULL AS VARCHAR(10)) AS cFree1, iNum, iCJVBCost, iCJVACost, iPrice, bRandom "
+    return c.query(QStringLiteral("SELECT cUnitCode, cInvCode, iNum, iCJVBCost, iCJVACost, iPrice, bRandom "
                                   "FROM CostJustVouchs WHERE ID = 1 ORDER BY AutoID"));
 }
 

@@ -10,6 +10,7 @@
 #include "pricejust/TallowInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace pricejust {
@@ -60,6 +61,9 @@ QVariant number(const QVariant &v) {
 }
 QVariant textOrNull(const QVariant &v) { return v.isNull() || !v.isValid() ? QVariant() : QVariant(v.toString()); }
 
+// Free items 1..10 by number (index 0 unused).
+using FreeSet = std::array<bool, 11>;
+
 // The line columns of a body recordset, found once: -1 for a column the document lacks.
 struct LineColumns {
     explicit LineColumns(const db::Recordset &rs) : rs(rs) {
@@ -80,13 +84,32 @@ struct LineColumns {
     db::Params values(int r) const {
         db::Params p;
         p.reserve(18);
-        p << textOrNull(at(r, unit)) << number(at(r, num)) << textOrNull(at(r, inv)) << number(at(r, before)) << number(at(r, after))
-          << number(at(r, price));
-        for (int n = 1; n <= 10; ++n) p << textOrNull(at(r, free[n]));
-        const QVariant b = at(r, random);
-        p << (blank(b) ? 0 : static_cast<int>(number(b).toDouble()));
+        appendValues(r, kAllFree, p);
         return p;
     }
+    // The same for a write list naming only the free items in `given`.
+    void appendValues(int r, const FreeSet &given, db::Params &p) const {
+        p << textOrNull(at(r, unit)) << number(at(r, num)) << textOrNull(at(r, inv)) << number(at(r, before)) << number(at(r, after))
+          << number(at(r, price));
+        for (int n = 1; n <= 10; ++n)
+            if (given[n]) p << textOrNull(at(r, free[n]));
+        const QVariant b = at(r, random);
+        p << (blank(b) ? 0 : static_cast<int>(number(b).toDouble()));
+    }
+    // The free items some row gives a value (textOrNull not null); the others are NULL on every row.
+    FreeSet givenFree() const {
+        FreeSet given{};
+        for (int n = 1; n <= 10; ++n) {
+            if (free[n] < 0) continue;
+            for (const auto &row : rs.rows())
+                if (row[free[n]].isValid() && !row[free[n]].isNull()) {
+                    given[n] = true;
+                    break;
+                }
+        }
+        return given;
+    }
+    static constexpr FreeSet kAllFree = {false, true, true, true, true, true, true, true, true, true, true};
     const db::Recordset &rs;
     int unit, num, inv, before, after, price, free[11] = {}, random, mark, autoId, amountAfter;
 };
@@ -94,6 +117,18 @@ struct LineColumns {
 const QString kLineColumns = QStringLiteral("cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice, cFree1, cFree2, cFree3, cFree4, "
                                             "cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, bRandom");
 const QString kLineMarks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+
+// The line table's write list naming only the free items in `given`, and its placeholders.
+std::pair<QString, QString> lineWriteList(const FreeSet &given) {
+    QString columns = QStringLiteral("cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice");
+    QString marks = QStringLiteral("?, ?, ?, ?, ?, ?");
+    for (int n = 1; n <= 10; ++n)
+        if (given[n]) {
+            columns += QStringLiteral(", cFree%1").arg(n);
+            marks += QStringLiteral(", ?");
+        }
+    return {columns + QStringLiteral(", bRandom"), marks + QStringLiteral(", ?")};
+}
 
 QDate documentDate(const QString &text) {
     const QString t = text.trimmed();
@@ -509,22 +544,12 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
         err = text(key);
         return false;
     };
-    auto any = [&](const QString &sql, const db::Params &params) { return !c.query(sql + QStringLiteral(" LIMIT 1"), params).isEmpty(); };
 
-    if (basis != kByInventory) {
-        if (any(QStringLiteral("SELECT 1 FROM Warehouse WHERE cWhCode IN (SELECT cUnitCode FROM %1 WHERE ID = ?) AND cWhValueStyle <> ? "
-                               "AND cWhValueStyle <> ?")
-                    .arg(table),
-                db::Params{id} << priceMethods()))
-            return fail("Y6.Qv.Y671.0092");
-    } else if (any(QStringLiteral("SELECT 1 FROM Inventory WHERE cInvCode IN (SELECT cInvCode FROM %1 WHERE ID = ?) AND cValueType <> ? "
-                                  "AND cValueType <> ?")
-                       .arg(table),
-                   db::Params{id} << priceMethods())) {
-        return fail("Y6.Qv.Y671.0092");
-    }
-
-    // the three line checks in one pass over the lines; the refusal is the first in their order
+    // the four checks in one pass over the distinct items, warehouses and free items of the
+    // lines (all they read; many lines repeat them); the refusal is the first in their order.
+    // A warehouse (or an item, costed by item) valued otherwise:
+    const QString otherValuation = basis != kByInventory ? QStringLiteral("W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?")
+                                                         : QStringLiteral("I.cValueType <> ? AND I.cValueType <> ?");
     const QString priceMissing = kind == Check::Save ? QStringLiteral("Invc.fInvRCost IS NULL")
                                                      : QStringLiteral("(Invc.fInvRCost IS NULL OR Invc.fInvRCost = 0)");
     // a free item given where the item tracks none, or missing where it tracks one
@@ -538,15 +563,17 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
                              .arg(n);
     }
     const db::Recordset found = c.query(
-        QStringLiteral("SELECT MAX(CASE WHEN %2 THEN 1 ELSE 0 END), MAX(CASE WHEN %3 THEN 1 ELSE 0 END), "
+        QStringLiteral("SELECT MAX(CASE WHEN %2 THEN 1 ELSE 0 END), MAX(CASE WHEN %3 THEN 1 ELSE 0 END), MAX(CASE WHEN %4 THEN 1 ELSE 0 END), "
                        "MAX(CASE WHEN COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = '' THEN 1 ELSE 0 END) "
-                       "FROM %1 TA LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
+                       "FROM (SELECT DISTINCT cInvCode, cUnitCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, "
+                       "cFree10 FROM %1 WHERE ID = ?) TA "
+                       "LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
                        "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = TA.cInvCode")
-                .arg(table, priceMissing, wrongFree)
-            + freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc")) + QStringLiteral(" WHERE TA.ID = ?"),
-        {id});
-    const char *keys[] = {"Y6.Qv.Y671.0093", "Y6.Qv.Y671.0094", "Y6.Qv.Y671.0095"};
-    for (int k = 0; k < 3; ++k)
+                .arg(table, otherValuation, priceMissing, wrongFree)
+            + freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc")),
+        priceMethods() << id);
+    const char *keys[] = {"Y6.Qv.Y671.0092", "Y6.Qv.Y671.0093", "Y6.Qv.Y671.0094", "Y6.Qv.Y671.0095"};
+    for (int k = 0; k < 4; ++k)
         if (!found.isEmpty() && found.at(0, k).toInt() == 1) return fail(keys[k]);
     return true;
 }
@@ -569,15 +596,22 @@ bool clsTallow::checkDate(const db::Recordset &head, QString &err) {
 void clsTallow::saveLines(int voucherMode, qint64 id, const db::Recordset &body, db::Connection &c) {
     std::unique_ptr<db::Statement> insert, update, remove;
     const LineColumns cols(body);
+    // free items no line gives are left to their default NULL, not bound NULL on every line
+    const FreeSet given = cols.givenFree();
+    db::Params values;
     for (int r = 0; r < body.RecordCount(); ++r) {
         const QString mark = nullText(cols.at(r, cols.mark)).trimmed().toUpper();
         // a line the user deleted stays deleted, in a new voucher too
         if (mark == QLatin1String("D") && voucherMode == 2) continue;
         if (voucherMode == 2 || mark == QLatin1String("A")) {
-            if (!insert)
-                insert = std::make_unique<db::Statement>(
-                    c, QStringLiteral("INSERT INTO CostJustVouchs (ID, %1) VALUES (?, %2)").arg(kLineColumns, kLineMarks));
-            insert->execute(db::Params{id} << cols.values(r));
+            if (!insert) {
+                const auto [columns, marks] = lineWriteList(given);
+                insert = std::make_unique<db::Statement>(c, QStringLiteral("INSERT INTO CostJustVouchs (ID, %1) VALUES (?, %2)").arg(columns, marks));
+            }
+            values.clear();
+            values << id;
+            cols.appendValues(r, given, values);
+            insert->execute(values);
         } else if (mark == QLatin1String("M")) {
             if (!update)
                 update = std::make_unique<db::Statement>(

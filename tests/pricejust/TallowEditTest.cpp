@@ -225,6 +225,8 @@ TEST_F(TallowSave, EachValidatorChecksInItsOrder) {
         {"price after below 0, before a bad warehouse", head(), {"08 P01 - -1 12 "}, "Y6.Qv.Y671.0091", "Y6.Qv.Y671.0092"},
         {"price after 0 passes saving, amount 0 fails input", head(), {"06 P01 - 0 0 "}, nullptr, "Y6.Qv.Y671.0097"},
         {"warehouse valued otherwise", head(), {"08 P01 - 3 12 "}, "Y6.Qv.Y671.0092", "Y6.Qv.Y671.0092"},
+        {"warehouse valued otherwise before a missing price", head(), {"06 Z01 - 3 12 ", "08 P01 - 3 12 "}, "Y6.Qv.Y671.0092",
+         "Y6.Qv.Y671.0092"},
         {"no planned price", head(), {"06 Z01 - 3 12 "}, "Y6.Qv.Y671.0093", "Y6.Qv.Y671.0093"},
         {"free item missing", head(), {"06 F01 - 3 12 "}, "Y6.Qv.Y671.0093", "Y6.Qv.Y671.0093"},
         {"free item not used but filled", head(), {"06 P01 x 3 12 "}, "Y6.Qv.Y671.0094", nullptr},
@@ -285,6 +287,18 @@ TEST_F(TallowSave, ANewVoucherGetsItsKeyNumberAndBarCode) {
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.err, msg("Y6.Qv.Y671.0080") + "\r\n" + msg("Y6.Qv.Y671.0081"));
     EXPECT_EQ(testdb::count(c(), "CostJustVouch"), count);
+}
+
+TEST_F(TallowSave, ANewVoucherStoresTheFreeItemsItsLinesGive) {
+    const Saved s = save(head(), lines({"06 F01 红 3 12 ", "07 P01 - 3 12 ", "06 P01 - 3 12 D"}), 2);
+    ASSERT_TRUE(s.ok) << s.err.toStdString();
+    const QVariant id = db::domToRecordset(s.head).value("ID");
+    const db::Recordset rs = c().query("SELECT cInvCode, cFree1, cFree2, cFree10 FROM CostJustVouchs WHERE ID = ? ORDER BY AutoID", {id});
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.at(0, 1).toString(), "红");
+    for (int f = 1; f <= 3; ++f) EXPECT_TRUE(rs.at(1, f).isNull()) << f;
+    EXPECT_TRUE(rs.at(0, 2).isNull());
+    EXPECT_EQ(column(s.body, "cFree1"), (QStringList{"红", ""}));
 }
 
 // A new voucher's lines are checked where the save writes them: each refusal as the validator
