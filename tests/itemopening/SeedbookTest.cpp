@@ -15,6 +15,7 @@
 #include "itemopening/SeedbookTables.h"
 #include "itemopening/SeedbookVO.h"
 #include "messages/MessageService.h"
+#include "suite/CostItemProcedures.h"
 #include "suite/KjHelper.h"
 #include "suite/YearOpenProcedures.h"
 
@@ -656,6 +657,29 @@ TEST(SeedbookSchema, TheCurrentPeriodIsTheFirstOpenMonthOfTheEarliestOpenYear) {
     }
 }
 
+// The split writes its lines already priced: priced again by the pricing procedure, which
+// other commands still use, not one of them may change.
+void expectPricedAsTheProcedureDoes(db::Connection &c) {
+    const QString lines = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item")), handled = seedbook::areaTable(QStringLiteral("Qv_GetItemInfoAccID"));
+    const auto render = [&] {
+        QStringList out;
+        for (const auto &row : c.query(QStringLiteral("SELECT AutoID, AreaID, iItemDetailID, iItemID, iQuantity, iPrice, iUnitPrice FROM %1 ORDER BY AutoID")
+                                           .arg(lines))
+                                   .rows()) {
+            QStringList cells;
+            for (const QVariant &v : row) cells << failpoint::renderValue(v);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const QStringList written = render();
+    ASSERT_FALSE(written.isEmpty());
+    c.execute(QStringLiteral("INSERT INTO %1 (AreaID) SELECT DISTINCT AreaID FROM %2").arg(handled, lines));
+    suite::Qv_SP_CalItemPriceByAccIDpl(c);
+    c.execute(QStringLiteral("DELETE FROM ") + handled);
+    EXPECT_EQ(render(), written);
+}
+
 TEST(SeedbookDemo, TheDemoOpeningComesFromTheCopyAndSurvivesAFetch) {
     constexpr int year = 2024;
     auto d = testdb::initialised(true, year, QStringLiteral("pw"));
@@ -698,6 +722,7 @@ TEST(SeedbookDemo, TheDemoOpeningComesFromTheCopyAndSurvivesAFetch) {
 
     // a split of all rows: every mapped row adds up, the one unmapped inventory is reported
     EXPECT_FALSE(vo.LoadSpiltData(1).toBool());
+    expectPricedAsTheProcedureDoes(c);
     EXPECT_TRUE(vo.NeedShowReport());
     const QString unmapped = c.scalar(QStringLiteral("SELECT MAX(cInvCode) FROM Qv_Subsidiary_QC WHERE iYear = ? AND cVouType = '34'"), {year}).toString();
     EXPECT_TRUE(vo.ErrorMessage().contains(unmapped)) << vo.ErrorMessage().toStdString();
@@ -861,6 +886,7 @@ TEST_F(SbPost, TheSplitPricesEachLineWithItsUnitCostAndTheRestOnTheLargest) {
                                                                                                                               : QString::number(row.value(2).toDouble()));
         EXPECT_EQ(got, cases[i].lines) << "row " << i;
     }
+    expectPricedAsTheProcedureDoes(c());
 }
 
 TEST_F(SbPost, ALookupFailingAsAWholeKeepsNothingAndAFailingStatementNeither) {

@@ -50,4 +50,11 @@ namespace suite {
 // decimals (none when the row has no quantity).
 void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c);
 
+// Writes lines into the session's Qv_AccountArea_Item already priced as
+// Qv_SP_CalItemPriceByAccIDpl would price them, so that they are written once rather than
+// inserted and then updated. `lines` is a SELECT (with its values in `params`) giving AreaID,
+// iItemDetailID, iItemID, fRCost, fRQuantity and ord (the lines' order within a row after the
+// detail) for every line of its work rows; lines of a row the work area lacks are left out.
+void insertPricedItemLines(db::Connection &c, const QString &lines, const db::Params &params = {});
+
 } // namespace suite
