@@ -658,12 +658,14 @@ TEST(SeedbookSchema, TheCurrentPeriodIsTheFirstOpenMonthOfTheEarliestOpenYear) {
 }
 
 // The split writes its lines already priced: priced again by the pricing procedure, which
-// other commands still use, not one of them may change.
+// other commands still use, not one of them may change (at the columns' scales: on SQLite the
+// procedure's rest may leave a binary residue).
 void expectPricedAsTheProcedureDoes(db::Connection &c) {
     const QString lines = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item")), handled = seedbook::areaTable(QStringLiteral("Qv_GetItemInfoAccID"));
     const auto render = [&] {
         QStringList out;
-        for (const auto &row : c.query(QStringLiteral("SELECT AutoID, AreaID, iItemDetailID, iItemID, iQuantity, iPrice, iUnitPrice FROM %1 ORDER BY AutoID")
+        for (const auto &row : c.query(QStringLiteral("SELECT AutoID, AreaID, iItemDetailID, iItemID, round(iQuantity, 10), round(iPrice, 2), "
+                                                      "round(iUnitPrice, 10) FROM %1 ORDER BY AutoID")
                                            .arg(lines))
                                    .rows()) {
             QStringList cells;
@@ -863,17 +865,23 @@ TEST_F(SbPost, SplitKindsReplaceReportAndReproportionTheLines) {
 TEST_F(SbPost, TheSplitPricesEachLineWithItsUnitCostAndTheRestOnTheLargest) {
     mapC3();
     for (int d : {42, 43}) testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", d}, {"iFxID", 1}, {"cInvCode", "D4"}, {"cAmoType", "0"}, {"fRCost", 1}});
+    // C3 weighed 3:3:1, so that the rest falls on one of the largest lines, not on the smallest
+    c().execute(QStringLiteral("UPDATE Kj_FxMapExpDID SET fRCost = 3 WHERE iFxDID = 50"));
+    for (const auto &[d, w] : {std::pair {51, 3}, std::pair {52, 1}})
+        testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", d}, {"iFxID", 1}, {"cInvCode", "C3"}, {"cAmoType", "0"}, {"fRCost", w}});
     struct Case {
+        const char *inv;
         double qty, money;
         QStringList lines;  // detail:amount@unit cost
     };
     const QList<Case> cases = {
-        {3, 100, {"41:33.34@11.1133", "42:33.33@11.11", "43:33.33@11.11"}},
-        {-3, -100, {"41:-33.34@11.1133", "42:-33.33@11.11", "43:-33.33@11.11"}},
-        {0, 10, {"41:3.34@-", "42:3.33@-", "43:3.33@-"}},
+        {"D4", 3, 100, {"41:33.34@11.1133", "42:33.33@11.11", "43:33.33@11.11"}},
+        {"D4", -3, -100, {"41:-33.34@11.1133", "42:-33.33@11.11", "43:-33.33@11.11"}},
+        {"D4", 0, 10, {"41:3.34@-", "42:3.33@-", "43:3.33@-"}},
+        {"C3", 7, 100, {"50:42.85@6.1214", "51:42.86@6.1229", "52:14.29@2.0414"}},
     };
     QList<int> rows;
-    for (const Case &k : cases) rows << sbRow(c(), {{"cInvCode", "D4"}, {"iAInQuantity", k.qty}, {"iAInPrice", k.money}});
+    for (const Case &k : cases) rows << sbRow(c(), {{"cInvCode", k.inv}, {"iAInQuantity", k.qty}, {"iAInPrice", k.money}});
     loadLedgerOpening();
     ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
     for (int i = 0; i < cases.size(); ++i) {

@@ -169,30 +169,37 @@ void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c) {
               {pd});
 }
 
-void insertPricedItemLines(db::Connection &c, const QString &lines, const db::Params &params) {
+void insertPricedItemLines(db::Connection &c, const QString &requests, const db::Params &params) {
     const QString area = sessionTableName(QStringLiteral("Qv_AccountArea"));
     const QString items = sessionTableName(QStringLiteral("Qv_AccountArea_Item"));
+    const QString answer = sessionTableName(QStringLiteral("Qv_AccountArea_Info_Item"));
     const int qd = decimalsOption(c, "iStrsQuanDecDgt", 2), pd = decimalsOption(c, "iStrsPriDecDgt", 2);
     // The expressions of Qv_SP_CalItemPriceByAccIDpl, so that both price alike: each line's
     // share of its row's amount at cents, then the rest (the row's amount less the sum of those)
-    // on the first of the largest lines.
+    // on the first of the largest lines. A row's lines are its request's answer, so the weights
+    // are summed per request (a few hundred) rather than per row; and one ordering of each row's
+    // lines serves both the rest's line and the sum, so the lines are sorted once before the
+    // insert's own order.
     const QString priced =
-        QStringLiteral("SELECT l.AreaID, l.iItemDetailID, l.iItemID, l.fRCost, l.fRQuantity, l.ord, a.iprice AS total, a.iquantity AS qty, "
-                       "round(COALESCE(a.iprice, 0) * CASE WHEN round(SUM(COALESCE(l.fRCost, 0)) OVER w, 10) <> 0 "
-                       "THEN COALESCE(l.fRCost, 0) * 1.0 / SUM(COALESCE(l.fRCost, 0)) OVER w ELSE 1.0 / COUNT(*) OVER w END, 2) AS price "
-                       "FROM (%1) l INNER JOIN %2 a ON a.AreaID = l.AreaID WINDOW w AS (PARTITION BY l.AreaID)")
-            .arg(lines, area);
+        QStringLiteral("SELECT x.AreaID, a.iprice AS total, a.iquantity AS qty, r.iItemDetailID, r.iItemID, r.fRCost, r.fRQuantity, r.AutoID AS ord, "
+                       "round(COALESCE(a.iprice, 0) * CASE WHEN round(t.ref, 10) <> 0 THEN COALESCE(r.fRCost, 0) * 1.0 / t.ref ELSE 1.0 / t.n END, 2) "
+                       "AS price FROM (%1) x INNER JOIN %2 a ON a.AreaID = x.AreaID "
+                       "INNER JOIN (SELECT ID, SUM(COALESCE(fRCost, 0)) AS ref, COUNT(*) AS n FROM %3 GROUP BY ID) t ON t.ID = x.ID "
+                       "INNER JOIN %3 r ON r.ID = x.ID")
+            .arg(requests, area, answer);
     const QString withRest =
-        QStringLiteral("SELECT p.*, CASE WHEN row_number() OVER (PARTITION BY p.AreaID ORDER BY p.price DESC, p.iItemDetailID, p.ord) = 1 "
-                       "THEN round(COALESCE(p.total, 0), 2) - SUM(p.price) OVER (PARTITION BY p.AreaID) ELSE 0 END AS rest FROM (%1) p")
+        QStringLiteral("SELECT p.*, CASE WHEN row_number() OVER w = 1 THEN round(COALESCE(p.total, 0), 2) - SUM(p.price) OVER w ELSE 0 END AS rest "
+                       "FROM (%1) p WINDOW w AS (PARTITION BY p.AreaID ORDER BY p.price DESC, p.iItemDetailID, p.ord "
+                       "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)")
             .arg(priced);
-    // the decimals come first in the text, the caller's values inside the lines' select
+    // the decimals come first in the text, the caller's values inside the requests' select
     db::Params all {qd, pd, pd};
     all << params;
+    // in the order the procedure's callers insert them, so the ids run alike
     c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, fRCost, fRQuantity, iQuantity, iPrice, iUnitPrice) "
                              "SELECT r.AreaID, r.iItemDetailID, r.iItemID, r.fRCost, r.fRQuantity, "
                              "CASE WHEN r.fRQuantity IS NULL THEN NULL ELSE round(r.fRQuantity * COALESCE(r.qty, 0), ?) END, "
-                             "CASE WHEN round(r.rest, 2) <> 0 THEN r.price + r.rest ELSE r.price END, "
+                             "CASE WHEN round(r.rest, 2) <> 0 THEN round(r.price + r.rest, 2) ELSE r.price END, "
                              "CASE WHEN COALESCE(r.qty, 0) = 0 THEN NULL WHEN round(r.rest, 2) <> 0 THEN round((r.price + r.rest) * 1.0 / r.qty, ?) "
                              "ELSE round(r.price * 1.0 / r.qty, ?) END "
                              "FROM (%2) r ORDER BY r.AreaID, r.iItemDetailID, r.ord")
