@@ -115,11 +115,12 @@ void SeedbookSO::insertAnswerLines(db::Connection &c) {
     // again for every answer line.
     QStringList match;
     for (int i = 1; i <= 10; ++i) match << QStringLiteral("q.cFree%1 = COALESCE(a.cFree%1, '')").arg(i);
-    suite::insertPricedItemLines(c, QStringLiteral("SELECT a.AreaID, q.AutoID AS ID FROM %3 g CROSS JOIN %1 a CROSS JOIN Inventory inv "
-                                                   "CROSS JOIN Inventory_Sub isub CROSS JOIN %2 q "
+    suite::insertPricedItemLines(c, QStringLiteral("SELECT a.AreaID, r.iItemDetailID, r.iItemID, r.fRCost, r.fRQuantity, r.AutoID AS ord "
+                                                   "FROM %4 g CROSS JOIN %1 a CROSS JOIN Inventory inv CROSS JOIN Inventory_Sub isub "
+                                                   "CROSS JOIN %2 q CROSS JOIN %3 r "
                                                    "WHERE a.AreaID = g.AreaID AND inv.cInvCode = a.cInvCode AND isub.cInvSubCode = a.cInvCode "
-                                                   "AND q.cinvcode = a.cInvCode AND %4 AND q.iItemType = %5")
-                                        .arg(T("Qv_AccountArea"), T("Qv_AccountArea_Info"), T("Qv_GetItemInfoAccID"),
+                                                   "AND q.cinvcode = a.cInvCode AND %5 AND q.iItemType = %6 AND r.ID = q.AutoID")
+                                        .arg(T("Qv_AccountArea"), T("Qv_AccountArea_Info"), T("Qv_AccountArea_Info_Item"), T("Qv_GetItemInfoAccID"),
                                              match.join(QStringLiteral(" AND ")), itemType()));
 }
 

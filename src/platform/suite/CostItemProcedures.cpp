@@ -169,30 +169,27 @@ void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c) {
               {pd});
 }
 
-void insertPricedItemLines(db::Connection &c, const QString &requests, const db::Params &params) {
+void insertPricedItemLines(db::Connection &c, const QString &lines, const db::Params &params) {
     const QString area = sessionTableName(QStringLiteral("Qv_AccountArea"));
     const QString items = sessionTableName(QStringLiteral("Qv_AccountArea_Item"));
-    const QString answer = sessionTableName(QStringLiteral("Qv_AccountArea_Info_Item"));
     const int qd = decimalsOption(c, "iStrsQuanDecDgt", 2), pd = decimalsOption(c, "iStrsPriDecDgt", 2);
     // The expressions of Qv_SP_CalItemPriceByAccIDpl, so that both price alike: each line's
     // share of its row's amount at cents, then the rest (the row's amount less the sum of those)
-    // on the first of the largest lines. A row's lines are its request's answer, so the weights
-    // are summed per request (a few hundred) rather than per row; and one ordering of each row's
-    // lines serves both the rest's line and the sum, so the lines are sorted once before the
-    // insert's own order.
+    // on the first of the largest lines; one ordering of a row's lines gives both that line and
+    // the sum. The weights are summed by a window too: joined as sums per request, PostgreSQL
+    // took the requests for one row and read all the sums again for every row.
     const QString priced =
-        QStringLiteral("SELECT x.AreaID, a.iprice AS total, a.iquantity AS qty, r.iItemDetailID, r.iItemID, r.fRCost, r.fRQuantity, r.AutoID AS ord, "
-                       "round(COALESCE(a.iprice, 0) * CASE WHEN round(t.ref, 10) <> 0 THEN COALESCE(r.fRCost, 0) * 1.0 / t.ref ELSE 1.0 / t.n END, 2) "
-                       "AS price FROM (%1) x INNER JOIN %2 a ON a.AreaID = x.AreaID "
-                       "INNER JOIN (SELECT ID, SUM(COALESCE(fRCost, 0)) AS ref, COUNT(*) AS n FROM %3 GROUP BY ID) t ON t.ID = x.ID "
-                       "INNER JOIN %3 r ON r.ID = x.ID")
-            .arg(requests, area, answer);
+        QStringLiteral("SELECT l.AreaID, l.iItemDetailID, l.iItemID, l.fRCost, l.fRQuantity, l.ord, a.iprice AS total, a.iquantity AS qty, "
+                       "round(COALESCE(a.iprice, 0) * CASE WHEN round(SUM(COALESCE(l.fRCost, 0)) OVER w, 10) <> 0 "
+                       "THEN COALESCE(l.fRCost, 0) * 1.0 / SUM(COALESCE(l.fRCost, 0)) OVER w ELSE 1.0 / COUNT(*) OVER w END, 2) AS price "
+                       "FROM (%1) l INNER JOIN %2 a ON a.AreaID = l.AreaID WINDOW w AS (PARTITION BY l.AreaID)")
+            .arg(lines, area);
     const QString withRest =
         QStringLiteral("SELECT p.*, CASE WHEN row_number() OVER w = 1 THEN round(COALESCE(p.total, 0), 2) - SUM(p.price) OVER w ELSE 0 END AS rest "
                        "FROM (%1) p WINDOW w AS (PARTITION BY p.AreaID ORDER BY p.price DESC, p.iItemDetailID, p.ord "
                        "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)")
             .arg(priced);
-    // the decimals come first in the text, the caller's values inside the requests' select
+    // the decimals come first in the text, the caller's values inside the lines' select
     db::Params all {qd, pd, pd};
     all << params;
     // in the order the procedure's callers insert them, so the ids run alike
