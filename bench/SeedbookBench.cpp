@@ -245,6 +245,10 @@ void Split(benchmark::State &state, bench::Engine e) {
         state.counters["line_pages"] = c.scalar(QStringLiteral("SELECT pg_relation_size(?) / 8192"),
                                                 {QStringLiteral("pg_temp.") + seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item")).toLower()})
                                            .toDouble();
+        // all of the session's temporary tables and indexes, against its temporary buffers
+        state.counters["temp_mb"] = c.scalar(QStringLiteral("SELECT SUM(pg_relation_size(oid)) / 1048576.0 FROM pg_class "
+                                                            "WHERE relnamespace = pg_my_temp_schema()"))
+                                        .toDouble();
     }
 }
 
