@@ -10,6 +10,7 @@
 #include "SeedbookLoadFloor.h"
 
 #include "db/Tuning.h"
+#include "db/WorkTable.h"
 #include "host/HostLogin.h"
 #include "host/SessionNumberSource.h"
 #include "itemopening/SeedbookTables.h"
@@ -183,9 +184,18 @@ double serverCpuMs(db::Connection &c) {
     return f.readAll().split(' ').value(0).toDouble() / 1e6;
 }
 
+// The stored lines in one number (keys, row ids and values), so the floor and the product can
+// be seen to write the same lines, not only as many.
+double splitDigest(db::Connection &c) {
+    return c.scalar(QStringLiteral("SELECT SUM(iSubID * 7 + iItemDetailID * 13 + iItemID * 17 + iMonth * 19 + COALESCE(iItemInQuantity, 0) "
+                                   "+ COALESCE(iItemInPrice, 0) * 3 + COALESCE(iItemInCost, 0) * 5) FROM Qv_Subsidiary_Item"))
+        .toDouble();
+}
+
 // The split of all rows in plain SQL: the old lines of the work rows and their stored lines
-// deleted, each row's five mapped lines written with their amounts (shares of the row by the
-// details' weights, the rest on the largest), quantities and unit costs, and stored.
+// cleared, each row's five mapped lines written once with their amounts (shares of the row by
+// the details' weights at cents, the rest on the largest), quantities and unit costs, and
+// stored.
 void SplitFloor(benchmark::State &state, bench::Engine e) {
     db::Connection &c = sbOpenings(e, int(state.range(0)));
     auto vo = sbView(c, false);
@@ -196,17 +206,16 @@ void SplitFloor(benchmark::State &state, bench::Engine e) {
         const double before = serverCpuMs(c);
         c.BeginTrans();
         c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_Item WHERE iSubID IN (SELECT AutoID FROM %1)").arg(area));
-        c.execute(QStringLiteral("DELETE FROM ") + item);
-        c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, fRCost, fRQuantity, iQuantity, iPrice) SELECT a.AreaID, m.iFxDID, "
-                                 "m.iFxID, m.fRCost, m.fRQuantity, round(m.fRQuantity * a.iquantity, 2), round(a.iprice * m.fRCost / t.w, 2) "
+        db::emptyTemporaryTable(c, item);
+        c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, fRCost, fRQuantity, iQuantity, iPrice, iUnitPrice) "
+                                 "SELECT r.AreaID, r.d, r.f, r.w, r.q, r.qty, r.price + r.rest, round((r.price + r.rest) * 1.0 / r.iquantity, 4) "
+                                 "FROM (SELECT p.*, CASE WHEN row_number() OVER (PARTITION BY p.AreaID ORDER BY p.price DESC, p.d) = 1 "
+                                 "THEN p.iprice - SUM(p.price) OVER (PARTITION BY p.AreaID) ELSE 0 END AS rest "
+                                 "FROM (SELECT a.AreaID, a.iprice, a.iquantity, m.iFxDID AS d, m.iFxID AS f, m.fRCost AS w, m.fRQuantity AS q, "
+                                 "round(m.fRQuantity * a.iquantity, 2) AS qty, round(a.iprice * (m.fRCost * 1.0 / t.w), 2) AS price "
                                  "FROM %2 a INNER JOIN Kj_FxMapExpDID m ON m.cInvCode = a.cInvCode "
-                                 "INNER JOIN (SELECT cInvCode, SUM(fRCost) AS w FROM Kj_FxMapExpDID GROUP BY cInvCode) t ON t.cInvCode = a.cInvCode")
+                                 "INNER JOIN (SELECT cInvCode, SUM(fRCost) AS w FROM Kj_FxMapExpDID GROUP BY cInvCode) t ON t.cInvCode = a.cInvCode) p) r")
                       .arg(item, area));
-        c.execute(QStringLiteral("UPDATE %1 SET iPrice = iPrice + r.rest FROM (SELECT s.pick, a.iprice - s.amount AS rest FROM (SELECT AreaID, MAX(AutoID) AS pick, "
-                                 "SUM(iPrice) AS amount FROM %1 GROUP BY AreaID) s INNER JOIN %2 a ON a.AreaID = s.AreaID) r "
-                                 "WHERE r.pick = %1.AutoID AND r.rest <> 0")
-                      .arg(item, area));
-        c.execute(QStringLiteral("UPDATE %1 SET iUnitPrice = round(%1.iPrice * 1.0 / a.iquantity, 4) FROM %2 a WHERE a.AreaID = %1.AreaID").arg(item, area));
         c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary_Item (iItemDetailID, iItemID, iSubID, bRdFlag, iMonth, iYear, iItemInQuantity, iItemInPrice, "
                                  "iItemInCost) SELECT i.iItemDetailID, i.iItemID, a.AutoID, 1, 0, ?, i.iQuantity, i.iPrice, i.iUnitPrice FROM %1 i "
                                  "INNER JOIN %2 a ON a.AreaID = i.AreaID")
@@ -215,6 +224,7 @@ void SplitFloor(benchmark::State &state, bench::Engine e) {
         c.CommitTrans();
         server += serverCpuMs(c) - before;
     }
+    state.counters["digest"] = splitDigest(c);
     if (c.isPostgres()) state.counters["server_ms"] = server / double(state.iterations());
 }
 
@@ -228,12 +238,17 @@ void Split(benchmark::State &state, bench::Engine e) {
         if (!vo->LoadSpiltData(1).toBool()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
         server += serverCpuMs(c) - before;
     }
+    state.counters["digest"] = splitDigest(c);
     if (c.isPostgres()) {
         state.counters["server_ms"] = server / double(state.iterations());
         // the lines' table after the splits: it must not grow with each one
         state.counters["line_pages"] = c.scalar(QStringLiteral("SELECT pg_relation_size(?) / 8192"),
                                                 {QStringLiteral("pg_temp.") + seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item")).toLower()})
                                            .toDouble();
+        // all of the session's temporary tables and indexes, against its temporary buffers
+        state.counters["temp_mb"] = c.scalar(QStringLiteral("SELECT SUM(pg_relation_size(oid)) / 1048576.0 FROM pg_class "
+                                                            "WHERE relnamespace = pg_my_temp_schema()"))
+                                        .toDouble();
     }
 }
 

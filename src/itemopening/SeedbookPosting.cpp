@@ -108,20 +108,20 @@ QString SeedbookSO::areaInsert(const QString &rowTable, bool bothSides, const QS
 }
 
 void SeedbookSO::insertAnswerLines(db::Connection &c) {
-    // Each handled row takes the answer lines of its request (inventory, free items, item type).
-    // The handled rows lead, so each work row is read once and finds its request through the
-    // request's index (its free items are stored non-null, so they are compared as they are).
-    // Led by the inventories, SQLite read each inventory's work rows again for every answer line.
+    // Each handled row takes the answer lines of its request (inventory, free items, item type),
+    // written once already priced. The handled rows lead, so each work row is read once and
+    // finds its request through the request's index (its free items are stored non-null, so they
+    // are compared as they are). Led by the inventories, SQLite read each inventory's work rows
+    // again for every answer line.
     QStringList match;
     for (int i = 1; i <= 10; ++i) match << QStringLiteral("q.cFree%1 = COALESCE(a.cFree%1, '')").arg(i);
-    c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, iUnitPrice, iQuantity, iPrice, fRCost, fRQuantity) "
-                             "SELECT a.AreaID, r.iItemDetailID, r.iItemID, NULL, NULL, NULL, r.fRCost, r.fRQuantity FROM %5 g CROSS JOIN %2 a "
-                             "CROSS JOIN Inventory inv CROSS JOIN Inventory_Sub isub CROSS JOIN %3 q CROSS JOIN %4 r "
-                             "WHERE a.AreaID = g.AreaID AND inv.cInvCode = a.cInvCode AND isub.cInvSubCode = a.cInvCode "
-                             "AND q.cinvcode = a.cInvCode AND %6 AND q.iItemType = %7 AND r.ID = q.AutoID "
-                             "ORDER BY a.AreaID, r.iItemDetailID")
-                  .arg(T("Qv_AccountArea_Item"), T("Qv_AccountArea"), T("Qv_AccountArea_Info"), T("Qv_AccountArea_Info_Item"),
-                       T("Qv_GetItemInfoAccID"), match.join(QStringLiteral(" AND ")), itemType()));
+    suite::insertPricedItemLines(c, QStringLiteral("SELECT a.AreaID, r.iItemDetailID, r.iItemID, r.fRCost, r.fRQuantity, r.AutoID AS ord "
+                                                   "FROM %4 g CROSS JOIN %1 a CROSS JOIN Inventory inv CROSS JOIN Inventory_Sub isub "
+                                                   "CROSS JOIN %2 q CROSS JOIN %3 r "
+                                                   "WHERE a.AreaID = g.AreaID AND inv.cInvCode = a.cInvCode AND isub.cInvSubCode = a.cInvCode "
+                                                   "AND q.cinvcode = a.cInvCode AND %5 AND q.iItemType = %6 AND r.ID = q.AutoID")
+                                        .arg(T("Qv_AccountArea"), T("Qv_AccountArea_Info"), T("Qv_AccountArea_Info_Item"), T("Qv_GetItemInfoAccID"),
+                                             match.join(QStringLiteral(" AND ")), itemType()));
 }
 
 void SeedbookSO::storeHandledLines(db::Connection &c, const QString &itemTable, const QString &key, const QString &where) {
@@ -189,10 +189,10 @@ bool SeedbookSO::SpiltAccountArea(db::Connection &c, int spiltType) {
         c.execute(QStringLiteral("DELETE FROM %1 WHERE AreaID IN (SELECT AreaID FROM %2)").arg(areaItem, handled));
     }
     insertAnswerLines(c);
-    suite::Qv_SP_CalItemPriceByAccIDpl(c);
     storeHandledLines(c, t.items, t.itemKey, {});
-    for (const char *done : {"Qv_AccountArea_Info", "Qv_AccountArea_Info_Item", "Qv_GetItemInfoAccID"})
-        c.execute(QStringLiteral("DELETE FROM ") + T(done));
+    for (const char *done : {"Qv_AccountArea_Info", "Qv_AccountArea_Info_Item"}) c.execute(QStringLiteral("DELETE FROM ") + T(done));
+    // the list of every row at most: deleted, its dead rows were read again by the next split
+    db::emptyTemporaryTable(c, handled);
     if (spiltType == 2) SpiltDifData(c);
     return ok;
 }
@@ -567,7 +567,6 @@ bool SeedbookSO::SpiltEstimateData(db::Connection &c, int kinds) {
     if (!GetItemRefCost(c)) return false;
     if (added > 0) {
         insertAnswerLines(c);
-        suite::Qv_SP_CalItemPriceByAccIDpl(c);
         storeHandledLines(c, QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), fromQC_ ? QStringLiteral("a.cVouType = '61'") : QString());
         if (fromQC_) storeHandledLines(c, QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), QStringLiteral("a.cVouType = '33'"));
     }

@@ -69,12 +69,13 @@ QList<TableLayout> wtBuildLayouts() {
     l.append({QStringLiteral("Qv_AccountArea_Info_Item"),
               wtColumns("AutoID int identity; ID int; iItemDetailID int; iItemID int; fRCost decimal(38,10); fRQuantity decimal(38,10)"),
               {wtIndex("IX_Qv_AccountArea_Info_Item_AutoID", "AutoID"), wtIndex("IX_Qv_AccountArea_Info_Item_ID", "ID")}});
-    // the cost-item split of the lines
+    // the cost-item split of the lines; found by their row only (a row has a few lines), by
+    // AutoID through the key. A separate AutoID index and one of row, detail and item were
+    // upkeep on every line written and read by nothing the key and the row's index do not serve.
     l.append({QStringLiteral("Qv_AccountArea_Item"),
               wtColumns("AutoID int identity; AreaID int; iItemDetailID int; iItemID int; fRCost decimal(38,10);"
                         "fRQuantity decimal(38,10); iUnitPrice decimal(38,10); iQuantity decimal(38,10); iPrice decimal(38,2)"),
-              {wtIndex("IX_Qv_AccountArea_Item_AutoID", "AutoID"), wtIndex("IX_Qv_AccountArea_Item_AreaID", "AreaID"),
-               wtIndex("IX_Qv_AccountArea_Item_iItemID", "AreaID, iItemDetailID, iItemID")}});
+              {wtIndex("IX_Qv_AccountArea_Item_AreaID", "AreaID")}});
     l.append({QStringLiteral("Qv_GetItemInfoAccID"), wtColumns("AreaID int"), {}});
     l.append({QStringLiteral("Qv_CalItemPriceMain"),
               wtColumns("AutoID int identity; AreaID int; cVouType nvarchar(4); iUnitPrice decimal(38,10); iQuantity decimal(38,10);"

@@ -15,6 +15,7 @@
 #include "itemopening/SeedbookTables.h"
 #include "itemopening/SeedbookVO.h"
 #include "messages/MessageService.h"
+#include "suite/CostItemProcedures.h"
 #include "suite/KjHelper.h"
 #include "suite/YearOpenProcedures.h"
 
@@ -656,6 +657,31 @@ TEST(SeedbookSchema, TheCurrentPeriodIsTheFirstOpenMonthOfTheEarliestOpenYear) {
     }
 }
 
+// The split writes its lines already priced: priced again by the pricing procedure, which
+// other commands still use, not one of them may change (at the columns' scales: on SQLite the
+// procedure's rest may leave a binary residue).
+void expectPricedAsTheProcedureDoes(db::Connection &c) {
+    const QString lines = seedbook::areaTable(QStringLiteral("Qv_AccountArea_Item")), handled = seedbook::areaTable(QStringLiteral("Qv_GetItemInfoAccID"));
+    const auto render = [&] {
+        QStringList out;
+        for (const auto &row : c.query(QStringLiteral("SELECT AutoID, AreaID, iItemDetailID, iItemID, round(iQuantity, 10), round(iPrice, 2), "
+                                                      "round(iUnitPrice, 10) FROM %1 ORDER BY AutoID")
+                                           .arg(lines))
+                                   .rows()) {
+            QStringList cells;
+            for (const QVariant &v : row) cells << failpoint::renderValue(v);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const QStringList written = render();
+    ASSERT_FALSE(written.isEmpty());
+    c.execute(QStringLiteral("INSERT INTO %1 (AreaID) SELECT DISTINCT AreaID FROM %2").arg(handled, lines));
+    suite::Qv_SP_CalItemPriceByAccIDpl(c);
+    c.execute(QStringLiteral("DELETE FROM ") + handled);
+    EXPECT_EQ(render(), written);
+}
+
 TEST(SeedbookDemo, TheDemoOpeningComesFromTheCopyAndSurvivesAFetch) {
     constexpr int year = 2024;
     auto d = testdb::initialised(true, year, QStringLiteral("pw"));
@@ -698,6 +724,7 @@ TEST(SeedbookDemo, TheDemoOpeningComesFromTheCopyAndSurvivesAFetch) {
 
     // a split of all rows: every mapped row adds up, the one unmapped inventory is reported
     EXPECT_FALSE(vo.LoadSpiltData(1).toBool());
+    expectPricedAsTheProcedureDoes(c);
     EXPECT_TRUE(vo.NeedShowReport());
     const QString unmapped = c.scalar(QStringLiteral("SELECT MAX(cInvCode) FROM Qv_Subsidiary_QC WHERE iYear = ? AND cVouType = '34'"), {year}).toString();
     EXPECT_TRUE(vo.ErrorMessage().contains(unmapped)) << vo.ErrorMessage().toStdString();
@@ -838,17 +865,23 @@ TEST_F(SbPost, SplitKindsReplaceReportAndReproportionTheLines) {
 TEST_F(SbPost, TheSplitPricesEachLineWithItsUnitCostAndTheRestOnTheLargest) {
     mapC3();
     for (int d : {42, 43}) testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", d}, {"iFxID", 1}, {"cInvCode", "D4"}, {"cAmoType", "0"}, {"fRCost", 1}});
+    // C3 weighed 3:3:1, so that the rest falls on one of the largest lines, not on the smallest
+    c().execute(QStringLiteral("UPDATE Kj_FxMapExpDID SET fRCost = 3 WHERE iFxDID = 50"));
+    for (const auto &[d, w] : {std::pair {51, 3}, std::pair {52, 1}})
+        testdb::insert(c(), "Kj_FxMapExpDID", {{"iFxDID", d}, {"iFxID", 1}, {"cInvCode", "C3"}, {"cAmoType", "0"}, {"fRCost", w}});
     struct Case {
+        const char *inv;
         double qty, money;
         QStringList lines;  // detail:amount@unit cost
     };
     const QList<Case> cases = {
-        {3, 100, {"41:33.34@11.1133", "42:33.33@11.11", "43:33.33@11.11"}},
-        {-3, -100, {"41:-33.34@11.1133", "42:-33.33@11.11", "43:-33.33@11.11"}},
-        {0, 10, {"41:3.34@-", "42:3.33@-", "43:3.33@-"}},
+        {"D4", 3, 100, {"41:33.34@11.1133", "42:33.33@11.11", "43:33.33@11.11"}},
+        {"D4", -3, -100, {"41:-33.34@11.1133", "42:-33.33@11.11", "43:-33.33@11.11"}},
+        {"D4", 0, 10, {"41:3.34@-", "42:3.33@-", "43:3.33@-"}},
+        {"C3", 7, 100, {"50:42.85@6.1214", "51:42.86@6.1229", "52:14.29@2.0414"}},
     };
     QList<int> rows;
-    for (const Case &k : cases) rows << sbRow(c(), {{"cInvCode", "D4"}, {"iAInQuantity", k.qty}, {"iAInPrice", k.money}});
+    for (const Case &k : cases) rows << sbRow(c(), {{"cInvCode", k.inv}, {"iAInQuantity", k.qty}, {"iAInPrice", k.money}});
     loadLedgerOpening();
     ASSERT_TRUE(vo->LoadSpiltData(1).toBool()) << vo->ErrorMessage().toStdString();
     for (int i = 0; i < cases.size(); ++i) {
@@ -861,6 +894,7 @@ TEST_F(SbPost, TheSplitPricesEachLineWithItsUnitCostAndTheRestOnTheLargest) {
                                                                                                                               : QString::number(row.value(2).toDouble()));
         EXPECT_EQ(got, cases[i].lines) << "row " << i;
     }
+    expectPricedAsTheProcedureDoes(c());
 }
 
 TEST_F(SbPost, ALookupFailingAsAWholeKeepsNothingAndAFailingStatementNeither) {

@@ -123,20 +123,26 @@ void Qv_SP_CalItemPriceByTmpTable(db::Connection &c) {
 
 namespace suite {
 
+namespace {
+
+// A stock decimals option, the fallback when it is not a number.
+int decimalsOption(db::Connection &c, const char *name, int fallback) {
+    bool ok = false;
+    const int v = c.scalar(QStringLiteral("SELECT COALESCE(cValue, cDefault) FROM AccInformation WHERE cSysID = 'Vx' AND cName = ?"),
+                           {QString::fromLatin1(name)})
+                      .toString()
+                      .trimmed()
+                      .toInt(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace
+
 void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c) {
     const QString area = sessionTableName(QStringLiteral("Qv_AccountArea"));
     const QString items = sessionTableName(QStringLiteral("Qv_AccountArea_Item"));
     const QString handled = sessionTableName(QStringLiteral("Qv_GetItemInfoAccID"));
-    auto option = [&](const char *name, int fallback) {
-        bool ok = false;
-        const int v = c.scalar(QStringLiteral("SELECT COALESCE(cValue, cDefault) FROM AccInformation WHERE cSysID = 'Vx' AND cName = ?"),
-                               {QString::fromLatin1(name)})
-                          .toString()
-                          .trimmed()
-                          .toInt(&ok);
-        return ok ? v : fallback;
-    };
-    const int qd = option("iStrsQuanDecDgt", 2), pd = option("iStrsPriDecDgt", 2);
+    const int qd = decimalsOption(c, "iStrsQuanDecDgt", 2), pd = decimalsOption(c, "iStrsPriDecDgt", 2);
     // Each line's unit price is written with its amount, and again on the line that takes the
     // rest: a third pass over every line only for the unit prices rewrote each line once more
     // (PostgreSQL writes a new version of a row for every change).
@@ -161,6 +167,41 @@ void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c) {
                              "JOIN %2 a ON a.AreaID = p.AreaID) r WHERE r.pick = %1.AutoID AND round(r.rest, 2) <> 0")
                   .arg(items, area, handled),
               {pd});
+}
+
+void insertPricedItemLines(db::Connection &c, const QString &lines, const db::Params &params) {
+    const QString area = sessionTableName(QStringLiteral("Qv_AccountArea"));
+    const QString items = sessionTableName(QStringLiteral("Qv_AccountArea_Item"));
+    const int qd = decimalsOption(c, "iStrsQuanDecDgt", 2), pd = decimalsOption(c, "iStrsPriDecDgt", 2);
+    // The expressions of Qv_SP_CalItemPriceByAccIDpl, so that both price alike: each line's
+    // share of its row's amount at cents, then the rest (the row's amount less the sum of those)
+    // on the first of the largest lines; one ordering of a row's lines gives both that line and
+    // the sum. The weights are summed by a window too: joined as sums per request, PostgreSQL
+    // took the requests for one row and read all the sums again for every row.
+    const QString priced =
+        QStringLiteral("SELECT l.AreaID, l.iItemDetailID, l.iItemID, l.fRCost, l.fRQuantity, l.ord, a.iprice AS total, a.iquantity AS qty, "
+                       "round(COALESCE(a.iprice, 0) * CASE WHEN round(SUM(COALESCE(l.fRCost, 0)) OVER w, 10) <> 0 "
+                       "THEN COALESCE(l.fRCost, 0) * 1.0 / SUM(COALESCE(l.fRCost, 0)) OVER w ELSE 1.0 / COUNT(*) OVER w END, 2) AS price "
+                       "FROM (%1) l INNER JOIN %2 a ON a.AreaID = l.AreaID WINDOW w AS (PARTITION BY l.AreaID)")
+            .arg(lines, area);
+    const QString withRest =
+        QStringLiteral("SELECT p.*, CASE WHEN row_number() OVER w = 1 THEN round(COALESCE(p.total, 0), 2) - SUM(p.price) OVER w ELSE 0 END AS rest "
+                       "FROM (%1) p WINDOW w AS (PARTITION BY p.AreaID ORDER BY p.price DESC, p.iItemDetailID, p.ord "
+                       "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)")
+            .arg(priced);
+    // the decimals come first in the text, the caller's values inside the lines' select
+    db::Params all {qd, pd, pd};
+    all << params;
+    // in the order the procedure's callers insert them, so the ids run alike
+    c.execute(QStringLiteral("INSERT INTO %1 (AreaID, iItemDetailID, iItemID, fRCost, fRQuantity, iQuantity, iPrice, iUnitPrice) "
+                             "SELECT r.AreaID, r.iItemDetailID, r.iItemID, r.fRCost, r.fRQuantity, "
+                             "CASE WHEN r.fRQuantity IS NULL THEN NULL ELSE round(r.fRQuantity * COALESCE(r.qty, 0), ?) END, "
+                             "CASE WHEN round(r.rest, 2) <> 0 THEN round(r.price + r.rest, 2) ELSE r.price END, "
+                             "CASE WHEN COALESCE(r.qty, 0) = 0 THEN NULL WHEN round(r.rest, 2) <> 0 THEN round((r.price + r.rest) * 1.0 / r.qty, ?) "
+                             "ELSE round(r.price * 1.0 / r.qty, ?) END "
+                             "FROM (%2) r ORDER BY r.AreaID, r.iItemDetailID, r.ord")
+                  .arg(items, withRest),
+              all);
 }
 
 } // namespace suite

@@ -50,4 +50,13 @@ namespace suite {
 // decimals (none when the row has no quantity).
 void Qv_SP_CalItemPriceByAccIDpl(db::Connection &c);
 
+// Writes lines into the session's Qv_AccountArea_Item already priced as
+// Qv_SP_CalItemPriceByAccIDpl prices them, so that each line is written once rather than
+// inserted and then updated. `lines` is a SELECT (its values in `params`) giving AreaID,
+// iItemDetailID, iItemID, fRCost, fRQuantity and ord (the lines' order within a row after the
+// detail) for every line of the work rows it names, which have no lines yet; lines of a row the
+// work area lacks are left out. Amounts are at cents: on SQLite the rest's line carries no
+// binary residue.
+void insertPricedItemLines(db::Connection &c, const QString &lines, const db::Params &params = {});
+
 } // namespace suite
