@@ -105,9 +105,15 @@ BenchDatabase::~BenchDatabase() {
     if (!pgName_.isEmpty()) {
         try {
             db::Connection admin(adminUrl());
-            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgName_));
+            try {
+                admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgName_));
+            } catch (const db::DbError &) {
+                // a connection still open on it (a run connection kept by a pool) refuses the
+                // drop; a copy of a million-row ledger left behind each run fills the disk
+                admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_));
+            }
         } catch (const db::DbError &) {
-            // a leftover bench database is harmless
+            // nothing more to do from here
         }
     }
     if (!sqlitePath_.isEmpty()) {
