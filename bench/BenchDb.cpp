@@ -92,7 +92,13 @@ std::unique_ptr<BenchDatabase> keptDatabase(Engine e, const QString &key, const 
         } else {
             have = QFile::exists(QDir::temp().filePath(kept + QStringLiteral(".db")));
         }
-        if (have) return std::make_unique<BenchDatabase>(e, kept);
+        if (have) {
+            // the kept data with the schema's current functions: they are made again at every
+            // migration, and the key names only the migrations' version
+            auto d = std::make_unique<BenchDatabase>(e, kept);
+            db::migrate(*d->connection());
+            return d;
+        }
     }
     auto d = std::make_unique<BenchDatabase>(e);
     build(*d);

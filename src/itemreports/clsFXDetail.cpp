@@ -155,13 +155,20 @@ QString names(const QList<Col> &cols, QString Col::*f) {
 }
 
 // The grouping of openings and month ends: the inventory, the department or warehouse of the
-// basis, and the batch and free items the inventory checks (others as empty texts).
+// basis, and the batch and free items the inventory checks (others as empty texts, which the
+// rows take as they are: grouped and sorted by, a dozen equal texts made every comparison of
+// the sums' sorts walk them all).
 struct Grouping {
     QStringList names, exprs, keys;  // keys: the code columns two groups are matched on
+    QList<std::pair<QString, QString>> fixed;  // the columns of one value for every row: name, value
 };
 Grouping grouping(const QString &basis, const std::array<bool, 11> &flags) {
     Grouping g;
     auto add = [&g](const QString &n, const QString &e, bool key) {
+        if (e == QLatin1String("''")) {
+            g.fixed.append({n, e});
+            return;
+        }
         g.names << n;
         g.exprs << e;
         if (key) g.keys << n;
@@ -474,6 +481,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     auto groupAndItem = [&](const QString &alias) {
         QHash<QString, QString> out;
         for (const QString &n : g.names + kItemNames) out.insert(n, alias + QLatin1Char('.') + n);
+        for (const auto &[n, v] : g.fixed) out.insert(n, v);
         return out;
     };
     // sums kept at the scale of the ledger's columns they stand in, as a stored row keeps them

@@ -320,8 +320,9 @@ QString clsFXWt::MoveDataDetail() {
         // decimals in the order of their marks: the two item costs, the unit used twice, the unit cost's two
         const db::Params decimals = {p, p, q, q, p, p, language};
         if (db::joinsPerRow(c)) {
-            // one statement, each line's split summed beside it, written by CREATE ... AS: the
-            // year's ledger is then read in parallel; not compiled, which costs more than the run
+            // one statement, each line's split summed beside it: no work tables of the lines and
+            // their splits, and no INSERT of the wide rows into a layout made first; not compiled,
+            // which costs more than the run saves
             const db::PlannerBlock planner(c, db::PlannerSettings().noCompiling());
             SqlPart fill{QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + exprs.join(QStringLiteral(", ")) +
                              QStringLiteral(" FROM Qv_Subsidiary base") +

@@ -1,7 +1,9 @@
 // Rows joined to each row of a statement by a subquery over that row's columns (a ledger line's
 // splits summed per item detail, say). PostgreSQL runs it as a lateral join inside the one
-// statement, whose plan may then read the large table in parallel; SQLite has no lateral join,
-// and its callers first gather those rows into an indexed work table and join that.
+// statement, looked up by the row's key, with no work table; SQLite has no lateral join, and its
+// callers first gather those rows into an indexed work table and join that. On PostgreSQL the
+// join and all built on it run in the leading process, not in parallel workers: the subquery
+// names the outer row.
 #pragma once
 
 #include "db/Connection.h"
