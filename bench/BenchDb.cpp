@@ -92,7 +92,13 @@ std::unique_ptr<BenchDatabase> keptDatabase(Engine e, const QString &key, const 
         } else {
             have = QFile::exists(QDir::temp().filePath(kept + QStringLiteral(".db")));
         }
-        if (have) return std::make_unique<BenchDatabase>(e, kept);
+        if (have) {
+            // the kept data with the schema's current functions: they are made again at every
+            // migration, and the key names only the migrations' version
+            auto d = std::make_unique<BenchDatabase>(e, kept);
+            db::migrate(*d->connection());
+            return d;
+        }
     }
     auto d = std::make_unique<BenchDatabase>(e);
     build(*d);
@@ -105,9 +111,15 @@ BenchDatabase::~BenchDatabase() {
     if (!pgName_.isEmpty()) {
         try {
             db::Connection admin(adminUrl());
-            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgName_));
+            try {
+                admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgName_));
+            } catch (const db::DbError &) {
+                // a connection still open on it (a run connection kept by a pool) refuses the
+                // drop; a copy of a million-row ledger left behind each run fills the disk
+                admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_));
+            }
         } catch (const db::DbError &) {
-            // a leftover bench database is harmless
+            // nothing more to do from here
         }
     }
     if (!sqlitePath_.isEmpty()) {

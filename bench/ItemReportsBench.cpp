@@ -186,8 +186,8 @@ void ItemSummary(benchmark::State &state, bench::Engine e) {
     runWith(state, e, "item-summary", {{"iYear", QString::number(kYear)}, {"cModal", "1"}}, QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"));
 }
 void ItemLedger(benchmark::State &state, bench::Engine e) {
-    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}}, QStringLiteral("iItemPrice"),
-            true);
+    runWith(state, e, "item-ledger", {{"iYear", QString::number(kYear)}, {"cWhCode", "W1"}, {"cInvCode", "I1"}},
+            QStringLiteral("iItemPrice,iQuantity,iCost,iItemQuantity,id"), true);
 }
 // The transaction list's columns whose sums, with the row count, its floor must match: the split's
 // and the line's amounts, quantities and the unit costs worked out from them.
@@ -197,15 +197,80 @@ void ItemTransactions(benchmark::State &state, bench::Engine e) {
             kTransactionSums, true);
 }
 
+QString literal(const char *key);
+
 // The detail ledger's rows written by plain SQL over the same lines: the opening per cost item
 // (month 0), each line with its split, and each closed month's balance per cost item with the
-// inventory's balance; numbered in the ledger's order, one number per line, with the voucher
-// number and the document type's name. The data has no dates before the year, one warehouse's
-// lines of inventory I1 and every month closed, so month m's balance is that of months 0 to m.
+// inventory's balance; every column the report shows, numbered in the ledger's order, one number
+// per line, with the voucher number and the document type's name. The data has no dates before
+// the year, one warehouse's lines of inventory I1 and every month closed, so month m's balance is
+// that of months 0 to m.
 void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
     const QString which = QStringLiteral(" FROM Qv_Subsidiary b WHERE b.iYear = ? AND b.cWhCode = 'W1' AND b.cInvCode = 'I1' AND b.cVouType <> '33'"
                                          " AND COALESCE(b.cBusType, '') NOT IN ('直运销售', '直运采购')");
     const QString dir = QStringLiteral("CASE WHEN b.bRdFlag = 1 THEN %1 ELSE %2 END");
+    // the report's columns: a line's value, and an opening's or month end's (g: the balance rows)
+    using Pair = std::pair<QString, QString>;
+    QList<Pair> cols = {
+        {"b.AutoID", "g.m"}, {"1", "CASE WHEN g.m = 0 THEN 0 ELSE 2 END"}, {"b.cWhCode", "'W1'"}, {"wh.cWhName", "wh.cWhName"},
+        {"b.cInvCode", "'I1'"}, {"inv.cInvName", "NULL"}, {"inv.cInvAddCode", "NULL"}, {"inv.cInvStd", "NULL"},
+        {"unit.cComUnitName", "NULL"}, {"b.dVouDate", "NULL"}, {"b.dKeepDate", "NULL"}, {"dz.n", "NULL"}, {"b.cPZID", "NULL"},
+        {"b.iPZID", "NULL"}, {"COALESCE(vt.n, b.cVouType)", "NULL"}, {"b.cVouCode", "NULL"},
+        {"b.cPzdigest", QStringLiteral("CASE WHEN g.m = 0 THEN '%1' ELSE CAST(g.m AS VARCHAR(4)) || ' %2' END")
+                            .arg(literal("Y6.Qv.DORVEL.05360"), literal("Y6.Qv.Y671.00298"))},
+        {"rd.cRdName", "NULL"}};
+    for (const char *n : {"cBusCode", "cVenCode"}) cols.append(Pair{QStringLiteral("b.") + n, "NULL"});
+    cols.append(Pair{"ven.cVenName", "NULL"});
+    cols.append(Pair{"b.cCusCode", "NULL"});
+    cols.append(Pair{"cus.cCusName", "NULL"});
+    for (const char *n : {"cItem_class", "cItemCName", "cAccounter", "strContractCode", "cproordercode", "iproorderids", "cworkprocodedis",
+                          "cworkcentercode", "csaleordercode", "isaleorderids", "exocode", "iexrowno", "centrustordercode", "cOrderCode"})
+        cols.append(Pair{QStringLiteral("b.") + n, "NULL"});
+    for (int i = 1; i <= 37; ++i)
+        if (i <= 16 || i >= 22) cols.append(Pair{QStringLiteral("b.cDefine%1").arg(i), "NULL"});
+    for (int i = 1; i <= 16; ++i) cols.append(Pair{QStringLiteral("inv.cInvDefine%1").arg(i), "NULL"});
+    // the balance rows' batch and free items: empty texts, the inventory checks none
+    cols.append(Pair{"b.cBatchQv", "''"});
+    for (int i = 1; i <= 10; ++i) cols.append(Pair{QStringLiteral("b.cFree%1").arg(i), "''"});
+    cols += QList<std::pair<QString, QString>>{
+        {"round(" + dir.arg("b.iAInQuantity", "b.iAOutQuantity") + ", 2)", "round(bal.q, 2)"},
+        {"round(" + dir.arg("b.iInCost", "b.iOutCost") + ", 4)", "round(CAST(CASE WHEN COALESCE(bal.q, 0) = 0 THEN NULL ELSE bal.a * 1.0 / bal.q END AS NUMERIC(28,6)), 4)"},
+        {"round(" + dir.arg("b.iAInPrice", "b.iAOutPrice") + ", 2)", "round(bal.a, 2)"},
+        {"x.cFxName", "g.cFxName"},
+        {"x.cfxCName", "g.cfxCName"},
+        {"x.cFxCCode || x.cFxCode", "g.cFxCCode || g.cFxCode"},
+        {"x.cFxCCode", "g.cFxCCode"},
+        {"round(" + dir.arg("x.iItemInPrice", "x.iItemOutPrice") + ", 2)", "round(g.a, 2)"},
+        {"round(" + dir.arg("x.iItemInQuantity", "x.iItemOutQuantity") + ", 2)", "round(g.q, 2)"},
+        {"round(" + dir.arg("x.iItemInCost", "x.iItemOutCost") + ", 4)", "NULL"},
+        {"b.cItemCode", "NULL"},
+        {"b.cName", "NULL"},
+        {"b.cBusType", "NULL"},
+        {"x.iItemDetailID", "g.iItemDetailID"},
+        // the order's keys, dropped after the numbering
+        {"b.iMonth", "g.m"},
+        {"b.dKeepDate", "NULL"}};
+    const QStringList names = [] {
+        QStringList n = {"id", "datatype", "cWhCode", "cWhName", "cInvCode", "cInvName", "cInvAddCode", "cInvStd", "cUnitName", "cVouDate", "dKeepDate",
+                         "cPZCode", "cPZID", "iPZID", "cVouType", "cVouCode", "cPZdigest", "bRdFlag", "cBusCode", "cVenCode", "cVenName", "cCusCode",
+                         "cCusName", "cItem_class", "cItemCName", "cAccounter", "strContractCode", "cproordercode", "iproorderids", "cworkprocodedis",
+                         "cworkcentercode", "csaleordercode", "isaleorderids", "exoCode", "iExRowno", "centrustordercode", "cOrderCode"};
+        for (int i = 1; i <= 37; ++i)
+            if (i <= 16 || i >= 22) n << QStringLiteral("cDefine%1").arg(i);
+        for (int i = 1; i <= 16; ++i) n << QStringLiteral("cInvDefine%1").arg(i);
+        n << "cBatchQv";
+        for (int i = 1; i <= 10; ++i) n << QStringLiteral("cFree%1").arg(i);
+        n << "iQuantity" << "iCost" << "iPrice" << "cfxName" << "cfxCName" << "cfxCode" << "cfxCCode" << "iItemPrice" << "iItemQuantity"
+          << "iItemCost" << "cItemCode" << "cName" << "cBusType" << "iItemDetailID" << "curimonth" << "okeep";
+        return n;
+    }();
+    if (names.size() != cols.size()) qFatal("bench: %d names for %d columns", int(names.size()), int(cols.size()));
+    QStringList line, balance, shown;
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        line << cols[i].first + QStringLiteral(" AS ") + names[i];
+        balance << cols[i].second;
+        if (i < cols.size() - 2) shown << QStringLiteral("r.") + names[i];
+    }
     floorRun(state, e,
              {QStringLiteral("CREATE TABLE bench_floor AS WITH"
                              " mm AS (SELECT DISTINCT iID AS m FROM Oq_Period WHERE iID BETWEEN 1 AND 12 UNION SELECT 0),"
@@ -224,18 +289,10 @@ void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
                              " GROUP BY x.iMonth, x.iItemDetailID, x.cFxCode, x.cFxName, x.cFxCCode, x.cfxCName),"
                              " ibal AS (SELECT mm.m, x.iItemDetailID, x.cFxCode, x.cFxName, x.cFxCCode, x.cfxCName, SUM(x.q) AS q, SUM(x.a) AS a"
                              " FROM im x JOIN mm ON x.im <= mm.m GROUP BY mm.m, x.iItemDetailID, x.cFxCode, x.cFxName, x.cFxCCode, x.cfxCName),"
-                             " r AS (SELECT b.AutoID AS id, 1 AS datatype, b.iMonth AS curimonth, b.cWhCode, wh.cWhName, b.cInvCode, inv.cInvName,"
-                             " unit.cComUnitName AS cUnitName, b.dVouDate AS cVouDate, b.dKeepDate, dz.n AS cPZCode, b.cPZID, b.iPZID,"
-                             " COALESCE(vt.n, b.cVouType) AS cVouType, b.cVouCode, b.cPzdigest AS cPZdigest, rd.cRdName AS bRdFlag, b.cBusType,"
-                             " round(") + dir.arg("b.iAInQuantity", "b.iAOutQuantity") + QStringLiteral(", 2) AS iQuantity, round(") +
-                  dir.arg("b.iInCost", "b.iOutCost") + QStringLiteral(", 4) AS iCost, round(") + dir.arg("b.iAInPrice", "b.iAOutPrice") +
-                  QStringLiteral(", 2) AS iPrice, x.cFxName AS cfxName, x.cfxCName, x.cFxCCode || x.cFxCode AS cfxCode, x.cFxCCode AS cfxCCode,"
-                                 " x.cFxCode AS itemCode, x.iItemDetailID, round(") +
-                  dir.arg("x.iItemInPrice", "x.iItemOutPrice") + QStringLiteral(", 2) AS iItemPrice, round(") +
-                  dir.arg("x.iItemInQuantity", "x.iItemOutQuantity") + QStringLiteral(", 2) AS iItemQuantity, round(") +
-                  dir.arg("x.iItemInCost", "x.iItemOutCost") +
-                  QStringLiteral(", 4) AS iItemCost FROM lines b JOIN items x ON x.AutoID = b.AutoID JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
+                             " r AS (SELECT ") + line.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM lines b JOIN items x ON x.AutoID = b.AutoID JOIN Inventory inv ON inv.cInvCode = b.cInvCode"
                                  " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode LEFT JOIN Warehouse wh ON wh.cWhCode = b.cWhCode"
+                                 " LEFT JOIN Vendor ven ON ven.cVenCode = b.cVenCode LEFT JOIN Customer cus ON cus.cCusCode = b.cCusCode"
                                  " LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode"
                                  " LEFT JOIN (SELECT cOutNo_Id, MIN(cSign || ' ' || CAST(iNo_Id AS VARCHAR(10))) AS n FROM dz_AccVouch GROUP BY cOutNo_Id) dz"
                                  " ON dz.cOutNo_Id = b.cPZID"
@@ -243,15 +300,12 @@ void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
                                  " AND upper(en.EnumType) = 'QV.VCHTYPE' AND en.LocaleId = '2052' GROUP BY v.cVouchType) vt"
                                  " ON vt.cVouchType = CASE WHEN b.cVouType = '3201' THEN '32' ELSE b.cVouType END"
                                  " WHERE b.iMonth >= 1"
-                                 " UNION ALL SELECT CASE WHEN i.m = 0 THEN 0 ELSE i.m END, CASE WHEN i.m = 0 THEN 0 ELSE 2 END, i.m, 'W1', wh.cWhName, 'I1',"
-                                 " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, CAST(i.m AS VARCHAR(4)) || ' end', NULL, NULL,"
-                                 " round(bal.q, 2), round(CASE WHEN COALESCE(bal.q, 0) = 0 THEN NULL ELSE bal.a * 1.0 / bal.q END, 4), round(bal.a, 2),"
-                                 " i.cFxName, i.cfxCName, i.cFxCCode || i.cFxCode, i.cFxCCode, i.cFxCode, i.iItemDetailID, round(i.a, 2), round(i.q, 2), NULL"
-                                 " FROM ibal i JOIN bal ON bal.m = i.m LEFT JOIN Warehouse wh ON wh.cWhCode = 'W1')"
-                                 " SELECT MIN(s.rn) OVER (PARTITION BY s.id, s.datatype) AS RowNo, s.* FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY"
-                                 " r.curimonth, r.datatype, r.dKeepDate NULLS FIRST, r.id, r.cfxCCode NULLS FIRST, r.itemCode NULLS FIRST,"
-                                 " r.iItemDetailID NULLS FIRST) AS rn FROM r) s")},
-             QStringLiteral("iItemPrice"), QStringLiteral("item-ledger"), true);
+                                 " UNION ALL SELECT ") + balance.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM ibal g JOIN bal ON bal.m = g.m LEFT JOIN Warehouse wh ON wh.cWhCode = 'W1')"
+                                 // a line's split rows, the opening and each month end tie on the leading keys alone
+                                 " SELECT RANK() OVER (ORDER BY r.curimonth, r.datatype, r.okeep NULLS FIRST, r.id) AS RowNo, ") +
+                  shown.join(QStringLiteral(", ")) + QStringLiteral(" FROM r")},
+             QStringLiteral("iItemPrice,iQuantity,iCost,iItemQuantity,id"), QStringLiteral("item-ledger"), true);
 }
 
 // The transaction list's rows written by plain SQL: March's lines (no openings, no transfers)
@@ -295,9 +349,11 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
         " LEFT JOIN (SELECT cOutNo_Id, MIN(iNo_Id) AS n FROM dz_AccVouch GROUP BY cOutNo_Id) dz ON dz.cOutNo_Id = b.cPZID");
     const QString select = QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols.join(QStringLiteral(", "));
     if (e == bench::Engine::PostgreSQL) {
+        // not compiled, as the report's run: compiling the wide statement costs more than it saves
         floorRun(state, e,
-                 {select + QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + joins +
-                  QStringLiteral(" WHERE ") + month},
+                 {QStringLiteral("SET LOCAL jit = off"),
+                  select + QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + joins +
+                      QStringLiteral(" WHERE ") + month},
                  kTransactionSums, QStringLiteral("item-transactions"), true);
         return;
     }

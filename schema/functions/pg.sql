@@ -15,9 +15,11 @@ CREATE OR REPLACE FUNCTION str(x double precision, len integer DEFAULT 10, decim
 RETURNS varchar LANGUAGE sql IMMUTABLE AS $$ SELECT str(CAST(x AS numeric), len, decimals) $$;
 
 -- The session's locale id (2052 zh-CN, 1028 zh-TW, 1033 en-US), set per connection by
--- db::setSessionLocaleId; 2052 when never set.
+-- db::setSessionLocaleId; 2052 when never set. Parallel safe: workers start with the leader's
+-- settings, so they read the same value (declared unsafe, it kept every statement naming it
+-- from reading in parallel).
 CREATE OR REPLACE FUNCTION UDF_GetLocaleID()
-RETURNS integer LANGUAGE sql STABLE AS $$
+RETURNS integer LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT COALESCE(CAST(NULLIF(current_setting('costing.localeid', true), '') AS integer), 2052) $$;
 
 -- newid(): a new GUID as upper-case text with hyphens (VARCHAR(36) columns default to it).

@@ -155,13 +155,20 @@ QString names(const QList<Col> &cols, QString Col::*f) {
 }
 
 // The grouping of openings and month ends: the inventory, the department or warehouse of the
-// basis, and the batch and free items the inventory checks (others as empty texts).
+// basis, and the batch and free items the inventory checks (others as empty texts, which the
+// rows take as they are: grouped and sorted by, a dozen equal texts made every comparison of
+// the sums' sorts walk them all).
 struct Grouping {
     QStringList names, exprs, keys;  // keys: the code columns two groups are matched on
+    QList<std::pair<QString, QString>> fixed;  // the columns of one value for every row: name, value
 };
 Grouping grouping(const QString &basis, const std::array<bool, 11> &flags) {
     Grouping g;
     auto add = [&g](const QString &n, const QString &e, bool key) {
+        if (e == QLatin1String("''")) {
+            g.fixed.append({n, e});
+            return;
+        }
         g.names << n;
         g.exprs << e;
         if (key) g.keys << n;
@@ -474,6 +481,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     auto groupAndItem = [&](const QString &alias) {
         QHash<QString, QString> out;
         for (const QString &n : g.names + kItemNames) out.insert(n, alias + QLatin1Char('.') + n);
+        for (const auto &[n, v] : g.fixed) out.insert(n, v);
         return out;
     };
     // sums kept at the scale of the ledger's columns they stand in, as a stored row keeps them
@@ -481,6 +489,13 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     auto asQuantity = [](const QString &e) { return QStringLiteral("CAST(") + e + QStringLiteral(" AS NUMERIC(28,6))"); };
     auto asAmount = [](const QString &e) { return QStringLiteral("CAST(") + e + QStringLiteral(" AS NUMERIC(28,2))"); };
     SqlPart openings, lines, monthEnds;
+
+    // the inventory's ledger lines of the year and their splits, read once: the openings, the
+    // lines and the month ends below are all taken from these few rows (each read of its own
+    // went through the ledger's index again, and planning the five reads cost more than running them)
+    const QString kLedger = QStringLiteral("fxd_led"), kSplits = QStringLiteral("fxd_items");
+    SqlPart source{QStringLiteral("WITH fxd_led AS (SELECT base.* FROM Qv_Subsidiary base WHERE base.iYear = ?"), {y}};
+    source.add(K).add(QStringLiteral("), fxd_items AS (SELECT item.* FROM fxd_led l JOIN Qv_Subsidiary_Item item ON item.iSubID = l.AutoID) "));
 
     // openings
     const QString openingText = messages::text("Y6.Qv.DORVEL.05360");
@@ -506,13 +521,13 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                                                                                      {"iCost", asQuantity(kBalanceCost)}}) +
                     QStringLiteral(" FROM (SELECT ") + cols5 + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
                 {openingText});
-        ins.add(itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), ledgerBefore));
+        ins.add(itemRows(kLedger, kSplits, QStringLiteral("iSubID"), ledgerBefore));
         if (span.fromQc)
             ins.add(QStringLiteral(" UNION ALL ")).add(itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"),
                                                                  QStringLiteral("iSubQCID"), qcOpening));
         ins.add(QStringLiteral(") x GROUP BY ") + cols5 + QStringLiteral(") i LEFT JOIN (SELECT ") + gNames +
                 QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("));
-        ins.add(lineRows(QStringLiteral("Qv_Subsidiary"), ledgerBefore));
+        ins.add(lineRows(kLedger, ledgerBefore));
         if (span.fromQc) ins.add(QStringLiteral(" UNION ALL ")).add(lineRows(QStringLiteral("Qv_Subsidiary_QC"), qcOpening));
         ins.add(QStringLiteral(") x GROUP BY ") + gNames + QStringLiteral(") o ON ") + joinKeys(QStringLiteral("i"), QStringLiteral("o")));
     }
@@ -520,7 +535,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     // ledger lines, one row per line and item row of its split
     {
         SqlPart ins{QStringLiteral("SELECT ") + rowOf({}, {}, true) +
-                        QStringLiteral(" FROM Qv_Subsidiary base LEFT JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID") + kItemJoins +
+                        QStringLiteral(" FROM ") + kLedger + QStringLiteral(" base LEFT JOIN ") + kSplits + QStringLiteral(" item ON item.iSubID = base.AutoID") + kItemJoins +
                         baseJoins + QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") +
                         (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
                         QStringLiteral(" LEFT JOIN Rd_Style rd ON rd.cRdCode = base.cRdCode"
@@ -568,7 +583,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                     QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT y.im, y.fe, ") + itemKeys +
                     QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("),
                 {endText});
-        ins.add(itemRows(QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_Subsidiary_Item"), QStringLiteral("iSubID"), ledgerPart, tagged));
+        ins.add(itemRows(kLedger, kSplits, QStringLiteral("iSubID"), ledgerPart, tagged));
         if (span.fromQc) {
             SqlPart qcWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
             qcWhere.add(K);
@@ -582,15 +597,19 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                  QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("));
         SqlPart lineWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
         lineWhere.add(K);
-        ins.add(lineRows(QStringLiteral("Qv_Subsidiary"), lineWhere, tagged))
+        ins.add(lineRows(kLedger, lineWhere, tagged))
             .add(QStringLiteral(") y GROUP BY y.im, y.fe, ") + lineKeys + QStringLiteral(") x"))
             .add(perMonth)
             .add(QStringLiteral(" GROUP BY mm.m, ") + prefixed(g.names, "x") + QStringLiteral(") o ON o.m = i.m AND ") +
                  joinKeys(QStringLiteral("i"), QStringLiteral("o")));
     }
 
-    // the result: numbered in the ledger's order, one number per line (or opening, or month end)
-    QStringList rc = {QStringLiteral("RowNo")}, layout = {QStringLiteral("CAST(NULL AS INTEGER) AS RowNo")}, sel = {QStringLiteral("MIN(s.rn) OVER (PARTITION BY s.id, s.datatype)")};
+    // the result: numbered in the ledger's order, one number per line (or opening, or month end).
+    // A line's split rows, the openings and each month end tie on the order's leading keys and on
+    // nothing else, so their rank is the place of their first row in the whole order: one sort
+    // of the leading keys instead of numbering every wide row and sorting them again by line
+    QStringList rc = {QStringLiteral("RowNo")}, layout = {QStringLiteral("CAST(NULL AS INTEGER) AS RowNo")},
+                sel = {QStringLiteral("RANK() OVER (ORDER BY s.curimonth, s.Datatype, s.dKeepDate NULLS FIRST, COALESCE(s.BakID, s.id), s.id)")};
     db::Params decimals;
     for (const ResultCol &r : resultColumns()) {
         rc << r.name;
@@ -607,15 +626,11 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
               layoutRows);
     progress(30);
     // the ledger lines first: their columns are typed, so the openings' and month ends' empty ones take their types
-    SqlPart fill{QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + rc.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-                     sel.join(QStringLiteral(", ")) +
-                     QStringLiteral(" FROM (SELECT r.*, ROW_NUMBER() OVER (ORDER BY r.curimonth, r.Datatype, r.dKeepDate NULLS FIRST,"
-                                    " COALESCE(r.BakID, r.id), r.id, r.cWhCode NULLS FIRST, r.cDepCode NULLS FIRST, r.cBatchQv NULLS FIRST,"
-                                    " r.cFree1 NULLS FIRST, r.cFree2 NULLS FIRST, r.cFree3 NULLS FIRST, r.cFree4 NULLS FIRST, r.cFree5 NULLS FIRST,"
-                                    " r.cFree6 NULLS FIRST, r.cFree7 NULLS FIRST, r.cFree8 NULLS FIRST, r.cFree9 NULLS FIRST, r.cFree10 NULLS FIRST,"
-                                    " r.cfxCCode NULLS FIRST, r.cfxCode NULLS FIRST, r.iItemDetailID NULLS FIRST) AS rn FROM ("),
-                 decimals};
-    fill.add(lines).add(QStringLiteral(" UNION ALL ")).add(openings).add(QStringLiteral(" UNION ALL ")).add(monthEnds).add(QStringLiteral(") r) s"));
+    SqlPart fill = source;
+    fill.add(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + rc.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+                 sel.join(QStringLiteral(", ")) + QStringLiteral(" FROM ("),
+             decimals);
+    fill.add(lines).add(QStringLiteral(" UNION ALL ")).add(openings).add(QStringLiteral(" UNION ALL ")).add(monthEnds).add(QStringLiteral(") s"));
     c.execute(fill.sql, fill.values);
 }
 

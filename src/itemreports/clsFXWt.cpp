@@ -1,6 +1,8 @@
 #include "itemreports/clsFXWt.h"
 
+#include "db/PerRowJoin.h"
 #include "db/SqlHelpers.h"
+#include "db/Tuning.h"
 #include "db/WorkTable.h"
 #include "host/HostLogin.h"
 #include "itemreports/ItemDrill.h"
@@ -97,11 +99,10 @@ const QString kCondJoins = QStringLiteral(
     " LEFT JOIN Customer ON Customer.cCusCode = base.cCusCode"
     " LEFT JOIN KjQ_CostCenterMap ON KjQ_CostCenterMap.cBusID = base.cAccDep");
 
-// The joins of the fill over the chosen lines; "it" is the split table, summed per line and item
-// detail beforehand so that a line counts once however many split rows of one detail it holds.
-QString fillJoins(const QString &lines, const QString &split) {
-    return QStringLiteral(" FROM ") + lines + QStringLiteral(" l JOIN Qv_Subsidiary base ON base.AutoID = l.AutoID LEFT JOIN ") + split +
-           QStringLiteral(" it ON it.iSubID = base.AutoID") + kCondJoins +
+// The joins of the fill after the line and its split "it" (summed per line and item detail, so
+// that a line counts once however many split rows of one detail it holds).
+QString joinsAfterSplit() {
+    return kCondJoins +
            QStringLiteral(
                " LEFT JOIN Warehouse ON Warehouse.cWhCode = base.cWhCode"
                " LEFT JOIN Department ON Department.cDepCode = base.cAccDep"
@@ -121,6 +122,16 @@ QString fillJoins(const QString &lines, const QString &split) {
                " LEFT JOIN (SELECT EnumCode, MIN(EnumName) AS n FROM Vx_Enum WHERE upper(EnumType) = 'QV.BUSTYPE'"
                " AND LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10)) GROUP BY EnumCode) bt ON bt.EnumCode = base.cBusType");
 }
+
+// A line's split summed per item detail, at the scale of the work table's columns.
+const QString kSplitSums = QStringLiteral("CAST(SUM(i.iItemInQuantity) AS NUMERIC(28,6)) AS qin, CAST(SUM(i.iItemInPrice) AS NUMERIC(28,2)) AS pin,"
+                                          " CAST(SUM(i.iItemOutQuantity) AS NUMERIC(28,6)) AS qout, CAST(SUM(i.iItemOutPrice) AS NUMERIC(28,2)) AS pout");
+
+// The rows the list never shows: openings, direct shipments, and transfers' receipts of no amount.
+const QString kListedOnly = QStringLiteral(
+    " AND base.iMonth <> 0 AND substr(COALESCE(base.cBusType, ''), 1, 2) <> '直运'"
+    " AND NOT (base.cVouType = '20' AND COALESCE(base.iAInPrice, 0) = 0 AND COALESCE(base.iDebitDifCost, 0) = 0"
+    " AND COALESCE(base.iCreditDifCost, 0) = 0)");
 
 QDate dateOf(const QString &key, const QString &v) {
     const QDate d = QDate::fromString(v.trimmed(), Qt::ISODate);
@@ -301,41 +312,56 @@ QString clsFXWt::MoveDataDetail() {
         const int p = StockDecimals(c, QStringLiteral("iStrsPriDecDgt"), 4);
         const QString result = orvan_tmpTable();
         db::requirePlainIdentifier(result);
-        // the lines of the list, then their splits summed per item detail
-        const QString suffix = WorkTableSuffix();
-        const QString lines = QStringLiteral("fxwt_l") + suffix, split = QStringLiteral("fxwt_s") + suffix;
-        // written by CREATE ... AS: the scan of the year's ledger may then run in parallel on PostgreSQL
-        SqlPart pick{QStringLiteral("SELECT base.AutoID FROM Qv_Subsidiary base") + kCondJoins + QStringLiteral(" WHERE"), {}};
-        pick.add(cond).add(QStringLiteral(" AND base.iMonth <> 0 AND substr(COALESCE(base.cBusType, ''), 1, 2) <> '直运'"
-                                          " AND NOT (base.cVouType = '20' AND COALESCE(base.iAInPrice, 0) = 0 AND COALESCE(base.iDebitDifCost, 0) = 0"
-                                          " AND COALESCE(base.iCreditDifCost, 0) = 0)"));
-        db::createTemporaryTableAs(c, lines, pick.sql, pick.values);
-        db::createTemporaryTable(c, split, QStringLiteral("iSubID INTEGER, iItemDetailID INTEGER, iItemID INTEGER, qin NUMERIC(28,6),"
-                                                          " pin NUMERIC(28,2), qout NUMERIC(28,6), pout NUMERIC(28,2)"));
-        c.execute(QStringLiteral("INSERT INTO ") + split +
-                  QStringLiteral(" SELECT i.iSubID, i.iItemDetailID, i.iItemID, SUM(i.iItemInQuantity), SUM(i.iItemInPrice), SUM(i.iItemOutQuantity),"
-                                 " SUM(i.iItemOutPrice) FROM ") +
-                  // the chosen lines drive (CROSS JOIN keeps that order on SQLite, which else reads every split row)
-                  lines + QStringLiteral(" l CROSS JOIN Qv_Subsidiary_Item i WHERE i.iSubID = l.AutoID GROUP BY i.iSubID, i.iItemDetailID, i.iItemID"));
-        db::createTemporaryIndex(c, QStringLiteral("ix_") + split, split, {QStringLiteral("iSubID")});
-        progress(40);
         QStringList names, exprs;
         for (const Col &col : resultColumns()) {
             names << col.name;
             exprs << col.expr + QStringLiteral(" AS ") + col.name;
         }
-        const QString joins = fillJoins(lines, split);
-        // the layout: the same select with fixed decimals and no rows
-        c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") +
-                  exprs.join(QStringLiteral(", ")).replace(QStringLiteral(", ?)"), QStringLiteral(", 2)")) + QString(joins).replace(QLatin1Char('?'), QStringLiteral("''")) +
-                  QStringLiteral(" WHERE 1 = 0"));
         // decimals in the order of their marks: the two item costs, the unit used twice, the unit cost's two
-        SqlPart fill{QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-                         exprs.join(QStringLiteral(", ")) + joins,
-                     {p, p, q, q, p, p, language}};
-        c.execute(fill.sql, fill.values);
-        db::dropTemporaryTable(c, split);
-        db::dropTemporaryTable(c, lines);
+        const db::Params decimals = {p, p, q, q, p, p, language};
+        if (db::joinsPerRow(c)) {
+            // one statement, each line's split summed beside it: no work tables of the lines and
+            // their splits, and no INSERT of the wide rows into a layout made first; not compiled,
+            // which costs more than the run saves
+            const db::PlannerBlock planner(c, db::PlannerSettings().noCompiling());
+            SqlPart fill{QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + exprs.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM Qv_Subsidiary base") +
+                             db::perRowJoin(c, QStringLiteral("SELECT i.iItemDetailID, i.iItemID, ") + kSplitSums +
+                                                   QStringLiteral(" FROM Qv_Subsidiary_Item i WHERE i.iSubID = base.AutoID GROUP BY i.iItemDetailID, i.iItemID"),
+                                            QStringLiteral("it")) +
+                             joinsAfterSplit() + QStringLiteral(" WHERE"),
+                         decimals};
+            fill.add(cond).add(kListedOnly);
+            c.executeUtility(fill.sql, fill.values);
+        } else {
+            // the lines of the list, then their splits summed per item detail
+            const QString suffix = WorkTableSuffix();
+            const QString lines = QStringLiteral("fxwt_l") + suffix, split = QStringLiteral("fxwt_s") + suffix;
+            SqlPart pick{QStringLiteral("SELECT base.AutoID FROM Qv_Subsidiary base") + kCondJoins + QStringLiteral(" WHERE"), {}};
+            pick.add(cond).add(kListedOnly);
+            db::createTemporaryTableAs(c, lines, pick.sql, pick.values);
+            db::createTemporaryTable(c, split, QStringLiteral("iSubID INTEGER, iItemDetailID INTEGER, iItemID INTEGER, qin NUMERIC(28,6),"
+                                                              " pin NUMERIC(28,2), qout NUMERIC(28,6), pout NUMERIC(28,2)"));
+            c.execute(QStringLiteral("INSERT INTO ") + split +
+                      QStringLiteral(" SELECT i.iSubID, i.iItemDetailID, i.iItemID, SUM(i.iItemInQuantity), SUM(i.iItemInPrice), SUM(i.iItemOutQuantity),"
+                                     " SUM(i.iItemOutPrice)") +
+                      // the chosen lines drive (CROSS JOIN keeps that order on SQLite, which else reads every split row)
+                      QStringLiteral(" FROM ") + lines +
+                      QStringLiteral(" l CROSS JOIN Qv_Subsidiary_Item i WHERE i.iSubID = l.AutoID GROUP BY i.iSubID, i.iItemDetailID, i.iItemID"));
+            db::createTemporaryIndex(c, QStringLiteral("ix_") + split, split, {QStringLiteral("iSubID")});
+            progress(40);
+            const QString joins = QStringLiteral(" FROM ") + lines + QStringLiteral(" l JOIN Qv_Subsidiary base ON base.AutoID = l.AutoID LEFT JOIN ") +
+                                  split + QStringLiteral(" it ON it.iSubID = base.AutoID") + joinsAfterSplit();
+            // the layout: the same select with fixed decimals and no rows
+            c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") +
+                      exprs.join(QStringLiteral(", ")).replace(QStringLiteral(", ?)"), QStringLiteral(", 2)")) +
+                      QString(joins).replace(QLatin1Char('?'), QStringLiteral("''")) + QStringLiteral(" WHERE 1 = 0"));
+            c.execute(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+                          exprs.join(QStringLiteral(", ")) + joins,
+                      decimals);
+            db::dropTemporaryTable(c, split);
+            db::dropTemporaryTable(c, lines);
+        }
         tx.commit();
         progress(100);
         return {};

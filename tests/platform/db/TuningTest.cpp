@@ -4,6 +4,8 @@
 #include "TestDb.h"
 
 #include "db/Catalog.h"
+#include "db/PerRowJoin.h"
+#include "db/SqlHelpers.h"
 #include "db/Tuning.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +174,39 @@ TEST_F(Tuning, ACodeSetBindsEveryCodeAsDataInOneValue) {
     EXPECT_EQ(found(stored + QStringList {QStringLiteral("absent")}), expected);
     EXPECT_EQ(found({QStringLiteral("{b,r}")}), QStringList {QStringLiteral("{b,r}")});
     EXPECT_TRUE(found({}).isEmpty());
+}
+
+TEST_F(Tuning, APerRowJoinKeepsEveryRowWithTheRowsItsSubqueryGivesForIt) {
+    c().execute(QStringLiteral("CREATE TABLE tune_split (k VARCHAR(10), d INTEGER, q NUMERIC(10,2))"));
+    // two split rows of one detail, which the subquery sums; "Z" has none
+    c().execute(QStringLiteral("INSERT INTO tune_split (k, d, q) VALUES ('a', 1, 1.5), ('a', 1, 2), ('a', 2, 4), ('b', 1, 7)"));
+    if (!joinsPerRow(c())) {
+        EXPECT_THROW(perRowJoin(c(), QStringLiteral("SELECT 1 AS x"), QStringLiteral("s")), DbError);
+        return;
+    }
+    EXPECT_THROW(perRowJoin(c(), QStringLiteral("SELECT 1 AS x"), QStringLiteral("s; DROP TABLE tune_work")), DbError);
+    QStringList out;
+    for (const auto &r : c().query(QStringLiteral("SELECT w.k, s.d, s.q FROM tune_work w") +
+                                       perRowJoin(c(), QStringLiteral("SELECT x.d, SUM(x.q) AS q FROM tune_split x WHERE x.k = w.k GROUP BY x.d"),
+                                                  QStringLiteral("s")) +
+                                       QStringLiteral(" WHERE w.n <> 3 ORDER BY w.k, s.d"))
+                             .rows())
+        out << QStringLiteral("%1 %2 %3").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).isNull() ? QStringLiteral("-") : QString::number(r.value(2).toDouble()));
+    EXPECT_EQ(out, (QStringList{QStringLiteral("Z  -"), QStringLiteral("a 1 3.5"), QStringLiteral("a 2 4"), QStringLiteral("b 1 7")}));
+}
+
+TEST_F(Tuning, TheSessionsLocaleReachesStatementsReadInParallel) {
+    if (!c().isPostgres()) GTEST_SKIP() << "PostgreSQL's parallel workers";
+    c().execute(QStringLiteral("INSERT INTO tune_shared (k, n) SELECT 'k', g FROM generate_series(1, 1000) g"));
+    c().executeUtility(QStringLiteral("ANALYZE tune_shared"), {});
+    Transaction tx(c());
+    setSessionLocaleId(c(), 1028);
+    // every plan that can run in parallel does: workers must read the setting the leader holds
+    for (const char *s : {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0", "force_parallel_mode = on"})
+        c().execute(QStringLiteral("SET LOCAL ") + QLatin1String(s));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM tune_shared WHERE n + 0 * UDF_GetLocaleID() = UDF_GetLocaleID() - 1028 + n");
+    QString plan;
+    for (const auto &r : c().query(QStringLiteral("EXPLAIN ") + sql).rows()) plan += r.value(0).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("Gather"))) << qPrintable(plan);
+    EXPECT_EQ(c().scalar(sql).toInt(), 1000);
 }
