@@ -47,14 +47,16 @@ int reportCommand(const QStringList &args, QTextStream &out, QTextStream &err, c
     BatchLoginArgs la;
     la.dbUrl = p.isSet(dbOpt) ? p.value(dbOpt) : admin::defaultDatabase();
     la.user = p.value(userOpt);
+    if (p.isSet(dateOpt)) {
+        la.date = QDate::fromString(p.value(dateOpt), QStringLiteral("yyyy-MM-dd"));
+        if (!la.date.isValid()) return refuse(QStringLiteral("--date takes a date yyyy-MM-dd"), 2);
+    }
+    // as the import does: the login date's year, else this year
+    la.year = la.date.isValid() ? la.date.year() : QDate::currentDate().year();
     if (p.isSet(yearOpt)) {
         bool ok = false;
         la.year = p.value(yearOpt).toInt(&ok);
         if (!ok || la.year < 1900) return refuse(QStringLiteral("--year takes a year"), 2);
-    }
-    if (p.isSet(dateOpt)) {
-        la.date = QDate::fromString(p.value(dateOpt), QStringLiteral("yyyy-MM-dd"));
-        if (!la.date.isValid()) return refuse(QStringLiteral("--date takes a date yyyy-MM-dd"), 2);
     }
     struct Given {
         QString key, value, value2;

@@ -289,6 +289,7 @@ TEST(FilterObject, ReportKindsConditionsAndCodeLists) {
 struct CommandRun {
     int code = 0;
     QString out, err;
+    int year = 0;  // the login year the command asked for
 };
 
 CommandRun runCommand(HostFixture &f, QStringList args) {
@@ -296,6 +297,7 @@ CommandRun runCommand(HostFixture &f, QStringList args) {
     QTextStream out(&r.out), err(&r.err);
     args.prepend("report");
     r.code = cli::reportCommand(args, out, err, [&](const cli::BatchLoginArgs &a, QString *why) -> std::unique_ptr<host::HostLogin> {
+        r.year = a.year;
         if (a.user != "demo" && a.user != "nobody") {
             *why = "login refused";
             return nullptr;
@@ -317,6 +319,10 @@ TEST(ReportCommand, RunsAReportAndRefusesInOneLine) {
                                    "--out", csv});
     ASSERT_EQ(ok.code, 0) << ok.err.toStdString();
     EXPECT_TRUE(ok.err.contains("progress 50% ledger"));
+    // the login year: given, else the login date's, else this year's (as the import takes it)
+    EXPECT_EQ(ok.year, QDate::currentDate().year());
+    EXPECT_EQ(runCommand(f, {"ledger-test", "--user", "demo", "--date", "2025-06-30"}).year, 2025);
+    EXPECT_EQ(runCommand(f, {"ledger-test", "--user", "demo", "--date", "2025-06-30", "--year", "2026"}).year, 2026);
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).trimmed().split('\n');
