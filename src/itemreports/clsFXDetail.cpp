@@ -494,8 +494,9 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     // lines and the month ends below are all taken from these few rows (each read of its own
     // went through the ledger's index again, and planning the five reads cost more than running them)
     const QString kLedger = QStringLiteral("fxd_led"), kSplits = QStringLiteral("fxd_items");
-    SqlPart source{QStringLiteral("WITH fxd_led AS (SELECT base.* FROM Qv_Subsidiary base WHERE base.iYear = ?"), {y}};
-    source.add(K).add(QStringLiteral("), fxd_items AS (SELECT item.* FROM fxd_led l JOIN Qv_Subsidiary_Item item ON item.iSubID = l.AutoID) "));
+    SqlPart source{QStringLiteral("WITH ") + kLedger + QStringLiteral(" AS (SELECT base.* FROM Qv_Subsidiary base WHERE base.iYear = ?"), {y}};
+    source.add(K).add(QStringLiteral("), ") + kSplits + QStringLiteral(" AS (SELECT item.* FROM ") + kLedger +
+                      QStringLiteral(" l JOIN Qv_Subsidiary_Item item ON item.iSubID = l.AutoID) "));
 
     // openings
     const QString openingText = messages::text("Y6.Qv.DORVEL.05360");

@@ -114,10 +114,6 @@ struct LineColumns {
     int unit, num, inv, before, after, price, free[11] = {}, random, mark, autoId, amountAfter;
 };
 
-const QString kLineColumns = QStringLiteral("cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice, cFree1, cFree2, cFree3, cFree4, "
-                                            "cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, bRandom");
-const QString kLineMarks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
-
 // The line table's write list naming only the free items in `given`, and its placeholders.
 std::pair<QString, QString> lineWriteList(const FreeSet &given) {
     QString columns = QStringLiteral("cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice");
@@ -489,10 +485,11 @@ bool clsTallow::validate(Check kind, const db::XmlDoc &headDoc, const db::XmlDoc
         // up to 25 lines a statement, the full batches through one prepared statement: preparing
         // costs more than linearly in the placeholders (100 lines took 7x the time of 25 on SQLite)
         constexpr int kBatch = 25;
+        const std::pair<QString, QString> line = lineWriteList(LineColumns::kAllFree);  // columns, marks
         auto batchSql = [&](int rows) {
             QStringList values;
-            for (int i = 0; i < rows; ++i) values << QStringLiteral("(?, %1)").arg(kLineMarks);
-            return QStringLiteral("INSERT INTO %1 (ID, %2) VALUES ").arg(table, kLineColumns) + values.join(QStringLiteral(", "));
+            for (int i = 0; i < rows; ++i) values << QStringLiteral("(?, %1)").arg(line.second);
+            return QStringLiteral("INSERT INTO %1 (ID, %2) VALUES ").arg(table, line.first) + values.join(QStringLiteral(", "));
         };
         std::shared_ptr<db::Statement> full;
         for (int start = 0; start < body.RecordCount(); start += kBatch) {
