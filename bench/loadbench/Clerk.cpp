@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <vector>
 
 using namespace ledgerwick;
 
@@ -38,7 +39,7 @@ namespace loadbench {
 
 namespace {
 
-// The lines of the clerk's log: "op <name> <ms> <kind> <detail>", "voucher <id> <debit>",
+// The lines of the clerk's log: "op <name> <ms> <kind> <round trips> <detail>", "voucher <id> <debit>",
 // "session <n>", "opening <posted> <inv>=<amount>...".
 class ClerkLog {
 public:
@@ -46,9 +47,10 @@ public:
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) qFatal("cannot write %s", qPrintable(path));
         out_.setDevice(&file_);
     }
-    void op(const char *name, double ms, ErrorKind kind, QString detail = {}) {
+    void op(const char *name, double ms, ErrorKind kind, qint64 trips, QString detail = {}) {
         detail.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-        out_ << "op " << name << ' ' << QString::number(ms, 'f', 2) << ' ' << errorKindName(kind) << ' ' << detail << '\n';
+        out_ << "op " << name << ' ' << QString::number(ms, 'f', 2) << ' ' << errorKindName(kind) << ' ' << trips << ' ' << detail
+             << '\n';
         out_.flush();
     }
     void line(const QString &text) {
@@ -66,9 +68,19 @@ void pauseAbout(int ms) {
     if (ms > 0) QThread::msleep(ulong(ms / 2 + QRandomGenerator::global()->bounded(ms + 1)));
 }
 
-// Times one operation and logs it with the kind of its error, if any.
+// The clerk's connections, whose exchanges with the server an operation is charged with.
+std::vector<db::Connection *> g_connections;
+
+qint64 roundTrips() {
+    qint64 n = 0;
+    for (const db::Connection *c : g_connections) n += c->roundTrips();
+    return n;
+}
+
+// Times one operation and logs it with the kind of its error, if any, and its round trips.
 template <typename F>
 bool timed(ClerkLog &log, const char *name, F &&f) {
+    const qint64 tripsBefore = roundTrips();
     QElapsedTimer t;
     t.start();
     QString why;
@@ -85,7 +97,7 @@ bool timed(ClerkLog &log, const char *name, F &&f) {
     }
     // a refusal that names no kind of its own is a lock the clerk met
     if (!why.isEmpty() && kind == ErrorKind::None) kind = ErrorKind::Other;
-    log.op(name, t.nsecsElapsed() / 1e6, kind, why);
+    log.op(name, t.nsecsElapsed() / 1e6, kind, roundTrips() - tripsBefore, why);
     return why.isEmpty();
 }
 
@@ -208,7 +220,7 @@ private:
             QElapsedTimer t;
             t.start();
             if (!CheckBalance(ctx)) {
-                log_.op("unbalanced", t.nsecsElapsed() / 1e6, ErrorKind::None);
+                log_.op("unbalanced", t.nsecsElapsed() / 1e6, ErrorKind::None, 0);
                 return;
             }
         }
@@ -241,7 +253,7 @@ private:
             const int vouchers = int(pz.vouchers().size());
             const int saved = pz.SaveAll({}, &whys);
             // saves tried again after a deadlock or serialization failure: rare, but to be seen
-            if (pz.retries() > 0) log_.op("save-retried", 0, ErrorKind::None, QString::number(pz.retries()));
+            if (pz.retries() > 0) log_.op("save-retried", 0, ErrorKind::None, 0, QString::number(pz.retries()));
             // the lines of a saved voucher leave the table: the others were not saved
             QSet<QString> left;
             for (const auto &r : s.db().query(QStringLiteral("SELECT DISTINCT strClue FROM %1").arg(ctx.linesTable)).rows())
@@ -362,6 +374,7 @@ int runClerk(const ClerkArgs &a) {
     });
     const bool vouchers = a.role != QLatin1String("opening"), opening = a.role != QLatin1String("voucher");
     auto shared = std::make_shared<db::Connection>(a.url);
+    g_connections = {shared.get()};
     // a clerk alone spends the first half of its time on vouchers, the second on openings
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 voucherDeadline = vouchers && opening ? now + (a.deadlineMs - now) / 2 : a.deadlineMs;
@@ -381,6 +394,7 @@ int runClerk(const ClerkArgs &a) {
     }
     if (opening) {
         auto own = std::make_shared<db::Connection>(a.openingUrl);
+        g_connections = {shared.get(), own.get()};
         auto login = logIn(own, QStringLiteral("demo"));
         log.line(QStringLiteral("opening-session %1").arg(login->sessionNumber()));
         OpeningClerk clerk(log, shared);
@@ -391,6 +405,7 @@ int runClerk(const ClerkArgs &a) {
         log.line(clerk.books());
         login->LogOff();
     }
+    g_connections.clear();
     ResetSession();
     return 0;
 }

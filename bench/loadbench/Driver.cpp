@@ -102,6 +102,7 @@ struct OpStats {
     std::vector<double> ms;
     std::vector<double> okMs;  // those without an error: a lone clerk's are all of this kind
     std::map<ErrorKind, int> errors;
+    std::vector<double> trips;  // round trips to the server, of those without an error
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -132,10 +133,13 @@ ClerkResult readLog(const QString &path, QMap<QString, OpStats> &ops, QMap<QStri
             OpStats &s = ops[w[1]];
             s.ms.push_back(w[2].toDouble());
             const ErrorKind k = errorKindByName(w[3]);
-            if (k == ErrorKind::None) s.okMs.push_back(w[2].toDouble());
+            if (k == ErrorKind::None) {
+                s.okMs.push_back(w[2].toDouble());
+                s.trips.push_back(w.value(4).toDouble());
+            }
             if (k != ErrorKind::None) {
                 ++s.errors[k];
-                if (k == ErrorKind::Other) ++others[w[1] + QStringLiteral(": ") + w.mid(4).join(QLatin1Char(' ')).left(160)];
+                if (k == ErrorKind::Other) ++others[w[1] + QStringLiteral(": ") + w.mid(5).join(QLatin1Char(' ')).left(160)];
             }
         } else if (w.value(0) == QLatin1String("voucher")) {
             r.saved.append({w.value(1), w.value(2).toDouble()});
@@ -236,14 +240,15 @@ int runDriver(const RunArgs &a, const QString &program) {
 
     std::printf("loadbench %s: %d clerks (%d voucher, %d opening), %.1f s, think %d ms, %d documents at the start, %d added, %lld vouchers saved\n",
                 qPrintable(engine), a.clerks, voucherClerks, openingClerks, seconds, a.thinkMs, a.docs, refilled, qlonglong(saved.size()));
-    std::printf("%-16s %7s %6s %8s %6s %6s %9s %9s %9s\n", "operation", "count", "lock", "deadlock", "serial", "other", "p50 ms", "p95 ms",
-                "max ms");
+    std::printf("%-16s %7s %6s %8s %6s %6s %9s %9s %9s %6s\n", "operation", "count", "lock", "deadlock", "serial", "other", "p50 ms", "p95 ms",
+                "max ms", "trips");
     for (auto it = ops.cbegin(); it != ops.cend(); ++it) {
         const OpStats &s = it.value();
         const auto n = [&](ErrorKind k) { return s.errors.count(k) ? s.errors.at(k) : 0; };
-        std::printf("%-16s %7zu %6d %8d %6d %6d %9.1f %9.1f %9.1f\n", qPrintable(it.key()), s.ms.size(), n(ErrorKind::Lock),
+        // the median round trips of a successful run: what each statement's wait for a core multiplies
+        std::printf("%-16s %7zu %6d %8d %6d %6d %9.1f %9.1f %9.1f %6.0f\n", qPrintable(it.key()), s.ms.size(), n(ErrorKind::Lock),
                     n(ErrorKind::Deadlock), n(ErrorKind::Serialization), n(ErrorKind::Other), percentile(s.ms, 0.5), percentile(s.ms, 0.95),
-                    s.ms.empty() ? 0.0 : *std::max_element(s.ms.begin(), s.ms.end()));
+                    s.ms.empty() ? 0.0 : *std::max_element(s.ms.begin(), s.ms.end()), percentile(s.trips, 0.5));
         // a refusal does other work than a grant (it looks for dead sessions): the granted alone
         // compare with a lone clerk's times
         if (n(ErrorKind::Lock) > 0 && !s.okMs.empty())

@@ -308,6 +308,11 @@ qint64 QcRowStore::insertRow(const QVector<Field> &fields, int year) {
 }
 
 int QcRowStore::updateRow(qint64 id, const QVector<Field> &fields) {
+    const db::Batched b = updateRowStatement(id, fields);
+    return conn_.execute(b.sql, b.params);
+}
+
+db::Batched QcRowStore::updateRowStatement(qint64 id, const QVector<Field> &fields) {
     QStringList sets;
     db::Params params;
     for (const Field &f : fields) {
@@ -315,14 +320,19 @@ int QcRowStore::updateRow(qint64 id, const QVector<Field> &fields) {
         params << f.value;
     }
     params << id;
-    return conn_.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ") + sets.join(QStringLiteral(", ")) +
-                             QStringLiteral(" WHERE AutoID = ? AND cVouType = '34' AND iMonth = 0"),
-                         params);
+    return {QStringLiteral("UPDATE Qv_Subsidiary SET ") + sets.join(QStringLiteral(", ")) +
+                QStringLiteral(" WHERE AutoID = ? AND cVouType = '34' AND iMonth = 0"),
+            params};
 }
 
 int QcRowStore::insertSplitRow(qint64 id) { return InsertStdSplitRows(conn_, QStringLiteral("t.AutoID = ?"), {id}); }
 
 int QcRowStore::updateSplitRows(qint64 id, const QStringList &cells) {
+    const db::Batched b = updateSplitStatement(id, cells);
+    return conn_.execute(b.sql, b.params);
+}
+
+db::Batched QcRowStore::updateSplitStatement(qint64 id, const QStringList &cells) {
     // the split keeps unit costs (as the rebuild at load writes them): the row's amounts per unit
     double qty = 0;
     const bool perUnit = options::OptionService::GetNumberOfText(cells.value(ColQuantity), qty) && qty != 0;
@@ -335,12 +345,11 @@ int QcRowStore::updateSplitRows(qint64 id, const QStringList &cells) {
     const QVariant plannedMoney = options::OptionService::GetNumberOfText(cells.value(ColPlanMoney), planned)
                                       ? QVariant(planned)
                                       : db::nullParam();
-    return conn_.execute(
-        QStringLiteral("UPDATE Qv_Subsidiary_STSub SET fInvStdPrice = ?,"
-                       " fLaborStdCost = COALESCE(?, fLaborStdCost), fManuFixCost = COALESCE(?, fManuFixCost),"
-                       " fManuVarCost = COALESCE(?, fManuVarCost), fOmCost = COALESCE(?, fOmCost)"
-                       " WHERE iQvSubID = ?"),
-        {plannedMoney, unit(ColLaborE), unit(ColManuFixE), unit(ColManuVarE), unit(ColOmE), id});
+    return {QStringLiteral("UPDATE Qv_Subsidiary_STSub SET fInvStdPrice = ?,"
+                           " fLaborStdCost = COALESCE(?, fLaborStdCost), fManuFixCost = COALESCE(?, fManuFixCost),"
+                           " fManuVarCost = COALESCE(?, fManuVarCost), fOmCost = COALESCE(?, fOmCost)"
+                           " WHERE iQvSubID = ?"),
+            {plannedMoney, unit(ColLaborE), unit(ColManuFixE), unit(ColManuVarE), unit(ColOmE), id}};
 }
 
 SaveResult QcRowStore::save(const QStringList &cells, const SaveContext &ctx) {
@@ -357,19 +366,20 @@ SaveResult QcRowStore::save(const QStringList &cells, const SaveContext &ctx) {
             bool ok = false;
             r.id = idText.toLongLong(&ok);
             if (!ok) throw db::DbError(db::DbError::Kind::Usage, idText);
-            updateRow(r.id, fields);
-            updateSplitRows(r.id, cells);
+            // the row, its split rows and the commit in one exchange with the server
+            QList<db::Batched> write{updateRowStatement(r.id, fields), updateSplitStatement(r.id, cells)};
             if (ctx.clearDifferences)
-                conn_.execute(QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = NULL, iDebitDifCost = NULL WHERE AutoID = ?"),
-                              {r.id});
+                write.append({QStringLiteral("UPDATE Qv_Subsidiary SET iCreditDifCost = NULL, iDebitDifCost = NULL WHERE AutoID = ?"),
+                              {r.id}});
+            tx.commitWith(write);
             r.status = SaveResult::Updated;
         } else {
             r.id = insertRow(fields, ctx.year);
             conn_.execute(QStringLiteral("DELETE FROM Qv_Subsidiary_STSub WHERE iQvSubID = ?"), {r.id});
             insertSplitRow(r.id);
+            tx.commit();
             r.status = SaveResult::Inserted;
         }
-        tx.commit();
     } catch (const db::DbError &e) {
         r.status = e.kind() == db::DbError::Kind::Truncated ? SaveResult::Overflow : SaveResult::Failed;
         r.error = e.text();

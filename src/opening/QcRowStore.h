@@ -105,6 +105,9 @@ public:
                          const QString &invCode) const;
 
 private:
+    db::Batched updateRowStatement(qint64 id, const QVector<Field> &fields);
+    db::Batched updateSplitStatement(qint64 id, const QStringList &cells);
+
     db::Connection &conn_;
 };
 

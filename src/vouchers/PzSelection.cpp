@@ -455,13 +455,15 @@ Decision decideUnderKeys(db::Connection &c, const MutexIdentity &who, const Lock
     db::Transaction tx(c);
     // a check waits for the checks that share a document type with it, so two overlapping
     // checks never both pass unseen, while checks of other types go on
-    db::takeKeyedLocks(c, kMutexKeySpace, keys.types, keys.wide);
+    QList<db::Batched> look = db::keyedLockStatements(c, kMutexKeySpace, keys.types, keys.wide);
     const SqlCondition own = mutexRowsOf(who);
-    // every row, this identity's marked: its earlier rows are deleted only when there are any
-    const db::Recordset held = c.query(
-        QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation, CASE WHEN %1 THEN 1 ELSE 0 END FROM Qv_PzMutex")
-            .arg(own.sql),
-        own.values);
+    // every row, this identity's marked: its earlier rows are deleted only when there are any.
+    // Read after the keys are held, in the same exchange with the server: every check waits
+    // once for a core under load, not once a statement
+    look.append({QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation, CASE WHEN %1 THEN 1 ELSE 0 END FROM Qv_PzMutex")
+                     .arg(own.sql),
+                 own.values});
+    const db::Recordset held = c.runTogether(look).constLast();
     QList<HeldRow> others;
     holdsRows = false;
     for (const auto &r : held.rows()) {
@@ -473,7 +475,9 @@ Decision decideUnderKeys(db::Connection &c, const MutexIdentity &who, const Lock
         tx.rollback();
         return Decision::Refused;
     }
-    if (holdsRows) c.execute(QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values);
+    // the writes go with the commit
+    QList<db::Batched> write;
+    if (holdsRows) write.append({QStringLiteral("DELETE FROM Qv_PzMutex WHERE ") + own.sql, own.values});
     if (!rows.isEmpty()) {
         QStringList values;
         db::Params params;
@@ -482,12 +486,12 @@ Decision decideUnderKeys(db::Connection &c, const MutexIdentity &who, const Lock
             params << who.computerName << who.personName << row.group << row.type << row.stored << db::dateParam(today)
                    << row.granted << who.station << (who.session > 0 ? QVariant(who.session) : QVariant());
         }
-        c.execute(QStringLiteral("INSERT INTO Qv_PzMutex (cComputerName, cPersonName, iMutexGroup, cMutexType, cMutexValue, "
-                                 "tMutexTime, bMutexResule, cStation, iSession) VALUES ") +
-                      values.join(QStringLiteral(", ")),
-                  params);
+        write.append({QStringLiteral("INSERT INTO Qv_PzMutex (cComputerName, cPersonName, iMutexGroup, cMutexType, cMutexValue, "
+                                     "tMutexTime, bMutexResule, cStation, iSession) VALUES ") +
+                          values.join(QStringLiteral(", ")),
+                      params});
     }
-    tx.commit();
+    tx.commitWith(write);
     return Decision::Granted;
 }
 
@@ -521,7 +525,11 @@ bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<Mute
 }
 
 bool IfMutex(QString &sFilterVouType, const QString &sFilterWhCode, MutexHolder *holder) {
-    return IfMutex(session().db(), SessionIdentity(), sFilterVouType, sFilterWhCode, industrialEdition(),
+    // the edition only picks the list locked when no type is chosen: read only then
+    bool chosen = false;
+    for (const QString &t : sFilterVouType.split(QLatin1Char('\t')))
+        if (!t.trimmed().isEmpty()) chosen = true;
+    return IfMutex(session().db(), SessionIdentity(), sFilterVouType, sFilterWhCode, !chosen && industrialEdition(),
                    QDate::currentDate(), holder);
 }
 

@@ -280,6 +280,8 @@ QVariant Connection::normaliseResult(const QVariant &v, int metaType) const {
 
 void Connection::execRaw(const QString &sql) {
     refuseWhileStreaming(*this);
+    sendPendingBegin();
+    ++roundTrips_;
     QSqlQuery q(qdb());
     if (!q.exec(sql)) {
         const DbError e = DbError::fromSql(q.lastError(), isPostgres());
@@ -315,12 +317,21 @@ void Connection::armFailpoint(qint64 nth) {
 
 void Connection::countStatement() {
     ++statements_;
-    if (failAt_ == 0 || statements_ != failAt_) return;
-    failAt_ = 0;
-    failpointFired_ = true;
-    const DbError e(DbError::Kind::Other, QStringLiteral("failpoint: statement %1 refused").arg(statements_));
-    noteFailure(e);
-    throw e;
+    ++roundTrips_;
+    if (failAt_ != 0 && statements_ == failAt_) {
+        failAt_ = 0;
+        failpointFired_ = true;
+        const DbError e(DbError::Kind::Other, QStringLiteral("failpoint: statement %1 refused").arg(statements_));
+        noteFailure(e);
+        throw e;
+    }
+    sendPendingBegin();
+}
+
+void Connection::sendPendingBegin() {
+    if (!beginPending_) return;
+    beginPending_ = false;
+    execRaw(QStringLiteral("BEGIN"));
 }
 
 void Connection::refuseIfFailed() const {
@@ -401,16 +412,7 @@ struct Statement::Impl {
         for (qsizetype i = 0; i < params.size(); ++i) {
             const QVariant v = conn.normaliseParam(params[i]);
             if (v.isNull()) continue;
-            switch (v.metaType().id()) {
-            case QMetaType::Double: {
-                const double d = v.toDouble();
-                values[i] = qIsNaN(d) ? QByteArray("NaN") : qIsInf(d) ? QByteArray(d > 0 ? "Infinity" : "-Infinity")
-                                                                    : QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-                break;
-            }
-            case QMetaType::QByteArray: values[i] = "\\x" + v.toByteArray().toHex(); break;
-            default: values[i] = v.toString().toUtf8();
-            }
+            values[i] = pgValueText(v);
             pointers[i] = values[i].constData();
         }
         const int n = int(params.size());
@@ -419,6 +421,7 @@ struct Statement::Impl {
             if (pgName.isEmpty()) {
                 static QAtomicInt seq;
                 const QByteArray name = "cst_" + QByteArray::number(seq.fetchAndAddRelaxed(1) + 1);
+                ++conn.roundTrips_;
                 PGresult *res = PQprepare(pg, name.constData(), pgText.constData(), n, nullptr);
                 if (PQresultStatus(res) != PGRES_COMMAND_OK) pgFail(pg, res, true);
                 PQclear(res);
@@ -516,9 +519,49 @@ struct Statement::Impl {
         }
     }
 
+    // Queues the run in a pipeline: the text with its values, parsed for this run alone.
+    void pgQueue(PGconn *pg, const Params &params) {
+        if (pgPlaceholders < 0) {
+            QString text;
+            int n = 0;
+            for (const sqltext::Token &t : sqltext::tokenize(sql))
+                text += t.kind == sqltext::TokenKind::Placeholder ? QLatin1Char('$') + QString::number(++n) : t.text;
+            pgText = text.toUtf8();
+            pgPlaceholders = n;
+        }
+        if (pgPlaceholders != params.size())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("%1 values for %2 placeholders").arg(params.size()).arg(pgPlaceholders));
+        std::vector<QByteArray> values(params.size());
+        std::vector<const char *> pointers(params.size(), nullptr);
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            const QVariant v = conn.normaliseParam(params[i]);
+            if (v.isNull()) continue;
+            values[i] = pgValueText(v);
+            pointers[i] = values[i].constData();
+        }
+        if (!PQsendQueryParams(pg, pgText.constData(), int(params.size()), nullptr, pointers.data(), nullptr, nullptr, 0))
+            throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(pg)));
+    }
+
+    static QByteArray pgValueText(const QVariant &v) {
+        switch (v.metaType().id()) {
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            return qIsNaN(d) ? QByteArray("NaN") : qIsInf(d) ? QByteArray(d > 0 ? "Infinity" : "-Infinity")
+                                                           : QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        }
+        case QMetaType::QByteArray: return "\\x" + v.toByteArray().toHex();
+        default: return v.toString().toUtf8();
+        }
+    }
+
     Recordset pgQuery(PGconn *pg, const Params &params) {
         pgSend(pg, params, false);
-        PGresult *res = pgResult(pg);
+        return pgRecordset(pgResult(pg));
+    }
+
+    // The rows of a result, which it frees.
+    Recordset pgRecordset(PGresult *res) const {
         QStringList names;
         QVector<int> types;
         pgColumns(res, names, types);
@@ -833,6 +876,114 @@ int Connection::executeUtility(const QString &sql, const Params &params) {
     return execute(sql, params);
 }
 
+QList<Recordset> Connection::runTogether(const QList<Batched> &statements) { return pipeline(statements, false); }
+
+QList<Recordset> Connection::commitTogether(const QList<Batched> &statements) {
+    if (depth_ == 0) throw DbError(DbError::Kind::Usage, QStringLiteral("commit without a transaction"));
+    return pipeline(statements, true);
+}
+
+QList<Recordset> Connection::pipeline(const QList<Batched> &statements, bool commit) {
+    refuseWhileStreaming(*this);
+    PGconn *pg = isPostgres() ? pgHandle(qdb()) : nullptr;
+    const PGTransactionStatusType before = pg ? PQtransactionStatus(pg) : PQTRANS_UNKNOWN;
+    const bool together = (before == PQTRANS_IDLE || before == PQTRANS_INTRANS) && (!commit || depth_ == 1) &&
+                          statements.size() + (commit ? 1 : 0) + (beginPending_ ? 1 : 0) > 1;
+    QList<Recordset> out;
+    if (!together) {
+        // one after the other: what is kept whole is kept so by a transaction
+        const auto runAll = [&] {
+            for (const Batched &b : statements) {
+                Statement st(*this, b.sql);
+                out.append(st.query(b.params));
+            }
+        };
+        if (commit) {
+            runAll();
+            CommitTrans();
+        } else if (depth_ == 0 && statements.size() > 1) {
+            Transaction tx(*this);
+            runAll();
+            tx.commit();
+        } else {
+            runAll();
+        }
+        return out;
+    }
+    refuseIfFailed();
+    std::vector<std::unique_ptr<Statement>> runs;
+    for (const Batched &b : statements) {
+        runs.push_back(std::make_unique<Statement>(*this, b.sql));
+        ++statements_;
+        if (failAt_ != 0 && statements_ == failAt_) {
+            // nothing sent: the unit is refused whole
+            failAt_ = 0;
+            failpointFired_ = true;
+            const DbError e(DbError::Kind::Other, QStringLiteral("failpoint: statement %1 refused").arg(statements_));
+            noteFailure(e);
+            throw e;
+        }
+    }
+    ++roundTrips_;
+    const bool begin = beginPending_;
+    beginPending_ = false;
+    if (!PQenterPipelineMode(pg)) throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(pg)));
+    std::optional<DbError> failure;
+    // sent: BEGIN (when pending), the statements, COMMIT (when asked), then the sync; each read back in turn
+    const int queued = int(runs.size()) + (begin ? 1 : 0) + (commit ? 1 : 0);
+    try {
+        if (begin && !PQsendQueryParams(pg, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0))
+            throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(pg)));
+        for (size_t i = 0; i < runs.size(); ++i) runs[i]->d->pgQueue(pg, statements[qsizetype(i)].params);
+        if (commit && !PQsendQueryParams(pg, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0))
+            throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(pg)));
+        if (!PQpipelineSync(pg)) throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(pg)));
+    } catch (const DbError &e) {
+        // what was queued is thrown away with the connection's pipeline
+        failure = e;
+    }
+    if (!failure) {
+        for (int q = 0; q < queued; ++q) {
+            const int run = q - (begin ? 1 : 0);
+            PGresult *kept = nullptr;
+            while (PGresult *res = PQgetResult(pg)) {
+                const ExecStatusType st = PQresultStatus(res);
+                if (st == PGRES_FATAL_ERROR && !failure) {
+                    const Statement *by = run >= 0 && run < int(runs.size()) ? runs[size_t(run)].get() : nullptr;
+                    failure = by ? by->d->pgError(pg, res, true)
+                                 : DbError::fromSql(QSqlError(QStringLiteral("QPSQL: Unable to execute statement"),
+                                                              QString::fromUtf8(PQresultErrorMessage(res)), QSqlError::StatementError,
+                                                              QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE))),
+                                                    true);
+                }
+                if (!kept && run >= 0 && run < int(runs.size()) && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) kept = res;
+                else PQclear(res);
+            }
+            if (run >= 0 && run < int(runs.size())) out.append(kept ? runs[size_t(run)]->d->pgRecordset(kept) : Recordset());
+        }
+        // the sync's own result
+        while (PGresult *res = PQgetResult(pg)) {
+            const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+            if (sync) break;
+        }
+    }
+    for (int left = 1000; !PQexitPipelineMode(pg) && left > 0; --left)
+        if (PGresult *res = PQgetResult(pg)) PQclear(res);
+    const PGTransactionStatusType after = PQtransactionStatus(pg);
+    if (commit && after == PQTRANS_IDLE) {
+        // committed, or the commit failed and rolled back: the level is closed either way
+        depth_ = 0;
+        failed_ = false;
+        if (failure) throw *failure;
+    }
+    if (failure) {
+        noteFailure(*failure);
+        throw *failure;
+    }
+    return out;
+}
+
 void Connection::executeBatch(const QString &sqlText) {
     for (const QString &stmt : splitSqlScript(sqlText)) execute(stmt);
 }
@@ -842,7 +993,8 @@ void Connection::executeBatch(const QString &sqlText) {
 void Connection::BeginTrans() {
     if (depth_ == 0) {
         // IMMEDIATE: take SQLite's write lock now, so two writers queue instead of deadlocking
-        execRaw(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        if (isPostgres()) beginPending_ = true;
+        else execRaw(QStringLiteral("BEGIN IMMEDIATE"));
         failed_ = false;
     } else {
         refuseIfFailed();
@@ -884,11 +1036,14 @@ void Connection::CommitTrans() {
     // PostgreSQL answers COMMIT of a failed transaction with a silent rollback; SQLite would
     // keep what the failed statement left. Both roll back and say so.
     PGconn *pg = isPostgres() ? pgHandle(qdb()) : nullptr;
-    if (failed_ || (pg && PQtransactionStatus(pg) == PQTRANS_INERROR)) {
+    if (failed_ || (pg && !beginPending_ && PQtransactionStatus(pg) == PQTRANS_INERROR)) {
         const QString why = failure_;
         depth_ = 0;
         failed_ = false;
-        {
+        if (beginPending_) {
+            // nothing was sent: nothing to undo
+            beginPending_ = false;
+        } else {
             // SQLite may have ended the transaction itself after some errors: nothing to undo then
             QSqlQuery q(qdb());
             q.exec(QStringLiteral("ROLLBACK"));
@@ -896,6 +1051,11 @@ void Connection::CommitTrans() {
         throw DbError(DbError::Kind::Other, why.isEmpty() ? rolledBack : rolledBack + QStringLiteral(": ") + why);
     }
     depth_ = 0;
+    if (beginPending_) {
+        // nothing was sent: nothing to commit
+        beginPending_ = false;
+        return;
+    }
     try {
         execRaw(QStringLiteral("COMMIT"));
     } catch (const DbError &) {
@@ -915,6 +1075,10 @@ void Connection::RollbackTrans() {
     }
     depth_ = 0;
     failed_ = false;
+    if (beginPending_) {
+        beginPending_ = false;
+        return;
+    }
     execRaw(QStringLiteral("ROLLBACK"));
 }
 

@@ -47,6 +47,12 @@ QVariant nullParam();
 
 class Connection;
 
+// One statement of a batch sent together (Connection::runTogether).
+struct Batched {
+    QString sql;
+    Params params = {};
+};
+
 // A statement prepared once and run many times with new values.
 class Statement {
 public:
@@ -74,6 +80,7 @@ public:
                    const std::function<void(const pg_result *res, int row, const std::function<QVariant(int c)> &value)> &visit);
 
 private:
+    friend class Connection;
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -97,6 +104,15 @@ public:
     QVariant scalar(const QString &sql, const Params &params = {});
     // "INSERT ... RETURNING id": the new row's id.
     qint64 insertReturningId(const QString &sql, const Params &params = {});
+    // Statements sent to the server together, each with its values: on PostgreSQL in one exchange
+    // (a pipeline), so a short unit of work waits once for the server, not once a statement.
+    // Their results in order. Outside a transaction they are one unit, kept whole or not at all;
+    // inside one, a failure fails the transaction as a single statement's does.
+    QList<Recordset> runTogether(const QList<Batched> &statements);
+    // The statements, then the commit of the transaction they end, in one exchange on
+    // PostgreSQL. A failure fails the transaction (the caller's guard rolls it back); a commit
+    // that fails has closed it, as CommitTrans.
+    QList<Recordset> commitTogether(const QList<Batched> &statements);
     // Statements separated by ';' at line ends, run in order (no bound values).
     void executeBatch(const QString &sqlText);
     // A statement the driver cannot prepare on PostgreSQL (CREATE TABLE ... AS SELECT with
@@ -145,6 +161,8 @@ public:
     void armFailpoint(qint64 nth);
     bool failpointFired() const { return failpointFired_; }
     qint64 statementCount() const { return statements_; }
+    // Every exchange with the server: statements, transaction control and preparations.
+    qint64 roundTrips() const { return roundTrips_; }
 
 private:
     friend class Statement;
@@ -152,17 +170,23 @@ private:
     QVariant normaliseResult(const QVariant &v, int metaType) const;
     void execRaw(const QString &sql);
     void noteFailure(const DbError &e);
+    void sendPendingBegin();
+    QList<Recordset> pipeline(const QList<Batched> &statements, bool commit);
     void refuseIfFailed() const;
     void rollbackSavepoint(const QString &name);
     void countStatement();
 
     qint64 statements_ = 0;
+    qint64 roundTrips_ = 0;
     qint64 failAt_ = 0;  // statement number that fails; 0 none
     bool failpointFired_ = false;
 
     ConnectionInfo info_;
     QString name_;
     int depth_ = 0;
+    // PostgreSQL's BEGIN goes with the transaction's first statement: it takes no lock and no
+    // snapshot of its own, and sent alone it would cost a round trip of its own
+    bool beginPending_ = false;
     int savepointSeq_ = 0;
     bool failed_ = false;
     QString failure_;  // the error that failed the transaction
@@ -186,6 +210,12 @@ public:
         c_.CommitTrans();
     }
     void rollback() { c_.RollbackTrans(); done_ = true; }
+    // The last statements and the commit in one exchange (Connection::commitTogether).
+    QList<Recordset> commitWith(const QList<Batched> &statements) {
+        QList<Recordset> out = c_.commitTogether(statements);
+        done_ = true;
+        return out;
+    }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 

@@ -41,34 +41,42 @@ void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, co
 }
 
 void takeLockRow(Connection &c, const QString &name) {
+    for (const Batched &b : lockRowStatements(c, name)) preparedStatement(c, b.sql)->execute(b.params);
+}
+
+QList<Batched> lockRowStatements(Connection &c, const QString &name) {
     if (!c.inTransaction())
         throw DbError(DbError::Kind::Usage, QStringLiteral("lock row %1 taken outside a transaction").arg(name));
-    upsertRow(c, QStringLiteral("app_locks"), {{QStringLiteral("lock_name"), name}},
-              {{QStringLiteral("taken_at"), dateTimeParam(QDateTime::currentDateTime())}});
+    return {{QStringLiteral("INSERT INTO app_locks (lock_name, taken_at) VALUES (?, ?) ON CONFLICT (lock_name) "
+                            "DO UPDATE SET taken_at = excluded.taken_at"),
+             {name, dateTimeParam(QDateTime::currentDateTime())}}};
 }
 
 void takeKeyedLocks(Connection &c, int space, const QStringList &keys, bool wholeFamily) {
+    // kept prepared: every check sends the same text
+    for (const Batched &b : keyedLockStatements(c, space, keys, wholeFamily)) preparedStatement(c, b.sql)->query(b.params);
+}
+
+QList<Batched> keyedLockStatements(Connection &c, int space, const QStringList &keys, bool wholeFamily) {
     if (!c.inTransaction())
         throw DbError(DbError::Kind::Usage, QStringLiteral("keyed locks of %1 taken outside a transaction").arg(space));
-    if (!c.isPostgres()) return;
+    if (!c.isPostgres()) return {};
     // the family is one key of the one-number form, which no key of the two-number form meets
-    if (wholeFamily || keys.isEmpty()) {
-        preparedStatement(c, wholeFamily ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))")
-                                         : QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(? AS BIGINT))"))
-            ->query({space});
-        return;
-    }
+    if (wholeFamily || keys.isEmpty())
+        return {{wholeFamily ? QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))")
+                             : QStringLiteral("SELECT pg_advisory_xact_lock_shared(CAST(? AS BIGINT))"),
+                 {space}}};
     QStringList unique = keys;
     unique.removeDuplicates();
     Params params{space, space};
     for (const QString &k : unique) params << k;
-    // one round trip: the family first, then the keys in order, each locked after the sort
+    // one statement: the family first, then the keys in order, each locked after the sort
     // (OFFSET 0 keeps the planner from calling the functions before it)
-    preparedStatement(c, QStringLiteral("SELECT COUNT(CASE WHEN k IS NULL THEN pg_advisory_xact_lock_shared(CAST(? AS BIGINT)) "
-                                        "ELSE pg_advisory_xact_lock(CAST(? AS INTEGER), k) END) FROM (SELECT NULL AS k UNION ALL "
-                                        "SELECT DISTINCT hashtext(v) FROM (VALUES %1) t (v) ORDER BY 1 NULLS FIRST OFFSET 0) s")
-                             .arg(QStringList(unique.size(), QStringLiteral("(CAST(? AS TEXT))")).join(QStringLiteral(", "))))
-        ->query(params);
+    return {{QStringLiteral("SELECT COUNT(CASE WHEN k IS NULL THEN pg_advisory_xact_lock_shared(CAST(? AS BIGINT)) "
+                            "ELSE pg_advisory_xact_lock(CAST(? AS INTEGER), k) END) FROM (SELECT NULL AS k UNION ALL "
+                            "SELECT DISTINCT hashtext(v) FROM (VALUES %1) t (v) ORDER BY 1 NULLS FIRST OFFSET 0) s")
+                 .arg(QStringList(unique.size(), QStringLiteral("(CAST(? AS TEXT))")).join(QStringLiteral(", "))),
+             params}};
 }
 
 void lockRows(Connection &c, const QString &table, const QString &keyColumn, const QString &keys, const Params &params) {
@@ -82,11 +90,15 @@ void lockRows(Connection &c, const QString &table, const QString &keyColumn, con
 }
 
 void holdOffWriters(Connection &c, const QStringList &tables) {
+    for (const Batched &b : holdOffWritersStatements(c, tables)) c.execute(b.sql, b.params);
+}
+
+QList<Batched> holdOffWritersStatements(Connection &c, const QStringList &tables) {
     if (!c.inTransaction())
         throw DbError(DbError::Kind::Usage, QStringLiteral("tables %1 held outside a transaction").arg(tables.join(QStringLiteral(", "))));
     for (const QString &t : tables) requirePlainIdentifier(t);
-    if (!c.isPostgres() || tables.isEmpty()) return;
-    c.execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+    if (!c.isPostgres() || tables.isEmpty()) return {};
+    return {{QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")))}};
 }
 
 void followIdentity(Connection &c, const QString &table, const QString &column) {

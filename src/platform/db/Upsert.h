@@ -54,4 +54,11 @@ void holdOffWriters(Connection &c, const QStringList &tables);
 // column's sequence is moved. Names are checked (letters, digits, underscores).
 void followIdentity(Connection &c, const QString &table, const QString &column);
 
+// The statements takeLockRow, takeKeyedLocks and holdOffWriters run (none where the engine
+// needs none), with the same checks, to be sent together with the statements that follow them
+// (Connection::runTogether).
+QList<Batched> lockRowStatements(Connection &c, const QString &name);
+QList<Batched> keyedLockStatements(Connection &c, int space, const QStringList &keys, bool wholeFamily = false);
+QList<Batched> holdOffWritersStatements(Connection &c, const QStringList &tables);
+
 } // namespace db
