@@ -9,6 +9,9 @@
 #include "opening/QcPost.h"
 #include "options/OptionService.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace ledgerwick::qc {
 
 namespace {
@@ -23,6 +26,30 @@ db::DbError noPeriod(qint16 year) {
     return db::DbError(db::DbError::Kind::Other,
                        messages::MessageService::instance().GetTextWithArgs(QStringLiteral("Y6.Qv.Undo.NoPeriod"),
                                                                              {QString::number(year)}));
+}
+
+// Options as GetAccInfoValue reads them (the first row of the module and name, a NULL or a
+// missing one as ""), several in one read; keyed "module/name" in lower case.
+QHash<QString, QVariant> accInfoValues(db::Connection &c, const QList<std::pair<const char *, const char *>> &names) {
+    QHash<QString, QVariant> out;
+    QStringList any;
+    db::Params params;
+    for (const auto &[module, name] : names) {
+        any << QStringLiteral("(LOWER(cSysID) = LOWER(?) AND LOWER(cName) = LOWER(?))");
+        params << QString::fromLatin1(module) << QString::fromLatin1(name);
+        out.insert(QString::fromLatin1(module).toLower() + QLatin1Char('/') + QString::fromLatin1(name).toLower(), QString());
+    }
+    QSet<QString> seen;
+    const db::Recordset rs = c.query(QStringLiteral("SELECT LOWER(cSysID), LOWER(cName), cValue FROM AccInformation WHERE ") +
+                                         any.join(QStringLiteral(" OR ")),
+                                     params);
+    for (const auto &row : rs.rows()) {
+        const QString key = row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
+        if (seen.contains(key) || !out.contains(key)) continue;
+        seen.insert(key);
+        if (!row.value(2).isNull()) out.insert(key, row.value(2));
+    }
+    return out;
 }
 
 } // namespace
@@ -40,14 +67,15 @@ void QcUndo::periodDates() {
     db::Connection &c = s.db();
     startPeriod_ = s.gOption ? s.gOption->GetYearStartPeriod(year_) : 1;
     const QString acc = s.gOption ? s.gOption->accId() : s.account();
-    const db::Recordset p = c.query(QStringLiteral("SELECT dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ? AND iID = ?"),
-                                    {acc, int(year_), startPeriod_});
+    // the start period's dates and the year's, in one read
+    const db::Recordset p = c.query(QStringLiteral("SELECT p.dBegin, p.dEnd, y.b, y.e FROM (SELECT MIN(dBegin) AS b, MAX(dEnd) AS e "
+                                                   "FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ?) y LEFT JOIN Oq_Period p "
+                                                   "ON p.cAcc_ID = ? AND p.iYear = ? AND p.iID = ?"),
+                                    {acc, int(year_), acc, int(year_), startPeriod_});
     begin_ = p.isEmpty() ? QDate() : DateOfValue(p.value(0));
     end_ = p.isEmpty() ? QDate() : DateOfValue(p.value(1));
-    const db::Recordset y = c.query(QStringLiteral("SELECT MIN(dBegin), MAX(dEnd) FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ?"),
-                                    {acc, int(year_)});
-    yearStart_ = y.isEmpty() ? QDate() : DateOfValue(y.value(0));
-    yearEnd_ = y.isEmpty() ? QDate() : DateOfValue(y.value(1));
+    yearStart_ = p.isEmpty() ? QDate() : DateOfValue(p.value(2));
+    yearEnd_ = p.isEmpty() ? QDate() : DateOfValue(p.value(3));
 }
 
 bool QcUndo::HasLaterBusiness() {
@@ -74,9 +102,14 @@ bool QcUndo::laterBusiness(db::Connection &c) {
         {QStringLiteral("SELECT 1 FROM CostJustVouch WHERE dCJVDate >= ? LIMIT 1"), {begin}},
         {QStringLiteral("SELECT 1 FROM Qv_Summary WHERE iYear = ? AND COALESCE(iperiod, 0) <> 0 AND iMonth <> 0 LIMIT 1"), {y}},
     };
-    for (const auto &[sql, params] : probes)
-        if (!c.query(sql, params).isEmpty()) return true;
-    return false;
+    // one read for all of them
+    QStringList any;
+    db::Params values;
+    for (const auto &[sql, params] : probes) {
+        any << QStringLiteral("EXISTS (%1)").arg(sql);
+        values += params;
+    }
+    return c.scalar(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(any.join(QStringLiteral(" OR "))), values).toInt() == 1;
 }
 
 QString QcUndo::lockName(qint16 year) { return QStringLiteral("Qv_QcPost.") + QString::number(year); }
@@ -95,11 +128,13 @@ bool QcUndo::UndoQcPost() {
     db::Transaction tx(c);
     // What the checks below read must hold until the commit: the year's lock row and its
     // month-end rows (the posting's first write) first, then the tables whose rows count as
-    // later business, so that a booking meanwhile waits for the undo or is seen by it.
-    db::takeLockRow(c, lockName(year_));
-    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = bFlag_Qv WHERE iYear = ?"), {int(year_)});
-    db::holdOffWriters(c, {QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_EnSubsidiary"), QStringLiteral("JustInVouch"),
-                           QStringLiteral("CostJustVouch"), QStringLiteral("Qv_Summary")});
+    // later business, so that a booking meanwhile waits for the undo or is seen by it. In one
+    // exchange with the server.
+    QList<db::Batched> hold = db::lockRowStatements(c, lockName(year_));
+    hold.append({QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = bFlag_Qv WHERE iYear = ?"), {int(year_)}});
+    hold += db::holdOffWritersStatements(c, {QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_EnSubsidiary"),
+                                             QStringLiteral("JustInVouch"), QStringLiteral("CostJustVouch"), QStringLiteral("Qv_Summary")});
+    c.runTogether(hold);
     periodDates();
     session().dtBeginDate = begin_;
     session().dtEndDate = end_;
@@ -107,21 +142,25 @@ bool QcUndo::UndoQcPost() {
     if (!s.gOption || !s.gOption->IsYearPosted(QStringLiteral("Qv"), 0, year_))
         return refuse(QStringLiteral("Y6.Qv.Undo.NotPosted"), {QString::number(year_)});
     if (laterBusiness(c)) return refuse(QStringLiteral("Y6.Qv.Opening.Undo.LaterBusiness"));
-    undoStatements(c);
-    tx.commit();
+    QList<db::Batched> writes;
+    undoStatements(c, writes);
+    tx.commitWith(writes);
     return true;
 }
 
 // The statements of the undo, on the dates periodDates has read.
-void QcUndo::undoStatements(db::Connection &c) {
+void QcUndo::undoStatements(db::Connection &c, QList<db::Batched> &writes) {
     const bool firstYear = IsFirstYear(year_);
     const int y = year_;
     const QVariant begin = db::dateParam(begin_);
     const QVariant dayBefore = db::dateParam(begin_.addDays(-1));
     const QVariant yearEnd = db::dateParam(yearEnd_);
+    // the options the undo follows, read at once
+    const QHash<QString, QVariant> opt = accInfoValues(c, {{"Qv", "dQvStartDate"}, {"Mz", "dMzStartDate"}, {"Pn", "dPnFirstDate"},
+                                                           {"Qv", "bCalEnSubsidiaryForST"}});
 
     step(QStringLiteral("Y6.Qv.Undo.Step.Summary"));
-    c.execute(QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {y});
+    writes.append({QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {y}});
 
     // The layers this year's posting carried in (kept on the year's begin): the opening rows'
     // links to them and the rows' stamps, with the codes and ids the posting made up from the
@@ -134,7 +173,7 @@ void QcUndo::undoStatements(db::Connection &c) {
     const auto ifStamped = [&](const QString &col, const QString &value) {
         return QStringLiteral("%1 = CASE WHEN %2 THEN %3 ELSE %1 END").arg(col, stamped, value);
     };
-    c.execute(QStringLiteral("UPDATE Qv_Subsidiary SET ValueID = CASE WHEN %1 THEN NULL ELSE ValueID END, %2, %3, %4, %5, "
+    writes.append({QStringLiteral("UPDATE Qv_Subsidiary SET ValueID = CASE WHEN %1 THEN NULL ELSE ValueID END, %2, %3, %4, %5, "
                              "cPZID = CASE WHEN %6 AND cPZID = '0' THEN NULL ELSE cPZID END, "
                              "ID = CASE WHEN %6 AND ID = -AutoID AND cVouCode = CAST(-AutoID AS VARCHAR(20)) THEN NULL ELSE ID END, "
                              "cVouCode = CASE WHEN %6 AND cVouCode = CAST(-AutoID AS VARCHAR(20)) THEN NULL ELSE cVouCode END "
@@ -142,83 +181,86 @@ void QcUndo::undoStatements(db::Connection &c) {
                   .arg(linked, ifStamped(QStringLiteral("cAccounter"), QStringLiteral("NULL")),
                        ifStamped(QStringLiteral("cHandler"), QStringLiteral("NULL")), ifStamped(QStringLiteral("cMaker"), QStringLiteral("NULL")),
                        ifStamped(QStringLiteral("dKeepDate"), QStringLiteral("NULL")), stamped),
-              {begin, yearEnd, y, begin, yearEnd});
-    c.execute(QStringLiteral("DELETE FROM Qv_Valuationass WHERE COALESCE(iPreYear, 0) = 1 AND dIKeepDate >= ? AND dIKeepDate <= ?"),
-              {begin, yearEnd});
+              {begin, yearEnd, y, begin, yearEnd}});
+    writes.append({QStringLiteral("DELETE FROM Qv_Valuationass WHERE COALESCE(iPreYear, 0) = 1 AND dIKeepDate >= ? AND dIKeepDate <= ?"),
+              {begin, yearEnd}});
     step(QStringLiteral("Y6.Qv.Undo.Step.Stamps"));
-    c.execute(QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = NULL, cAccounter = NULL, cHandler = NULL, cMaker = NULL "
+    writes.append({QStringLiteral("UPDATE Qv_EnSubsidiary SET dKeepDate = NULL, cAccounter = NULL, cHandler = NULL, cMaker = NULL "
                              "WHERE iMonth = 0 AND iYear = ?"),
-              {y});
+              {y}});
 
     // estimate rows of the first year and the reversal rows of the start period
     step(QStringLiteral("Y6.Qv.Undo.Step.Estimates"));
     if (firstYear)
-        c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cVouType = '33' AND iYear = ? AND iMonth = 0 AND dKeepDate >= ?"),
-                  {y, dayBefore});
-    c.execute(QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cVouType = '24' AND iYear = ? AND iMonth = ? AND dKeepDate >= ? "
+        writes.append({QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cVouType = '33' AND iYear = ? AND iMonth = 0 AND dKeepDate >= ?"),
+                  {y, dayBefore}});
+    writes.append({QStringLiteral("DELETE FROM Qv_Subsidiary WHERE cVouType = '24' AND iYear = ? AND iMonth = ? AND dKeepDate >= ? "
                              "AND cPZID IS NULL"),
-              {y, startPeriod_, dayBefore});
+              {y, startPeriod_, dayBefore}});
 
     step(QStringLiteral("Y6.Qv.Undo.Step.Sources"));
     if (firstYear) {
-        const QDate qvStart = DateOfValue(GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("dQvStartDate")));
+        const QDate qvStart = DateOfValue(opt.value(QStringLiteral("qv/dqvstartdate")));
         if (qvStart.isValid())
-            c.execute(QStringLiteral("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 1 WHERE COALESCE(iRdsID, 0) <> 0 "
+            writes.append({QStringLiteral("UPDATE PurSettleVouchs SET bAccount = 1, bIsPurAcc = 1 WHERE COALESCE(iRdsID, 0) <> 0 "
                                      "AND PSVID IN (SELECT PSVID FROM PurSettleVouch WHERE dSVDate < ?)"),
-                      {db::dateParam(qvStart)});
+                      {db::dateParam(qvStart)}});
     }
-    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iYear = ?"), {y});
-    if (firstYear) clearReceiptStamps(c);
+    writes.append({QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = 0 WHERE iYear = ?"), {y}});
+    if (firstYear)
+        clearReceiptStamps(writes, DateOfValue(opt.value(QStringLiteral("mz/dmzstartdate"))),
+                           DateOfValue(opt.value(QStringLiteral("pn/dpnfirstdate"))));
 
     step(QStringLiteral("Y6.Qv.Undo.Step.Options"));
     if (firstYear) {
-        c.execute(QStringLiteral("UPDATE AccInformation SET cValue = 'False' WHERE cSysID = 'Qv' AND cName = 'bKovin'"));
+        writes.append({QStringLiteral("UPDATE AccInformation SET cValue = 'False' WHERE cSysID = 'Qv' AND cName = 'bKovin'")});
     } else {
         QString err;
+        // the snapshots read what the writes before them left
+        c.runTogether(writes);
+        writes.clear();
         // a snapshot that fails ends the undo: the caller rolls everything back
         if (!SaveHisOption(err)) throw db::DbError(db::DbError::Kind::Other, err);
         SaveHisValuation(err);
         SetOpenAccFlag(2);
     }
-    if (QcPost::optionIsTrue(GetAccInfoValue(QStringLiteral("Qv"), QStringLiteral("bCalEnSubsidiaryForST")).toString()))
-        c.execute(QStringLiteral("DELETE FROM bw_CO_DispatchListCost WHERE AutoID IN (SELECT AutoID FROM Qv_EnSubsidiary "
+    if (QcPost::optionIsTrue(opt.value(QStringLiteral("qv/bcalensubsidiaryforst")).toString()))
+        writes.append({QStringLiteral("DELETE FROM bw_CO_DispatchListCost WHERE AutoID IN (SELECT AutoID FROM Qv_EnSubsidiary "
                                  "WHERE iYear = ? AND iMonth = 0)"),
-                  {y});
+                  {y}});
     step(QStringLiteral("Y6.Qv.Undo.Step.Done"));
 }
 
 // The receipt lines the first year's posting took into its estimates: purchase and VMI receipts
 // before the start not fully settled by then, the outsourced receipts and their material issues.
-void QcUndo::clearReceiptStamps(db::Connection &c) {
+void QcUndo::clearReceiptStamps(QList<db::Batched> &writes, const QDate &mzStart, const QDate &pnStart) {
     const QVariant begin = db::dateParam(begin_);
     const auto settledBefore = [](const QString &line, const QString &upso) {
         return QStringLiteral("COALESCE((SELECT SUM(COALESCE(s.iSVQuantity, 0)) FROM PurSettleVouchs s INNER JOIN PurSettleVouch h "
                               "ON h.PSVID = s.PSVID WHERE s.iRdsID = %1 AND s.cUpsoType = '%2' AND h.dSVDate < ?), 0)")
             .arg(line, upso);
     };
-    const QDate mzStart = DateOfValue(GetAccInfoValue(QStringLiteral("Mz"), QStringLiteral("dMzStartDate")));
     if (mzStart.isValid()) {
-        c.execute(QStringLiteral("UPDATE RdRecords01 SET cbAccounter = NULL, dbKeepDate = NULL WHERE ID IN (SELECT r.ID FROM RdRecord01 r "
+        writes.append({QStringLiteral("UPDATE RdRecords01 SET cbAccounter = NULL, dbKeepDate = NULL WHERE ID IN (SELECT r.ID FROM RdRecord01 r "
                                  "WHERE r.bMzFirst = 1 OR (r.cVouchType = '01' AND COALESCE(r.cBusType, '') <> '委外加工' "
                                  "AND r.dDate >= ? AND r.dDate < ?)) AND round(iQuantity - %1, 6) <> 0")
                       .arg(settledBefore(QStringLiteral("RdRecords01.AutoID"), QStringLiteral("01"))),
-                  {db::dateParam(mzStart), begin, begin});
-        c.execute(QStringLiteral("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = NULL, dKeepDate = NULL WHERE ID IN (SELECT r.ID "
+                  {db::dateParam(mzStart), begin, begin}});
+        writes.append({QStringLiteral("UPDATE Mz_T_VMIUsedVouchs SET cbAccounter = NULL, dKeepDate = NULL WHERE ID IN (SELECT r.ID "
                                  "FROM Mz_T_VMIUsedVouch r WHERE r.bMzFirst = 1 OR (r.cVouchType = '70' AND r.dDate >= ? AND r.dDate < ?)) "
                                  "AND round(iConfirmQuantity - %1, 6) <> 0")
                       .arg(settledBefore(QStringLiteral("Mz_T_VMIUsedVouchs.AutoID"), QStringLiteral("70"))),
-                  {db::dateParam(mzStart), begin, begin});
+                  {db::dateParam(mzStart), begin, begin}});
     }
-    const QDate pnStart = DateOfValue(GetAccInfoValue(QStringLiteral("Pn"), QStringLiteral("dPnFirstDate")));
     if (pnStart.isValid()) {
-        c.execute(QStringLiteral("UPDATE RdRecords01 SET cbAccounter = NULL, dbKeepDate = NULL WHERE COALESCE(iProductType, 0) <> 1 "
+        writes.append({QStringLiteral("UPDATE RdRecords01 SET cbAccounter = NULL, dbKeepDate = NULL WHERE COALESCE(iProductType, 0) <> 1 "
                                  "AND ID IN (SELECT r.ID FROM RdRecord01 r WHERE r.bPnFirst = 1 OR (r.cVouchType = '01' "
                                  "AND r.cBusType = '委外加工' AND r.dDate >= ? AND r.dDate < ?)) AND round(iQuantity - %1, 6) <> 0")
                       .arg(settledBefore(QStringLiteral("RdRecords01.AutoID"), QStringLiteral("01"))),
-                  {db::dateParam(pnStart), begin, begin});
-        c.execute(QStringLiteral("UPDATE RdRecords11 SET cbaccounter = NULL, dbKeepDate = NULL WHERE ID IN (SELECT ID FROM RdRecord11 "
+                  {db::dateParam(pnStart), begin, begin}});
+        writes.append({QStringLiteral("UPDATE RdRecords11 SET cbaccounter = NULL, dbKeepDate = NULL WHERE ID IN (SELECT ID FROM RdRecord11 "
                                  "WHERE cBusType = '委外发料' AND dDate < ? AND dDate >= ?)"),
-                  {begin, db::dateParam(yearStart_)});
+                  {begin, db::dateParam(yearStart_)}});
     }
 }
 

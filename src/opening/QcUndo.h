@@ -56,8 +56,10 @@ private:
     void periodDates();
     bool laterBusiness(db::Connection &c);
     bool refuse(const QString &key, const QStringList &args = {});
-    void undoStatements(db::Connection &c);
-    void clearReceiptStamps(db::Connection &c);
+    // The undo's writes, in order, into `writes`: sent with the commit. Statements that must
+    // run where they are (the snapshots of a later year) take what was gathered before them.
+    void undoStatements(db::Connection &c, QList<db::Batched> &writes);
+    void clearReceiptStamps(QList<db::Batched> &writes, const QDate &mzStart, const QDate &pnStart);
 
     qint16 year_;
     Progress progress_;
