@@ -121,3 +121,57 @@ TEST_F(Failpoints, AKeptDigesterFollowsTheSchema) {
     c().execute(QStringLiteral("DROP TABLE fp_new"));
     EXPECT_TRUE(failpoint::differences(a, digest()).isEmpty());
 }
+
+// Statements sent together: one unit outside a transaction, part of the caller's inside one.
+TEST_F(Failpoints, StatementsSentTogetherAreKeptWholeOrNotAtAll) {
+    const QList<Recordset> rs = c().runTogether({{QStringLiteral("INSERT INTO fp_line (id, head_id, amount) VALUES (?, 1, ?)"), {3, 2.5}},
+                                                 {QStringLiteral("SELECT COUNT(*) FROM fp_line WHERE head_id = ?"), {1}}});
+    ASSERT_EQ(rs.size(), 2);
+    EXPECT_EQ(rs[1].at(0, 0).toInt(), 3);  // the read sees the insert before it
+    // the second fails (a key taken): the first is undone with it
+    EXPECT_THROW(c().runTogether({{QStringLiteral("INSERT INTO fp_line (id, head_id, amount) VALUES (4, 1, 1)")},
+                                  {QStringLiteral("INSERT INTO fp_line (id, head_id, amount) VALUES (3, 1, 1)")}}),
+                 DbError);
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fp_line")), 3);
+    // refused by the failpoint: nothing of the unit is written
+    c().armFailpoint(2);
+    EXPECT_THROW(c().runTogether({{QStringLiteral("INSERT INTO fp_line (id, head_id, amount) VALUES (5, 1, 1)")},
+                                  {QStringLiteral("INSERT INTO fp_line (id, head_id, amount) VALUES (6, 1, 1)")}}),
+                 DbError);
+    EXPECT_TRUE(c().failpointFired());
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fp_line")), 3);
+}
+
+TEST_F(Failpoints, StatementsSentWithTheCommitFailTheirTransaction) {
+    {
+        Transaction tx(c());
+        c().execute(QStringLiteral("INSERT INTO fp_line (id, head_id, amount) VALUES (7, 1, 1)"));
+        EXPECT_THROW(tx.commitWith({{QStringLiteral("UPDATE fp_head SET total = 99")},
+                                    {QStringLiteral("INSERT INTO fp_line (id, head_id, amount) VALUES (1, 1, 1)")}}),
+                     DbError);
+        EXPECT_TRUE(c().transactionFailed());
+    }  // the guard rolls back
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(testdb::count(c(), QStringLiteral("fp_line")), 2);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT total FROM fp_head")).toDouble(), 10.0);
+    {
+        Transaction tx(c());
+        const QList<Recordset> rs = tx.commitWith({{QStringLiteral("UPDATE fp_head SET total = ?"), {12}},
+                                                   {QStringLiteral("SELECT total FROM fp_head")}});
+        ASSERT_EQ(rs.size(), 2);
+        EXPECT_EQ(rs[1].at(0, 0).toDouble(), 12.0);
+    }
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT total FROM fp_head")).toDouble(), 12.0);
+    // a transaction that sent nothing commits, and one rolled back leaves nothing
+    c().BeginTrans();
+    EXPECT_NO_THROW(c().CommitTrans());
+    {
+        Transaction tx(c());
+        tx.commitWith({});
+    }
+    c().BeginTrans();
+    c().RollbackTrans();
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_NO_THROW(c().scalar(QStringLiteral("SELECT 1")));
+}
