@@ -202,9 +202,9 @@ QString literal(const char *key);
 // The detail ledger's rows written by plain SQL over the same lines: the opening per cost item
 // (month 0), each line with its split, and each closed month's balance per cost item with the
 // inventory's balance; every column the report shows, numbered in the ledger's order, one number
-// per line, with the voucher number and the document type's name. The data has no dates before
-// the year, one warehouse's lines of inventory I1 and every month closed, so month m's balance is
-// that of months 0 to m.
+// per line, with the voucher number and the document type's name, into a temporary table as the
+// report's own. The data has no dates before the year, one warehouse's lines of inventory I1 and
+// every month closed, so month m's balance is that of months 0 to m.
 void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
     const QString which = QStringLiteral(" FROM Qv_Subsidiary b WHERE b.iYear = ? AND b.cWhCode = 'W1' AND b.cInvCode = 'I1' AND b.cVouType <> '33'"
                                          " AND COALESCE(b.cBusType, '') NOT IN ('直运销售', '直运采购')");
@@ -272,7 +272,7 @@ void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
         if (i < cols.size() - 2) shown << QStringLiteral("r.") + names[i];
     }
     floorRun(state, e,
-             {QStringLiteral("CREATE TABLE bench_floor AS WITH"
+             {QStringLiteral("CREATE TEMPORARY TABLE bench_floor AS WITH"
                              " mm AS (SELECT DISTINCT iID AS m FROM Oq_Period WHERE iID BETWEEN 1 AND 12 UNION SELECT 0),"
                              " lines AS (SELECT b.*") + which + QStringLiteral("),"
                              " items AS (SELECT l.AutoID, l.iMonth, l.bRdFlag, i.iItemDetailID, fx.cFxCode, fx.cFxName, cls.cFxCCode, cls.cfxCName,"
@@ -347,7 +347,9 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
         " LEFT JOIN Rd_Style rd ON rd.cRdCode = b.cRdCode LEFT JOIN Kj_FxDef fx ON fx.iFxID = i.iItemID"
         " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID"
         " LEFT JOIN (SELECT cOutNo_Id, MIN(iNo_Id) AS n FROM dz_AccVouch GROUP BY cOutNo_Id) dz ON dz.cOutNo_Id = b.cPZID");
-    const QString select = QStringLiteral("CREATE TABLE bench_floor AS SELECT ") + cols.join(QStringLiteral(", "));
+    // a temporary table, as the list writes its own: an ordinary one writes its wide rows through the
+    // database's log as well (on SQLite a third of the floor's time went to that commit)
+    const QString select = QStringLiteral("CREATE TEMPORARY TABLE bench_floor AS SELECT ") + cols.join(QStringLiteral(", "));
     if (e == bench::Engine::PostgreSQL) {
         // not compiled, as the report's run: compiling the wide statement costs more than it saves
         floorRun(state, e,

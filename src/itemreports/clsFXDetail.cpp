@@ -609,30 +609,28 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     // A line's split rows, the openings and each month end tie on the order's leading keys and on
     // nothing else, so their rank is the place of their first row in the whole order: one sort
     // of the leading keys instead of numbering every wide row and sorting them again by line
-    QStringList rc = {QStringLiteral("RowNo")}, layout = {QStringLiteral("CAST(NULL AS INTEGER) AS RowNo")},
-                sel = {QStringLiteral("RANK() OVER (ORDER BY s.curimonth, s.Datatype, s.dKeepDate NULLS FIRST, COALESCE(s.BakID, s.id), s.id)")};
+    QStringList sel = {QStringLiteral("CAST(RANK() OVER (ORDER BY s.curimonth, s.Datatype, s.dKeepDate NULLS FIRST, COALESCE(s.BakID, s.id), s.id)"
+                                      " AS INTEGER) AS RowNo")};
     db::Params decimals;
     for (const ResultCol &r : resultColumns()) {
-        rc << r.name;
-        layout << (r.name == QLatin1String("cfxCode") ? QStringLiteral("cfxCode") : r.name);
         if (r.decimals < 0) {
-            sel << QStringLiteral("s.") + (r.name == QLatin1String("cfxCode") ? QStringLiteral("cfxCCode || s.cfxCode") : r.expr);
+            sel << QStringLiteral("s.") + (r.name == QLatin1String("cfxCode") ? QStringLiteral("cfxCCode || s.cfxCode") : r.expr) +
+                       QStringLiteral(" AS ") + r.name;
         } else {
-            sel << QStringLiteral("round(s.") + r.expr + QStringLiteral(", ?)");
+            // rounded, at the scale of the ledger's column it shows
+            sel << QStringLiteral("CAST(round(s.") + r.expr + QStringLiteral(", ?) AS NUMERIC(28,") + (r.decimals == 2 ? QLatin1Char('2') : QLatin1Char('6')) +
+                       QStringLiteral(")) AS ") + r.name;
             decimals << (r.decimals == 0 ? q : r.decimals == 1 ? p : 2);
         }
     }
-    // a table of the run connection, which the host reads: the database's schema stays as it was
-    c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" AS SELECT ") + layout.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-              layoutRows);
+    // a table of the run connection, which the host reads: the database's schema stays as it was.
+    // Written by the statement that reads the rows, with no empty layout made first: the lines
+    // come first in the union, so the openings' and month ends' empty columns take their types
     progress(30);
-    // the ledger lines first: their columns are typed, so the openings' and month ends' empty ones take their types
-    SqlPart fill = source;
-    fill.add(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + rc.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-                 sel.join(QStringLiteral(", ")) + QStringLiteral(" FROM ("),
-             decimals);
+    SqlPart fill{QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" AS "), {}};
+    fill.add(source).add(QStringLiteral("SELECT ") + sel.join(QStringLiteral(", ")) + QStringLiteral(" FROM ("), decimals);
     fill.add(lines).add(QStringLiteral(" UNION ALL ")).add(openings).add(QStringLiteral(" UNION ALL ")).add(monthEnds).add(QStringLiteral(") s"));
-    c.execute(fill.sql, fill.values);
+    c.executeUtility(fill.sql, fill.values);
 }
 
 void clsFXDetail::Execute(reports::ReportArgs &e) { drillRow(e, QStringLiteral("ID"), true); }

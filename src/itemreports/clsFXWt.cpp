@@ -319,12 +319,14 @@ QString clsFXWt::MoveDataDetail() {
         }
         // decimals in the order of their marks: the two item costs, the unit used twice, the unit cost's two
         const db::Params decimals = {p, p, q, q, p, p, language};
+        // the result is a table of the run connection, which the host reads there: its wide rows
+        // never go through the database's log, and a failed run takes it with the connection
         if (db::joinsPerRow(c)) {
             // one statement, each line's split summed beside it: no work tables of the lines and
             // their splits, and no INSERT of the wide rows into a layout made first; not compiled,
             // which costs more than the run saves
             const db::PlannerBlock planner(c, db::PlannerSettings().noCompiling());
-            SqlPart fill{QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") + exprs.join(QStringLiteral(", ")) +
+            SqlPart fill{QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" AS SELECT ") + exprs.join(QStringLiteral(", ")) +
                              QStringLiteral(" FROM Qv_Subsidiary base") +
                              db::perRowJoin(c, QStringLiteral("SELECT i.iItemDetailID, i.iItemID, ") + kSplitSums +
                                                    QStringLiteral(" FROM Qv_Subsidiary_Item i WHERE i.iSubID = base.AutoID GROUP BY i.iItemDetailID, i.iItemID"),
@@ -353,7 +355,7 @@ QString clsFXWt::MoveDataDetail() {
             const QString joins = QStringLiteral(" FROM ") + lines + QStringLiteral(" l JOIN Qv_Subsidiary base ON base.AutoID = l.AutoID LEFT JOIN ") +
                                   split + QStringLiteral(" it ON it.iSubID = base.AutoID") + joinsAfterSplit();
             // the layout: the same select with fixed decimals and no rows
-            c.execute(QStringLiteral("CREATE TABLE ") + result + QStringLiteral(" AS SELECT ") +
+            c.execute(QStringLiteral("CREATE TEMPORARY TABLE ") + result + QStringLiteral(" AS SELECT ") +
                       exprs.join(QStringLiteral(", ")).replace(QStringLiteral(", ?)"), QStringLiteral(", 2)")) +
                       QString(joins).replace(QLatin1Char('?'), QStringLiteral("''")) + QStringLiteral(" WHERE 1 = 0"));
             c.execute(QStringLiteral("INSERT INTO ") + result + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
