@@ -17,6 +17,7 @@
 #include <QComboBox>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 
 using namespace ledgerwick;
@@ -196,6 +197,11 @@ void registerAll(bench::Engine e) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Each pass clears the grid untimed; glibc then handed the freed top of the heap back to the
+    // system and the next fill faulted every page of its rows in again (up to half its time, and
+    // growing from pass to pass), while the floor's reads reuse what they freed. Both keep their
+    // pages here, as in the other window benches, so the ratio compares the work.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
