@@ -194,6 +194,10 @@ db::Connection &use(bench::Engine e, int n, int historyYears = 0) {
         d.database->connection()->execute("ANALYZE");
         d.storedRows = n;
         d.storedHistory = historyYears;
+    } else {
+        // the rolled-back runs of the cases before left their row versions behind (the quiet
+        // server does not vacuum by itself): every case starts without them, as the first does
+        d.database->connection()->execute("VACUUM");
     }
     login(*d.database->connection());
     return *d.database->connection();
