@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 namespace bench {
 
@@ -190,6 +191,16 @@ void DeskSession::close() {
     business_.reset();
     ledgerwick::ResetSession();
     login_.reset();
+}
+
+double serverCpuMs(db::Connection &c) {
+    if (!c.isPostgres()) return -1;
+    static QHash<QString, qint64> pids;
+    qint64 &pid = pids[c.qtConnectionName()];
+    if (pid == 0) pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split(' ').value(0).toDouble() / 1e6;
 }
 
 } // namespace bench

@@ -35,6 +35,9 @@ inline const QString kSeq = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNI
 // An option of the account written or replaced.
 void option(db::Connection &c, const QString &module, const QString &name, const QString &value);
 QString engineName(Engine e);
+// CPU time the PostgreSQL server process of this connection has spent so far, in ms (its
+// scheduler's count, so a loaded machine's waiting is left out); -1 on SQLite or without it.
+double serverCpuMs(db::Connection &c);
 
 class BenchDatabase {
 public:

@@ -5,6 +5,7 @@
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "common/Session.h"
 #include "controls/SuperGrid.h"
 #include "db/Tuning.h"
 #include "opening/QcCellLogic.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 
 using namespace ledgerwick;
@@ -133,8 +135,8 @@ void FillUnpainted(benchmark::State &state, bench::Engine e) { fillRun(state, e,
 // codes (the fill tells a chosen code that begins another apart), the chosen inventories with
 // their unit and switches (the switches as the bits of one number), the user-defined items of
 // those that have any, the year's account set-up rows of the warehouse with their accounts'
-// names, and the planned costs of the chosen inventories valued at planned or retail price. No
-// row is written: the fill writes none.
+// names, and the planned costs of the chosen inventories whose rows are valued at planned or
+// retail price by the year's costing basis. No row is written: the fill writes none.
 void FillReads(benchmark::State &state, bench::Engine e) {
     const int n = int(state.range(0));
     EngineData &d = use(e);
@@ -165,6 +167,7 @@ void FillReads(benchmark::State &state, bench::Engine e) {
         "AND COALESCE(v.cFree3, '') = '' AND COALESCE(v.cFree4, '') = '' AND COALESCE(v.cFree5, '') = '' "
         "AND COALESCE(v.cFree6, '') = '' AND COALESCE(v.cFree7, '') = '' AND COALESCE(v.cFree8, '') = '' "
         "AND COALESCE(v.cFree9, '') = '' AND COALESCE(v.cFree10, '') = '' GROUP BY v.cInvCode");
+    const QString style = session().strValueStyle;  // the year's costing basis, as the session holds it
     int read = 0;
     auto readAll = [&] {
         read = c.query(QStringLiteral("SELECT cID, cItemName FROM UserDef WHERE cID IN "
@@ -177,11 +180,21 @@ void FillReads(benchmark::State &state, bench::Engine e) {
                                        "LEFT JOIN Code k ON k.iYear = h.iYear AND k.cCode = h.cInvHead WHERE h.iYear = ? "
                                        "AND COALESCE(h.cInvHead, '') <> '' AND (COALESCE(h.cWhCode, '') = '' OR h.cWhCode = ?)"),
                         {kYear, kWh}).RecordCount();
-        // the planned-price ones among those read
+        // the rows valued at planned or retail price by the year's costing basis: under costing
+        // by warehouse or department one method, read once, serves every row (the demo's
+        // warehouse is valued at monthly average, so no planned cost is read, as the fill reads none)
+        QString shared;
+        if (style == QStringLiteral("按仓库核算"))
+            shared = c.query(QStringLiteral("SELECT cWhValueStyle FROM Warehouse WHERE cWhCode = ?"), {kWh}).value(0).toString().trimmed();
+        else if (style == QStringLiteral("按部门核算"))
+            shared = c.query(QStringLiteral("SELECT d.cDepValueStyle FROM Department d INNER JOIN Warehouse w ON w.cDepCode = d.cDepCode "
+                                            "WHERE w.cWhCode = ?"),
+                             {kWh}).value(0).toString().trimmed();
+        const bool byInventory = style != QStringLiteral("按仓库核算") && style != QStringLiteral("按部门核算");
         QStringList plannedCodes;
         for (const auto &row : inv.rows())
-            if (qc::isPlannedValueType(row.value(7).toString())) plannedCodes << row.value(0).toString();
-        read += c.query(planned, {qc::CodeRowsParam(plannedCodes)}).RecordCount();
+            if (qc::isPlannedValueType(byInventory ? row.value(7).toString() : shared)) plannedCodes << row.value(0).toString();
+        if (!plannedCodes.isEmpty()) read += c.query(planned, {qc::CodeRowsParam(plannedCodes)}).RecordCount();
     };
     readAll();  // warmed as the fill is
     for (auto _ : state) readAll();
@@ -196,6 +209,11 @@ void registerAll(bench::Engine e) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Each pass clears the grid untimed; glibc then handed the freed top of the heap back to the
+    // system and the next fill faulted every page of its rows in again (up to half its time, and
+    // growing from pass to pass), while the floor's reads reuse what they freed. Both keep their
+    // pages here, as in the other window benches, so the ratio compares the work.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);

@@ -194,6 +194,10 @@ db::Connection &use(bench::Engine e, int n, int historyYears = 0) {
         d.database->connection()->execute("ANALYZE");
         d.storedRows = n;
         d.storedHistory = historyYears;
+    } else {
+        // the rolled-back runs of the cases before left their row versions behind (the quiet
+        // server does not vacuum by itself): every case starts without them, as the first does
+        d.database->connection()->execute("VACUUM");
     }
     login(*d.database->connection());
     return *d.database->connection();
@@ -317,7 +321,9 @@ void skip(benchmark::State &state, const QString &why) {
 void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
     const int n = int(state.range(0));
     db::Connection &c = use(e, n, historyYears);
+    double server = 0;
     for (auto _ : state) {
+        const double before = bench::serverCpuMs(c);
         c.BeginTrans();
         qc::QcPost post(kYear);
         QElapsedTimer clock;
@@ -330,6 +336,7 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
             });
         const bool ok = post.PostQc();
         state.PauseTiming();
+        server += bench::serverCpuMs(c) - before;
         const int estimates = c.scalar("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '33'").toInt();
         const QString written = writtenRows(c);
         c.RollbackTrans();
@@ -342,6 +349,7 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
+    if (server > 0) state.counters["server_ms"] = benchmark::Counter(server, benchmark::Counter::kAvgIterations);
 }
 
 void Posting(benchmark::State &state, bench::Engine e) { postingRun(state, e, 0); }
@@ -350,15 +358,19 @@ void PostingAfterHistory(benchmark::State &state, bench::Engine e) { postingRun(
 void floorRun(benchmark::State &state, bench::Engine e, int historyYears) {
     const int n = int(state.range(0));
     db::Connection &c = use(e, n, historyYears);
+    double server = 0;
     for (auto _ : state) {
+        const double before = bench::serverCpuMs(c);
         c.BeginTrans();
         floorWrites(c);
         state.PauseTiming();
+        server += bench::serverCpuMs(c) - before;
         engines()[e].floorRows[historyYears] = writtenRows(c);
         c.RollbackTrans();
         state.ResumeTiming();
     }
     state.counters["rows"] = n;
+    if (server > 0) state.counters["server_ms"] = benchmark::Counter(server, benchmark::Counter::kAvgIterations);
 }
 
 void Floor(benchmark::State &state, bench::Engine e) { floorRun(state, e, 0); }

@@ -21,11 +21,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <map>
 
 namespace {
+
+using bench::serverCpuMs;
 
 constexpr int kYear = 2024;
 
@@ -170,18 +171,6 @@ void Fetch(benchmark::State &state, bench::Engine e) {
     for (auto _ : state)
         if (!vo->GetDataFromQv()) state.SkipWithError(vo->ErrorMessage().toStdString().c_str());
     state.counters["rows"] = c.scalar(QStringLiteral("SELECT count(*) FROM Qv_Subsidiary_QC")).toDouble();
-}
-
-// CPU time the PostgreSQL server process of this connection has spent so far, in ms (its
-// scheduler's count, so a loaded machine's waiting is left out); -1 on SQLite or without it.
-double serverCpuMs(db::Connection &c) {
-    if (!c.isPostgres()) return -1;
-    static QHash<QString, qint64> pids;
-    qint64 &pid = pids[c.qtConnectionName()];
-    if (pid == 0) pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    return f.readAll().split(' ').value(0).toDouble() / 1e6;
 }
 
 // The stored lines in one number (keys, row ids and values), so the floor and the product can

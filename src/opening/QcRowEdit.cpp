@@ -272,7 +272,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                          const QString code = inv.code;
                          const QString own = inv.valueType.toString();
                          set.ownValueType.insert(code, own);
-                         InvFillData &d = set.byCode[code];
+                         InvFillData d;
                          d.valueType = byInventory ? own : sharedType;
                          const int bits = sw[0].toInt();
                          for (int k = 0; k < 10; ++k) d.freeUsed[size_t(k)] = bits & (1 << k);
@@ -280,6 +280,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                          d.shelfLife = bits & (1 << 11);
                          d.account = heads.of(code, textOf(sw[1]));
                          d.inv = std::move(inv);
+                         set.byCode.emplace(code, std::move(d));
                      });
 
     // the planned cost of a row whose free items are all empty, for the rows valued at planned

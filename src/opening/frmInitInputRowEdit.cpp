@@ -289,6 +289,7 @@ void frmInitInput::FillReturn() {
         // the built rows before it go in first, and before any box.
         const int width = std::max(g.Cols(), 2);
         const NewRowLook plannedLook = newRowLook(g.Cols(), true, true), otherLook = newRowLook(g.Cols(), false, true);
+        QHash<quint64, QPair<QVector<QPair<int, bool>>, QVector<QPair<int, QRgb>>>> paintedAlike;
         QVector<controls::SuperRow> built;
         built.reserve(codes.size());
         int row = g.Rows() - 1;
@@ -358,19 +359,28 @@ void frmInitInput::FillReturn() {
                              Caption(), this);
                 continue;
             }
-            // the row's own colours, then the painted ones over them, merged in one pass
-            const NewRowLook &look = qc::isPlannedValueType(valueType) ? plannedLook : otherLook;
-            QVector<QPair<int, QRgb>> colours;
-            colours.reserve(open.size() + look.colours.size());
-            auto painted = look.colours.cbegin();
-            for (const auto &[col, on] : open) {
-                for (; painted != look.colours.cend() && painted->first < col; ++painted) colours.append(*painted);
-                if (painted != look.colours.cend() && painted->first == col) colours.append(*painted++);
-                else colours.append({col, on ? qc::kWhite : qc::kGrey});
+            // the row's own colours, then the painted ones over them, merged in one pass; rows
+            // alike in the look and the cells they open share one list
+            const bool planned = qc::isPlannedValueType(valueType);
+            const NewRowLook &look = planned ? plannedLook : otherLook;
+            quint64 key = (planned ? 1 : 0) | quint64(open.size()) << 1;
+            for (qsizetype i = 0; i < open.size() && i < 56; ++i)
+                if (open[i].second) key |= quint64(1) << (8 + i);
+            auto known = paintedAlike.constFind(key);
+            if (known == paintedAlike.cend() || known->first != open) {
+                QVector<QPair<int, QRgb>> colours;
+                colours.reserve(open.size() + look.colours.size());
+                auto painted = look.colours.cbegin();
+                for (const auto &[col, on] : open) {
+                    for (; painted != look.colours.cend() && painted->first < col; ++painted) colours.append(*painted);
+                    if (painted != look.colours.cend() && painted->first == col) colours.append(*painted++);
+                    else colours.append({col, on ? qc::kWhite : qc::kGrey});
+                }
+                for (; painted != look.colours.cend(); ++painted) colours.append(*painted);
+                known = paintedAlike.insert(key, {open, std::move(colours)});
             }
-            for (; painted != look.colours.cend(); ++painted) colours.append(*painted);
-            built1.colors.assignSorted(std::move(colours));
-            for (const auto &[col, alignment] : look.alignments) built1.alignments[col] = alignment;
+            built1.colors.assignSorted(known->second);
+            built1.alignments.assignSorted(look.alignments);  // shared by every row of the look
             built.append(std::move(built1));
         }
         flush();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace db {
 
@@ -66,6 +68,20 @@ Units divRound(Units a, Units b) {
     return neg ? -q : q;
 }
 
+// The digits of m, written backwards ending at `end`, a point before the last `scale` of them
+// and at least one digit before the point; returns where they begin.
+template <typename U>
+char16_t *writeDigits(U m, int scale, char16_t *end) {
+    char16_t *p = end;
+    int written = 0;
+    do {
+        *--p = char16_t(u'0' + int(m % 10));
+        m /= 10;
+        if (++written == scale) *--p = u'.';
+    } while (m > 0 || written <= scale);
+    return p;
+}
+
 Units mulChecked(Units a, Units b) {
     Units r = 0;
     if (__builtin_mul_overflow(a, b, &r)) throw std::overflow_error("numeric overflow");
@@ -111,9 +127,39 @@ std::optional<Decimal> Decimal::parse(const QString &text) {
 
 Decimal Decimal::fromVariant(const QVariant &v) {
     if (v.isNull() || !v.isValid()) return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return parse(QString::number(v.toDouble(), 'g', 15)).value_or(Decimal());
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (const std::optional<Decimal> quick = fromShortDouble(d)) return *quick;
+        return parse(QString::number(d, 'g', 15)).value_or(Decimal());
+    }
     return parse(v.toString()).value_or(Decimal());
+}
+
+// A double whose shortest exact text has at most 15 significant digits in plain notation is
+// the value its 15-digit text stands for, read without a QString: a grid of prices reads
+// thousands of them. Others (longer, or written with an exponent) go the general way.
+std::optional<Decimal> Decimal::fromShortDouble(double d) {
+    const double a = std::fabs(d);
+    if (!(a == 0 || (a >= 1e-4 && a < 1e15))) return std::nullopt;
+    char text[48];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+    if (ec != std::errc()) return std::nullopt;
+    Units units = 0;
+    int scale = 0, significant = 0;
+    bool point = false;
+    for (const char *p = text; p != end; ++p) {
+        if (*p == '-') continue;
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        const int digit = *p - '0';
+        if (digit != 0 || significant > 0) ++significant;
+        units = units * 10 + digit;
+        if (point) ++scale;
+    }
+    if (significant > 15 || scale > kMaxScale) return std::nullopt;
+    return Decimal(d < 0 ? -units : units, scale);
 }
 
 Decimal Decimal::rounded(int decimals) const {
@@ -160,15 +206,13 @@ int Decimal::compare(const Decimal &o) const {
 
 QString Decimal::toString(int decimals) const {
     const Decimal r = rounded(decimals);
-    Units m = r.units_ < 0 ? -r.units_ : r.units_;
-    QString digits;
-    do {
-        digits.prepend(QChar(char('0' + int(m % 10))));
-        m /= 10;
-    } while (m > 0);
-    while (digits.size() <= r.scale_) digits.prepend(QLatin1Char('0'));
-    if (r.scale_ > 0) digits.insert(digits.size() - r.scale_, QLatin1Char('.'));
-    return r.units_ < 0 ? QLatin1Char('-') + digits : digits;
+    const Units m = r.units_ < 0 ? -r.units_ : r.units_;
+    // written from the last digit, in 64-bit steps whenever the value allows (nearly always)
+    char16_t text[48];
+    char16_t *const end = text + std::size(text);
+    char16_t *p = m <= Units(std::numeric_limits<quint64>::max()) ? writeDigits(quint64(m), r.scale_, end) : writeDigits(m, r.scale_, end);
+    if (r.units_ < 0) *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 double Decimal::toDouble() const { return toString(scale_).toDouble(); }

@@ -60,6 +60,7 @@ public:
 private:
     __extension__ typedef __int128 Units;
     Decimal(Units units, int scale) : units_(units), scale_(scale) {}
+    static std::optional<Decimal> fromShortDouble(double d);
     int compare(const Decimal &o) const;
     Units units_ = 0;
     int scale_ = 0;
