@@ -485,6 +485,53 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
     const QString withWarehouse = QStringLiteral(" JOIN Warehouse whf ON whf.cWhCode = b.cWhCode");
     // the year's rows in table order on SQLite, as the report reads them
     const QString inOrder = db::readInTableOrder(*prepare(e, int(state.range(0))).database->connection());
+    const QString splitSums = QStringLiteral(
+        " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)"
+        " ELSE COALESCE(i.iItemInQuantity, 0) + COALESCE(i.iItemOutQuantity, 0) END) AS q,"
+        " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)"
+        " ELSE COALESCE(i.iItemInPrice, 0) + COALESCE(i.iItemOutPrice, 0) END) AS m,"
+        " SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS nq,"
+        " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS nm");
+    const QString ledgerSums = QStringLiteral(
+        " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(b.iAInQuantity, 0) - COALESCE(b.iAOutQuantity, 0) END) AS qcq,"
+        " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0) END) AS qcm,"
+        " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInQuantity, 0) END) AS inq,"
+        " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInPrice, 0) END) AS inm,"
+        " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutQuantity, 0) END) AS outq,"
+        " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutPrice, 0) END) AS outm");
+    const QString itemOrder = QStringLiteral(" ROW_NUMBER() OVER (PARTITION BY it.autoid, it.st ORDER BY fx.cFxCode) AS rk");
+    // bench_g: the splits' sums per keys, date, state and item, each with the group's first ledger
+    // row, the item's code and name and its place among the group's items; bench_led: the ledger
+    // rows' sums per keys, date and state
+    QStringList numbering;
+    QString splitGroups, ledgerGroups;
+    if (e == bench::Engine::SQLite) {
+        // as the report on SQLite: the year's rows numbered by their keys and date in one sort of
+        // the wide keys, the splits and rows then summed by that number, each group's keys read
+        // from its first row
+        numbering << QStringLiteral("CREATE TEMP TABLE bench_r AS SELECT b.AutoID, DENSE_RANK() OVER (ORDER BY ") + k +
+                         QStringLiteral(", b.dKeepDate) AS g, ") + st +
+                         QStringLiteral(" AS st, b.cVouType, b.iAInQuantity, b.iAInPrice, b.iAOutQuantity, b.iAOutPrice FROM Qv_Subsidiary b") +
+                         inOrder + withWarehouse + which;
+        splitGroups = QStringLiteral("CREATE TEMP TABLE bench_g AS WITH it AS (SELECT MIN(b.AutoID) AS autoid, b.st, i.iItemID,") + splitSums +
+                      QStringLiteral(" FROM bench_r b JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID GROUP BY b.g, b.st, i.iItemID)"
+                                     " SELECT it.autoid, ") +
+                      prefixed(QStringLiteral("kb"), keys) +
+                      QStringLiteral(", kb.dKeepDate, it.st, it.iItemID, it.q, it.m, it.nq, it.nm, fx.cFxCode, fx.cFxName,") + itemOrder +
+                      QStringLiteral(" FROM it JOIN Qv_Subsidiary kb ON kb.AutoID = it.autoid LEFT JOIN Kj_FxDef fx ON fx.iFxID = it.iItemID");
+        ledgerGroups = QStringLiteral("CREATE TEMP TABLE bench_led AS SELECT MIN(b.AutoID) AS autoid, b.st,") + ledgerSums +
+                       QStringLiteral(" FROM bench_r b GROUP BY b.g, b.st");
+    } else {
+        splitGroups = QStringLiteral("CREATE TEMP TABLE bench_g AS WITH it AS (SELECT MIN(b.AutoID) AS autoid, ") + k +
+                      QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(" AS st, i.iItemID,") + splitSums +
+                      QStringLiteral(" FROM Qv_Subsidiary b") + inOrder + withWarehouse +
+                      QStringLiteral(" JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + which + QStringLiteral(" GROUP BY ") + k +
+                      QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(", i.iItemID) SELECT it.*, fx.cFxCode, fx.cFxName,") + itemOrder +
+                      QStringLiteral(" FROM it LEFT JOIN Kj_FxDef fx ON fx.iFxID = it.iItemID");
+        ledgerGroups = QStringLiteral("CREATE TEMP TABLE bench_led AS SELECT MIN(b.AutoID) AS autoid, ") + st + QStringLiteral(" AS st,") +
+                       ledgerSums + QStringLiteral(" FROM Qv_Subsidiary b") + inOrder + withWarehouse + which + QStringLiteral(" GROUP BY ") + k +
+                       QStringLiteral(", b.dKeepDate, ") + st;
+    }
     const QString names = QStringLiteral(" LEFT JOIN Warehouse wh ON wh.cWhCode = g.cWhCode LEFT JOIN Inventory inv ON inv.cInvCode = g.cInvCode"
                                          " LEFT JOIN ComputationUnit unit ON unit.cComunitCode = inv.cComunitCode"
                                          " LEFT JOIN Department dep ON dep.cDepCode = g.cDepCode");
@@ -494,26 +541,7 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                                         " CAST(NULL AS VARCHAR(2)) AS cJudgeCost, CAST(NULL AS VARCHAR(10)) AS cFSType,"
                                         " CAST(NULL AS VARCHAR(128)) AS cFxCName, CAST(NULL AS VARCHAR(60)) AS cAmoCode, CAST(NULL AS VARCHAR(255)) AS cAmoName");
     floorRun(state, e,
-             hashJoined(e, summarySettings(e) + QStringList{QStringLiteral("CREATE TEMP TABLE bench_g AS WITH"
-                             " it AS (SELECT MIN(b.AutoID) AS autoid, ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(" AS st, i.iItemID,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)"
-                             " ELSE COALESCE(i.iItemInQuantity, 0) + COALESCE(i.iItemOutQuantity, 0) END) AS q,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)"
-                             " ELSE COALESCE(i.iItemInPrice, 0) + COALESCE(i.iItemOutPrice, 0) END) AS m,"
-                             " SUM(COALESCE(i.iItemInQuantity, 0) - COALESCE(i.iItemOutQuantity, 0)) AS nq,"
-                             " SUM(COALESCE(i.iItemInPrice, 0) - COALESCE(i.iItemOutPrice, 0)) AS nm"
-                             " FROM Qv_Subsidiary b") + inOrder + withWarehouse + QStringLiteral(" JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + which +
-                  QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st + QStringLiteral(", i.iItemID)"
-                             " SELECT it.*, fx.cFxCode, fx.cFxName, ROW_NUMBER() OVER (PARTITION BY it.autoid, it.st ORDER BY fx.cFxCode) AS rk"
-                             " FROM it LEFT JOIN Kj_FxDef fx ON fx.iFxID = it.iItemID"),
-              QStringLiteral("CREATE TEMP TABLE bench_led AS SELECT MIN(b.AutoID) AS autoid, ") + st + QStringLiteral(" AS st,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(b.iAInQuantity, 0) - COALESCE(b.iAOutQuantity, 0) END) AS qcq,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN COALESCE(b.iAInPrice, 0) - COALESCE(b.iAOutPrice, 0) END) AS qcm,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInQuantity, 0) END) AS inq,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAInPrice, 0) END) AS inm,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutQuantity, 0) END) AS outq,"
-                             " SUM(CASE WHEN b.cVouType = '34' THEN 0 ELSE COALESCE(b.iAOutPrice, 0) END) AS outm"
-                             " FROM Qv_Subsidiary b") + inOrder + withWarehouse + which + QStringLiteral(" GROUP BY ") + k + QStringLiteral(", b.dKeepDate, ") + st,
+             hashJoined(e, summarySettings(e) + numbering + QStringList{splitGroups, ledgerGroups,
               QStringLiteral("CREATE INDEX ix_bench_led ON bench_led (autoid, st)"),
               QStringLiteral("CREATE TABLE bench_floor AS SELECT g.autoid, ") + descriptiveOf(QStringLiteral("g")) + QStringLiteral(", g.cFxCode AS cFXCode, g.cFxName AS cFXName, ") +
                   stateName + QStringLiteral(" AS cState, g.st AS iState, g.q AS iQuantity, g.m AS iMoney,"
@@ -528,7 +556,8 @@ void ItemSummaryFloor(benchmark::State &state, bench::Engine e) {
                   QStringLiteral(" FROM (SELECT MIN(autoid) AS autoid, ") + keys.join(QStringLiteral(", ")) +
                   QStringLiteral(", cFxCode, cFxName, SUM(nq) AS q, SUM(nm) AS m FROM bench_g GROUP BY ") + keys.join(QStringLiteral(", ")) +
                   QStringLiteral(", dKeepDate, iItemID, cFxCode, cFxName) g") + names,
-              QStringLiteral("DROP TABLE bench_g"), QStringLiteral("DROP TABLE bench_led")}),
+              QStringLiteral("DROP TABLE bench_g"), QStringLiteral("DROP TABLE bench_led")} +
+                              (numbering.isEmpty() ? QStringList() : QStringList{QStringLiteral("DROP TABLE bench_r")})),
              QStringLiteral("iMoney,iQmMoney,iQcMoney,iOutQuantity"), QStringLiteral("item-summary"));
 }
 

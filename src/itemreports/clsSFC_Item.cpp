@@ -236,6 +236,27 @@ SqlPart summedByKeys(const QString &from, const QList<std::pair<QString, QString
     return p;
 }
 
+// As summedByKeys, where the rows are those of a numbered table (alias "base", with the ledger's
+// columns the sums and extra keys read, and "g", the number of the row's group of ledger keys and
+// posting date): summed per number and extra keys, each sum with the keys and posting date of
+// its first ledger row, which are those of every row of the group.
+SqlPart summedByNumber(const QString &from, const QList<std::pair<QString, QString>> &extraKeys, const QStringList &sums,
+                       const QString &fence) {
+    QStringList keys;
+    for (const QString &k : ledgerKeys()) keys << QStringLiteral("k.") + k;
+    keys << QStringLiteral("k.dKeepDate");
+    QStringList select, group = {QStringLiteral("base.g")};
+    for (const auto &[expr, name] : extraKeys) {
+        select << expr + QStringLiteral(" AS ") + name;
+        group << expr;
+    }
+    return {QStringLiteral(" FROM (SELECT ") + keys.join(QStringLiteral(", ")) +
+                QStringLiteral(", s.* FROM (SELECT MIN(base.AutoID) AS autoid, MIN(base.dVouDate) AS dVouDate, ") + select.join(QStringLiteral(", ")) +
+                QStringLiteral(", ") + sums.join(QStringLiteral(", ")) + from + QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + fence +
+                QStringLiteral(") s JOIN Qv_Subsidiary k ON k.AutoID = s.autoid) base") + kDescJoins,
+            {}};
+}
+
 } // namespace
 
 void clsSFC_Item::FillItemRows() {
@@ -274,6 +295,7 @@ void clsSFC_Item::FillItemRows() {
         " CASE WHEN base.st = 1 THEN 0 ELSE SUM(base.iq) END, CASE WHEN base.st = 1 THEN NULL ELSE SUM(base.im) END,"
         " CASE WHEN base.st = 1 THEN 0 ELSE SUM(base.oq) END, CASE WHEN base.st = 1 THEN NULL ELSE SUM(base.om) END, SUM(base.lq), SUM(base.lm)");
     SqlPart s;
+    QString numberedTable;  // where the rows are numbered first: a temporary table of the run, dropped once the work table is filled
     if (!fromQC_) {
         // openings and movements from one pass over the ledger: the rows summed with two marks
         // (an opening, a movement of the months asked), and each sum taken once as an opening
@@ -295,8 +317,31 @@ void clsSFC_Item::FillItemRows() {
              {}};
         // the year's rows in table order (SQLite), their splits found by their ledger row
         const QString ledger = QStringLiteral(" FROM Qv_Subsidiary base") + db::readInTableOrder(conn());
-        s.add(summedByKeys(ledger + QStringLiteral(" JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID"),
-                           QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which, fence));
+        SqlPart itemSums, inventorySums;
+        if (db::groupsWideKeysByNumber(conn())) {
+            // the year's rows numbered by their group of ledger keys and posting date in one sort of
+            // those keys; the splits and the rows are then summed by that number alone
+            numberedTable = runTable(QStringLiteral("Qv_SFC_Numbered"));
+            db::dropTemporaryTable(conn(), numberedTable);
+            QStringList keys;
+            for (const QString &k : ledgerKeys()) keys << QStringLiteral("base.") + k;
+            SqlPart n{QStringLiteral("CREATE TEMP TABLE ") + numberedTable + QStringLiteral(" AS SELECT base.AutoID, DENSE_RANK() OVER (ORDER BY ") +
+                          keys.join(QStringLiteral(", ")) +
+                          QStringLiteral(", base.dKeepDate) AS g, base.dVouDate, base.cVouType, base.iMonth, base.bRdFlag, base.iAInQuantity,"
+                                         " base.iAInPrice, base.iAOutQuantity, base.iAOutPrice") +
+                          ledger + kDescJoins,
+                      {}};
+            exec(n.add(which));
+            const QString numbered = QStringLiteral(" FROM ") + numberedTable + QStringLiteral(" base");
+            itemSums = summedByNumber(numbered + QStringLiteral(" JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID"),
+                                      QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, fence);
+            inventorySums = summedByNumber(numbered, marks, inOut + ledgerNet, fence);
+        } else {
+            itemSums = summedByKeys(ledger + QStringLiteral(" JOIN Qv_Subsidiary_Item item ON item.iSubID = base.AutoID"),
+                                    QList<std::pair<QString, QString>>{item} + marks, moved + splitNet, which, fence);
+            inventorySums = summedByKeys(ledger, marks, inOut + ledgerNet, which, fence);
+        }
+        s.add(itemSums);
         s.add(kinds).add(itemJoins).add(kindWhere);
         s.add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + itemCols + QStringLiteral(", ") + kindState);
 
@@ -306,7 +351,7 @@ void clsSFC_Item::FillItemRows() {
                                 " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.iq END), SUM(CASE WHEN kind.k = 2 THEN base.im END),"
                                 " SUM(CASE WHEN kind.k = 1 THEN 0 ELSE base.oq END), SUM(CASE WHEN kind.k = 2 THEN base.om END),"
                                 " SUM(base.lq), SUM(base.lm)"));
-        s.add(summedByKeys(ledger, marks, inOut + ledgerNet, which, fence));
+        s.add(inventorySums);
         s.add(kinds + kindWhere).add(QStringLiteral(" GROUP BY ") + ds + QStringLiteral(", base.dKeepDate, ") + kindState);
     } else {
         // the openings from the copy tables
@@ -339,6 +384,7 @@ void clsSFC_Item::FillItemRows() {
         db::fillTemporaryTableAs(conn(), work_, intoColumns, s.sql, s.values);
         hashJoins.restore();
     }
+    if (!numberedTable.isEmpty()) db::dropTemporaryTable(conn(), numberedTable);
     progress(50);
     db::analyseWorkTable(conn(), work_);
 

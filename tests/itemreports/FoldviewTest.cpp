@@ -93,6 +93,27 @@ TEST(ItemSummary, SumsByCodesKeepTheGroupsOfTheNames) {
     EXPECT_DOUBLE_EQ(total(r, "iQcMoney"), 130);
 }
 
+// Ledger rows that differ in nothing but a free item or a custom field are groups of their own,
+// each row of the report with its own values and the figures of its own rows.
+TEST(ItemSummary, RowsApartOnlyByAFreeItemOrCustomFieldStayApart) {
+    Fixture f;
+    for (const auto &[free, define, money] : {std::tuple{"", "", 7}, {"red", "", 8}, {"", "x", 9}, {"red", "", 10}}) {
+        testdb::Row row = {{"cVouType", "01"}, {"iMonth", 4}, {"cInvCode", "A1"}, {"dKeepDate", "2026-04-02"}, {"iAInQuantity", 1},
+                           {"iAInPrice", money}};
+        if (*free) row.emplace_back("cFree1", free);
+        if (*define) row.emplace_back("cDefine22", define);
+        fxtest::ledgerRow(f.c(), row, {{3, 1, double(money)}});
+    }
+    const reports::ReportResult r = run(f, "item-summary", {{"cModal", "1"}});
+    using M = std::map<QString, double>;
+    const QStringList key = {"cInvCode", "cFXCode", "cFree1", "cDefine22", "iState"};
+    const auto item = sums(r, key, "iMoney"), ledger = sums(r, key, "iInMoney");
+    for (const auto &[k, v] : M{{"A1|F3|||2", 7}, {"A1|F3|red||2", 18}, {"A1|F3||x|2", 9}}) {
+        EXPECT_DOUBLE_EQ(item.at(k), v) << k.toStdString();
+        EXPECT_DOUBLE_EQ(ledger.at(k), v) << k.toStdString();
+    }
+}
+
 TEST(ItemSummary, ClassesRollUpToTheChosenGrade) {
     Fixture f;
     using M = std::map<QString, double>;

@@ -222,4 +222,6 @@ QString plannerFence(const Connection &c) { return c.isPostgres() ? QStringLiter
 
 QString readInTableOrder(const Connection &c) { return c.isPostgres() ? QString() : QStringLiteral(" NOT INDEXED"); }
 
+bool groupsWideKeysByNumber(const Connection &c) { return !c.isPostgres(); }
+
 } // namespace db

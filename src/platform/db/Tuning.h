@@ -140,5 +140,10 @@ QString plannerFence(const Connection &c);
 // up through an index whose leading column hardly narrows them. PostgreSQL plans by its
 // statistics and needs nothing.
 QString readInTableOrder(const Connection &c);
+// Whether many rows grouped by many keys (a ledger's codes, free items and custom fields) are best
+// numbered by their group first, in one sort of the keys, and then grouped by that number: SQLite
+// groups by sorting, comparing all the keys of two rows at each step (rows of one group differ in
+// none), and sorts a ledger row once per split joined to it; PostgreSQL hashes the keys.
+bool groupsWideKeysByNumber(const Connection &c);
 
 } // namespace db
