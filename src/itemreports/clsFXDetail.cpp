@@ -48,9 +48,8 @@ QList<Col> rowColumns(bool byDepartment) {
         {"cUnitName", "unit.cComUnitName", "unit.cComUnitName"},
         {"cVouDate", "base.dVouDate", "base.dVouDate"},
         {"dKeepDate", "base.dKeepDate", "base.dKeepDate"},
-        // the voucher number of the line's mark, written with the line
-        {"cPZCode", "CAST(NULL AS VARCHAR(40))",
-         "(SELECT MIN(dz.cSign || ' ' || CAST(dz.iNo_Id AS VARCHAR(10))) FROM dz_AccVouch dz WHERE dz.cOutNo_Id = base.cPZID)"},
+        // the voucher number of the line's mark (pz: the marks' numbers, joined with the line)
+        {"cPZCode", "CAST(NULL AS VARCHAR(40))", "pz.n"},
         {"cPZID", "base.cPZID", "base.cPZID"},
         {"iPZID", "base.iPZID", "base.iPZID"},
         // the document type by its name in the session's language (3201 as 32), else its code
@@ -573,6 +572,9 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                         QStringLiteral(" FROM ") + kLedger + QStringLiteral(" base LEFT JOIN ") + kSplits + QStringLiteral(" item ON item.iSubID = base.AutoID") + kItemJoins +
                         baseJoins + QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") +
                         (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
+                        // each mark's number once, not once per split row of its line
+                        QStringLiteral(" LEFT JOIN (SELECT dz.cOutNo_Id, MIN(dz.cSign || ' ' || CAST(dz.iNo_Id AS VARCHAR(10))) AS n FROM dz_AccVouch dz"
+                                       " WHERE dz.cOutNo_Id IN (SELECT l.cPZID FROM ") + kLedger + QStringLiteral(" l) GROUP BY dz.cOutNo_Id) pz ON pz.cOutNo_Id = base.cPZID") +
                         QStringLiteral(" LEFT JOIN Rd_Style rd ON rd.cRdCode = base.cRdCode"
                                        " LEFT JOIN (SELECT v.cVouchType, MIN(e.EnumName) AS n FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
                                        " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
