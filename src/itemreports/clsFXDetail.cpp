@@ -204,21 +204,30 @@ QString prefixed(const QStringList &cols, const QString &alias) {
 
 } // namespace
 
+namespace {
+// The start options and the year's flag: name and value, the year bound once
+const QString kPeriodOptions = QStringLiteral("SELECT cName, COALESCE(NULLIF(cValue, ''), cDefault) FROM AccInformation"
+                                              " WHERE cSysID = 'Qv' AND cName IN ('dFxStartDate', 'dQvStartDate')"
+                                              " UNION ALL SELECT 'IsFxAccount', cValue FROM AccInformation_Year"
+                                              " WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?");
+} // namespace
+
 bool clsFXDetail::GetLedgerPeriod(db::Connection &c, int y, const QDate &first, const QDate &last, LedgerPeriod &out,
                                   const QString &accId) {
+    QList<std::pair<QString, QString>> options;
+    for (const auto &row : c.query(kPeriodOptions, {y}).rows()) options.append({row.value(0).toString(), row.value(1).toString()});
+    return ledgerPeriod(c, y, first, last, out, accId, options);
+}
+
+bool clsFXDetail::ledgerPeriod(db::Connection &c, int y, const QDate &first, const QDate &last, LedgerPeriod &out, const QString &accId,
+                               const QList<std::pair<QString, QString>> &options) {
     out = {};
-    // the start options and the year's flag in one read, the calendar and the closed months in
-    // another; the rules are those of ClsQvPub's iFxStartMonth, IsFxFinishQC, StartMonthYear,
+    // the start options and the year's flag as read, the calendar and the closed months in one
+    // read; the rules are those of ClsQvPub's iFxStartMonth, IsFxFinishQC, StartMonthYear,
     // GetDateFromPeriod, GetPeriodFromDate and GetMonthState
     QDate fxStart, qvStart;
     bool fxFinished = false, seenFx = false, seenQv = false, seenFlag = false;
-    for (const auto &row : c.query(QStringLiteral("SELECT cName, COALESCE(NULLIF(cValue, ''), cDefault) FROM AccInformation"
-                                                  " WHERE cSysID = 'Qv' AND cName IN ('dFxStartDate', 'dQvStartDate')"
-                                                  " UNION ALL SELECT 'IsFxAccount', cValue FROM AccInformation_Year"
-                                                  " WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?"),
-                                   {y})
-                               .rows()) {
-        const QString name = row.value(0).toString(), value = row.value(1).toString();
+    for (const auto &[name, value] : options) {
         const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
         if (name == QLatin1String("IsFxAccount")) {
             if (!seenFlag) fxFinished = value.trimmed() == QLatin1String("1");
@@ -373,19 +382,26 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         first = date(d->varValue);
         last = date(d->varValue2);
     }
-    // the decimals of quantities and unit costs in one read (StockDecimals' rule: a value that is
-    // no number takes the default)
+    // the decimals of quantities and unit costs (StockDecimals' rule: a value that is no number
+    // takes the default) read with the options of the ledger's period
     int q = 2, p = 4;
+    QList<std::pair<QString, QString>> periodOptions;
     {
         bool seenQ = false, seenP = false;
-        for (const auto &row : c.query(QStringLiteral("SELECT cName, cValue FROM AccInformation WHERE cSysID = 'Vx'"
-                                                      " AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt')"))
+        for (const auto &row : c.query(QStringLiteral("SELECT 1, cName, cValue FROM AccInformation WHERE cSysID = 'Vx'"
+                                                      " AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt') UNION ALL SELECT 0, x.* FROM (") +
+                                           kPeriodOptions + QStringLiteral(") x"),
+                                       {y})
                                    .rows()) {
-            const bool quantity = row.value(0).toString().compare(QLatin1String("iStrsQuanDecDgt"), Qt::CaseInsensitive) == 0;
+            if (row.value(0).toInt() == 0) {
+                periodOptions.append({row.value(1).toString(), row.value(2).toString()});
+                continue;
+            }
+            const bool quantity = row.value(1).toString().compare(QLatin1String("iStrsQuanDecDgt"), Qt::CaseInsensitive) == 0;
             if (quantity ? seenQ : seenP) continue;
             (quantity ? seenQ : seenP) = true;
             bool ok = false;
-            const int n = row.value(1).toString().trimmed().toInt(&ok);
+            const int n = row.value(2).toString().trimmed().toInt(&ok);
             if (ok) (quantity ? q : p) = n;
         }
     }
@@ -421,7 +437,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     K.add(T);
 
     LedgerPeriod span;
-    if (!GetLedgerPeriod(c, y, first, last, span, acc)) {
+    if (!ledgerPeriod(c, y, first, last, span, acc, periodOptions)) {
         QStringList cs = {"id", "datatype", "cInvCode", "cInvName", "cInvAddCode", "cInvStd", "cUnitName", "cVouDate", "dKeepDate",
                           "cPZCode", "cPZID", "iPZID", "cVouType", "cVouCode", "cPZdigest", "bRdFlag", "cDepCode", "cDepName",
                           "cWhCode", "cWhName"};
