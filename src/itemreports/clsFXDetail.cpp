@@ -48,9 +48,8 @@ QList<Col> rowColumns(bool byDepartment) {
         {"cUnitName", "unit.cComUnitName", "unit.cComUnitName"},
         {"cVouDate", "base.dVouDate", "base.dVouDate"},
         {"dKeepDate", "base.dKeepDate", "base.dKeepDate"},
-        // the voucher number of the line's mark, written with the line
-        {"cPZCode", "CAST(NULL AS VARCHAR(40))",
-         "(SELECT MIN(dz.cSign || ' ' || CAST(dz.iNo_Id AS VARCHAR(10))) FROM dz_AccVouch dz WHERE dz.cOutNo_Id = base.cPZID)"},
+        // the voucher number of the line's mark (pz: the marks' numbers, joined with the line)
+        {"cPZCode", "CAST(NULL AS VARCHAR(40))", "pz.n"},
         {"cPZID", "base.cPZID", "base.cPZID"},
         {"iPZID", "base.iPZID", "base.iPZID"},
         // the document type by its name in the session's language (3201 as 32), else its code
@@ -188,8 +187,6 @@ Grouping grouping(const QString &basis, const std::array<bool, 11> &flags) {
 }
 
 const QStringList kItemNames = {"iItemDetailID", "cfxName", "cfxCode", "cfxCName", "cfxCCode"};
-const QString kItemExprs = QStringLiteral("item.iItemDetailID AS iItemDetailID, fx.cFxName AS cfxName, fx.cFxCode AS cfxCode,"
-                                          " cls.cfxCName AS cfxCName, cls.cFxCCode AS cfxCCode");
 const QString kItemJoins = QStringLiteral(" LEFT JOIN Kj_FxDef fx ON fx.iFxID = item.iItemID LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID");
 const QString kItemDelta = QStringLiteral("COALESCE(item.iItemInQuantity, 0) - COALESCE(item.iItemOutQuantity, 0) AS dq, "
                                           "COALESCE(item.iItemInPrice, 0) - COALESCE(item.iItemOutPrice, 0) AS da");
@@ -207,21 +204,30 @@ QString prefixed(const QStringList &cols, const QString &alias) {
 
 } // namespace
 
+namespace {
+// The start options and the year's flag: name and value, the year bound once
+const QString kPeriodOptions = QStringLiteral("SELECT cName, COALESCE(NULLIF(cValue, ''), cDefault) FROM AccInformation"
+                                              " WHERE cSysID = 'Qv' AND cName IN ('dFxStartDate', 'dQvStartDate')"
+                                              " UNION ALL SELECT 'IsFxAccount', cValue FROM AccInformation_Year"
+                                              " WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?");
+} // namespace
+
 bool clsFXDetail::GetLedgerPeriod(db::Connection &c, int y, const QDate &first, const QDate &last, LedgerPeriod &out,
                                   const QString &accId) {
+    QList<std::pair<QString, QString>> options;
+    for (const auto &row : c.query(kPeriodOptions, {y}).rows()) options.append({row.value(0).toString(), row.value(1).toString()});
+    return ledgerPeriod(c, y, first, last, out, accId, options);
+}
+
+bool clsFXDetail::ledgerPeriod(db::Connection &c, int y, const QDate &first, const QDate &last, LedgerPeriod &out, const QString &accId,
+                               const QList<std::pair<QString, QString>> &options) {
     out = {};
-    // the start options and the year's flag in one read, the calendar and the closed months in
-    // another; the rules are those of ClsQvPub's iFxStartMonth, IsFxFinishQC, StartMonthYear,
+    // the start options and the year's flag as read, the calendar and the closed months in one
+    // read; the rules are those of ClsQvPub's iFxStartMonth, IsFxFinishQC, StartMonthYear,
     // GetDateFromPeriod, GetPeriodFromDate and GetMonthState
     QDate fxStart, qvStart;
     bool fxFinished = false, seenFx = false, seenQv = false, seenFlag = false;
-    for (const auto &row : c.query(QStringLiteral("SELECT cName, COALESCE(NULLIF(cValue, ''), cDefault) FROM AccInformation"
-                                                  " WHERE cSysID = 'Qv' AND cName IN ('dFxStartDate', 'dQvStartDate')"
-                                                  " UNION ALL SELECT 'IsFxAccount', cValue FROM AccInformation_Year"
-                                                  " WHERE cSysID = 'Qv' AND cName = 'IsFxAccount' AND iYear = ?"),
-                                   {y})
-                               .rows()) {
-        const QString name = row.value(0).toString(), value = row.value(1).toString();
+    for (const auto &[name, value] : options) {
         const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
         if (name == QLatin1String("IsFxAccount")) {
             if (!seenFlag) fxFinished = value.trimmed() == QLatin1String("1");
@@ -376,19 +382,26 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         first = date(d->varValue);
         last = date(d->varValue2);
     }
-    // the decimals of quantities and unit costs in one read (StockDecimals' rule: a value that is
-    // no number takes the default)
+    // the decimals of quantities and unit costs (StockDecimals' rule: a value that is no number
+    // takes the default) read with the options of the ledger's period
     int q = 2, p = 4;
+    QList<std::pair<QString, QString>> periodOptions;
     {
         bool seenQ = false, seenP = false;
-        for (const auto &row : c.query(QStringLiteral("SELECT cName, cValue FROM AccInformation WHERE cSysID = 'Vx'"
-                                                      " AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt')"))
+        for (const auto &row : c.query(QStringLiteral("SELECT 1, cName, cValue FROM AccInformation WHERE cSysID = 'Vx'"
+                                                      " AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt') UNION ALL SELECT 0, x.* FROM (") +
+                                           kPeriodOptions + QStringLiteral(") x"),
+                                       {y})
                                    .rows()) {
-            const bool quantity = row.value(0).toString().compare(QLatin1String("iStrsQuanDecDgt"), Qt::CaseInsensitive) == 0;
+            if (row.value(0).toInt() == 0) {
+                periodOptions.append({row.value(1).toString(), row.value(2).toString()});
+                continue;
+            }
+            const bool quantity = row.value(1).toString().compare(QLatin1String("iStrsQuanDecDgt"), Qt::CaseInsensitive) == 0;
             if (quantity ? seenQ : seenP) continue;
             (quantity ? seenQ : seenP) = true;
             bool ok = false;
-            const int n = row.value(1).toString().trimmed().toInt(&ok);
+            const int n = row.value(2).toString().trimmed().toInt(&ok);
             if (ok) (quantity ? q : p) = n;
         }
     }
@@ -424,7 +437,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     K.add(T);
 
     LedgerPeriod span;
-    if (!GetLedgerPeriod(c, y, first, last, span, acc)) {
+    if (!ledgerPeriod(c, y, first, last, span, acc, periodOptions)) {
         QStringList cs = {"id", "datatype", "cInvCode", "cInvName", "cInvAddCode", "cInvStd", "cUnitName", "cVouDate", "dKeepDate",
                           "cPZCode", "cPZID", "iPZID", "cVouType", "cVouCode", "cPZdigest", "bRdFlag", "cDepCode", "cDepName",
                           "cWhCode", "cWhName"};
@@ -442,25 +455,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
 
     const Grouping g = grouping(basis, flags);
     const QString gNames = g.names.join(QStringLiteral(", "));
-    QStringList aliased;
-    for (int i = 0; i < g.names.size(); ++i) aliased << g.exprs[i] + QStringLiteral(" AS ") + g.names[i];
-    const QString gExprs = aliased.join(QStringLiteral(", "));
     const QString itemNames = kItemNames.join(QStringLiteral(", "));
-    const QString groupJoins = (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
-                               (byWh ? QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") : QString());
-    // one source row: its group, its cost item and its (in - out) quantity and amount
-    auto itemRows = [&](const QString &table, const QString &itemTable, const QString &key, const SqlPart &where, const SqlPart &extra = {}) {
-        SqlPart s{QStringLiteral("SELECT "), {}};
-        s.add(extra).add(gExprs + QStringLiteral(", ") + kItemExprs + QStringLiteral(", ") + kItemDelta + QStringLiteral(" FROM ") + table +
-                         QStringLiteral(" base LEFT JOIN ") + itemTable + QStringLiteral(" item ON item.") + key + QStringLiteral(" = base.AutoID") +
-                         kItemJoins + groupJoins);
-        return s.add(where);
-    };
-    auto lineRows = [&](const QString &table, const SqlPart &where, const SqlPart &extra = {}) {
-        SqlPart s{QStringLiteral("SELECT "), {}};
-        s.add(extra).add(gExprs + QStringLiteral(", ") + kLineDelta + QStringLiteral(" FROM ") + table + QStringLiteral(" base") + groupJoins);
-        return s.add(where);
-    };
     const QString cols5 = gNames + QStringLiteral(", ") + itemNames;
     auto joinKeys = [&](const QString &left, const QString &right) {
         QStringList out;
@@ -496,18 +491,79 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     const QString kLedger = QStringLiteral("fxd_led"), kSplits = QStringLiteral("fxd_items");
     SqlPart source{QStringLiteral("WITH ") + kLedger + QStringLiteral(" AS (SELECT base.* FROM Qv_Subsidiary base WHERE base.iYear = ?"), {y}};
     source.add(K).add(QStringLiteral("), ") + kSplits + QStringLiteral(" AS (SELECT item.* FROM ") + kLedger +
-                      QStringLiteral(" l JOIN Qv_Subsidiary_Item item ON item.iSubID = l.AutoID) "));
+                      QStringLiteral(" l JOIN Qv_Subsidiary_Item item ON item.iSubID = l.AutoID)"));
+
+    // The openings and month ends are sums of a few rows: each line's and each split row's
+    // (in - out) summed once, by month, by whether its date counts for the last month (fe),
+    // whether the opening takes it (ob) and whether the month ends take it (me), on the group's
+    // codes and the split's detail and cost item. The names are joined to these sums, not to
+    // every row, and the ledger is joined to its splits once for both.
+    QStringList keyExprs, keyNames;
+    for (int i = 0; i < g.names.size(); ++i)
+        if (g.keys.contains(g.names[i])) {
+            keyExprs << g.exprs[i] + QStringLiteral(" AS ") + g.names[i];
+            keyNames << g.names[i];
+        }
+    const QString keyList = keyNames.join(QStringLiteral(", "));
+    SqlPart beforeStart;  // a ledger row the opening takes
+    if (span.fromQc)
+        beforeStart.add(QStringLiteral("CASE WHEN base.dKeepDate < ? AND base.iMonth >= ? THEN 1 ELSE 0 END AS ob, "),
+                        {db::dateParam(span.startDate), span.qcMonth});
+    else
+        beforeStart.add(QStringLiteral("CASE WHEN base.dKeepDate < ? OR base.iMonth = 0 THEN 1 ELSE 0 END AS ob, "), {db::dateParam(span.startDate)});
+    auto ledgerTags = [&](const SqlPart &monthEnd) {
+        SqlPart s{QStringLiteral("base.iMonth AS im, CASE WHEN base.iMonth = 0 OR base.dKeepDate <= ? THEN 1 ELSE 0 END AS fe, "),
+                  {db::dateParam(span.endDate)}};
+        return s.add(beforeStart).add(monthEnd).add(QStringLiteral(" AS me, "));
+    };
+    // copy rows: the opening takes those of month 0; their splits count for every month end,
+    // their lines for none (the ledger's month 0 lines stand in for them there)
+    const QString qcItemTags = QStringLiteral("0 AS im, 1 AS fe, CASE WHEN base.iMonth = 0 THEN 1 ELSE 0 END AS ob, 1 AS me, ");
+    const QString qcLineTags = QStringLiteral("0 AS im, 1 AS fe, CASE WHEN base.iMonth = 0 THEN 1 ELSE 0 END AS ob, 0 AS me, ");
+    SqlPart qcWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
+    qcWhere.add(K);
+    const QString sumKeys = QStringLiteral("x.im, x.fe, x.ob, x.me, ") + prefixed(keyNames, QStringLiteral("x"));
+    {
+        SqlPart items{QStringLiteral(", fxd_isum AS (SELECT ") + sumKeys +
+                          QStringLiteral(", x.iItemDetailID, x.iItemID, SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT "),
+                      {}};
+        const QString itemCols = keyExprs.join(QStringLiteral(", ")) + QStringLiteral(", item.iItemDetailID AS iItemDetailID, item.iItemID AS iItemID, ") + kItemDelta;
+        items.add(ledgerTags(span.fromQc ? SqlPart{QStringLiteral("CASE WHEN base.iMonth >= ? THEN 1 ELSE 0 END"), {span.qcMonth}}
+                                         : SqlPart{QStringLiteral("1"), {}}))
+            .add(itemCols + QStringLiteral(" FROM ") + kLedger + QStringLiteral(" base LEFT JOIN ") + kSplits + QStringLiteral(" item ON item.iSubID = base.AutoID"));
+        if (span.fromQc)
+            items.add(QStringLiteral(" UNION ALL SELECT ") + qcItemTags + itemCols +
+                      QStringLiteral(" FROM Qv_Subsidiary_QC base LEFT JOIN Qv_Subsidiary_QC_Item item ON item.iSubQCID = base.AutoID"))
+                .add(qcWhere);
+        items.add(QStringLiteral(") x GROUP BY ") + sumKeys + QStringLiteral(", x.iItemDetailID, x.iItemID)"));
+        SqlPart lineSums{QStringLiteral(", fxd_lsum AS (SELECT ") + sumKeys + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT "), {}};
+        const QString lineCols = keyExprs.join(QStringLiteral(", ")) + QStringLiteral(", ") + kLineDelta;
+        lineSums.add(ledgerTags(SqlPart{QStringLiteral("1"), {}})).add(lineCols + QStringLiteral(" FROM ") + kLedger + QStringLiteral(" base"));
+        if (span.fromQc)
+            lineSums.add(QStringLiteral(" UNION ALL SELECT ") + qcLineTags + lineCols + QStringLiteral(" FROM Qv_Subsidiary_QC base")).add(qcWhere);
+        lineSums.add(QStringLiteral(") x GROUP BY ") + sumKeys + QStringLiteral(") "));
+        source.add(items).add(lineSums);
+    }
+    // the sums with the group's names and the cost item's: the sums a flag takes
+    QStringList namedGroup;
+    for (int i = 0; i < g.names.size(); ++i)
+        namedGroup << (g.keys.contains(g.names[i]) ? QStringLiteral("s.") + g.names[i] : g.exprs[i]) + QStringLiteral(" AS ") + g.names[i];
+    const QString nameJoins = (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = s.cDepCode") : QString()) +
+                              (byWh ? QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = s.cWhCode") : QString());
+    auto itemSums = [&](const QString &flag) {
+        return QStringLiteral("(SELECT s.im, s.fe, ") + namedGroup.join(QStringLiteral(", ")) +
+               QStringLiteral(", s.iItemDetailID AS iItemDetailID, fx.cFxName AS cfxName, fx.cFxCode AS cfxCode, cls.cfxCName AS cfxCName,"
+                              " cls.cFxCCode AS cfxCCode, s.q AS dq, s.a AS da FROM fxd_isum s LEFT JOIN Kj_FxDef fx ON fx.iFxID = s.iItemID"
+                              " LEFT JOIN Kj_FxClassDef cls ON cls.iFxCID = fx.cFxCID") +
+               nameJoins + QStringLiteral(" WHERE s.") + flag + QStringLiteral(" = 1) x");
+    };
+    auto lineSumsOf = [&](const QString &flag) {
+        return QStringLiteral("(SELECT s.im, s.fe, ") + namedGroup.join(QStringLiteral(", ")) + QStringLiteral(", s.q AS dq, s.a AS da FROM fxd_lsum s") +
+               nameJoins + QStringLiteral(" WHERE s.") + flag + QStringLiteral(" = 1) x");
+    };
 
     // openings
     const QString openingText = messages::text("Y6.Qv.DORVEL.05360");
-    SqlPart ledgerBefore, qcOpening;
-    qcOpening.add(QStringLiteral(" WHERE base.iMonth = 0 AND base.iYear = ?"), {y}).add(K);
-    if (span.fromQc)
-        ledgerBefore.add(QStringLiteral(" WHERE base.dKeepDate < ? AND base.iMonth >= ? AND base.iYear = ?"),
-                         {db::dateParam(span.startDate), span.qcMonth, y});
-    else
-        ledgerBefore.add(QStringLiteral(" WHERE (base.dKeepDate < ? OR base.iMonth = 0) AND base.iYear = ?"), {db::dateParam(span.startDate), y});
-    ledgerBefore.add(K);
     {
         // each item's opening with its group's opening balance beside it (a group without lines keeps none)
         SqlPart &ins = openings;
@@ -520,25 +576,21 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                                                                                      {"iQuantity", asQuantity("o.q")},
                                                                                      {"iPrice", asAmount("o.a")},
                                                                                      {"iCost", asQuantity(kBalanceCost)}}) +
-                    QStringLiteral(" FROM (SELECT ") + cols5 + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("),
+                    QStringLiteral(" FROM (SELECT ") + cols5 + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ") + itemSums(QStringLiteral("ob")) +
+                    QStringLiteral(" GROUP BY ") + cols5 + QStringLiteral(") i LEFT JOIN (SELECT ") + gNames +
+                    QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ") + lineSumsOf(QStringLiteral("ob")) + QStringLiteral(" GROUP BY ") + gNames +
+                    QStringLiteral(") o ON ") + joinKeys(QStringLiteral("i"), QStringLiteral("o")),
                 {openingText});
-        ins.add(itemRows(kLedger, kSplits, QStringLiteral("iSubID"), ledgerBefore));
-        if (span.fromQc)
-            ins.add(QStringLiteral(" UNION ALL ")).add(itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"),
-                                                                 QStringLiteral("iSubQCID"), qcOpening));
-        ins.add(QStringLiteral(") x GROUP BY ") + cols5 + QStringLiteral(") i LEFT JOIN (SELECT ") + gNames +
-                QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ("));
-        ins.add(lineRows(kLedger, ledgerBefore));
-        if (span.fromQc) ins.add(QStringLiteral(" UNION ALL ")).add(lineRows(QStringLiteral("Qv_Subsidiary_QC"), qcOpening));
-        ins.add(QStringLiteral(") x GROUP BY ") + gNames + QStringLiteral(") o ON ") + joinKeys(QStringLiteral("i"), QStringLiteral("o")));
     }
-
     // ledger lines, one row per line and item row of its split
     {
         SqlPart ins{QStringLiteral("SELECT ") + rowOf({}, {}, true) +
                         QStringLiteral(" FROM ") + kLedger + QStringLiteral(" base LEFT JOIN ") + kSplits + QStringLiteral(" item ON item.iSubID = base.AutoID") + kItemJoins +
                         baseJoins + QStringLiteral(" LEFT JOIN ") + whTable + QStringLiteral(" wh ON wh.cWhCode = base.cWhCode") +
                         (byDep ? QStringLiteral(" LEFT JOIN Department dep ON dep.cDepCode = base.cDepCode") : QString()) +
+                        // each mark's number once, not once per split row of its line
+                        QStringLiteral(" LEFT JOIN (SELECT dz.cOutNo_Id, MIN(dz.cSign || ' ' || CAST(dz.iNo_Id AS VARCHAR(10))) AS n FROM dz_AccVouch dz"
+                                       " WHERE dz.cOutNo_Id IN (SELECT l.cPZID FROM ") + kLedger + QStringLiteral(" l) GROUP BY dz.cOutNo_Id) pz ON pz.cOutNo_Id = base.cPZID") +
                         QStringLiteral(" LEFT JOIN Rd_Style rd ON rd.cRdCode = base.cRdCode"
                                        " LEFT JOIN (SELECT v.cVouchType, MIN(e.EnumName) AS n FROM VouchType v JOIN Vx_Enum e ON e.EnumCode = v.cVouchName"
                                        " AND upper(e.EnumType) = 'QV.VCHTYPE' AND e.LocaleId = CAST(UDF_GetLocaleID() AS VARCHAR(10))"
@@ -548,27 +600,16 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         lines = ins.add(K);
     }
 
-    // month ends from the start month to the end month: months before the last by their number,
-    // the last by its date (an opening row counts whatever its date)
+    // month ends from the start month to the end month: months before the last take the sums up
+    // to their number, the last those its date takes (an opening row counts whatever its date);
+    // the months are joined to the few sums, not to every row
     SqlPart months{QStringLiteral("(SELECT CAST(? AS INTEGER) AS m"), {span.startMonth}};
     for (int m = span.startMonth + 1; m <= span.endMonth; ++m) months.add(QStringLiteral(" UNION ALL SELECT CAST(? AS INTEGER)"), {m});
     months.add(QStringLiteral(")"));
-    // each source row summed once per month it belongs to and whether it counts for the last
-    // month by its date; the months are then joined to these few sums instead of to every row
-    // (joined to the rows, the ledger was read once per month). Months before the last take the
-    // sums up to their number, the last those its date takes (an opening row counts whatever its
-    // date); opening copies count for every month.
-    const SqlPart tagged{QStringLiteral("base.iMonth AS im, CASE WHEN base.iMonth = 0 OR base.dKeepDate <= ? THEN 1 ELSE 0 END AS fe, "),
-                         {db::dateParam(span.endDate)}};
-    const SqlPart always{QStringLiteral("0 AS im, 1 AS fe, "), {}};
     SqlPart perMonth{QStringLiteral(" CROSS JOIN "), {}};
     perMonth.add(months).add(QStringLiteral(" mm WHERE (mm.m < ? AND x.im <= mm.m) OR (mm.m = ? AND x.fe = 1)"), {span.endMonth, span.endMonth});
     {
         const QString endText = QStringLiteral(" ") + messages::text("Y6.Qv.Y671.00298");
-        const QString itemKeys = prefixed(g.names + kItemNames, QStringLiteral("y")), lineKeys = prefixed(g.names, QStringLiteral("y"));
-        SqlPart ledgerPart{QStringLiteral(" WHERE base.iYear = ?"), {y}};
-        ledgerPart.add(K);
-        if (span.fromQc) ledgerPart.add(QStringLiteral(" AND base.iMonth >= ?"), {span.qcMonth});
         // each item's month end with its group's balance of that month beside it
         SqlPart &ins = monthEnds;
         ins.add(QStringLiteral("SELECT ") + rowOf(groupAndItem(QStringLiteral("i")), {{"curimonth", "i.m"},
@@ -580,31 +621,16 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
                                                                                      {"iQuantity", asQuantity("o.q")},
                                                                                      {"iPrice", asAmount("o.a")},
                                                                                      {"iCost", asQuantity(kBalanceCost)}}) +
-                    QStringLiteral(" FROM (SELECT mm.m, ") + prefixed(g.names + kItemNames, "x") +
-                    QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT y.im, y.fe, ") + itemKeys +
-                    QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("),
+                    QStringLiteral(" FROM (SELECT mm.m, ") + prefixed(g.names + kItemNames, "x") + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ") +
+                    itemSums(QStringLiteral("me")),
                 {endText});
-        ins.add(itemRows(kLedger, kSplits, QStringLiteral("iSubID"), ledgerPart, tagged));
-        if (span.fromQc) {
-            SqlPart qcWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
-            qcWhere.add(K);
-            ins.add(QStringLiteral(" UNION ALL "))
-                .add(itemRows(QStringLiteral("Qv_Subsidiary_QC"), QStringLiteral("Qv_Subsidiary_QC_Item"), QStringLiteral("iSubQCID"), qcWhere, always));
-        }
-        ins.add(QStringLiteral(") y GROUP BY y.im, y.fe, ") + itemKeys + QStringLiteral(") x"))
-            .add(perMonth)
+        ins.add(perMonth)
             .add(QStringLiteral(" GROUP BY mm.m, ") + prefixed(g.names + kItemNames, "x") + QStringLiteral(") i LEFT JOIN (SELECT mm.m, ") +
-                 prefixed(g.names, "x") + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM (SELECT y.im, y.fe, ") + lineKeys +
-                 QStringLiteral(", SUM(y.dq) AS dq, SUM(y.da) AS da FROM ("));
-        SqlPart lineWhere{QStringLiteral(" WHERE base.iYear = ?"), {y}};
-        lineWhere.add(K);
-        ins.add(lineRows(kLedger, lineWhere, tagged))
-            .add(QStringLiteral(") y GROUP BY y.im, y.fe, ") + lineKeys + QStringLiteral(") x"))
+                 prefixed(g.names, "x") + QStringLiteral(", SUM(x.dq) AS q, SUM(x.da) AS a FROM ") + lineSumsOf(QStringLiteral("me")))
             .add(perMonth)
             .add(QStringLiteral(" GROUP BY mm.m, ") + prefixed(g.names, "x") + QStringLiteral(") o ON o.m = i.m AND ") +
                  joinKeys(QStringLiteral("i"), QStringLiteral("o")));
     }
-
     // the result: numbered in the ledger's order, one number per line (or opening, or month end).
     // A line's split rows, the openings and each month end tie on the order's leading keys and on
     // nothing else, so their rank is the place of their first row in the whole order: one sort

@@ -38,6 +38,9 @@ public:
 
 private:
     void FillDetailLedger(db::Connection &c);
+    // GetLedgerPeriod over its options already read (name, value)
+    static bool ledgerPeriod(db::Connection &c, int year, const QDate &first, const QDate &last, LedgerPeriod &out, const QString &accId,
+                             const QList<std::pair<QString, QString>> &options);
 
     QString invCode_, depCode_, whCode_;
     options::YearArchive archive_;
