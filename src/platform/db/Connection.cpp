@@ -393,10 +393,13 @@ struct Statement::Impl {
         throw e;
     }
 
-    // Sends the run; its results are then read with PQgetResult.
-    void pgSend(PGconn *pg, const Params &params, bool singleRow) {
-        conn.refuseIfFailed();
-        conn.countStatement();
+    // The run's values as libpq takes them (a null value as a null pointer), the text numbered
+    // $1, $2 ... once for the statement's runs.
+    struct PgValues {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> pointers;
+    };
+    PgValues pgValues(const Params &params) {
         if (pgPlaceholders < 0) {
             QString text;
             int n = 0;
@@ -407,14 +410,22 @@ struct Statement::Impl {
         }
         if (pgPlaceholders != params.size())
             throw DbError(DbError::Kind::Usage, QStringLiteral("%1 values for %2 placeholders").arg(params.size()).arg(pgPlaceholders));
-        std::vector<QByteArray> values(params.size());
-        std::vector<const char *> pointers(params.size(), nullptr);
+        PgValues out{std::vector<QByteArray>(size_t(params.size())), std::vector<const char *>(size_t(params.size()), nullptr)};
         for (qsizetype i = 0; i < params.size(); ++i) {
             const QVariant v = conn.normaliseParam(params[i]);
             if (v.isNull()) continue;
-            values[i] = pgValueText(v);
-            pointers[i] = values[i].constData();
+            out.texts[size_t(i)] = pgValueText(v);
+            out.pointers[size_t(i)] = out.texts[size_t(i)].constData();
         }
+        return out;
+    }
+
+    // Sends the run; its results are then read with PQgetResult.
+    void pgSend(PGconn *pg, const Params &params, bool singleRow) {
+        conn.refuseIfFailed();
+        conn.countStatement();
+        const PgValues values = pgValues(params);
+        const std::vector<const char *> &pointers = values.pointers;
         const int n = int(params.size());
         int sent;
         if (parseOnce || pgRuns > 0) {
@@ -521,24 +532,8 @@ struct Statement::Impl {
 
     // Queues the run in a pipeline: the text with its values, parsed for this run alone.
     void pgQueue(PGconn *pg, const Params &params) {
-        if (pgPlaceholders < 0) {
-            QString text;
-            int n = 0;
-            for (const sqltext::Token &t : sqltext::tokenize(sql))
-                text += t.kind == sqltext::TokenKind::Placeholder ? QLatin1Char('$') + QString::number(++n) : t.text;
-            pgText = text.toUtf8();
-            pgPlaceholders = n;
-        }
-        if (pgPlaceholders != params.size())
-            throw DbError(DbError::Kind::Usage, QStringLiteral("%1 values for %2 placeholders").arg(params.size()).arg(pgPlaceholders));
-        std::vector<QByteArray> values(params.size());
-        std::vector<const char *> pointers(params.size(), nullptr);
-        for (qsizetype i = 0; i < params.size(); ++i) {
-            const QVariant v = conn.normaliseParam(params[i]);
-            if (v.isNull()) continue;
-            values[i] = pgValueText(v);
-            pointers[i] = values[i].constData();
-        }
+        const PgValues values = pgValues(params);
+        const std::vector<const char *> &pointers = values.pointers;
         if (!PQsendQueryParams(pg, pgText.constData(), int(params.size()), nullptr, pointers.data(), nullptr, nullptr, 0))
             throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(pg)));
     }
