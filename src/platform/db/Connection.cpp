@@ -316,16 +316,19 @@ void Connection::armFailpoint(qint64 nth) {
 }
 
 void Connection::countStatement() {
-    ++statements_;
     ++roundTrips_;
-    if (failAt_ != 0 && statements_ == failAt_) {
-        failAt_ = 0;
-        failpointFired_ = true;
-        const DbError e(DbError::Kind::Other, QStringLiteral("failpoint: statement %1 refused").arg(statements_));
-        noteFailure(e);
-        throw e;
-    }
+    countOrFail();
     sendPendingBegin();
+}
+
+void Connection::countOrFail() {
+    ++statements_;
+    if (failAt_ == 0 || statements_ != failAt_) return;
+    failAt_ = 0;
+    failpointFired_ = true;
+    const DbError e(DbError::Kind::Other, QStringLiteral("failpoint: statement %1 refused").arg(statements_));
+    noteFailure(e);
+    throw e;
 }
 
 void Connection::sendPendingBegin() {
@@ -909,15 +912,8 @@ QList<Recordset> Connection::pipeline(const QList<Batched> &statements, bool com
     std::vector<std::unique_ptr<Statement>> runs;
     for (const Batched &b : statements) {
         runs.push_back(std::make_unique<Statement>(*this, b.sql));
-        ++statements_;
-        if (failAt_ != 0 && statements_ == failAt_) {
-            // nothing sent: the unit is refused whole
-            failAt_ = 0;
-            failpointFired_ = true;
-            const DbError e(DbError::Kind::Other, QStringLiteral("failpoint: statement %1 refused").arg(statements_));
-            noteFailure(e);
-            throw e;
-        }
+        // a failpoint here sends nothing: the unit is refused whole
+        countOrFail();
     }
     ++roundTrips_;
     const bool begin = beginPending_;

@@ -175,6 +175,8 @@ private:
     void refuseIfFailed() const;
     void rollbackSavepoint(const QString &name);
     void countStatement();
+    // counts a statement; the armed failpoint refuses it here
+    void countOrFail();
 
     qint64 statements_ = 0;
     qint64 roundTrips_ = 0;
