@@ -4,6 +4,7 @@
 // object's transaction; the error rows the look-up finds are kept here and written afterwards.
 #include "itemopening/SeedbookSO.h"
 
+#include "db/Catalog.h"
 #include "db/Command.h"
 #include "db/DbError.h"
 #include "db/Rounding.h"
@@ -141,13 +142,8 @@ void SeedbookSO::storeHandledLines(db::Connection &c, const QString &itemTable, 
 void SeedbookSO::indexWorkArea(db::Connection &c) {
     // one of the indexes the call makes tells whether it ran on this work area (all or none of
     // them are there, the call being inside one transaction)
-    const QString probe = QStringLiteral("IX_Qv_AccountArea_Info_cInvCode");
-    const int made = c.isPostgres() ? c.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relkind = 'i' AND relnamespace = pg_my_temp_schema() "
-                                                              "AND relname = ?"),
-                                               {probe.toLower()})
-                                          .toInt()
-                                    : c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type = 'index' AND name = ?"), {probe}).toInt();
-    if (made == 0) worktables::clsCreateTmpTable().CreateIndexesOfAccArea(c);
+    if (!db::temporaryIndexExists(c, QStringLiteral("IX_Qv_AccountArea_Info_cInvCode")))
+        worktables::clsCreateTmpTable().CreateIndexesOfAccArea(c);
 }
 
 bool SeedbookSO::LoadSpiltData(db::Connection &c, db::XmlDoc &dom1, db::XmlDoc &dom2, db::XmlDoc &dom3, int spiltType) {

@@ -1,6 +1,7 @@
 #include "reconcile/ModInputData.h"
 
 #include "db/DbError.h"
+#include "db/Tuning.h"
 #include "db/WorkTable.h"
 #include "host/HostError.h"
 #include "messages/MessageService.h"
@@ -26,10 +27,11 @@ const QString kLedgerColumns = QStringLiteral(
 // `earlierToo`): there the year's range led through an index reads the rows one by one, several
 // times slower than a scan of the table; with other years beside it the index stays.
 QString scanned(const QString &table, int year, bool earlierToo) {
-    if (conn().isPostgres()) return table;
+    const QString inTableOrder = db::readInTableOrder(conn());
+    if (inTableOrder.isEmpty()) return table;
     const QString other = earlierToo ? QStringLiteral(" WHERE iYear < ? OR iYear > ? LIMIT 1") : QStringLiteral(" WHERE iYear > ? LIMIT 1");
     const db::Params values = earlierToo ? db::Params{year, year} : db::Params{year};
-    return conn().query(QStringLiteral("SELECT 1 FROM ") + table + other, values).rows().isEmpty() ? table + QStringLiteral(" NOT INDEXED") : table;
+    return conn().query(QStringLiteral("SELECT 1 FROM ") + table + other, values).rows().isEmpty() ? table + inTableOrder : table;
 }
 
 // The costing ledger per account column: the opening of the months before, the month's

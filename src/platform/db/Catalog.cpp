@@ -12,6 +12,14 @@ bool tableExists(Connection &c, const QString &table) {
                 .isEmpty();
 }
 
+bool temporaryIndexExists(Connection &c, const QString &index) {
+    requirePlainIdentifier(index);
+    const QString sql = c.isPostgres()
+        ? QStringLiteral("SELECT count(*) FROM pg_class WHERE relkind = 'i' AND relnamespace = pg_my_temp_schema() AND relname = lower(?)")
+        : QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type = 'index' AND lower(name) = lower(?)");
+    return c.scalar(sql, {index}).toInt() > 0;
+}
+
 QStringList tableColumns(Connection &c, const QString &table) {
     requirePlainIdentifier(table);
     Recordset rs = c.isPostgres()

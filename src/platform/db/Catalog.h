@@ -14,6 +14,8 @@ QStringList tableColumns(Connection &c, const QString &table);  // lower case, i
 QStringList userTables(Connection &c);                           // lower case, sorted
 void dropTableIfExists(Connection &c, const QString &table);
 void createIndexIfMissing(Connection &c, const QString &index, const QString &table, const QStringList &columns);
+// Whether the connection's own temporary tables hold an index of this name.
+bool temporaryIndexExists(Connection &c, const QString &index);
 
 // A column's declared type in lower case, as the engine spells it ("date", "varchar(20)" on
 // SQLite, "character varying(20)" on PostgreSQL); empty when there is no such column.

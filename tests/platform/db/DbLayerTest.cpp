@@ -510,10 +510,14 @@ TEST_F(DbLayer, TemporaryWorkTablesBelongToTheirConnectionAndSpareThePermanentOn
         EXPECT_TRUE(tableExists(c(), n));
         EXPECT_FALSE(tableExists(*other, n));
         EXPECT_FALSE(userTables(c()).contains(n.toLower()));
+        // the permanent index of that name is not the connection's own
+        EXPECT_TRUE(temporaryIndexExists(c(), QStringLiteral("IX_T_TEXT_S")));
+        EXPECT_FALSE(temporaryIndexExists(*other, QStringLiteral("ix_t_text_s")));
         // the temporary drop never reaches a permanent table of that name
         dropTemporaryTable(c(), QStringLiteral("t_text"));
     }
     EXPECT_FALSE(tableExists(c(), QStringLiteral("wt_T1")));
+    EXPECT_FALSE(temporaryIndexExists(c(), QStringLiteral("ix_t_text_s")));
     EXPECT_EQ(testdb::count(c(), QStringLiteral("t_text")), 1);
     EXPECT_EQ(tableIndexes(c(), QStringLiteral("t_text")).size() - (c().isPostgres() ? 1 : 0), 1);
 }
