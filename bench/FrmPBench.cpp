@@ -60,7 +60,13 @@ void ListLoad(benchmark::State &state, bench::Engine e) {
 void ListQuery(benchmark::State &state, bench::Engine e) {
     db::Connection &c = use(e, int(state.range(0)));
     int rows = 0;
-    for (auto _ : state) rows = c.query(frmp::ListQuery(session().strBillListTable)).RecordCount();
+    // the last rows stay held until the next read has ended, as the dialog's grid holds them
+    db::Recordset held;
+    for (auto _ : state) {
+        db::Recordset rs = c.query(frmp::ListQuery(session().strBillListTable));
+        rows = rs.RecordCount();
+        held = std::move(rs);
+    }
     state.counters["rows"] = rows;
 }
 

@@ -211,9 +211,8 @@ QString joinsOf(const Digest &d, const QString &L, Road road) {
 }
 
 // Composes and runs one digest statement over the rows that `filter` (with its one value) picks.
-bool runDigest(db::Connection &c, Road road, const QString &L, const QString &kind, const QString &fallback,
+bool runDigest(db::Connection &c, Columns &cols, Road road, const QString &L, const QString &kind, const QString &fallback,
                const QString &filter, const QVariant &filterValue, const QString &sep) {
-    Columns cols(c);
     Digest d;
     const db::Recordset set = suite::ReadDigestSet(c, QStringLiteral("Qv"), kind);
     if (set.isEmpty()) {
@@ -272,28 +271,41 @@ const QStringList &BillListColumns() {
     return cols;
 }
 
-bool DigestByDocumentType(db::Connection &c, const QString &listTable, const QString &docType, const QString &separator) {
-    const QString L = checkedTable(listTable);
+namespace {
+
+bool digestByDocumentType(db::Connection &c, Columns &cols, const QString &L, const QString &docType, const QString &separator) {
     bool done = false;
     // a failing type keeps its empty digests; the others go on
     c.tryInSavepoint([&] {
-        done = runDigest(c, Road::Document, L, DigestKind(docType), L + QStringLiteral(".cMemo"),
+        done = runDigest(c, cols, Road::Document, L, DigestKind(docType), L + QStringLiteral(".cMemo"),
                          L + QStringLiteral(".cVouType = ?"), docType, separator);
     });
     return done;
 }
 
-void DigestProvisionDocuments(db::Connection &c, const QString &listTable, const QString &separator) {
-    const QString L = checkedTable(listTable);
-    runDigest(c, Road::Provision, L, QStringLiteral("47"), L + QStringLiteral(".cVouchName"), L + QStringLiteral(".cVouType = ?"),
+void digestProvisionDocuments(db::Connection &c, Columns &cols, const QString &L, const QString &separator) {
+    runDigest(c, cols, Road::Provision, L, QStringLiteral("47"), L + QStringLiteral(".cVouchName"), L + QStringLiteral(".cVouType = ?"),
               QStringLiteral("47"), separator);
+}
+
+} // namespace
+
+bool DigestByDocumentType(db::Connection &c, const QString &listTable, const QString &docType, const QString &separator) {
+    Columns cols(c);
+    return digestByDocumentType(c, cols, checkedTable(listTable), docType, separator);
+}
+
+void DigestProvisionDocuments(db::Connection &c, const QString &listTable, const QString &separator) {
+    Columns cols(c);
+    digestProvisionDocuments(c, cols, checkedTable(listTable), separator);
 }
 
 void DigestByBusinessType(db::Connection &c, const QString &listTable, const QString &prefix, const QString &separator) {
     const QString L = checkedTable(listTable);
     const QString kind = BusinessDigestKind(prefix);
     if (kind.isEmpty()) return;
-    runDigest(c, Road::Business, L, kind, L + QStringLiteral(".cMemo"),
+    Columns cols(c);
+    runDigest(c, cols, Road::Business, L, kind, L + QStringLiteral(".cMemo"),
               QStringLiteral("substr(COALESCE(%1.cBusType, ''), 1, 2) = ?").arg(L), prefix, separator);
 }
 
@@ -305,10 +317,11 @@ void FillEmptyDigests(db::Connection &c, const QString &listTable) {
 void FillListDigests(db::Connection &c, const QString &listTable, const QString &separator) {
     const QString L = checkedTable(listTable);
     const db::Recordset types = c.query(QStringLiteral("SELECT DISTINCT cVouType FROM %1 ORDER BY cVouType").arg(L));
+    Columns cols(c);  // the ledger's columns, read for the first type that needs them
     for (const auto &row : types.rows()) {
         const QString type = row.value(0).toString();
-        if (type == QLatin1String("47")) DigestProvisionDocuments(c, L, separator);
-        else DigestByDocumentType(c, L, type, separator);
+        if (type == QLatin1String("47")) digestProvisionDocuments(c, cols, L, separator);
+        else digestByDocumentType(c, cols, L, type, separator);
     }
     FillEmptyDigests(c, L);
 }
