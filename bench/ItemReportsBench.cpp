@@ -309,7 +309,7 @@ void ItemLedgerFloor(benchmark::State &state, bench::Engine e) {
 }
 
 // The transaction list's rows written by plain SQL: March's lines (no openings, no transfers)
-// each with its split and the columns the list shows, names of the archives, the voucher number
+// each with its split summed per item detail, the columns the list shows, names of the archives, the voucher number
 // and the split's unit costs.
 void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
     QStringList cols;
@@ -350,11 +350,19 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
     // a temporary table, as the list writes its own: an ordinary one writes its wide rows through the
     // database's log as well (on SQLite a third of the floor's time went to that commit)
     const QString select = QStringLiteral("CREATE TEMPORARY TABLE bench_floor AS SELECT ") + cols.join(QStringLiteral(", "));
+    // a line's split summed per item detail, as the list must: this data holds one split row per
+    // detail, where the plain join writes the same rows, but on any other data it would write a
+    // line twice for a detail split twice
+    const QString splitSums = QStringLiteral("SUM(x.iItemInQuantity) AS iItemInQuantity, SUM(x.iItemInPrice) AS iItemInPrice,"
+                                             " SUM(x.iItemOutQuantity) AS iItemOutQuantity, SUM(x.iItemOutPrice) AS iItemOutPrice");
     if (e == bench::Engine::PostgreSQL) {
-        // not compiled, as the report's run: compiling the wide statement costs more than it saves
+        // not compiled, as the report's run: compiling the wide statement costs more than it saves.
+        // Each line's split summed beside it: of the forms that sum it (this one, the month's
+        // splits summed before a join back to the lines, the whole split summed) the fastest here
         floorRun(state, e,
                  {QStringLiteral("SET LOCAL jit = off"),
-                  select + QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN Qv_Subsidiary_Item i ON i.iSubID = b.AutoID") + joins +
+                  select + QStringLiteral(" FROM Qv_Subsidiary b LEFT JOIN LATERAL (SELECT x.iItemID, ") + splitSums +
+                      QStringLiteral(" FROM Qv_Subsidiary_Item x WHERE x.iSubID = b.AutoID GROUP BY x.iItemDetailID, x.iItemID) i ON TRUE") + joins +
                       QStringLiteral(" WHERE ") + month},
                  kTransactionSums, QStringLiteral("item-transactions"), true);
         return;
@@ -363,8 +371,8 @@ void ItemTransactionsFloor(benchmark::State &state, bench::Engine e) {
     // (the month's lines first, their splits read by those lines), so the floor takes them too
     floorRun(state, e,
              {QStringLiteral("CREATE TEMP TABLE bench_lines AS SELECT b.AutoID FROM Qv_Subsidiary b WHERE ") + month,
-              QStringLiteral("CREATE TEMP TABLE bench_split AS SELECT i.iSubID, i.iItemID, i.iItemInQuantity, i.iItemInPrice, i.iItemOutQuantity,"
-                             " i.iItemOutPrice FROM bench_lines l CROSS JOIN Qv_Subsidiary_Item i WHERE i.iSubID = l.AutoID"),
+              QStringLiteral("CREATE TEMP TABLE bench_split AS SELECT x.iSubID, x.iItemID, ") + splitSums +
+                  QStringLiteral(" FROM bench_lines l CROSS JOIN Qv_Subsidiary_Item x WHERE x.iSubID = l.AutoID GROUP BY x.iSubID, x.iItemDetailID, x.iItemID"),
               QStringLiteral("CREATE INDEX ix_bench_split ON bench_split (iSubID)"),
               select + QStringLiteral(" FROM bench_lines l JOIN Qv_Subsidiary b ON b.AutoID = l.AutoID LEFT JOIN bench_split i ON i.iSubID = b.AutoID") +
                   joins,

@@ -219,8 +219,19 @@ bool clsFXDetail::GetLedgerPeriod(db::Connection &c, int y, const QDate &first, 
     return ledgerPeriod(c, y, first, last, out, accId, options);
 }
 
+namespace {
+// The year's periods and those of other years that overlap them (iYear, iID, dBegin, dEnd), and its
+// closed months (-1, iPeriod); the account, the year, the account, the year, the account, the year,
+// the year bound. An empty account is the first one's.
+const QString kCalendar = QStringLiteral(
+    "SELECT iYear, iID, dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND (iYear = ?"
+    " OR (dEnd >= (SELECT MIN(dBegin) FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND iYear = ?)"
+    " AND dBegin <= (SELECT MAX(dEnd) FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND iYear = ?)))"
+    " UNION ALL SELECT -1, iPeriod, NULL, NULL FROM Dz_mend WHERE iYear = ? AND bFlag_Qv <> 0");
+} // namespace
+
 bool clsFXDetail::ledgerPeriod(db::Connection &c, int y, const QDate &first, const QDate &last, LedgerPeriod &out, const QString &accId,
-                               const QList<std::pair<QString, QString>> &options) {
+                               const QList<std::pair<QString, QString>> &options, const QList<QVector<QVariant>> *calendar) {
     out = {};
     // the start options and the year's flag as read, the calendar and the closed months in one
     // read; the rules are those of ClsQvPub's iFxStartMonth, IsFxFinishQC, StartMonthYear,
@@ -241,19 +252,19 @@ bool clsFXDetail::ledgerPeriod(db::Connection &c, int y, const QDate &first, con
         }
     }
     if (!fxStart.isValid() || fxStart.year() > y || !fxFinished) return false;
-    const QString acc = !accId.isEmpty() ? accId : c.scalar(QStringLiteral("SELECT MIN(cAcc_ID) FROM Oq_Period")).toString();
+    QList<QVector<QVariant>> read;
+    if (!calendar) {
+        const QString acc = !accId.isEmpty() ? accId : c.scalar(QStringLiteral("SELECT MIN(cAcc_ID) FROM Oq_Period")).toString();
+        read = c.query(kCalendar, {acc, y, acc, y, acc, y, y}).rows();
+        calendar = &read;
+    }
     struct Period {
         int year, id;
         QDate begin, end;
     };
     QList<Period> periods;  // the year's periods and those of other years that overlap them
     QSet<int> closed;
-    for (const auto &row : c.query(QStringLiteral("SELECT iYear, iID, dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND (iYear = ?"
-                                                  " OR (dEnd >= (SELECT MIN(dBegin) FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND iYear = ?)"
-                                                  " AND dBegin <= (SELECT MAX(dEnd) FROM Oq_Period WHERE cAcc_ID = ? AND bIsDelete = 0 AND iYear = ?)))"
-                                                  " UNION ALL SELECT -1, iPeriod, NULL, NULL FROM Dz_mend WHERE iYear = ? AND bFlag_Qv <> 0"),
-                                   {acc, y, acc, y, acc, y, y})
-                               .rows()) {
+    for (const auto &row : *calendar) {
         if (row.value(0).toInt() == -1) {
             closed << row.value(1).toInt();
             continue;
@@ -383,17 +394,30 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
         last = date(d->varValue2);
     }
     // the decimals of quantities and unit costs (StockDecimals' rule: a value that is no number
-    // takes the default) read with the options of the ledger's period
+    // takes the default) read with the options of the ledger's period and, for a login's
+    // account, its calendar
     int q = 2, p = 4;
     QList<std::pair<QString, QString>> periodOptions;
+    QList<QVector<QVariant>> calendar;
     {
+        QString sql = QStringLiteral("SELECT 1 AS k, cName, cValue, NULL AS iYear, NULL AS iID, NULL AS dBegin, NULL AS dEnd FROM AccInformation"
+                                     " WHERE cSysID = 'Vx' AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt')"
+                                     " UNION ALL SELECT 0, x.*, NULL, NULL, NULL, NULL FROM (") +
+                      kPeriodOptions + QStringLiteral(") x");
+        db::Params values{y};
+        if (!acc.isEmpty()) {
+            // first, so that its typed columns give the union theirs
+            sql = QStringLiteral("SELECT 2 AS k, NULL AS cName, NULL AS cValue, p.* FROM (") + kCalendar + QStringLiteral(") p UNION ALL ") + sql;
+            values = db::Params{acc, y, acc, y, acc, y, y} + values;
+        }
         bool seenQ = false, seenP = false;
-        for (const auto &row : c.query(QStringLiteral("SELECT 1, cName, cValue FROM AccInformation WHERE cSysID = 'Vx'"
-                                                      " AND cName IN ('iStrsQuanDecDgt', 'iStrsPriDecDgt') UNION ALL SELECT 0, x.* FROM (") +
-                                           kPeriodOptions + QStringLiteral(") x"),
-                                       {y})
-                                   .rows()) {
-            if (row.value(0).toInt() == 0) {
+        for (const auto &row : c.query(sql, values).rows()) {
+            const int kind = row.value(0).toInt();
+            if (kind == 2) {
+                calendar.append(row.mid(3));
+                continue;
+            }
+            if (kind == 0) {
                 periodOptions.append({row.value(1).toString(), row.value(2).toString()});
                 continue;
             }
@@ -437,7 +461,7 @@ void clsFXDetail::FillDetailLedger(db::Connection &c) {
     K.add(T);
 
     LedgerPeriod span;
-    if (!ledgerPeriod(c, y, first, last, span, acc, periodOptions)) {
+    if (!ledgerPeriod(c, y, first, last, span, acc, periodOptions, acc.isEmpty() ? nullptr : &calendar)) {
         QStringList cs = {"id", "datatype", "cInvCode", "cInvName", "cInvAddCode", "cInvStd", "cUnitName", "cVouDate", "dKeepDate",
                           "cPZCode", "cPZID", "iPZID", "cVouType", "cVouCode", "cPZdigest", "bRdFlag", "cDepCode", "cDepName",
                           "cWhCode", "cWhName"};

@@ -38,9 +38,10 @@ public:
 
 private:
     void FillDetailLedger(db::Connection &c);
-    // GetLedgerPeriod over its options already read (name, value)
+    // GetLedgerPeriod over its options already read (name, value), and over the calendar already
+    // read when given (rows of kCalendar's columns)
     static bool ledgerPeriod(db::Connection &c, int year, const QDate &first, const QDate &last, LedgerPeriod &out, const QString &accId,
-                             const QList<std::pair<QString, QString>> &options);
+                             const QList<std::pair<QString, QString>> &options, const QList<QVector<QVariant>> *calendar = nullptr);
 
     QString invCode_, depCode_, whCode_;
     options::YearArchive archive_;

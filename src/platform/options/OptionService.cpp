@@ -99,15 +99,16 @@ void OptionService::setLogin(const QString &accId, int year, const QDate &loginD
 
 // ---- options ---------------------------------------------------------------------------------
 
-QString OptionService::value(const QString &module, const QString &name, DefaultPolicy policy) const {
-    const db::Recordset rs = conn().query(
-        QStringLiteral("SELECT cValue, cDefault FROM AccInformation "
-                       "WHERE upper(rtrim(cSysID)) = upper(rtrim(?)) AND upper(rtrim(cName)) = upper(rtrim(?)) "
-                       "ORDER BY CASE WHEN cSysID = ? AND cName = ? THEN 0 ELSE 1 END, cSysID, cName LIMIT 1"),
-        {module, name, module, name});
-    if (rs.isEmpty()) return {};
-    const QVariant v = rs.value(QStringLiteral("cValue"));
-    const QString def = rs.text(QStringLiteral("cDefault"));
+namespace {
+
+// The best row of an option (four values: module, name, module, name): matched without regard to
+// case, a row spelled exactly as asked first.
+const QString kOptionRow = QStringLiteral(
+    "SELECT cValue, cDefault FROM AccInformation "
+    "WHERE upper(rtrim(cSysID)) = upper(rtrim(?)) AND upper(rtrim(cName)) = upper(rtrim(?)) "
+    "ORDER BY CASE WHEN cSysID = ? AND cName = ? THEN 0 ELSE 1 END, cSysID, cName LIMIT 1");
+
+QString withPolicy(const QVariant &v, const QString &def, DefaultPolicy policy) {
     const bool empty = v.isNull() || v.toString().isEmpty();
     switch (policy) {
     case DefaultPolicy::None: return v.toString();
@@ -116,6 +117,31 @@ QString OptionService::value(const QString &module, const QString &name, Default
     case DefaultPolicy::WhenEmptyElseBlank: return !empty ? v.toString() : def;
     }
     return {};
+}
+
+} // namespace
+
+QString OptionService::value(const QString &module, const QString &name, DefaultPolicy policy) const {
+    const db::Recordset rs = conn().query(kOptionRow, {module, name, module, name});
+    if (rs.isEmpty()) return {};
+    return withPolicy(rs.value(QStringLiteral("cValue")), rs.text(QStringLiteral("cDefault")), policy);
+}
+
+QStringList OptionService::values(const QString &module, const QStringList &names, DefaultPolicy policy) const {
+    QStringList out(names.size());
+    if (names.isEmpty()) return out;
+    // each option's best row, tagged with its place, in one read
+    QStringList parts;
+    db::Params params;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        parts << QStringLiteral("SELECT %1 AS k, o.cValue, o.cDefault FROM (").arg(i) + kOptionRow + QStringLiteral(") o");
+        params << module << names[i] << module << names[i];
+    }
+    for (const auto &row : conn().query(parts.join(QStringLiteral(" UNION ALL ")), params).rows()) {
+        const qsizetype i = row.value(0).toInt();
+        if (i >= 0 && i < out.size()) out[i] = withPolicy(row.value(1), row.value(2).toString(), policy);
+    }
+    return out;
 }
 
 QDate OptionService::optionDate(const QString &module, const QString &name) const {
@@ -196,13 +222,24 @@ void OptionService::BindYearArchive(const QString &yearText, YearArchive &archiv
     // one set of archive tables serves every year
     archive.inventory_ = QStringLiteral("Inventory");
     archive.warehouse_ = QStringLiteral("Warehouse");
-    // a year already carried forward kept its basis in the history; later ones use today's
+    // a year already carried forward kept its basis in the history; later ones use today's (both
+    // read at once)
     const db::Recordset rs = conn().query(
-        QStringLiteral("SELECT cValue FROM Qv_HisOption WHERE upper(cName) = 'CVALUESTYLE' AND iYear >= ? "
-                       "ORDER BY iYear, cValue LIMIT 1"),
-        {year});
-    archive.valueStyle_ = rs.isEmpty() ? value(QStringLiteral("Qv"), QStringLiteral("cValueStyle"))
-                                       : rs.text(QStringLiteral("cValue"));
+        QStringLiteral("SELECT 0 AS k, h.cValue AS cValue FROM (SELECT cValue FROM Qv_HisOption WHERE upper(cName) = 'CVALUESTYLE' AND iYear >= ? "
+                       "ORDER BY iYear, cValue LIMIT 1) h UNION ALL SELECT 1, o.cValue FROM (") +
+            kOptionRow + QStringLiteral(") o"),
+        {year, QStringLiteral("Qv"), QStringLiteral("cValueStyle"), QStringLiteral("Qv"), QStringLiteral("cValueStyle")});
+    QString history, today;
+    bool inHistory = false;
+    for (const auto &row : rs.rows()) {
+        if (row.value(0).toInt() == 0) {
+            inHistory = true;
+            history = row.value(1).toString();
+        } else {
+            today = row.value(1).toString();
+        }
+    }
+    archive.valueStyle_ = inHistory ? history : today;
 }
 
 int OptionService::CodeLengthOfScheme(const QString &schemePrefix) {

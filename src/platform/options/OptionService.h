@@ -59,6 +59,8 @@ public:
     // ---- options ----
     // Module and name are matched without regard to case; a row spelled exactly as asked wins.
     QString value(const QString &module, const QString &name, DefaultPolicy policy = DefaultPolicy::None) const;
+    // Several options of a module read at once, each as value() reads it, in the order asked.
+    QStringList values(const QString &module, const QStringList &names, DefaultPolicy policy = DefaultPolicy::None) const;
 
     // ---- years and periods ----
     // First month 1-12 of the login year not closed for costing, 12 when all are closed.

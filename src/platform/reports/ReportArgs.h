@@ -84,6 +84,9 @@ public:
     // After a run that succeeded: the connection's temporary tables go as on closing, but the
     // connection is kept for the thread's next run (RunConnectionPool).
     void releaseRunConnection();
+    // Whether releaseRunConnection takes the run connection's temporary tables along (it goes
+    // to the pool or closes); a test's own connection may live on.
+    bool releaseDropsTemporaryTables() const { return run_ && poolable_ && Login; }
 
     // Set by the host.
     std::function<void()> refresher;

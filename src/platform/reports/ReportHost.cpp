@@ -177,9 +177,10 @@ void ReportHost::readDecimals() {
     try {
         options::OptionService o(session_->DatabaseHelper(), session_->cAcc_Id(), session_->iYear(), session_->CurDate());
         bool ok = false;
-        const int q = o.value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt(&ok);
+        const QStringList v = o.values(QStringLiteral("Vx"), {QStringLiteral("iStrsQuanDecDgt"), QStringLiteral("iStrsPriceDecDgt")});
+        const int q = v.value(0).toInt(&ok);
         if (ok) decimals_.quantity = q;
-        const int p = o.value(QStringLiteral("Vx"), QStringLiteral("iStrsPriceDecDgt")).toInt(&ok);
+        const int p = v.value(1).toInt(&ok);
         if (ok) decimals_.price = p;
     } catch (const db::DbError &) {
         // without the options the figures keep two places
@@ -288,7 +289,10 @@ bool ReportHost::run() {
             error_ = hostText("Y6.Qv.Rpt.RunFailedWhy", {firstLine(e)});
         }
     }
-    if (ok) {
+    // a temporary table of a run connection that goes to the pool next is dropped there with the
+    // others: no statement of its own
+    const bool dropsWithRelease = &reader == args_->runConnection() && args_->releaseDropsTemporaryTables();
+    if (ok && !dropsWithRelease) {
         try {
             db::dropTableIfExists(reader, table);
         } catch (const std::exception &e) {

@@ -78,6 +78,14 @@ TEST_F(Options, ValueMatchesModuleAndNameWithoutCaseAndAppliesEachPolicy) {
     for (const Case &k : cases)
         EXPECT_EQ(o.value(QStringLiteral("QV"), QString::fromUtf8(k.name).toLower(), k.policy), QString::fromUtf8(k.expected))
             << k.name << " policy " << int(k.policy);
+    // several read at once: each as value() reads it, in the order asked, a missing one empty
+    const QStringList names = {"tPadded", "noSuchOption", "tnull", "TEMPTY", "tBoth", "tPadded"};
+    for (const DefaultPolicy policy : {DefaultPolicy::None, DefaultPolicy::WhenEmpty, DefaultPolicy::WhenNullTrimmed, DefaultPolicy::WhenEmptyElseBlank}) {
+        QStringList oneByOne;
+        for (const QString &n : names) oneByOne << o.value(QStringLiteral("QV"), n, policy);
+        EXPECT_EQ(o.values(QStringLiteral("QV"), names, policy), oneByOne) << "policy " << int(policy);
+    }
+    EXPECT_TRUE(o.values(QStringLiteral("Qv"), {}).isEmpty());
 }
 
 TEST_F(Options, ValuePrefersTheRowSpelledAsAskedAndTakesNamesLiterally) {
@@ -87,6 +95,8 @@ TEST_F(Options, ValuePrefersTheRowSpelledAsAskedAndTakesNamesLiterally) {
     EXPECT_EQ(o.value(QStringLiteral("qv"), QStringLiteral("bkovin")), QStringLiteral("lower"));
     for (const char *hostile : {"O'Neil", "01'; --", "50%_off", "cValue%"})
         EXPECT_EQ(o.value(QStringLiteral("Qv"), QString::fromUtf8(hostile)), QString()) << hostile;
+    EXPECT_EQ(o.values(QStringLiteral("qv"), {QStringLiteral("bkovin"), QStringLiteral("O'Neil")}), (QStringList{QStringLiteral("lower"), QString()}));
+    EXPECT_EQ(o.values(QStringLiteral("Qv"), {QStringLiteral("bKovin")}), QStringList{QStringLiteral("False")});
 }
 
 TEST_F(Options, FailingStatementRaises) {
