@@ -275,13 +275,11 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
 
     // the usable ones with their switches, each row kept where it is read
     set.byCode.reserve(distinct.size());
-    set.ownValueType.reserve(distinct.size());
     ForEachInventory(c, distinct, ctx.loginDate,
                      switchBits() + QStringLiteral(", i.cInvCCode"),
                      [&](InvRecord &&inv, const QVariant *sw) {
                          const QString code = inv.code;
                          const QString own = inv.valueType.toString();
-                         set.ownValueType.insert(code, own);
                          InvFillData d;
                          d.ownValueType = own;
                          d.valueType = byInventory ? own : sharedType;
@@ -322,7 +320,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                                               db::codeListRows(c) + QStringLiteral(" x)"),
                                           {CodeRowsParam(others)});
         for (const auto &row : own.rows())
-            set.ownValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
+            set.otherValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
     }
     return set;
 }

@@ -86,7 +86,7 @@ QVector<QPair<int, bool>> CellsOpenTo(const RowInventory &row);
 struct InvFillData {
     InvRecord inv;
     QString valueType;                 // the row's method by the costing basis
-    QString ownValueType;              // Inventory.cValueType, as ownValueType holds it
+    QString ownValueType;              // Inventory.cValueType
     std::optional<db::Decimal> plannedCost;  // for a row without free items
     std::array<bool, 10> freeUsed{};
     bool batch = false;
@@ -96,9 +96,14 @@ struct InvFillData {
 
 struct FillSet {
     QHash<QString, InvFillData> byCode;  // usable inventories among the chosen, by exact code
-    QHash<QString, QString> ownValueType;  // Inventory.cValueType of every chosen code that exists
+    QHash<QString, QString> otherValueType;  // Inventory.cValueType of the other chosen codes that exist
     QSet<QString> ambiguous;             // chosen codes with which another usable code begins
     std::array<bool, 10> freeInUse{};
+    // Inventory.cValueType of a chosen code, "" when it has none or does not exist.
+    QString ownValueType(const QString &code) const {
+        const auto it = byCode.constFind(code);
+        return it != byCode.cend() ? it->ownValueType : otherValueType.value(code);
+    }
 };
 
 struct FillContext {

@@ -74,6 +74,7 @@ public:
         costCells_ = QStringList(qc::ColPlanMoney + 1);
     }
 
+    void reserve(qsizetype n) { records_.reserve(n); }
     int add(const QString &code, const qc::InvFillData *inv) {
         records_.append({code, inv});
         return int(records_.size()) - 1;
@@ -350,10 +351,12 @@ void frmInitInput::FillReturn() {
         fillInvRights_.clear();
         try {  // the write right on every chosen code in one question, not two per row
             QStringList asked;
+            asked.reserve(codes.size());
             for (const QString &code : codes)
-                if (!code.trimmed().isEmpty()) asked << code.trimmed();
+                if (QString t = code.trimmed(); !t.isEmpty()) asked << std::move(t);
             asked.removeDuplicates();
             const QSet<QString> held = session().rightsSource().CodesHeld(QStringLiteral("inventory"), asked, QStringLiteral("W"));
+            fillInvRights_.reserve(asked.size());
             for (const QString &code : asked) fillInvRights_.insert(code, held.contains(code));
         } catch (const std::exception &) {
             fillInvRights_.clear();  // each row asks on its own, as typed
@@ -373,6 +376,7 @@ void frmInitInput::FillReturn() {
             std::array<QString, 3>{ConvertMassUnit(QStringLiteral("1"), QStringLiteral("char")),
                                    ConvertMassUnit(QStringLiteral("2"), QStringLiteral("char")),
                                    ConvertMassUnit(QStringLiteral("3"), QStringLiteral("char"))});
+        filled->reserve(codes.size());
         const NewRowLook plannedLook = newRowLook(g.Cols(), true, true), otherLook = newRowLook(g.Cols(), false, true);
         // rows alike in their look and in the cells they open share one colour list
         QHash<quint64, QVector<QPair<int, QRgb>>> paintedAlike;
@@ -486,7 +490,7 @@ void frmInitInput::FillTypedRow(const QString &code, int &row, bool wasEmpty) {
         g.RemoveItem(row);
         return;
     }
-    const QString valueType = fillSet_->ownValueType.value(code.trimmed());
+    const QString valueType = fillSet_->ownValueType(code.trimmed());
     session().strValueType = valueType;
     if (valueType.isEmpty()) {
         if (wasEmpty) {  // named and kept unpainted; into rows that exist it goes silently
