@@ -104,9 +104,9 @@ public:
     }
     // The figures a total reads, made alone: beside its code a filled row holds the inventory's
     // cells only, of which the cost cells are the figures.
-    QString text(int record, int col) const override {
-        if (col > qc::kLastInventoryColumn) return {};
-        if (col < qc::ColQuantity || col > qc::ColPlanMoney) return texts(record).value(col);
+    std::optional<QString> text(int record, int col) const override {
+        if (col > qc::kLastInventoryColumn) return QString();
+        if (col < qc::ColQuantity || col > qc::ColPlanMoney) return std::nullopt;
         if (costRecord_ != record) {
             for (int c = qc::ColQuantity; c <= qc::ColPlanMoney; ++c) costCells_[c] = QString();
             const qc::InvFillData &pre = *records_.at(record).inv;

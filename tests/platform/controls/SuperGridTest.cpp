@@ -615,13 +615,13 @@ TEST(SuperGridLazyRows, RowsMadeOnlyWhenShownOrReadAndTheSameAfterwards) {
     EXPECT_EQ(g.gridModel()->rows[4].alignments.value(1, -1), 4);
 }
 
-// A read down one column (a column total) leaves waiting rows waiting: a source that tells one
-// cell alone is asked for it, any other answers from its texts without the row keeping them.
+// A read down one column (a column total) leaves a waiting row waiting when its source tells the
+// cell alone; any other row is made, as by any read, and kept.
 TEST(SuperGridLazyRows, PeekReadsAWaitingRowsCellWithoutMakingTheRow) {
     struct OneCell : CountingTexts {
         using CountingTexts::CountingTexts;
         mutable int asked = 0;
-        QString text(int record, int col) const override {
+        std::optional<QString> text(int record, int col) const override {
             ++asked;
             return QStringLiteral("p%1c%2").arg(record).arg(col);
         }
@@ -647,9 +647,10 @@ TEST(SuperGridLazyRows, PeekReadsAWaitingRowsCellWithoutMakingTheRow) {
     EXPECT_EQ(g.PeekText(62, 0), "");
     EXPECT_EQ(alone->asked, 1);
     EXPECT_EQ(alone->made, inView);
+    EXPECT_EQ(g.PeekText(61, 2), "r60c2");
     EXPECT_EQ(plain->made, 1);
     EXPECT_TRUE(g.gridModel()->rows[50].waiting());
-    EXPECT_TRUE(g.gridModel()->rows[60].waiting());
+    EXPECT_FALSE(g.gridModel()->rows[60].waiting());
 
     // a made row answers what it holds
     g.setTextMatrix(51, 0, QStringLiteral("typed"));
