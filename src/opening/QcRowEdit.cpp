@@ -153,26 +153,28 @@ QHash<QString, std::array<bool, 10>> InventoryFreeFlags(db::Connection &c, const
 
 // ---- the multi-select fill -------------------------------------------------------------------
 
-QVector<QPair<int, bool>> FillCellsFromInventory(QStringList &cells, const RowInventory &row, const RowLookups &look) {
+QVector<QPair<int, bool>> CellsOpenTo(const RowInventory &row) {
+    const bool planned = isPlannedValueType(row.valueType);
+    QVector<QPair<int, bool>> open;
+    open.reserve(20);
+    for (int i = 0; i < 10; ++i) open.append({ColFirstFree + i, row.freeInUse[size_t(i)] && row.freeUsed[size_t(i)]});
+    for (int col : {int(ColUnitCost), int(ColAmount)}) open.append({col, !planned});
+    open.append({39, row.batch});
+    if (row.shelfLife) {
+        for (int col : {40, 43}) open.append({col, true});
+    } else {
+        for (int col = 40; col <= 43; ++col) open.append({col, false});
+    }
+    return open;
+}
+
+void FillCostCells(QStringList &cells, const RowInventory &row, const RowLookups &look) {
     const InvRecord &inv = row.inv;
     auto set = [&](int col, const QString &t) {
         if (col < cells.size()) cells[col] = t;
     };
     auto cell = [&](int col) { return cells.value(col); };
-    set(ColInvCode, inv.code);
-    set(2, inv.name);
-    set(3, inv.addCode);
-    set(4, inv.std);
-    set(5, inv.unit);
-    for (int i = 0; i < 16; ++i) set(16 + i, inv.defines.value(i));
-    set(32, inv.replaceItem);
-    set(41, inv.massDate.isNull() ? QString() : inv.massDate.toString());
-    const QString unit = inv.massUnit.isNull() ? QString() : inv.massUnit.toString().trimmed();
-    if (unit == QLatin1String("0")) set(42, QString());
-    else if (unit == QLatin1String("1") || unit == QLatin1String("2") || unit == QLatin1String("3")) set(42, look.massUnitText(unit));
-
-    const bool planned = isPlannedValueType(row.valueType);
-    if (planned) {
+    if (isPlannedValueType(row.valueType)) {
         std::array<QString, 10> free;
         for (int i = 0; i < 10; ++i) free[size_t(i)] = cell(ColFirstFree + i);
         if (const std::optional<db::Decimal> cost = look.plannedCost(free)) {
@@ -194,27 +196,33 @@ QVector<QPair<int, bool>> FillCellsFromInventory(QStringList &cells, const RowIn
         set(ColPlanCost, QString());
         set(ColPlanMoney, QString());
     }
+}
 
-    // in column order as made: free items, unit cost and amount, batch, shelf life
-    QVector<QPair<int, bool>> open;
-    open.reserve(20);
-    for (int i = 0; i < 10; ++i) {
-        const int col = ColFirstFree + i;
-        const bool on = row.freeInUse[size_t(i)] && row.freeUsed[size_t(i)];
-        open.append({col, on});
-        if (!on) set(col, QString());
-    }
-    for (int col : {int(ColUnitCost), int(ColAmount)}) open.append({col, !planned});
-    open.append({39, row.batch});
-    if (!row.batch) set(39, QString());  // no batch for stock without batch control
-    if (row.shelfLife) {
-        for (int col : {40, 43}) open.append({col, true});
-    } else {
-        for (int col = 40; col <= 43; ++col) {
-            set(col, QString());
-            open.append({col, false});
-        }
-    }
+QVector<QPair<int, bool>> FillCellsFromInventory(QStringList &cells, const RowInventory &row, const RowLookups &look) {
+    const InvRecord &inv = row.inv;
+    auto set = [&](int col, const QString &t) {
+        Q_ASSERT(col <= kLastInventoryColumn);
+        if (col < cells.size()) cells[col] = t;
+    };
+    auto cell = [&](int col) { return cells.value(col); };
+    set(ColInvCode, inv.code);
+    set(2, inv.name);
+    set(3, inv.addCode);
+    set(4, inv.std);
+    set(5, inv.unit);
+    for (int i = 0; i < 16; ++i) set(16 + i, inv.defines.value(i));
+    set(32, inv.replaceItem);
+    set(41, inv.massDate.isNull() ? QString() : inv.massDate.toString());
+    const QString unit = inv.massUnit.isNull() ? QString() : inv.massUnit.toString().trimmed();
+    if (unit == QLatin1String("0")) set(42, QString());
+    else if (unit == QLatin1String("1") || unit == QLatin1String("2") || unit == QLatin1String("3")) set(42, look.massUnitText(unit));
+
+    FillCostCells(cells, row, look);
+
+    // a closed cell holds nothing, but for the cost cells of planned stock: they show its planned cost
+    const QVector<QPair<int, bool>> open = CellsOpenTo(row);
+    for (const auto &[col, on] : open)
+        if (!on && col != ColUnitCost && col != ColAmount) set(col, QString());
     if (cell(50).isEmpty()) {
         const QString account = look.account();
         if (!account.isEmpty()) {
@@ -238,11 +246,13 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                                          {db::dateParam(ctx.loginDate)});
         QHash<QString, int> starting;  // a chosen code in capitals: the usable codes that begin with it
         starting.reserve(distinct.size());
+        QStringList uppers;
+        uppers.reserve(distinct.size());
         QVector<int> lengths;
         for (const QString &code : distinct) {
-            const QString up = asciiUpper(code);
-            starting.insert(up, 0);
-            if (!lengths.contains(int(up.size()))) lengths << int(up.size());
+            uppers << asciiUpper(code);
+            starting.insert(uppers.last(), 0);
+            if (!lengths.contains(int(uppers.last().size()))) lengths << int(uppers.last().size());
         }
         for (const auto &row : rs.rows()) {
             const QString usable = row.value(0).toString();
@@ -252,8 +262,8 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                 if (it != starting.end()) ++*it;
             }
         }
-        for (const QString &code : distinct)
-            if (starting.value(asciiUpper(code)) > 1) set.ambiguous.insert(code);
+        for (qsizetype i = 0; i < distinct.size(); ++i)
+            if (starting.value(uppers[i]) > 1) set.ambiguous.insert(distinct[i]);
     }
 
     QcRowStore store(c);
@@ -265,14 +275,13 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
 
     // the usable ones with their switches, each row kept where it is read
     set.byCode.reserve(distinct.size());
-    set.ownValueType.reserve(distinct.size());
     ForEachInventory(c, distinct, ctx.loginDate,
                      switchBits() + QStringLiteral(", i.cInvCCode"),
                      [&](InvRecord &&inv, const QVariant *sw) {
                          const QString code = inv.code;
                          const QString own = inv.valueType.toString();
-                         set.ownValueType.insert(code, own);
                          InvFillData d;
+                         d.ownValueType = own;
                          d.valueType = byInventory ? own : sharedType;
                          const int bits = sw[0].toInt();
                          for (int k = 0; k < 10; ++k) d.freeUsed[size_t(k)] = bits & (1 << k);
@@ -311,7 +320,7 @@ FillSet LoadFillSet(db::Connection &c, const QStringList &codes, const FillConte
                                               db::codeListRows(c) + QStringLiteral(" x)"),
                                           {CodeRowsParam(others)});
         for (const auto &row : own.rows())
-            set.ownValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
+            set.otherValueType.insert(row.value(0).toString().trimmed(), row.value(1).isNull() ? QString() : row.value(1).toString().trimmed());
     }
     return set;
 }

@@ -66,10 +66,19 @@ struct RowLookups {
     std::function<QString(const QString &unit)> massUnitText;  // the shown text of a stored unit 1-3
 };
 
+// The last column whose cell an inventory fills: the cells past it are never its.
+constexpr int kLastInventoryColumn = 51;
+
 // Puts the inventory's texts into a row's cells (all of its texts; the others stay as they are)
 // and answers, in column order, which cells the inventory opens (true) or closes (false) to input.
 // One rule for a code typed into its cell and for a row the fill builds.
 QVector<QPair<int, bool>> FillCellsFromInventory(QStringList &cells, const RowInventory &row, const RowLookups &look);
+// Of those, the cost cells (unit cost, amount, planned cost and money) alone, for what the row's
+// quantity and free items hold.
+void FillCostCells(QStringList &cells, const RowInventory &row, const RowLookups &look);
+// Which cells the inventory opens to input, in column order; it depends on the row's method, the
+// free items in use and the inventory's switches only.
+QVector<QPair<int, bool>> CellsOpenTo(const RowInventory &row);
 
 // ---- the multi-select fill -------------------------------------------------------------------
 
@@ -77,6 +86,7 @@ QVector<QPair<int, bool>> FillCellsFromInventory(QStringList &cells, const RowIn
 struct InvFillData {
     InvRecord inv;
     QString valueType;                 // the row's method by the costing basis
+    QString ownValueType;              // Inventory.cValueType
     std::optional<db::Decimal> plannedCost;  // for a row without free items
     std::array<bool, 10> freeUsed{};
     bool batch = false;
@@ -86,9 +96,14 @@ struct InvFillData {
 
 struct FillSet {
     QHash<QString, InvFillData> byCode;  // usable inventories among the chosen, by exact code
-    QHash<QString, QString> ownValueType;  // Inventory.cValueType of every chosen code that exists
+    QHash<QString, QString> otherValueType;  // Inventory.cValueType of the other chosen codes that exist
     QSet<QString> ambiguous;             // chosen codes with which another usable code begins
     std::array<bool, 10> freeInUse{};
+    // Inventory.cValueType of a chosen code, "" when it has none or does not exist.
+    QString ownValueType(const QString &code) const {
+        const auto it = byCode.constFind(code);
+        return it != byCode.cend() ? it->ownValueType : otherValueType.value(code);
+    }
 };
 
 struct FillContext {

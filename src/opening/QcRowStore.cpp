@@ -484,10 +484,19 @@ QHash<QString, InvFlags> InventoryFlags(db::Connection &c, const QStringList &co
 // ---- totals ----------------------------------------------------------------------------------
 
 QString ColumnTotal(int rowCount, const std::function<QString(int, int)> &cell, int col, int decimals) {
-    if (rowCount < 2) return {};
-    double sum = 0;
-    for (int r = 1; r <= rowCount - 2; ++r) sum += numberOf(cell(r, col));
-    return options::OptionService::FormatNumber(sum, decimals);
+    return ColumnTotals(rowCount, cell, {{col, decimals}}).value(0);
+}
+
+QStringList ColumnTotals(int rowCount, const std::function<QString(int, int)> &cell, const QVector<QPair<int, int>> &columns) {
+    if (rowCount < 2) return QStringList(columns.size());
+    // row by row: a row read once for all its columns
+    QVector<double> sums(columns.size(), 0.0);
+    for (int r = 1; r <= rowCount - 2; ++r)
+        for (qsizetype k = 0; k < columns.size(); ++k) sums[k] += numberOf(cell(r, columns[k].first));
+    QStringList out;
+    out.reserve(columns.size());
+    for (qsizetype k = 0; k < columns.size(); ++k) out << options::OptionService::FormatNumber(sums[k], columns[k].second);
+    return out;
 }
 
 } // namespace ledgerwick::qc

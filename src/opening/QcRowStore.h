@@ -141,5 +141,7 @@ QHash<QString, InvFlags> InventoryFlags(db::Connection &c, const QStringList &co
 // The sum of a column over the data rows 1 .. rowCount - 2 as text with the decimals; "" when
 // rowCount < 2. Each cell is read as the grid shows it (separators ignored, "" as 0).
 QString ColumnTotal(int rowCount, const std::function<QString(int row, int col)> &cell, int col, int decimals);
+// Several columns' totals at once (column, decimals), in their order.
+QStringList ColumnTotals(int rowCount, const std::function<QString(int row, int col)> &cell, const QVector<QPair<int, int>> &columns);
 
 } // namespace ledgerwick::qc

@@ -92,6 +92,7 @@ public:
     void RefreshTotals();
     QString GetQtyMoneyTotal(bool money) const;
     QString GetColumnTotal(int col) const;
+    int TotalDecimals(int col) const;
     // Conversion rate of the inventory; 0 with a message when there is none.
     double GetInvExchRate(const QString &invCode);
     bool GetInvCanFill(const QString &invCode);

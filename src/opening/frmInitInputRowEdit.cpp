@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace ledgerwick {
@@ -62,6 +64,85 @@ NewRowLook newRowLook(int cols, bool planned, bool filled) {
     }
     return look;
 }
+
+// The rows of one multi-select fill, each made from its inventory when first read (shown, read or
+// edited), as checking its code as typed fills it: thousands of filled rows hold no texts until then.
+class FilledRows : public controls::RowTextSource {
+public:
+    FilledRows(std::shared_ptr<const qc::FillSet> set, int width, int priceDec, std::array<QString, 3> massUnits)
+        : set_(std::move(set)), width_(width), priceDec_(priceDec), massUnits_(std::move(massUnits)) {
+        costCells_ = QStringList(qc::ColPlanMoney + 1);
+    }
+
+    void reserve(qsizetype n) { records_.reserve(n); }
+    int add(const QString &code, const qc::InvFillData *inv) {
+        records_.append({code, inv});
+        return int(records_.size()) - 1;
+    }
+    void nameAccount(const QString &account, const std::function<QString()> &name) {
+        if (account == lastNamed_) return;  // rows of one class follow one another
+        if (!accountNames_.contains(account)) accountNames_.insert(account, name());
+        lastNamed_ = account;
+    }
+    qc::RowInventory rowOf(const qc::InvFillData &pre) const {
+        qc::RowInventory from{pre.inv};
+        from.valueType = pre.valueType;
+        from.priceDec = priceDec_;
+        from.freeUsed = pre.freeUsed;
+        from.batch = pre.batch;
+        from.shelfLife = pre.shelfLife;
+        from.freeInUse = set_->freeInUse;
+        return from;
+    }
+
+    QStringList texts(int record) const override {
+        const Record &r = records_.at(record);
+        QStringList cells(width_);
+        cells[qc::ColInvCode] = r.code;
+        qc::FillCellsFromInventory(cells, rowOf(*r.inv), lookups(*r.inv));
+        return cells;
+    }
+    // The figures a total reads, made alone: beside its code a filled row holds the inventory's
+    // cells only, of which the cost cells are the figures.
+    std::optional<QString> text(int record, int col) const override {
+        if (col > qc::kLastInventoryColumn) return QString();
+        if (col < qc::ColQuantity || col > qc::ColPlanMoney) return std::nullopt;
+        if (costRecord_ != record) {
+            for (int c = qc::ColQuantity; c <= qc::ColPlanMoney; ++c) costCells_[c] = QString();
+            const qc::InvFillData &pre = *records_.at(record).inv;
+            qc::FillCostCells(costCells_, rowOf(pre), lookups(pre));
+            costRecord_ = record;
+        }
+        return costCells_.value(col);
+    }
+
+private:
+    struct Record {
+        QString code;  // as chosen
+        const qc::InvFillData *inv;
+    };
+    qc::RowLookups lookups(const qc::InvFillData &pre) const {
+        qc::RowLookups look;
+        // a filled row's free items are empty when it is made
+        look.plannedCost = [p = &pre](const std::array<QString, 10> &) { return p->plannedCost; };
+        look.account = [p = &pre] { return p->account; };
+        look.accountName = [this](const QString &account) { return accountNames_.value(account); };
+        look.massUnitText = [this](const QString &unit) {
+            const int k = unit.toInt();
+            return k >= 1 && k <= 3 ? massUnits_[size_t(k - 1)] : QString();
+        };
+        return look;
+    }
+    const std::shared_ptr<const qc::FillSet> set_;
+    const int width_;
+    const int priceDec_;
+    const std::array<QString, 3> massUnits_;  // the shown texts of the stored units 1 to 3
+    QVector<Record> records_;
+    QHash<QString, QString> accountNames_;
+    QString lastNamed_;
+    mutable QStringList costCells_;  // the figures of costRecord_
+    mutable int costRecord_ = -1;
+};
 
 QString errorDetail(const std::exception &e) {
     if (const auto *dbe = dynamic_cast<const db::DbError *>(&e)) return dbe->text().section(QLatin1Char('\n'), 0, 0);
@@ -237,14 +318,14 @@ void frmInitInput::FillReturn() {
             for (int col = 0; col < g.Cols(); ++col) SetSGCellColor(1, col, qc::kGrey, g);
             session().blnEdited = true;
         }
-        qc::FillSet set;
+        auto set = std::make_shared<qc::FillSet>();
         try {
             qc::FillContext ctx;
             ctx.loginDate = session().gLogin->CurDate();
             ctx.year = intYear;
             ctx.whCode = gridWhCode_;
             ctx.valueStyle = session().strValueStyle;
-            set = qc::LoadFillSet(session().db(), codes, ctx);
+            *set = qc::LoadFillSet(session().db(), codes, ctx);
         } catch (const std::exception &e) {
             ShowErrorBox(e, this);
             codes.clear();
@@ -265,15 +346,17 @@ void frmInitInput::FillReturn() {
                 if (const std::optional<QString> shown = std::exchange(w.fillValueTypeShown_, std::nullopt)) w.ShowValueType(*shown);
             }
         } scope{*this, g, redraw};
-        fillSet_ = &set;
+        fillSet_ = set.get();
         fillAccountNames_.clear();
         fillInvRights_.clear();
         try {  // the write right on every chosen code in one question, not two per row
             QStringList asked;
+            asked.reserve(codes.size());
             for (const QString &code : codes)
-                if (!code.trimmed().isEmpty()) asked << code.trimmed();
+                if (QString t = code.trimmed(); !t.isEmpty()) asked << std::move(t);
             asked.removeDuplicates();
             const QSet<QString> held = session().rightsSource().CodesHeld(QStringLiteral("inventory"), asked, QStringLiteral("W"));
+            fillInvRights_.reserve(asked.size());
             for (const QString &code : asked) fillInvRights_.insert(code, held.contains(code));
         } catch (const std::exception &) {
             fillInvRights_.clear();  // each row asks on its own, as typed
@@ -282,14 +365,21 @@ void frmInitInput::FillReturn() {
         filling_ = true;
         g.setRedraw(false);
         g.HoldChanges(true);  // the rows' cells reach the views as one change
-        // Each row is built here as checking its code as typed and painting it would leave it, and
-        // the built rows go in above the totals row together: one change of the grid, not one per
-        // row (each would move every marked row's place). A code the fill did not read, or one
-        // with which another code begins, goes through its cell's check as typed, in its turn;
-        // the built rows before it go in first, and before any box.
+        // Each row goes in as checking its code as typed and painting it would leave it, its texts
+        // made when first read; the rows go in above the totals row together: one change of the
+        // grid, not one per row (each would move every marked row's place). A code the fill did
+        // not read, or one with which another code begins, goes through its cell's check as typed,
+        // in its turn; the rows before it go in first, and before any box.
         const int width = std::max(g.Cols(), 2);
+        const auto filled = std::make_shared<FilledRows>(
+            set, width, session().intPriceDec,
+            std::array<QString, 3>{ConvertMassUnit(QStringLiteral("1"), QStringLiteral("char")),
+                                   ConvertMassUnit(QStringLiteral("2"), QStringLiteral("char")),
+                                   ConvertMassUnit(QStringLiteral("3"), QStringLiteral("char"))});
+        filled->reserve(codes.size());
         const NewRowLook plannedLook = newRowLook(g.Cols(), true, true), otherLook = newRowLook(g.Cols(), false, true);
-        QHash<quint64, QPair<QVector<QPair<int, bool>>, QVector<QPair<int, QRgb>>>> paintedAlike;
+        // rows alike in their look and in the cells they open share one colour list
+        QHash<quint64, QVector<QPair<int, QRgb>>> paintedAlike;
         QVector<controls::SuperRow> built;
         built.reserve(codes.size());
         int row = g.Rows() - 1;
@@ -300,19 +390,18 @@ void frmInitInput::FillReturn() {
             for (int i = 0; i < n; ++i) markUnsaved(row + i, true);
             row += n;
         };
+        const bool byInventory = session().strValueStyle == QStringLiteral("按存货核算");
         for (const QString &code : codes) {
             const QString typed = code.trimmed();
             const qc::InvFillData *pre = nullptr;
-            if (!typed.isEmpty() && !set.ambiguous.contains(typed))
-                if (const auto it = set.byCode.constFind(typed); it != set.byCode.constEnd()) pre = &*it;
+            if (!typed.isEmpty() && !set->ambiguous.contains(typed))
+                if (const auto it = set->byCode.constFind(typed); it != set->byCode.constEnd()) pre = &*it;
             if (!pre) {
                 flush();
                 FillTypedRow(code, row, wasEmpty);
                 continue;
             }
             session().blnEdited = true;
-            controls::SuperRow built1;
-            QVector<QPair<int, bool>> open;
             try {
                 QString inv = code;
                 if (!InvWriteRight(inv)) {
@@ -322,35 +411,29 @@ void frmInitInput::FillReturn() {
                     continue;
                 }
                 pickedInv_.clear();
-                if (session().strValueStyle == QStringLiteral("按存货核算") && pre->inv.valueType.isNull()) {
+                if (byInventory && pre->inv.valueType.isNull()) {
                     flush();
                     ShowBoxText(text("Y6.Qv.Kovin.00642"), messages::OkOnly);
                     continue;
                 }
                 session().strValueType = pre->valueType;
-                qc::RowInventory from{pre->inv};
-                from.valueType = pre->valueType;
-                from.priceDec = session().intPriceDec;
-                from.freeUsed = pre->freeUsed;
-                from.batch = pre->batch;
-                from.shelfLife = pre->shelfLife;
-                from.freeInUse = set.freeInUse;
-                QStringList cells(width);
-                cells[qc::ColInvCode] = code;
-                open = qc::FillCellsFromInventory(cells, from, InventoryLookups(typed, pre));
-                built1.setCells(std::move(cells));
+                // the one look-up a row's texts need beyond what the fill read, once per account
+                if (!pre->account.isEmpty())
+                    filled->nameAccount(pre->account, [&] { return session().gOption->GetCodeName(pre->account, 15); });
             } catch (const std::exception &e) {
                 flush();
                 ShowErrorBox(e, this);
                 continue;
             }
             ShowValueType(pre->valueType);
-            // a refused inventory leaves no row behind
-            if (built1.cells().value(2).isEmpty()) continue;
-            const QString valueType = set.ownValueType.value(typed);
+            // a refused inventory leaves no row behind: one without a name
+            if (width <= 2 || pre->inv.name.isEmpty()) continue;
+            const QString &valueType = pre->ownValueType;
             session().strValueType = valueType;
+            const qc::RowInventory from = filled->rowOf(*pre);
+            controls::SuperRow built1(filled, filled->add(code, pre));
             if (valueType.isEmpty()) {
-                built1.colors.assignSorted(RowColours(open));
+                built1.colors.assignSorted(RowColours(qc::CellsOpenTo(from)));
                 if (!wasEmpty) continue;  // into rows that exist it goes silently
                 // named and kept unpainted
                 built.append(std::move(built1));
@@ -359,15 +442,17 @@ void frmInitInput::FillReturn() {
                              Caption(), this);
                 continue;
             }
-            // the row's own colours, then the painted ones over them, merged in one pass; rows
-            // alike in the look and the cells they open share one list
+            // the row's own colours, then the painted ones over them, merged in one pass, once for
+            // every row alike in what decides them
             const bool planned = qc::isPlannedValueType(valueType);
             const NewRowLook &look = planned ? plannedLook : otherLook;
-            quint64 key = (planned ? 1 : 0) | quint64(open.size()) << 1;
-            for (qsizetype i = 0; i < open.size() && i < 56; ++i)
-                if (open[i].second) key |= quint64(1) << (8 + i);
+            quint64 key = (planned ? 1 : 0) | (qc::isPlannedValueType(from.valueType) ? 2 : 0) | (from.batch ? 4 : 0) |
+                          (from.shelfLife ? 8 : 0);
+            for (int k = 0; k < 10; ++k)
+                key |= quint64(from.freeInUse[size_t(k)]) << (4 + k) | quint64(from.freeUsed[size_t(k)]) << (14 + k);
             auto known = paintedAlike.constFind(key);
-            if (known == paintedAlike.cend() || known->first != open) {
+            if (known == paintedAlike.cend()) {
+                const QVector<QPair<int, bool>> open = qc::CellsOpenTo(from);
                 QVector<QPair<int, QRgb>> colours;
                 colours.reserve(open.size() + look.colours.size());
                 auto painted = look.colours.cbegin();
@@ -377,9 +462,9 @@ void frmInitInput::FillReturn() {
                     else colours.append({col, on ? qc::kWhite : qc::kGrey});
                 }
                 for (; painted != look.colours.cend(); ++painted) colours.append(*painted);
-                known = paintedAlike.insert(key, {open, std::move(colours)});
+                known = paintedAlike.insert(key, std::move(colours));
             }
-            built1.colors.assignSorted(known->second);
+            built1.colors.assignSorted(*known);
             built1.alignments.assignSorted(look.alignments);  // shared by every row of the look
             built.append(std::move(built1));
         }
@@ -405,7 +490,7 @@ void frmInitInput::FillTypedRow(const QString &code, int &row, bool wasEmpty) {
         g.RemoveItem(row);
         return;
     }
-    const QString valueType = fillSet_->ownValueType.value(code.trimmed());
+    const QString valueType = fillSet_->ownValueType(code.trimmed());
     session().strValueType = valueType;
     if (valueType.isEmpty()) {
         if (wasEmpty) {  // named and kept unpainted; into rows that exist it goes silently

@@ -123,11 +123,12 @@ void frmInitInput::CheckCellInput(QString &newText, int &answer, int row, int co
 
 // ---- totals ----------------------------------------------------------------------------------
 
+int frmInitInput::TotalDecimals(int col) const {
+    return col == qc::ColQuantity ? session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt() : 2;
+}
+
 QString frmInitInput::GetColumnTotal(int col) const {
-    const int decimals = col == qc::ColQuantity
-                             ? session().gOption->value(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt")).toInt()
-                             : 2;
-    return qc::ColumnTotal(grid_->Rows(), [this](int r, int c) { return grid_->TextMatrix(r, c); }, col, decimals);
+    return qc::ColumnTotal(grid_->Rows(), [this](int r, int c) { return grid_->PeekText(r, c); }, col, TotalDecimals(col));
 }
 
 QString frmInitInput::GetQtyMoneyTotal(bool money) const { return GetColumnTotal(money ? qc::ColAmount : qc::ColQuantity); }
@@ -135,9 +136,13 @@ QString frmInitInput::GetQtyMoneyTotal(bool money) const { return GetColumnTotal
 void frmInitInput::RefreshTotals() {
     const int last = grid_->Rows() - 1;
     if (isTotalsRow(last)) {
-        for (int col : {int(qc::ColQuantity), int(qc::ColAmount), int(qc::ColPlanMoney), int(qc::ColLaborE),
-                        int(qc::ColManuFixE), int(qc::ColManuVarE), int(qc::ColOmE)})
-            grid_->setTextMatrix(last, col, GetColumnTotal(col));
+        // one pass down the rows; a filled row still waiting for its texts is read without them
+        QVector<QPair<int, int>> columns;
+        for (int col : {int(qc::ColQuantity), int(qc::ColAmount), int(qc::ColPlanMoney), int(qc::ColLaborE), int(qc::ColManuFixE),
+                        int(qc::ColManuVarE), int(qc::ColOmE)})
+            columns.append({col, TotalDecimals(col)});
+        const QStringList totals = qc::ColumnTotals(grid_->Rows(), [this](int r, int c) { return grid_->PeekText(r, c); }, columns);
+        for (qsizetype k = 0; k < columns.size(); ++k) grid_->setTextMatrix(last, columns[k].first, totals[k]);
         // the labels show the same two totals: not summed again
         label4_[0]->setCaption(grid_->TextMatrix(last, qc::ColQuantity));
         label4_[1]->setCaption(grid_->TextMatrix(last, qc::ColAmount));

@@ -14,6 +14,7 @@
 #include "reference/PickDialog.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QScrollBar>
 
 using namespace ledgerwick;
@@ -524,6 +525,11 @@ TEST_F(InitInputRowEdit, AFillOfManyInventoriesReadsThemInAFewStatements) {
     const qint64 statements = session().db().statementCount();
     w->FillReturn();
     EXPECT_EQ(g->Rows(), before + 300);
+    // the rows wait for their texts until they are shown or read: neither the fill nor its
+    // totals made more than the rows in view
+    int waiting = 0;
+    for (const auto &row : g->gridModel()->rows) waiting += row.waiting() ? 1 : 0;
+    EXPECT_GE(waiting, 300 - (g->viewport()->height() / g->verticalHeader()->defaultSectionSize() + 2));
     EXPECT_EQ(g->TextMatrix(before - 1, 1), "T0000");
     EXPECT_EQ(g->TextMatrix(before + 298, 2), "测试299");
     EXPECT_LT(session().db().statementCount() - statements, 30);

@@ -391,6 +391,12 @@ QString SuperGrid::TextMatrix(int r, int c) const {
     return model_->cell(r - 1, c);
 }
 
+QString SuperGrid::PeekText(int r, int c) const {
+    if (r == 0) return model_->columns.value(c).caption;
+    if (r < 1 || r > int(model_->rows.size())) return {};
+    return model_->rows[r - 1].peek(c);
+}
+
 void SuperGrid::setTextMatrix(int r, int c, const QString &text) {
     if (c < 0 || c >= Cols()) return;
     if (r == 0) {

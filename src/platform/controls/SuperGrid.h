@@ -101,6 +101,10 @@ class RowTextSource {
 public:
     virtual ~RowTextSource() = default;
     virtual QStringList texts(int record) const = 0;
+    // One cell of a record, for a read down one column of many rows (a column total) that should
+    // make none of them: a source that can tell a cell alone answers it here; nullopt makes the
+    // row, as any other read does.
+    virtual std::optional<QString> text(int /*record*/, int /*col*/) const { return std::nullopt; }
 };
 
 struct SuperRow {
@@ -117,6 +121,13 @@ struct SuperRow {
         return cells_;
     }
     bool waiting() const { return source_ != nullptr; }
+    // One cell's text; a waiting row whose source tells the cell alone stays waiting.
+    QString peek(int col) const {
+        if (!source_) return cells_.value(col);
+        if (width_ >= 0 && col >= width_) return {};
+        if (std::optional<QString> alone = source_->text(record_, col)) return *std::move(alone);
+        return cells().value(col);
+    }
     void setCells(QStringList texts) {
         source_.reset();
         width_ = -1;
@@ -227,6 +238,9 @@ public:
     int TopRow() const;
 
     Q_INVOKABLE QString TextMatrix(int r, int c) const;
+    // The same text, read without making a row that waits for its texts when its source can tell
+    // the cell alone: for reads down a column of thousands of rows.
+    QString PeekText(int r, int c) const;
     Q_INVOKABLE void setTextMatrix(int r, int c, const QString &text);
 
     int ColWidth(int c) const;

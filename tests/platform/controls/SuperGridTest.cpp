@@ -615,6 +615,50 @@ TEST(SuperGridLazyRows, RowsMadeOnlyWhenShownOrReadAndTheSameAfterwards) {
     EXPECT_EQ(g.gridModel()->rows[4].alignments.value(1, -1), 4);
 }
 
+// A read down one column (a column total) leaves a waiting row waiting when its source tells the
+// cell alone; any other row is made, as by any read, and kept.
+TEST(SuperGridLazyRows, PeekReadsAWaitingRowsCellWithoutMakingTheRow) {
+    struct OneCell : CountingTexts {
+        using CountingTexts::CountingTexts;
+        mutable int asked = 0;
+        std::optional<QString> text(int record, int col) const override {
+            ++asked;
+            return QStringLiteral("p%1c%2").arg(record).arg(col);
+        }
+    };
+    SuperGrid g;
+    g.setCols(3);
+    g.setTextMatrix(0, 1, QStringLiteral("caption"));
+    g.resize(300, 120);
+    g.show();
+    auto alone = std::make_shared<OneCell>(5);
+    auto plain = std::make_shared<CountingTexts>(3);
+    QVector<controls::SuperRow> rows;
+    for (int i = 0; i < 60; ++i) rows << controls::SuperRow(alone, i);
+    rows << controls::SuperRow(plain, 60);
+    g.AppendRows(std::move(rows));
+    QCoreApplication::processEvents();
+    const int inView = alone->made;  // the rows the view shows are made
+
+    EXPECT_EQ(g.PeekText(51, 1), "p50c1");
+    EXPECT_EQ(g.PeekText(51, 3), "");  // past the grid's width, though the source has more
+    EXPECT_EQ(g.PeekText(61, 1), "r60c1");
+    EXPECT_EQ(g.PeekText(0, 1), "caption");
+    EXPECT_EQ(g.PeekText(62, 0), "");
+    EXPECT_EQ(alone->asked, 1);
+    EXPECT_EQ(alone->made, inView);
+    EXPECT_EQ(g.PeekText(61, 2), "r60c2");
+    EXPECT_EQ(plain->made, 1);
+    EXPECT_TRUE(g.gridModel()->rows[50].waiting());
+    EXPECT_FALSE(g.gridModel()->rows[60].waiting());
+
+    // a made row answers what it holds
+    g.setTextMatrix(51, 0, QStringLiteral("typed"));
+    EXPECT_EQ(g.PeekText(51, 0), "typed");
+    EXPECT_EQ(g.PeekText(51, 1), "r50c1");
+    EXPECT_EQ(alone->asked, 1);
+}
+
 TEST(SuperGridLazyRows, RowsInsertedAndRemovedAroundWaitingRowsKeepTheirRecords) {
     SuperGrid g;
     g.setCols(2);
