@@ -5,6 +5,8 @@
 #include "messages/MessageService.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,10 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // the demo user needs a password; tests that build the demo get this one unless they pass their own
     if (qEnvironmentVariableIsEmpty("COSTING_DEMO_PASSWORD")) qputenv("COSTING_DEMO_PASSWORD", "demo-test-pw");
+    // files the code keeps under the user's data folder (window layouts, the default database)
+    // stay with this process: the two engines' runs of one program, and its shards, go at once
+    QTemporaryDir dataHome;
+    if (dataHome.isValid()) qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     QApplication app(argc, argv);
     // the ctest fixture that clears the templates shared by a run, before and after it
     if (argc == 2 && std::strcmp(argv[1], "--testdb-cache-clear") == 0) {

@@ -62,7 +62,6 @@ struct Line {
 class MakePz : public ::testing::Test {
 protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
         QFile::remove(layoutFile());  // each test starts from the default widths
         ResetSession();
         d = testdb::initialised(true, kYear);
