@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace ledgerwick;
 using messages::ScriptedResponder;
@@ -423,6 +424,267 @@ TEST_F(InitInputRowEdit, ARowBelowTheViewIsTypedIntoAndStoredOnLeaving) {
     EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
     EXPECT_DOUBLE_EQ(c().scalar("SELECT iAInQuantity FROM Qv_Subsidiary WHERE cWhCode = '01' AND cInvCode = 'LZ59' AND iMonth = 0").toDouble(), 7);
     EXPECT_EQ(g->TextMatrix(last - 1, 1), QStringLiteral("LZ58"));  // its neighbour, made by the move
+}
+
+// What the clerk sees of a filled row: every cell with its colour, and whether it waits to be
+// stored.
+QStringList rowCells(frmInitInput *w, int r) {
+    controls::SuperGrid *g = w->Grid();
+    QStringList out;
+    for (int col = 0; col < g->Cols(); ++col)
+        out << QStringLiteral("%1=%2 #%3").arg(col).arg(g->TextMatrix(r, col)).arg(g->cellBackColor(r, col), 0, 16);
+    out << QStringLiteral("unsaved %1").arg(w->isRowUnsaved(r));
+    return out;
+}
+
+// The same, with where the cursor and any open editor stand and the method the label shows.
+QStringList rowState(frmInitInput *w, int r) {
+    controls::SuperGrid *g = w->Grid();
+    QStringList out = rowCells(w, r);
+    out << QStringLiteral("cursor here %1, column %2").arg(g->Row() == r).arg(g->Col());
+    const QLineEdit *ed = g->editorWidget();
+    out << (ed ? QStringLiteral("editing ") + ed->text() : QStringLiteral("no editor"));
+    out << QStringLiteral("method ") + w->valueTypeLabel()->Caption();
+    return out;
+}
+
+// A fill leaves the rows below the view waiting for their texts. The clerk goes to the last one
+// by keys and works its inventory cell; each time the same keys have been tried first on the
+// fill's first row, made beforehand, and the waiting row must end exactly as that one did. The
+// row is then completed and stored on leaving.
+TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) {
+    {
+        db::Transaction tx(c());
+        for (int i = 0; i < 78; ++i)
+            c().execute("INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cComunitCode, cValueType) "
+                        "VALUES (?, ?, '0101', '01', '全月平均法')",
+                        {QStringLiteral("KW%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("filler %1").arg(i)});
+        tx.commit();
+    }
+    frmInitInput *w = open("01");  // 全月平均法, three stored rows
+    ASSERT_TRUE(w);
+    controls::SuperGrid *g = w->Grid();
+    const std::shared_ptr<RightsSource> loginRights = session().rights;
+    ScriptedChooser chooser;
+    const QString held = QStringLiteral("0101002");  // the inventory the fill gives both rows
+    auto nameOf = [&](const char *code) {
+        return c().scalar("SELECT cInvName FROM Inventory WHERE cInvCode = ?", {QString::fromLatin1(code)}).toString();
+    };
+    auto number = [](const QString &t) { return QString(t).remove(QLatin1Char(',')).toDouble(); };
+    auto totalsFollow = [&] {
+        const int totals = g->Rows() - 1;
+        double qty = 0, amount = 0;
+        for (int r = 1; r < totals; ++r) {
+            qty += number(g->TextMatrix(r, qc::ColQuantity));
+            amount += number(g->TextMatrix(r, qc::ColAmount));
+        }
+        EXPECT_EQ(g->TextMatrix(totals, qc::ColQuantity), QString::number(qty, 'f', 2));
+        EXPECT_EQ(g->TextMatrix(totals, qc::ColAmount), QString::number(amount, 'f', 2));
+        EXPECT_EQ(w->findChild<controls::ZkLabel *>(QStringLiteral("Label4_1"))->Caption(), QString::number(amount, 'f', 2));
+    };
+    // Enter on the code cell: the editor must show the code the row holds
+    auto openCode = [&](int r) {
+        QLineEdit *ed = openEditor(g, r, qc::ColInvCode);
+        if (ed) {
+            EXPECT_EQ(ed->text(), held);
+        }
+        return ed;
+    };
+    auto clickRefButton = [&](QLineEdit *ed) {
+        QToolButton *button = ed->findChild<QToolButton *>();
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char *what;
+        bool denied;  // no write right on 0102004
+        std::function<void(int row)> keys;
+        std::function<void(int row, const QStringList &boxes, const QStringList &filled)> check;  // the waiting row's
+    };
+    const std::vector<Case> cases = {
+        {"another code, committed with Tab", false,
+         [&](int r) {
+             QLineEdit *ed = openCode(r);
+             if (!ed) return;
+             typeText(ed, "0102001");
+             QTest::keyClick(ed, Qt::Key_Tab);
+             QCoreApplication::processEvents();
+             ed = g->editorWidget();  // Tab opens the next cell to fill: the quantity
+             if (!ed || g->Col() != qc::ColQuantity) return;
+             typeText(ed, "3");
+             QTest::keyClick(ed, Qt::Key_Return);
+             QCoreApplication::processEvents();
+         },
+         [&](int r, const QStringList &boxes, const QStringList &) {
+             EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+             EXPECT_EQ(g->TextMatrix(r, 1), "0102001");
+             EXPECT_EQ(g->TextMatrix(r, 2), nameOf("0102001"));
+             EXPECT_EQ(g->TextMatrix(r, qc::ColUnitCost), "18.6000");
+             EXPECT_EQ(g->TextMatrix(r, qc::ColAmount), "55.80");
+             EXPECT_EQ(g->TextMatrix(r, qc::ColQuantity), "3.00");
+             EXPECT_EQ(g->cellBackColor(r, 39), qc::kWhite);  // batch control
+         }},
+        {"another code, committed with Enter", false,
+         [&](int r) {
+             if (QLineEdit *ed = openCode(r)) {
+                 typeText(ed, "0102002");
+                 QTest::keyClick(ed, Qt::Key_Return);
+                 QCoreApplication::processEvents();
+             }
+         },
+         [&](int r, const QStringList &boxes, const QStringList &) {
+             EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+             EXPECT_EQ(g->TextMatrix(r, 2), nameOf("0102002"));
+             EXPECT_EQ(g->TextMatrix(r, 42), "月");  // shelf life in months
+             EXPECT_EQ(g->cellBackColor(r, 40), qc::kWhite);
+             EXPECT_EQ(g->cellBackColor(r, 39), qc::kGrey);
+             EXPECT_FALSE(g->editorWidget());
+             EXPECT_GT(g->Col(), qc::ColInvCode);  // Enter went on to the next cell
+         }},
+        {"a code that does not exist", false,
+         [&](int r) {
+             if (QLineEdit *ed = openCode(r)) {
+                 typeText(ed, "ZZ404");
+                 QTest::keyClick(ed, Qt::Key_Return);
+                 QCoreApplication::processEvents();
+             }
+         },
+         [&](int r, const QStringList &boxes, const QStringList &filled) {
+             EXPECT_EQ(boxes, QStringList({msg("Y6.Qv.Kovin.00638")}));
+             ASSERT_TRUE(g->editorWidget());  // the typed text comes back to be mended
+             EXPECT_EQ(g->editorWidget()->text(), "ZZ404");
+             EXPECT_EQ(g->Col(), qc::ColInvCode);
+             EXPECT_EQ(rowCells(w, r), filled);
+         }},
+        {"a code the user may not write", true,
+         [&](int r) {
+             if (QLineEdit *ed = openCode(r)) {
+                 typeText(ed, "0102004");
+                 QTest::keyClick(ed, Qt::Key_Return);
+                 QCoreApplication::processEvents();
+             }
+         },
+         [&](int r, const QStringList &boxes, const QStringList &filled) {
+             EXPECT_EQ(boxes, QStringList({msg("Y6.Qv.Kovin.00635")}));
+             EXPECT_FALSE(g->editorWidget());  // refused outright: the row keeps its inventory
+             EXPECT_EQ(rowCells(w, r), filled);
+         }},
+        {"a pick from the cell's button", false,
+         [&](int r) {
+             chooser.searchAndPick("铝", "0101003");
+             if (QLineEdit *ed = openCode(r)) {
+                 typeText(ed, "铝");
+                 clickRefButton(ed);
+             }
+         },
+         [&](int r, const QStringList &boxes, const QStringList &) {
+             EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+             EXPECT_EQ(chooser.shown().last().codes, QStringList({"0101003"}));
+             EXPECT_EQ(g->TextMatrix(r, 1), "0101003");
+             EXPECT_EQ(g->TextMatrix(r, 2), nameOf("0101003"));
+             EXPECT_FALSE(g->editorWidget());
+         }},
+        {"a pick from F2 in the editor", false,
+         [&](int r) {
+             chooser.searchAndPick("0101", "0101001");
+             if (QLineEdit *ed = openCode(r)) {
+                 typeText(ed, "0101");
+                 QTest::keyClick(ed, Qt::Key_F2);
+                 QCoreApplication::processEvents();
+             }
+         },
+         [&](int r, const QStringList &boxes, const QStringList &) {
+             EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+             EXPECT_TRUE(chooser.shown().last().codes.contains("0101003"));
+             EXPECT_EQ(g->TextMatrix(r, 1), "0101001");
+             EXPECT_EQ(g->TextMatrix(r, 2), nameOf("0101001"));
+         }},
+        {"the list from F2 on the cell, left with Escape", false,
+         [&](int r) {
+             chooser.escape();
+             g->setRow(r);
+             g->setCol(qc::ColInvCode);
+             g->setFocus();
+             QTest::keyClick(g, Qt::Key_F2);
+             QCoreApplication::processEvents();
+         },
+         [&](int r, const QStringList &boxes, const QStringList &filled) {
+             EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+             EXPECT_TRUE(chooser.shown().last().codes.contains(held));  // the list began from the row's code
+             EXPECT_FALSE(g->editorWidget());
+             EXPECT_EQ(rowCells(w, r), filled);
+         }},
+    };
+
+    const int storedBefore = count("Qv_Subsidiary", "cWhCode = '01' AND iMonth = 0 AND cVouType = '34'");
+    const int rowsBefore = g->Rows();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        session().rights = loginRights;
+        if (k.denied) rightsAllBut("0102004");
+        // the made row first in the fill, the waiting one last
+        QVector<QVector<QVariant>> chosen{{QString(), held}};
+        for (int i = 0; i < 78; ++i) chosen << QVector<QVariant>{QString(), QStringLiteral("KW%1").arg(i, 2, 10, QLatin1Char('0'))};
+        chosen << QVector<QVariant>{QString(), held};
+        const int made = g->Rows() - 1;
+        g->setRow(1);  // the view at the top: the fill's last rows go in below it
+        w->objInvRef = std::make_unique<reference::InventoryReference>();
+        w->objInvRef->setRecords(std::make_shared<db::Recordset>(QStringList{"cInvCCode", "cInvCode"}, chosen));
+        w->FillReturn();
+        const int waiting = g->Rows() - 2;
+        ASSERT_EQ(waiting, made + 79);
+        ASSERT_TRUE(g->gridModel()->rows[waiting - 1].waiting());
+        const QStringList filled = rowCells(w, made);
+
+        auto run = [&](int r) {
+            ScriptedResponder answers;
+            k.keys(r);
+            QStringList boxes;
+            for (const auto &s : answers.shown()) boxes << s.text;
+            return std::make_pair(rowState(w, r), boxes);
+        };
+        const auto [onMade, madeBoxes] = run(made);
+        escape(g);
+        g->setRow(1);  // a stored row: nothing to write when it is left
+
+        // by keys to the row above the totals row, which is still waiting
+        ASSERT_TRUE(g->gridModel()->rows[waiting - 1].waiting());
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(g, Qt::Key_Up);
+        ASSERT_EQ(g->Row(), waiting);
+        const auto [onWaiting, waitingBoxes] = run(waiting);
+        EXPECT_EQ(onWaiting, onMade);
+        EXPECT_EQ(waitingBoxes, madeBoxes);
+        k.check(waiting, waitingBoxes, filled);
+        totalsFollow();
+
+        // completed and left: stored as it shows
+        escape(g);
+        if (g->TextMatrix(waiting, qc::ColInvCode).isEmpty()) typeCell(g, waiting, qc::ColInvCode, held);
+        ScriptedResponder answers;
+        typeCell(g, waiting, qc::ColQuantity, "5");
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers.shown().size(), 0) << answers.lastText().toStdString();
+        EXPECT_EQ(g->Row(), g->Rows() - 1);
+        EXPECT_FALSE(w->isRowUnsaved(waiting));
+        const QString id = g->TextMatrix(waiting, qc::ColAutoId);
+        ASSERT_FALSE(id.isEmpty());
+        const db::Recordset rs =
+            c().query("SELECT cInvCode, iAInQuantity, iAInPrice FROM Qv_Subsidiary WHERE AutoID = ?", {id.toLongLong()});
+        ASSERT_FALSE(rs.isEmpty());
+        EXPECT_EQ(rs.value(0).toString(), g->TextMatrix(waiting, qc::ColInvCode));
+        EXPECT_DOUBLE_EQ(rs.value(1).toDouble(), 5);
+        EXPECT_DOUBLE_EQ(rs.value(2).toDouble(), number(g->TextMatrix(waiting, qc::ColAmount)));
+    }
+    // every fill's rows are there, and only the rows left were stored
+    EXPECT_EQ(g->Rows(), rowsBefore + int(cases.size()) * 80);
+    EXPECT_EQ(count("Qv_Subsidiary", "cWhCode = '01' AND iMonth = 0 AND cVouType = '34'"), storedBefore + int(cases.size()));
+    totalsFollow();
 }
 
 TEST_F(InitInputRowEdit, TheMultiSelectFillAddsTheAcceptedInventoriesAboveTheTotalsRow) {
