@@ -470,6 +470,12 @@ TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) 
     auto nameOf = [&](const char *code) {
         return c().scalar("SELECT cInvName FROM Inventory WHERE cInvCode = ?", {QString::fromLatin1(code)}).toString();
     };
+    auto unitOf = [&](const char *code) {
+        return c().scalar("SELECT u.cComUnitName FROM Inventory i JOIN ComputationUnit u ON u.cComunitCode = i.cComunitCode "
+                          "WHERE i.cInvCode = ?",
+                          {QString::fromLatin1(code)})
+            .toString();
+    };
     auto number = [](const QString &t) { return QString(t).remove(QLatin1Char(',')).toDouble(); };
     auto totalsFollow = [&] {
         const int totals = g->Rows() - 1;
@@ -521,6 +527,7 @@ TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) 
              EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
              EXPECT_EQ(g->TextMatrix(r, 1), "0102001");
              EXPECT_EQ(g->TextMatrix(r, 2), nameOf("0102001"));
+             EXPECT_EQ(g->TextMatrix(r, 5), unitOf("0102001"));
              EXPECT_EQ(g->TextMatrix(r, qc::ColUnitCost), "18.6000");
              EXPECT_EQ(g->TextMatrix(r, qc::ColAmount), "55.80");
              EXPECT_EQ(g->TextMatrix(r, qc::ColQuantity), "3.00");
@@ -537,6 +544,7 @@ TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) 
          [&](int r, const QStringList &boxes, const QStringList &) {
              EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
              EXPECT_EQ(g->TextMatrix(r, 2), nameOf("0102002"));
+             EXPECT_EQ(g->TextMatrix(r, 5), unitOf("0102002"));
              EXPECT_EQ(g->TextMatrix(r, 42), "月");  // shelf life in months
              EXPECT_EQ(g->cellBackColor(r, 40), qc::kWhite);
              EXPECT_EQ(g->cellBackColor(r, 39), qc::kGrey);
