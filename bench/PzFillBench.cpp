@@ -1,7 +1,8 @@
 // Completion of the voucher lines at 10,000 and 20,000 costed documents: accounts, account
 // names, digests, currency and item class over an inventory line and a counter line per ledger
 // row, against the plain-SQL floor that finds the same accounts in the same rule tables and
-// writes the same values into the same lines by one UPDATE, in one transaction, on the same engine.
+// writes the same values into the same lines by one UPDATE and the currency's, in one
+// transaction, on the same engine.
 #include "BenchDb.h"
 #include "BenchRegister.h"
 #include "DocListData.h"
@@ -10,8 +11,10 @@
 #include "common/Session.h"
 #include "db/Tuning.h"
 #include "host/HostLogin.h"
+#include "messages/MessageService.h"
 #include "options/OptionService.h"
 #include "vouchers/ModPz.h"
+#include "vouchers/ModPzFill.h"
 #include "vouchers/PzLinesTable.h"
 
 #include <benchmark/benchmark.h>
@@ -70,8 +73,9 @@ void Fill(benchmark::State &state, bench::Engine e) {
 // per distinct key of the lines, one UPDATE ... FROM joining the chart): the inventory lines from
 // Qv_HeadSet in its three passes (class and warehouse, class alone, warehouse alone; the direct
 // purchases' own column), the counter lines from Qv_OppHead on their six keys, names and the item
-// class from Code. Digests, currency and the item class's caption are copied from a table kept
-// aside once (they read no account rule).
+// class from Code. It works out the rest from the same rows as well: the digests by the fill's own
+// expression of the lines' types, and the currency of the credit lines from their documents by
+// those of the fill's currency reads that meet a line of this data (found before the clock).
 const char *const kFloorWrite =
     "WITH lk AS (SELECT DISTINCT ci.cInvCCode AS cls, l.cWhCode AS wh, "
     "CASE WHEN substr(COALESCE(l.cBusType, ''), 1, 2) = ? THEN 1 ELSE 0 END AS zy "
@@ -105,31 +109,54 @@ const char *const kFloorWrite =
     "AND (COALESCE(rtrim(s.cItemCode), '') = '' OR s.cItemCode = k.item)) x WHERE x.rn = 1) "
     "UPDATE %1 SET cCode = x.c, cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END, "
     "cItemClass = CASE WHEN x.ch = 1 THEN 'ch' ELSE %1.cItemClass END, "
-    "cItemClassName = CASE WHEN x.ch = 1 THEN f.cItemClassName ELSE %1.cItemClassName END, "
+    "cItemClassName = CASE WHEN x.ch = 1 THEN ? ELSE %1.cItemClassName END, "
     "cItemCode = CASE WHEN x.ch = 1 AND NOT (COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> '') THEN %1.cInvCode ELSE %1.cItemCode END, "
     "cItemName = CASE WHEN x.ch = 1 AND NOT (COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> '') THEN %1.cInvName ELSE %1.cItemName END, "
-    "cDigest = f.cDigest, cMoneyType = f.cMoneyType, iRate = f.iRate, iForMoney = f.iForMoney "
-    "FROM (SELECT y.id, y.c, CASE WHEN COALESCE(y.c, '') <> '' THEN k.cCode END AS k, substr(k.cCode_Name, 1, 100) AS n, "
+    "cDigest = x.d "
+    "FROM (SELECT y.id, y.c, y.d, CASE WHEN COALESCE(y.c, '') <> '' THEN k.cCode END AS k, substr(k.cCode_Name, 1, 100) AS n, "
     "CASE WHEN COALESCE(y.icls, '') = 'ch' OR (COALESCE(k.bItem, 0) = 1 AND COALESCE(k.cAss_Item, '') = 'ch') THEN 1 ELSE 0 END AS ch "
     "FROM (SELECT l.AutoID AS id, l.cItemClass AS icls, CASE WHEN NOT (l.cCode IS NULL OR l.cCode = '') THEN l.cCode "
-    "ELSE COALESCE(NULLIF(h.v, ''), NULLIF(o.v, ''), h.v, o.v, l.cCode) END AS c "
-    "FROM %1 l LEFT JOIN Inventory ci ON ci.cInvCode = l.cInvCode "
+    "ELSE COALESCE(NULLIF(h.v, ''), NULLIF(o.v, ''), h.v, o.v, l.cCode) END AS c, %4 AS d "
+    "FROM %1 l LEFT JOIN Inventory ci ON ci.cInvCode = l.cInvCode%5 "
     "LEFT JOIN h ON l.strCodeTypeDis = ? AND (l.cCode IS NULL OR l.cCode = '') AND h.ecls = COALESCE('v' || ci.cInvCCode, '') "
     "AND h.ewh = COALESCE('v' || l.cWhCode, '') AND h.zy = CASE WHEN substr(COALESCE(l.cBusType, ''), 1, 2) = ? THEN 1 ELSE 0 END "
     "LEFT JOIN o ON l.strCodeTypeDis = ? AND (l.cCode IS NULL OR l.cCode = '') AND l.cStandby IS NULL "
     "AND o.erd = COALESCE('v' || l.cRdCode, '') AND o.ecls = COALESCE('v' || ci.cInvCCode, '') AND o.einv = COALESCE('v' || l.cInvCode, '') "
     "AND o.edep = COALESCE('v' || l.cDepCode, '') AND o.eicls = COALESCE('v' || l.cItemClass, '') AND o.eitem = COALESCE('v' || l.cItemCode, '')) y "
-    "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = y.c) x "
-    "JOIN floor_fill f ON f.AutoID = x.id WHERE x.id = %1.AutoID";
+    "LEFT JOIN Code k ON k.iYear = ? AND k.cCode = y.c) x WHERE x.id = %1.AutoID";
 
-QString floorWrite(const QString &t) {
+// The statements and their values: the lines' accounts, names, item class and digests, then the
+// currency of the credit lines by the sources that yield a row on this data.
+struct FloorWrite {
+    QString sql;
+    db::Params params;
+    QString currencySql;
+    db::Params currencyParams;
+};
+
+FloorWrite floorWrite(db::Connection &c, const QString &t) {
     const QString byClass = QStringLiteral("(COALESCE(rtrim(s.cInvCCode), '') <> '' AND rtrim(s.cInvCCode) = substr(k.cls, 1, length(rtrim(s.cInvCCode))))");
-    return QString::fromLatin1(kFloorWrite).arg(t, byClass, byClass);
-}
-
-db::Params floorParams() {
+    QStringList met;
+    db::Params currencyParams;
+    for (const modpz::fill::CurrencySource &s : modpz::fill::currencySources(t))
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) s").arg(s.select), s.params).toInt() > 0) {
+            met << s.select;
+            currencyParams += s.params;
+        }
+    const QString currency = met.isEmpty() ? QString()
+                                           : QStringLiteral("UPDATE %1 SET cMoneyType = substr(x.cur, 1, 10), "
+                                                            "iRate = CASE WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL ELSE x.rate END, "
+                                                            "iForMoney = CASE WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL ELSE round(x.fm, 2) END "
+                                                            "FROM (%2) x WHERE x.AutoID = %1.AutoID")
+                                                 .arg(t, met.join(QStringLiteral(" UNION ALL ")));
     const QString direct = QString::fromUtf8("直运"), inv = QString::fromUtf8("直接材料"), opp = QString::fromUtf8("直接材料对方");
-    return {direct, inv, kYear, opp, kYear, inv, direct, opp, kYear};
+    const QString caption = messages::MessageService::instance().GetText(QStringLiteral("Y6.Qv.DORVEL.00070")).left(20);
+    // the digests of the lines' types, as the fill writes them
+    const modpz::fill::LineDigests digests = modpz::fill::lineDigests(t);
+    db::Params p{direct, inv, kYear, opp, kYear, caption};
+    p += digests.params;
+    p += db::Params{inv, direct, opp, kYear};
+    return {QString::fromLatin1(kFloorWrite).arg(t, byClass, byClass, digests.expr, digests.joins), p, currency, currencyParams};
 }
 
 // Lines whose filled values differ between the product's and the floor's write.
@@ -146,12 +173,14 @@ void FillFloor(benchmark::State &state, bench::Engine e) {
     c.execute(QStringLiteral("DROP TABLE IF EXISTS floor_fill"));
     c.execute(QStringLiteral("CREATE TABLE floor_fill AS SELECT AutoID, %1 FROM %2").arg(QString::fromLatin1(kFilled), t));
     c.execute(QStringLiteral("CREATE UNIQUE INDEX floor_fill_id ON floor_fill (AutoID)"));
-    const QString write = floorWrite(t);
-    const db::Params params = floorParams();
     // the floor must write exactly the product's values before it is timed
     seedLines(c);
     db::analyseWorkTable(c, t);
+    const FloorWrite w = floorWrite(c, t);
+    const QString &write = w.sql;
+    const db::Params &params = w.params;
     c.execute(write, params);
+    if (!w.currencySql.isEmpty()) c.execute(w.currencySql, w.currencyParams);
     if (const int bad = differing(c, t)) {
         state.SkipWithError(QStringLiteral("the floor differs from the fill in %1 lines").arg(bad).toStdString().c_str());
         return;
@@ -166,6 +195,7 @@ void FillFloor(benchmark::State &state, bench::Engine e) {
             db::PlannerBlock planner(c, db::PlannerSettings().noCompiling().statisticsSample(10));
             db::analyseWorkTable(c, t);
             c.execute(write, params);
+            if (!w.currencySql.isEmpty()) c.execute(w.currencySql, w.currencyParams);
             planner.restore();
         }
         tx.commit();
