@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace ledgerwick::frmp {
 
 namespace {
@@ -210,9 +212,15 @@ QString joinsOf(const Digest &d, const QString &L, Road road) {
     return j;
 }
 
-// Composes and runs one digest statement over the rows that `filter` (with its one value) picks.
-bool runDigest(db::Connection &c, Columns &cols, Road road, const QString &L, const QString &kind, const QString &fallback,
-               const QString &filter, const QVariant &filterValue, const QString &sep) {
+// One road's digest of a list row: a value read from the row's joins, and its values; none when
+// the set-up names nothing known (the type name then stands in).
+struct Composed {
+    QString value;
+    db::Params values;
+};
+
+std::optional<Composed> composeDigest(db::Connection &c, Columns &cols, Road road, const QString &L, const QString &kind,
+                                      const QString &fallback, const QString &sep) {
     Digest d;
     const db::Recordset set = suite::ReadDigestSet(c, QStringLiteral("Qv"), kind);
     if (set.isEmpty()) {
@@ -223,13 +231,25 @@ bool runDigest(db::Connection &c, Columns &cols, Road road, const QString &L, co
         }
     } else {
         for (const auto &row : set.rows()) elementPiece(c, cols, d, road, L, kind, row.value(0).toString(), sep);
-        if (d.parts.isEmpty()) return false;  // nothing known: the type name stands in
+        if (d.parts.isEmpty()) return std::nullopt;
     }
-    QString sql = QStringLiteral("UPDATE %1 SET cDigest = (SELECT substr(%2, 1, 60) FROM (SELECT 1 AS one) o\n%3)\nWHERE %4")
-                      .arg(L, d.parts.join(QStringLiteral("\n  || ")), joinsOf(d, L, road), filter);
-    db::Params values = d.values;
+    return Composed{QStringLiteral("(SELECT substr(%1, 1, 60) FROM (SELECT 1 AS one) o\n%2)")
+                        .arg(d.parts.join(QStringLiteral("\n  || ")), joinsOf(d, L, road)),
+                    d.values};
+}
+
+void writeDigest(db::Connection &c, const QString &L, const Composed &digest, const QString &filter, const QVariant &filterValue) {
+    db::Params values = digest.values;
     values << filterValue;
-    c.execute(sql, values);
+    c.execute(QStringLiteral("UPDATE %1 SET cDigest = %2\nWHERE %3").arg(L, digest.value, filter), values);
+}
+
+// Composes and runs one digest statement over the rows that `filter` (with its one value) picks.
+bool runDigest(db::Connection &c, Columns &cols, Road road, const QString &L, const QString &kind, const QString &fallback,
+               const QString &filter, const QVariant &filterValue, const QString &sep) {
+    const std::optional<Composed> digest = composeDigest(c, cols, road, L, kind, fallback, sep);
+    if (!digest) return false;
+    writeDigest(c, L, *digest, filter, filterValue);
     return true;
 }
 
@@ -318,10 +338,44 @@ void FillListDigests(db::Connection &c, const QString &listTable, const QString 
     const QString L = checkedTable(listTable);
     const db::Recordset types = c.query(QStringLiteral("SELECT DISTINCT cVouType FROM %1 ORDER BY cVouType").arg(L));
     Columns cols(c);  // the ledger's columns, read for the first type that needs them
+    // Each type's digest composed first, then all written in one pass over the list. A type whose
+    // set-up cannot be read keeps its empty digests, as its own statement would have; when the one
+    // pass fails, each type is written by its own statement, so that a failing type still keeps
+    // its empty digests and the others go on.
+    struct Typed {
+        QString type;
+        Composed digest;
+    };
+    QList<Typed> composed;
+    const QString byType = L + QStringLiteral(".cVouType = ?");
     for (const auto &row : types.rows()) {
         const QString type = row.value(0).toString();
-        if (type == QLatin1String("47")) digestProvisionDocuments(c, cols, L, separator);
-        else digestByDocumentType(c, cols, L, type, separator);
+        std::optional<Composed> digest;
+        if (type == QLatin1String("47"))
+            digest = composeDigest(c, cols, Road::Provision, L, QStringLiteral("47"), L + QStringLiteral(".cVouchName"), separator);
+        else
+            c.tryInSavepoint([&] { digest = composeDigest(c, cols, Road::Document, L, DigestKind(type), L + QStringLiteral(".cMemo"), separator); });
+        if (digest) composed.append({type, std::move(*digest)});
+    }
+    if (!composed.isEmpty()) {
+        QStringList cases, marks;
+        db::Params values, typeValues;
+        for (const Typed &t : composed) {
+            cases << QStringLiteral("WHEN ? THEN %1").arg(t.digest.value);
+            values << t.type;
+            values += t.digest.values;
+            marks << QStringLiteral("?");
+            typeValues << t.type;
+        }
+        values += typeValues;
+        const QString once = QStringLiteral("UPDATE %1 SET cDigest = CASE %1.cVouType\n%2 END\nWHERE %1.cVouType IN (%3)")
+                                 .arg(L, cases.join(QLatin1Char('\n')), marks.join(QStringLiteral(", ")));
+        if (!c.tryExecute(once, values)) {
+            for (const Typed &t : composed) {
+                if (t.type == QLatin1String("47")) writeDigest(c, L, t.digest, byType, t.type);
+                else c.tryInSavepoint([&] { writeDigest(c, L, t.digest, byType, t.type); });
+            }
+        }
     }
     FillEmptyDigests(c, L);
 }

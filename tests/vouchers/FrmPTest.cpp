@@ -284,6 +284,26 @@ TEST_F(FrmPFixture, DigestsByDocumentType) {
     EXPECT_EQ(digestOf("J2"), T("价格调整单"));
     EXPECT_EQ(digestOf("S1"), T("销售发票_fixed' text_"));
     EXPECT_EQ(digestOf("F1"), QString(60, 'm'));
+
+    // every type is written in one pass; when that pass fails, each type by its own statement
+    const auto digests = [&] {
+        QStringList out;
+        for (const char *code : {"R1", "R2", "Q1", "J1", "J2", "S1", "F1"}) out << digestOf(code);
+        return out;
+    };
+    const QStringList written = digests();
+    const QString clear = QStringLiteral("UPDATE %1 SET cDigest = NULL").arg(list());
+    c().execute(clear);
+    const qint64 start = c().statementCount();
+    frmp::FillListDigests(c(), list(), "_");
+    const qint64 count = c().statementCount() - start;
+    ASSERT_EQ(digests(), written);
+    c().execute(clear);
+    c().armFailpoint(count - 1);  // the pass: only the type names of digests left empty follow it
+    frmp::FillListDigests(c(), list(), "_");
+    EXPECT_TRUE(c().failpointFired());
+    c().armFailpoint(0);
+    EXPECT_EQ(digests(), written);
 }
 
 TEST_F(FrmPFixture, DigestSeparatorAndFixedTextsAreData) {
