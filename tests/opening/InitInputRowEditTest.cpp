@@ -496,6 +496,16 @@ TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) 
         }
         return ed;
     };
+    // the code typed into the row's code editor and committed with Enter
+    auto typeCode = [&](const char *code) {
+        return [&, code](int r) {
+            if (QLineEdit *ed = openCode(r)) {
+                typeText(ed, code);
+                QTest::keyClick(ed, Qt::Key_Return);
+                QCoreApplication::processEvents();
+            }
+        };
+    };
     auto clickRefButton = [&](QLineEdit *ed) {
         QToolButton *button = ed->findChild<QToolButton *>();
         ASSERT_TRUE(button);
@@ -534,13 +544,7 @@ TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) 
              EXPECT_EQ(g->cellBackColor(r, 39), qc::kWhite);  // batch control
          }},
         {"another code, committed with Enter", false,
-         [&](int r) {
-             if (QLineEdit *ed = openCode(r)) {
-                 typeText(ed, "0102002");
-                 QTest::keyClick(ed, Qt::Key_Return);
-                 QCoreApplication::processEvents();
-             }
-         },
+         typeCode("0102002"),
          [&](int r, const QStringList &boxes, const QStringList &) {
              EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
              EXPECT_EQ(g->TextMatrix(r, 2), nameOf("0102002"));
@@ -552,13 +556,7 @@ TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) 
              EXPECT_GT(g->Col(), qc::ColInvCode);  // Enter went on to the next cell
          }},
         {"a code that does not exist", false,
-         [&](int r) {
-             if (QLineEdit *ed = openCode(r)) {
-                 typeText(ed, "ZZ404");
-                 QTest::keyClick(ed, Qt::Key_Return);
-                 QCoreApplication::processEvents();
-             }
-         },
+         typeCode("ZZ404"),
          [&](int r, const QStringList &boxes, const QStringList &filled) {
              EXPECT_EQ(boxes, QStringList({msg("Y6.Qv.Kovin.00638")}));
              ASSERT_TRUE(g->editorWidget());  // the typed text comes back to be mended
@@ -567,13 +565,7 @@ TEST_F(InitInputRowEdit, AWaitingFilledRowTakesKeysBoxesAndPicksAsAMadeRowDoes) 
              EXPECT_EQ(rowCells(w, r), filled);
          }},
         {"a code the user may not write", true,
-         [&](int r) {
-             if (QLineEdit *ed = openCode(r)) {
-                 typeText(ed, "0102004");
-                 QTest::keyClick(ed, Qt::Key_Return);
-                 QCoreApplication::processEvents();
-             }
-         },
+         typeCode("0102004"),
          [&](int r, const QStringList &boxes, const QStringList &filled) {
              EXPECT_EQ(boxes, QStringList({msg("Y6.Qv.Kovin.00635")}));
              EXPECT_FALSE(g->editorWidget());  // refused outright: the row keeps its inventory
