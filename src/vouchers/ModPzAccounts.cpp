@@ -204,31 +204,12 @@ void writeLinesOnce(const Chosen *chosen, const LineDigests &digests, bool itemC
         sets << QStringLiteral("cCode = x.c") << QStringLiteral("cCodeName = CASE WHEN x.k IS NULL THEN %1.cCodeName ELSE x.n END").arg(t);
     sets << QStringLiteral("cDigest = x.d");
     select += digests.params;
-    // Only the currency sources some credit line can meet, found in one pass over those lines:
-    // each source joins five to eight tables, and is planned on every run whether or not a line
-    // meets it. A line meets one source at most, and only those it meets are written.
-    const QList<CurrencySource> sources = currencySources(t);
-    QStringList meets;
-    db::Params meetParams;
-    for (const CurrencySource &s : sources) {
-        meets << QStringLiteral("max(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(s.line);
-        meetParams += s.lineParams;
-    }
-    const db::Recordset met =
-        conn().query(QStringLiteral("SELECT %1 FROM %2 l WHERE l.bCodeFlag = 2").arg(meets.join(QStringLiteral(", ")), t), meetParams);
-    QStringList currency;
-    db::Params currencyParams;
-    for (int i = 0; i < sources.size(); ++i)
-        if (!met.isEmpty() && met.at(0, i).toInt() == 1) {
-            currency << sources[i].select;
-            currencyParams += sources[i].params;
-        }
-    if (!currency.isEmpty())
-        sets << QStringLiteral("cMoneyType = CASE WHEN x.cyid IS NULL THEN %1.cMoneyType ELSE substr(x.cur, 1, 10) END").arg(t)
-             << QStringLiteral("iRate = CASE WHEN x.cyid IS NULL THEN %1.iRate WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL ELSE x.rate END").arg(t)
-             << QStringLiteral("iForMoney = CASE WHEN x.cyid IS NULL THEN %1.iForMoney WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL "
-                               "ELSE round(x.fm, 2) END")
-                    .arg(t);
+    // a line meets one currency source at most, and only those it meets are written
+    sets << QStringLiteral("cMoneyType = CASE WHEN x.cyid IS NULL THEN %1.cMoneyType ELSE substr(x.cur, 1, 10) END").arg(t)
+         << QStringLiteral("iRate = CASE WHEN x.cyid IS NULL THEN %1.iRate WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL ELSE x.rate END").arg(t)
+         << QStringLiteral("iForMoney = CASE WHEN x.cyid IS NULL THEN %1.iForMoney WHEN COALESCE(x.rate, 0) IN (0, 1) THEN NULL "
+                           "ELSE round(x.fm, 2) END")
+                .arg(t);
     QString itemClassChosen = QStringLiteral("0");
     if (itemClass) {
         const QString keep = QStringLiteral("COALESCE(%1.cItemClass, '') = 'ch' AND COALESCE(%1.cItemCode, '') <> ''").arg(t);
@@ -244,15 +225,17 @@ void writeLinesOnce(const Chosen *chosen, const LineDigests &digests, bool itemC
         for (const QString &o : outside) select << o;
     }
     from << year();
-    from += currencyParams;
-    const QString currencyColumns = currency.isEmpty() ? QString() : QStringLiteral("cy.AutoID AS cyid, cy.cur, cy.rate, cy.fm, ");
-    const QString currencyJoin =
-        currency.isEmpty() ? QString() : QStringLiteral(" LEFT JOIN (%1) cy ON cy.AutoID = l.AutoID").arg(currency.join(QStringLiteral(" UNION ALL ")));
+    QStringList currency;
+    for (const CurrencySource &s : currencySources(t)) {
+        currency << s.select;
+        from += s.params;
+    }
     conn().execute(QStringLiteral("UPDATE %1 SET %2 FROM (%9SELECT l.AutoID AS id, %3 AS c, CASE WHEN COALESCE(%3, '') <> '' THEN k.cCode END AS k, "
-                                  "substr(k.cCode_Name, 1, 100) AS n, %4 AS d, %8%5 AS ch "
-                                  "FROM %1 l%6 LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3%7) x WHERE x.id = %1.AutoID")
+                                  "substr(k.cCode_Name, 1, 100) AS n, %4 AS d, cy.AutoID AS cyid, cy.cur, cy.rate, cy.fm, %5 AS ch "
+                                  "FROM %1 l%6 LEFT JOIN Code k ON k.iYear = ? AND k.cCode = %3%7 "
+                                  "LEFT JOIN (%8) cy ON cy.AutoID = l.AutoID) x WHERE x.id = %1.AutoID")
                        .arg(t, sets.join(QStringLiteral(", ")), code, digests.expr, itemClassChosen, chosen ? chosen->joins : QString(),
-                            digests.joins + currencyJoin, currencyColumns, chosen ? chosen->with : QString()),
+                            digests.joins, currency.join(QStringLiteral(" UNION ALL ")), chosen ? chosen->with : QString()),
                    set + (chosen ? chosen->withParams : db::Params()) + select + (chosen ? chosen->joinParams : db::Params()) + from);
 }
 

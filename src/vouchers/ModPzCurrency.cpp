@@ -44,15 +44,13 @@ QList<CurrencySource> currencySources(const QString &t) {
     const QString purchaseSide = QStringLiteral("AND l.cVouType IN ('01', '70') AND upper(l.cSource) = 'SUB' ");
     const db::Params imports{T("一般贸易进口"), T("进料加工")};
     const db::Params claims{T("暂估报销"), T("费用报销")};
-    const QString purchaseLine = QStringLiteral("l.cVouType IN ('01', '70') AND upper(l.cSource) = 'SUB'");
-    const QString adjustedLine = QStringLiteral("l.cVouType = '20' AND l.cBusType IN (?, ?) AND COALESCE(l.iDebitPrice, 0) = 0");
 
     // 1: estimates, from the receipt or usage head
     out.append({QStringLiteral("SELECT l.AutoID, CASE WHEN l.cVouType = '01' THEN r.cExch_Name ELSE m.cExch_Name END AS cur, "
                                  "CASE WHEN l.cVouType = '01' THEN r.iExchRate ELSE m.iExchRate END AS rate, "
                                  "CASE WHEN l.cVouType = '01' THEN rs.iOriMoney ELSE ms.iOriMoney END AS fm ") +
                       ledgerLine + receiptOrUsage + QStringLiteral("WHERE ") + credit + purchaseSide + QStringLiteral("AND q.bFlag = 1"),
-                  {}, purchaseLine, {}});
+                  {}});
     // 2: settled receipts and usage, from the invoice of the line (the first when several)
     out.append({QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, "
                                  "l.iCreditPrice * 1.0 / NULLIF(pb.cExchRate, 0) AS fm ") +
@@ -61,7 +59,7 @@ QList<CurrencySource> currencySources(const QString &t) {
                                      "WHERE b.RdsID = COALESCE(rs.AutoID, ms.AutoID)) "
                                      "LEFT JOIN PurBillVouch pb ON pb.PBVID = pbs.PBVID WHERE ") +
                       credit + purchaseSide + QStringLiteral("AND l.cBusType IS NOT NULL AND l.cBusType NOT IN (?, ?) AND q.bFlag IN (0, 2)"),
-                  imports, purchaseLine + QStringLiteral(" AND l.cBusType IS NOT NULL AND l.cBusType NOT IN (?, ?)"), imports});
+                  imports});
     // 3, 4: adjustments of estimates, the invoice's foreign amount less the settled part
     const QString adjustment = QStringLiteral(
         "FROM %1 l JOIN Qv_Subsidiary q ON q.AutoID = l.iQvSubID "
@@ -75,12 +73,12 @@ QList<CurrencySource> currencySources(const QString &t) {
                           .arg(settledPart("rs", "iQuantity")) +
                       adjustment.arg(t, QStringLiteral("01")) + invoice + QStringLiteral("JOIN RdRecords01 rs ON rs.AutoID = ps.iRdsID ") +
                       adjusted.arg(QStringLiteral("NOT IN")),
-                  claims, adjustedLine, claims});
+                  claims});
     out.append({QStringLiteral("SELECT l.AutoID, pb.cExch_Name AS cur, pb.cExchRate AS rate, pbs.iOriMoney - (%1) AS fm ")
                           .arg(settledPart("ms", "iConfirmQuantity")) +
                       adjustment.arg(t, QStringLiteral("70")) + invoice +
                       QStringLiteral("JOIN Mz_T_VMIUsedVouchs ms ON ms.AutoID = ps.iRdsID ") + adjusted.arg(QStringLiteral("NOT IN")),
-                  claims, adjustedLine, claims});
+                  claims});
     // 5: imported receipts, from the import invoice of the settlement line
     out.append({QStringLiteral("SELECT l.AutoID, v.cExch_Name AS cur, v.fExchRate AS rate, "
                                  "l.iCreditPrice * 1.0 / NULLIF(v.fExchRate, 0) AS fm ") +
@@ -88,14 +86,14 @@ QList<CurrencySource> currencySources(const QString &t) {
                       QStringLiteral("LEFT JOIN PurSettleVouchs ps ON ps.ID = q.psvsid "
                                      "LEFT JOIN Vj_InvoiceDetail d ON d.AutoID = ps.iBsID LEFT JOIN Vj_Invoice v ON v.ID = d.ID WHERE ") +
                       credit + QStringLiteral("AND l.cVouType = '01' AND upper(l.cSource) = 'SUB' AND l.cBusType IN (?, ?) AND q.bFlag IN (0, 2)"),
-                  imports, QStringLiteral("l.cVouType = '01' AND upper(l.cSource) = 'SUB' AND l.cBusType IN (?, ?)"), imports});
+                  imports});
     // 6: adjustments settled against an import invoice
     out.append({QStringLiteral("SELECT l.AutoID, v.cExch_Name AS cur, v.fExchRate AS rate, d.fNatMoney - (%1) AS fm ")
                           .arg(settledPart("rs", "iQuantity")) +
                       adjustment.arg(t, QStringLiteral("01")) + QStringLiteral("JOIN RdRecords01 rs ON rs.AutoID = ps.iRdsID ") +
                       QStringLiteral("LEFT JOIN Vj_InvoiceDetail d ON d.AutoID = ps.iBsID LEFT JOIN Vj_Invoice v ON v.ID = d.ID ") +
                       adjusted.arg(QStringLiteral("IN")),
-                  claims, adjustedLine, claims});
+                  claims});
     return out;
 }
 

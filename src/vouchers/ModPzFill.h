@@ -67,9 +67,6 @@ LineDigests lineDigests(const QString &t);
 struct CurrencySource {
     QString select;
     db::Params params;
-    // what a credit line l (bCodeFlag = 2) of the select's rows meets on its own columns
-    QString line;
-    db::Params lineParams;
 };
 QList<CurrencySource> currencySources(const QString &t);
 
