@@ -40,7 +40,7 @@ struct EngineData {
     std::unique_ptr<bench::BenchDatabase> database;
     int storedRows = -1;
     int storedHistory = -1;
-    std::map<int, QString> floorRows;  // the rows the floor wrote, by table, at storedRows, by earlier years
+    std::map<std::pair<int, int>, QString> floorRows;  // the rows the floor wrote, by table, by size and earlier years
 };
 
 std::map<bench::Engine, EngineData> &engines() {
@@ -343,7 +343,7 @@ void postingRun(benchmark::State &state, bench::Engine e, int historyYears) {
         // a skipped case ends here: the timer may not be resumed after an error
         if (!ok) return skip(state, post.message().key + QLatin1Char(' ') + post.failure());
         if (estimates != n / 10 + n / 20 + n / 20) return skip(state, QStringLiteral("not every estimate row was written"));
-        const QString floor = engines()[e].floorRows[historyYears];
+        const QString floor = engines()[e].floorRows[{n, historyYears}];
         if (!floor.isEmpty() && written != floor)
             return skip(state, QStringLiteral("the posting wrote %1, the floor %2").arg(written, floor));
         state.ResumeTiming();
@@ -365,7 +365,7 @@ void floorRun(benchmark::State &state, bench::Engine e, int historyYears) {
         floorWrites(c);
         state.PauseTiming();
         server += bench::serverCpuMs(c) - before;
-        engines()[e].floorRows[historyYears] = writtenRows(c);
+        engines()[e].floorRows[{n, historyYears}] = writtenRows(c);
         c.RollbackTrans();
         state.ResumeTiming();
     }
