@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 namespace ledgerwick::frmp {
@@ -293,31 +294,40 @@ const QStringList &BillListColumns() {
 
 namespace {
 
-bool digestByDocumentType(db::Connection &c, Columns &cols, const QString &L, const QString &docType, const QString &separator) {
-    bool done = false;
-    // a failing type keeps its empty digests; the others go on
-    c.tryInSavepoint([&] {
-        done = runDigest(c, cols, Road::Document, L, DigestKind(docType), L + QStringLiteral(".cMemo"),
-                         L + QStringLiteral(".cVouType = ?"), docType, separator);
-    });
-    return done;
+// A list type's digest: provision documents by their own road, the others by their document
+// type's set-up.
+std::optional<Composed> composeListType(db::Connection &c, Columns &cols, const QString &L, const QString &type, const QString &separator) {
+    if (type == QLatin1String("47"))
+        return composeDigest(c, cols, Road::Provision, L, type, L + QStringLiteral(".cVouchName"), separator);
+    return composeDigest(c, cols, Road::Document, L, DigestKind(type), L + QStringLiteral(".cMemo"), separator);
 }
 
-void digestProvisionDocuments(db::Connection &c, Columns &cols, const QString &L, const QString &separator) {
-    runDigest(c, cols, Road::Provision, L, QStringLiteral("47"), L + QStringLiteral(".cVouchName"), L + QStringLiteral(".cVouType = ?"),
-              QStringLiteral("47"), separator);
+// Runs a step of one list type: a document type that fails keeps its empty digests and the
+// others go on; a provision type's failure ends the fill.
+void stepOfType(db::Connection &c, const QString &type, const std::function<void()> &step) {
+    if (type == QLatin1String("47")) step();
+    else c.tryInSavepoint(step);
 }
+
+QString byType(const QString &L) { return L + QStringLiteral(".cVouType = ?"); }
 
 } // namespace
 
 bool DigestByDocumentType(db::Connection &c, const QString &listTable, const QString &docType, const QString &separator) {
+    const QString L = checkedTable(listTable);
     Columns cols(c);
-    return digestByDocumentType(c, cols, checkedTable(listTable), docType, separator);
+    bool done = false;
+    // a failing type keeps its empty digests; the others go on
+    c.tryInSavepoint([&] {
+        done = runDigest(c, cols, Road::Document, L, DigestKind(docType), L + QStringLiteral(".cMemo"), byType(L), docType, separator);
+    });
+    return done;
 }
 
 void DigestProvisionDocuments(db::Connection &c, const QString &listTable, const QString &separator) {
+    const QString L = checkedTable(listTable);
     Columns cols(c);
-    digestProvisionDocuments(c, cols, checkedTable(listTable), separator);
+    runDigest(c, cols, Road::Provision, L, QStringLiteral("47"), L + QStringLiteral(".cVouchName"), byType(L), QStringLiteral("47"), separator);
 }
 
 void DigestByBusinessType(db::Connection &c, const QString &listTable, const QString &prefix, const QString &separator) {
@@ -347,35 +357,26 @@ void FillListDigests(db::Connection &c, const QString &listTable, const QString 
         Composed digest;
     };
     QList<Typed> composed;
-    const QString byType = L + QStringLiteral(".cVouType = ?");
     for (const auto &row : types.rows()) {
         const QString type = row.value(0).toString();
         std::optional<Composed> digest;
-        if (type == QLatin1String("47"))
-            digest = composeDigest(c, cols, Road::Provision, L, QStringLiteral("47"), L + QStringLiteral(".cVouchName"), separator);
-        else
-            c.tryInSavepoint([&] { digest = composeDigest(c, cols, Road::Document, L, DigestKind(type), L + QStringLiteral(".cMemo"), separator); });
+        stepOfType(c, type, [&] { digest = composeListType(c, cols, L, type, separator); });
         if (digest) composed.append({type, std::move(*digest)});
     }
     if (!composed.isEmpty()) {
-        QStringList cases, marks;
+        QStringList cases;
         db::Params values, typeValues;
         for (const Typed &t : composed) {
             cases << QStringLiteral("WHEN ? THEN %1").arg(t.digest.value);
             values << t.type;
             values += t.digest.values;
-            marks << QStringLiteral("?");
             typeValues << t.type;
         }
         values += typeValues;
         const QString once = QStringLiteral("UPDATE %1 SET cDigest = CASE %1.cVouType\n%2 END\nWHERE %1.cVouType IN (%3)")
-                                 .arg(L, cases.join(QLatin1Char('\n')), marks.join(QStringLiteral(", ")));
-        if (!c.tryExecute(once, values)) {
-            for (const Typed &t : composed) {
-                if (t.type == QLatin1String("47")) writeDigest(c, L, t.digest, byType, t.type);
-                else c.tryInSavepoint([&] { writeDigest(c, L, t.digest, byType, t.type); });
-            }
-        }
+                                 .arg(L, cases.join(QLatin1Char('\n')), QStringList(composed.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        if (!c.tryExecute(once, values))
+            for (const Typed &t : composed) stepOfType(c, t.type, [&] { writeDigest(c, L, t.digest, byType(L), t.type); });
     }
     FillEmptyDigests(c, L);
 }

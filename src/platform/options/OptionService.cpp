@@ -227,19 +227,9 @@ void OptionService::BindYearArchive(const QString &yearText, YearArchive &archiv
     const db::Recordset rs = conn().query(
         QStringLiteral("SELECT 0 AS k, h.cValue AS cValue FROM (SELECT cValue FROM Qv_HisOption WHERE upper(cName) = 'CVALUESTYLE' AND iYear >= ? "
                        "ORDER BY iYear, cValue LIMIT 1) h UNION ALL SELECT 1, o.cValue FROM (") +
-            kOptionRow + QStringLiteral(") o"),
+            kOptionRow + QStringLiteral(") o ORDER BY k LIMIT 1"),
         {year, QStringLiteral("Qv"), QStringLiteral("cValueStyle"), QStringLiteral("Qv"), QStringLiteral("cValueStyle")});
-    QString history, today;
-    bool inHistory = false;
-    for (const auto &row : rs.rows()) {
-        if (row.value(0).toInt() == 0) {
-            inHistory = true;
-            history = row.value(1).toString();
-        } else {
-            today = row.value(1).toString();
-        }
-    }
-    archive.valueStyle_ = inHistory ? history : today;
+    archive.valueStyle_ = rs.isEmpty() ? QString() : rs.text(QStringLiteral("cValue"));
 }
 
 int OptionService::CodeLengthOfScheme(const QString &schemePrefix) {
