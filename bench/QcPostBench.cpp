@@ -269,7 +269,8 @@ void floorWrites(db::Connection &c) {
               "cItemCName, cSRCVouType FROM Qv_Subsidiary WHERE iYear = ? AND cVouType = '33'",
               {kYear});
     // the layers, their source rows pointing at them, the layers at themselves and the opening
-    // rows at their layer
+    // rows at their layer; earlier years' carried-in layers are not this posting's, as for the posting
+    const qint64 lastLayer = c.scalar("SELECT COALESCE(MAX(AutoID), 0) FROM Qv_Valuationass").toLongLong();
     c.execute("INSERT INTO Qv_Valuationass (bakid, cIVouCode, cInvCode, InID, dIKeepDate, iIQuantity, iICost, iIPrice, bJustInFlag, "
               "bJustOutFlag, bFlag, bMoneyFlag, cInVouType, iPreYear) "
               "SELECT q.AutoID, q.cVouCode, q.cInvCode, q.ID, q.dKeepDate, q.iAInQuantity, q.iInCost, q.iAInPrice, 0, 0, q.bFlag, "
@@ -281,11 +282,12 @@ void floorWrites(db::Connection &c) {
     c.execute("INSERT INTO Qv_SubsidiaryPreAss (cInVouCode, cInvCode, cWhCode, InID, dInKeepDate, inQuantity, incost, inPrice, bFlag, "
               "bMoneyFlag, cInVouType, valueid) SELECT v.cIVouCode, v.cInvCode, q.cWhCode, v.InID, v.dIKeepDate, v.iIQuantity, v.iICost, "
               "v.iIPrice, v.bFlag, v.bMoneyFlag, v.cInVouType, v.AutoID FROM Qv_Valuationass v "
-              "INNER JOIN Qv_Subsidiary q ON q.AutoID = v.bakid WHERE v.iPreYear = 1 ORDER BY v.AutoID");
+              "INNER JOIN Qv_Subsidiary q ON q.AutoID = v.bakid WHERE v.AutoID > ? AND v.iPreYear = 1 ORDER BY v.AutoID",
+              {lastLayer});
     c.execute("UPDATE Qv_Subsidiary SET ValueID = v.AutoID FROM Qv_Valuationass v WHERE v.bakid = Qv_Subsidiary.AutoID "
-              "AND v.iPreYear = 1 AND Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.iMonth = 0",
-              {kYear});
-    c.execute("UPDATE Qv_Valuationass SET bakid = AutoID WHERE iPreYear = 1");
+              "AND v.AutoID > ? AND v.iPreYear = 1 AND Qv_Subsidiary.iYear = ? AND Qv_Subsidiary.iMonth = 0",
+              {lastLayer, kYear});
+    c.execute("UPDATE Qv_Valuationass SET bakid = AutoID WHERE AutoID > ? AND iPreYear = 1", {lastLayer});
     c.execute("INSERT INTO Qv_Summary (cInvCode, iYear, iMonth, iNum, iMoney, iUnitPrice, iDifRate, iDif, fMinInCost, fMaxInCost, "
               "fLaborStdCostE, fManuFixStdCostE, fManuVarStdCostE, fOmCostE, iDirect, iperiod) "
               "SELECT cInvCode, iYear, 0, SUM(iAInQuantity), SUM(iAInPrice), CASE WHEN SUM(iAInQuantity) = 0 THEN 0 "
