@@ -781,6 +781,11 @@ TEST_F(DbLayer, AQueryGivesTheDocumentItsRecordsetsTextGives) {
         {"SELECT * FROM doc_mix WHERE k < 0", 0},
         // a null first, then values: the type is the first value's
         {"SELECT k, n, r, i FROM doc_mix ORDER BY k DESC", 4},
+        // rows with a great many different sets of null columns
+        {"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 300) SELECT i, "
+         "CASE WHEN i % 2 = 0 THEN i END AS a, CASE WHEN i % 3 = 0 THEN 'x&' END AS b, CASE WHEN i % 5 = 0 THEN i * 0.5 END AS c, "
+         "CASE WHEN i % 7 = 0 THEN '' END AS d, CASE WHEN i % 11 = 0 THEN i END AS e, CASE WHEN i % 13 < 6 THEN 'y' END AS f, "
+         "CASE WHEN i % 17 < 8 THEN i END AS g FROM s ORDER BY i", 300},
     };
     for (const auto &k : cases) {
         const QString sql = QString::fromLatin1(k.sql);
