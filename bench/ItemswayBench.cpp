@@ -132,7 +132,7 @@ struct BareLoad {
         : head(c, QStringLiteral("SELECT * FROM Qv_V_justinvouchAdjust WHERE cjvcode = ?")),
           lines(c, QStringLiteral("SELECT * FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ? ORDER BY autoid")),
           items(c, QStringLiteral("SELECT * FROM Qv_V_JustInvouchs_Item WHERE ijustautoid IN "
-                                  "(SELECT autoid FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ?) ORDER BY ijustautoid, autoid")) {}
+                                  "(SELECT AutoID FROM JustInVouchs WHERE cJVCode = ?) ORDER BY ijustautoid, autoid")) {}
     std::array<CellReads, 3> run(const QString &code) {
         return {readCells(head, {code}), readCells(lines, {code}), readCells(items, {code})};
     }
