@@ -132,7 +132,7 @@ struct BareLoad {
         : head(c, QStringLiteral("SELECT * FROM Qv_V_justinvouchAdjust WHERE cjvcode = ?")),
           lines(c, QStringLiteral("SELECT * FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ? ORDER BY autoid")),
           items(c, QStringLiteral("SELECT * FROM Qv_V_JustInvouchs_Item WHERE ijustautoid IN "
-                                  "(SELECT autoid FROM Qv_V_justinvouchsAdjust WHERE cjvcode = ?) ORDER BY ijustautoid, autoid")) {}
+                                  "(SELECT AutoID FROM JustInVouchs WHERE cJVCode = ?) ORDER BY ijustautoid, autoid")) {}
     std::array<CellReads, 3> run(const QString &code) {
         return {readCells(head, {code}), readCells(lines, {code}), readCells(items, {code})};
     }
@@ -197,13 +197,19 @@ void LoadDocuments(benchmark::State &state, bench::Engine e) {
     itemsway::ProjectAdjustVO vo;
     vo.setConn(d.database->connection());
     const long faults = minorFaults();
+    long steady = 0;  // from the third load on: the loads before it are held and freed by then
+    int loads = 0;
     for (auto _ : state) {
+        if (loads++ == 2) steady = minorFaults();
         vo.setCurID(QStringLiteral("IB-1"));
         vo.LoadData(5);
         if (!vo.MianBE() || vo.MianBE()->JustInVouchss().size() != static_cast<size_t>(n)) state.SkipWithError("wrong line count");
     }
     state.counters["lines"] = n;
     state.counters["faults"] = benchmark::Counter(double(minorFaults() - faults) / double(state.iterations()));
+    // the first load takes its memory fresh, and so does the second, made while the first is
+    // still shown; later loads reuse what the one before them freed
+    if (loads > 2) state.counters["steadyFaults"] = benchmark::Counter(double(minorFaults() - steady) / double(loads - 2));
 }
 
 // ---- saving new vouchers of 100 lines with two splits each ----

@@ -133,10 +133,11 @@ void ProjectAdjustSO::loadLinesAndItems(db::Connection &conn, db::XmlDoc &body, 
                  QStringLiteral("SELECT *, '' AS editprop, autoid AS guid") + strExtendBodyField + QStringLiteral(" FROM ") + view + QLatin1Char(' ') +
                      join + QStringLiteral(" WHERE %1.cjvcode = ? ORDER BY %1.autoid").arg(view),
                  {code_}, entities ? &entities->lines() : nullptr);
+    // the item view keeps to this window's vouchers itself: the lines are found in their table,
+    // not through the line view again (PostgreSQL planned that join as a loop over every line)
     items = toDom(conn,
                   QStringLiteral("SELECT *, '' AS editprop, ijustautoid AS guid FROM Qv_V_JustInvouchs_Item WHERE ijustautoid IN "
-                                 "(SELECT autoid FROM %1 WHERE cjvcode = ?) ORDER BY ijustautoid, autoid")
-                      .arg(lineView),
+                                 "(SELECT AutoID FROM JustInVouchs WHERE cJVCode = ?) ORDER BY ijustautoid, autoid"),
                   {code_}, entities ? &entities->items() : nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -178,13 +179,14 @@ public:
 
     // UTF-16 to UTF-8 with the attribute escapes; line breaks and tabs are kept as references
     // so that parsing does not fold them into blanks.
-    void escaped(const QString &s) {
+    void escaped(const QString &s) { appendUtf8(s, true); }
+    void appendUtf8(const QString &s, bool escape) {
         const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
         const qsizetype n = s.size();
         for (qsizetype i = 0; i < n; ++i) {
             char32_t c = p[i];
             if (c < 0x80) {
-                if (const char *e = escapeOf(static_cast<char>(c))) {
+                if (const char *e = escape ? escapeOf(static_cast<char>(c)) : nullptr) {
                     out += e;
                     escapes = true;
                 } else {
@@ -238,11 +240,12 @@ public:
         }
     }
 
-    // The text xmlValueText gives, without making it a QString first for numbers.
-    void value(const QVariant &v) {
+    // The text xmlValueText gives, without making it a QString first for numbers; escaped, or
+    // as a reader of the attribute gets it.
+    void value(const QVariant &v, bool escape = true) {
         char buf[32];
         switch (v.metaType().id()) {
-        case QMetaType::QString: escaped(*static_cast<const QString *>(v.constData())); return;
+        case QMetaType::QString: appendUtf8(*static_cast<const QString *>(v.constData()), escape); return;
         case QMetaType::Int:
         case QMetaType::Short:
         case QMetaType::LongLong: {
@@ -255,7 +258,7 @@ public:
             out.append(buf, static_cast<size_t>(doubleText(buf, buf + sizeof buf, v.toDouble()) - buf));
             return;
         }
-        default: escaped(xmlValueText(v));
+        default: appendUtf8(xmlValueText(v), escape);
         }
     }
 };
@@ -298,260 +301,6 @@ public:
         }
         if (addEditProp_) w.raw(" editprop=\"\"");
         w.raw("/>");
-    }
-
-    // A row from SQLite's cursor, written as row() writes the values the driver would give:
-    // integers as 64-bit, reals as doubles, text and blobs as text.
-    void row(sqlite3_stmt *st) {
-        XmlWriter &w = *rows_;
-        char buf[32];
-        w.raw("<z:row");
-        for (int c = 0; c < fields_; ++c) {
-            const int type = sqlite3_column_type(st, c);
-            if (type == SQLITE_NULL) continue;
-            w.raw(attrs_[c]);
-            switch (type) {
-            case SQLITE_INTEGER: {
-                if (types_[c].empty()) types_[c] = "i8";
-                const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(sqlite3_column_int64(st, c)));
-                w.out.append(buf, static_cast<size_t>(r.ptr - buf));
-                break;
-            }
-            case SQLITE_FLOAT: {
-                if (types_[c].empty()) types_[c] = "float";
-                w.out.append(buf, static_cast<size_t>(doubleText(buf, buf + sizeof buf, sqlite3_column_double(st, c)) - buf));
-                break;
-            }
-            default: {
-                if (types_[c].empty()) types_[c] = "string";
-                const char *t = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(st, c))
-                                                    : reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                w.escapedUtf8(t, sqlite3_column_bytes(st, c));
-            }
-            }
-            w.out += '"';
-        }
-        if (addEditProp_) w.raw(" editprop=\"\"");
-        w.raw("/>");
-    }
-
-    // How each PostgreSQL column is read by row(res, ...): the types whose text the driver's value
-    // writes back unchanged, or nearly, by hand; any other through the driver's own value.
-    enum class PgKind { Driver, Text, Integer, BigInt, Numeric, Real, Bool, Date, Timestamp };
-    void pgTypes(const QVector<unsigned> &oids) {
-        pgKinds_.assign(static_cast<size_t>(fields_), PgKind::Driver);
-        for (int c = 0; c < fields_ && c < oids.size(); ++c) {
-            switch (oids[c]) {
-            case 16: pgKinds_[c] = PgKind::Bool; break;
-            case 20: pgKinds_[c] = PgKind::BigInt; break;
-            case 21:
-            case 23: pgKinds_[c] = PgKind::Integer; break;
-            case 19:
-            case 25:
-            case 1042:
-            case 1043: pgKinds_[c] = PgKind::Text; break;
-            case 701: pgKinds_[c] = PgKind::Real; break;
-            case 1082: pgKinds_[c] = PgKind::Date; break;
-            case 1114: pgKinds_[c] = PgKind::Timestamp; break;
-            case 1700: pgKinds_[c] = PgKind::Numeric; break;
-            default: break;
-            }
-        }
-    }
-
-    // A row of a PostgreSQL result, written as row() writes the driver's values: numerics as
-    // doubles where a double keeps every digit (else their exact text), dates and timestamps
-    // as the connection writes them, booleans as True / False.
-    void row(const pg_result *res, int r, const std::function<QVariant(int)> &driverValue) {
-        XmlWriter &w = *rows_;
-        char buf[32];
-        w.raw("<z:row");
-        for (int c = 0; c < fields_; ++c) {
-            if (PQgetisnull(res, r, c)) continue;
-            const char *t = PQgetvalue(res, r, c);
-            const int n = PQgetlength(res, r, c);
-            PgKind kind = pgKinds_[c];
-            double real = 0;
-            // values off the common form go the driver's way
-            switch (kind) {
-            case PgKind::Numeric:
-                if (!plainDecimal(t, n)) kind = PgKind::Driver;
-                else if (decimalDigits(t, n) <= 15) {
-                    std::from_chars(*t == '+' ? t + 1 : t, t + n, real);
-                    kind = PgKind::Real;
-                } else kind = PgKind::Text;
-                break;
-            case PgKind::Real: {
-                const auto x = std::from_chars(t, t + n, real);
-                if (x.ec != std::errc() || x.ptr != t + n || !std::isfinite(real)) kind = PgKind::Driver;
-                break;
-            }
-            case PgKind::Date:
-                if (!(n == 10 && t[4] == '-' && t[7] == '-' && digitsAt(t, {0, 1, 2, 3, 5, 6, 8, 9}))) kind = PgKind::Driver;
-                break;
-            case PgKind::Timestamp:
-                if (!(n == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':' &&
-                      digitsAt(t, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})))
-                    kind = PgKind::Driver;
-                break;
-            default: break;
-            }
-            if (kind == PgKind::Driver) {
-                const QVariant v = driverValue(c);
-                if (v.isNull() || !v.isValid()) continue;
-                if (types_[c].empty()) types_[c] = utf8(xmlDataType(v));
-                w.raw(attrs_[c]);
-                w.value(v);
-                w.out += '"';
-                continue;
-            }
-            w.raw(attrs_[c]);
-            switch (kind) {
-            case PgKind::Integer:
-            case PgKind::BigInt:
-                if (types_[c].empty()) types_[c] = kind == PgKind::Integer ? "int" : "i8";
-                w.out.append(t, static_cast<size_t>(n));
-                break;
-            case PgKind::Real: {
-                if (types_[c].empty()) types_[c] = "float";
-                w.out.append(buf, static_cast<size_t>(doubleText(buf, buf + sizeof buf, real) - buf));
-                break;
-            }
-            case PgKind::Bool:
-                if (types_[c].empty()) types_[c] = "boolean";
-                w.raw(*t == 't' ? "True" : "False");
-                break;
-            default:  // text, exact numerics, dates, timestamps
-                if (types_[c].empty()) types_[c] = "string";
-                w.escapedUtf8(t, n);
-            }
-            w.out += '"';
-        }
-        if (addEditProp_) w.raw(" editprop=\"\"");
-        w.raw("/>");
-    }
-
-    // row(sqlite3_stmt *) writing the same text, each cell also handed to the sink. The row is
-    // written into a buffer of its own, then appended at once; a value is found where it was
-    // written, or, when escapes were written, in the engine's own text.
-    void row(sqlite3_stmt *st, DomRowSink &sink) {
-        size_t len = 0;
-        const auto room = [&](size_t more) {
-            if (len + more <= row_.size()) return;
-            row_.resize(std::max(row_.size() * 2, len + more + 256));
-        };
-        const auto put = [&](const char *p, size_t n) {
-            std::memcpy(row_.data() + len, p, n);
-            len += n;
-        };
-        room(6);
-        put("<z:row", 6);
-        spots_.clear();
-        for (int c = 0; c < fields_; ++c) {
-            const int type = sqlite3_column_type(st, c);
-            if (type == SQLITE_NULL) continue;
-            const std::string &attr = attrs_[c];
-            room(attr.size() + 33);
-            put(attr.data(), attr.size());
-            Spot spot{c, len, 0, nullptr};
-            switch (type) {
-            case SQLITE_INTEGER: {
-                if (types_[c].empty()) types_[c] = "i8";
-                char *at = row_.data() + len;
-                len = static_cast<size_t>(std::to_chars(at, at + 32, static_cast<long long>(sqlite3_column_int64(st, c))).ptr - row_.data());
-                break;
-            }
-            case SQLITE_FLOAT: {
-                if (types_[c].empty()) types_[c] = "float";
-                char *at = row_.data() + len;
-                len = static_cast<size_t>(
-                    std::to_chars(at, at + 32, sqlite3_column_double(st, c), std::chars_format::general, 15).ptr - row_.data());
-                break;
-            }
-            default: {
-                if (types_[c].empty()) types_[c] = "string";
-                const char *t = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(st, c))
-                                                    : reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, c));
-                size_t i = 0;
-                while (i < n && !kEscaped[static_cast<unsigned char>(t[i])]) ++i;
-                if (i == n) {
-                    room(n + 1);
-                    if (n) put(t, n);
-                    break;
-                }
-                // as XmlWriter::escapedUtf8 writes it
-                room(n * 6 + 1);
-                if (i) put(t, i);
-                for (; i < n; ++i) {
-                    if (const char *e = XmlWriter::escapeOf(t[i])) put(e, std::strlen(e));
-                    else row_[len++] = t[i];
-                }
-                writer_->escapes = true;
-                spot.text = t;
-                spot.size = n;
-            }
-            }
-            if (!spot.text) spot.size = len - spot.at;
-            spots_.push_back(spot);
-            row_[len++] = '"';
-        }
-        static const char kEditProp[] = " editprop=\"\"";
-        room(sizeof kEditProp + 2);
-        if (addEditProp_) {
-            put(kEditProp, sizeof kEditProp - 1);
-            spots_.push_back({fields_, 0, 0, ""});
-        }
-        put("/>", 2);
-        writer_->out.append(row_.data(), len);
-        cells_.clear();
-        for (const Spot &sp : spots_) cells_.push_back({sp.column, sp.text ? sp.text : row_.data() + sp.at, sp.size});
-        sink.row(cells_.data(), static_cast<int>(cells_.size()));
-    }
-
-    // The columns as the document names them, and how much row text is written so far.
-    const QStringList &names() const { return names_; }
-    size_t written() const { return rows().out.size(); }
-
-    // Reads back the row written from `from` on and hands its cells to the sink: the attributes
-    // come in column order, each value ends at the next quote, and only the writer's own escapes
-    // can occur in it.
-    void echo(DomRowSink &sink, size_t from) const {
-        const std::string &t = rows().out;
-        const char *p = t.data() + from + std::strlen("<z:row");
-        const char *const end = t.data() + t.size();
-        const int n = static_cast<int>(attrs_.size());
-        cells_.clear();
-        echoed_.clear();
-        echoed_.reserve(static_cast<size_t>(end - p));  // never moves while the row is read
-        int c = 0;
-        while (p < end && *p == ' ') {
-            // " name=\"": the next column of that length and name (null columns are left out)
-            const char *eq = static_cast<const char *>(std::memchr(p, '=', static_cast<size_t>(end - p)));
-            if (!eq) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: a row's attribute has no value"));
-            const size_t len = static_cast<size_t>(eq - p) + 2;
-            int found = c;
-            while (found < n && !(attrs_[found].size() == len && std::memcmp(p, attrs_[found].data(), len) == 0)) ++found;
-            // a name holding "=" itself: the first column whose whole attribute begins here
-            if (found == n)
-                for (found = c; found < n; ++found)
-                    if (attrs_[found].size() <= static_cast<size_t>(end - p) && std::memcmp(p, attrs_[found].data(), attrs_[found].size()) == 0) break;
-            if (found == n) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: a row's attribute names no column"));
-            c = found;
-            p += attrs_[c].size();
-            const char *q = static_cast<const char *>(std::memchr(p, '"', static_cast<size_t>(end - p)));
-            if (!q) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: a row's value is not closed"));
-            if (std::memchr(p, '&', static_cast<size_t>(q - p))) {
-                const size_t at = echoed_.size();
-                unescape(p, q, echoed_);
-                cells_.push_back({c, echoed_.data() + at, echoed_.size() - at});
-            } else {
-                cells_.push_back({c, p, static_cast<size_t>(q - p)});
-            }
-            p = q + 1;
-            ++c;
-        }
-        sink.row(cells_.data(), static_cast<int>(cells_.size()));
     }
 
     XmlDoc finish() {
@@ -606,47 +355,227 @@ private:
     bool addEditProp_ = false;
     std::vector<std::string> types_;  // each column's type, by its first non-null value
     std::vector<std::string> attrs_;
-    std::vector<PgKind> pgKinds_;
+};
 
-    // the thread's buffer looked up once: the compiler may look a thread-local up again per use
-    XmlWriter *const writer_ = &rows();
-    struct Spot {
-        int column;
-        size_t at, size;     // where the value was written, unescaped
-        const char *text;    // or the engine's text, when escapes were written
-    };
-    std::vector<Spot> spots_;
-    std::vector<char> row_;
-    // The bytes XmlWriter::escapeOf writes as references.
-    static constexpr std::array<bool, 256> kEscaped = [] {
-        std::array<bool, 256> e{};
-        for (const unsigned char c : {'&', '<', '>', '"', '\n', '\r', '\t'}) e[c] = true;
-        return e;
-    }();
-    mutable std::vector<DomCell> cells_;
-    mutable std::string echoed_;
-    // The text of a value with the writer's escapes (XmlWriter::escapeOf) expanded, appended.
-    static void unescape(const char *p, const char *end, std::string &out) {
-        static const std::pair<const char *, char> kRefs[] = {{"&amp;", '&'}, {"&lt;", '<'},   {"&gt;", '>'}, {"&quot;", '"'},
-                                                              {"&#10;", '\n'}, {"&#13;", '\r'}, {"&#9;", '\t'}};
-        while (p < end) {
-            if (*p != '&') {
-                out += *p++;
-                continue;
-            }
-            bool known = false;
-            for (const auto &[ref, ch] : kRefs) {
-                const size_t len = std::strlen(ref);
-                if (static_cast<size_t>(end - p) >= len && std::memcmp(p, ref, len) == 0) {
-                    out += ch;
-                    p += len;
-                    known = true;
-                    break;
-                }
-            }
-            if (!known) out += *p++;
+} // namespace
+
+XmlDoc recordsetToDom(const Recordset &rs) {
+    DomBuilder b(rs.fieldNames());
+    for (const auto &row : rs.rows()) b.row(row);
+    return b.finish();
+}
+
+namespace {
+
+// A query's document made node by node as the rows come, the same document recordsetToDom's text
+// gives once parsed: the skeleton (namespaces, schema, one row of every attribute) is parsed from
+// text, so that each row's attributes share their names with it rather than copying them.
+class DirectDom {
+public:
+    DirectDom(const QStringList &fieldNames, DomRowSink *sink) : names_(fieldNames), fields_(int(fieldNames.size())), sink_(sink) {
+        addEditProp_ = !std::any_of(names_.cbegin(), names_.cend(),
+                                    [](const QString &n) { return n.compare(QLatin1String("editprop"), Qt::CaseInsensitive) == 0; });
+        if (addEditProp_) names_ << QStringLiteral("editprop");
+        types_.resize(size_t(names_.size()));
+        XmlWriter t;
+        t.raw("<xml xmlns:s=\"");
+        t.raw(kNsS);
+        t.raw("\" xmlns:dt=\"");
+        t.raw(kNsDt);
+        t.raw("\" xmlns:rs=\"");
+        t.raw(kNsRs);
+        t.raw("\" xmlns:z=\"");
+        t.raw(kNsZ);
+        t.raw("\"><s:Schema id=\"RowsetSchema\"><s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">");
+        for (int c = 0; c < names_.size(); ++c) {
+            t.raw("<s:AttributeType name=\"");
+            t.escaped(names_[c]);
+            t.raw("\" rs:number=\"");
+            t.raw(std::to_string(c + 1));
+            t.raw("\" rs:nullable=\"true\" rs:writeunknown=\"true\"><s:datatype dt:type=\"string\"/></s:AttributeType>");
+        }
+        t.raw("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema><rs:data><z:row/><z:row");
+        for (const QString &n : names_) {
+            t.raw(" ");
+            t.escaped(n);
+            t.raw("=\"\"");
+        }
+        t.raw("/></rs:data></xml>");
+        doc_ = newXmlDoc();
+        const pugi::xml_parse_result r = doc_->load_buffer(t.out.data(), t.out.size(), pugi::parse_default, pugi::encoding_utf8);
+        if (!r) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: %1").arg(QString::fromUtf8(r.description())));
+        const pugi::xml_node xml = doc_->child("xml");
+        for (const pugi::xml_node &a : xml.child("s:Schema").child("s:ElementType").children("s:AttributeType"))
+            typeAttrs_.push_back(a.child("s:datatype").attribute("dt:type"));
+        data_ = xml.child("rs:data");
+        rowProto_ = data_.first_child();
+        attrProto_ = rowProto_.next_sibling();
+        for (const pugi::xml_attribute &a : attrProto_.attributes()) protos_.push_back(a);
+        if (protos_.size() != size_t(names_.size()) || typeAttrs_.size() != protos_.size())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("XML: a column name is no attribute name"));
+        if (sink_) {
+            cells_.reserve(size_t(names_.size()));
+            sink_->columns(names_);
         }
     }
+
+    // A row from SQLite's cursor, as recordsetToDom writes the values the driver would give:
+    // integers as 64-bit, reals as doubles, text and blobs as text.
+    void row(sqlite3_stmt *st) {
+        pugi::xml_node r = begin();
+        char buf[32];
+        for (int c = 0; c < fields_; ++c) {
+            const int type = sqlite3_column_type(st, c);
+            switch (type) {
+            case SQLITE_NULL: continue;
+            case SQLITE_INTEGER: {
+                if (types_[c].empty()) types_[c] = "i8";
+                const auto e = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(sqlite3_column_int64(st, c)));
+                put(r, c, buf, size_t(e.ptr - buf));
+                break;
+            }
+            case SQLITE_FLOAT:
+                if (types_[c].empty()) types_[c] = "float";
+                put(r, c, buf, size_t(doubleText(buf, buf + sizeof buf, sqlite3_column_double(st, c)) - buf));
+                break;
+            default: {
+                if (types_[c].empty()) types_[c] = "string";
+                const char *t = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(st, c))
+                                                    : reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                putText(r, c, t, size_t(sqlite3_column_bytes(st, c)));
+            }
+            }
+        }
+        end(r);
+    }
+
+    // How each PostgreSQL column is read by row(res, ...): the types whose text the driver's value
+    // writes back unchanged, or nearly, by hand; any other through the driver's own value.
+    enum class PgKind { Driver, Text, Integer, BigInt, Numeric, Real, Bool, Date, Timestamp };
+    void pgTypes(const QVector<unsigned> &oids) {
+        pgKinds_.assign(static_cast<size_t>(fields_), PgKind::Driver);
+        for (int c = 0; c < fields_ && c < oids.size(); ++c) {
+            switch (oids[c]) {
+            case 16: pgKinds_[c] = PgKind::Bool; break;
+            case 20: pgKinds_[c] = PgKind::BigInt; break;
+            case 21:
+            case 23: pgKinds_[c] = PgKind::Integer; break;
+            case 19:
+            case 25:
+            case 1042:
+            case 1043: pgKinds_[c] = PgKind::Text; break;
+            case 701: pgKinds_[c] = PgKind::Real; break;
+            case 1082: pgKinds_[c] = PgKind::Date; break;
+            case 1114: pgKinds_[c] = PgKind::Timestamp; break;
+            case 1700: pgKinds_[c] = PgKind::Numeric; break;
+            default: break;
+            }
+        }
+    }
+
+    // A row of a PostgreSQL result, as recordsetToDom writes the driver's values: numerics as
+    // doubles where a double keeps every digit (else their exact text), dates and timestamps as
+    // the connection writes them, booleans as True / False.
+    void row(const pg_result *res, int rowIndex, const std::function<QVariant(int)> &driverValue) {
+        pugi::xml_node r = begin();
+        char buf[32];
+        for (int c = 0; c < fields_; ++c) {
+            if (PQgetisnull(res, rowIndex, c)) continue;
+            const char *t = PQgetvalue(res, rowIndex, c);
+            const int n = PQgetlength(res, rowIndex, c);
+            PgKind kind = pgKinds_[c];
+            double real = 0;
+            // values off the common form go the driver's way
+            switch (kind) {
+            case PgKind::Numeric:
+                if (!plainDecimal(t, n)) kind = PgKind::Driver;
+                else if (decimalDigits(t, n) <= 15) {
+                    std::from_chars(*t == '+' ? t + 1 : t, t + n, real);
+                    kind = PgKind::Real;
+                } else kind = PgKind::Text;
+                break;
+            case PgKind::Real: {
+                const auto x = std::from_chars(t, t + n, real);
+                if (x.ec != std::errc() || x.ptr != t + n || !std::isfinite(real)) kind = PgKind::Driver;
+                break;
+            }
+            case PgKind::Date:
+                if (!(n == 10 && t[4] == '-' && t[7] == '-' && digitsAt(t, {0, 1, 2, 3, 5, 6, 8, 9}))) kind = PgKind::Driver;
+                break;
+            case PgKind::Timestamp:
+                if (!(n == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':' &&
+                      digitsAt(t, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})))
+                    kind = PgKind::Driver;
+                break;
+            default: break;
+            }
+            switch (kind) {
+            case PgKind::Driver: variant(r, c, driverValue(c)); break;
+            case PgKind::Integer:
+            case PgKind::BigInt:
+                if (types_[c].empty()) types_[c] = kind == PgKind::Integer ? "int" : "i8";
+                put(r, c, t, size_t(n));
+                break;
+            case PgKind::Real:
+                if (types_[c].empty()) types_[c] = "float";
+                put(r, c, buf, size_t(doubleText(buf, buf + sizeof buf, real) - buf));
+                break;
+            case PgKind::Bool:
+                if (types_[c].empty()) types_[c] = "boolean";
+                if (*t == 't') put(r, c, "True", 4);
+                else put(r, c, "False", 5);
+                break;
+            default:  // text, exact numerics, dates, timestamps
+                if (types_[c].empty()) types_[c] = "string";
+                putText(r, c, t, size_t(n));
+            }
+        }
+        end(r);
+    }
+
+    // A row of the driver's values.
+    void row(const QVector<QVariant> &values) {
+        pugi::xml_node r = begin();
+        for (int c = 0; c < fields_; ++c) variant(r, c, values.at(c));
+        end(r);
+    }
+
+    XmlDoc finish() {
+        for (size_t c = 0; c < types_.size(); ++c)
+            if (!types_[c].empty() && types_[c] != "string") typeAttrs_[c].set_value(types_[c].c_str());
+        data_.remove_child(rowProto_);
+        data_.remove_child(attrProto_);
+        // the text such a value makes does not parse: the document is refused as it would be
+        if (nulByte_) throw DbError(DbError::Kind::Usage, QStringLiteral("XML: Error parsing start element attribute"));
+        return std::move(doc_);
+    }
+
+private:
+    pugi::xml_node begin() {
+        if (sink_) cells_.clear();
+        return data_.append_copy(rowProto_);
+    }
+    void end(pugi::xml_node r) {
+        if (addEditProp_) put(r, fields_, "", 0);
+        if (sink_) sink_->row(cells_.data(), int(cells_.size()));
+    }
+    void put(pugi::xml_node r, int c, const char *text, size_t size) {
+        pugi::xml_attribute a = r.append_copy(protos_[size_t(c)]);
+        if (size) a.set_value(text, size);
+        if (sink_) cells_.push_back({c, a.value(), size});
+    }
+    void putText(pugi::xml_node r, int c, const char *text, size_t size) {
+        if (size && std::memchr(text, 0, size)) nulByte_ = true;
+        put(r, c, text, size);
+    }
+    void variant(pugi::xml_node r, int c, const QVariant &v) {
+        if (v.isNull() || !v.isValid()) return;
+        if (types_[c].empty()) types_[c] = utf8(xmlDataType(v));
+        scratch_.out.clear();
+        scratch_.value(v, false);
+        putText(r, c, scratch_.out.data(), scratch_.out.size());
+    }
+
     static bool digitsAt(const char *t, std::initializer_list<int> at) {
         return std::all_of(at.begin(), at.end(), [t](int i) { return t[i] >= '0' && t[i] <= '9'; });
     }
@@ -676,64 +605,45 @@ private:
         }
         return digits;
     }
+
+    QStringList names_;
+    int fields_;
+    bool addEditProp_ = false;
+    DomRowSink *sink_;
+    XmlDoc doc_;
+    pugi::xml_node data_, rowProto_, attrProto_;
+    std::vector<pugi::xml_attribute> protos_, typeAttrs_;
+    std::vector<std::string> types_;  // each column's type, by its first non-null value
+    std::vector<PgKind> pgKinds_;
+    std::vector<DomCell> cells_;
+    XmlWriter scratch_;
+    bool nulByte_ = false;
 };
 
-} // namespace
-
-XmlDoc recordsetToDom(const Recordset &rs) {
-    DomBuilder b(rs.fieldNames());
-    for (const auto &row : rs.rows()) b.row(row);
-    return b.finish();
-}
-
-XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params) {
+XmlDoc directDom(Connection &c, const QString &sql, const QVariantList &params, DomRowSink *sink) {
     Statement st(c, sql);
-    std::unique_ptr<DomBuilder> b;
-    // on SQLite the values go from the engine's cursor into the text, with no QVariant between
-    if (st.eachSqliteRow(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); },
-                         [&](sqlite3_stmt *row) { b->row(row); }))
+    std::optional<DirectDom> b;
+    // on SQLite the values go from the engine's cursor into the document, with no QVariant between
+    if (st.eachSqliteRow(params, [&](const QStringList &names) { b.emplace(names, sink); }, [&](sqlite3_stmt *row) { b->row(row); }))
         return b->finish();
     // on PostgreSQL from libpq's result, the driver's value only for the less common types
     if (st.eachPgRow(
             params,
             [&](const QStringList &names, const QVector<unsigned> &types) {
-                b = std::make_unique<DomBuilder>(names);
+                b.emplace(names, sink);
                 b->pgTypes(types);
             },
             [&](const pg_result *res, int row, const std::function<QVariant(int)> &value) { b->row(res, row, value); }))
         return b->finish();
-    st.each(params, [&](const QStringList &names) { b = std::make_unique<DomBuilder>(names); }, [&](const QVector<QVariant> &row) { b->row(row); });
+    st.each(params, [&](const QStringList &names) { b.emplace(names, sink); }, [&](const QVector<QVariant> &row) { b->row(row); });
     return b->finish();
 }
 
-XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params, DomRowSink &sink) {
-    Statement st(c, sql);
-    std::unique_ptr<DomBuilder> b;
-    const auto begin = [&](const QStringList &names) {
-        b = std::make_unique<DomBuilder>(names);
-        sink.columns(b->names());
-    };
-    if (st.eachSqliteRow(params, begin, [&](sqlite3_stmt *row) { b->row(row, sink); }))
-        return b->finish();
-    if (st.eachPgRow(
-            params,
-            [&](const QStringList &names, const QVector<unsigned> &types) {
-                begin(names);
-                b->pgTypes(types);
-            },
-            [&](const pg_result *res, int row, const std::function<QVariant(int)> &value) {
-                const size_t at = b->written();
-                b->row(res, row, value);
-                b->echo(sink, at);
-            }))
-        return b->finish();
-    st.each(params, begin, [&](const QVector<QVariant> &row) {
-        const size_t at = b->written();
-        b->row(row);
-        b->echo(sink, at);
-    });
-    return b->finish();
-}
+} // namespace
+
+XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params) { return directDom(c, sql, params, nullptr); }
+
+XmlDoc queryToDom(Connection &c, const QString &sql, const QVariantList &params, DomRowSink &sink) { return directDom(c, sql, params, &sink); }
 
 pugi::xpath_node_set dataRows(const XmlDoc &doc) {
     if (!doc) return {};

@@ -2,6 +2,7 @@
 
 #include "db/Catalog.h"
 #include "db/Numeric.h"
+#include "db/RecordsetXml.h"
 #include "db/Upsert.h"
 #include "db/WorkTable.h"
 #include "messages/MessageService.h"
@@ -728,5 +729,93 @@ TEST_F(DbLayer, ARunWithValuesFailsAsOneWithoutAndLeavesTheStatementUsable) {
             EXPECT_EQ(c().scalar(left, {QStringLiteral("%twice%")}).toInt(), 1);
         }
         EXPECT_EQ(c().scalar(left, {QStringLiteral("%twice%")}).toInt(), 0);
+    }
+}
+
+namespace {
+// Every cell a sink hears, row by row, as "name=value".
+struct HeardCells : db::DomRowSink {
+    QStringList names, rows;
+    void columns(const QStringList &n) override { names = n; }
+    void row(const db::DomCell *cells, int count) override {
+        QStringList r;
+        for (int i = 0; i < count; ++i) r << names[cells[i].column] + u'=' + QString::fromUtf8(cells[i].text, qsizetype(cells[i].size));
+        rows << r.join(u'|');
+    }
+};
+
+QStringList rowTexts(const db::XmlDoc &doc) {
+    QStringList out;
+    for (const pugi::xpath_node &n : db::dataRows(doc)) {
+        QStringList r;
+        for (const pugi::xml_attribute &a : n.node().attributes()) r << QString::fromUtf8(a.name()) + u'=' + QString::fromUtf8(a.value());
+        out << r.join(u'|');
+    }
+    return out;
+}
+} // namespace
+
+// A query's document is made node by node; it must be the document its recordset's text gives
+// once parsed, byte for byte when written out: schema and types, attribute order, nulls left out,
+// the value texts of every kind, markup and control characters, and a column that is always null.
+TEST_F(DbLayer, AQueryGivesTheDocumentItsRecordsetsTextGives) {
+    c().execute(QStringLiteral("CREATE TABLE doc_mix (k INTEGER, i BIGINT, n NUMERIC(28,4), r DOUBLE PRECISION, d DATE, ts TIMESTAMP, "
+                               "t VARCHAR(200), e VARCHAR(20), b BOOLEAN, never VARCHAR(5))"));
+    const QVariantList rows[] = {
+        {1, -9223372036854775807LL, 12.5, 0.1 + 0.2, QDate(2024, 2, 29), QStringLiteral("2024-03-02 10:11:12"),
+         QStringLiteral("a&b <c> \"d\" 'e' &amp; ]]>"), QString(""), true},
+        {2, QVariant(), QStringLiteral("123456789012345678.1234"), -1e-7, QVariant(), QVariant(),
+         QStringLiteral("line\nbreak\r\n\ttab \x01 bell\x07 钢板 😀  "), QVariant(), false},
+        {3, 0, -0.0001, 1e300, QDate(1999, 12, 31), QStringLiteral("2024-12-31 23:59:59.5"), QString(" "), QStringLiteral("x"), QVariant()},
+        {4, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    Statement ins(c(), QStringLiteral("INSERT INTO doc_mix (k, i, n, r, d, ts, t, e, b) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariantList &r : rows) ins.execute(r);
+    const struct {
+        const char *sql;
+        int rows;
+    } cases[] = {
+        {"SELECT * FROM doc_mix ORDER BY k", 4},
+        // editprop named by the select, letter case kept, a column twice, text made by the engine
+        {"SELECT t AS \"TxT\", k, k AS k2, '' AS EditProp, CAST(k AS VARCHAR(5)) || '<' AS kx FROM doc_mix ORDER BY k DESC", 4},
+        {"SELECT * FROM doc_mix WHERE k < 0", 0},
+        // a null first, then values: the type is the first value's
+        {"SELECT k, n, r, i FROM doc_mix ORDER BY k DESC", 4},
+        // rows with a great many different sets of null columns
+        {"WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 300) SELECT i, "
+         "CASE WHEN i % 2 = 0 THEN i END AS a, CASE WHEN i % 3 = 0 THEN 'x&' END AS b, CASE WHEN i % 5 = 0 THEN i * 0.5 END AS c, "
+         "CASE WHEN i % 7 = 0 THEN '' END AS d, CASE WHEN i % 11 = 0 THEN i END AS e, CASE WHEN i % 13 < 6 THEN 'y' END AS f, "
+         "CASE WHEN i % 17 < 8 THEN i END AS g FROM s ORDER BY i", 300},
+    };
+    for (const auto &k : cases) {
+        const QString sql = QString::fromLatin1(k.sql);
+        const QString viaText = db::xmlText(db::recordsetToDom(c().query(sql)));
+        HeardCells heard;
+        const db::XmlDoc direct = db::queryToDom(c(), sql), withSink = db::queryToDom(c(), sql, {}, heard);
+        EXPECT_EQ(db::xmlText(direct).toStdString(), viaText.toStdString()) << k.sql;
+        EXPECT_EQ(db::xmlText(withSink).toStdString(), viaText.toStdString()) << k.sql;
+        EXPECT_EQ(heard.rows, rowTexts(withSink)) << k.sql;
+        EXPECT_EQ(int(db::dataRows(direct).size()), k.rows) << k.sql;
+        // and the text reads back as the same document
+        EXPECT_EQ(db::xmlText(db::xmlFromText(viaText)).toStdString(), viaText.toStdString()) << k.sql;
+    }
+
+    // a row's names and empty values are shared with the others: editing one row leaves the rest
+    const db::XmlDoc doc = db::queryToDom(c(), QStringLiteral("SELECT k, e FROM doc_mix WHERE k IN (1, 3) ORDER BY k"));
+    const db::XmlDoc kept = db::copyXmlDoc(doc);
+    pugi::xml_node first = db::dataRows(doc)[0].node();
+    db::setRowValue(first, QStringLiteral("e"), QStringLiteral("edited, and longer than before"));
+    db::setRowValue(first, QStringLiteral("editprop"), QStringLiteral("M"));
+    db::setRowValue(first, QStringLiteral("k"), QStringLiteral("7"));
+    first.attribute("k").set_name("kk");
+    EXPECT_EQ(rowTexts(doc), QStringList({QStringLiteral("kk=7|e=edited, and longer than before|editprop=M"), QStringLiteral("k=3|e=x|editprop=")}));
+    EXPECT_EQ(rowTexts(kept), QStringList({QStringLiteral("k=1|e=|editprop="), QStringLiteral("k=3|e=x|editprop=")}));
+
+    // a text holding a NUL makes no document, by either road
+    if (!c().isPostgres()) {
+        c().execute(QStringLiteral("INSERT INTO doc_mix (k, t) VALUES (5, ?)"), {QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")});
+        const QString sql = QStringLiteral("SELECT k, t FROM doc_mix WHERE k = 5");
+        EXPECT_THROW(db::recordsetToDom(c().query(sql)), DbError);
+        EXPECT_THROW(db::queryToDom(c(), sql), DbError);
     }
 }
