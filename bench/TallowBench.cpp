@@ -468,6 +468,14 @@ QStringList postingDigest(db::Connection &c) {
     return out;
 }
 
+// Between runs, untimed: each rolled-back posting leaves its rows dead on PostgreSQL (the bench
+// server runs without autovacuum), and the next run, floor or product, would wade through them.
+void vacuumPosting(db::Connection &c) {
+    if (!c.isPostgres()) return;
+    for (const char *table : {"CostJustVouch", "CostJustVouchs", "Qv_Subsidiary", "Qv_Summary", "InvCheckFree", "Inventory", "Inventory_Sub"})
+        c.executeUtility(QStringLiteral("VACUUM ") + QLatin1String(table), {});
+}
+
 // The rows a posting writes, in plain SQL with the posting's inputs: the lines' price before
 // from the archive and their quantities and amounts from current stock, the marks, a ledger row
 // a line, the month's summary per item, warehouse and free items (added to its row, or a new
@@ -494,12 +502,15 @@ void postingFloor(db::Connection &c, const QString &user) {
                              "iMoney = COALESCE(iMoney, 0) + L.iPrice, iDif = COALESCE(iDif, 0) - L.iPrice FROM CostJustVouchs L "
                              "WHERE L.ID = 2 AND Qv_Summary.AutoID = (SELECT MIN(S.AutoID) FROM Qv_Summary S WHERE S.iYear = 2024 "
                              "AND S.iMonth = 3 AND S.cInvCode = L.cInvCode AND S.cWhCode = L.cUnitCode AND COALESCE(S.iDirect, 0) = 0)"));
-    c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iIDif, "
+    // the month's rows taken once before the insert: probed while it writes, the summary's own
+    // growing heap would be scanned again for every line
+    c.execute(QStringLiteral("WITH T AS MATERIALIZED (SELECT S.cInvCode, S.cWhCode FROM Qv_Summary S WHERE S.iYear = 2024 AND S.iMonth = 3 "
+                             "AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode IN (SELECT cInvCode FROM CostJustVouchs WHERE ID = 2)) "
+                             "INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iIDif, "
                              "iODif, iDif, iDirect, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, bManual) "
                              "SELECT cUnitCode, cInvCode, 2024, 3, 0, 0, 0, iPrice, 0, iPrice, -iPrice, 0, -iPrice, 0, '', '', '', '', '', '', "
-                             "'', '', '', '', 0 FROM CostJustVouchs L WHERE ID = 2 AND NOT EXISTS (SELECT 1 FROM Qv_Summary S "
-                             "WHERE S.iYear = 2024 AND S.iMonth = 3 AND S.cInvCode = L.cInvCode AND S.cWhCode = L.cUnitCode "
-                             "AND COALESCE(S.iDirect, 0) = 0)"));
+                             "'', '', '', '', 0 FROM CostJustVouchs L WHERE ID = 2 AND NOT EXISTS (SELECT 1 FROM T "
+                             "WHERE T.cInvCode = L.cInvCode AND T.cWhCode = L.cUnitCode)"));
     c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = L.iCJVACost, fMaterialCost = L.iCJVACost FROM CostJustVouchs L "
                              "WHERE L.ID = 2 AND L.cInvCode = InvCheckFree.cInvCode"));
     c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = L.iCJVACost FROM CostJustVouchs L WHERE L.ID = 2 AND L.cInvCode = Inventory.cInvCode"));
@@ -517,6 +528,7 @@ void PostingFloor(benchmark::State &state, bench::Engine e) {
     EngineData &d = usePosting(e, n);
     db::Connection &c = *d.database->connection();
     const QString user = d.login->Login()->cUserName();
+    vacuumPosting(c);
     double server = 0;
     for (auto _ : state) {
         c.BeginTrans();
@@ -525,6 +537,7 @@ void PostingFloor(benchmark::State &state, bench::Engine e) {
         state.PauseTiming();
         server += bench::serverCpuMs(c) - before;
         c.RollbackTrans();
+        vacuumPosting(c);
         state.ResumeTiming();
     }
     state.counters["lines"] = n;
@@ -575,6 +588,7 @@ void Posting(benchmark::State &state, bench::Engine e) {
     EngineData &d = usePosting(e, n);
     const db::ConnectionPtr conn = d.database->connection();
     const QVariantList read = readPosted(d);
+    vacuumPosting(*conn);
     double server = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -587,6 +601,7 @@ void Posting(benchmark::State &state, bench::Engine e) {
         server += bench::serverCpuMs(*conn) - before;
         const qint64 rows = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '22' AND cVouCode = 'TP-1'")).toLongLong();
         conn->RollbackTrans();
+        vacuumPosting(*conn);
         if (!posted || rows != n) {
             state.SkipWithError(posted ? "wrong ledger row count" : args[5].toString().toStdString().c_str());
             break;
