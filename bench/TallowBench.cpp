@@ -355,10 +355,11 @@ void batchFloor(db::Connection &c, int n) {
         {QStringLiteral("BB00000"), lastCode(n)});
 }
 
-db::Recordset batchFloorLines(db::Connection &c) {
+// Read back as the fill reads its lines, into a document.
+db::XmlDoc batchFloorLines(db::Connection &c) {
     QString order = QStringLiteral("cInvCode");
     for (int k = 1; k <= 10; ++k) order += QStringLiteral(", cFree%1").arg(k);
-    return c.query(QStringLiteral("SELECT * FROM bench_batch_floor ORDER BY %1, cUnitCode").arg(order));
+    return db::queryToDom(c, QStringLiteral("SELECT * FROM bench_batch_floor ORDER BY %1, cUnitCode").arg(order));
 }
 
 QVariantList batchArgs(EngineData &d, int n) {
@@ -379,7 +380,7 @@ QString batchFloorDiffers(bench::Engine e, int n) {
     host::ComponentFactory::invoke(d.service.get(), QStringLiteral("BatchJustPCost"), args);
     const QStringList product = rowsDigest(db::domToRecordset(args[3].value<db::XmlDoc>()), QStringLiteral("line"));
     batchFloor(c, n);
-    const QStringList floor = rowsDigest(batchFloorLines(c), QStringLiteral("line"));
+    const QStringList floor = rowsDigest(db::domToRecordset(batchFloorLines(c)), QStringLiteral("line"));
     c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
     QString error;
     if (product.size() != n) error = QStringLiteral("the fill gave %1 lines").arg(product.size());
@@ -398,9 +399,9 @@ void BatchFloor(benchmark::State &state, bench::Engine e) {
     for (auto _ : state) {
         const double before = bench::serverCpuMs(c);
         batchFloor(c, n);
-        const db::Recordset rs = batchFloorLines(c);
+        const db::XmlDoc lines = batchFloorLines(c);
         server += bench::serverCpuMs(c) - before;
-        if (rs.RecordCount() != n) state.SkipWithError("wrong line count");
+        if (db::dataRows(lines).size() != static_cast<size_t>(n)) state.SkipWithError("wrong line count");
     }
     c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
     state.counters["lines"] = n;
