@@ -275,41 +275,157 @@ EngineData &useItems(bench::Engine e) {
 
 QString lastCode(int n) { return QStringLiteral("BB%1").arg(n - 1, 5, 10, QLatin1Char('0')); }
 
+// A value as both engines and both writers give it: numbers to six places, dates as days.
+QString normalised(const QVariant &v) {
+    if (v.isNull()) return QStringLiteral("null");
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString(Qt::ISODate);
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date().toString(Qt::ISODate);
+    bool ok = false;
+    const QString t = v.toString();
+    const double d = t.toDouble(&ok);
+    // a code such as "06" stays text
+    const bool code = t.size() > 1 && t.at(0) == QLatin1Char('0') && t.at(1).isDigit();
+    return ok && !code ? QString::number(d, 'f', 6) : t;
+}
+
+// Every value of the rows a query returns, their serial keys aside.
+QStringList rowsDigest(const db::Recordset &rs, const QString &label) {
+    QStringList out;
+    for (int r = 0; r < rs.RecordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < rs.fieldCount(); ++f) {
+            const QString name = rs.fieldNames().at(f).toLower();
+            if (name == QLatin1String("autoid")) continue;
+            row << name + QLatin1Char('=') + normalised(rs.at(r, f));
+        }
+        out << label + QLatin1Char(':') + row.join(QLatin1Char(','));
+    }
+    return out;
+}
+
+// The first differences of two digests, for the message of a floor that writes other rows.
+QString digestDifference(const QStringList &product, const QStringList &floor) {
+    QStringList diff;
+    if (product.size() != floor.size()) diff << QStringLiteral("%1 rows against %2").arg(product.size()).arg(floor.size());
+    for (int i = 0; i < std::max(product.size(), floor.size()) && diff.size() < 4; ++i)
+        if (product.value(i) != floor.value(i)) {
+            const QStringList p = product.value(i).split(QLatin1Char(',')), f = floor.value(i).split(QLatin1Char(','));
+            QStringList cells;
+            for (int k = 0; k < std::max(p.size(), f.size()); ++k)
+                if (p.value(k) != f.value(k)) cells << p.value(k) + QStringLiteral(" / ") + f.value(k);
+            diff << QString::number(i) + QLatin1Char(' ') + product.value(i).section(QLatin1Char(':'), 0, 0) + QLatin1Char(' ') + cells.join(QStringLiteral("; "));
+        }
+    return diff.join(QStringLiteral(" | "));
+}
+
+// The lines of a batch fill by rate 1.1 in plain SQL: each stocked (or else assigned) price-valued
+// warehouse's stock of every priced item in the code range not closed this month, with the
+// archive's price before and after, written into a table and read back in the fill's order.
+void batchFloor(db::Connection &c, int n) {
+    QString masked, maskedGroup, frees;
+    for (int k = 1; k <= 10; ++k) {
+        const QString used = QStringLiteral("CASE WHEN i.bCheckFree%1 = 1 THEN COALESCE(f.cFree%1, '') ELSE '' END").arg(k);
+        masked += QStringLiteral(", %1 AS cFree%2").arg(used).arg(k);
+        maskedGroup += QStringLiteral(", ") + used;
+        frees += QStringLiteral(", g.cFree%1").arg(k);
+    }
+    const QString priced = QStringLiteral("(SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN ('计划价法', '售价法'))");
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
+    c.executeUtility(
+        QStringLiteral("CREATE TABLE bench_batch_floor AS SELECT CAST(NULL AS INTEGER) AS AutoID, -1 AS ID, CAST(NULL AS VARCHAR(30)) AS cBVenCode, "
+                       "g.cUnitCode, w.cWhName, g.cInvCode, g.cInvName, g.cInvStd, g.cInvAddCode%1, 0 AS iperiod, g.iCJVBCost, g.iCJVACost, "
+                       "g.iNum, g.iCJVBPrice, round(g.iNum * g.iCJVACost, 2) AS iCJVAPrice, "
+                       "round(round(g.iNum * g.iCJVACost, 2) - g.iCJVBPrice, 2) AS iCJVPrice, g.bRandom, 'A' AS editprop "
+                       "FROM (SELECT f.cInvCode, i.cInvName, i.cInvStd, i.cInvAddCode%2, "
+                       "COALESCE(s.cWhCode, (SELECT MAX(cwhcode) FROM whinvcontrapose WHERE cinvcode = f.cInvCode), "
+                       "(SELECT MIN(cWhCode) FROM Warehouse WHERE cWhCode IN %3)) AS cUnitCode, "
+                       "CASE WHEN s.cWhCode IS NULL THEN 1 ELSE 0 END AS bRandom, f.fInvRCost AS iCJVBCost, "
+                       "round(round(f.fInvRCost * 1.1, 4), 4) AS iCJVACost, "
+                       "round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2) AS iNum, "
+                       "round(SUM(round(COALESCE(s.iAInPrice, 0), 2)) - SUM(round(COALESCE(s.iAOutPrice, 0), 2)), 2) AS iCJVBPrice "
+                       "FROM InvCheckFree f JOIN Inventory i ON i.cInvCode = f.cInvCode "
+                       "LEFT JOIN Qv_Subsidiary s ON s.cInvCode = f.cInvCode AND s.iYear = 2024 AND s.cVouType <> '33' "
+                       "AND COALESCE(s.cBusType, '') NOT IN ('直运销售', '直运采购') AND s.cWhCode IN %3 "
+                       "WHERE f.cInvCode >= ? AND f.cInvCode <= ? AND f.fInvRCost IS NOT NULL AND i.bService = 0 AND i.bInvType = 0 "
+                       "AND COALESCE(i.bPTOModel, 0) = 0 AND NOT EXISTS (SELECT 1 FROM Qv_Summary m WHERE m.iYear = 2024 AND m.iMonth = 3 "
+                       "AND m.cInvCode = f.cInvCode AND m.iPeriod = 1 AND COALESCE(m.iDirect, 0) = 0 AND m.cWhCode IN %3) "
+                       "GROUP BY f.cInvCode, i.cInvName, i.cInvStd, i.cInvAddCode%4, s.cWhCode, f.fInvRCost) g "
+                       "LEFT JOIN Warehouse w ON w.cWhCode = g.cUnitCode")
+            .arg(frees, masked, priced, maskedGroup),
+        {QStringLiteral("BB00000"), lastCode(n)});
+}
+
+// Read back as the fill reads its lines, into a document.
+db::XmlDoc batchFloorLines(db::Connection &c) {
+    QString order = QStringLiteral("cInvCode");
+    for (int k = 1; k <= 10; ++k) order += QStringLiteral(", cFree%1").arg(k);
+    return db::queryToDom(c, QStringLiteral("SELECT * FROM bench_batch_floor ORDER BY %1, cUnitCode").arg(order));
+}
+
+QVariantList batchArgs(EngineData &d, int n) {
+    const QVariantList filter{QVariantMap{{"column", "inventory.cinvcode"}, {"op", ">="}, {"value", "BB00000"}},
+                              QVariantMap{{"column", "inventory.cinvcode"}, {"op", "<="}, {"value", lastCode(n)}}};
+    return {QVariant(filter), 0.0, 3, QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(d.login),
+            QVariant::fromValue(d.database->connection()), QDate(kYear, 1, 1), QDate(kYear, 3, 2), 1.1};
+}
+
+// Once a size and engine, before any timing: the floor must give the lines the fill gives.
+QString batchFloorDiffers(bench::Engine e, int n) {
+    static std::map<std::pair<bench::Engine, int>, QString> checked;
+    const auto key = std::pair{e, n};
+    if (auto it = checked.find(key); it != checked.end()) return it->second;
+    EngineData &d = useItems(e);
+    db::Connection &c = *d.database->connection();
+    QVariantList args = batchArgs(d, n);
+    host::ComponentFactory::invoke(d.service.get(), QStringLiteral("BatchJustPCost"), args);
+    const QStringList product = rowsDigest(db::domToRecordset(args[3].value<db::XmlDoc>()), QStringLiteral("line"));
+    batchFloor(c, n);
+    const QStringList floor = rowsDigest(db::domToRecordset(batchFloorLines(c)), QStringLiteral("line"));
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
+    QString error;
+    if (product.size() != n) error = QStringLiteral("the fill gave %1 lines").arg(product.size());
+    else if (product != floor) error = QStringLiteral("the floor gives other lines than the fill (product / floor): ") + digestDifference(product, floor);
+    return checked[key] = error;
+}
+
 void BatchFloor(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
+    if (const QString differs = batchFloorDiffers(e, n); !differs.isEmpty()) {
+        state.SkipWithError(differs.toStdString().c_str());
+        return;
+    }
     db::Connection &c = *useItems(e).database->connection();
+    double server = 0;
     for (auto _ : state) {
-        c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
-        c.executeUtility(
-            QStringLiteral("CREATE TABLE bench_batch_floor AS SELECT f.cInvCode, s.cWhCode, w.cWhName, i.cInvName, i.cInvStd, "
-                           "f.fInvRCost AS iCJVBCost, round(f.fInvRCost * 1.1, 4) AS iCJVACost, "
-                           "round(SUM(COALESCE(s.iAInQuantity, 0) - COALESCE(s.iAOutQuantity, 0)), 2) AS iNum, "
-                           "round(SUM(round(COALESCE(s.iAInPrice, 0), 2)) - SUM(round(COALESCE(s.iAOutPrice, 0), 2)), 2) AS iCJVBPrice "
-                           "FROM InvCheckFree f JOIN Inventory i ON i.cInvCode = f.cInvCode "
-                           "LEFT JOIN Qv_Subsidiary s ON s.cInvCode = f.cInvCode AND s.iYear = 2024 "
-                           "LEFT JOIN Warehouse w ON w.cWhCode = s.cWhCode WHERE f.cInvCode >= ? AND f.cInvCode <= ? "
-                           "GROUP BY f.cInvCode, s.cWhCode, w.cWhName, i.cInvName, i.cInvStd, f.fInvRCost"),
-            {QStringLiteral("BB00000"), lastCode(n)});
-        const db::Recordset rs = c.query(QStringLiteral("SELECT * FROM bench_batch_floor ORDER BY cInvCode, cWhCode"));
-        if (rs.RecordCount() != n) state.SkipWithError("wrong line count");
+        const double before = bench::serverCpuMs(c);
+        batchFloor(c, n);
+        const db::XmlDoc lines = batchFloorLines(c);
+        server += bench::serverCpuMs(c) - before;
+        if (db::dataRows(lines).size() != static_cast<size_t>(n)) state.SkipWithError("wrong line count");
     }
     c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_batch_floor"));
     state.counters["lines"] = n;
+    state.counters["server_cpu_ms"] = server / double(state.iterations());
 }
 
 void BatchFill(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
+    if (const QString differs = batchFloorDiffers(e, n); !differs.isEmpty()) {
+        state.SkipWithError(differs.toStdString().c_str());
+        return;
+    }
     EngineData &d = useItems(e);
-    const db::ConnectionPtr conn = d.database->connection();
-    const QVariantList filter{QVariantMap{{"column", "inventory.cinvcode"}, {"op", ">="}, {"value", "BB00000"}},
-                              QVariantMap{{"column", "inventory.cinvcode"}, {"op", "<="}, {"value", lastCode(n)}}};
+    db::Connection &c = *d.database->connection();
+    double server = 0;
     for (auto _ : state) {
-        QVariantList args{QVariant(filter), 0.0, 3, QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(d.login),
-                          QVariant::fromValue(conn), QDate(kYear, 1, 1), QDate(kYear, 3, 2), 1.1};
+        QVariantList args = batchArgs(d, n);
+        const double before = bench::serverCpuMs(c);
         host::ComponentFactory::invoke(d.service.get(), QStringLiteral("BatchJustPCost"), args);
+        server += bench::serverCpuMs(c) - before;
         if (db::dataRows(args[3].value<db::XmlDoc>()).size() != static_cast<size_t>(n)) state.SkipWithError("wrong line count");
     }
     state.counters["lines"] = n;
+    state.counters["server_cpu_ms"] = server / double(state.iterations());
 }
 
 // A saved voucher "TP-1" (ID 2) of n lines, one per stocked "BB" item at its warehouse, March
@@ -335,49 +451,158 @@ EngineData &usePosting(bench::Engine e, int n) {
     return d;
 }
 
-// The rows a posting writes, in plain SQL: the lines' price before, the ledger rows, a summary
-// row per line, the archive prices and the marks.
+// What a posting of "TP-1" leaves: the voucher, its ledger rows, the month's summary rows and
+// the archive prices of the "BB" items.
+QStringList postingDigest(db::Connection &c) {
+    QStringList out;
+    out << rowsDigest(c.query(QStringLiteral("SELECT * FROM CostJustVouch WHERE ID = 2")), QStringLiteral("head"));
+    out << rowsDigest(c.query(QStringLiteral("SELECT * FROM CostJustVouchs WHERE ID = 2 ORDER BY AutoID")), QStringLiteral("line"));
+    out << rowsDigest(c.query(QStringLiteral("SELECT * FROM Qv_Subsidiary WHERE cVouType = '22' AND cVouCode = 'TP-1' ORDER BY ID")),
+                      QStringLiteral("ledger"));
+    out << rowsDigest(c.query(QStringLiteral("SELECT * FROM Qv_Summary WHERE iYear = 2024 AND iMonth = 3 AND cInvCode LIKE 'BB%' "
+                                             "ORDER BY cInvCode, cWhCode")),
+                      QStringLiteral("summary"));
+    out << rowsDigest(c.query(QStringLiteral("SELECT * FROM InvCheckFree WHERE cInvCode LIKE 'BB%' ORDER BY cInvCode")), QStringLiteral("archive"));
+    out << rowsDigest(c.query(QStringLiteral("SELECT * FROM Inventory WHERE cInvCode LIKE 'BB%' ORDER BY cInvCode")), QStringLiteral("item"));
+    out << rowsDigest(c.query(QStringLiteral("SELECT * FROM Inventory_Sub WHERE cInvSubCode LIKE 'BB%' ORDER BY cInvSubCode")),
+                      QStringLiteral("itemsub"));
+    return out;
+}
+
+// Between runs, untimed: each rolled-back posting leaves its rows dead on PostgreSQL (the bench
+// server runs without autovacuum), and the next run, floor or product, would wade through them.
+void vacuumPosting(db::Connection &c) {
+    if (!c.isPostgres()) return;
+    for (const char *table : {"CostJustVouch", "CostJustVouchs", "Qv_Subsidiary", "Qv_Summary", "InvCheckFree", "Inventory", "Inventory_Sub"})
+        c.executeUtility(QStringLiteral("VACUUM ") + QLatin1String(table), {});
+}
+
+// The rows a posting writes, in plain SQL with the posting's inputs: the lines' price before
+// from the archive and their quantities and amounts from current stock, the marks, a ledger row
+// a line, the month's summary per item, warehouse and free items (added to its row, or a new
+// row), and the archive prices.
+void postingFloor(db::Connection &c, const QString &user) {
+    const QString stock = QStringLiteral(
+        "(SELECT S.cInvCode, S.cWhCode, round(SUM(COALESCE(S.iAInQuantity, 0) - COALESCE(S.iAOutQuantity, 0)), 2) AS q, "
+        "round(SUM(round(COALESCE(S.iAInPrice, 0), 2)) - SUM(round(COALESCE(S.iAOutPrice, 0), 2)), 2) AS a FROM Qv_Subsidiary S "
+        "WHERE S.iYear = 2024 AND S.cVouType <> '33' AND COALESCE(S.cBusType, '') NOT IN ('直运销售', '直运采购') "
+        "AND S.cWhCode IN (SELECT cWhCode FROM Warehouse WHERE cWhValueStyle IN ('计划价法', '售价法')) "
+        "AND S.cInvCode IN (SELECT cInvCode FROM CostJustVouchs WHERE ID = 2) GROUP BY S.cInvCode, S.cWhCode)");
+    c.execute(QStringLiteral("UPDATE CostJustVouchs SET iCJVBCost = f.fInvRCost, iNum = k.q, "
+                             "iPrice = round(round(k.q * CostJustVouchs.iCJVACost, 2) - k.a, 2) FROM InvCheckFree f, %1 k "
+                             "WHERE CostJustVouchs.ID = 2 AND f.cInvCode = CostJustVouchs.cInvCode AND k.cInvCode = CostJustVouchs.cInvCode "
+                             "AND k.cWhCode = CostJustVouchs.cUnitCode")
+                  .arg(stock));
+    c.execute(QStringLiteral("UPDATE CostJustVouch SET cAccounter = ?, dAccountDate = '2024-03-02', zkts = zkts + 1 WHERE ID = 2"), {user});
+    c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouType, bMoneyFlag, cInvCode, iInCost, iAInPrice, cWhCode, dVouDate, "
+                             "iCreditDifCost, cVouCode, iPzID, ID, cMemo, dKeepDate, iMonth, cAccounter, cMaker, iYear) SELECT 1, '22', 1, "
+                             "L.cInvCode, L.iCJVACost, L.iPrice, L.cUnitCode, H.dCJVDate, L.iPrice, H.cCode, H.AutoID, L.AutoID, H.cMemo, "
+                             "'2024-03-02', 3, ?, ?, 2024 FROM CostJustVouch H JOIN CostJustVouchs L ON L.ID = H.ID WHERE H.ID = 2"),
+              {user, user});
+    c.execute(QStringLiteral("UPDATE Qv_Summary SET iIMoney = COALESCE(iIMoney, 0) + L.iPrice, iIDif = COALESCE(iIDif, 0) - L.iPrice, "
+                             "iMoney = COALESCE(iMoney, 0) + L.iPrice, iDif = COALESCE(iDif, 0) - L.iPrice FROM CostJustVouchs L "
+                             "WHERE L.ID = 2 AND Qv_Summary.AutoID = (SELECT MIN(S.AutoID) FROM Qv_Summary S WHERE S.iYear = 2024 "
+                             "AND S.iMonth = 3 AND S.cInvCode = L.cInvCode AND S.cWhCode = L.cUnitCode AND COALESCE(S.iDirect, 0) = 0)"));
+    // the month's rows taken once before the insert: probed while it writes, the summary's own
+    // growing heap would be scanned again for every line
+    c.execute(QStringLiteral("WITH T AS MATERIALIZED (SELECT S.cInvCode, S.cWhCode FROM Qv_Summary S WHERE S.iYear = 2024 AND S.iMonth = 3 "
+                             "AND COALESCE(S.iDirect, 0) = 0 AND S.cInvCode IN (SELECT cInvCode FROM CostJustVouchs WHERE ID = 2)) "
+                             "INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iINum, iONum, iNum, iIMoney, iOMoney, iMoney, iIDif, "
+                             "iODif, iDif, iDirect, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, bManual) "
+                             "SELECT cUnitCode, cInvCode, 2024, 3, 0, 0, 0, iPrice, 0, iPrice, -iPrice, 0, -iPrice, 0, '', '', '', '', '', '', "
+                             "'', '', '', '', 0 FROM CostJustVouchs L WHERE ID = 2 AND NOT EXISTS (SELECT 1 FROM T "
+                             "WHERE T.cInvCode = L.cInvCode AND T.cWhCode = L.cUnitCode)"));
+    c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = L.iCJVACost, fMaterialCost = L.iCJVACost FROM CostJustVouchs L "
+                             "WHERE L.ID = 2 AND L.cInvCode = InvCheckFree.cInvCode"));
+    c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = L.iCJVACost FROM CostJustVouchs L WHERE L.ID = 2 AND L.cInvCode = Inventory.cInvCode"));
+}
+
+// Once a size and engine, before any timing: the floor must leave what the posting leaves.
+QString postingFloorDiffers(bench::Engine e, int n);
+
 void PostingFloor(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
-    db::Connection &c = *usePosting(e, n).database->connection();
+    if (const QString differs = postingFloorDiffers(e, n); !differs.isEmpty()) {
+        state.SkipWithError(differs.toStdString().c_str());
+        return;
+    }
+    EngineData &d = usePosting(e, n);
+    db::Connection &c = *d.database->connection();
+    const QString user = d.login->Login()->cUserName();
+    vacuumPosting(c);
+    double server = 0;
     for (auto _ : state) {
         c.BeginTrans();
-        c.execute(QStringLiteral("UPDATE CostJustVouchs SET iCJVBCost = f.fInvRCost, iPrice = round(round(CostJustVouchs.iCJVACost - f.fInvRCost, 4) "
-                                 "* CostJustVouchs.iNum, 4) FROM InvCheckFree f WHERE CostJustVouchs.ID = 2 AND f.cInvCode = CostJustVouchs.cInvCode"));
-        c.execute(QStringLiteral("UPDATE CostJustVouch SET cAccounter = 'bench', dAccountDate = '2024-03-02', zkts = zkts + 1 WHERE ID = 2"));
-        c.execute(QStringLiteral("INSERT INTO Qv_Subsidiary (bRdFlag, cVouType, bMoneyFlag, cInvCode, iInCost, iAInPrice, cWhCode, dVouDate, "
-                                 "iCreditDifCost, cVouCode, iPzID, ID, dKeepDate, iMonth, cAccounter, cMaker, iYear) SELECT 1, '22', 1, "
-                                 "L.cInvCode, L.iCJVACost, L.iPrice, L.cUnitCode, H.dCJVDate, L.iPrice, H.cCode, H.AutoID, L.AutoID, "
-                                 "'2024-03-02', 3, 'bench', 'bench', 2024 FROM CostJustVouch H JOIN CostJustVouchs L ON L.ID = H.ID WHERE H.ID = 2"));
-        c.execute(QStringLiteral("INSERT INTO Qv_Summary (cWhCode, cInvCode, iYear, iMonth, iIMoney, iMoney, iIDif, iDif, iDirect, bManual) "
-                                 "SELECT cUnitCode, cInvCode, 2024, 3, iPrice, iPrice, -iPrice, -iPrice, 0, 0 FROM CostJustVouchs WHERE ID = 2"));
-        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = L.iCJVACost, fMaterialCost = L.iCJVACost FROM CostJustVouchs L "
-                                 "WHERE L.ID = 2 AND L.cInvCode = InvCheckFree.cInvCode"));
-        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = L.iCJVACost FROM CostJustVouchs L WHERE L.ID = 2 AND L.cInvCode = Inventory.cInvCode"));
+        const double before = bench::serverCpuMs(c);
+        postingFloor(c, user);
         state.PauseTiming();
+        server += bench::serverCpuMs(c) - before;
         c.RollbackTrans();
+        vacuumPosting(c);
         state.ResumeTiming();
     }
     state.counters["lines"] = n;
+    state.counters["server_cpu_ms"] = server / double(state.iterations());
+}
+
+// The head and lines of "TP-1" as the form hands them to DoAccount.
+QVariantList postingArgs(EngineData &d, const QVariantList &read) {
+    return {QVariant::fromValue(db::copyXmlDoc(read[1].value<db::XmlDoc>())), read[2], QVariant::fromValue(d.login),
+            QVariant::fromValue(d.database->connection()), false, QString()};
+}
+
+QVariantList readPosted(EngineData &d) {
+    QVariantList read{QStringLiteral("22"), QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(db::newXmlDoc()), QStringLiteral("TP-1"),
+                      QVariant::fromValue(d.database->connection())};
+    host::ComponentFactory::invoke(d.service.get(), QStringLiteral("GetDBDom"), read);
+    return read;
+}
+
+QString postingFloorDiffers(bench::Engine e, int n) {
+    static std::map<std::pair<bench::Engine, int>, QString> checked;
+    const auto key = std::pair{e, n};
+    if (auto it = checked.find(key); it != checked.end()) return it->second;
+    EngineData &d = usePosting(e, n);
+    db::Connection &c = *d.database->connection();
+    const QVariantList read = readPosted(d);
+    c.BeginTrans();
+    QVariantList args = postingArgs(d, read);
+    const bool posted = host::ComponentFactory::invoke(d.service.get(), QStringLiteral("DoAccount"), args).toBool();
+    const QStringList product = postingDigest(c);
+    c.RollbackTrans();
+    if (!posted) return checked[key] = QStringLiteral("not posted: ") + args[5].toString();
+    c.BeginTrans();
+    postingFloor(c, d.login->Login()->cUserName());
+    const QStringList floor = postingDigest(c);
+    c.RollbackTrans();
+    QString error;
+    if (product != floor) error = QStringLiteral("the floor leaves other rows than the posting (product / floor): ") + digestDifference(product, floor);
+    return checked[key] = error;
 }
 
 void Posting(benchmark::State &state, bench::Engine e) {
     const int n = static_cast<int>(state.range(0));
+    if (const QString differs = postingFloorDiffers(e, n); !differs.isEmpty()) {
+        state.SkipWithError(differs.toStdString().c_str());
+        return;
+    }
     EngineData &d = usePosting(e, n);
     const db::ConnectionPtr conn = d.database->connection();
-    QVariantList read{QStringLiteral("22"), QVariant::fromValue(db::newXmlDoc()), QVariant::fromValue(db::newXmlDoc()), QStringLiteral("TP-1"),
-                      QVariant::fromValue(conn)};
-    host::ComponentFactory::invoke(d.service.get(), QStringLiteral("GetDBDom"), read);
+    const QVariantList read = readPosted(d);
+    vacuumPosting(*conn);
+    double server = 0;
     for (auto _ : state) {
         state.PauseTiming();
         conn->BeginTrans();
-        QVariantList args{QVariant::fromValue(db::copyXmlDoc(read[1].value<db::XmlDoc>())), read[2], QVariant::fromValue(d.login),
-                          QVariant::fromValue(conn), false, QString()};
+        QVariantList args = postingArgs(d, read);
+        const double before = bench::serverCpuMs(*conn);
         state.ResumeTiming();
         const bool posted = host::ComponentFactory::invoke(d.service.get(), QStringLiteral("DoAccount"), args).toBool();
         state.PauseTiming();
+        server += bench::serverCpuMs(*conn) - before;
         const qint64 rows = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_Subsidiary WHERE cVouType = '22' AND cVouCode = 'TP-1'")).toLongLong();
         conn->RollbackTrans();
+        vacuumPosting(*conn);
         if (!posted || rows != n) {
             state.SkipWithError(posted ? "wrong ledger row count" : args[5].toString().toStdString().c_str());
             break;
@@ -385,6 +610,7 @@ void Posting(benchmark::State &state, bench::Engine e) {
         state.ResumeTiming();
     }
     state.counters["lines"] = n;
+    state.counters["server_cpu_ms"] = server / double(state.iterations());
 }
 
 // The login day of the import: the service adds vouchers only on a day of the current costing

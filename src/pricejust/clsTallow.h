@@ -111,9 +111,12 @@ signals:
 private:
     bool headVersionsHold(const db::XmlDoc &head, db::ConnectionPtr &conn);
     // Update's lines; keysOnly (the stock check) leaves out what neither the comparison nor the
-    // posting's line refresh reads: names and the archive's price before stay null.
+    // posting's line refresh reads: names and the archive's price before stay null. maskedResource:
+    // the resource's free items are already those the item tracks (the service filled it);
+    // resultReady: the result table was just made empty with the result's columns;
+    // archiveInResource: the resource's iCJVBCost holds the archive's price of its row.
     void priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
-                    int ID, bool IsCheck, bool keysOnly);
+                    int ID, bool IsCheck, bool keysOnly, bool maskedResource = false, bool resultReady = false, bool archiveInResource = false);
     struct Extend {
         QString fields, join;
         bool fetched = false;

@@ -124,7 +124,7 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
     db::dropTableIfExists(c, TempNewTable);
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(TempNewTable, kResourceColumns));
     fillRefreshInput(c, TempNewTable, id);
-    priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true, true);
+    priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true, true, true);
     // the comparison below and the posting's line update look lines up by item and warehouse
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(ResultTable));
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
@@ -366,12 +366,22 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
             noFrees += QStringLiteral(" AND I.bCheckFree%1 = 0").arg(n);
             anyFree += QStringLiteral("%1COALESCE(cFree%2, '') <> ''").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
         }
-        const QString plain = QStringLiteral("(SELECT L.cInvCode, round(MAX(L.iCJVACost), %1) AS c FROM CostJustVouchs L JOIN Inventory I "
-                                             "ON I.cInvCode = L.cInvCode%2 WHERE L.ID = ? GROUP BY L.cInvCode) P")
-                                  .arg(p)
-                                  .arg(noFrees);
-        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = P.c FROM %1 WHERE P.cInvCode = Inventory.cInvCode").arg(plain), {id});
-        c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM %1 WHERE P.cInvCode = Inventory_Sub.cInvSubCode").arg(plain), {id});
+        // the item's flags read on the row updated, not from a second join of the same row
+        QString noFreesHere = noFrees;
+        noFreesHere.replace(QStringLiteral("I.bCheckFree"), QStringLiteral("Inventory.bCheckFree"));
+        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = P.c FROM (SELECT cInvCode, round(MAX(iCJVACost), %1) AS c FROM CostJustVouchs "
+                                 "WHERE ID = ? GROUP BY cInvCode) P WHERE P.cInvCode = Inventory.cInvCode%2")
+                      .arg(p)
+                      .arg(noFreesHere),
+                  {id});
+        // only the lines of items that have a sub-item row are grouped (most have none)
+        c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM (SELECT L.cInvCode, round(MAX(L.iCJVACost), %1) AS c "
+                                 "FROM CostJustVouchs L JOIN Inventory I ON I.cInvCode = L.cInvCode%2 WHERE L.ID = ? "
+                                 "AND L.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub) GROUP BY L.cInvCode) P "
+                                 "WHERE P.cInvCode = Inventory_Sub.cInvSubCode")
+                      .arg(p)
+                      .arg(noFrees),
+                  {id});
         QString combination;
         for (int n = 1; n <= 10; ++n)
             combination += QStringLiteral(" AND (COALESCE(I.bCheckFree%1, 0) = 0 OR COALESCE(InvCheckFree.cFree%1, '') = P.cFree%1)").arg(n);

@@ -76,7 +76,8 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
 }
 
 void clsTallow::priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
-                           db::ConnectionPtr &conn, int ID, bool IsCheck, bool keysOnly) {
+                           db::ConnectionPtr &conn, int ID, bool IsCheck, bool keysOnly, bool maskedResource, bool resultReady,
+                           bool archiveInResource) {
     db::Connection &c = *conn;
     requireWorkTable(c, ResourceTableName);
     requireWorkTable(c, ResultTableName);
@@ -92,8 +93,11 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
     // straight into the result through one statement).
     db::Params tp;
     QString frees, freeGroup;
+    // a resource the service masked holds the used free items already, unless costing by
+    // inventory, where an item valued otherwise joins no flags and uses none
+    const bool asGiven = maskedResource && !byInventory;
     for (int n = 1; n <= 10; ++n) {
-        const QString e = usedFree(QStringLiteral("Inv"), QStringLiteral("NT"), n);
+        const QString e = asGiven ? QStringLiteral("NT.cFree%1").arg(n) : usedFree(QStringLiteral("Inv"), QStringLiteral("NT"), n);
         frees += QStringLiteral(", %1 AS cFree%2").arg(e).arg(n);
         freeGroup += QStringLiteral(", ") + e;
     }
@@ -112,7 +116,8 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
                  + frees
                  + QStringLiteral(", %5 AS iCJVBCost, MAX(COALESCE(D.iPeriod, 0)) AS iperiod, %1 AS iNum, %2 AS iCJVBPrice, "
                                   "%3 AS bNewRandom FROM %4 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
-                       .arg(qty, before, noStock, ResourceTableName, QStringLiteral("CAST(NULL AS NUMERIC(38,10))"));
+                       .arg(qty, before, noStock, ResourceTableName,
+                            archiveInResource ? QStringLiteral("MAX(NT.iCJVBCost)") : QStringLiteral("CAST(NULL AS NUMERIC(38,10))"));
     if (byInventory) {
         tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
         tp << priceMethods();
@@ -181,7 +186,7 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
     // the stock twice; the line's free items are those the item tracks already
     db::Params bp;
     QString archive = QStringLiteral("TT.iCJVBCost");
-    if (!keysOnly) {
+    if (!keysOnly && !archiveInResource) {
         archive = archivePrice(QStringLiteral("TT"), byInventory ? QStringLiteral(" AND AI.cValueType IN (?, ?)") : QString());
         if (byInventory) bp << priceMethods();
     }
@@ -198,7 +203,9 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
                         + tt + QStringLiteral(") TT") + from;
     db::Params all;
     all << ID << bp << tp << rp;
-    if (keep_ && keptTables_.contains(ResultTableName, Qt::CaseInsensitive)) {
+    if (resultReady) {
+        // made empty by the caller just now
+    } else if (keep_ && keptTables_.contains(ResultTableName, Qt::CaseInsensitive)) {
         // kept between calls: emptied, no schema change
         c.execute(QStringLiteral("DELETE FROM %1").arg(ResultTableName));
     } else {
@@ -246,7 +253,7 @@ bool clsTallow::DoUpdate(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Commo
             const QString prices = work.create(QStringLiteral("NewTable_"), kResourceColumns);
             fillRefreshInput(c, prices, id);
             const QString lines = work.create(QStringLiteral("ResultTable_"), kResultColumns);
-            Update(prices, lines, moLogin, conn, id, false);
+            priceLines(prices, lines, moLogin, conn, id, false, false, true, true);
             ABodyDom = db::queryToDom(
                 c, QStringLiteral("SELECT * FROM %1 UNION ALL SELECT AutoID, ID, cBVenCode, cUnitCode, NULL, cInvCode, NULL, NULL, NULL, "
                                "cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, NULL, iCJVBCost, "
@@ -311,10 +318,17 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
     QString frees;
     for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", ") + usedFree(QStringLiteral("inventory"), QStringLiteral("invcheckfreeqv870"), n);
 
+    // each row's archive price (the highest of its group) goes with it, so the lines need not look
+    // it up again; not when the filter picks archive rows by a free item, which may leave some of
+    // a group's rows out
+    bool byFree = false;
+    for (const QVariant &item : sWhere.toList())
+        byFree = byFree || item.toMap().value(QStringLiteral("column")).toString().trimmed().toLower().startsWith(QLatin1String("invcheckfreeqv870.cfree"));
     db::WorkTables work(c, pub.WorkTableSuffix());
-    const QString condition = work.create(QStringLiteral("ConditionTable_"), kResourceColumns);
+    const QString condition = work.create(QStringLiteral("ConditionTable_"), kResourceColumns + QStringLiteral(", iCJVBCost NUMERIC(38,10)"));
     QString sql = QStringLiteral("INSERT INTO %1 (cWhCode, cInvCode, bRandom, iCJVACost, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, "
-                                 "cFree7, cFree8, cFree9, cFree10) SELECT '', invcheckfreeqv870.cInvCode, 0, MAX(%2)%3 FROM InvCheckFreeQv870 "
+                                 "cFree7, cFree8, cFree9, cFree10, iCJVBCost) SELECT '', invcheckfreeqv870.cInvCode, 0, MAX(%2)%3, "
+                                 "MAX(invcheckfreeqv870.fInvRCost) FROM InvCheckFreeQv870 "
                                  "invcheckfreeqv870 LEFT JOIN Inventory inventory ON inventory.cInvCode = invcheckfreeqv870.cInvCode")
                       .arg(condition, price, frees)
                   + join
@@ -331,7 +345,7 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
     // then spill to disk
     db::analyseWorkTable(c, condition, db::Sample().of({QStringLiteral("cInvCode")}).smallSample());
     const QString lines = work.create(QStringLiteral("BatchResultTable_"), kResultColumns);
-    Update(condition, lines, moLogin, conn, -1, false);
+    priceLines(condition, lines, moLogin, conn, -1, false, false, true, true, !byFree);
     QString order = QStringLiteral("cInvCode");
     for (int n = 1; n <= 10; ++n) order += QStringLiteral(", cFree%1").arg(n);
     BodyDom = db::queryToDom(c, QStringLiteral("SELECT * FROM %1 ORDER BY %2, cUnitCode").arg(lines, order));

@@ -163,6 +163,20 @@ TEST_F(TallowUpdate, ArchiveRowsSharingAnItemCountItsStockOnce) {
     batch.sort();
     EXPECT_EQ(batch, (QStringList{"F01 06 计划价库 0 4 3 3.3 12 13.2 1.2", "F01 06 计划价库 1 0 8 8.8 0 0 0", "P01 06 计划价库 0 10 2.7 2.97 25 29.7 4.7",
                                   "Z01 06 计划价库 1 0 1 1.1 0 0 0"}));
+    // each line carries the free items its item tracks, and only those ("旧" is P01's untracked one)
+    const db::XmlDoc body = a[3].value<db::XmlDoc>();
+    QStringList frees;
+    const QStringList codes = column(body, "cInvCode"), free1 = column(body, "cFree1"), free2 = column(body, "cFree2");
+    for (int r = 0; r < codes.size(); ++r) frees << codes[r] + '|' + free1[r] + '|' + free2[r];
+    frees.sort();
+    EXPECT_EQ(frees, (QStringList{"F01|红|", "F01|蓝|", "P01||", "Z01||"}));
+    // a filter on a free item the item does not track picks some of its archive rows: the new
+    // price from those, the price before still from all of them
+    insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "g1d"}, {"cInvCode", "P01"}, {"cFree2", "新"}, {"fInvRCost", 2.6}});
+    a = QVariantList{QVariantList{QVariantMap{{"column", "invcheckfreeqv870.cfree2"}, {"op", "="}, {"value", "新"}}}, 0.0, 3, doc(), loginArg(),
+                     connArg(), QDate(2024, 1, 1), QDate(2024, 3, 31), 1.1};
+    call("BatchJustPCost", a);
+    EXPECT_EQ(lines(db::domToRecordset(a[3].value<db::XmlDoc>())), QStringList{"P01 06 计划价库 0 10 2.7 2.86 25 28.6 3.6"});
 }
 
 // Voucher 5 holds P01 in 06 and R01 in 07, both from stock (bRandom 0).
