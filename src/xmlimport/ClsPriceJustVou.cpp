@@ -62,19 +62,6 @@ QString freeList(const QString &alias) {
 
 } // namespace pricevou
 
-// What the checks of a record's lines read, for all its items at once.
-struct ClsPriceJustVou::ItemFacts {
-    struct Inv {
-        QString valueType;
-        bool valid = false;  // not a service, not a type, not a PTO model
-        std::array<bool, 10> checks {};
-    };
-    QHash<QString, Inv> inventory;
-    QHash<QString, QVector<std::array<QString, 10>>> prices;  // InvCheckFreeQv870 rows
-    QSet<QString> closed;                                      // items whose month is closed
-    QSet<QString> products;                                    // semi-finished or finished
-};
-
 ClsPriceJustVou::ClsPriceJustVou(QObject *parent) : ImportFrame(parent) {
     tallow_ = host::ComponentFactory::instance().createLoaded(QStringLiteral("Tallowin.clsTallow"));
     if (!tallow_) throw host::HostError(QStringLiteral("Tallowin.clsTallow"));
@@ -136,8 +123,7 @@ void ClsPriceJustVou::prepareServiceSave() {
 
 void ClsPriceJustVou::releaseWorkTables() {
     linesInsert_.reset();
-    bulkInsert_.reset();
-    bulkInsertFree_.reset();
+    resetBulkInserts();
     if (!work_) return;
     // the service's tables and ours, each tried even when one before it failed, all dropped in
     // one transaction (on SQLite one sync of the disk instead of one a table)
@@ -219,7 +205,7 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
     if (inv != facts.inventory.cend() && inv->valid) {
         for (const auto &row : facts.prices.value(e.invCode)) {
             bool match = true;
-            for (int n = 0; n < 10 && match; ++n) match = !inv->checks[n] || row[n] == e.free[n];
+            for (int n = 0; n < 10 && match; ++n) match = !inv->checks[n] || row.free[n] == e.free[n];
             if (match) known = true;
         }
     }
@@ -229,7 +215,7 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
         bool priced = false;
         for (const auto &row : facts.prices.value(e.invCode)) {
             bool match = true;
-            for (int n = 0; n < 10 && match; ++n) match = e.free[n].isEmpty() || row[n] == e.free[n];
+            for (int n = 0; n < 10 && match; ++n) match = e.free[n].isEmpty() || row.free[n] == e.free[n];
             if (match) priced = true;
         }
         if (!priced) return QStringLiteral("仓库没有全部设置计价方式或计划价/售价核算的仓库中的存货没有设置计划价！");
@@ -304,7 +290,7 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
                     if (r.refusal.isEmpty() && !r.post && !oneByOne_ && bulkReady_) run.push_back(&r);
                 }
                 std::vector<bool> saved(run.size(), false);
-                if (!run.empty()) saveRun(run, saved);
+                if (!run.empty()) saveRun(run, facts, saved);
                 size_t k = 0;
                 for (const Record &r : batch) {
                     if (!r.refusal.isEmpty()) {
@@ -335,8 +321,7 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
         } catch (const std::exception &) {
         }
         linesInsert_.reset();
-        bulkInsert_.reset();
-        bulkInsertFree_.reset();
+        resetBulkInserts();
         work_.reset();
         dropSuccessItems();
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -403,8 +388,11 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     if (codes.isEmpty()) return;
     // few columns a row: reading each value costs more than the look-up itself. The item and its
     // price rows by one statement (a price row of an item not in Inventory is never read).
-    QString mask;
-    for (int n = 1; n <= 10; ++n) mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n - 1));
+    QString mask, odd = QStringLiteral("0");
+    for (int n = 1; n <= 10; ++n) {
+        mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n - 1));
+        odd += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) NOT IN (0, 1) THEN 1 ELSE 0 END").arg(n);
+    }
     // the free items of a price row in one text, a separator no XML text can hold between them;
     // NULL for a row without any (most rows: nothing to split)
     const QString sep = QString(QChar(0x1f));
@@ -413,13 +401,12 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
         joined += QStringLiteral(" || ? || COALESCE(F.cFree%1, '')").arg(n);
         none += QStringLiteral(" AND F.cFree%1 IS NULL").arg(n);
     }
-    const std::array<QString, 10> noFrees {};
     QString last;
     eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
                                     "AND COALESCE(I.bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1, CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 1 END, "
-                                    "CASE WHEN %2 THEN NULL ELSE %3 END FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode "
-                                    "WHERE %4")
-                         .arg(mask, none, joined, QStringLiteral("%1")),
+                                    "CASE WHEN %2 THEN NULL ELSE %3 END, F.fInvRCost, %4 FROM Inventory I LEFT JOIN InvCheckFreeQv870 F "
+                                    "ON F.cInvCode = I.cInvCode WHERE %5")
+                         .arg(mask, none, joined, odd, QStringLiteral("%1")),
                   QStringLiteral("I.cInvCode"), codes, [&](const QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
                       if (code != last && !facts.inventory.contains(code)) {
@@ -428,19 +415,18 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
                           inv.valid = r.value(2).toInt() == 1;
                           const int m = r.value(3).toInt();
                           for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (m >> n) & 1;
+                          inv.oddChecks = r.value(7).toInt() != 0;
                           facts.inventory.insert(code, inv);
                       }
                       last = code;
                       if (r.value(4).toInt() == 0) return;
-                      auto &rows = facts.prices[code];
-                      if (r.value(5).isNull()) {
-                          rows.push_back(noFrees);
-                          return;
+                      ItemFacts::Price row;
+                      row.price = r.value(6);
+                      if (!r.value(5).isNull()) {
+                          const QStringList parts = r.value(5).toString().split(sep);
+                          for (int n = 0; n < 10 && n < parts.size(); ++n) row.free[size_t(n)] = parts[n];
                       }
-                      const QStringList parts = r.value(5).toString().split(sep);
-                      std::array<QString, 10> f;
-                      for (int n = 0; n < 10 && n < parts.size(); ++n) f[size_t(n)] = parts[n];
-                      rows.push_back(f);
+                      facts.prices[code].push_back(std::move(row));
                   }, db::Params(9, sep));
     QString closed;
     db::Params before {year_, month_};

@@ -60,6 +60,35 @@ protected:
         return r;
     }
     int vouchers() { return count(QStringLiteral("CostJustVouch")); }
+    // The document imported with every voucher through the service alone, or in runs.
+    Reply importAs(const QStringList &doc, bool oneByOne) {
+        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+        qobject_cast<bridgewell::ClsPriceJustVou *>(obj.get())->saveOneByOne(oneByOne);
+        QVariantList args {document(QStringLiteral("ADD"), doc), QVariant::fromValue<QObject *>(login.get())};
+        return parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
+    }
+    QStringList rows(const QString &sql) {
+        QStringList out;
+        for (const auto &r : d.conn->query(sql).rows()) {
+            QStringList f;
+            for (const QVariant &v : r) f << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << f.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // Every value an import writes: heads, lines, the number counter, the ledger and the archive.
+    QStringList stored() {
+        QStringList all;
+        all << rows(QStringLiteral("SELECT cCode, dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cMaker, cAccounter, dAccountDate, VT_ID, "
+                                   "VouchType, zkts, cSysBarCode, CASE WHEN ID = AutoID THEN 1 ELSE 0 END FROM CostJustVouch ORDER BY cCode"));
+        all << rows(QStringLiteral("SELECT h.cCode, l.cUnitCode, l.cInvCode, l.cFree1, l.cFree2, l.cFree3, l.cFree4, l.cFree5, l.cFree6, l.cFree7, "
+                                   "l.cFree8, l.cFree9, l.cFree10, l.iNum, l.iCJVBCost, l.iCJVACost, l.iPrice, l.bRandom, l.cBVenCode "
+                                   "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID ORDER BY h.cCode, l.AutoID"));
+        all << rows(QStringLiteral("SELECT * FROM VoucherNumberCounter ORDER BY 1, 2"));
+        all << rows(QStringLiteral("SELECT cVouCode, cWhCode, cInvCode, iAInPrice FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY 1, 2, 3"));
+        all << rows(QStringLiteral("SELECT cInvCode, cFree1, fInvRCost FROM InvCheckFree ORDER BY 1, 2"));
+        return all;
+    }
 };
 
 TEST_F(PriceImport, VouchersAreSavedWithTheirLinesAndPostedWhenAsked) {
@@ -340,6 +369,65 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
     EXPECT_GT(count(QStringLiteral("CostJustVouchs"), QStringLiteral("cInvCode = 'P1'")), 0);
     EXPECT_EQ(count(QStringLiteral("CostJustVouch"), QStringLiteral("cCode = ?"), {held}), 1);
     EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricej"), Qt::CaseInsensitive).isEmpty()) << "the run's work tables go too";
+}
+
+// Runs whose every line has its archive price and a free item for each one its item tracks: the
+// lines are priced straight into the vouchers (the highest of an item's archive prices, stock in
+// two warehouses, an item without stock in its assigned warehouse or the first priced one). A
+// line that only its warehouse refuses (an item assigned to an average-cost warehouse) sends the
+// run back to the checked road. Either way the same vouchers as the service's, one at a time.
+TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
+    const QString items = QStringLiteral(
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p1b', 'P1', 8);\n"
+        "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WR', 'P1', 2026, 1, '10', 3, 18);\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType, bFree1, bCheckFree1) VALUES ('P5', 'two prices', '01', '计划价法', 1, 1);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('g-p5r', 'P5', 'red', 6);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('g-p5b', 'P5', 'blue', 9.125);\n"
+        "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, cFree1, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) "
+        "VALUES ('WP', 'P5', 'blue', 2026, 1, '10', 2, 17);\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P6', 'assigned retail', '01', '计划价法');\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p6', 'P6', 3);\n"
+        "INSERT INTO whinvcontrapose (cWhCode, cInvCode) VALUES ('WR', 'P6');\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P7', 'unassigned', '01', '计划价法');\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p7', 'P7', 4);\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P8', 'assigned average', '01', '计划价法');\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p8', 'P8', 2);\n"
+        "INSERT INTO whinvcontrapose (cWhCode, cInvCode) VALUES ('W1', 'P8')");
+    const QString red = QStringLiteral("<cFree1>red</cFree1>"), blue = QStringLiteral("<cFree1>blue</cFree1>");
+    const struct {
+        const char *name;
+        QStringList doc;
+        int saved;
+    } cases[] = {
+        {"priced straight",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("3.33335")), entry(QStringLiteral("P5"), QStringLiteral("7"), blue)}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P6"), QStringLiteral("4")), entry(QStringLiteral("P7"), QStringLiteral("5"))}),
+          record(QStringLiteral("R3"), {entry(QStringLiteral("P2"), QStringLiteral("6.5"), red), entry(QStringLiteral("P5"), QStringLiteral("1"), red)})},
+         3},
+        {"a warehouse refuses",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("4"))}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P7"), QStringLiteral("2")), entry(QStringLiteral("P8"), QStringLiteral("2"))}),
+          record(QStringLiteral("R3"), {entry(QStringLiteral("P5"), QStringLiteral("5"), blue)})},
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList alone, together;
+        SetUp();
+        d.conn->executeBatch(items);
+        const Reply one = importAs(c.doc, true);
+        alone = stored();
+        SetUp();
+        d.conn->executeBatch(items);
+        const Reply run = importAs(c.doc, false);
+        together = stored();
+        EXPECT_EQ(one.count(0), c.saved) << one.raw.toStdString();
+        EXPECT_EQ(run.raw, one.raw);
+        EXPECT_EQ(together.join(QLatin1Char('\n')).toStdString(), alone.join(QLatin1Char('\n')).toStdString());
+    }
+    // the highest archive price of the line's own free items
+    EXPECT_EQ(count(QStringLiteral("CostJustVouchs"), QStringLiteral("cInvCode = 'P5' AND cFree1 = 'blue' AND iCJVBCost = 9.125")), 1);
+    EXPECT_EQ(count(QStringLiteral("CostJustVouchs"), QStringLiteral("cInvCode = 'P1' AND iCJVBCost = 8")), 2);
 }
 
 // A run's numbers are taken at once; the service's GetVouchNum, one voucher at a time, is the
