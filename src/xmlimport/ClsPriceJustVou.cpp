@@ -224,8 +224,7 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
     }
     if (facts.closed.contains(e.invCode)) return QStringLiteral("存货已经期末处理。");
     if (e.price.isEmpty()) return QStringLiteral("调整后计划价/售价不能为空!");
-    double v = 0;
-    if (!pricevou::parseNumber(e.price, v) || v < 0) return QStringLiteral("数字不正确或小于零！");
+    if (!e.number || e.value < 0) return QStringLiteral("数字不正确或小于零！");
     if (facts.products.contains(e.invCode)) return QStringLiteral("不能导入半成品或产成品价格调整单。");
     return {};
 }
@@ -364,6 +363,7 @@ ClsPriceJustVou::Record ClsPriceJustVou::readRecord(const pugi::xml_node &record
             seen[slot] = true;
             *target = GetNodeText(n, name);
         }
+        e.number = pricevou::parseNumber(e.price, e.value);
         r.entries.push_back(std::move(e));
     }
     r.headerRefusal = checkHeader(r.header);
@@ -386,44 +386,51 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
             }
     }
     if (codes.isEmpty()) return;
-    // few columns a row: reading each value costs more than the look-up itself. The item and its
-    // price rows by one statement (a price row of an item not in Inventory is never read).
-    QString mask, odd = QStringLiteral("0");
+    // The item and its price rows by one statement (a price row of an item not in Inventory is
+    // never read).
+    // The item's facts in one number, few columns a row: reading each value costs more than the
+    // look-up itself. Bit 0 usable (not a service, a type or a PTO model), bit 1 a price row
+    // joined, bit 2 a free-item flag neither 0 nor 1, bits 3 to 12 the free items it tracks;
+    // those last two worked out only for the few items that track any.
+    QString mask, odd, none = QStringLiteral("COALESCE(I.bCheckFree1, 0) = 0");
     for (int n = 1; n <= 10; ++n) {
-        mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n - 1));
-        odd += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) NOT IN (0, 1) THEN 1 ELSE 0 END").arg(n);
+        mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n + 2));
+        odd += QStringLiteral("%1COALESCE(I.bCheckFree%2, 0) NOT IN (0, 1)").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
+        if (n > 1) none += QStringLiteral(" AND COALESCE(I.bCheckFree%1, 0) = 0").arg(n);
     }
+    const QString facts3 = QStringLiteral("CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 AND COALESCE(I.bPTOModel, 0) = 0 "
+                                          "THEN 1 ELSE 0 END + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END + CASE WHEN %1 THEN 0 ELSE "
+                                          "CASE WHEN %2 THEN 4 ELSE 0 END%3 END")
+                               .arg(none, odd, mask);
     // the free items of a price row in one text, a separator no XML text can hold between them;
     // NULL for a row without any (most rows: nothing to split)
     const QString sep = QString(QChar(0x1f));
-    QString joined = QStringLiteral("COALESCE(F.cFree1, '')"), none = QStringLiteral("F.cFree1 IS NULL");
+    QString joined = QStringLiteral("COALESCE(F.cFree1, '')"), noFrees = QStringLiteral("F.cFree1 IS NULL");
     for (int n = 2; n <= 10; ++n) {
         joined += QStringLiteral(" || ? || COALESCE(F.cFree%1, '')").arg(n);
-        none += QStringLiteral(" AND F.cFree%1 IS NULL").arg(n);
+        noFrees += QStringLiteral(" AND F.cFree%1 IS NULL").arg(n);
     }
     QString last;
-    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
-                                    "AND COALESCE(I.bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1, CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 1 END, "
-                                    "CASE WHEN %2 THEN NULL ELSE %3 END, F.fInvRCost, %4 FROM Inventory I LEFT JOIN InvCheckFreeQv870 F "
-                                    "ON F.cInvCode = I.cInvCode WHERE %5")
-                         .arg(mask, none, joined, odd, QStringLiteral("%1")),
+    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, %1, CASE WHEN %2 THEN NULL ELSE %3 END, F.fInvRCost "
+                                    "FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode WHERE %4")
+                         .arg(facts3, noFrees, joined, QStringLiteral("%1")),
                   QStringLiteral("I.cInvCode"), codes, [&](const QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
+                      const int bits = r.value(2).toInt();
                       if (code != last && !facts.inventory.contains(code)) {
                           ItemFacts::Inv inv;
                           inv.valueType = r.value(1).toString();
-                          inv.valid = r.value(2).toInt() == 1;
-                          const int m = r.value(3).toInt();
-                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (m >> n) & 1;
-                          inv.oddChecks = r.value(7).toInt() != 0;
+                          inv.valid = bits & 1;
+                          inv.oddChecks = bits & 4;
+                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (bits >> (n + 3)) & 1;
                           facts.inventory.insert(code, inv);
                       }
                       last = code;
-                      if (r.value(4).toInt() == 0) return;
+                      if (!(bits & 2)) return;
                       ItemFacts::Price row;
-                      row.price = r.value(6);
-                      if (!r.value(5).isNull()) {
-                          const QStringList parts = r.value(5).toString().split(sep);
+                      row.price = r.value(4);
+                      if (!r.value(3).isNull()) {
+                          const QStringList parts = r.value(3).toString().split(sep);
                           for (int n = 0; n < 10 && n < parts.size(); ++n) row.free[size_t(n)] = parts[n];
                       }
                       facts.prices[code].push_back(std::move(row));
@@ -493,8 +500,7 @@ bool ClsPriceJustVou::saveRecord(const Record &r, QString &refusal) {
                     db::Params p;
                     for (size_t i = from; i < to; ++i) {
                         const Entry &e = *accepted[i];
-                        double v = 0;
-                        pricevou::parseNumber(e.price, v);
+                        const double v = e.value;
                         rows << QStringLiteral("('', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
                         p << e.invCode << pricevou::roundedPrice(v, priceDigits_);
                         for (const QString &f : e.free) p << f;

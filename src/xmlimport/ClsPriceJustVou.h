@@ -54,6 +54,8 @@ private:
     struct Entry {
         QString invCode, whCode, price;
         std::array<QString, 10> free;
+        double value = 0;  // the price read as a number, once
+        bool number = false;
     };
     // What the checks of the records' lines read, set-based for all their items.
     struct ItemFacts {

@@ -192,11 +192,10 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
         size_t line = 0;
         for (size_t i = 0; i < run.size(); ++i) {
             for (const Entry *e : run[i]->accepted) {
-                const double v = e->price.trimmed().toDouble();  // checked a number before
                 const bool frees = std::any_of(e->free.cbegin(), e->free.cend(), [](const QString &f) { return !f.isNull(); });
                 Batch &b = frees ? withFree : plain;
                 b.rows << b.row;
-                b.params << int(i) << e->invCode << runsql::roundedPrice(v, priceDigits_);
+                b.params << int(i) << e->invCode << runsql::roundedPrice(e->value, priceDigits_);  // checked a number before
                 if (ours) b.params << archive[line];
                 ++line;
                 if (frees)

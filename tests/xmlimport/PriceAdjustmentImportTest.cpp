@@ -375,7 +375,8 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
 // lines are priced straight into the vouchers (the highest of an item's archive prices, stock in
 // two warehouses, an item without stock in its assigned warehouse or the first priced one). A
 // line that only its warehouse refuses (an item assigned to an average-cost warehouse) sends the
-// run back to the checked road. Either way the same vouchers as the service's, one at a time.
+// run back to the checked road, as does an item whose free-item flag is neither 0 nor 1. Either
+// way the same vouchers as the service's, one at a time.
 TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
     const QString items = QStringLiteral(
         "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p1b', 'P1', 8);\n"
@@ -392,23 +393,30 @@ TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
         "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p7', 'P7', 4);\n"
         "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P8', 'assigned average', '01', '计划价法');\n"
         "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p8', 'P8', 2);\n"
-        "INSERT INTO whinvcontrapose (cWhCode, cInvCode) VALUES ('W1', 'P8')");
+        "INSERT INTO whinvcontrapose (cWhCode, cInvCode) VALUES ('W1', 'P8');\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType, bFree1, bCheckFree1) VALUES ('P9', 'odd flag', '01', '计划价法', 1, 2);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('g-p9', 'P9', 'red', 3)");
     const QString red = QStringLiteral("<cFree1>red</cFree1>"), blue = QStringLiteral("<cFree1>blue</cFree1>");
     const struct {
         const char *name;
         QStringList doc;
         int saved;
+        int highestPrices;  // lines holding the highest archive price of their own free items
     } cases[] = {
         {"priced straight",
          {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("3.33335")), entry(QStringLiteral("P5"), QStringLiteral("7"), blue)}),
           record(QStringLiteral("R2"), {entry(QStringLiteral("P6"), QStringLiteral("4")), entry(QStringLiteral("P7"), QStringLiteral("5"))}),
           record(QStringLiteral("R3"), {entry(QStringLiteral("P2"), QStringLiteral("6.5"), red), entry(QStringLiteral("P5"), QStringLiteral("1"), red)})},
-         3},
+         3, 3},
         {"a warehouse refuses",
          {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("4"))}),
           record(QStringLiteral("R2"), {entry(QStringLiteral("P7"), QStringLiteral("2")), entry(QStringLiteral("P8"), QStringLiteral("2"))}),
           record(QStringLiteral("R3"), {entry(QStringLiteral("P5"), QStringLiteral("5"), blue)})},
-         2},
+         2, 3},
+        {"a free-item flag neither 0 nor 1",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P9"), QStringLiteral("4"), red)}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P1"), QStringLiteral("2"))})},
+         1, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,10 +432,10 @@ TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
         EXPECT_EQ(one.count(0), c.saved) << one.raw.toStdString();
         EXPECT_EQ(run.raw, one.raw);
         EXPECT_EQ(together.join(QLatin1Char('\n')).toStdString(), alone.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(count(QStringLiteral("CostJustVouchs"),
+                        QStringLiteral("(cInvCode = 'P5' AND cFree1 = 'blue' AND iCJVBCost = 9.125) OR (cInvCode = 'P1' AND iCJVBCost = 8)")),
+                  c.highestPrices);
     }
-    // the highest archive price of the line's own free items
-    EXPECT_EQ(count(QStringLiteral("CostJustVouchs"), QStringLiteral("cInvCode = 'P5' AND cFree1 = 'blue' AND iCJVBCost = 9.125")), 1);
-    EXPECT_EQ(count(QStringLiteral("CostJustVouchs"), QStringLiteral("cInvCode = 'P1' AND iCJVBCost = 8")), 2);
 }
 
 // A run's numbers are taken at once; the service's GetVouchNum, one voucher at a time, is the
