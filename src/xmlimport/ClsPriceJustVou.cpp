@@ -1,6 +1,7 @@
 #include "xmlimport/ClsPriceJustVou.h"
 
 #include "db/RecordsetXml.h"
+#include "db/Tuning.h"
 #include "db/WorkTable.h"
 #include "host/ComponentFactory.h"
 #include "host/HostError.h"
@@ -398,10 +399,9 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
         odd += QStringLiteral("%1COALESCE(I.bCheckFree%2, 0) NOT IN (0, 1)").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
         if (n > 1) none += QStringLiteral(" AND COALESCE(I.bCheckFree%1, 0) = 0").arg(n);
     }
-    const QString facts3 = QStringLiteral("CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 AND COALESCE(I.bPTOModel, 0) = 0 "
-                                          "THEN 1 ELSE 0 END + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END + CASE WHEN %1 THEN 0 ELSE "
-                                          "CASE WHEN %2 THEN 4 ELSE 0 END%3 END")
-                               .arg(none, odd, mask);
+    const QString itemBits = QStringLiteral("CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 AND COALESCE(I.bPTOModel, 0) = 0 "
+                                            "THEN 1 ELSE 0 END + CASE WHEN %1 THEN 0 ELSE CASE WHEN %2 THEN 4 ELSE 0 END%3 END")
+                                 .arg(none, odd, mask);
     // the free items of a price row in one text, a separator no XML text can hold between them;
     // NULL for a row without any (most rows: nothing to split)
     const QString sep = QString(QChar(0x1f));
@@ -411,9 +411,12 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
         noFrees += QStringLiteral(" AND F.cFree%1 IS NULL").arg(n);
     }
     QString last;
-    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, %1, CASE WHEN %2 THEN NULL ELSE %3 END, F.fInvRCost "
-                                    "FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode WHERE %4")
-                         .arg(facts3, noFrees, joined, QStringLiteral("%1")),
+    // the items found first and their price rows joined to them: PostgreSQL would join the whole
+    // of both tables before it narrows them to the codes
+    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, I.bits + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END, "
+                                    "CASE WHEN %1 THEN NULL ELSE %2 END, F.fInvRCost FROM (SELECT I.cInvCode, I.cValueType, %3 AS bits "
+                                    "FROM Inventory I WHERE %4%5) I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode")
+                         .arg(noFrees, joined, itemBits, QStringLiteral("%1"), db::plannerFence(c)),
                   QStringLiteral("I.cInvCode"), codes, [&](const QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
                       const int bits = r.value(2).toInt();
