@@ -212,7 +212,7 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
     }
     if (!known) return QStringLiteral("单据%1,存货编码%2或自由项不合法。").arg(GetNodeText(header, "ID"), e.invCode);
     if (basis_ == pricevou::kByInventory) {
-        if (inv->valueType != pricevou::kPlanned) return QStringLiteral("存货%1不是计划价存货。").arg(e.invCode);
+        if (!inv->planned) return QStringLiteral("存货%1不是计划价存货。").arg(e.invCode);
         bool priced = false;
         for (const auto &row : facts.prices.value(e.invCode)) {
             bool match = true;
@@ -391,8 +391,9 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     // never read).
     // The item's facts in one number, few columns a row: reading each value costs more than the
     // look-up itself. Bit 0 usable (not a service, a type or a PTO model), bit 1 a price row
-    // joined, bit 2 a free-item flag neither 0 nor 1, bits 3 to 12 the free items it tracks;
-    // those last two worked out only for the few items that track any.
+    // joined, bit 2 a free-item flag neither 0 nor 1, bits 3 to 12 the free items it tracks
+    // (these two worked out only for the few items that track any), bit 13 valued by planned
+    // price, bit 14 by retail price.
     QString mask, odd, none = QStringLiteral("COALESCE(I.bCheckFree1, 0) = 0");
     for (int n = 1; n <= 10; ++n) {
         mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n + 2));
@@ -400,7 +401,8 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
         if (n > 1) none += QStringLiteral(" AND COALESCE(I.bCheckFree%1, 0) = 0").arg(n);
     }
     const QString itemBits = QStringLiteral("CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 AND COALESCE(I.bPTOModel, 0) = 0 "
-                                            "THEN 1 ELSE 0 END + CASE WHEN %1 THEN 0 ELSE CASE WHEN %2 THEN 4 ELSE 0 END%3 END")
+                                            "THEN 1 ELSE 0 END + CASE WHEN %1 THEN 0 ELSE CASE WHEN %2 THEN 4 ELSE 0 END%3 END "
+                                            "+ CASE WHEN I.cValueType = ? THEN 8192 WHEN I.cValueType = ? THEN 16384 ELSE 0 END")
                                  .arg(none, odd, mask);
     // the free items of a price row in one text, a separator no XML text can hold between them;
     // NULL for a row without any (most rows: nothing to split)
@@ -413,16 +415,17 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     QString last;
     // the items found first and their price rows joined to them: PostgreSQL would join the whole
     // of both tables before it narrows them to the codes
-    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, I.bits + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END, "
-                                    "CASE WHEN %1 THEN NULL ELSE %2 END, F.fInvRCost FROM (SELECT I.cInvCode, I.cValueType, %3 AS bits "
+    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.bits + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END, "
+                                    "CASE WHEN %1 THEN NULL ELSE %2 END, F.fInvRCost FROM (SELECT I.cInvCode, %3 AS bits "
                                     "FROM Inventory I WHERE %4%5) I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode")
                          .arg(noFrees, joined, itemBits, QStringLiteral("%1"), db::plannerFence(c)),
                   QStringLiteral("I.cInvCode"), codes, [&](const QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
-                      const int bits = r.value(2).toInt();
+                      const int bits = r.value(1).toInt();
                       if (code != last && !facts.inventory.contains(code)) {
                           ItemFacts::Inv inv;
-                          inv.valueType = r.value(1).toString();
+                          inv.planned = bits & 8192;
+                          inv.retail = bits & 16384;
                           inv.valid = bits & 1;
                           inv.oddChecks = bits & 4;
                           for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (bits >> (n + 3)) & 1;
@@ -431,13 +434,13 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
                       last = code;
                       if (!(bits & 2)) return;
                       ItemFacts::Price row;
-                      row.price = r.value(4);
-                      if (!r.value(3).isNull()) {
-                          const QStringList parts = r.value(3).toString().split(sep);
+                      row.price = r.value(3);
+                      if (!r.value(2).isNull()) {
+                          const QStringList parts = r.value(2).toString().split(sep);
                           for (int n = 0; n < 10 && n < parts.size(); ++n) row.free[size_t(n)] = parts[n];
                       }
                       facts.prices[code].push_back(std::move(row));
-                  }, db::Params(9, sep));
+                  }, db::Params(9, sep) << pricevou::kPlanned << pricevou::kRetail);
     QString closed;
     db::Params before {year_, month_};
     if (basis_ == pricevou::kByInventory) {

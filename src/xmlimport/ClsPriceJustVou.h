@@ -60,8 +60,8 @@ private:
     // What the checks of the records' lines read, set-based for all their items.
     struct ItemFacts {
         struct Inv {
-            QString valueType;
-            bool valid = false;  // not a service, not a type, not a PTO model
+            bool planned = false, retail = false;  // valued by planned or by retail price
+            bool valid = false;                    // not a service, not a type, not a PTO model
             std::array<bool, 10> checks {};
             bool oddChecks = false;  // a free-item flag neither 0 nor 1
         };

@@ -106,7 +106,7 @@ bool ClsPriceJustVou::archivePrices(const std::vector<const Record *> &run, cons
         for (const Entry *e : r->accepted) {
             const auto inv = facts.inventory.constFind(e->invCode);
             if (inv == facts.inventory.cend() || inv->oddChecks) return false;
-            if (byInventory && inv->valueType != runsql::kPlanned && inv->valueType != runsql::kRetail) return false;
+            if (byInventory && !inv->planned && !inv->retail) return false;
             // a tracked free item left empty is refused by the save
             for (size_t n = 0; n < 10; ++n)
                 if (inv->checks[n] && e->free[n].isEmpty()) return false;
