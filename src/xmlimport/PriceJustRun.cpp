@@ -229,12 +229,15 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
         const QString before = QStringLiteral("round(SUM(round(COALESCE(S.iAInPrice, 0), 2)) - SUM(round(COALESCE(S.iAOutPrice, 0), 2)), 2)");
         QString tt = QStringLiteral("SELECT NT.iSeq, NT.cInvCode, %1 AS cWhCode, %2 AS iCJVACost").arg(wh, after) + fs
                      + (ours ? QStringLiteral(", MAX(NT.iCJVBCost) AS iCJVBCost") : QString())
-                     + QStringLiteral(", %1 AS iNum, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, "
-                                      "%4 AS bNewRandom FROM %5 NT LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode")
+                     + QStringLiteral(", %1 AS iNum, round(round(%1 * %3, 2) - %2, 2) AS iCJVPrice, %4 AS bNewRandom FROM %5 NT")
                            .arg(qty, before, after, noStock, bulkLines_);
-        if (byInventory) {
-            tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
-            tp << runsql::priced();
+        // the item's flags are read for the free items only (one row an item at most)
+        if (!freeGroup.isEmpty()) {
+            tt += QStringLiteral(" LEFT JOIN Inventory Inv ON Inv.cInvCode = NT.cInvCode");
+            if (byInventory) {
+                tt += QStringLiteral(" AND Inv.cValueType IN (?, ?)");
+                tp << runsql::priced();
+            }
         }
         tt += QStringLiteral(" LEFT JOIN Qv_Subsidiary S ON S.cInvCode = NT.cInvCode AND S.cVouType <> '33'") + freeMatch
               + QStringLiteral(" AND S.iYear = ? AND COALESCE(S.cBusType, '') NOT IN (?, ?)");
@@ -269,7 +272,7 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
                                         "ON whinv.cwhinvcode = TT.cInvCode")
                              .arg(bulkLines_);
         db::Params all;
-        if (byInventory) all << runsql::priced();
+        if (byInventory && !ours) all << runsql::priced();  // the archive price's, on the checked road
         all << tp;
         if (!byInventory) all << runsql::priced();
 

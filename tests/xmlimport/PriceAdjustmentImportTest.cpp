@@ -83,7 +83,7 @@ protected:
                                    "VouchType, zkts, cSysBarCode, CASE WHEN ID = AutoID THEN 1 ELSE 0 END FROM CostJustVouch ORDER BY cCode"));
         all << rows(QStringLiteral("SELECT h.cCode, l.cUnitCode, l.cInvCode, l.cFree1, l.cFree2, l.cFree3, l.cFree4, l.cFree5, l.cFree6, l.cFree7, "
                                    "l.cFree8, l.cFree9, l.cFree10, l.iNum, l.iCJVBCost, l.iCJVACost, l.iPrice, l.bRandom, l.cBVenCode "
-                                   "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID ORDER BY h.cCode, l.AutoID"));
+                                   "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID ORDER BY h.cCode, l.cInvCode, l.cUnitCode, l.cFree1"));
         all << rows(QStringLiteral("SELECT * FROM VoucherNumberCounter ORDER BY 1, 2"));
         all << rows(QStringLiteral("SELECT cVouCode, cWhCode, cInvCode, iAInPrice FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY 1, 2, 3"));
         all << rows(QStringLiteral("SELECT cInvCode, cFree1, fInvRCost FROM InvCheckFree ORDER BY 1, 2"));
@@ -309,33 +309,6 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
                            record(QStringLiteral("R5"), {entry(QStringLiteral("P4"), QStringLiteral("4"))}),
                            record(QStringLiteral("R6"), {p2, entry(QStringLiteral("P1"), QStringLiteral("5"))}),
                            QStringLiteral("<header><ID>R7</ID><dCJVDate>2026-01-20</dCJVDate><cMaker>clerk</cMaker></header><body>%1</body>").arg(p1)};
-    auto importAs = [&](bool oneByOne) {
-        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
-        qobject_cast<bridgewell::ClsPriceJustVou *>(obj.get())->saveOneByOne(oneByOne);
-        QVariantList args {document(QStringLiteral("ADD"), doc), QVariant::fromValue<QObject *>(login.get())};
-        return parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
-    };
-    auto rows = [&](const QString &sql) {
-        QStringList out;
-        for (const auto &r : d.conn->query(sql).rows()) {
-            QStringList f;
-            for (const QVariant &v : r) f << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out << f.join(QLatin1Char('|'));
-        }
-        return out;
-    };
-    auto stored = [&] {
-        QStringList all;
-        all << rows(QStringLiteral("SELECT cCode, dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cMaker, cAccounter, dAccountDate, VT_ID, "
-                                   "VouchType, zkts, cSysBarCode, CASE WHEN ID = AutoID THEN 1 ELSE 0 END FROM CostJustVouch ORDER BY cCode"));
-        all << rows(QStringLiteral("SELECT h.cCode, l.cUnitCode, l.cInvCode, l.cFree1, l.cFree2, l.cFree3, l.cFree4, l.cFree5, l.cFree6, l.cFree7, "
-                                   "l.cFree8, l.cFree9, l.cFree10, l.iNum, l.iCJVBCost, l.iCJVACost, l.iPrice, l.bRandom, l.cBVenCode "
-                                   "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID ORDER BY h.cCode, l.cInvCode, l.cUnitCode, l.cFree1"));
-        all << rows(QStringLiteral("SELECT * FROM VoucherNumberCounter ORDER BY 1, 2"));
-        all << rows(QStringLiteral("SELECT cVouCode, cWhCode, cInvCode, iAInPrice FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY 1, 2, 3"));
-        all << rows(QStringLiteral("SELECT cInvCode, cFree1, fInvRCost FROM InvCheckFree ORDER BY 1, 2"));
-        return all;
-    };
     auto fresh = [&] {
         SetUp();
         addItems();
@@ -343,13 +316,13 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
     // the number the second saved voucher takes (on the fixture as set up), then held by a voucher
     // entered by hand
     addItems();
-    Reply r = importAs(true);
+    Reply r = importAs(doc, true);
     const QString held = d.conn->query(QStringLiteral("SELECT cCode FROM CostJustVouch ORDER BY AutoID")).rows().value(1).value(0).toString();
     ASSERT_FALSE(held.isEmpty()) << r.raw.toStdString();
     auto importFresh = [&](bool oneByOne, QStringList &rowsOut) {
         fresh();
         d.conn->execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VouchType) VALUES (900, ?, '2026-01-02', 'hand', '22')"), {held});
-        const Reply reply = importAs(oneByOne);
+        const Reply reply = importAs(doc, oneByOne);
         rowsOut = stored();
         return reply;
     };
@@ -375,8 +348,8 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
 // lines are priced straight into the vouchers (the highest of an item's archive prices, stock in
 // two warehouses, an item without stock in its assigned warehouse or the first priced one). A
 // line that only its warehouse refuses (an item assigned to an average-cost warehouse) sends the
-// run back to the checked road, as does an item whose free-item flag is neither 0 nor 1. Either
-// way the same vouchers as the service's, one at a time.
+// run back to the checked road, as does an item whose free-item flag is neither 0 nor 1. Costed
+// by warehouse or by inventory, either way the same vouchers as the service's, one at a time.
 TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
     const QString items = QStringLiteral(
         "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p1b', 'P1', 8);\n"
@@ -402,6 +375,7 @@ TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
         QStringList doc;
         int saved;
         int highestPrices;  // lines holding the highest archive price of their own free items
+        const char *basis = "按仓库核算";
     } cases[] = {
         {"priced straight",
          {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("3.33335")), entry(QStringLiteral("P5"), QStringLiteral("7"), blue)}),
@@ -417,16 +391,23 @@ TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
          {record(QStringLiteral("R1"), {entry(QStringLiteral("P9"), QStringLiteral("4"), red)}),
           record(QStringLiteral("R2"), {entry(QStringLiteral("P1"), QStringLiteral("2"))})},
          1, 2},
+        {"costed by inventory",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("3")), entry(QStringLiteral("P5"), QStringLiteral("7"), blue)}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P6"), QStringLiteral("4")), entry(QStringLiteral("P2"), QStringLiteral("6.5"), red)})},
+         2, 3, "按存货核算"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList alone, together;
-        SetUp();
-        d.conn->executeBatch(items);
+        auto fresh = [&] {
+            SetUp();
+            d.conn->executeBatch(items);
+            setOption("Qv", "cValueStyle", QString::fromUtf8(c.basis));
+        };
+        fresh();
         const Reply one = importAs(c.doc, true);
         alone = stored();
-        SetUp();
-        d.conn->executeBatch(items);
+        fresh();
         const Reply run = importAs(c.doc, false);
         together = stored();
         EXPECT_EQ(one.count(0), c.saved) << one.raw.toStdString();
