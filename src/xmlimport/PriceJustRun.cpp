@@ -144,10 +144,11 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
 
     // Two roads. Ours: each line's archive price from the look-up, which has shown that no line is
     // refused for its item or free items, the heads written first and the lines priced straight
-    // into CostJustVouchs; what only the written lines tell (a warehouse that no price-valued one,
-    // a voucher left without lines) is checked after, and any such voucher sends the run back to
-    // the service's road: the lines priced into a table of the service's types, checked there,
-    // and copied to the vouchers that pass.
+    // into CostJustVouchs; what only the written lines tell (a warehouse missing or, costed by
+    // warehouse, not valued by price; a voucher left without lines) is checked after, and any such
+    // voucher sends the run to the checked road: the lines priced into a table of the service's
+    // types, checked there, and copied to the vouchers that pass. Ours only while no quantity or
+    // price has more decimals than that table keeps (it would round them twice).
     std::vector<QVariant> archive;
     const bool oursFirst = q <= 10 && p <= 10 && archivePrices(run, facts, byInventory, archive);
     std::array<bool, 10> tracked {};
