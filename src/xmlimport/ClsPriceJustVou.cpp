@@ -1,6 +1,7 @@
 #include "xmlimport/ClsPriceJustVou.h"
 
 #include "db/RecordsetXml.h"
+#include "db/Tuning.h"
 #include "db/WorkTable.h"
 #include "host/ComponentFactory.h"
 #include "host/HostError.h"
@@ -61,19 +62,6 @@ QString freeList(const QString &alias) {
 }
 
 } // namespace pricevou
-
-// What the checks of a record's lines read, for all its items at once.
-struct ClsPriceJustVou::ItemFacts {
-    struct Inv {
-        QString valueType;
-        bool valid = false;  // not a service, not a type, not a PTO model
-        std::array<bool, 10> checks {};
-    };
-    QHash<QString, Inv> inventory;
-    QHash<QString, QVector<std::array<QString, 10>>> prices;  // InvCheckFreeQv870 rows
-    QSet<QString> closed;                                      // items whose month is closed
-    QSet<QString> products;                                    // semi-finished or finished
-};
 
 ClsPriceJustVou::ClsPriceJustVou(QObject *parent) : ImportFrame(parent) {
     tallow_ = host::ComponentFactory::instance().createLoaded(QStringLiteral("Tallowin.clsTallow"));
@@ -136,8 +124,7 @@ void ClsPriceJustVou::prepareServiceSave() {
 
 void ClsPriceJustVou::releaseWorkTables() {
     linesInsert_.reset();
-    bulkInsert_.reset();
-    bulkInsertFree_.reset();
+    resetBulkInserts();
     if (!work_) return;
     // the service's tables and ours, each tried even when one before it failed, all dropped in
     // one transaction (on SQLite one sync of the disk instead of one a table)
@@ -219,17 +206,17 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
     if (inv != facts.inventory.cend() && inv->valid) {
         for (const auto &row : facts.prices.value(e.invCode)) {
             bool match = true;
-            for (int n = 0; n < 10 && match; ++n) match = !inv->checks[n] || row[n] == e.free[n];
+            for (int n = 0; n < 10 && match; ++n) match = !inv->checks[n] || row.free[n] == e.free[n];
             if (match) known = true;
         }
     }
     if (!known) return QStringLiteral("单据%1,存货编码%2或自由项不合法。").arg(GetNodeText(header, "ID"), e.invCode);
     if (basis_ == pricevou::kByInventory) {
-        if (inv->valueType != pricevou::kPlanned) return QStringLiteral("存货%1不是计划价存货。").arg(e.invCode);
+        if (!inv->planned) return QStringLiteral("存货%1不是计划价存货。").arg(e.invCode);
         bool priced = false;
         for (const auto &row : facts.prices.value(e.invCode)) {
             bool match = true;
-            for (int n = 0; n < 10 && match; ++n) match = e.free[n].isEmpty() || row[n] == e.free[n];
+            for (int n = 0; n < 10 && match; ++n) match = e.free[n].isEmpty() || row.free[n] == e.free[n];
             if (match) priced = true;
         }
         if (!priced) return QStringLiteral("仓库没有全部设置计价方式或计划价/售价核算的仓库中的存货没有设置计划价！");
@@ -238,8 +225,7 @@ QString ClsPriceJustVou::checkVoucherLine(const pugi::xml_node &header, const En
     }
     if (facts.closed.contains(e.invCode)) return QStringLiteral("存货已经期末处理。");
     if (e.price.isEmpty()) return QStringLiteral("调整后计划价/售价不能为空!");
-    double v = 0;
-    if (!pricevou::parseNumber(e.price, v) || v < 0) return QStringLiteral("数字不正确或小于零！");
+    if (!e.number || e.value < 0) return QStringLiteral("数字不正确或小于零！");
     if (facts.products.contains(e.invCode)) return QStringLiteral("不能导入半成品或产成品价格调整单。");
     return {};
 }
@@ -304,7 +290,7 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
                     if (r.refusal.isEmpty() && !r.post && !oneByOne_ && bulkReady_) run.push_back(&r);
                 }
                 std::vector<bool> saved(run.size(), false);
-                if (!run.empty()) saveRun(run, saved);
+                if (!run.empty()) saveRun(run, facts, saved);
                 size_t k = 0;
                 for (const Record &r : batch) {
                     if (!r.refusal.isEmpty()) {
@@ -335,8 +321,7 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
         } catch (const std::exception &) {
         }
         linesInsert_.reset();
-        bulkInsert_.reset();
-        bulkInsertFree_.reset();
+        resetBulkInserts();
         work_.reset();
         dropSuccessItems();
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -379,6 +364,7 @@ ClsPriceJustVou::Record ClsPriceJustVou::readRecord(const pugi::xml_node &record
             seen[slot] = true;
             *target = GetNodeText(n, name);
         }
+        e.number = pricevou::parseNumber(e.price, e.value);
         r.entries.push_back(std::move(e));
     }
     r.headerRefusal = checkHeader(r.header);
@@ -401,47 +387,60 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
             }
     }
     if (codes.isEmpty()) return;
-    // few columns a row: reading each value costs more than the look-up itself. The item and its
-    // price rows by one statement (a price row of an item not in Inventory is never read).
-    QString mask;
-    for (int n = 1; n <= 10; ++n) mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n - 1));
+    // The item and its price rows by one statement (a price row of an item not in Inventory is
+    // never read).
+    // The item's facts in one number, few columns a row: reading each value costs more than the
+    // look-up itself. Bit 0 usable (not a service, a type or a PTO model), bit 1 a price row
+    // joined, bit 2 a free-item flag neither 0 nor 1, bits 3 to 12 the free items it tracks
+    // (these two worked out only for the few items that track any), bit 13 valued by planned
+    // price, bit 14 by retail price.
+    QString mask, odd, none = QStringLiteral("COALESCE(I.bCheckFree1, 0) = 0");
+    for (int n = 1; n <= 10; ++n) {
+        mask += QStringLiteral(" + CASE WHEN COALESCE(I.bCheckFree%1, 0) <> 0 THEN %2 ELSE 0 END").arg(n).arg(1 << (n + 2));
+        odd += QStringLiteral("%1COALESCE(I.bCheckFree%2, 0) NOT IN (0, 1)").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
+        if (n > 1) none += QStringLiteral(" AND COALESCE(I.bCheckFree%1, 0) = 0").arg(n);
+    }
+    const QString itemBits = QStringLiteral("CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 AND COALESCE(I.bPTOModel, 0) = 0 "
+                                            "THEN 1 ELSE 0 END + CASE WHEN %1 THEN 0 ELSE CASE WHEN %2 THEN 4 ELSE 0 END%3 END "
+                                            "+ CASE WHEN I.cValueType = ? THEN 8192 WHEN I.cValueType = ? THEN 16384 ELSE 0 END")
+                                 .arg(none, odd, mask);
     // the free items of a price row in one text, a separator no XML text can hold between them;
     // NULL for a row without any (most rows: nothing to split)
     const QString sep = QString(QChar(0x1f));
-    QString joined = QStringLiteral("COALESCE(F.cFree1, '')"), none = QStringLiteral("F.cFree1 IS NULL");
+    QString joined = QStringLiteral("COALESCE(F.cFree1, '')"), noFrees = QStringLiteral("F.cFree1 IS NULL");
     for (int n = 2; n <= 10; ++n) {
         joined += QStringLiteral(" || ? || COALESCE(F.cFree%1, '')").arg(n);
-        none += QStringLiteral(" AND F.cFree%1 IS NULL").arg(n);
+        noFrees += QStringLiteral(" AND F.cFree%1 IS NULL").arg(n);
     }
-    const std::array<QString, 10> noFrees {};
     QString last;
-    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.cValueType, CASE WHEN COALESCE(I.bService, 0) = 0 AND COALESCE(I.bInvType, 0) = 0 "
-                                    "AND COALESCE(I.bPTOModel, 0) = 0 THEN 1 ELSE 0 END, 0%1, CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 1 END, "
-                                    "CASE WHEN %2 THEN NULL ELSE %3 END FROM Inventory I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode "
-                                    "WHERE %4")
-                         .arg(mask, none, joined, QStringLiteral("%1")),
+    // the items found first and their price rows joined to them: PostgreSQL would join the whole
+    // of both tables before it narrows them to the codes
+    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.bits + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END, "
+                                    "CASE WHEN %1 THEN NULL ELSE %2 END, F.fInvRCost FROM (SELECT I.cInvCode, %3 AS bits "
+                                    "FROM Inventory I WHERE %4%5) I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode")
+                         .arg(noFrees, joined, itemBits, QStringLiteral("%1"), db::plannerFence(c)),
                   QStringLiteral("I.cInvCode"), codes, [&](const QVector<QVariant> &r) {
                       const QString code = r.value(0).toString();
+                      const int bits = r.value(1).toInt();
                       if (code != last && !facts.inventory.contains(code)) {
                           ItemFacts::Inv inv;
-                          inv.valueType = r.value(1).toString();
-                          inv.valid = r.value(2).toInt() == 1;
-                          const int m = r.value(3).toInt();
-                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (m >> n) & 1;
+                          inv.planned = bits & 8192;
+                          inv.retail = bits & 16384;
+                          inv.valid = bits & 1;
+                          inv.oddChecks = bits & 4;
+                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (bits >> (n + 3)) & 1;
                           facts.inventory.insert(code, inv);
                       }
                       last = code;
-                      if (r.value(4).toInt() == 0) return;
-                      auto &rows = facts.prices[code];
-                      if (r.value(5).isNull()) {
-                          rows.push_back(noFrees);
-                          return;
+                      if (!(bits & 2)) return;
+                      ItemFacts::Price row;
+                      row.price = r.value(3);
+                      if (!r.value(2).isNull()) {
+                          const QStringList parts = r.value(2).toString().split(sep);
+                          for (int n = 0; n < 10 && n < parts.size(); ++n) row.free[size_t(n)] = parts[n];
                       }
-                      const QStringList parts = r.value(5).toString().split(sep);
-                      std::array<QString, 10> f;
-                      for (int n = 0; n < 10 && n < parts.size(); ++n) f[size_t(n)] = parts[n];
-                      rows.push_back(f);
-                  }, db::Params(9, sep));
+                      facts.prices[code].push_back(std::move(row));
+                  }, db::Params(9, sep) << pricevou::kPlanned << pricevou::kRetail);
     QString closed;
     db::Params before {year_, month_};
     if (basis_ == pricevou::kByInventory) {
@@ -507,8 +506,7 @@ bool ClsPriceJustVou::saveRecord(const Record &r, QString &refusal) {
                     db::Params p;
                     for (size_t i = from; i < to; ++i) {
                         const Entry &e = *accepted[i];
-                        double v = 0;
-                        pricevou::parseNumber(e.price, v);
+                        const double v = e.value;
                         rows << QStringLiteral("('', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
                         p << e.invCode << pricevou::roundedPrice(v, priceDigits_);
                         for (const QString &f : e.free) p << f;

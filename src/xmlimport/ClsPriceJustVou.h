@@ -9,6 +9,8 @@
 #include "xmlimport/ModPub.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 
 #include <array>
 
@@ -52,9 +54,26 @@ private:
     struct Entry {
         QString invCode, whCode, price;
         std::array<QString, 10> free;
+        double value = 0;  // the price read as a number, once
+        bool number = false;
     };
     // What the checks of the records' lines read, set-based for all their items.
-    struct ItemFacts;
+    struct ItemFacts {
+        struct Inv {
+            bool planned = false, retail = false;  // valued by planned or by retail price
+            bool valid = false;                    // not a service, not a type, not a PTO model
+            std::array<bool, 10> checks {};
+            bool oddChecks = false;  // a free-item flag neither 0 nor 1
+        };
+        struct Price {  // an InvCheckFreeQv870 row: its free items (NULL read as empty) and price
+            std::array<QString, 10> free;
+            QVariant price;
+        };
+        QHash<QString, Inv> inventory;
+        QHash<QString, QVector<Price>> prices;
+        QSet<QString> closed;    // items whose month is closed
+        QSet<QString> products;  // semi-finished or finished
+    };
     // A record read from the document, and what its checks left of it.
     struct Record {
         pugi::xml_node header;
@@ -78,8 +97,15 @@ private:
     // savepoint; saved[i] tells which were. A record the shared save cannot take as the service
     // would (a check of the service's save refuses it) is left for saveRecord; so is the whole
     // run when a statement fails.
-    void saveRun(const std::vector<const Record *> &run, std::vector<bool> &saved);
+    void saveRun(const std::vector<const Record *> &run, const ItemFacts &facts, std::vector<bool> &saved);
+    // The archive price of each accepted line of a run, from the look-up, when it proves that the
+    // service's save refuses none of them for their item or free items; false when it cannot.
+    bool archivePrices(const std::vector<const Record *> &run, const ItemFacts &facts, bool byInventory, std::vector<QVariant> &prices) const;
     void createBulkTables();
+    void resetBulkInserts() {
+        for (auto &byFrees : bulkInsert_)
+            for (auto &st : byFrees) st.reset();
+    }
     // The numbers of a run's vouchers (their heads as the service's GetVouchNum reads them) taken
     // at once: the same numbers, and the same counter afterwards, as one call a voucher.
     QStringList runNumbers(const std::vector<db::Recordset> &heads);
@@ -104,7 +130,8 @@ private:
     std::unique_ptr<db::Statement> linesInsert_;
     QString lineTable_, resultTable_;
     QString bulkLines_, bulkResult_, bulkHeads_;
-    std::unique_ptr<db::Statement> bulkInsert_, bulkInsertFree_;
+    // full batches of the run's lines, prepared once: [priced by us][with free items]
+    std::unique_ptr<db::Statement> bulkInsert_[2][2];
     int templateId_ = 0;
     QString cardNumber_;
     bool oneByOne_ = false;

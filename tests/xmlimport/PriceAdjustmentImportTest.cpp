@@ -60,6 +60,35 @@ protected:
         return r;
     }
     int vouchers() { return count(QStringLiteral("CostJustVouch")); }
+    // The document imported with every voucher through the service alone, or in runs.
+    Reply importAs(const QStringList &doc, bool oneByOne) {
+        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
+        qobject_cast<bridgewell::ClsPriceJustVou *>(obj.get())->saveOneByOne(oneByOne);
+        QVariantList args {document(QStringLiteral("ADD"), doc), QVariant::fromValue<QObject *>(login.get())};
+        return parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
+    }
+    QStringList rows(const QString &sql) {
+        QStringList out;
+        for (const auto &r : d.conn->query(sql).rows()) {
+            QStringList f;
+            for (const QVariant &v : r) f << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << f.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // Every value an import writes: heads, lines, the number counter, the ledger and the archive.
+    QStringList stored() {
+        QStringList all;
+        all << rows(QStringLiteral("SELECT cCode, dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cMaker, cAccounter, dAccountDate, VT_ID, "
+                                   "VouchType, zkts, cSysBarCode, CASE WHEN ID = AutoID THEN 1 ELSE 0 END FROM CostJustVouch ORDER BY cCode"));
+        all << rows(QStringLiteral("SELECT h.cCode, l.cUnitCode, l.cInvCode, l.cFree1, l.cFree2, l.cFree3, l.cFree4, l.cFree5, l.cFree6, l.cFree7, "
+                                   "l.cFree8, l.cFree9, l.cFree10, l.iNum, l.iCJVBCost, l.iCJVACost, l.iPrice, l.bRandom, l.cBVenCode "
+                                   "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID ORDER BY h.cCode, l.cInvCode, l.cUnitCode, l.cFree1"));
+        all << rows(QStringLiteral("SELECT * FROM VoucherNumberCounter ORDER BY 1, 2"));
+        all << rows(QStringLiteral("SELECT cVouCode, cWhCode, cInvCode, iAInPrice FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY 1, 2, 3"));
+        all << rows(QStringLiteral("SELECT cInvCode, cFree1, fInvRCost FROM InvCheckFree ORDER BY 1, 2"));
+        return all;
+    }
 };
 
 TEST_F(PriceImport, VouchersAreSavedWithTheirLinesAndPostedWhenAsked) {
@@ -280,33 +309,6 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
                            record(QStringLiteral("R5"), {entry(QStringLiteral("P4"), QStringLiteral("4"))}),
                            record(QStringLiteral("R6"), {p2, entry(QStringLiteral("P1"), QStringLiteral("5"))}),
                            QStringLiteral("<header><ID>R7</ID><dCJVDate>2026-01-20</dCJVDate><cMaker>clerk</cMaker></header><body>%1</body>").arg(p1)};
-    auto importAs = [&](bool oneByOne) {
-        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsPriceJustVou"));
-        qobject_cast<bridgewell::ClsPriceJustVou *>(obj.get())->saveOneByOne(oneByOne);
-        QVariantList args {document(QStringLiteral("ADD"), doc), QVariant::fromValue<QObject *>(login.get())};
-        return parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
-    };
-    auto rows = [&](const QString &sql) {
-        QStringList out;
-        for (const auto &r : d.conn->query(sql).rows()) {
-            QStringList f;
-            for (const QVariant &v : r) f << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out << f.join(QLatin1Char('|'));
-        }
-        return out;
-    };
-    auto stored = [&] {
-        QStringList all;
-        all << rows(QStringLiteral("SELECT cCode, dCJVDate, cInvCode, iCJVBCost, iCJVACost, cMemo, cMaker, cAccounter, dAccountDate, VT_ID, "
-                                   "VouchType, zkts, cSysBarCode, CASE WHEN ID = AutoID THEN 1 ELSE 0 END FROM CostJustVouch ORDER BY cCode"));
-        all << rows(QStringLiteral("SELECT h.cCode, l.cUnitCode, l.cInvCode, l.cFree1, l.cFree2, l.cFree3, l.cFree4, l.cFree5, l.cFree6, l.cFree7, "
-                                   "l.cFree8, l.cFree9, l.cFree10, l.iNum, l.iCJVBCost, l.iCJVACost, l.iPrice, l.bRandom, l.cBVenCode "
-                                   "FROM CostJustVouchs l JOIN CostJustVouch h ON h.ID = l.ID ORDER BY h.cCode, l.cInvCode, l.cUnitCode, l.cFree1"));
-        all << rows(QStringLiteral("SELECT * FROM VoucherNumberCounter ORDER BY 1, 2"));
-        all << rows(QStringLiteral("SELECT cVouCode, cWhCode, cInvCode, iAInPrice FROM Qv_Subsidiary WHERE cVouType = '22' ORDER BY 1, 2, 3"));
-        all << rows(QStringLiteral("SELECT cInvCode, cFree1, fInvRCost FROM InvCheckFree ORDER BY 1, 2"));
-        return all;
-    };
     auto fresh = [&] {
         SetUp();
         addItems();
@@ -314,13 +316,13 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
     // the number the second saved voucher takes (on the fixture as set up), then held by a voucher
     // entered by hand
     addItems();
-    Reply r = importAs(true);
+    Reply r = importAs(doc, true);
     const QString held = d.conn->query(QStringLiteral("SELECT cCode FROM CostJustVouch ORDER BY AutoID")).rows().value(1).value(0).toString();
     ASSERT_FALSE(held.isEmpty()) << r.raw.toStdString();
     auto importFresh = [&](bool oneByOne, QStringList &rowsOut) {
         fresh();
         d.conn->execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VouchType) VALUES (900, ?, '2026-01-02', 'hand', '22')"), {held});
-        const Reply reply = importAs(oneByOne);
+        const Reply reply = importAs(doc, oneByOne);
         rowsOut = stored();
         return reply;
     };
@@ -340,6 +342,81 @@ TEST_F(PriceImport, ARunOfVouchersStoresWhatTheServiceStoresOneAtATime) {
     EXPECT_GT(count(QStringLiteral("CostJustVouchs"), QStringLiteral("cInvCode = 'P1'")), 0);
     EXPECT_EQ(count(QStringLiteral("CostJustVouch"), QStringLiteral("cCode = ?"), {held}), 1);
     EXPECT_TRUE(db::userTables(*d.conn).filter(QStringLiteral("qv_tmppricej"), Qt::CaseInsensitive).isEmpty()) << "the run's work tables go too";
+}
+
+// Runs whose every line has its archive price and a free item for each one its item tracks: the
+// lines are priced straight into the vouchers (the highest of an item's archive prices, stock in
+// two warehouses, an item without stock in its assigned warehouse or the first priced one). A
+// line that only its warehouse refuses (an item assigned to an average-cost warehouse) sends the
+// run back to the checked road, as does an item whose free-item flag is neither 0 nor 1. Costed
+// by warehouse or by inventory, either way the same vouchers as the service's, one at a time.
+TEST_F(PriceImport, ARunPricedFromTheArchiveStoresWhatTheServiceStores) {
+    const QString items = QStringLiteral(
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p1b', 'P1', 8);\n"
+        "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) VALUES ('WR', 'P1', 2026, 1, '10', 3, 18);\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType, bFree1, bCheckFree1) VALUES ('P5', 'two prices', '01', '计划价法', 1, 1);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('g-p5r', 'P5', 'red', 6);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('g-p5b', 'P5', 'blue', 9.125);\n"
+        "INSERT INTO Qv_Subsidiary (cWhCode, cInvCode, cFree1, iYear, iMonth, cVouType, iAInQuantity, iAInPrice) "
+        "VALUES ('WP', 'P5', 'blue', 2026, 1, '10', 2, 17);\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P6', 'assigned retail', '01', '计划价法');\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p6', 'P6', 3);\n"
+        "INSERT INTO whinvcontrapose (cWhCode, cInvCode) VALUES ('WR', 'P6');\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P7', 'unassigned', '01', '计划价法');\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p7', 'P7', 4);\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType) VALUES ('P8', 'assigned average', '01', '计划价法');\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, fInvRCost) VALUES ('g-p8', 'P8', 2);\n"
+        "INSERT INTO whinvcontrapose (cWhCode, cInvCode) VALUES ('W1', 'P8');\n"
+        "INSERT INTO Inventory (cInvCode, cInvName, cInvCCode, cValueType, bFree1, bCheckFree1) VALUES ('P9', 'odd flag', '01', '计划价法', 1, 2);\n"
+        "INSERT INTO InvCheckFree (InvChkFreeGuid, cInvCode, cFree1, fInvRCost) VALUES ('g-p9', 'P9', 'red', 3)");
+    const QString red = QStringLiteral("<cFree1>red</cFree1>"), blue = QStringLiteral("<cFree1>blue</cFree1>");
+    const struct {
+        const char *name;
+        QStringList doc;
+        int saved;
+        int highestPrices;  // lines holding the highest archive price of their own free items
+        const char *basis = "按仓库核算";
+    } cases[] = {
+        {"priced straight",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("3.33335")), entry(QStringLiteral("P5"), QStringLiteral("7"), blue)}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P6"), QStringLiteral("4")), entry(QStringLiteral("P7"), QStringLiteral("5"))}),
+          record(QStringLiteral("R3"), {entry(QStringLiteral("P2"), QStringLiteral("6.5"), red), entry(QStringLiteral("P5"), QStringLiteral("1"), red)})},
+         3, 3},
+        {"a warehouse refuses",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("4"))}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P7"), QStringLiteral("2")), entry(QStringLiteral("P8"), QStringLiteral("2"))}),
+          record(QStringLiteral("R3"), {entry(QStringLiteral("P5"), QStringLiteral("5"), blue)})},
+         2, 3},
+        {"a free-item flag neither 0 nor 1",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P9"), QStringLiteral("4"), red)}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P1"), QStringLiteral("2"))})},
+         1, 2},
+        {"costed by inventory",
+         {record(QStringLiteral("R1"), {entry(QStringLiteral("P1"), QStringLiteral("3")), entry(QStringLiteral("P5"), QStringLiteral("7"), blue)}),
+          record(QStringLiteral("R2"), {entry(QStringLiteral("P6"), QStringLiteral("4")), entry(QStringLiteral("P2"), QStringLiteral("6.5"), red)})},
+         2, 3, "按存货核算"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList alone, together;
+        auto fresh = [&] {
+            SetUp();
+            d.conn->executeBatch(items);
+            setOption("Qv", "cValueStyle", QString::fromUtf8(c.basis));
+        };
+        fresh();
+        const Reply one = importAs(c.doc, true);
+        alone = stored();
+        fresh();
+        const Reply run = importAs(c.doc, false);
+        together = stored();
+        EXPECT_EQ(one.count(0), c.saved) << one.raw.toStdString();
+        EXPECT_EQ(run.raw, one.raw);
+        EXPECT_EQ(together.join(QLatin1Char('\n')).toStdString(), alone.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(count(QStringLiteral("CostJustVouchs"),
+                        QStringLiteral("(cInvCode = 'P5' AND cFree1 = 'blue' AND iCJVBCost = 9.125) OR (cInvCode = 'P1' AND iCJVBCost = 8)")),
+                  c.highestPrices);
+    }
 }
 
 // A run's numbers are taken at once; the service's GetVouchNum, one voucher at a time, is the
