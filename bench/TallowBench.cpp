@@ -9,6 +9,7 @@
 #include "BenchDb.h"
 #include "BenchRegister.h"
 
+#include "common/Session.h"
 #include "db/Upsert.h"
 #include "host/CommonLogin.h"
 #include "host/ComponentFactory.h"
@@ -746,9 +747,13 @@ struct ImportSetup {
 
 // Logs in on the import day, and checks once a size that the floor writes what the product
 // writes (a floor that differs fails the run before any timing).
-ImportSetup &importSetup(bench::Engine e, int n) {
+std::map<std::pair<bench::Engine, int>, std::unique_ptr<ImportSetup>> &importSetups() {
     static std::map<std::pair<bench::Engine, int>, std::unique_ptr<ImportSetup>> setups;
-    auto &slot = setups[{e, n}];
+    return setups;
+}
+
+ImportSetup &importSetup(bench::Engine e, int n) {
+    auto &slot = importSetups()[{e, n}];
     if (slot) return *slot;
     slot = std::make_unique<ImportSetup>();
     ImportSetup &s = *slot;
@@ -832,7 +837,9 @@ void registerAll(bench::Engine e) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     bench::runOnEngines(&argc, argv, registerAll);
-    // the connections go while the SQL driver registry still exists
+    // the connections go while the SQL driver registry still exists, the import's logins first
+    importSetups().clear();
+    ledgerwick::ResetSession();
     data().clear();
     return 0;
 }
