@@ -2,6 +2,7 @@
 // adjustment voucher of another business type and one of another voucher type (never shown or
 // written), lines with cost-item splits, and a user whose inventory rights hide one voucher.
 #include "Failpoint.h"
+#include "HeardRows.h"
 #include "ItemswayWindowSupport.h"
 #include "TestDb.h"
 #include "ScriptedAnswers.h"
@@ -621,16 +622,7 @@ TEST_F(Itemsway, EntitiesRefuseADocumentTheyCannotHold) {
     EXPECT_EQ(be->line("2")->Qv_JustInVouchs_Items()[1]->Fileds().value("iprice"), QStringLiteral("2"));
 }
 
-// What a row sink hears: each row's cells as "name=value".
-struct HeardRows : db::DomRowSink {
-    QStringList names, rows;
-    void columns(const QStringList &n) override { names = n; }
-    void row(const db::DomCell *cells, int count) override {
-        QStringList r;
-        for (int i = 0; i < count; ++i) r << names[cells[i].column] + u'=' + QString::fromUtf8(cells[i].text, qsizetype(cells[i].size));
-        rows << r.join(u'|');
-    }
-};
+using testsupport::HeardRows;
 
 // A query built with a sink gives the same document, and the sink hears each row as the
 // document's reader gets it: escapes expanded, nulls left out, numbers as written, editprop added.

@@ -263,6 +263,29 @@ public:
     }
 };
 
+// The recordset's root and its schema, each column typed as given ("string" where none is).
+void writeSchema(XmlWriter &w, const QStringList &names, const std::vector<std::string> &types) {
+    w.raw("<xml xmlns:s=\"");
+    w.raw(kNsS);
+    w.raw("\" xmlns:dt=\"");
+    w.raw(kNsDt);
+    w.raw("\" xmlns:rs=\"");
+    w.raw(kNsRs);
+    w.raw("\" xmlns:z=\"");
+    w.raw(kNsZ);
+    w.raw("\"><s:Schema id=\"RowsetSchema\"><s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">");
+    for (int c = 0; c < names.size(); ++c) {
+        w.raw("<s:AttributeType name=\"");
+        w.escaped(names[c]);
+        w.raw("\" rs:number=\"");
+        w.raw(std::to_string(c + 1));
+        w.raw("\" rs:nullable=\"true\" rs:writeunknown=\"true\"><s:datatype dt:type=\"");
+        w.raw(size_t(c) < types.size() && !types[size_t(c)].empty() ? types[size_t(c)] : std::string("string"));
+        w.raw("\"/></s:AttributeType>");
+    }
+    w.raw("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema>");
+}
+
 } // namespace
 
 namespace {
@@ -305,25 +328,8 @@ public:
 
     XmlDoc finish() {
         XmlWriter head;
-        head.raw("<xml xmlns:s=\"");
-        head.raw(kNsS);
-        head.raw("\" xmlns:dt=\"");
-        head.raw(kNsDt);
-        head.raw("\" xmlns:rs=\"");
-        head.raw(kNsRs);
-        head.raw("\" xmlns:z=\"");
-        head.raw(kNsZ);
-        head.raw("\"><s:Schema id=\"RowsetSchema\"><s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">");
-        for (int c = 0; c < names_.size(); ++c) {
-            head.raw("<s:AttributeType name=\"");
-            head.escaped(names_[c]);
-            head.raw("\" rs:number=\"");
-            head.raw(std::to_string(c + 1));
-            head.raw("\" rs:nullable=\"true\" rs:writeunknown=\"true\"><s:datatype dt:type=\"");
-            head.raw(types_[c].empty() ? std::string("string") : types_[c]);
-            head.raw("\"/></s:AttributeType>");
-        }
-        head.raw("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema><rs:data>");
+        writeSchema(head, names_, types_);
+        head.raw("<rs:data>");
         const char *tail = "</rs:data></xml>";
         XmlWriter &w = *rows_;
         const size_t size = head.out.size() + w.out.size() + std::strlen(tail);
@@ -378,23 +384,8 @@ public:
         if (addEditProp_) names_ << QStringLiteral("editprop");
         types_.resize(size_t(names_.size()));
         XmlWriter t;
-        t.raw("<xml xmlns:s=\"");
-        t.raw(kNsS);
-        t.raw("\" xmlns:dt=\"");
-        t.raw(kNsDt);
-        t.raw("\" xmlns:rs=\"");
-        t.raw(kNsRs);
-        t.raw("\" xmlns:z=\"");
-        t.raw(kNsZ);
-        t.raw("\"><s:Schema id=\"RowsetSchema\"><s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">");
-        for (int c = 0; c < names_.size(); ++c) {
-            t.raw("<s:AttributeType name=\"");
-            t.escaped(names_[c]);
-            t.raw("\" rs:number=\"");
-            t.raw(std::to_string(c + 1));
-            t.raw("\" rs:nullable=\"true\" rs:writeunknown=\"true\"><s:datatype dt:type=\"string\"/></s:AttributeType>");
-        }
-        t.raw("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema><rs:data><z:row/><z:row");
+        writeSchema(t, names_, {});
+        t.raw("<rs:data><z:row/><z:row");
         for (const QString &n : names_) {
             t.raw(" ");
             t.escaped(n);

@@ -1,3 +1,4 @@
+#include "HeardRows.h"
 #include "TestDb.h"
 
 #include "db/Catalog.h"
@@ -733,16 +734,7 @@ TEST_F(DbLayer, ARunWithValuesFailsAsOneWithoutAndLeavesTheStatementUsable) {
 }
 
 namespace {
-// Every cell a sink hears, row by row, as "name=value".
-struct HeardCells : db::DomRowSink {
-    QStringList names, rows;
-    void columns(const QStringList &n) override { names = n; }
-    void row(const db::DomCell *cells, int count) override {
-        QStringList r;
-        for (int i = 0; i < count; ++i) r << names[cells[i].column] + u'=' + QString::fromUtf8(cells[i].text, qsizetype(cells[i].size));
-        rows << r.join(u'|');
-    }
-};
+using testsupport::HeardRows;
 
 QStringList rowTexts(const db::XmlDoc &doc) {
     QStringList out;
@@ -790,7 +782,7 @@ TEST_F(DbLayer, AQueryGivesTheDocumentItsRecordsetsTextGives) {
     for (const auto &k : cases) {
         const QString sql = QString::fromLatin1(k.sql);
         const QString viaText = db::xmlText(db::recordsetToDom(c().query(sql)));
-        HeardCells heard;
+        HeardRows heard;
         const db::XmlDoc direct = db::queryToDom(c(), sql), withSink = db::queryToDom(c(), sql, {}, heard);
         EXPECT_EQ(db::xmlText(direct).toStdString(), viaText.toStdString()) << k.sql;
         EXPECT_EQ(db::xmlText(withSink).toStdString(), viaText.toStdString()) << k.sql;
