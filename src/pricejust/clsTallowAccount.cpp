@@ -369,30 +369,25 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // the item's flags read on the row updated, not from a second join of the same row
         QString noFreesHere = noFrees;
         noFreesHere.replace(QStringLiteral("I.bCheckFree"), QStringLiteral("Inventory.bCheckFree"));
-        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = P.c FROM (SELECT cInvCode, round(MAX(iCJVACost), %1) AS c FROM CostJustVouchs "
-                                 "WHERE ID = ? GROUP BY cInvCode) P WHERE P.cInvCode = Inventory.cInvCode%2")
+        // each group's new price from the checks' grouped input (an item and the free items it
+        // tracks, the highest price of its lines): the lines refreshed from stock hold that
+        // price rounded, so regrouping them gives the same rounded maximum
+        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = round(P.iCJVACost, %1) FROM %2 P WHERE P.cInvCode = Inventory.cInvCode%3")
                       .arg(p)
-                      .arg(noFreesHere),
-                  {id});
-        // only the lines of items that have a sub-item row are grouped (most have none)
-        c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM (SELECT L.cInvCode, round(MAX(L.iCJVACost), %1) AS c "
-                                 "FROM CostJustVouchs L JOIN Inventory I ON I.cInvCode = L.cInvCode%2 WHERE L.ID = ? "
-                                 "AND L.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub) GROUP BY L.cInvCode) P "
+                      .arg(newTable, noFreesHere));
+        // an item without free items has one group; only items with a sub-item row (most have none)
+        c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM (SELECT P.cInvCode, round(P.iCJVACost, %1) AS c "
+                                 "FROM %2 P JOIN Inventory I ON I.cInvCode = P.cInvCode%3 WHERE P.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub)) P "
                                  "WHERE P.cInvCode = Inventory_Sub.cInvSubCode")
                       .arg(p)
-                      .arg(noFrees),
-                  {id});
+                      .arg(newTable, noFrees));
         QString combination;
         for (int n = 1; n <= 10; ++n)
             combination += QStringLiteral(" AND (COALESCE(I.bCheckFree%1, 0) = 0 OR COALESCE(InvCheckFree.cFree%1, '') = P.cFree%1)").arg(n);
-        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = P.c, fMaterialCost = P.c FROM (SELECT L.cInvCode%1, round(MAX(L.iCJVACost), %2) "
-                                 "AS c FROM CostJustVouchs L LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode WHERE L.ID = ? "
-                                 "GROUP BY L.cInvCode%3) P, Inventory I WHERE P.cInvCode = InvCheckFree.cInvCode "
-                                 "AND I.cInvCode = InvCheckFree.cInvCode%4")
-                      .arg(masked(QStringLiteral("I"), QStringLiteral("L"), true))
+        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = round(P.iCJVACost, %1), fMaterialCost = round(P.iCJVACost, %1) FROM %2 P, "
+                                 "Inventory I WHERE P.cInvCode = InvCheckFree.cInvCode AND I.cInvCode = InvCheckFree.cInvCode%3")
                       .arg(p)
-                      .arg(masked(QStringLiteral("I"), QStringLiteral("L")), combination),
-                  {id});
+                      .arg(newTable, combination));
         const QString average = QStringLiteral("(SELECT F.cInvCode, round(AVG(F.fInvRCost), %1) AS c FROM InvCheckFree F WHERE F.cInvCode IN "
                                                "(SELECT cInvCode FROM CostJustVouchs WHERE ID = ? AND (%2)) GROUP BY F.cInvCode) A")
                                     .arg(p)

@@ -225,6 +225,46 @@ TEST_F(TallowAccount, SummaryStatesUnderEachBasis) {
               QStringList{"3.5 3.5"});
 }
 
+// An item's lines in two warehouses at different new prices: each group of an item and the free
+// items it tracks takes its highest price, rounded to the price digits (4), in the archives and in
+// its lines; the item itself the average of its combinations.
+TEST_F(TallowAccount, ArchivesTakeEachGroupsHighestPriceRounded) {
+    struct Case {
+        const char *name;
+        bool tracks;  // P01 tracks free item 1: its line at 06 is "红", at 07 "蓝"
+        QStringList archive, items, lines;
+    };
+    const Case cases[] = {
+        {"one group", false, {"P01 - 3.2222", "R01 - 3"}, {"P01 3.2222 3.2222", "R01 3 3"}, {"P01 06 3.2222", "P01 07 3.2222", "R01 07 3"}},
+        {"two combinations", true, {"P01 红 3", "P01 蓝 3.2222", "R01 - 3"}, {"P01 3.1111 3.1111", "R01 3 3"}, {"P01 06 3", "P01 07 3.2222", "R01 07 3"}},
+    };
+    for (const Case &k : cases) {
+        c().BeginTrans();
+        testdb::insert(c(), "Qv_Subsidiary", {{"cWhCode", "07"}, {"cInvCode", "P01"}, {"iYear", 2024}, {"iMonth", 1}, {"cVouType", "10"},
+                                              {"iAInQuantity", 4}, {"iAInPrice", 10}});
+        testdb::insert(c(), "CostJustVouchs", {{"ID", 5}, {"cUnitCode", "07"}, {"cInvCode", "P01"}, {"iNum", 4}, {"iCJVBCost", 2.5},
+                                               {"iCJVACost", 3.222222}, {"iPrice", 2.89}});
+        if (k.tracks) {
+            c().execute("UPDATE Inventory SET bCheckFree1 = 1 WHERE cInvCode = 'P01'");
+            for (const char *t : {"CostJustVouchs", "Qv_Subsidiary", "InvCheckFree"})
+                c().execute(QStringLiteral("UPDATE %1 SET cFree1 = '红' WHERE cInvCode = 'P01'").arg(t));
+            for (const char *t : {"CostJustVouchs", "Qv_Subsidiary"})
+                c().execute(QStringLiteral("UPDATE %1 SET cFree1 = '蓝' WHERE cInvCode = 'P01' AND %2 = '07'")
+                                .arg(t, QString::fromLatin1(t) == "Qv_Subsidiary" ? "cWhCode" : "cUnitCode"));
+            testdb::insert(c(), "InvCheckFree", {{"InvChkFreeGuid", "P01-blue"}, {"cInvCode", "P01"}, {"cFree1", "蓝"}, {"fInvRCost", 2.5}});
+        }
+        const Posted p = post("0000000005", true);
+        EXPECT_TRUE(p.ok) << k.name << ": " << p.err.toStdString();
+        EXPECT_EQ(rows("SELECT cInvCode, cFree1, fInvRCost FROM InvCheckFree ORDER BY cInvCode, cFree1"), k.archive) << k.name;
+        EXPECT_EQ(rows("SELECT I.cInvCode, I.iInvRCost, S.fMaterialCost FROM Inventory I JOIN Inventory_Sub S ON S.cInvSubCode = I.cInvCode "
+                       "ORDER BY I.cInvCode"),
+                  k.items)
+            << k.name;
+        EXPECT_EQ(rows("SELECT cInvCode, cUnitCode, iCJVACost FROM CostJustVouchs WHERE ID = 5 ORDER BY cInvCode, cUnitCode"), k.lines) << k.name;
+        c().RollbackTrans();
+    }
+}
+
 TEST_F(TallowAccount, EveryRefusalWithItsMessage) {
     const QString mismatch = msg("Y6.Qv.Y671.0083") + "\r\n1." + msg("Y6.Qv.Y671.0084") + "\r\n2." + msg("Y6.Qv.Y671.0085");
     struct Case {
