@@ -53,8 +53,9 @@ END $$;
 {{SQLITE_ONLY}} CREATE TRIGGER IF NOT EXISTS tr_kjfxmapexpdid_qty_update AFTER UPDATE OF iFxDID, bCalQua ON Kj_FxMapExpDID WHEN NEW.bCalQua = 0 BEGIN INSERT INTO Qv_JustInvouchs_ItemQtyDue (iItemDetailID) VALUES (NEW.iFxDID); END;
 {{POSTGRESQL_ONLY}} CREATE OR REPLACE FUNCTION qvjustinvouchsitem_qty_due() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF NEW.iquantity IS NOT NULL AND EXISTS (SELECT 1 FROM Kj_FxDef b WHERE b.iFxID = NEW.iItemID AND b.iFxDefault = 0)
-       AND EXISTS (SELECT 1 FROM Kj_FxMapExpDID c WHERE c.iFxDID = NEW.iItemDetailID AND c.bCalQua = 0) THEN
+    -- one look-up of both keys: the trigger runs for every split written with a quantity
+    IF EXISTS (SELECT 1 FROM Kj_FxDef b, Kj_FxMapExpDID c WHERE b.iFxID = NEW.iItemID AND b.iFxDefault = 0
+               AND c.iFxDID = NEW.iItemDetailID AND c.bCalQua = 0) THEN
         INSERT INTO Qv_JustInvouchs_ItemQtyDue (iSplitID) VALUES (NEW.AutoID);
     END IF;
     RETURN NEW;
