@@ -32,8 +32,14 @@ BEGIN
     RETURN NEW;
 END $$;
 {{POSTGRESQL_ONLY}} CREATE OR REPLACE FUNCTION justinvouch_link_due() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    wrong BOOLEAN;
 BEGIN
-    IF EXISTS (SELECT 1 FROM JustInVouchs s WHERE s.cJVCode = NEW.cJVCode AND (s.ID IS NULL OR s.ID <> NEW.ID)) THEN
+    -- planned on every call, once per head written: a plan kept from when the session's lines
+    -- were few read every line of the table for each head
+    EXECUTE 'SELECT EXISTS (SELECT 1 FROM JustInVouchs s WHERE s.cJVCode = $1 AND (s.ID IS NULL OR s.ID <> $2))'
+        INTO wrong USING NEW.cJVCode, NEW.ID;
+    IF wrong THEN
         INSERT INTO JustInVouchsLinkDue (cJVCode) VALUES (NEW.cJVCode);
     END IF;
     RETURN NEW;
