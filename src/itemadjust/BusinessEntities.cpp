@@ -1,5 +1,6 @@
 #include "itemadjust/BusinessEntities.h"
 
+#include "db/LinkRepair.h"
 #include "db/StatementCache.h"
 #include "itemadjust/ModProjAdjustPub.h"
 #include "messages/MessageService.h"
@@ -269,6 +270,13 @@ void JustInVouchsBE::Save(db::Connection &conn) {
 void JustInVouchsBE::Insert(db::Connection &conn) {
     Lists l = insertLists(lineColumns());
     if (l.columns.isEmpty()) return;
+    // a line without an id of its own is written with its head's, as the procedure would give it
+    // (the head was written first): the link is right from the start and no repair is noted
+    if (!l.columns.contains(QStringLiteral("id"))) {
+        l.columns << QStringLiteral("id");
+        l.values << QStringLiteral("(SELECT ID FROM JustInVouch WHERE cJVCode = ?)");
+        l.params << bound(ColumnKind::Text, QStringLiteral("cjvcode"), fields_.value(QStringLiteral("cjvcode")));
+    }
     AppendBatchSql({QStringLiteral("INSERT INTO JustInVouchs (%1) VALUES (%2)").arg(l.columns.join(u','), l.values.join(u',')),
                     std::move(l.params), {}},
                    conn, false);
@@ -490,14 +498,17 @@ std::unique_ptr<JustInVouchBE> EntityRows::take() {
     return std::move(be_);
 }
 
-void ClearItemQuantities(db::Connection &conn) {
-    // Over the whole table, as ever: the item and the detail are two independent conditions.
-    // First the pairs of a non-default item and a non-counting detail that still have a split
-    // holding a quantity, each pair looked up in the partial index of those splits (usually none
-    // is found and nothing is written). Joined with the two lists in one update, PostgreSQL read
-    // every split holding a quantity on every save. PostgreSQL still turns the EXISTS into a join
-    // that reads the splits holding a quantity once; a scalar sub-query with LIMIT 1 or MIN() is
-    // worse: its planner expects many matches per pair and scans the table once per pair.
+namespace {
+
+// Every split of the table holding a quantity under a non-default item and a detail that counts
+// none loses it. The item and the detail are two independent conditions. First the pairs of a
+// non-default item and a non-counting detail that still have a split holding a quantity, each
+// pair looked up in the partial index of those splits (usually none is found and nothing is
+// written). Joined with the two lists in one update, PostgreSQL read every split holding a
+// quantity. PostgreSQL still turns the EXISTS into a join that reads the splits holding a
+// quantity once; a scalar sub-query with LIMIT 1 or MIN() is worse: its planner expects many
+// matches per pair and scans the table once per pair.
+void clearAllItemQuantities(db::Connection &conn) {
     const db::Recordset pairs = db::preparedStatement(conn, QStringLiteral("SELECT b.iFxID, c.iFxDID FROM (SELECT DISTINCT iFxID FROM Kj_FxDef WHERE iFxDefault = 0) b, "
                        "(SELECT DISTINCT iFxDID FROM Kj_FxMapExpDID WHERE bCalQua = 0) c WHERE EXISTS (SELECT 1 FROM Qv_JustInvouchs_Item t "
                        "WHERE t.iItemID = b.iFxID AND t.iItemDetailID = c.iFxDID AND t.iquantity IS NOT NULL)"))->query();
@@ -514,6 +525,38 @@ void ClearItemQuantities(db::Connection &conn) {
     conn.execute(QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL AND iItemID IN (%1) AND iItemDetailID IN (%2)")
                      .arg(QStringList(items.size(), QStringLiteral("?")).join(u','), QStringList(details.size(), QStringLiteral("?")).join(u',')),
                  params);
+}
+
+} // namespace
+
+void ClearItemQuantities(db::Connection &conn) {
+    // The whole table in effect, through the notes the triggers keep of every write that may
+    // leave such a split behind: a split written with a quantity the clearing would take, an item
+    // turned non-default, a detail that stopped counting (a note of none of them: the whole
+    // table). Whether a noted split is cleared is decided now, as the pass over the table would.
+    const db::Recordset notes =
+        db::preparedStatement(conn, QStringLiteral("SELECT DueID, iSplitID, iItemID, iItemDetailID FROM Qv_JustInvouchs_ItemQtyDue"))->query();
+    if (notes.isEmpty()) return;
+    QList<QVariant> ids, splits, items, details;
+    bool whole = false;
+    for (const auto &row : notes.rows()) {
+        ids << row.value(0);
+        if (!row.value(1).isNull()) splits << row.value(1);
+        else if (!row.value(2).isNull()) items << row.value(2);
+        else if (!row.value(3).isNull()) details << row.value(3);
+        else whole = true;
+    }
+    if (whole) {
+        clearAllItemQuantities(conn);
+    } else {
+        const QString clear = QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL AND %2 IN (%1) "
+                                             "AND EXISTS (SELECT 1 FROM Kj_FxDef b WHERE b.iFxID = Qv_JustInvouchs_Item.iItemID AND b.iFxDefault = 0) "
+                                             "AND EXISTS (SELECT 1 FROM Kj_FxMapExpDID c WHERE c.iFxDID = Qv_JustInvouchs_Item.iItemDetailID AND c.bCalQua = 0)");
+        db::forEachSlice(conn, clear.arg(QStringLiteral("%1"), QStringLiteral("AutoID")), splits);
+        db::forEachSlice(conn, clear.arg(QStringLiteral("%1"), QStringLiteral("iItemID")), items);
+        db::forEachSlice(conn, clear.arg(QStringLiteral("%1"), QStringLiteral("iItemDetailID")), details);
+    }
+    db::dropNotes(conn, QStringLiteral("Qv_JustInvouchs_ItemQtyDue"), ids);
 }
 
 } // namespace itemsway

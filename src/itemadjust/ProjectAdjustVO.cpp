@@ -269,12 +269,11 @@ bool ProjectAdjustVO::Save(const QString &VoucherStatus) {
         if (!EnsureUniqueCode()) return false;
         GetSysBarCode();
         if (!SaveAccessories(VoucherStatus.trimmed().toInt(), kCode)) return false;
-        AssignLineIds();
-        const bool newLines = std::any_of(mianBE_->JustInVouchss().cbegin(), mianBE_->JustInVouchss().cend(),
-                                          [](const auto &l) { return isAdded(*l.second); });
+        const qlonglong lastKey = AssignLineIds();
         mianBE_->Save(c);
-        // the line keys were written explicitly: later default keys go on after them
-        if (newLines) db::followIdentity(c, QStringLiteral("JustInVouchs"), QStringLiteral("AutoID"));
+        // the line keys were written explicitly: later default keys go on after them, the last
+        // one given being the largest of the table
+        if (lastKey > 0) db::followIdentity(c, QStringLiteral("JustInVouchs"), QStringLiteral("AutoID"), lastKey);
         tx.commit();
     } catch (const std::exception &e) {
         errorMessage_ = errorText(e);
@@ -417,7 +416,7 @@ bool ProjectAdjustVO::EnsureUniqueCode() {
     return true;
 }
 
-void ProjectAdjustVO::AssignLineIds() {
+qlonglong ProjectAdjustVO::AssignLineIds() {
     const qlonglong largest = db::preparedStatement(*conn_, QStringLiteral("SELECT COALESCE(MAX(AutoID), 0) FROM JustInVouchs"))->scalar().toLongLong();
     qlonglong n = 1;
     for (const auto &[guid, line] : mianBE_->JustInVouchss()) {
@@ -426,6 +425,7 @@ void ProjectAdjustVO::AssignLineIds() {
         for (const auto &item : line->Qv_JustInVouchs_Items())
             if (isAdded(*item)) item->Fileds().set(QStringLiteral("ijustautoid"), key);
     }
+    return n > 1 ? largest + n - 1 : 0;
 }
 
 QString ProjectAdjustVO::GetBillNumRule() {

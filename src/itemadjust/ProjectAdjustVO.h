@@ -105,7 +105,8 @@ private:
     int GetPostedState() const;
     bool CanDelete();
     bool EnsureUniqueCode();
-    void AssignLineIds();
+    // the largest key given, 0 when no line was new
+    qlonglong AssignLineIds();
     bool refuse(const char *key);
     void clearCopiedMarks(const db::XmlDoc &head);
 

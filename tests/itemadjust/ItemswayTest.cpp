@@ -18,6 +18,7 @@
 #include "itemadjust/ModProjAdjustPub.h"
 #include "itemadjust/ProjectAdjustVO.h"
 #include "messages/MessageService.h"
+#include "suite/ItemAdjustProcedures.h"
 #include "suite/YearOpenProcedures.h"
 #include "voucherform/AutoFill.h"
 #include "voucherform/ctlVoucher.h"
@@ -130,6 +131,13 @@ protected:
         return l;
     }
     db::Connection &c() { return *d.conn; }
+    // Every line linked and every quantity to clear cleared, as a save leaves the tables.
+    void settleStoredRows() {
+        c().BeginTrans();
+        suite::Qv_sp_SetJustInVouchsID(c());
+        ClearItemQuantities(c());
+        c().CommitTrans();
+    }
     QString shownCode() const { return GetFirstRowAttribute(vo->HeadDom(), QStringLiteral("cjvcode")); }
     // The user sees only inventory I01: FX-2 (a line of I02) is hidden.
     void limitToI01() {
@@ -356,11 +364,13 @@ TEST_F(Itemsway, NewVoucherWritesHeadLinesAndItemsInOrder) {
         << "the clearing runs over the whole item table";
 }
 
-// Both whole-table passes of a save reach every voucher (the clearing through its index): lines of
-// other vouchers without a link or with a stale one get their head's id (a line whose code has
-// no head keeps its own), and a split that counts no quantity loses it wherever it is, also
-// when its detail stopped counting after it was stored.
+// Both whole-table passes of a save reach every voucher: lines of other vouchers without a link or
+// with a stale one get their head's id (a line whose code has no head keeps its own), and a split
+// that counts no quantity loses it wherever it is, also when its detail stopped counting after it
+// was stored. The rows stored before are settled first, so that every wrong row below is one a
+// write of the test left.
 TEST_F(Itemsway, ASaveRepairsEveryLinesLinkAndClearsQuantitiesOverTheWholeTable) {
+    settleStoredRows();
     c().execute("UPDATE JustInVouchs SET ID = NULL WHERE AutoID = 1021");
     c().execute("UPDATE JustInVouchs SET ID = 999 WHERE AutoID = 1031");
     c().execute("UPDATE JustInVouchs SET ID = 1 WHERE AutoID = 1041");
@@ -385,6 +395,35 @@ TEST_F(Itemsway, ASaveRepairsEveryLinesLinkAndClearsQuantitiesOverTheWholeTable)
     vo->LoadData(5);
     saveTraced(*vo->MianBE());
     EXPECT_EQ(testdb::count(c(), "Qv_JustInvouchs_Item", "iquantity IS NOT NULL"), 2);
+}
+
+// The writes on the other side of each pass: a head stored after its lines, a head whose id
+// changes, a line moved to another voucher, an item or a detail stored after the splits that name
+// them. What counts is the tables at the save: a line whose head is gone by then keeps its id.
+TEST_F(Itemsway, TheSavesPassesMeetWritesOfHeadsItemsAndDetailsToo) {
+    settleStoredRows();
+    insert(c(), "JustInVouchs", {{"AutoID", 1093}, {"ID", 7}, {"cJVCode", "LATE-H"}, {"cInvCode", "I01"}});
+    insert(c(), "JustInVouch", {{"ID", 106}, {"cJVCode", "LATE-H"}, {"cVouchType", "21"}, {"cBusType", "分项调整"}});
+    c().execute("UPDATE JustInVouch SET ID = 204 WHERE ID = 104");
+    c().execute("UPDATE JustInVouchs SET cJVCode = 'FX-2' WHERE AutoID = 1031");
+    insert(c(), "JustInVouchs", {{"AutoID", 1094}, {"ID", 555}, {"cJVCode", "TZ-5"}, {"cInvCode", "I01"}});
+    c().execute("DELETE FROM JustInVouch WHERE ID = 105");
+    insert(c(), "Qv_JustInvouchs_Item", {{"iJustAutoID", 1021}, {"iItemID", 3}, {"iItemDetailID", 11}, {"iPrice", 1}, {"iquantity", 6}});
+    insert(c(), "Qv_JustInvouchs_Item", {{"iJustAutoID", 1021}, {"iItemID", 1}, {"iItemDetailID", 13}, {"iPrice", 1}, {"iquantity", 5}});
+    insert(c(), "Qv_JustInvouchs_Item", {{"iJustAutoID", 1021}, {"iItemID", 4}, {"iItemDetailID", 11}, {"iPrice", 1}, {"iquantity", 8}});
+    insert(c(), "Kj_FxDef", {{"iFxID", 3}, {"cFxCode", "FX03"}, {"cFxName", "制造费"}, {"iFxDefault", 0}});
+    insert(c(), "Kj_FxMapExpDID", {{"iFxDID", 13}, {"iFxID", 1}, {"cInvCode", "I01"}, {"bCalQua", 0}});
+    insert(c(), "Kj_FxDef", {{"iFxID", 4}, {"cFxCode", "FX04"}, {"cFxName", "其他"}, {"iFxDefault", 1}});
+    vo->setCurID(QStringLiteral("FX-1"));
+    vo->LoadData(5);
+    saveTraced(*vo->MianBE());
+    const db::Recordset links = c().query("SELECT AutoID, ID FROM JustInVouchs WHERE AutoID IN (1031, 1041, 1093, 1094) ORDER BY AutoID");
+    QStringList got;
+    for (const auto &row : links.rows()) got << row.value(0).toString() + u'>' + row.value(1).toString();
+    EXPECT_EQ(got.join(u' '), QStringLiteral("1031>102 1041>204 1093>106 1094>555"));
+    const db::Recordset kept = c().query("SELECT iItemID, iItemDetailID FROM Qv_JustInvouchs_Item WHERE iquantity IS NOT NULL AND iJustAutoID = 1021");
+    ASSERT_EQ(kept.RecordCount(), 1) << "item 3 and detail 13 stored later clear theirs; the default item 4 keeps its";
+    EXPECT_EQ(kept.at(0, 0).toInt(), 4);
 }
 
 TEST_F(Itemsway, StoredVoucherFollowsEachRowsMark) {

@@ -11,6 +11,10 @@ struct HeadLink {
     QString heads, headKey;  // the head table and its key
     QString code;            // the column both tables hold, unique among the heads
     QString link;            // the line's copy of its head's key
+    // Notes of the writes that may have left a link wrong, kept by the database's triggers: a
+    // row names a line (lineKey), a code (code), or neither (the whole table); its own key is
+    // DueID.
+    QString due;
 };
 
 // Every row of the line table whose link is missing or differs from the key of the head of its
@@ -21,5 +25,17 @@ struct HeadLink {
 // ranges to hold a third of the table each and would read it three times). Names are checked
 // (letters, digits, underscores).
 void repairHeadLinks(Connection &c, const HeadLink &l);
+
+// The same outcome over the whole table, visiting only the lines and codes noted in l.due since
+// the last call (the whole table for a note of neither), and taking the notes it read away: with
+// every write noted, a line left wrong is always among them. Usually nothing is noted and this is
+// one look-up. Notes written meanwhile by other transactions stay for the next call.
+void repairNotedHeadLinks(Connection &c, const HeadLink &l);
+
+// Takes the notes of ids away, a few hundred to a statement.
+void dropNotes(Connection &c, const QString &due, const QList<QVariant> &ids);
+
+// Runs sql once for each slice of at most a few hundred values, the slice's marks put for "%1".
+void forEachSlice(Connection &c, const QString &sql, const QList<QVariant> &values);
 
 } // namespace db

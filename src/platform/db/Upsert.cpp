@@ -111,4 +111,12 @@ void followIdentity(Connection &c, const QString &table, const QString &column) 
         ->execute({table.toLower(), column.toLower()});
 }
 
+void followIdentity(Connection &c, const QString &table, const QString &column, qlonglong largest) {
+    requirePlainIdentifier(table);
+    requirePlainIdentifier(column);
+    if (!c.isPostgres()) return;
+    preparedStatement(c, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), CAST(? AS BIGINT) + 1, false)"))
+        ->execute({table.toLower(), column.toLower(), largest});
+}
+
 } // namespace db

@@ -53,6 +53,10 @@ void holdOffWriters(Connection &c, const QStringList &tables);
 // comes after the largest one. SQLite's AUTOINCREMENT follows by itself; on PostgreSQL the
 // column's sequence is moved. Names are checked (letters, digits, underscores).
 void followIdentity(Connection &c, const QString &table, const QString &column);
+// The same when the writer knows the largest key of the table (it counted its keys on from the
+// largest under a lock): the sequence is set without looking for it. A statement kept prepared
+// keeps its plan, and a plan of max() made while the table was small read the whole table.
+void followIdentity(Connection &c, const QString &table, const QString &column, qlonglong largest);
 
 // The statements takeLockRow, takeKeyedLocks and holdOffWriters run (none where the engine
 // needs none), with the same checks, to be sent together with the statements that follow them
