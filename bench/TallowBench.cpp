@@ -41,8 +41,13 @@ std::map<bench::Engine, EngineData> &data() {
     return d;
 }
 
-// One voucher whose lines run over 200 items of the two price-valued warehouses.
-EngineData &use(bench::Engine e, int lines) {
+void setCostingMonth(db::Connection &c, int month) {
+    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = CASE WHEN iPeriod < ? THEN 1 ELSE 0 END WHERE iYear = ?"), {month, kYear});
+}
+
+// One voucher whose lines run over 200 items of the two price-valued warehouses, the costing
+// month set to month: the import works in its own month, the others in March, in any order.
+EngineData &use(bench::Engine e, int lines, int month = 3) {
     EngineData &d = data()[e];
     if (!d.database) {
         d.database = bench::demoDatabase(e, kYear);
@@ -73,6 +78,7 @@ EngineData &use(bench::Engine e, int lines) {
         c.execute(QStringLiteral("ANALYZE"));
         d.lines = lines;
     }
+    setCostingMonth(*d.database->connection(), month);
     return d;
 }
 
@@ -253,8 +259,9 @@ void SaveNew(benchmark::State &state, bench::Engine e) {
 
 // 20,000 planned-price items "BB00000"..., each priced and stocked in one of the two
 // price-valued warehouses; a size takes the first n of them by a code range.
-EngineData &useItems(bench::Engine e) {
-    EngineData &d = use(e, 10000);
+// The items and their stock, in the costing month given.
+EngineData &useItems(bench::Engine e, int month = 3) {
+    EngineData &d = use(e, 10000, month);
     db::Connection &c = *d.database->connection();
     if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Inventory WHERE cInvCode LIKE 'BB%'")).toInt() == 0) {
         db::Transaction tx(c);
@@ -437,7 +444,6 @@ EngineData &usePosting(bench::Engine e, int n) {
     db::Connection &c = *d.database->connection();
     if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM CostJustVouchs WHERE ID = 2")).toInt() != n) {
         db::Transaction tx(c);
-        c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = CASE WHEN iPeriod < 3 THEN 1 ELSE 0 END WHERE iYear = 2024"));
         c.execute(QStringLiteral("DELETE FROM CostJustVouchs WHERE ID = 2"));
         c.execute(QStringLiteral("DELETE FROM CostJustVouch WHERE ID = 2"));
         c.execute(QStringLiteral("INSERT INTO CostJustVouch (ID, cCode, dCJVDate, cMaker, VT_ID, VouchType) "
@@ -623,10 +629,6 @@ QDate importDay(db::Connection &c) {
     return day;
 }
 
-void setCostingMonth(db::Connection &c, int month) {
-    c.execute(QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = CASE WHEN iPeriod < ? THEN 1 ELSE 0 END WHERE iYear = ?"), {month, kYear});
-}
-
 QString importDocument(int entries, const QDate &day) {
     QString xml = QStringLiteral("<zkinterface roottag=\"r\" docid=\"bench\" proc=\"ADD\">");
     xml.reserve(entries * 90);
@@ -738,6 +740,7 @@ QString runImport(const QString &doc, host::HostLogin &login) {
 
 struct ImportSetup {
     QString day;
+    int month = 3;  // the costing month of the import's day
     QString doc;
     int quantityDigits = 2;
     std::shared_ptr<db::Connection> loginConn;
@@ -761,13 +764,14 @@ ImportSetup &importSetup(bench::Engine e, int n) {
     db::Connection &c = *d.database->connection();
     const QDate day = importDay(c);
     s.day = day.toString(QStringLiteral("yyyy-MM-dd"));
+    s.month = day.month();
     s.doc = importDocument(n, day);
     s.quantityDigits = c.scalar(QStringLiteral("SELECT cValue FROM AccInformation WHERE cSysID = 'Vx' AND cName = 'iStrsQuanDecDgt'")).toInt();
     c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_import_entries"));
     c.execute(QStringLiteral("DROP TABLE IF EXISTS bench_import_heads"));
     c.execute(QStringLiteral("CREATE TABLE bench_import_entries (iSeq INTEGER NOT NULL, cInvCode VARCHAR(60) NOT NULL, iCJVACost NUMERIC(38,10))"));
     c.execute(QStringLiteral("CREATE TABLE bench_import_heads (iSeq INTEGER NOT NULL, ID INTEGER NOT NULL)"));
-    setCostingMonth(c, day.month());
+    setCostingMonth(c, s.month);
     s.loginConn = std::make_shared<db::Connection>(d.database->url(), QString());
     if (!s.login.Login(s.loginConn, QStringLiteral("001"), QString::number(kYear), QStringLiteral("demo"), bench::kDemoPassword, day)) {
         s.error = s.login.LastError();
@@ -790,7 +794,7 @@ void ImportFloor(benchmark::State &state, bench::Engine e) {
         state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
-    db::Connection &c = *useItems(e).database->connection();
+    db::Connection &c = *useItems(e, s.month).database->connection();
     for (auto _ : state) {
         importFloor(c, n, s.day, s.quantityDigits);
         state.PauseTiming();
@@ -807,7 +811,7 @@ void Import(benchmark::State &state, bench::Engine e) {
         state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
-    db::Connection &c = *useItems(e).database->connection();
+    db::Connection &c = *useItems(e, s.month).database->connection();
     for (auto _ : state) {
         const QString reply = runImport(s.doc, s.login);
         state.PauseTiming();
