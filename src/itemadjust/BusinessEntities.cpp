@@ -534,29 +534,20 @@ void ClearItemQuantities(db::Connection &conn) {
     // leave such a split behind: a split written with a quantity the clearing would take, an item
     // turned non-default, a detail that stopped counting (a note of none of them: the whole
     // table). Whether a noted split is cleared is decided now, as the pass over the table would.
-    const db::Recordset notes =
-        db::preparedStatement(conn, QStringLiteral("SELECT DueID, iSplitID, iItemID, iItemDetailID FROM Qv_JustInvouchs_ItemQtyDue"))->query();
+    const QString due = QStringLiteral("Qv_JustInvouchs_ItemQtyDue");
+    const db::DueNotes notes = db::readNotes(conn, due, {QStringLiteral("iSplitID"), QStringLiteral("iItemID"), QStringLiteral("iItemDetailID")});
     if (notes.isEmpty()) return;
-    QList<QVariant> ids, splits, items, details;
-    bool whole = false;
-    for (const auto &row : notes.rows()) {
-        ids << row.value(0);
-        if (!row.value(1).isNull()) splits << row.value(1);
-        else if (!row.value(2).isNull()) items << row.value(2);
-        else if (!row.value(3).isNull()) details << row.value(3);
-        else whole = true;
-    }
-    if (whole) {
+    if (notes.whole) {
         clearAllItemQuantities(conn);
     } else {
         const QString clear = QStringLiteral("UPDATE Qv_JustInvouchs_Item SET iquantity = NULL WHERE iquantity IS NOT NULL AND %2 IN (%1) "
                                              "AND EXISTS (SELECT 1 FROM Kj_FxDef b WHERE b.iFxID = Qv_JustInvouchs_Item.iItemID AND b.iFxDefault = 0) "
                                              "AND EXISTS (SELECT 1 FROM Kj_FxMapExpDID c WHERE c.iFxDID = Qv_JustInvouchs_Item.iItemDetailID AND c.bCalQua = 0)");
-        db::forEachSlice(conn, clear.arg(QStringLiteral("%1"), QStringLiteral("AutoID")), splits);
-        db::forEachSlice(conn, clear.arg(QStringLiteral("%1"), QStringLiteral("iItemID")), items);
-        db::forEachSlice(conn, clear.arg(QStringLiteral("%1"), QStringLiteral("iItemDetailID")), details);
+        // each note's key names the split, the item or the detail
+        const QStringList by = {QStringLiteral("AutoID"), QStringLiteral("iItemID"), QStringLiteral("iItemDetailID")};
+        for (int k = 0; k < by.size(); ++k) db::forEachSlice(conn, clear.arg(QStringLiteral("%1"), by[k]), notes.keys[size_t(k)]);
     }
-    db::dropNotes(conn, QStringLiteral("Qv_JustInvouchs_ItemQtyDue"), ids);
+    db::dropNotes(conn, due, notes);
 }
 
 } // namespace itemsway

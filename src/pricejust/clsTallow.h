@@ -110,13 +110,21 @@ signals:
 
 private:
     bool headVersionsHold(const db::XmlDoc &head, db::ConnectionPtr &conn);
-    // Update's lines; keysOnly (the stock check) leaves out what neither the comparison nor the
-    // posting's line refresh reads: names and the archive's price before stay null. maskedResource:
-    // the resource's free items are already those the item tracks (the service filled it);
-    // resultReady: the result table was just made empty with the result's columns;
-    // archiveInResource: the resource's iCJVBCost holds the archive's price of its row.
+    // What the caller of priceLines knows of its tables.
+    struct LineSource {
+        // the stock check: what neither the comparison nor the posting's line refresh reads is left
+        // out (names and the archive's price before stay null)
+        bool keysOnly = false;
+        // the resource's free items are already those the item tracks (the service filled it)
+        bool maskedResource = false;
+        // the result table was just made empty with the result's columns
+        bool resultReady = false;
+        // the resource's iCJVBCost holds the archive's price of its row
+        bool archiveInResource = false;
+    };
+    // Update's lines.
     void priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
-                    int ID, bool IsCheck, bool keysOnly, bool maskedResource = false, bool resultReady = false, bool archiveInResource = false);
+                    int ID, bool IsCheck, const LineSource &source);
     struct Extend {
         QString fields, join;
         bool fetched = false;

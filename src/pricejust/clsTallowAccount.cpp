@@ -124,7 +124,7 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
     db::dropTableIfExists(c, TempNewTable);
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(TempNewTable, kResourceColumns));
     fillRefreshInput(c, TempNewTable, id);
-    priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true, true, true);
+    priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true, {.keysOnly = true, .maskedResource = true});
     // the comparison below and the posting's line update look lines up by item and warehouse
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(ResultTable));
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
@@ -361,20 +361,21 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
 
         // the new prices in the archives: the item's own for items without free items, each
         // combination's, then the average of the combinations for items that track them
-        QString noFrees, anyFree;
-        for (int n = 1; n <= 10; ++n) {
-            noFrees += QStringLiteral(" AND I.bCheckFree%1 = 0").arg(n);
-            anyFree += QStringLiteral("%1COALESCE(cFree%2, '') <> ''").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
-        }
-        // the item's flags read on the row updated, not from a second join of the same row
-        QString noFreesHere = noFrees;
-        noFreesHere.replace(QStringLiteral("I.bCheckFree"), QStringLiteral("Inventory.bCheckFree"));
+        // an item that tracks no free item, its flags read on the row named
+        const auto noFreesOf = [](const QString &item) {
+            QString out;
+            for (int n = 1; n <= 10; ++n) out += QStringLiteral(" AND %1.bCheckFree%2 = 0").arg(item).arg(n);
+            return out;
+        };
+        const QString noFrees = noFreesOf(QStringLiteral("I"));
+        QString anyFree;
+        for (int n = 1; n <= 10; ++n) anyFree += QStringLiteral("%1COALESCE(cFree%2, '') <> ''").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
         // each group's new price from the checks' grouped input (an item and the free items it
         // tracks, the highest price of its lines): the lines refreshed from stock hold that
         // price rounded, so regrouping them gives the same rounded maximum
         c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = round(P.iCJVACost, %1) FROM %2 P WHERE P.cInvCode = Inventory.cInvCode%3")
                       .arg(p)
-                      .arg(newTable, noFreesHere));
+                      .arg(newTable, noFreesOf(QStringLiteral("Inventory"))));
         // an item without free items has one group; only items with a sub-item row (most have none)
         c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM (SELECT P.cInvCode, round(P.iCJVACost, %1) AS c "
                                  "FROM %2 P JOIN Inventory I ON I.cInvCode = P.cInvCode%3 WHERE P.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub)) P "

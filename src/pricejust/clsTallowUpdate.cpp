@@ -72,12 +72,12 @@ void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id
 
 void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
                        db::ConnectionPtr &conn, int ID, bool IsCheck) {
-    priceLines(ResourceTableName, ResultTableName, moLogin, conn, ID, IsCheck, false);
+    priceLines(ResourceTableName, ResultTableName, moLogin, conn, ID, IsCheck, {});
 }
 
 void clsTallow::priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
-                           db::ConnectionPtr &conn, int ID, bool IsCheck, bool keysOnly, bool maskedResource, bool resultReady,
-                           bool archiveInResource) {
+                           db::ConnectionPtr &conn, int ID, bool IsCheck, const LineSource &source) {
+    const auto [keysOnly, maskedResource, resultReady, archiveInResource] = source;
     db::Connection &c = *conn;
     requireWorkTable(c, ResourceTableName);
     requireWorkTable(c, ResultTableName);
@@ -253,7 +253,7 @@ bool clsTallow::DoUpdate(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Commo
             const QString prices = work.create(QStringLiteral("NewTable_"), kResourceColumns);
             fillRefreshInput(c, prices, id);
             const QString lines = work.create(QStringLiteral("ResultTable_"), kResultColumns);
-            priceLines(prices, lines, moLogin, conn, id, false, false, true, true);
+            priceLines(prices, lines, moLogin, conn, id, false, {.maskedResource = true, .resultReady = true});
             ABodyDom = db::queryToDom(
                 c, QStringLiteral("SELECT * FROM %1 UNION ALL SELECT AutoID, ID, cBVenCode, cUnitCode, NULL, cInvCode, NULL, NULL, NULL, "
                                "cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, cFree10, NULL, iCJVBCost, "
@@ -345,7 +345,7 @@ void clsTallow::BatchJustPCost(QVariant &sWhere, double &newRcost, int iBanchSty
     // then spill to disk
     db::analyseWorkTable(c, condition, db::Sample().of({QStringLiteral("cInvCode")}).smallSample());
     const QString lines = work.create(QStringLiteral("BatchResultTable_"), kResultColumns);
-    priceLines(condition, lines, moLogin, conn, -1, false, false, true, true, !byFree);
+    priceLines(condition, lines, moLogin, conn, -1, false, {.maskedResource = true, .resultReady = true, .archiveInResource = !byFree});
     QString order = QStringLiteral("cInvCode");
     for (int n = 1; n <= 10; ++n) order += QStringLiteral(", cFree%1").arg(n);
     BodyDom = db::queryToDom(c, QStringLiteral("SELECT * FROM %1 ORDER BY %2, cUnitCode").arg(lines, order));

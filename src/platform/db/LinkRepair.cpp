@@ -12,8 +12,7 @@ QString filled(QString sql, const HeadLink &l) {
         .replace(QLatin1String("{heads}"), l.heads)
         .replace(QLatin1String("{headKey}"), l.headKey)
         .replace(QLatin1String("{code}"), l.code)
-        .replace(QLatin1String("{link}"), l.link)
-        .replace(QLatin1String("{due}"), l.due);
+        .replace(QLatin1String("{link}"), l.link);
 }
 
 constexpr qsizetype kSlice = 500;
@@ -29,9 +28,25 @@ void forEachSlice(Connection &c, const QString &sql, const QList<QVariant> &valu
     }
 }
 
-void dropNotes(Connection &c, const QString &due, const QList<QVariant> &ids) {
+DueNotes readNotes(Connection &c, const QString &due, const QStringList &keyColumns) {
     requirePlainIdentifier(due);
-    forEachSlice(c, QStringLiteral("DELETE FROM %1 WHERE DueID IN (%2)").arg(due, QStringLiteral("%1")), ids);
+    for (const QString &column : keyColumns) requirePlainIdentifier(column);
+    DueNotes notes;
+    notes.keys.resize(size_t(keyColumns.size()));
+    const Recordset rows = preparedStatement(c, QStringLiteral("SELECT DueID, %1 FROM %2").arg(keyColumns.join(QStringLiteral(", ")), due))->query();
+    for (const auto &row : rows.rows()) {
+        notes.ids << row.value(0);
+        int k = 0;
+        while (k < keyColumns.size() && row.value(k + 1).isNull()) ++k;
+        if (k < keyColumns.size()) notes.keys[size_t(k)] << row.value(k + 1);
+        else notes.whole = true;
+    }
+    return notes;
+}
+
+void dropNotes(Connection &c, const QString &due, const DueNotes &notes) {
+    requirePlainIdentifier(due);
+    forEachSlice(c, QStringLiteral("DELETE FROM %1 WHERE DueID IN (%2)").arg(due, QStringLiteral("%1")), notes.ids);
 }
 
 void repairHeadLinks(Connection &c, const HeadLink &l) {
@@ -53,17 +68,9 @@ void repairHeadLinks(Connection &c, const HeadLink &l) {
 
 void repairNotedHeadLinks(Connection &c, const HeadLink &l) {
     for (const QString &name : {l.lines, l.lineKey, l.heads, l.headKey, l.code, l.link, l.due}) requirePlainIdentifier(name);
-    const Recordset notes = preparedStatement(c, filled(QStringLiteral("SELECT DueID, {lineKey}, {code} FROM {due}"), l))->query();
+    const DueNotes notes = readNotes(c, l.due, {l.lineKey, l.code});
     if (notes.isEmpty()) return;
-    QList<QVariant> ids, keys, codes;
-    bool whole = false;
-    for (const auto &row : notes.rows()) {
-        ids << row.value(0);
-        if (!row.value(1).isNull()) keys << row.value(1);
-        else if (!row.value(2).isNull()) codes << row.value(2);
-        else whole = true;
-    }
-    if (whole) {
+    if (notes.whole) {
         repairHeadLinks(c, l);
     } else {
         // only lines whose link is wrong are written: their head's key, where their code has one
@@ -71,10 +78,10 @@ void repairNotedHeadLinks(Connection &c, const HeadLink &l) {
                                                   "WHERE {lines}.%2 IN (%1) AND EXISTS (SELECT 1 FROM {heads} h WHERE h.{code} = {lines}.{code} "
                                                   "AND ({lines}.{link} IS NULL OR {lines}.{link} <> h.{headKey}))"),
                                    l);
-        forEachSlice(c, set.arg(QStringLiteral("%1"), l.lineKey), keys);
-        forEachSlice(c, set.arg(QStringLiteral("%1"), l.code), codes);
+        forEachSlice(c, set.arg(QStringLiteral("%1"), l.lineKey), notes.keys[0]);
+        forEachSlice(c, set.arg(QStringLiteral("%1"), l.code), notes.keys[1]);
     }
-    dropNotes(c, l.due, ids);
+    dropNotes(c, l.due, notes);
 }
 
 } // namespace db

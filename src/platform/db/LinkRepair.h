@@ -4,6 +4,8 @@
 
 #include "db/Connection.h"
 
+#include <vector>
+
 namespace db {
 
 struct HeadLink {
@@ -32,8 +34,18 @@ void repairHeadLinks(Connection &c, const HeadLink &l);
 // one look-up. Notes written meanwhile by other transactions stay for the next call.
 void repairNotedHeadLinks(Connection &c, const HeadLink &l);
 
-// Takes the notes of ids away, a few hundred to a statement.
-void dropNotes(Connection &c, const QString &due, const QList<QVariant> &ids);
+// The notes of a table of them (key DueID): each note names a row by the first of keyColumns it
+// fills (its value in keys[that column's place]); a note that fills none stands for the whole table.
+struct DueNotes {
+    QList<QVariant> ids;
+    std::vector<QList<QVariant>> keys;
+    bool whole = false;
+    bool isEmpty() const { return ids.isEmpty(); }
+};
+DueNotes readNotes(Connection &c, const QString &due, const QStringList &keyColumns);
+
+// Takes the notes read away, a few hundred to a statement; notes written since stay.
+void dropNotes(Connection &c, const QString &due, const DueNotes &notes);
 
 // Runs sql once for each slice of at most a few hundred values, the slice's marks put for "%1".
 void forEachSlice(Connection &c, const QString &sql, const QList<QVariant> &values);
