@@ -210,22 +210,6 @@ public:
         }
     }
 
-    // UTF-8 text as escaped() writes its UTF-16 form: the same escapes, other bytes as they are.
-    void escapedUtf8(const char *p, int n) {
-        for (int i = 0; i < n; ++i) {
-            if (const char *e = escapeOf(p[i])) {
-                out += e;
-                escapes = true;
-                continue;
-            }
-            // the run up to the next byte that needs an escape, in one append
-            int j = i + 1;
-            while (j < n && !escapeOf(p[j])) ++j;
-            out.append(p + i, static_cast<size_t>(j - i));
-            i = j - 1;
-        }
-    }
-
     // The attribute escapes; line breaks and tabs as references. Null: written as it is.
     static const char *escapeOf(char c) {
         switch (c) {
