@@ -90,8 +90,9 @@ inline const QString kResourceColumns =
 
 // Fills table (kResourceColumns) with the new prices of voucher id's saved lines, one row per
 // item and the free items it tracks: a warehouse the service chose passes on, one that came
-// from stock does not (the stock decides again).
-void fillRefreshInput(db::Connection &c, const QString &table, qint64 id);
+// from stock does not (the stock decides again). With priceDigits the prices are rounded to
+// them, as the lines priced from the table round them (rounding again changes nothing).
+void fillRefreshInput(db::Connection &c, const QString &table, qint64 id, int priceDigits = -1);
 
 // The columns of the lines Update writes.
 QString resultColumns();

@@ -123,7 +123,9 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
                      {id});
     db::dropTableIfExists(c, TempNewTable);
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(TempNewTable, kResourceColumns));
-    fillRefreshInput(c, TempNewTable, id);
+    // the new prices rounded once here: the lines priced from them and the posting's archive
+    // prices take them so
+    fillRefreshInput(c, TempNewTable, id, digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c), "iStrsPriDecDgt"));
     priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true, {.keysOnly = true, .maskedResource = true});
     // the comparison below and the posting's line update look lines up by item and warehouse
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(ResultTable));
@@ -160,7 +162,8 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
     constexpr int kSteps = 10;
     emit postingProgress(0, kSteps);
     const QString basis = ReadOption(kModule, QStringLiteral("cValueStyle"), c).toString();
-    const int q = digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt"), c), "iStrsQuanDecDgt");
+    // refused before anything runs, as the checks would refuse it
+    digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsQuanDecDgt"), c), "iStrsQuanDecDgt");
     const int p = digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c), "iStrsPriDecDgt");
     const db::Recordset head = headRows(AHeadDom);
     const QString idText = head.isEmpty() ? QString() : head.text(QStringLiteral("ID")).trimmed();
@@ -235,28 +238,29 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         if (!InTrans) ownTransaction_ = true;
 
         c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = ? WHERE AutoID = ?"), {id, autoId});
-        // the price before from the archive, the amount from it and the saved quantity
-        c.execute(QStringLiteral("UPDATE CostJustVouchs SET iCJVBCost = P.fInvRCost, iPrice = round(round(COALESCE(CostJustVouchs.iCJVACost, 0) "
-                                 "- COALESCE(P.fInvRCost, 0), %1) * round(COALESCE(CostJustVouchs.iNum, 0), %2), %1) FROM (SELECT L.AutoID, "
+        // the price before from the archive. The amount is left to the refresh below: the checks
+        // passed, so every line has its stock line there, and the refresh leaves each line with
+        // the stock's amount whatever amount it held (an amount from the price before would be
+        // overwritten or equal, at three roundings a line)
+        c.execute(QStringLiteral("UPDATE CostJustVouchs SET iCJVBCost = P.fInvRCost FROM (SELECT L.AutoID, "
                                  "MAX(V.fInvRCost) AS fInvRCost FROM CostJustVouchs L LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode "
-                                 "LEFT JOIN InvCheckFreeQv870 V ON V.cInvCode = L.cInvCode%3 WHERE L.ID = ? GROUP BY L.AutoID) P "
+                                 "LEFT JOIN InvCheckFreeQv870 V ON V.cInvCode = L.cInvCode%1 WHERE L.ID = ? GROUP BY L.AutoID) P "
                                  "WHERE P.AutoID = CostJustVouchs.AutoID")
-                      .arg(p)
-                      .arg(q)
                       .arg(sameUsedFrees(QStringLiteral("I"), QStringLiteral("L"), QStringLiteral("V"))),
                   {id});
         emit postingProgress(3, kSteps);
         // quantities and amounts from current stock
         QString sameFrees;
         for (int n = 1; n <= 10; ++n) sameFrees += QStringLiteral(" AND COALESCE(R.cFree%1, '') = COALESCE(CostJustVouchs.cFree%1, '')").arg(n);
-        // a line that already holds the stock's figures is left as it is
-        c.execute(QStringLiteral("UPDATE CostJustVouchs SET iNum = R.iNum, iCJVACost = round(R.iCJVACost, %1), iPrice = round(R.iCJVPrice, %1) "
+        // a line that already holds the stock's figures is left as it is. The stock lines' price
+        // after is rounded to these digits already and their amount to cents: rounded again only
+        // where the digits are fewer (a rounding is a formatted print and a parse on SQLite)
+        const QString stockAmount = p >= 2 ? QStringLiteral("R.iCJVPrice") : QStringLiteral("round(R.iCJVPrice, %1)").arg(p);
+        c.execute(QStringLiteral("UPDATE CostJustVouchs SET iNum = R.iNum, iCJVACost = R.iCJVACost, iPrice = %1 "
                                  "FROM %2 R WHERE CostJustVouchs.ID = ? AND R.cUnitCode = CostJustVouchs.cUnitCode "
                                  "AND R.cInvCode = CostJustVouchs.cInvCode%3 AND (CostJustVouchs.iNum IS DISTINCT FROM R.iNum "
-                                 "OR CostJustVouchs.iCJVACost IS DISTINCT FROM round(R.iCJVACost, %1) "
-                                 "OR CostJustVouchs.iPrice IS DISTINCT FROM round(R.iCJVPrice, %1))")
-                      .arg(p)
-                      .arg(resultTable, sameFrees),
+                                 "OR CostJustVouchs.iCJVACost IS DISTINCT FROM R.iCJVACost OR CostJustVouchs.iPrice IS DISTINCT FROM %1)")
+                      .arg(stockAmount, resultTable, sameFrees),
                   {id});
         // the marks under the version the checks read
         if (c.execute(QStringLiteral("UPDATE CostJustVouch SET cAccounter = ?, dAccountDate = ?, zkts = zkts + 1 WHERE ID = ? AND zkts = ?"),
@@ -371,23 +375,20 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         QString anyFree;
         for (int n = 1; n <= 10; ++n) anyFree += QStringLiteral("%1COALESCE(cFree%2, '') <> ''").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
         // each group's new price from the checks' grouped input (an item and the free items it
-        // tracks, the highest price of its lines): the lines refreshed from stock hold that
-        // price rounded, so regrouping them gives the same rounded maximum
-        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = round(P.iCJVACost, %1) FROM %2 P WHERE P.cInvCode = Inventory.cInvCode%3")
-                      .arg(p)
+        // tracks, the highest price of its lines, rounded to the price digits): the lines
+        // refreshed from stock hold that price, so regrouping them gives the same maximum
+        c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = P.iCJVACost FROM %1 P WHERE P.cInvCode = Inventory.cInvCode%2")
                       .arg(newTable, noFreesOf(QStringLiteral("Inventory"))));
         // an item without free items has one group; only items with a sub-item row (most have none)
-        c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM (SELECT P.cInvCode, round(P.iCJVACost, %1) AS c "
-                                 "FROM %2 P JOIN Inventory I ON I.cInvCode = P.cInvCode%3 WHERE P.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub)) P "
+        c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM (SELECT P.cInvCode, P.iCJVACost AS c "
+                                 "FROM %1 P JOIN Inventory I ON I.cInvCode = P.cInvCode%2 WHERE P.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub)) P "
                                  "WHERE P.cInvCode = Inventory_Sub.cInvSubCode")
-                      .arg(p)
                       .arg(newTable, noFrees));
         QString combination;
         for (int n = 1; n <= 10; ++n)
             combination += QStringLiteral(" AND (COALESCE(I.bCheckFree%1, 0) = 0 OR COALESCE(InvCheckFree.cFree%1, '') = P.cFree%1)").arg(n);
-        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = round(P.iCJVACost, %1), fMaterialCost = round(P.iCJVACost, %1) FROM %2 P, "
-                                 "Inventory I WHERE P.cInvCode = InvCheckFree.cInvCode AND I.cInvCode = InvCheckFree.cInvCode%3")
-                      .arg(p)
+        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = P.iCJVACost, fMaterialCost = P.iCJVACost FROM %1 P, "
+                                 "Inventory I WHERE P.cInvCode = InvCheckFree.cInvCode AND I.cInvCode = InvCheckFree.cInvCode%2")
                       .arg(newTable, combination));
         const QString average = QStringLiteral("(SELECT F.cInvCode, round(AVG(F.fInvRCost), %1) AS c FROM InvCheckFree F WHERE F.cInvCode IN "
                                                "(SELECT cInvCode FROM CostJustVouchs WHERE ID = ? AND (%2)) GROUP BY F.cInvCode) A")

@@ -542,8 +542,9 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
         return false;
     };
 
-    // the four checks in one pass over the distinct items, warehouses and free items of the
-    // lines (all they read; many lines repeat them); the refusal is the first in their order.
+    // the four checks in one pass over the lines (each a maximum, so a repeated line changes
+    // nothing; sorting out the repeats first cost more than it saved); the refusal is the first
+    // in their order.
     // A warehouse (or an item, costed by item) valued otherwise:
     const QString otherValuation = basis != kByInventory ? QStringLiteral("W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?")
                                                          : QStringLiteral("I.cValueType <> ? AND I.cValueType <> ?");
@@ -562,7 +563,7 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
     const db::Recordset found = c.query(
         QStringLiteral("SELECT MAX(CASE WHEN %2 THEN 1 ELSE 0 END), MAX(CASE WHEN %3 THEN 1 ELSE 0 END), MAX(CASE WHEN %4 THEN 1 ELSE 0 END), "
                        "MAX(CASE WHEN COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = '' THEN 1 ELSE 0 END) "
-                       "FROM (SELECT DISTINCT cInvCode, cUnitCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, "
+                       "FROM (SELECT cInvCode, cUnitCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, "
                        "cFree10 FROM %1 WHERE ID = ?) TA "
                        "LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
                        "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = TA.cInvCode")

@@ -60,13 +60,14 @@ QString batchFilter(const QVariant &filter, db::Params &params) {
 
 QString detail::resultColumns() { return kResultColumns; }
 
-void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id) {
+void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id, int priceDigits) {
     QString frees;
     for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", ") + usedFree(QStringLiteral("Inv"), QStringLiteral("OT"), n);
+    const QString price = priceDigits < 0 ? QStringLiteral("MAX(OT.iCJVACost)") : QStringLiteral("round(MAX(OT.iCJVACost), %1)").arg(priceDigits);
     c.execute(QStringLiteral("INSERT INTO %1 SELECT MAX(CASE WHEN OT.bRandom = 0 THEN '' ELSE OT.cUnitCode END), OT.cInvCode, "
-                             "MAX(OT.bRandom), MAX(OT.iCJVACost)%2 FROM CostJustVouchs OT LEFT JOIN Inventory Inv "
+                             "MAX(OT.bRandom), %3%2 FROM CostJustVouchs OT LEFT JOIN Inventory Inv "
                              "ON Inv.cInvCode = OT.cInvCode WHERE OT.ID = ? GROUP BY OT.cInvCode%2")
-                  .arg(table, frees),
+                  .arg(table, frees, price),
               {id});
 }
 
