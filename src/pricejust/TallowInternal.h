@@ -92,7 +92,13 @@ inline const QString kResourceColumns =
 // item and the free items it tracks: a warehouse the service chose passes on, one that came
 // from stock does not (the stock decides again). With priceDigits the prices are rounded to
 // them, as the lines priced from the table round them (rounding again changes nothing).
-void fillRefreshInput(db::Connection &c, const QString &table, qint64 id, int priceDigits = -1);
+// noFreeItems: the lines' items track none (linesTrackNoFreeItem), so no flags are read.
+void fillRefreshInput(db::Connection &c, const QString &table, qint64 id, int priceDigits = -1, bool noFreeItems = false);
+
+// Whether every line of voucher id is of an item on file whose ten free-item flags are all 0:
+// the lines' free items then mask to empty texts and always match, and the statements over the
+// lines can leave the flags (and the item, when read for them alone) out.
+bool linesTrackNoFreeItem(db::Connection &c, qint64 id);
 
 // The columns of the lines Update writes.
 QString resultColumns();

@@ -121,6 +121,8 @@ private:
         bool resultReady = false;
         // the resource's iCJVBCost holds the archive's price of its row
         bool archiveInResource = false;
+        // the resource's items track no free item (its free items are empty texts): no flags read
+        bool noFreeItems = false;
     };
     // Update's lines.
     void priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,

@@ -125,8 +125,11 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(TempNewTable, kResourceColumns));
     // the new prices rounded once here: the lines priced from them and the posting's archive
     // prices take them so
-    fillRefreshInput(c, TempNewTable, id, digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c), "iStrsPriDecDgt"));
-    priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true, {.keysOnly = true, .maskedResource = true});
+    const bool plain = linesTrackNoFreeItem(c, id);
+    fillRefreshInput(c, TempNewTable, id, digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c), "iStrsPriDecDgt"),
+                     plain);
+    priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true,
+               {.keysOnly = true, .maskedResource = true, .noFreeItems = plain});
     // the comparison below and the posting's line update look lines up by item and warehouse
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cUnitCode)").arg(ResultTable));
     c.execute(QStringLiteral("CREATE INDEX %1_k ON %1 (cInvCode, cWhCode)").arg(TempOldTable));
@@ -139,16 +142,17 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
         params << priceMethods() << priceMethods() << priceMethods();
     }
     // a saved line without stock behind it, or stock that no saved line covers
-    const QString match = freeItemsMatch(QStringLiteral("I"), QStringLiteral("OT"), QStringLiteral("RT"));
+    const QString match = plain ? QString() : freeItemsMatch(QStringLiteral("I"), QStringLiteral("OT"), QStringLiteral("RT"));
+    const QString flags = plain ? QString() : QStringLiteral(" LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode");
     // each side on its own (no OR around the NOT EXISTS), so the server can take them as anti-joins
     const QString mismatch =
-        QStringLiteral("SELECT 1 FROM %1 OT WHERE OT.cWhCode IS NULL UNION ALL SELECT 1 FROM %1 OT LEFT JOIN Inventory I "
-                       "ON I.cInvCode = OT.cInvCode WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE RT.cUnitCode = OT.cWhCode "
+        QStringLiteral("SELECT 1 FROM %1 OT WHERE OT.cWhCode IS NULL UNION ALL SELECT 1 FROM %1 OT%4 "
+                       "WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE RT.cUnitCode = OT.cWhCode "
                        "AND RT.cInvCode = OT.cInvCode%3) "
                        "UNION ALL SELECT 1 FROM %2 WHERE RT.cUnitCode IS NULL UNION ALL SELECT 1 FROM %2 WHERE NOT EXISTS "
-                       "(SELECT 1 FROM %1 OT LEFT JOIN Inventory I ON I.cInvCode = OT.cInvCode WHERE OT.cWhCode = RT.cUnitCode "
+                       "(SELECT 1 FROM %1 OT%4 WHERE OT.cWhCode = RT.cUnitCode "
                        "AND OT.cInvCode = RT.cInvCode%3) LIMIT 1")
-            .arg(TempOldTable, stockSide, match);
+            .arg(TempOldTable, stockSide, match, flags);
     if (c.query(mismatch, params).isEmpty()) return true;
     Err = text("Y6.Qv.Y671.0083") + kLineBreak + QStringLiteral("1.") + text("Y6.Qv.Y671.0084") + kLineBreak + QStringLiteral("2.") +
           text("Y6.Qv.Y671.0085");
@@ -238,15 +242,18 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         if (!InTrans) ownTransaction_ = true;
 
         c.execute(QStringLiteral("UPDATE CostJustVouch SET ID = ? WHERE AutoID = ?"), {id, autoId});
+        // read again inside the transaction: the statements below read the flags when they run
+        const bool plain = linesTrackNoFreeItem(c, id);
         // the price before from the archive. The amount is left to the refresh below: the checks
         // passed, so every line has its stock line there, and the refresh leaves each line with
         // the stock's amount whatever amount it held (an amount from the price before would be
         // overwritten or equal, at three roundings a line)
         c.execute(QStringLiteral("UPDATE CostJustVouchs SET iCJVBCost = P.fInvRCost FROM (SELECT L.AutoID, "
-                                 "MAX(V.fInvRCost) AS fInvRCost FROM CostJustVouchs L LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode "
-                                 "LEFT JOIN InvCheckFreeQv870 V ON V.cInvCode = L.cInvCode%1 WHERE L.ID = ? GROUP BY L.AutoID) P "
+                                 "MAX(V.fInvRCost) AS fInvRCost FROM CostJustVouchs L%1 "
+                                 "LEFT JOIN InvCheckFreeQv870 V ON V.cInvCode = L.cInvCode%2 WHERE L.ID = ? GROUP BY L.AutoID) P "
                                  "WHERE P.AutoID = CostJustVouchs.AutoID")
-                      .arg(sameUsedFrees(QStringLiteral("I"), QStringLiteral("L"), QStringLiteral("V"))),
+                      .arg(plain ? QString() : QStringLiteral(" LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode"),
+                           plain ? QString() : sameUsedFrees(QStringLiteral("I"), QStringLiteral("L"), QStringLiteral("V"))),
                   {id});
         emit postingProgress(3, kSteps);
         // quantities and amounts from current stock
@@ -341,13 +348,17 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
                                  "TargetID INTEGER)")
                       .arg(oldTable, kFreeColumnsDdl));
         const QString key = byWarehouse ? QStringLiteral(", L.cUnitCode") : byDepartment ? QStringLiteral(", W.cDepCode") : QString();
+        QString lineFrees = plain ? QString() : masked(QStringLiteral("I"), QStringLiteral("L"), true);
+        if (plain)
+            for (int n = 1; n <= 10; ++n) lineFrees += QStringLiteral(", '' AS cFree%1").arg(n);
+        const QString lineJoins = (plain ? QString() : QStringLiteral(" LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode"))
+                                  + (byDepartment ? QStringLiteral(" LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode") : QString());
         c.execute(QStringLiteral("INSERT INTO %1 SELECT %2, T.TargetID FROM (SELECT L.cInvCode, %3 AS cUnitCode, %4 AS cDepCode%5, "
-                                 "round(SUM(COALESCE(L.iPrice, 0)), %6) AS iPrice FROM CostJustVouchs L LEFT JOIN Inventory I "
-                                 "ON I.cInvCode = L.cInvCode%7 WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G LEFT JOIN %10 ON %11")
-                      .arg(oldTable, groupColumns, unit, dep, masked(QStringLiteral("I"), QStringLiteral("L"), true))
+                                 "round(SUM(COALESCE(L.iPrice, 0)), %6) AS iPrice FROM CostJustVouchs L%7 "
+                                 "WHERE L.ID = ? GROUP BY L.cInvCode%8%9) G LEFT JOIN %10 ON %11")
+                      .arg(oldTable, groupColumns, unit, dep, lineFrees)
                       .arg(p)
-                      .arg(byDepartment ? QStringLiteral(" LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode") : QString(), key,
-                           masked(QStringLiteral("I"), QStringLiteral("L")), targets, targetOn),
+                      .arg(lineJoins, key, plain ? QString() : masked(QStringLiteral("I"), QStringLiteral("L")), targets, targetOn),
                   {id, year, month, id});
         const QString receipt = QStringLiteral("iIMoney = COALESCE(iIMoney, 0) + G.iPrice, iIDif = COALESCE(iIDif, 0) - G.iPrice");
         const QString issue = QStringLiteral("iOMoney = COALESCE(iOMoney, 0) - G.iPrice, iODif = COALESCE(iODif, 0) + G.iPrice");
@@ -377,19 +388,21 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         // each group's new price from the checks' grouped input (an item and the free items it
         // tracks, the highest price of its lines, rounded to the price digits): the lines
         // refreshed from stock hold that price, so regrouping them gives the same maximum
+        // (the voucher's items on file tracking none, the flags need no reading)
         c.execute(QStringLiteral("UPDATE Inventory SET iInvRCost = P.iCJVACost FROM %1 P WHERE P.cInvCode = Inventory.cInvCode%2")
-                      .arg(newTable, noFreesOf(QStringLiteral("Inventory"))));
+                      .arg(newTable, plain ? QString() : noFreesOf(QStringLiteral("Inventory"))));
         // an item without free items has one group; only items with a sub-item row (most have none)
         c.execute(QStringLiteral("UPDATE Inventory_Sub SET fMaterialCost = P.c FROM (SELECT P.cInvCode, P.iCJVACost AS c "
-                                 "FROM %1 P JOIN Inventory I ON I.cInvCode = P.cInvCode%2 WHERE P.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub)) P "
+                                 "FROM %1 P%2 WHERE P.cInvCode IN (SELECT cInvSubCode FROM Inventory_Sub)) P "
                                  "WHERE P.cInvCode = Inventory_Sub.cInvSubCode")
-                      .arg(newTable, noFrees));
+                      .arg(newTable, plain ? QString() : QStringLiteral(" JOIN Inventory I ON I.cInvCode = P.cInvCode") + noFrees));
         QString combination;
         for (int n = 1; n <= 10; ++n)
             combination += QStringLiteral(" AND (COALESCE(I.bCheckFree%1, 0) = 0 OR COALESCE(InvCheckFree.cFree%1, '') = P.cFree%1)").arg(n);
-        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = P.iCJVACost, fMaterialCost = P.iCJVACost FROM %1 P, "
-                                 "Inventory I WHERE P.cInvCode = InvCheckFree.cInvCode AND I.cInvCode = InvCheckFree.cInvCode%2")
-                      .arg(newTable, combination));
+        c.execute(QStringLiteral("UPDATE InvCheckFree SET fInvRCost = P.iCJVACost, fMaterialCost = P.iCJVACost FROM %1 P%2 "
+                                 "WHERE P.cInvCode = InvCheckFree.cInvCode%3")
+                      .arg(newTable, plain ? QString() : QStringLiteral(", Inventory I"),
+                           plain ? QString() : QStringLiteral(" AND I.cInvCode = InvCheckFree.cInvCode") + combination));
         const QString average = QStringLiteral("(SELECT F.cInvCode, round(AVG(F.fInvRCost), %1) AS c FROM InvCheckFree F WHERE F.cInvCode IN "
                                                "(SELECT cInvCode FROM CostJustVouchs WHERE ID = ? AND (%2)) GROUP BY F.cInvCode) A")
                                     .arg(p)

@@ -60,15 +60,31 @@ QString batchFilter(const QVariant &filter, db::Params &params) {
 
 QString detail::resultColumns() { return kResultColumns; }
 
-void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id, int priceDigits) {
-    QString frees;
-    for (int n = 1; n <= 10; ++n) frees += QStringLiteral(", ") + usedFree(QStringLiteral("Inv"), QStringLiteral("OT"), n);
+void detail::fillRefreshInput(db::Connection &c, const QString &table, qint64 id, int priceDigits, bool noFreeItems) {
+    QString frees, empty;
+    for (int n = 1; n <= 10; ++n) {
+        frees += QStringLiteral(", ") + usedFree(QStringLiteral("Inv"), QStringLiteral("OT"), n);
+        empty += QStringLiteral(", ''");
+    }
     const QString price = priceDigits < 0 ? QStringLiteral("MAX(OT.iCJVACost)") : QStringLiteral("round(MAX(OT.iCJVACost), %1)").arg(priceDigits);
-    c.execute(QStringLiteral("INSERT INTO %1 SELECT MAX(CASE WHEN OT.bRandom = 0 THEN '' ELSE OT.cUnitCode END), OT.cInvCode, "
-                             "MAX(OT.bRandom), %3%2 FROM CostJustVouchs OT LEFT JOIN Inventory Inv "
-                             "ON Inv.cInvCode = OT.cInvCode WHERE OT.ID = ? GROUP BY OT.cInvCode%2")
-                  .arg(table, frees, price),
-              {id});
+    const QString sql = noFreeItems ? QStringLiteral("INSERT INTO %1 SELECT MAX(CASE WHEN OT.bRandom = 0 THEN '' ELSE OT.cUnitCode END), OT.cInvCode, "
+                                                     "MAX(OT.bRandom), %2%3 FROM CostJustVouchs OT WHERE OT.ID = ? GROUP BY OT.cInvCode")
+                                          .arg(table, price, empty)
+                                    : QStringLiteral("INSERT INTO %1 SELECT MAX(CASE WHEN OT.bRandom = 0 THEN '' ELSE OT.cUnitCode END), OT.cInvCode, "
+                                                     "MAX(OT.bRandom), %3%2 FROM CostJustVouchs OT LEFT JOIN Inventory Inv "
+                                                     "ON Inv.cInvCode = OT.cInvCode WHERE OT.ID = ? GROUP BY OT.cInvCode%2")
+                                          .arg(table, frees, price);
+    c.execute(sql, {id});
+}
+
+bool detail::linesTrackNoFreeItem(db::Connection &c, qint64 id) {
+    QString tracks;
+    for (int n = 1; n <= 10; ++n)
+        tracks += QStringLiteral("%1COALESCE(I.bCheckFree%2, 1) <> 0").arg(n == 1 ? QString() : QStringLiteral(" OR ")).arg(n);
+    return c.query(QStringLiteral("SELECT 1 FROM CostJustVouchs L LEFT JOIN Inventory I ON I.cInvCode = L.cInvCode WHERE L.ID = ? AND (%1) LIMIT 1")
+                       .arg(tracks),
+                   {id})
+        .isEmpty();
 }
 
 void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
@@ -78,7 +94,7 @@ void clsTallow::Update(const QString &ResourceTableName, const QString &ResultTa
 
 void clsTallow::priceLines(const QString &ResourceTableName, const QString &ResultTableName, host::CommonLoginPtr &moLogin,
                            db::ConnectionPtr &conn, int ID, bool IsCheck, const LineSource &source) {
-    const auto [keysOnly, maskedResource, resultReady, archiveInResource] = source;
+    const auto [keysOnly, maskedResource, resultReady, archiveInResource, noFreeItems] = source;
     db::Connection &c = *conn;
     requireWorkTable(c, ResourceTableName);
     requireWorkTable(c, ResultTableName);
@@ -96,7 +112,8 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
     QString frees, freeGroup;
     // a resource the service masked holds the used free items already, unless costing by
     // inventory, where an item valued otherwise joins no flags and uses none
-    const bool asGiven = maskedResource && !byInventory;
+    // (a resource of items that track none holds empty texts, whatever the costing)
+    const bool asGiven = (maskedResource && !byInventory) || noFreeItems;
     for (int n = 1; n <= 10; ++n) {
         const QString e = asGiven ? QStringLiteral("NT.cFree%1").arg(n) : usedFree(QStringLiteral("Inv"), QStringLiteral("NT"), n);
         frees += QStringLiteral(", %1 AS cFree%2").arg(e).arg(n);
@@ -124,7 +141,7 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
         tp << priceMethods();
     }
     tt += QStringLiteral(" LEFT JOIN Qv_Subsidiary S ON S.cInvCode = NT.cInvCode AND S.cVouType <> '33'")
-          + freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("NT"), QStringLiteral("S"))
+          + (noFreeItems ? QString() : freeItemsMatch(QStringLiteral("Inv"), QStringLiteral("NT"), QStringLiteral("S")))
           + QStringLiteral(" AND S.iYear = ? AND COALESCE(S.cBusType, '') NOT IN (?, ?)");
     tp << login->iYear() << QStringLiteral("直运销售") << QStringLiteral("直运采购");
     if (!byInventory) {
