@@ -112,9 +112,14 @@ void clsTallow::priceLines(const QString &ResourceTableName, const QString &Resu
     QString frees, freeGroup;
     // a resource the service masked holds the used free items already, unless costing by
     // inventory, where an item valued otherwise joins no flags and uses none
-    // (a resource of items that track none holds empty texts, whatever the costing)
-    const bool asGiven = (maskedResource && !byInventory) || noFreeItems;
+    // (a resource of items that track none holds empty texts, whatever the costing: they are
+    // written as such and group nothing)
+    const bool asGiven = maskedResource && !byInventory;
     for (int n = 1; n <= 10; ++n) {
+        if (noFreeItems) {
+            frees += QStringLiteral(", '' AS cFree%1").arg(n);
+            continue;
+        }
         const QString e = asGiven ? QStringLiteral("NT.cFree%1").arg(n) : usedFree(QStringLiteral("Inv"), QStringLiteral("NT"), n);
         frees += QStringLiteral(", %1 AS cFree%2").arg(e).arg(n);
         freeGroup += QStringLiteral(", ") + e;
