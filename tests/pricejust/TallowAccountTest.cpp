@@ -265,6 +265,38 @@ TEST_F(TallowAccount, ArchivesTakeEachGroupsHighestPriceRounded) {
     }
 }
 
+// The price after, the amount (taken from stock in cents, rounded again only to fewer digits)
+// and the archives' prices follow the price digits.
+TEST_F(TallowAccount, PriceDigitsRoundLineAmountAndArchives) {
+    struct Case {
+        const char *digits;
+        QStringList line;    // P01's price after, amount and ledger amount
+        QStringList prices;  // P01's item, sub-item and archive price
+    };
+    const Case cases[] = {
+        {"4", {"3.2222 6.85 6.85"}, {"3.2222 3.2222 3.2222"}},
+        {"1", {"3.2 6.6 6.6"}, {"3.2 3.2 3.2"}},
+        {"0", {"3 5 5"}, {"3 3 3"}},
+    };
+    c().execute("UPDATE CostJustVouchs SET iCJVACost = 3.2222 WHERE cInvCode = 'P01'");
+    c().execute("UPDATE Qv_Subsidiary SET iAInPrice = 25.37 WHERE cInvCode = 'P01'");
+    for (const Case &k : cases) {
+        c().BeginTrans();
+        option("Vx", "iStrsPriDecDgt", k.digits);
+        const Posted p = post("0000000005", true);
+        EXPECT_TRUE(p.ok) << k.digits << ": " << p.err.toStdString();
+        EXPECT_EQ(rows("SELECT L.iCJVACost, L.iPrice, S.iAInPrice FROM CostJustVouchs L JOIN Qv_Subsidiary S ON S.ID = L.AutoID "
+                       "AND S.cVouType = '22' WHERE L.ID = 5 AND L.cInvCode = 'P01'"),
+                  k.line)
+            << k.digits;
+        EXPECT_EQ(rows("SELECT I.iInvRCost, S.fMaterialCost, F.fInvRCost FROM Inventory I JOIN Inventory_Sub S ON S.cInvSubCode = I.cInvCode "
+                       "JOIN InvCheckFree F ON F.cInvCode = I.cInvCode WHERE I.cInvCode = 'P01'"),
+                  k.prices)
+            << k.digits;
+        c().RollbackTrans();
+    }
+}
+
 TEST_F(TallowAccount, EveryRefusalWithItsMessage) {
     const QString mismatch = msg("Y6.Qv.Y671.0083") + "\r\n1." + msg("Y6.Qv.Y671.0084") + "\r\n2." + msg("Y6.Qv.Y671.0085");
     struct Case {
