@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
 
 namespace pricejust {
 
@@ -160,9 +161,15 @@ private:
     enum class Check { Save, Input };
     bool validate(Check kind, const db::XmlDoc &head, const db::XmlDoc &body, QString &err, db::ConnectionPtr &conn);
     bool checkLinesGiven(Check kind, const db::Recordset &head, const db::Recordset &body, QString &err);
-    bool checkLinesStored(Check kind, const QString &table, qint64 id, QString &err, db::Connection &c);
+    // noFreeItems: the lines' items are on file and track no free item (linesTrackNoFreeItem)
+    bool checkLinesStored(Check kind, const QString &table, qint64 id, QString &err, db::Connection &c, bool noFreeItems = false);
     bool checkDate(const db::Recordset &head, QString &err);
-    bool validateForPosting(const db::XmlDoc &head, const db::XmlDoc &body, QString &err, db::ConnectionPtr &conn);
+    bool validateForPosting(const db::XmlDoc &head, const db::XmlDoc &body, QString &err, db::ConnectionPtr &conn, bool noFreeItems);
+    // ValidCheck_Account and CanAccount with what the posting read of the lines' items once for both
+    bool checkForPosting(db::XmlDoc &head, db::XmlDoc &body, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, QString &err,
+                         bool noFreeItems);
+    bool compareWithStock(db::XmlDoc &head, const QString &oldTable, const QString &newTable, const QString &resultTable,
+                          host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, QString &err, std::optional<bool> noFreeItems);
     void saveLines(int voucherMode, qint64 id, const db::Recordset &body, db::Connection &c);
 
     Extend head_, body_, list_;

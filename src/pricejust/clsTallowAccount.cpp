@@ -60,7 +60,12 @@ QString sameUsedFrees(const QString &flags, const QString &a, const QString &b) 
 
 bool clsTallow::ValidCheck_Account(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
                                    QString &AErr) {
-    if (!validateForPosting(AHeadDom, ABodyDom, AErr, conn)) return false;
+    return checkForPosting(AHeadDom, ABodyDom, moLogin, conn, AErr, false);
+}
+
+bool clsTallow::checkForPosting(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn,
+                                QString &AErr, bool noFreeItems) {
+    if (!validateForPosting(AHeadDom, ABodyDom, AErr, conn, noFreeItems)) return false;
     const auto login = moLogin->Login();
     const int month = GetCurrentPeriod(*conn, login->iYear());
     // a month without a period row leaves both at the zero date
@@ -77,7 +82,7 @@ bool clsTallow::ValidCheck_Account(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, h
 // The save's checks in their order: the document's own lines for the checks that need no
 // database; those over the database read the saved lines, the ones the posting posts, where
 // they are (no copy). A voucher without a key is checked as a save checks it.
-bool clsTallow::validateForPosting(const db::XmlDoc &headDoc, const db::XmlDoc &bodyDoc, QString &err, db::ConnectionPtr &conn) {
+bool clsTallow::validateForPosting(const db::XmlDoc &headDoc, const db::XmlDoc &bodyDoc, QString &err, db::ConnectionPtr &conn, bool noFreeItems) {
     const db::Recordset head = headRows(headDoc);
     const QString key = head.isEmpty() || head.indexOf(QStringLiteral("ID")) < 0 ? QString() : head.text(QStringLiteral("ID")).trimmed();
     bool numeric = false;
@@ -87,7 +92,7 @@ bool clsTallow::validateForPosting(const db::XmlDoc &headDoc, const db::XmlDoc &
         return ValidCheck_Save(h, b, err, conn);
     }
     // the document's lines give only the price after to these checks
-    return checkLinesGiven(Check::Save, head, db::domToRecordset(bodyDoc, {QStringLiteral("iCJVACost")}), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn)
+    return checkLinesGiven(Check::Save, head, db::domToRecordset(bodyDoc, {QStringLiteral("iCJVACost")}), err) && checkLinesStored(Check::Save, QStringLiteral("CostJustVouchs"), id, err, *conn, noFreeItems)
            && checkDate(head, err);
 }
 
@@ -102,6 +107,11 @@ bool clsTallow::headVersionsHold(const db::XmlDoc &head, db::ConnectionPtr &conn
 
 bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &TempOldTable, const QString &TempNewTable,
                            const QString &ResultTable, host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, QString &Err) {
+    return compareWithStock(AHeadDom, TempOldTable, TempNewTable, ResultTable, moLogin, conn, Err, std::nullopt);
+}
+
+bool clsTallow::compareWithStock(db::XmlDoc &AHeadDom, const QString &TempOldTable, const QString &TempNewTable, const QString &ResultTable,
+                                 host::CommonLoginPtr &moLogin, db::ConnectionPtr &conn, QString &Err, std::optional<bool> noFreeItems) {
     db::Connection &c = *conn;
     for (const QString &t : {TempOldTable, TempNewTable, ResultTable}) requireWorkTable(c, t);
     const QString basis = ReadOption(kModule, QStringLiteral("cValueStyle"), c).toString();
@@ -125,7 +135,7 @@ bool clsTallow::CanAccount(db::XmlDoc &AHeadDom, db::XmlDoc &, const QString &Te
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(TempNewTable, kResourceColumns));
     // the new prices rounded once here: the lines priced from them and the posting's archive
     // prices take them so
-    const bool plain = linesTrackNoFreeItem(c, id);
+    const bool plain = noFreeItems ? *noFreeItems : linesTrackNoFreeItem(c, id);
     fillRefreshInput(c, TempNewTable, id, digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c), "iStrsPriDecDgt"),
                      plain);
     priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true,
@@ -203,9 +213,11 @@ bool clsTallow::DoAccount(db::XmlDoc &AHeadDom, db::XmlDoc &ABodyDom, host::Comm
         dropTables();
         if (!ValidCheckAccounted(AHeadDom)) return refuse(text("Y6.Qv.DORVEL.08018"));
         if (db::dataRows(ABodyDom).empty()) return refuse(text("Y6.Qv.Y671.0086"));
-        if (!ValidCheck_Account(AHeadDom, ABodyDom, moLogin, conn, Err)) return refuse(Err);
+        // read once for both checks
+        const bool plain = linesTrackNoFreeItem(c, id);
+        if (!checkForPosting(AHeadDom, ABodyDom, moLogin, conn, Err, plain)) return refuse(Err);
         emit postingProgress(1, kSteps);
-        if (!CanAccount(AHeadDom, ABodyDom, oldTable, newTable, resultTable, moLogin, conn, Err))
+        if (!compareWithStock(AHeadDom, oldTable, newTable, resultTable, moLogin, conn, Err, plain))
             return refuse(Err.isEmpty() ? text("Y6.Qv.Y671.0087") : Err);
         if (!headVersionsHold(AHeadDom, conn)) return refuse(text("Y6.Qv.Y671.00194"));
     } catch (...) {

@@ -535,7 +535,7 @@ bool clsTallow::checkLinesGiven(Check kind, const db::Recordset &head, const db:
 
 // The checks over lines in a table (the work copy, or the lines a save has just written), each
 // one query, in their order.
-bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QString &err, db::Connection &c) {
+bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QString &err, db::Connection &c, bool noFreeItems) {
     const QString basis = ReadOption(kModule, QStringLiteral("cValueStyle"), c).toString();
     auto fail = [&](const char *key) {
         err = text(key);
@@ -551,24 +551,29 @@ bool clsTallow::checkLinesStored(Check kind, const QString &table, qint64 id, QS
     const QString priceMissing = kind == Check::Save ? QStringLiteral("Invc.fInvRCost IS NULL")
                                                      : QStringLiteral("(Invc.fInvRCost IS NULL OR Invc.fInvRCost = 0)");
     // a free item given where the item tracks none, or missing where it tracks one
+    // (items on file tracking none: every free item given is wrong, every one matches, and the
+    // item is read only for its valuation when costing by item)
     QString wrongFree = QStringLiteral("1 = 0");
     if (kind == Check::Save) {
         wrongFree.clear();
         for (int n = 1; n <= 10; ++n)
-            wrongFree += QStringLiteral("%1(COALESCE(I.bCheckFree%2, 0) <> 0 AND COALESCE(TA.cFree%2, '') = '') "
-                                        "OR (COALESCE(I.bCheckFree%2, 0) = 0 AND COALESCE(TA.cFree%2, '') <> '')")
+            wrongFree += (noFreeItems ? QStringLiteral("%1COALESCE(TA.cFree%2, '') <> ''")
+                                      : QStringLiteral("%1(COALESCE(I.bCheckFree%2, 0) <> 0 AND COALESCE(TA.cFree%2, '') = '') "
+                                                       "OR (COALESCE(I.bCheckFree%2, 0) = 0 AND COALESCE(TA.cFree%2, '') <> '')"))
                              .arg(n == 1 ? QString() : QStringLiteral(" OR "))
                              .arg(n);
     }
+    const bool readsItem = !noFreeItems || basis == kByInventory;
     const db::Recordset found = c.query(
         QStringLiteral("SELECT MAX(CASE WHEN %2 THEN 1 ELSE 0 END), MAX(CASE WHEN %3 THEN 1 ELSE 0 END), MAX(CASE WHEN %4 THEN 1 ELSE 0 END), "
-                       "MAX(CASE WHEN COALESCE(I.cInvCode, '') = '' OR COALESCE(W.cWhCode, '') = '' THEN 1 ELSE 0 END) "
+                       "MAX(CASE WHEN %5COALESCE(W.cWhCode, '') = '' THEN 1 ELSE 0 END) "
                        "FROM (SELECT cInvCode, cUnitCode, cFree1, cFree2, cFree3, cFree4, cFree5, cFree6, cFree7, cFree8, cFree9, "
-                       "cFree10 FROM %1 WHERE ID = ?) TA "
-                       "LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
+                       "cFree10 FROM %1 WHERE ID = ?) TA%6 LEFT JOIN Warehouse W ON W.cWhCode = TA.cUnitCode "
                        "LEFT JOIN InvCheckFreeQv870 Invc ON Invc.cInvCode = TA.cInvCode")
-                .arg(table, otherValuation, priceMissing, wrongFree)
-            + freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc")),
+                .arg(table, otherValuation, priceMissing, wrongFree,
+                     noFreeItems ? QString() : QStringLiteral("COALESCE(I.cInvCode, '') = '' OR "),
+                     readsItem ? QStringLiteral(" LEFT JOIN Inventory I ON I.cInvCode = TA.cInvCode") : QString())
+            + (noFreeItems ? QString() : freeItemsMatch(QStringLiteral("I"), QStringLiteral("TA"), QStringLiteral("Invc"))),
         priceMethods() << id);
     const char *keys[] = {"Y6.Qv.Y671.0092", "Y6.Qv.Y671.0093", "Y6.Qv.Y671.0094", "Y6.Qv.Y671.0095"};
     for (int k = 0; k < 4; ++k)
