@@ -133,9 +133,9 @@ bool clsTallow::compareWithStock(db::XmlDoc &AHeadDom, const QString &TempOldTab
                      {id});
     db::dropTableIfExists(c, TempNewTable);
     c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(TempNewTable, kResourceColumns));
+    const bool plain = noFreeItems ? *noFreeItems : linesTrackNoFreeItem(c, id);
     // the new prices rounded once here: the lines priced from them and the posting's archive
     // prices take them so
-    const bool plain = noFreeItems ? *noFreeItems : linesTrackNoFreeItem(c, id);
     fillRefreshInput(c, TempNewTable, id, digits(ReadOption(QStringLiteral("Vx"), QStringLiteral("iStrsPriDecDgt"), c), "iStrsPriDecDgt"),
                      plain);
     priceLines(TempNewTable, ResultTable, moLogin, conn, static_cast<int>(id), true,
