@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <unistd.h>
+
 namespace bench {
 
 namespace {
@@ -201,6 +203,35 @@ double serverCpuMs(db::Connection &c) {
     QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     return f.readAll().split(' ').value(0).toDouble() / 1e6;
+}
+
+double clusterCpuMs(db::Connection &c) {
+    if (!c.isPostgres()) return -1;
+    static QHash<QString, qint64> postmasters;
+    qint64 &pm = postmasters[c.info().host + QString::number(c.info().port)];
+    if (pm == 0) {
+        QFile pidFile(c.scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString() + QStringLiteral("/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly)) return -1;
+        pm = pidFile.readLine().trimmed().toLongLong();
+    }
+    // fields after the command's closing parenthesis: state is field 3, ppid 4, utime 14 ... cstime 17
+    auto fields = [](qint64 pid) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) return QList<QByteArray>();
+        const QByteArray text = f.readAll();
+        return text.mid(text.lastIndexOf(')') + 2).split(' ');
+    };
+    const QList<QByteArray> own = fields(pm);
+    if (own.size() < 15) return -1;
+    double ticks = own[11].toDouble() + own[12].toDouble() + own[13].toDouble() + own[14].toDouble();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok || pid == pm) continue;
+        const QList<QByteArray> f = fields(pid);
+        if (f.size() > 12 && f[1].toLongLong() == pm) ticks += f[11].toDouble() + f[12].toDouble();
+    }
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace bench

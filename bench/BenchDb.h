@@ -38,6 +38,10 @@ QString engineName(Engine e);
 // CPU time the PostgreSQL server process of this connection has spent so far, in ms (its
 // scheduler's count, so a loaded machine's waiting is left out); -1 on SQLite or without it.
 double serverCpuMs(db::Connection &c);
+// CPU of the whole PostgreSQL cluster of c so far (the postmaster, its live processes and those
+// it reaped), for work spread over connections the bench does not hold; -1 on SQLite or when
+// the server's processes cannot be read.
+double clusterCpuMs(db::Connection &c);
 
 class BenchDatabase {
 public:

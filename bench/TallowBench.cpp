@@ -795,13 +795,19 @@ void ImportFloor(benchmark::State &state, bench::Engine e) {
         return;
     }
     db::Connection &c = *useItems(e, s.month).database->connection();
+    double server = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const double before = bench::clusterCpuMs(c);
+        state.ResumeTiming();
         importFloor(c, n, s.day, s.quantityDigits);
         state.PauseTiming();
+        server += bench::clusterCpuMs(c) - before;
         removeImported(c);
         state.ResumeTiming();
     }
     state.counters["lines"] = n;
+    state.counters["server_cpu_ms"] = server / double(state.iterations());
 }
 
 void Import(benchmark::State &state, bench::Engine e) {
@@ -812,9 +818,14 @@ void Import(benchmark::State &state, bench::Engine e) {
         return;
     }
     db::Connection &c = *useItems(e, s.month).database->connection();
+    double server = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const double before = bench::clusterCpuMs(c);
+        state.ResumeTiming();
         const QString reply = runImport(s.doc, s.login);
         state.PauseTiming();
+        server += bench::clusterCpuMs(c) - before;
         const qint64 lines = c.scalar(QStringLiteral("SELECT COUNT(*) FROM CostJustVouchs WHERE ID IN (SELECT ID FROM CostJustVouch "
                                                      "WHERE cMaker = 'bench-import')")).toLongLong();
         if (lines != n) {
@@ -825,6 +836,7 @@ void Import(benchmark::State &state, bench::Engine e) {
         state.ResumeTiming();
     }
     state.counters["lines"] = n;
+    state.counters["server_cpu_ms"] = server / double(state.iterations());
 }
 
 void registerAll(bench::Engine e) {

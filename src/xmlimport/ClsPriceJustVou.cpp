@@ -415,32 +415,32 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
     QString last;
     // the items found first and their price rows joined to them: PostgreSQL would join the whole
     // of both tables before it narrows them to the codes
-    eachRowOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.bits + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END, "
-                                    "CASE WHEN %1 THEN NULL ELSE %2 END, F.fInvRCost FROM (SELECT I.cInvCode, %3 AS bits "
-                                    "FROM Inventory I WHERE %4%5) I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode")
-                         .arg(noFrees, joined, itemBits, QStringLiteral("%1"), db::plannerFence(c)),
-                  QStringLiteral("I.cInvCode"), codes, [&](const QVector<QVariant> &r) {
-                      const QString code = r.value(0).toString();
-                      const int bits = r.value(1).toInt();
-                      if (code != last && !facts.inventory.contains(code)) {
-                          ItemFacts::Inv inv;
-                          inv.planned = bits & 8192;
-                          inv.retail = bits & 16384;
-                          inv.valid = bits & 1;
-                          inv.oddChecks = bits & 4;
-                          for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (bits >> (n + 3)) & 1;
-                          facts.inventory.insert(code, inv);
-                      }
-                      last = code;
-                      if (!(bits & 2)) return;
-                      ItemFacts::Price row;
-                      row.price = r.value(3);
-                      if (!r.value(2).isNull()) {
-                          const QStringList parts = r.value(2).toString().split(sep);
-                          for (int n = 0; n < 10 && n < parts.size(); ++n) row.free[size_t(n)] = parts[n];
-                      }
-                      facts.prices[code].push_back(std::move(row));
-                  }, db::Params(9, sep) << pricevou::kPlanned << pricevou::kRetail);
+    eachRowViewOfCodes(c, QStringLiteral("SELECT I.cInvCode, I.bits + CASE WHEN F.cInvCode IS NULL THEN 0 ELSE 2 END, "
+                                        "CASE WHEN %1 THEN NULL ELSE %2 END, F.fInvRCost FROM (SELECT I.cInvCode, %3 AS bits "
+                                        "FROM Inventory I WHERE %4%5) I LEFT JOIN InvCheckFreeQv870 F ON F.cInvCode = I.cInvCode")
+                             .arg(noFrees, joined, itemBits, QStringLiteral("%1"), db::plannerFence(c)),
+                      QStringLiteral("I.cInvCode"), codes, [&](const db::RowView &r) {
+                          const QString code = r.text(0);
+                          const int bits = int(r.toInt(1));
+                          if (code != last && !facts.inventory.contains(code)) {
+                              ItemFacts::Inv inv;
+                              inv.planned = bits & 8192;
+                              inv.retail = bits & 16384;
+                              inv.valid = bits & 1;
+                              inv.oddChecks = bits & 4;
+                              for (int n = 0; n < 10; ++n) inv.checks[size_t(n)] = (bits >> (n + 3)) & 1;
+                              facts.inventory.insert(code, inv);
+                          }
+                          last = code;
+                          if (!(bits & 2)) return;
+                          ItemFacts::Price row;
+                          row.price = r.value(3);
+                          if (!r.isNull(2)) {
+                              const QStringList parts = r.text(2).split(sep);
+                              for (int n = 0; n < 10 && n < parts.size(); ++n) row.free[size_t(n)] = parts[n];
+                          }
+                          facts.prices[code].push_back(std::move(row));
+                      }, db::Params(9, sep) << pricevou::kPlanned << pricevou::kRetail);
     QString closed;
     db::Params before {year_, month_};
     if (basis_ == pricevou::kByInventory) {

@@ -112,6 +112,16 @@ void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column
     db::Statement(c, sql.arg(all.in(column))).each(params, [](const QStringList &) {}, f);
 }
 
+void eachRowViewOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
+                        const std::function<void(const db::RowView &)> &f, const db::Params &before) {
+    if (codes.isEmpty()) return;
+    const db::CodeSet all = db::codeSetOf(c, codes);
+    db::Params params = before;
+    params << all.values;
+    db::Statement st(c, sql.arg(all.in(column)));
+    db::eachRow(st, params, f);
+}
+
 void ItemArchive::load(db::Connection &c, const QHash<QString, QSet<QString>> &codes) {
     classes.clear();
     projects.clear();
@@ -147,7 +157,15 @@ const QVariant *ItemArchive::project(const ItemClass &cls, const QString &code) 
     return it == projects.cend() ? nullptr : &*it;
 }
 
-ImportFrame::~ImportFrame() = default;
+ImportFrame::~ImportFrame() {
+    // the document is done, committed or rolled back: its connection is left to the login's next
+    if (!conn_ || !login_) return;
+    try {
+        conn_->armFailpoint(0);
+        login_->keepSpareConnection(std::move(conn_), login_->SysPassword());
+    } catch (const std::exception &) {
+    }
+}
 
 QString ImportFrame::parseErrorText() const { return kParseError; }
 QString ImportFrame::noRootText() const { return QStringLiteral("zkinterface结点不存在"); }
@@ -245,7 +263,8 @@ QString ImportFrame::transact(const QString &sXml, QObject *loginObject) {
     reply_.reset();
     pending_.clear();
     pendingWrites_ = 0;
-    conn_ = std::make_unique<db::Connection>(login_->ZkDbName(), login_->SysPassword());
+    conn_ = login_->takeSpareConnection(login_->ZkDbName(), login_->SysPassword());
+    if (!conn_) conn_ = std::make_unique<db::Connection>(login_->ZkDbName(), login_->SysPassword());
     statementsBefore_ = conn_->statementCount();
     if (failStatement_ > 0) conn_->armFailpoint(failStatement_);
     // the session must still be alive in the database (not logged off, not cleared as dead)

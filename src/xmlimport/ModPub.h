@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/RowView.h"
 #include "db/Tuning.h"
 #include "host/HostLogin.h"
 
@@ -67,6 +68,11 @@ void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &cod
 // condition that `column` holds one of the codes goes.
 void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
                     const std::function<void(const QVector<QVariant> &)> &f, const db::Params &before = {});
+
+// The same, each row read as the engine holds it, without a QVariant for every value: for a
+// look-up of many codes whose rows go straight into the caller's structures.
+void eachRowViewOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
+                        const std::function<void(const db::RowView &)> &f, const db::Params &before = {});
 
 // Which of the records' codes a table holds (db::codesMissing: table alias t, condition and its
 // values in after); only the missing codes are kept.

@@ -252,18 +252,26 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
             tt += QStringLiteral(" AND S.iMonth < ?");
             tp << lg.iMonth();
         }
-        tt += QStringLiteral(" LEFT JOIN (SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
-                             "AND COALESCE(iDirect, 0) = 0 AND cInvCode IN (SELECT cInvCode FROM %1)")
-                  .arg(bulkLines_);
-        tp << lg.iYear() << lg.iMonth();
+        // the run's items closed for the month: their lines are not priced
+        QString closed = QStringLiteral("SELECT cInvCode, MAX(COALESCE(iPeriod, 0)) AS iPeriod FROM Qv_Summary WHERE iYear = ? AND iMonth = ? "
+                                        "AND COALESCE(iDirect, 0) = 0 AND cInvCode IN (SELECT cInvCode FROM %1)")
+                             .arg(bulkLines_);
+        db::Params closedParams {lg.iYear(), lg.iMonth()};
         if (!byInventory) {
-            tt += basis == runsql::kByWarehouse ? QStringLiteral(" AND cWhCode IN ") + pricedWh
-                                                : QStringLiteral(" AND cDepCode IN (SELECT cDepCode FROM Warehouse WHERE cWhValueStyle IN (?, ?))");
-            tp << runsql::priced();
+            closed += basis == runsql::kByWarehouse ? QStringLiteral(" AND cWhCode IN ") + pricedWh
+                                                    : QStringLiteral(" AND cDepCode IN (SELECT cDepCode FROM Warehouse WHERE cWhValueStyle IN (?, ?))");
+            closedParams << runsql::priced();
         }
-        tt += QStringLiteral(" GROUP BY cInvCode) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0 "
-                             "GROUP BY NT.iSeq, NT.cInvCode, NT.iCJVACost")
-              + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
+        closed += QStringLiteral(" GROUP BY cInvCode");
+        // our road prices once: asked first, the month's summary is joined only when an item of
+        // the run is closed (as a rule none is: the look-up refuses the lines of closed items)
+        const bool anyClosed =
+            !ours || c.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) D WHERE D.iPeriod <> 0").arg(closed), closedParams).toLongLong() > 0;
+        if (anyClosed) {
+            tt += QStringLiteral(" LEFT JOIN (%1) D ON D.cInvCode = NT.cInvCode WHERE COALESCE(D.iPeriod, 0) = 0").arg(closed);
+            tp << closedParams;
+        }
+        tt += QStringLiteral(" GROUP BY NT.iSeq, NT.cInvCode, NT.iCJVACost") + freeGroup + QStringLiteral(", ") + wh + QStringLiteral(", ") + noStock;
         // an item without stock rows: the resource row's warehouse, else the item's assigned
         // one, else the first warehouse that qualifies (none qualifying: no line)
         const QString unit = QStringLiteral("CASE WHEN COALESCE(TT.cWhCode, '') = '' THEN COALESCE(whinv.cwhcode, RdmWH.cWhCode) ELSE TT.cWhCode END");

@@ -1,6 +1,7 @@
 // The intake and the frame every import class shares: hostile documents, error replies, the
 // login, the record selector, and the failpoints at each write of a document.
 #include "BridgewellFixture.h"
+#include "xmlimport/ModPub.h"
 #include "suite/EaiXmlHelper.h"
 #include "suite/XmlIntake.h"
 
@@ -217,6 +218,45 @@ TEST_F(Frame, FailpointsAtEachWriteOfADocument) {
         EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary")), 1);
         EXPECT_EQ(count(QStringLiteral("Qv_Subsidiary"), QStringLiteral("iAInPrice = 9")), 1);
     }
+}
+
+TEST_F(Frame, TheDocumentsOfOneLoginEachStandAlone) {
+    // one document after another on the login, each its own unit of work: a failpoint armed past
+    // a document's last statement goes with it, a failed commit leaves nothing, and the next
+    // document imports whole
+    auto import = [&](const QString &proc, const QString &record, qint64 failAt, qint64 *statements = nullptr) {
+        auto obj = host::ComponentFactory::instance().createOwned(QStringLiteral("Bridgewell.ClsInvSubject"));
+        auto *frame = qobject_cast<bridgewell::ImportFrame *>(obj.get());
+        frame->failStatement(failAt);
+        QVariantList args {document(proc, {record}), QVariant::fromValue<QObject *>(login.get())};
+        const Reply r = parseReply(host::ComponentFactory::invoke(obj.get(), QStringLiteral("Transact"), args).toString());
+        if (statements) *statements = frame->statementsRun();
+        return r;
+    };
+    const QString add = QStringLiteral("add"), edit = QStringLiteral("edit");
+    qint64 statements = 0;
+    ASSERT_EQ(import(add, kGoodRecord, 0, &statements).count(0), 1);
+    qint64 again = 0;
+    const Reply unfired = import(add, QStringLiteral("<cWhCode>WP</cWhCode><cInvHead>140301</cInvHead>"), statements + 1, &again);
+    ASSERT_EQ(again, statements) << "the record runs another number of statements: the failpoint below fires in it";
+    EXPECT_EQ(unfired.count(0), 1) << unfired.raw.toStdString();
+    const Reply next = import(add, QStringLiteral("<cInvCCode>01</cInvCCode><cDifHead>1404</cDifHead>"), 0);
+    EXPECT_TRUE(next.errorCode.isEmpty()) << next.raw.toStdString();
+    EXPECT_EQ(next.count(0), 1) << next.raw.toStdString();
+    EXPECT_EQ(count(QStringLiteral("Qv_HeadSet")), 3);
+
+    const QString change = QStringLiteral("<cWhCode>W1</cWhCode><cDifHead>1404</cDifHead>");
+    const QString changed = QStringLiteral("cWhCode = 'W1' AND cDifHead = '1404'");
+    {
+        FailAt fail("bridgewell.commit", 1);
+        EXPECT_EQ(import(edit, change, 0).count(0), 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("Qv_HeadSet"), changed), 0);
+    EXPECT_EQ(import(edit, change, 0).count(0), 1);
+    EXPECT_EQ(count(QStringLiteral("Qv_HeadSet"), changed), 1);
+    // logged off: refused
+    login->LogOff();
+    EXPECT_EQ(import(add, QStringLiteral("<cWhCode>W9</cWhCode>"), 0).errorCode, QStringLiteral("91"));
 }
 
 } // namespace

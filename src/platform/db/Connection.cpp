@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/RowView.h"
 
 #include "db/SqlHelpers.h"
 #include "db/SqlScript.h"
@@ -805,6 +806,58 @@ bool Statement::eachPgRow(const Params &params,
         throw e;
     }
     return true;
+}
+
+bool RowView::isNull(int c) const {
+    return sqlite_ ? sqlite3_column_type(sqlite_, c) == SQLITE_NULL : PQgetisnull(pg_, row_, c) != 0;
+}
+
+QString RowView::text(int c) const {
+    if (sqlite_) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(sqlite_, c));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(sqlite_, c)) : QString(QLatin1String(""));
+    }
+    return QString::fromUtf8(PQgetvalue(pg_, row_, c), PQgetlength(pg_, row_, c));
+}
+
+qint64 RowView::toInt(int c) const {
+    if (sqlite_) return sqlite3_column_int64(sqlite_, c);
+    return isNull(c) ? 0 : QByteArray::fromRawData(PQgetvalue(pg_, row_, c), PQgetlength(pg_, row_, c)).toLongLong();
+}
+
+QVariant RowView::value(int c) const {
+    if (!sqlite_) return (*pgValue_)(c);
+    // as the driver reads it with high precision: a real as its text
+    switch (sqlite3_column_type(sqlite_, c)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(sqlite_, c)));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char *>(sqlite3_column_blob(sqlite_, c)), sqlite3_column_bytes(sqlite_, c));
+    default: return text(c);
+    }
+}
+
+void eachRow(Statement &st, const Params &params, const std::function<void(const RowView &row)> &visit) {
+    RowView view;
+    if (st.eachSqliteRow(params, [](const QStringList &) {}, [&](sqlite3_stmt *row) {
+            view.sqlite_ = row;
+            visit(view);
+        }))
+        return;
+    st.eachPgRow(params, [](const QStringList &, const QVector<unsigned> &) {},
+                 [&](const pg_result *res, int row, const std::function<QVariant(int)> &value) {
+                     view.pg_ = res;
+                     view.row_ = row;
+                     view.pgValue_ = &value;
+                     visit(view);
+                 });
+}
+
+bool reusableConnection(const Connection &c) {
+    const QSqlDatabase db = c.qdb();
+    if (!db.isOpen() || c.inTransaction() || c.transactionFailed()) return false;
+    if (!c.isPostgres()) return true;
+    PGconn *pg = pgHandle(db);
+    return pg && PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) == PQTRANS_IDLE;
 }
 
 Statement::~Statement() = default;

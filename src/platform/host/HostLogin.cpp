@@ -4,9 +4,11 @@
 #include "host/SysInfo.h"
 #include "host/Users.h"
 #include "db/Catalog.h"
+#include "db/RowView.h"
 #include "messages/MessageService.h"
 
 #include <QDateTime>
+#include <QThread>
 
 namespace host {
 
@@ -35,6 +37,26 @@ db::Connection &LoginDatabase::Connection() {
 
 HostLogin::HostLogin(QObject *parent) : QObject(parent), language_(messages::MessageService::instance().language()) {}
 
+struct HostLogin::Spare {
+    std::unique_ptr<db::Connection> conn;
+    QString password;
+    QThread *thread = nullptr;
+};
+
+std::unique_ptr<db::Connection> HostLogin::takeSpareConnection(const QString &connectionString, const QString &password) {
+    const std::unique_ptr<Spare> spare = std::move(spare_);
+    if (!spare || !isLoggedIn() || spare->thread != QThread::currentThread() || spare->password != password
+        || spare->conn->ConnectionString() != connectionString || !db::reusableConnection(*spare->conn))
+        return {};
+    return std::move(spare->conn);
+}
+
+void HostLogin::keepSpareConnection(std::unique_ptr<db::Connection> conn, const QString &password) {
+    spare_.reset();
+    if (!conn || !isLoggedIn() || !db::reusableConnection(*conn)) return;
+    spare_ = std::make_unique<Spare>(Spare {std::move(conn), password, QThread::currentThread()});
+}
+
 HostLogin::~HostLogin() {
     try {
         LogOff();
@@ -55,6 +77,7 @@ void HostLogin::fail(const QString &text) {
 }
 
 void HostLogin::reset() {
+    spare_.reset();
     if (ownsConnection_) helper_.close();
     helper_ = db::DatabaseHelper();
     ownsConnection_ = false;

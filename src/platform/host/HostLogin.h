@@ -107,6 +107,12 @@ public:
     std::shared_ptr<db::Connection> connection() const { return helper_.connectionPtr(); }
     PeriodCalendar calendar() const;
 
+    // A connection to the login's database that an import was done with, kept for the login's
+    // next import on the same thread instead of one opened anew (on PostgreSQL a new server
+    // process with cold caches). One at most; it goes with the session.
+    std::unique_ptr<db::Connection> takeSpareConnection(const QString &connectionString, const QString &password);
+    void keepSpareConnection(std::unique_ptr<db::Connection> conn, const QString &password);
+
 private:
     bool start(const QString &acc, const QString &yearText, const QString &user, const QString &password, const QDate &date);
     bool hasRight(const QString &id);
@@ -127,6 +133,8 @@ private:
     int session_ = 0;
     bool lastErrorFromDatabase_ = false;
     bool copy_ = false;
+    struct Spare;
+    std::unique_ptr<Spare> spare_;
 
 public:
     // A copy of the login on the same session over another connection to its database (an
