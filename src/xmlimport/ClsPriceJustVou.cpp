@@ -387,6 +387,8 @@ void ClsPriceJustVou::loadFacts(const std::vector<Record> &records, ItemFacts &f
             }
     }
     if (codes.isEmpty()) return;
+    facts.inventory.reserve(codes.size());
+    facts.prices.reserve(codes.size());
     // The item and its price rows by one statement (a price row of an item not in Inventory is
     // never read).
     // The item's facts in one number, few columns a row: reading each value costs more than the

@@ -206,8 +206,10 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
         }
         flush(plain);
         flush(withFree);
-        // PostgreSQL plans the pricing by the counts of the empty table otherwise
-        db::analyseWorkTable(c, bulkLines_, db::Sample().of({QStringLiteral("iSeq"), QStringLiteral("cInvCode")}));
+        // PostgreSQL plans the checked road's statements by the counts of the empty table
+        // otherwise; our road's one pricing joins the lines by hash and sorts them whatever their
+        // count, and the gathering costs more than it would save
+        if (!ours) db::analyseWorkTable(c, bulkLines_, db::Sample().of({QStringLiteral("iSeq"), QStringLiteral("cInvCode")}));
 
         // the lines priced against stock, as the service's Update prices one voucher's
         db::Params tp;
@@ -386,12 +388,16 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
         const QString lineSql = QStringLiteral("INSERT INTO CostJustVouchs (ID, cUnitCode, iNum, cInvCode, iCJVBCost, iCJVACost, iPrice, %1, bRandom) ")
                                     .arg(runsql::frees({}));
         if (ours) {
+            // the free items no item of the run tracks are empty on every line: nothing to order by
+            QString trackedOrder;
+            for (int n = 1; n <= 10; ++n)
+                if (tracked[size_t(n - 1)]) trackedOrder += QStringLiteral(", TT.cFree%1").arg(n);
             c.execute(lineSql
                           + QStringLiteral("SELECT H.ID, %1, COALESCE(TT.iNum, 0), TT.cInvCode, COALESCE(TT.iCJVBCost, 0), COALESCE(TT.iCJVACost, 0), "
                                            "COALESCE(TT.iCJVPrice, 0), %2, COALESCE(TT.bNewRandom, 0) FROM (")
                                 .arg(unit, runsql::frees(QStringLiteral("TT.")))
                           + tt + QStringLiteral(") TT JOIN %1 H ON H.iSeq = TT.iSeq").arg(bulkHeads_) + from
-                          + QStringLiteral(" ORDER BY TT.iSeq, TT.cInvCode, %1, %2").arg(unit, runsql::frees(QStringLiteral("TT."))),
+                          + QStringLiteral(" ORDER BY TT.iSeq, TT.cInvCode, %1").arg(unit) + trackedOrder,
                       all);
             // what only the written lines tell: every voucher has lines, each in a warehouse that
             // exists (and, costed by warehouse, is valued by planned or retail price)
