@@ -139,6 +139,13 @@ void ClsPriceJustVou::releaseWorkTables() {
             if (!first) first = std::current_exception();
         }
     };
+    // what a document rolled back after dropping our run's tables brought back
+    QStringList back = std::exchange(runTablesBack_, {});
+    QStringList ours = work->created();
+    for (const QString &t : back)
+        if (!ours.contains(t)) ours.prepend(t);
+    // a document whose commit took our tables with it leaves nothing to do
+    if (!serviceTables_ && ours.isEmpty()) return;
     db::Transaction tx(c);
     if (std::exchange(serviceTables_, false)) {
         attempt([&] {
@@ -147,11 +154,29 @@ void ClsPriceJustVou::releaseWorkTables() {
         });
         attempt([&] { work->drop(QStringLiteral("Qv_tmpPriceJDATA_Result")); });  // made by the service, not by us
     }
-    QStringList ours = work->created();
     std::reverse(ours.begin(), ours.end());
     for (const QString &table : ours) attempt([&] { db::dropTableIfExists(c, table); });
     tx.commit();
     if (first) std::rethrow_exception(first);
+}
+
+bool ClsPriceJustVou::dropRunTablesWithin() {
+    if (!work_ || serviceTables_) return false;
+    resetBulkInserts();
+    // in the order they were made, the last first
+    const QStringList bases {QStringLiteral("Qv_tmpPriceJRunHeads"), QStringLiteral("Qv_tmpPriceJRunResult"), QStringLiteral("Qv_tmpPriceJRun")};
+    QStringList names;
+    for (const QString &b : bases)
+        if (work_->created().contains(work_->name(b))) names << work_->name(b);
+    // dropped or not, a table listed here is dropped again if it is still there at the release
+    runTablesBack_ = names;
+    db::DbError failed(db::DbError::Kind::Other, QString());
+    return conn().tryInSavepoint(
+        [&] {
+            for (const QString &b : bases)
+                if (names.contains(work_->name(b))) work_->drop(b);
+        },
+        &failed);
 }
 
 void ClsPriceJustVou::checkDocument() {
@@ -306,8 +331,13 @@ QString ClsPriceJustVou::importRecords(const std::vector<pugi::xml_node> &record
                 }
                 from = to;
             }
+            // our run's tables go with the document's commit rather than by one of their own
+            // (on SQLite a sync of the disk); no record's savepoint is rolled back after this
+            const bool dropped = dropRunTablesWithin();
             faultPoint(kFaultCommit);
             tx.commit();
+            // committed: the tables are gone for good
+            if (dropped) runTablesBack_.clear();
         }
         // the document is in: a work table left by a failing drop is replaced by the next import
         try {

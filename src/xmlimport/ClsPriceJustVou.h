@@ -121,6 +121,9 @@ private:
     void prepareServiceSave();
     // The work tables of the document, the service's kept ones included; none made: nothing.
     void releaseWorkTables();
+    // Our run's tables dropped inside the document's transaction, just before its commit; false
+    // when they stay (the service's tables were made, or a drop failed) for the release after it.
+    bool dropRunTablesWithin();
     QVariant call(const char *member, QVariantList &args);
 
     std::unique_ptr<QObject> tallow_;
@@ -137,6 +140,8 @@ private:
     bool oneByOne_ = false;
     bool bulkReady_ = false;
     bool serviceTables_ = false;
+    // our run's tables dropped inside the document's transaction: back if it is rolled back
+    QStringList runTablesBack_;
     int priceDigits_ = 0;
     QString basis_;
     bool standardCosting_ = false;

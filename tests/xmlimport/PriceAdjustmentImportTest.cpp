@@ -495,8 +495,10 @@ TEST_F(PriceImport, AFailingStatementOfARunLeavesEachVoucherWholeOrOut) {
         return in;
     };
     qint64 statements = 0;
+    const QStringList tables = db::userTables(*d.conn);
     Reply r = import(doc, QStringLiteral("add"), 0, &statements);
     ASSERT_EQ(r.count(0), 3) << r.raw.toStdString();
+    EXPECT_EQ(db::userTables(*d.conn), tables) << "the run's work tables go with the document";
     EXPECT_EQ(saved(0), QStringList({QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
     int whole = 0, none = 0;
     const qint64 stride = std::max<qint64>(1, statements / 6);
@@ -512,6 +514,15 @@ TEST_F(PriceImport, AFailingStatementOfARunLeavesEachVoucherWholeOrOut) {
     }
     EXPECT_GT(whole, 0) << "a failure inside the run is answered one voucher at a time";
     EXPECT_GT(none, 0) << "a failure before the records leaves the document out";
+    // the commit failing after the run's work tables were dropped: they are back, and dropped
+    const failpoint::Digest before = failpoint::digest(*d.conn);
+    {
+        FailAt fail(bridgewell::kFaultCommit, 1);
+        r = import(doc);
+    }
+    EXPECT_EQ(r.count(0), 0) << r.raw.toStdString();
+    EXPECT_TRUE(failpoint::differences(before, failpoint::digest(*d.conn)).isEmpty());
+    EXPECT_EQ(db::userTables(*d.conn), tables);
 }
 
 TEST_F(PriceImport, AFailingStatementLeavesItsRecordOutOrItsVoucherUnposted) {
