@@ -403,13 +403,30 @@ void ClsPriceJustVou::saveRun(const std::vector<const Record *> &run, const Item
             // exists (and, costed by warehouse, is valued by planned or retail price)
             const QString wrongWh = byInventory ? QStringLiteral("COALESCE(W.cWhCode, '') = ''")
                                                 : QStringLiteral("COALESCE(W.cWhCode, '') = '' OR (W.cWhValueStyle <> ? AND W.cWhValueStyle <> ?)");
-            const db::Recordset seen =
-                c.query(QStringLiteral("SELECT COUNT(DISTINCT L.ID), COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0) FROM CostJustVouchs L "
-                                       "LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode WHERE L.ID IN (SELECT ID FROM %2)")
-                            .arg(wrongWh, bulkHeads_),
-                        byInventory ? db::Params() : runsql::priced());
-            if (seen.at(0, 0).toLongLong() != qint64(run.size()) || seen.at(0, 1).toLongLong() != 0)
-                throw db::DbError(db::DbError::Kind::Other, QStringLiteral("a voucher of the run is the service's to refuse"));
+            // Costed by warehouse or department, nothing closed and a line sent for every voucher,
+            // the lines tell it without being read: each entry gave one line at least (a priced
+            // warehouse qualifies), and a line's warehouse is a priced one of its stock rows, the
+            // first priced one, or its item's assigned one; only the assigned ones are looked at.
+            bool readLines = byInventory || anyClosed;
+            for (const Record *r : run) readLines = readLines || r->accepted.empty();
+            if (!readLines) {
+                const db::Recordset assigned =
+                    c.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM Warehouse WHERE cWhValueStyle IN (?, ?)), COUNT(*) FROM (SELECT MAX(cwhcode) "
+                                           "AS cwhcode FROM whinvcontrapose WHERE cinvcode IN (SELECT cInvCode FROM %1) GROUP BY cinvcode) A "
+                                           "LEFT JOIN Warehouse W ON W.cWhCode = A.cwhcode WHERE A.cwhcode IS NOT NULL AND (%2)")
+                                .arg(bulkLines_, wrongWh),
+                            db::Params(runsql::priced()) << runsql::priced());
+                readLines = assigned.at(0, 0).toLongLong() == 0 || assigned.at(0, 1).toLongLong() != 0;
+            }
+            if (readLines) {
+                const db::Recordset seen =
+                    c.query(QStringLiteral("SELECT COUNT(DISTINCT L.ID), COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0) FROM CostJustVouchs L "
+                                           "LEFT JOIN Warehouse W ON W.cWhCode = L.cUnitCode WHERE L.ID IN (SELECT ID FROM %2)")
+                                .arg(wrongWh, bulkHeads_),
+                            byInventory ? db::Params() : runsql::priced());
+                if (seen.at(0, 0).toLongLong() != qint64(run.size()) || seen.at(0, 1).toLongLong() != 0)
+                    throw db::DbError(db::DbError::Kind::Other, QStringLiteral("a voucher of the run is the service's to refuse"));
+            }
         } else {
             c.execute(lineSql
                       + QStringLiteral("SELECT H.ID, R.cUnitCode, COALESCE(R.iNum, 0), R.cInvCode, COALESCE(R.iCJVBCost, 0), COALESCE(R.iCJVACost, 0), "
