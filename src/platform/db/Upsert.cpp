@@ -47,6 +47,9 @@ void takeLockRow(Connection &c, const QString &name) {
 QList<Batched> lockRowStatements(Connection &c, const QString &name) {
     if (!c.inTransaction())
         throw DbError(DbError::Kind::Usage, QStringLiteral("lock row %1 taken outside a transaction").arg(name));
+    // the transaction holds SQLite's one write lock from its BEGIN IMMEDIATE: the row would only
+    // add its pages to every commit
+    if (!c.isPostgres()) return {};
     return {{QStringLiteral("INSERT INTO app_locks (lock_name, taken_at) VALUES (?, ?) ON CONFLICT (lock_name) "
                             "DO UPDATE SET taken_at = excluded.taken_at"),
              {name, dateTimeParam(QDateTime::currentDateTime())}}};

@@ -23,7 +23,8 @@ void upsertRow(Connection &c, const QString &table, const ColumnValues &keys, co
 
 // Writes the lock row `name` inside the caller's transaction (DbError Usage outside one).
 // A second transaction writing the same row waits until the first ends, so a check it runs
-// afterwards sees the first one's committed rows (SQLite's write lock already queues them).
+// afterwards sees the first one's committed rows. SQLite's write transaction (BEGIN IMMEDIATE)
+// already queues them: there nothing is written.
 void takeLockRow(Connection &c, const QString &name);
 
 // Inside the caller's transaction (DbError Usage outside one): holds the keys of a family of
