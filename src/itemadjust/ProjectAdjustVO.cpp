@@ -110,7 +110,9 @@ db::XmlDoc ProjectAdjustVO::ChirdDom() const {
 
 void ProjectAdjustVO::setChirdDom(const db::XmlDoc &given) {
     if (rowIndex_.isEmpty()) {
-        if (!db::dataRows(given).empty()) items_ = given;
+        // only whether it holds a row: no query gathering every split row of the voucher
+        const pugi::xml_node data = dataNode(given);
+        if (data && data.child("z:row")) items_ = given;
         return;
     }
     pugi::xml_node data = dataNode(items_);
