@@ -30,19 +30,24 @@ db::DbError noPeriod(qint16 year) {
 
 // Options as GetAccInfoValue reads them (the first row of the module and name, a NULL or a
 // missing one as ""), several in one read; keyed "module/name" in lower case.
-QHash<QString, QVariant> accInfoValues(db::Connection &c, const QList<std::pair<const char *, const char *>> &names) {
-    QHash<QString, QVariant> out;
+using OptionNames = QList<std::pair<const char *, const char *>>;
+
+db::Batched accInfoStatement(const OptionNames &names) {
     QStringList any;
     db::Params params;
     for (const auto &[module, name] : names) {
         any << QStringLiteral("(LOWER(cSysID) = LOWER(?) AND LOWER(cName) = LOWER(?))");
         params << QString::fromLatin1(module) << QString::fromLatin1(name);
-        out.insert(QString::fromLatin1(module).toLower() + QLatin1Char('/') + QString::fromLatin1(name).toLower(), QString());
     }
+    return {QStringLiteral("SELECT LOWER(cSysID), LOWER(cName), cValue FROM AccInformation WHERE ") + any.join(QStringLiteral(" OR ")),
+            params};
+}
+
+QHash<QString, QVariant> accInfoValues(const db::Recordset &rs, const OptionNames &names) {
+    QHash<QString, QVariant> out;
+    for (const auto &[module, name] : names)
+        out.insert(QString::fromLatin1(module).toLower() + QLatin1Char('/') + QString::fromLatin1(name).toLower(), QString());
     QSet<QString> seen;
-    const db::Recordset rs = c.query(QStringLiteral("SELECT LOWER(cSysID), LOWER(cName), cValue FROM AccInformation WHERE ") +
-                                         any.join(QStringLiteral(" OR ")),
-                                     params);
     for (const auto &row : rs.rows()) {
         const QString key = row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
         if (seen.contains(key) || !out.contains(key)) continue;
@@ -50,6 +55,14 @@ QHash<QString, QVariant> accInfoValues(db::Connection &c, const QList<std::pair<
         if (!row.value(2).isNull()) out.insert(key, row.value(2));
     }
     return out;
+}
+
+// The first period of the account holding the day, as the option service and IsFirstYear look
+// it up (iYear, iID).
+db::Batched periodOfDay(const QString &acc, const QDate &day) {
+    return {QStringLiteral("SELECT iYear, iID FROM Oq_Period WHERE cAcc_ID = ? AND dBegin <= ? AND dEnd >= ? "
+                           "AND bIsDelete = 0 ORDER BY iYear, iID LIMIT 1"),
+            {acc, db::dateParam(day), db::dateParam(day)}};
 }
 
 } // namespace
@@ -76,6 +89,22 @@ void QcUndo::periodDates() {
     end_ = p.isEmpty() ? QDate() : DateOfValue(p.value(1));
     yearStart_ = p.isEmpty() ? QDate() : DateOfValue(p.value(2));
     yearEnd_ = p.isEmpty() ? QDate() : DateOfValue(p.value(3));
+}
+
+// The same from every period of the year (iID, dBegin, dEnd), read before the start period was known.
+void QcUndo::periodDates(const db::Recordset &periods) {
+    begin_ = end_ = yearStart_ = yearEnd_ = QDate();
+    bool found = false;
+    for (const auto &row : periods.rows()) {
+        const QDate b = DateOfValue(row.value(1)), e = DateOfValue(row.value(2));
+        if (b.isValid() && (!yearStart_.isValid() || b < yearStart_)) yearStart_ = b;
+        if (e.isValid() && (!yearEnd_.isValid() || e > yearEnd_)) yearEnd_ = e;
+        if (!found && !row.value(0).isNull() && row.value(0).toInt() == startPeriod_) {
+            found = true;
+            begin_ = b;
+            end_ = e;
+        }
+    }
 }
 
 bool QcUndo::HasLaterBusiness() {
@@ -125,39 +154,68 @@ bool QcUndo::UndoQcPost() {
     refusal_ = {};
     done_ = 0;
     step(QStringLiteral("Y6.Qv.Undo.Step.Check"));
+    const int y = year_;
+    const QString acc = s.gOption ? s.gOption->accId() : s.account();
+    const OptionNames optionNames = {{"Qv", "dQvStartDate"}, {"Mz", "dMzStartDate"}, {"Pn", "dPnFirstDate"},
+                                     {"Qv", "bCalEnSubsidiaryForST"}, {"Qv", "dQvFirstDate"}};
     db::Transaction tx(c);
     // What the checks below read must hold until the commit: the year's lock row and its
     // month-end rows (the posting's first write) first, then the tables whose rows count as
-    // later business, so that a booking meanwhile waits for the undo or is seen by it. In one
-    // exchange with the server.
+    // later business, so that a booking meanwhile waits for the undo or is seen by it. The
+    // reads the checks start from go in the same exchange, after the locks: under load every
+    // exchange waits for a server core.
     QList<db::Batched> hold = db::lockRowStatements(c, lockName(year_));
-    hold.append({QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = bFlag_Qv WHERE iYear = ?"), {int(year_)}});
+    hold.append({QStringLiteral("UPDATE Dz_mend SET bFlag_Qv = bFlag_Qv WHERE iYear = ?"), {y}});
     hold += db::holdOffWritersStatements(c, {QStringLiteral("Qv_Subsidiary"), QStringLiteral("Qv_EnSubsidiary"),
                                              QStringLiteral("JustInVouch"), QStringLiteral("CostJustVouch"), QStringLiteral("Qv_Summary")});
-    c.runTogether(hold);
-    periodDates();
+    const qsizetype reads = hold.size();
+    hold.append(options::OptionService::valuesStatement(QStringLiteral("Qv"), {QStringLiteral("dQvStartDate"), QStringLiteral("bKovin")}));
+    hold.append({QStringLiteral("SELECT bFlag_Qv FROM Dz_mend WHERE iYear = ? AND iPeriod = 0"), {y}});
+    hold.append(accInfoStatement(optionNames));
+    hold.append({QStringLiteral("SELECT iID, dBegin, dEnd FROM Oq_Period WHERE cAcc_ID = ? AND iYear = ?"), {acc, y}});
+    const QList<db::Recordset> got = c.runTogether(hold);
+    const QStringList qv = options::OptionService::valuesFrom(got[reads], 2);
+    const QDate qvStart = options::OptionService::dateOfText(qv[0]);
+    const db::Recordset &flag = got[reads + 1];
+    const QHash<QString, QVariant> opt = accInfoValues(got[reads + 2], optionNames);
+
+    // the start period (GetYearStartPeriod) and the first year (IsFirstYear): each a look-up of
+    // the period holding an option's day, both in one exchange
+    const QDate first = DateOfValue(opt.value(QStringLiteral("qv/dqvfirstdate")));
+    QList<db::Batched> lookups;
+    if (s.gOption && qvStart.isValid()) lookups.append(periodOfDay(s.gOption->accId(), qvStart));
+    if (first.isValid()) lookups.append(periodOfDay(s.gLogin->cAcc_Id(), first));
+    const QList<db::Recordset> found = lookups.isEmpty() ? QList<db::Recordset>() : c.runTogether(lookups);
+    startPeriod_ = 1;
+    if (s.gOption && qvStart.isValid()) {
+        const db::Recordset &p = found.constFirst();
+        const int periodYear = p.isEmpty() ? qvStart.year() : p.toInt(QStringLiteral("iYear"));
+        const int month = p.isEmpty() ? qvStart.month() : p.toInt(QStringLiteral("iID"));
+        if (periodYear == year_ && month > 0) startPeriod_ = month;
+    }
+    const bool firstYear = !first.isValid() || found.constLast().isEmpty() || found.constLast().toInt(QStringLiteral("iYear")) == year_;
+
+    periodDates(got[reads + 3]);
     session().dtBeginDate = begin_;
     session().dtEndDate = end_;
     if (!begin_.isValid() || !yearEnd_.isValid()) return refuse(QStringLiteral("Y6.Qv.Undo.NoPeriod"), {QString::number(year_)});
-    if (!s.gOption || !s.gOption->IsYearPosted(QStringLiteral("Qv"), 0, year_))
-        return refuse(QStringLiteral("Y6.Qv.Undo.NotPosted"), {QString::number(year_)});
+    // as IsYearPosted: the year's closing flag, or the first year's mark in bKovin
+    const bool posted = (!flag.isEmpty() && !flag.value(0).isNull() && flag.value(0).toInt() != 0) ||
+                        (qv[1] == QLatin1String("True") && qvStart.isValid() && qvStart.year() == year_);
+    if (!s.gOption || !posted) return refuse(QStringLiteral("Y6.Qv.Undo.NotPosted"), {QString::number(year_)});
     if (laterBusiness(c)) return refuse(QStringLiteral("Y6.Qv.Opening.Undo.LaterBusiness"));
     QList<db::Batched> writes;
-    undoStatements(c, writes);
+    undoStatements(c, writes, firstYear, opt);
     tx.commitWith(writes);
     return true;
 }
 
 // The statements of the undo, on the dates periodDates has read.
-void QcUndo::undoStatements(db::Connection &c, QList<db::Batched> &writes) {
-    const bool firstYear = IsFirstYear(year_);
+void QcUndo::undoStatements(db::Connection &c, QList<db::Batched> &writes, bool firstYear, const QHash<QString, QVariant> &opt) {
     const int y = year_;
     const QVariant begin = db::dateParam(begin_);
     const QVariant dayBefore = db::dateParam(begin_.addDays(-1));
     const QVariant yearEnd = db::dateParam(yearEnd_);
-    // the options the undo follows, read at once
-    const QHash<QString, QVariant> opt = accInfoValues(c, {{"Qv", "dQvStartDate"}, {"Mz", "dMzStartDate"}, {"Pn", "dPnFirstDate"},
-                                                           {"Qv", "bCalEnSubsidiaryForST"}});
 
     step(QStringLiteral("Y6.Qv.Undo.Step.Summary"));
     writes.append({QStringLiteral("DELETE FROM Qv_Summary WHERE iYear = ?"), {y}});

@@ -6,13 +6,17 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
 namespace db {
 class Connection;
+class Recordset;
+struct Batched;
 }
 
 namespace ledgerwick::qc {
@@ -54,11 +58,13 @@ public:
 private:
     void step(const QString &key);
     void periodDates();
+    void periodDates(const db::Recordset &periods);
     bool laterBusiness(db::Connection &c);
     bool refuse(const QString &key, const QStringList &args = {});
     // The undo's writes, in order, into `writes`: sent with the commit. Statements that must
     // run where they are (the snapshots of a later year) take what was gathered before them.
-    void undoStatements(db::Connection &c, QList<db::Batched> &writes);
+    // firstYear and opt: IsFirstYear and the options they follow, read with the checks.
+    void undoStatements(db::Connection &c, QList<db::Batched> &writes, bool firstYear, const QHash<QString, QVariant> &opt);
     void clearReceiptStamps(QList<db::Batched> &writes, const QDate &mzStart, const QDate &pnStart);
 
     qint16 year_;

@@ -116,6 +116,37 @@ TEST_F(QcUndoTest, UndoGivesBackTheBooksAndPostingAgainGivesTheSameBooks) {
     EXPECT_EQ(ledgerShape(), once);
 }
 
+// The undo reads its start period and first-year answer with its locks, not through the option
+// service: the period it works on must be the one the check before it found.
+TEST_F(QcUndoTest, TheUndoWorksOnThePeriodTheCheckFound) {
+    struct Case {
+        const char *name;
+        const char *firstDate;  // dQvFirstDate; empty: left unset
+        const char *startDate;  // dQvStartDate
+        QDate begin;
+        int marked;  // bKovin 'True' rows after the undo: a first year's undo clears its mark
+    };
+    const QList<Case> cases = {
+        {"first year from March", "", "2025-03-01", QDate(kYear, 3, 1), 0},
+        {"later year", "2024-03-01", "2024-03-01", QDate(kYear, 1, 1), 1},
+        {"first year from a day inside May", "2025-05-20", "2025-05-20", QDate(kYear, 5, 1), 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        option("Qv", "dQvFirstDate", k.firstDate);
+        option("Qv", "dQvStartDate", k.startDate);
+        post();
+        ASSERT_FALSE(qc::QcUndo(kYear).HasLaterBusiness());
+        const QDate begin = session().dtBeginDate, end = session().dtEndDate;
+        EXPECT_EQ(begin, k.begin);
+        session().dtBeginDate = session().dtEndDate = QDate();
+        undo();
+        EXPECT_EQ(session().dtBeginDate, begin);
+        EXPECT_EQ(session().dtEndDate, end);
+        EXPECT_EQ(count("AccInformation", "cName = 'bKovin' AND cValue = 'True'"), k.marked);
+    }
+}
+
 TEST_F(QcUndoTest, AFailureAtAnyStatementOfTheUndoLeavesTheDatabaseAsItWas) {
     option("Qv", "bCalEnSubsidiaryForST", "1");
     post();

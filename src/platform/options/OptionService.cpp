@@ -128,8 +128,12 @@ QString OptionService::value(const QString &module, const QString &name, Default
 }
 
 QStringList OptionService::values(const QString &module, const QStringList &names, DefaultPolicy policy) const {
-    QStringList out(names.size());
-    if (names.isEmpty()) return out;
+    if (names.isEmpty()) return {};
+    const db::Batched read = valuesStatement(module, names);
+    return valuesFrom(conn().query(read.sql, read.params), names.size(), policy);
+}
+
+db::Batched OptionService::valuesStatement(const QString &module, const QStringList &names) {
     // each option's best row, tagged with its place, in one read
     QStringList parts;
     db::Params params;
@@ -137,12 +141,19 @@ QStringList OptionService::values(const QString &module, const QStringList &name
         parts << QStringLiteral("SELECT %1 AS k, o.cValue, o.cDefault FROM (").arg(i) + kOptionRow + QStringLiteral(") o");
         params << module << names[i] << module << names[i];
     }
-    for (const auto &row : conn().query(parts.join(QStringLiteral(" UNION ALL ")), params).rows()) {
+    return {parts.join(QStringLiteral(" UNION ALL ")), params};
+}
+
+QStringList OptionService::valuesFrom(const db::Recordset &rs, qsizetype count, DefaultPolicy policy) {
+    QStringList out(count);
+    for (const auto &row : rs.rows()) {
         const qsizetype i = row.value(0).toInt();
         if (i >= 0 && i < out.size()) out[i] = withPolicy(row.value(1), row.value(2).toString(), policy);
     }
     return out;
 }
+
+QDate OptionService::dateOfText(const QString &text) { return parseDate(text); }
 
 QDate OptionService::optionDate(const QString &module, const QString &name) const {
     return parseDate(value(module, name));

@@ -61,6 +61,12 @@ public:
     QString value(const QString &module, const QString &name, DefaultPolicy policy = DefaultPolicy::None) const;
     // Several options of a module read at once, each as value() reads it, in the order asked.
     QStringList values(const QString &module, const QStringList &names, DefaultPolicy policy = DefaultPolicy::None) const;
+    // The read of values() as a statement, for a caller that sends it with others in one exchange
+    // (Connection::runTogether), and the values from its result.
+    static db::Batched valuesStatement(const QString &module, const QStringList &names);
+    static QStringList valuesFrom(const db::Recordset &rs, qsizetype count, DefaultPolicy policy = DefaultPolicy::None);
+    // An option's date as optionDate reads it (invalid when it is none).
+    static QDate dateOfText(const QString &text);
 
     // ---- years and periods ----
     // First month 1-12 of the login year not closed for costing, 12 when all are closed.
