@@ -3,6 +3,7 @@
 #include "common/Session.h"
 #include "common/YearsAndPeriods.h"
 #include "db/Catalog.h"
+#include "db/StatementCache.h"
 #include "db/Upsert.h"
 #include "host/HostLogin.h"
 #include "messages/MessageService.h"
@@ -138,7 +139,11 @@ bool QcUndo::laterBusiness(db::Connection &c) {
         any << QStringLiteral("EXISTS (%1)").arg(sql);
         values += params;
     }
-    return c.scalar(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(any.join(QStringLiteral(" OR "))), values).toInt() == 1;
+    // kept prepared: planning the five probes costs twenty times running them, and a clerk who
+    // posts and undoes runs the same text every time
+    return db::preparedStatement(c, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(any.join(QStringLiteral(" OR "))))
+               ->scalar(values)
+               .toInt() == 1;
 }
 
 QString QcUndo::lockName(qint16 year) { return QStringLiteral("Qv_QcPost.") + QString::number(year); }
