@@ -407,6 +407,13 @@ SqlCondition mutexRowsOf(const MutexIdentity &who) {
 
 // Rows the clearing of dead sessions would take: of a session that has died, or of one no
 // longer in the session table.
+bool staleMutexRows(db::Connection &c) {
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_PzMutex m WHERE m.iSession IS NOT NULL AND NOT EXISTS "
+                                "(SELECT 1 FROM Oq_Session s WHERE s.iSession = m.iSession)")).toInt() > 0)
+        return true;
+    return !host::Users::deadSessions(c).isEmpty();
+}
+
 // Where the server tells live sessions apart, the same as one read to be sent with the look
 // (its sql empty elsewhere).
 db::Batched staleMutexRowsProbe(db::Connection &c) {
@@ -417,13 +424,6 @@ db::Batched staleMutexRowsProbe(db::Connection &c) {
                            "(SELECT 1 FROM Oq_Session s WHERE s.iSession = m.iSession)) OR %1 THEN 1 ELSE 0 END")
                 .arg(dead),
             params};
-}
-
-bool staleMutexRows(db::Connection &c) {
-    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Qv_PzMutex m WHERE m.iSession IS NOT NULL AND NOT EXISTS "
-                                "(SELECT 1 FROM Oq_Session s WHERE s.iSession = m.iSession)")).toInt() > 0)
-        return true;
-    return !host::Users::deadSessions(c).isEmpty();
 }
 
 } // namespace
