@@ -414,18 +414,6 @@ bool staleMutexRows(db::Connection &c) {
     return !host::Users::deadSessions(c).isEmpty();
 }
 
-// Where the server tells live sessions apart, the same as one read to be sent with the look
-// (its sql empty elsewhere).
-db::Batched staleMutexRowsProbe(db::Connection &c) {
-    db::Params params;
-    const QString dead = host::Users::deadSessionCondition(c, params);
-    if (dead.isEmpty()) return {};
-    return {QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM Qv_PzMutex m WHERE m.iSession IS NOT NULL AND NOT EXISTS "
-                           "(SELECT 1 FROM Oq_Session s WHERE s.iSession = m.iSession)) OR %1 THEN 1 ELSE 0 END")
-                .arg(dead),
-            params};
-}
-
 } // namespace
 
 bool IfMutex(db::Connection &c, const MutexIdentity &who, QString &sFilterVouType, const QString &sFilterWhCode,
@@ -462,19 +450,12 @@ enum class Decision { Granted, Refused };
 // One decision under the keys of the checks it could meet: the others' rows are read, and only a
 // granted check writes (its earlier rows replaced by the new ones). A refusal changes nothing
 // here, so the keys are held for the look and no longer.
-// stale: whether rows of dead sessions were seen, when the server could tell (else left as it was).
 Decision decideUnderKeys(db::Connection &c, const MutexIdentity &who, const LockKeys &keys, QList<LockRow> &rows,
-                         const QDate &today, std::optional<HeldRow> &blocker, bool &holdsRows, std::optional<bool> &stale) {
+                         const QDate &today, std::optional<HeldRow> &blocker, bool &holdsRows) {
     db::Transaction tx(c);
-    // Whether any lock row is of a dead session goes first, before the keys: the look at the
-    // server's lock table holds up no other check, and a refusal needs no exchange of its own
-    // to know whether clearing could change it (under load every exchange waits for a core).
-    QList<db::Batched> look;
-    const db::Batched probe = staleMutexRowsProbe(c);
-    if (!probe.sql.isEmpty()) look.append(probe);
     // a check waits for the checks that share a document type with it, so two overlapping
     // checks never both pass unseen, while checks of other types go on
-    look += db::keyedLockStatements(c, kMutexKeySpace, keys.types, keys.wide);
+    QList<db::Batched> look = db::keyedLockStatements(c, kMutexKeySpace, keys.types, keys.wide);
     const SqlCondition own = mutexRowsOf(who);
     // every row, this identity's marked: its earlier rows are deleted only when there are any.
     // Read after the keys are held, in the same exchange with the server: every check waits
@@ -482,9 +463,7 @@ Decision decideUnderKeys(db::Connection &c, const MutexIdentity &who, const Lock
     look.append({QStringLiteral("SELECT cMutexType, cMutexValue, cPersonName, cStation, CASE WHEN %1 THEN 1 ELSE 0 END FROM Qv_PzMutex")
                      .arg(own.sql),
                  own.values});
-    const QList<db::Recordset> got = c.runTogether(look);
-    if (!probe.sql.isEmpty()) stale = !got.constFirst().isEmpty() && got.constFirst().value(0).toInt() == 1;
-    const db::Recordset &held = got.constLast();
+    const db::Recordset held = c.runTogether(look).constLast();
     QList<HeldRow> others;
     holdsRows = false;
     for (const auto &r : held.rows()) {
@@ -525,15 +504,13 @@ bool TakeMutexRows(db::Connection &c, const MutexIdentity &who, const QList<Mute
     const LockKeys keys = lockKeysOf(request);
     try {
         std::optional<HeldRow> blocker;
-        std::optional<bool> stale;
         bool holdsRows = false;
-        if (decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows, stale) == Decision::Granted) return true;
+        if (decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows) == Decision::Granted) return true;
         // Before refusing: the rows of sessions that have died (a killed desk) go, then look
-        // again. The liveness test reads the server's lock table, so it runs outside the keys
-        // (with the look where the server tells it, after them elsewhere), and the clearing only
-        // when there is something to clear.
-        if ((stale ? *stale : staleMutexRows(c)) && host::Users::clearDeadSessions(c).locks > 0 &&
-            decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows, stale) == Decision::Granted)
+        // again. The liveness test reads the server's lock table, so it runs after the keys are
+        // given back, and the clearing only when there is something to clear.
+        if (staleMutexRows(c) && host::Users::clearDeadSessions(c).locks > 0 &&
+            decideUnderKeys(c, who, keys, rows, today, blocker, holdsRows) == Decision::Granted)
             return true;
         // refused: the session holds no rows. Taking them away refuses no one, so no key is needed.
         if (holdsRows) {

@@ -18,17 +18,13 @@ void dropMark(Connection &c, int space, int key) {
 QSet<int> heldMarks(Connection &c, int space) {
     QSet<int> out;
     if (!marksKnown(c)) return out;
-    const Recordset rs = c.query(heldMarksSelect(c), {space});
+    // the two-number form shows as classid/objid with objsubid 2; other databases' marks are not ours
+    const Recordset rs = c.query(QStringLiteral("SELECT CAST(objid AS BIGINT) FROM pg_locks WHERE locktype = 'advisory' "
+                                                "AND objsubid = 2 AND granted AND CAST(classid AS BIGINT) = ? "
+                                                "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"),
+                                 {space});
     for (const auto &row : rs.rows()) out.insert(static_cast<int>(row.value(0).toLongLong()));
     return out;
-}
-
-QString heldMarksSelect(const Connection &c) {
-    if (!marksKnown(c)) return {};
-    // the two-number form shows as classid/objid with objsubid 2; other databases' marks are not ours
-    return QStringLiteral("SELECT CAST(objid AS BIGINT) FROM pg_locks WHERE locktype = 'advisory' "
-                          "AND objsubid = 2 AND granted AND CAST(classid AS BIGINT) = ? "
-                          "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
 }
 
 } // namespace db

@@ -18,8 +18,5 @@ void holdMark(Connection &c, int space, int key);
 void dropMark(Connection &c, int space, int key);
 // The keys of `space` that some connection to this database holds.
 QSet<int> heldMarks(Connection &c, int space);
-// The same as a one-column select to be put inside a statement of the caller's, its one
-// parameter the space; empty where the engine keeps no marks.
-QString heldMarksSelect(const Connection &c);
 
 } // namespace db

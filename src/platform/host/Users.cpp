@@ -189,13 +189,6 @@ QList<int> Users::deadSessions(db::Connection &c, const QString &station) {
     return dead;
 }
 
-QString Users::deadSessionCondition(const db::Connection &c, db::Params &params) {
-    const QString held = db::heldMarksSelect(c);
-    if (held.isEmpty()) return {};
-    params << kSessionMarkSpace;
-    return QStringLiteral("EXISTS (SELECT 1 FROM Oq_Session WHERE CAST(iSession AS BIGINT) NOT IN (%1))").arg(held);
-}
-
 Users::Cleared Users::clearDeadSessions(db::Connection &c, const QString &station) {
     db::Transaction tx(c);
     Cleared r;

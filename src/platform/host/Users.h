@@ -49,10 +49,6 @@ public:
     static void unmarkSession(db::Connection &c, int session);
     // The sessions of Oq_Session (of one station, or of every station) that no longer run.
     static QList<int> deadSessions(db::Connection &c, const QString &station = {});
-    // A condition, for a statement of the caller's, true when some session of Oq_Session no
-    // longer runs; its parameters are appended to params. Empty where the server cannot tell
-    // (deadSessions then judges the processes of this station).
-    static QString deadSessionCondition(const db::Connection &c, db::Params &params);
 
     struct Cleared {
         int sessions = 0;  // Oq_Session rows

@@ -183,13 +183,6 @@ TEST_F(HostLoginTest, DeadSessionsLoseTheirLocksWhereTheyAreMet) {
     if (pg) dead << elsewhere;
     EXPECT_EQ(Users::deadSessions(c), dead);
     EXPECT_EQ(Users::deadSessions(c, QStringLiteral("OTHERPC")), pg ? QList<int>{elsewhere} : QList<int>{});
-    // the same question put to the server inside a statement of the caller's (-1: it cannot tell)
-    const auto anyDead = [&] {
-        db::Params p;
-        const QString cond = Users::deadSessionCondition(c, p);
-        return cond.isEmpty() ? -1 : c.scalar(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(cond), p).toInt();
-    };
-    EXPECT_EQ(anyDead(), pg ? 1 : -1);
 
     // the clerk who meets a dead holder's lock gets it; every dead session goes with its rows
     bool g = false;
@@ -200,7 +193,6 @@ TEST_F(HostLoginTest, DeadSessionsLoseTheirLocksWhereTheyAreMet) {
         EXPECT_EQ(testdb::count(c, QStringLiteral("Oq_Session"), QStringLiteral("iSession = ?"), {s}), 0) << s;
     }
     EXPECT_EQ(tasks(QStringLiteral("iSession = ?"), {elsewhere}), pg ? 0 : 1);
-    EXPECT_EQ(anyDead(), pg ? 0 : -1);
 
     // a live holder still refuses, naming its user and station
     auto bob = login(QStringLiteral("bob"), kBobPw);
