@@ -102,24 +102,28 @@ void eachRowByCode(db::Connection &c, const QString &sql, const QStringList &cod
     }
 }
 
-void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
-                    const std::function<void(const QVector<QVariant> &)> &f, const db::Params &before) {
-    if (codes.isEmpty()) return;
-    const db::CodeSet all = db::codeSetOf(c, codes);
-    db::Params params = before;
-    params << all.values;
-    // row by row: no recordset of every item held at once
-    db::Statement(c, sql.arg(all.in(column))).each(params, [](const QStringList &) {}, f);
-}
-
-void eachRowViewOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
-                        const std::function<void(const db::RowView &)> &f, const db::Params &before) {
+namespace {
+// The statement of sql with its codes' marks for column, and its parameters (before, then the codes).
+template <class Run>
+void withCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes, const db::Params &before, Run run) {
     if (codes.isEmpty()) return;
     const db::CodeSet all = db::codeSetOf(c, codes);
     db::Params params = before;
     params << all.values;
     db::Statement st(c, sql.arg(all.in(column)));
-    db::eachRow(st, params, f);
+    run(st, params);
+}
+} // namespace
+
+void eachRowOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
+                    const std::function<void(const QVector<QVariant> &)> &f, const db::Params &before) {
+    // row by row: no recordset of every item held at once
+    withCodes(c, sql, column, codes, before, [&](db::Statement &st, const db::Params &params) { st.each(params, [](const QStringList &) {}, f); });
+}
+
+void eachRowViewOfCodes(db::Connection &c, const QString &sql, const QString &column, const QStringList &codes,
+                        const std::function<void(const db::RowView &)> &f, const db::Params &before) {
+    withCodes(c, sql, column, codes, before, [&](db::Statement &st, const db::Params &params) { db::eachRow(st, params, f); });
 }
 
 void ItemArchive::load(db::Connection &c, const QHash<QString, QSet<QString>> &codes) {
